@@ -2,18 +2,26 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
 #include "json/text.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/world_copy/copy_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -367,6 +375,163 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A series rename killed at every step of its writes: after the next open (of the series list
+// or of a member book) every book, World and apparatus file of the plan is old, or every one is new.
+TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  auto plan = testing::make_rename_plan(root());
+  ::setenv("HOME", (root() / "home").c_str(), 1);
+  const std::vector<fs::path> folders = {root() / "shelf", root() / "shared-world", root() / "home"};
+  fs::create_directories(root() / "saved");
+  for (const fs::path& f : folders) fs::copy(f, root() / "saved" / f.filename(), fs::copy_options::recursive);
+  auto rename = [&] {
+    return apply_series_rename_plan(plan.registry, "s-1", plan.updates, plan.worlds, plan.apparatus).ok();
+  };
+  // Which of the six targets hold the plan's new version.
+  auto renamed = [&] {
+    std::vector<bool> state;
+    for (const fs::path& project : plan.books) {
+      auto loaded = load_project(project);
+      EXPECT_TRUE(loaded.ok()) << loaded.error_text();
+      state.push_back(loaded.ok() && loaded->book.metadata.series->name == "Tides of Salt");
+    }
+    for (const fs::path& world_file : plan.world_files) {
+      auto world = load_world_file(world_file);
+      EXPECT_TRUE(world.ok() && world->has_value());
+      state.push_back(world.ok() && world->has_value() && (*world)->description == "A Tides of Salt world");
+    }
+    state.push_back(load_apparatus_file(plan.books[0]).permissions_enabled);
+    return state;
+  };
+  const int steps = testing::count_steps([&] { rename(); });
+  ASSERT_GE(steps, 12);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    for (const fs::path& f : folders) {
+      fs::remove_all(f);
+      fs::copy(root() / "saved" / f.filename(), f, fs::copy_options::recursive);
+    }
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, rename).killed);
+    if (k % 2 == 0) {
+      ASSERT_TRUE(load_series_list(plan.registry).ok());
+    } else {
+      ASSERT_TRUE(load_project(plan.books[2]).ok());
+    }
+    const std::vector<bool> state = renamed();
+    const bool all_new = std::all_of(state.begin(), state.end(), [](bool b) { return b; });
+    const bool all_old = std::none_of(state.begin(), state.end(), [](bool b) { return b; });
+    ASSERT_TRUE(all_new || all_old);
+    (all_new ? new_seen : old_seen)++;
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
+}
+
+// Every file below a folder, by its path relative to the folder, with its bytes. The staging
+// folder of a transaction killed before it published its journal, and the retired journal of
+// one killed after it committed, are scratch that no reader takes for a World file.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file() && relative.rfind(".branch-prepare-", 0) != 0 &&
+        relative.rfind(".branch-retired-", 0) != 0)
+      files[relative] = testing::read_text(entry.path());
+  }
+  return files;
+}
+
+// An independent copy's apply, resolve and undo, each killed at every step: once the destination
+// is recovered, every file of both Worlds is wholly as before or wholly as after the operation.
+TEST_F(SaveCrash, KilledAtEveryStepOfAnIndependentCopy) {
+  const fs::path source = root() / "Coast", destination = root() / "Isle";
+  const std::string id = "0d9f6a52-3c1b-4a7e-8f20-6b5c4d3e2f10";
+  auto request = [&] {
+    auto parsed = json::parse(R"({"operationId":")" + id +
+                              R"(","entries":["ada"],"references":{"bo":""},"includeNotes":false})");
+    return *read_copy_request(*parsed);
+  }();
+  auto start = [&] {
+    fs::remove_all(source);
+    fs::remove_all(destination);
+    fs::create_directories(source / "world");
+    fs::create_directories(destination);
+    testing::write_text(source / "world/ada.png", std::string(70000, 'p'));
+    testing::write_text(source / "world.json",
+                        R"({"id":"w1","name":"Coast","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"ada","kind":"character",)"
+                        R"("name":"Ada","image":"ada.png"},{"id":"bo","kind":"character","name":"Bo"}],)"
+                        R"("relations":[{"id":"r","from":"ada","to":"bo","kind":"sibling_of"}]})");
+    testing::write_text(destination / "world.json",
+                        R"({"id":"w2","name":"Isle","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[]})");
+  };
+  auto apply = [&] {
+    auto review =
+        build_independent_copy_review(source / "world.json", destination / "world.json", {}, request);
+    return review && apply_independent_copy(source / "world.json", destination / "world.json", {}, request,
+                                            review->revision)
+                         .ok();
+  };
+  struct Row {
+    const char* operation;
+    std::function<void()> before;
+    std::function<bool()> body;
+  };
+  const Row rows[] = {
+      {"apply", [] {}, apply},
+      {"resolve", [] {},
+       [&] {
+         return resolve_independent_copy(source / "world.json", destination / "world.json", {}, request).ok();
+       }},
+      {"undo", [&] { ASSERT_TRUE(apply()); },
+       [&] { return undo_independent_copy(destination / "world.json", {}, id).ok(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    start();
+    row.before();
+    const fs::path saved = root() / "saved";
+    fs::remove_all(saved);
+    fs::create_directories(saved);
+    fs::copy(source, saved / "Coast", fs::copy_options::recursive);
+    fs::copy(destination, saved / "Isle", fs::copy_options::recursive);
+    const auto old_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_TRUE(row.body());
+    const auto new_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_NE(old_files, new_files);
+    auto restore = [&] {
+      fs::remove_all(source);
+      fs::remove_all(destination);
+      fs::copy(saved / "Coast", source, fs::copy_options::recursive);
+      fs::copy(saved / "Isle", destination, fs::copy_options::recursive);
+    };
+    restore();
+    const int steps = testing::count_steps([&] { row.body(); });
+    ASSERT_GE(steps, 4);
+    RecordProperty(std::string(row.operation) + "Steps", steps);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      restore();
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, row.body).killed);
+      ASSERT_TRUE(recover_independent_copy(destination).ok());
+      EXPECT_FALSE(fs::exists(destination / kCopyJournalFolder));
+      const auto files = std::pair(files_below(source), files_below(destination));
+      std::string listed;
+      for (const auto& [path, bytes] : files.second) listed += path + " ";
+      ASSERT_TRUE(files == old_files || files == new_files) << listed;
+      (files == old_files ? old_seen : new_seen)++;
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

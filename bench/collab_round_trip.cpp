@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     to_host.push_back(std::make_shared<OutboundQueue>());
     WireMsg hello;
     hello.body = hello_body("ABCD2345", "g", own_capabilities());
-    auto out = host_connection_handshake(*session, attempts, "p" + std::to_string(g),
+    auto out = host_connection_handshake(*session, attempts, std::to_string(g),
                                          std::get<std::string>(encode_wire_frame(hello, false)),
                                          std::make_shared<QueueSink>(to_guest[g]));
     ids.push_back(out.guest_id);

@@ -17,7 +17,9 @@ std::string tag_list() {
   std::string out;
   for (std::size_t i = 0; i < kTags.size(); ++i) {
     if (i) out += ", ";
-    out += "`" + std::string(kTags[i]) + "`";
+    out += '`';
+    out.append(kTags[i]);
+    out += '`';
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "src/persistence/files/uuid.hpp"
 
+#include <cctype>
+
 #include <openssl/rand.h>
 #include <sys/random.h>
 
@@ -56,6 +58,23 @@ bool is_uuid(std::string_view text) {
     if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
   }
   return true;
+}
+
+std::optional<std::string> canonical_uuid(std::string_view text) {
+  if (!is_uuid(text)) return std::nullopt;
+  std::string_view rest = text;
+  if (rest.size() > 9) {
+    std::string prefix(rest.substr(0, 9));
+    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (prefix == "urn:uuid:") rest.remove_prefix(9);
+  }
+  std::string digits;
+  for (char c : rest)
+    if (std::isxdigit(static_cast<unsigned char>(c)))
+      digits.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (digits.size() != 32) return std::nullopt;
+  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+         digits.substr(16, 4) + "-" + digits.substr(20);
 }
 
 }  // namespace sorvel::persistence

@@ -8,6 +8,7 @@
 #include "json/result.hpp"
 #include "model/series/member.hpp"
 #include "model/series/series.hpp"
+#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
 
@@ -17,8 +18,5 @@ namespace sorvel::persistence {
 // series holds the book.
 Result<std::optional<model::Member>> member_record_for_book(const std::vector<model::Series>& registry,
                                                             std::string_view project_folder);
-
-// A UUID in any accepted spelling, written as 36 lower-case hyphenated characters.
-std::optional<std::string> canonical_uuid_text(std::string_view text);
 
 }  // namespace sorvel::persistence

@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
@@ -151,36 +152,6 @@ std::string with_paragraph(const json::Value& entry, std::string_view key, const
 }
 
 }  // namespace
-
-std::optional<std::string> canonical_uuid(std::string_view text) {
-  std::string_view t = text;
-  if (t.size() >= 9) {
-    std::string prefix;
-    for (char c : t.substr(0, 9)) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (prefix == "urn:uuid:") t.remove_prefix(9);
-  }
-  if (t.size() >= 2 && t.front() == '{' && t.back() == '}') t = t.substr(1, t.size() - 2);
-  std::string digits;
-  if (t.size() == 36) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (i == 8 || i == 13 || i == 18 || i == 23) {
-        if (t[i] != '-') return std::nullopt;
-      } else {
-        digits += t[i];
-      }
-    }
-  } else if (t.size() == 32) {
-    digits = std::string(t);
-  } else {
-    return std::nullopt;
-  }
-  for (char& c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
-         digits.substr(16, 4) + "-" + digits.substr(20);
-}
 
 std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key) {
   const std::string digest = content_hash_hex(std::string(scope) + ":" + std::string(key));

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
 
@@ -40,10 +41,6 @@ struct IndependentCopyPlan {
   std::map<std::string, std::string> assets;  // source image name -> copy name
   json::Value world;                          // the destination World after the copy
 };
-
-// The hyphenated lower-case form of any accepted UUID spelling (plain, hyphenated, braced,
-// "urn:uuid:"), or none when the text is not a UUID.
-std::optional<std::string> canonical_uuid(std::string_view text);
 
 // "copy-{operation}-{first 20 hex digits of SHA-256 of "scope:key"}".
 std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key);

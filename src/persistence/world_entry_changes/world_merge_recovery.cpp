@@ -59,15 +59,6 @@ std::string marker_text(const model::EntryMergeRecoveryRecord& marker) { return 
 
 }  // namespace
 
-std::optional<std::string> canonical_uuid(std::string_view text) {
-  if (!is_uuid(text)) return std::nullopt;
-  std::string digits;
-  for (char c : text.substr(text.size() == 45 ? 9 : 0))
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += static_cast<char>(std::tolower(c));
-  if (digits.size() != 32) return std::nullopt;
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
-         digits.substr(16, 4) + "-" + digits.substr(20);
-}
 
 Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(const fs::path& folder) {
   const fs::path path = folder / std::string(kEntryMergeMarkerName);

@@ -12,14 +12,12 @@
 
 #include "json/result.hpp"
 #include "model/feature/world_operations.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world_entry_changes/world_entry_owners.hpp"
 
 namespace sorvel::persistence {
 
 inline constexpr std::string_view kEntryMergeMarkerName = ".world-entry-merge-recovery.json";
-
-// The lower-case hyphenated form of any accepted UUID spelling; none when the text is no UUID.
-std::optional<std::string> canonical_uuid(std::string_view text);
 
 Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(
     const std::filesystem::path& folder);

@@ -24,23 +24,6 @@ namespace {
 constexpr std::uint64_t kWorldDocumentLimit = 33'554'432;
 constexpr std::uint64_t kMediaLimit = 67'108'864;
 
-// The hyphenated lower-case form of any accepted spelling of a UUID.
-std::optional<std::string> canonical_uuid(std::string_view text) {
-  if (!is_uuid(text)) return std::nullopt;
-  std::string_view rest = text;
-  if (rest.size() > 9) {
-    std::string prefix(rest.substr(0, 9));
-    for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (prefix == "urn:uuid:") rest.remove_prefix(9);
-  }
-  std::string digits;
-  for (char c : rest)
-    if (std::isxdigit(static_cast<unsigned char>(c)))
-      digits.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  if (digits.size() != 32) return std::nullopt;
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
-         digits.substr(16, 4) + "-" + digits.substr(20);
-}
 
 json::Value delta_json(const MarkdownDelta& delta) {
   json::Object object;

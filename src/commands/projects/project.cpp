@@ -187,19 +187,21 @@ app::Answer save_book(app::Call& call) {
 
 // ---- the sample book ----
 
-std::optional<fs::path> documents_folder() {
+// The folder the sample book is made in: "Sorvel" in the user's Documents folder, or in the home
+// folder when there is no Documents folder. Only the path: nothing is created here.
+Result<fs::path> sample_projects_folder() {
   if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents && *documents) {
-    return fs::path(documents);
+    return fs::path(documents) / "Sorvel";
   }
-  if (auto home = platform::home_folder()) return *home;
-  return std::nullopt;
+  if (auto home = platform::home_folder()) return *home / "Sorvel";
+  return make_error("Could not determine documents directory");
 }
 
 app::Answer create_sample_project(app::Call& call) {
   return storage_job(call, []() -> Result<std::string> {
-    auto documents = documents_folder();
-    if (!documents) return make_error("Could not determine documents directory");
-    const fs::path folder = *documents / "Sorvel";
+    auto samples = sample_projects_folder();
+    if (!samples) return std::move(samples).take_error();
+    const fs::path& folder = *samples;
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/feature/writing_workflow.hpp"
 
 namespace sorvel::model {
 
@@ -40,6 +42,87 @@ struct WritingStatsSettings {
   bool operator==(const WritingStatsSettings&) const = default;
 };
 SORVEL_JSON_RECORD(WritingStatsSettings);
+
+// Everything recorded for one calendar day; `date` identifies the day within the list.
+struct WritingDay {
+  std::string date;
+  std::string tz;
+  std::int32_t utc_offset_minutes = 0;
+  std::uint64_t words_added = 0;
+  std::uint64_t words_removed = 0;
+  std::int64_t net_words = 0;
+  std::uint32_t active_minutes = 0;
+  std::uint32_t craft_actions = 0;
+  std::uint32_t sessions = 0;
+  std::map<std::string, std::int64_t> projects;  // net words per book project
+  bool kept = false;
+  std::string kept_by;          // "words", "minutes", "craft", "repair" or empty
+  std::string source = "live";  // "live" or "backfill"
+  bool operator==(const WritingDay&) const = default;
+};
+SORVEL_JSON_RECORD(WritingDay);
+
+// The increment the front end sends while the author writes; only ever read.
+struct DayDelta {
+  std::string date;
+  std::string tz;
+  std::int32_t utc_offset_minutes = 0;
+  std::optional<std::string> project_id;
+  std::uint64_t words_added = 0;
+  std::uint64_t words_removed = 0;
+  std::uint32_t active_minutes = 0;
+  std::uint32_t craft_actions = 0;
+  bool session_ended = false;
+  bool operator==(const DayDelta&) const = default;
+};
+SORVEL_JSON_RECORD(DayDelta);
+
+// The all-time sums over the days, rebuilt by every recomputation.
+struct StatsTotals {
+  std::uint64_t words_added = 0;
+  std::uint64_t words_removed = 0;
+  std::uint64_t active_minutes = 0;
+  std::uint64_t sessions = 0;
+  std::uint32_t days_kept = 0;
+  bool operator==(const StatsTotals&) const = default;
+};
+SORVEL_JSON_RECORD(StatsTotals);
+
+struct StreakState {
+  std::uint32_t current = 0;
+  std::uint32_t best = 0;
+  std::optional<std::string> last_kept_date;
+  std::uint32_t rest_tokens = 0;
+  std::optional<std::string> last_repair_date;  // the `today` of the last accepted repair
+  bool operator==(const StreakState&) const = default;
+};
+SORVEL_JSON_RECORD(StreakState);
+
+struct MilestoneRecord {
+  std::string id;
+  std::string reached_on;
+  bool quiet = false;
+  std::optional<std::string> seen_on;
+  std::optional<std::string> label;
+  bool operator==(const MilestoneRecord&) const = default;
+};
+SORVEL_JSON_RECORD(MilestoneRecord);
+
+// "writing_stats.json": the author's statistics across every book.
+struct WritingStatsFile {
+  std::uint32_t version = 1;
+  std::string created_at;
+  std::optional<std::string> backfilled_at;
+  WritingStatsSettings settings;
+  std::vector<WritingDay> days;
+  StreakState streak;
+  StatsTotals totals;
+  std::vector<Challenge> challenges;
+  std::vector<MilestoneRecord> milestones;
+  std::optional<std::string> milestones_seeded_on;
+  bool operator==(const WritingStatsFile&) const = default;
+};
+SORVEL_JSON_RECORD(WritingStatsFile);
 
 // The settings of a new statistics file: every default.
 inline WritingStatsSettings default_writing_stats_settings() { return {}; }

@@ -16,6 +16,22 @@ SORVEL_JSON_RECORD_TABLE(ChapterPlace, "ChapterPlace", j::RecordOptions{},
                          j::field<&ChapterPlace::scroll_top>("scrollTop", j::defaulted),
                          j::field<&ChapterPlace::storybook_theme>("storybookTheme", j::optional_defaulted));
 
+SORVEL_JSON_RECORD_TABLE(Desk, "Desk", j::RecordOptions{}, j::field<&Desk::version>("version", j::defaulted),
+                         j::field<&Desk::active_section_id>("activeSectionId", j::optional_defaulted),
+                         j::field<&Desk::caret>("caret", j::optional_defaulted),
+                         j::field<&Desk::chapter_places>("chapterPlaces", j::defaulted),
+                         j::field<&Desk::focus_desk>("focusDesk", j::optional_defaulted),
+                         j::field<&Desk::scroll_anchor_node_id>("scrollAnchorNodeId", j::optional_defaulted),
+                         j::field<&Desk::panels>("panels", j::defaulted),
+                         j::field<&Desk::preview_mode>("previewMode", j::optional_defaulted),
+                         j::field<&Desk::editor_mode>("editorMode", j::optional_defaulted),
+                         j::field<&Desk::hybrid_preview>("hybridPreview", j::optional_defaulted),
+                         j::field<&Desk::preview_zoom>("previewZoom", j::optional_defaulted),
+                         j::field<&Desk::style_comparison>("styleComparison", j::optional_defaulted),
+                         j::field<&Desk::world_surface>("worldSurface", j::optional_defaulted),
+                         j::field<&Desk::apparatus_surface>("apparatusSurface", j::optional_defaulted),
+                         j::field<&Desk::start_clean>("startClean", j::defaulted));
+
 SORVEL_JSON_RECORD_TABLE(DraftTransaction, "DraftTransaction", j::RecordOptions{},
                          // A record without its version is refused, which recovery treats
                          // as it treats any version other than 1: the record is dropped.

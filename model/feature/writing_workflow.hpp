@@ -6,7 +6,9 @@
 // writing_workflow.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,31 @@ struct ChapterPlace {
   bool operator==(const ChapterPlace&) const = default;
 };
 SORVEL_JSON_RECORD(ChapterPlace);
+
+// The panels of a desk that has none of its own: both open, 280 and 320 wide.
+inline Panels default_desk_panels() { return Panels{true, true, 280, 320, std::nullopt}; }
+
+// `desk.json`: how the author left the writing desk of a book. No key is required; absent
+// optional fields are left out when written. Every save stamps `version` 1.
+struct Desk {
+  std::uint32_t version = 0;
+  std::optional<std::string> active_section_id;
+  std::optional<Caret> caret;
+  std::map<std::string, ChapterPlace> chapter_places;
+  std::optional<FocusDesk> focus_desk;
+  std::optional<std::string> scroll_anchor_node_id;
+  Panels panels = default_desk_panels();
+  std::optional<std::string> preview_mode;
+  std::optional<std::string> editor_mode;
+  std::optional<std::string> hybrid_preview;
+  std::optional<double> preview_zoom;
+  std::optional<std::array<std::string, 2>> style_comparison;
+  std::optional<std::string> world_surface;
+  std::optional<std::string> apparatus_surface;
+  bool start_clean = false;
+  bool operator==(const Desk&) const = default;
+};
+SORVEL_JSON_RECORD(Desk);
 
 // The marker of a draft switch under way: the step reached ("begin" or "book-swapped") and the
 // two drafts, from which an interrupted switch is finished or rolled back. Stored pretty only.

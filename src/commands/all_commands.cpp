@@ -1,6 +1,8 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/writing/ambient.hpp"
+#include "src/commands/writing/writing_stats.hpp"
+#include "src/commands/writing/desk.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
@@ -11,9 +13,11 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/fonts/fonts.hpp"
 #include "src/commands/writing/hyphenation.hpp"
+#include "src/commands/library/series_commands.hpp"
 #include "src/commands/writing/spelling.hpp"
 #include "src/commands/portable/portable_commands.hpp"
 #include "src/commands/library/series_rows.hpp"
+#include "src/commands/library/shared_block_commands.hpp"
 #include "src/commands/library/library_index.hpp"
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/commands/print/print_commands.hpp"
@@ -30,6 +34,9 @@
 #include "src/commands/fonts/style_library.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/writing/templates.hpp"
+#include "src/commands/world/world_copy_commands.hpp"
+#include "src/commands/world/world_promotion_commands.hpp"
+#include "src/commands/world/world_entry_change_commands.hpp"
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
@@ -55,12 +62,17 @@ void register_all_commands(app::AppContext& app) {
   register_drafts_commands(app);
   register_branches_commands(app);
   register_ambient_commands(app);
+  register_writing_stats_commands(app);
+  register_desk_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
+  register_world_copy_commands(app);
+  register_world_promotion_commands(app);
   register_world_identity_repair_commands(app);
+  register_world_entry_change_commands(app);
   register_world_series_commands(app);
   register_world_bible_sources_commands(app);
   register_world_bible_export_commands(app);
@@ -77,6 +89,8 @@ void register_all_commands(app::AppContext& app) {
   register_font_commands(app);
   register_style_library_commands(app);
   register_series_row_commands(app);
+  register_series_commands(app);
+  register_shared_block_commands(app);
   register_export_commands(app);
   register_review_copy_commands(app);
   register_screen_reader_command(app);

@@ -2,7 +2,10 @@
 // disk afterwards.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "json/text.hpp"
@@ -291,9 +294,26 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
 }
 
 TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
+  // A temporary folder of this test's own: other test processes sweep the shared one at the same
+  // time and could take the stale folder away before this sweep counts it.
+  std::string own = (std::filesystem::temp_directory_path() / "sorvel-sweep-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(own.data()), nullptr);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("TMPDIR", own.c_str(), 1);
+  struct Restore {
+    std::string saved, own;
+    bool had;
+    ~Restore() {
+      if (had) ::setenv("TMPDIR", saved.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+      std::error_code ignored;
+      std::filesystem::remove_all(own, ignored);
+    }
+  } restore{saved, own, before != nullptr};
   auto live = StagingFolder::create();
   ASSERT_TRUE(live);
-  const auto stale = std::filesystem::temp_directory_path() / "sorvel-manuscript-stage-left-by-a-crash";
+  const auto stale = std::filesystem::path(own) / "sorvel-manuscript-stage-left-by-a-crash";
   std::filesystem::create_directories(stale / "assets");
   std::ofstream(stale / ".owner-lock") << "";
   EXPECT_GE(sweep_stale_staging_folders(), 1u);

@@ -2,18 +2,30 @@
 // book, never a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
 #include "json/text.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/world_copy/copy_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world_entry_changes/world_entry_owners.hpp"
+#include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
+#include "src/persistence/world_entry_changes/world_merge_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -367,6 +379,325 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A series rename killed at every step of its writes: after the next open (of the series list
+// or of a member book) every book, World and apparatus file of the plan is old, or every one is new.
+TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  auto plan = testing::make_rename_plan(root());
+  ::setenv("HOME", (root() / "home").c_str(), 1);
+  const std::vector<fs::path> folders = {root() / "shelf", root() / "shared-world", root() / "home"};
+  fs::create_directories(root() / "saved");
+  for (const fs::path& f : folders) fs::copy(f, root() / "saved" / f.filename(), fs::copy_options::recursive);
+  auto rename = [&] {
+    return apply_series_rename_plan(plan.registry, "s-1", plan.updates, plan.worlds, plan.apparatus).ok();
+  };
+  // Which of the six targets hold the plan's new version.
+  auto renamed = [&] {
+    std::vector<bool> state;
+    for (const fs::path& project : plan.books) {
+      auto loaded = load_project(project);
+      EXPECT_TRUE(loaded.ok()) << loaded.error_text();
+      state.push_back(loaded.ok() && loaded->book.metadata.series->name == "Tides of Salt");
+    }
+    for (const fs::path& world_file : plan.world_files) {
+      auto world = load_world_file(world_file);
+      EXPECT_TRUE(world.ok() && world->has_value());
+      state.push_back(world.ok() && world->has_value() && (*world)->description == "A Tides of Salt world");
+    }
+    state.push_back(load_apparatus_file(plan.books[0]).permissions_enabled);
+    return state;
+  };
+  const int steps = testing::count_steps([&] { rename(); });
+  ASSERT_GE(steps, 12);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    for (const fs::path& f : folders) {
+      fs::remove_all(f);
+      fs::copy(root() / "saved" / f.filename(), f, fs::copy_options::recursive);
+    }
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, rename).killed);
+    if (k % 2 == 0) {
+      ASSERT_TRUE(load_series_list(plan.registry).ok());
+    } else {
+      ASSERT_TRUE(load_project(plan.books[2]).ok());
+    }
+    const std::vector<bool> state = renamed();
+    const bool all_new = std::all_of(state.begin(), state.end(), [](bool b) { return b; });
+    const bool all_old = std::none_of(state.begin(), state.end(), [](bool b) { return b; });
+    ASSERT_TRUE(all_new || all_old);
+    (all_new ? new_seen : old_seen)++;
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
+}
+
+// Every file below a folder, by its path relative to the folder, with its bytes. The staging
+// folder of a transaction killed before it published its journal, and the retired journal of
+// one killed after it committed, are scratch that no reader takes for a World file.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file() && relative.rfind(".branch-prepare-", 0) != 0 &&
+        relative.rfind(".branch-retired-", 0) != 0)
+      files[relative] = testing::read_text(entry.path());
+  }
+  return files;
+}
+
+// An independent copy's apply, resolve and undo, each killed at every step: once the destination
+// is recovered, every file of both Worlds is wholly as before or wholly as after the operation.
+TEST_F(SaveCrash, KilledAtEveryStepOfAnIndependentCopy) {
+  const fs::path source = root() / "Coast", destination = root() / "Isle";
+  const std::string id = "0d9f6a52-3c1b-4a7e-8f20-6b5c4d3e2f10";
+  auto request = [&] {
+    auto parsed = json::parse(R"({"operationId":")" + id +
+                              R"(","entries":["ada"],"references":{"bo":""},"includeNotes":false})");
+    return *read_copy_request(*parsed);
+  }();
+  auto start = [&] {
+    fs::remove_all(source);
+    fs::remove_all(destination);
+    fs::create_directories(source / "world");
+    fs::create_directories(destination);
+    testing::write_text(source / "world/ada.png", std::string(70000, 'p'));
+    testing::write_text(source / "world.json",
+                        R"({"id":"w1","name":"Coast","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"ada","kind":"character",)"
+                        R"("name":"Ada","image":"ada.png"},{"id":"bo","kind":"character","name":"Bo"}],)"
+                        R"("relations":[{"id":"r","from":"ada","to":"bo","kind":"sibling_of"}]})");
+    testing::write_text(destination / "world.json",
+                        R"({"id":"w2","name":"Isle","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[]})");
+  };
+  auto apply = [&] {
+    auto review =
+        build_independent_copy_review(source / "world.json", destination / "world.json", {}, request);
+    return review && apply_independent_copy(source / "world.json", destination / "world.json", {}, request,
+                                            review->revision)
+                         .ok();
+  };
+  struct Row {
+    const char* operation;
+    std::function<void()> before;
+    std::function<bool()> body;
+  };
+  const Row rows[] = {
+      {"apply", [] {}, apply},
+      {"resolve", [] {},
+       [&] {
+         return resolve_independent_copy(source / "world.json", destination / "world.json", {}, request).ok();
+       }},
+      {"undo", [&] { ASSERT_TRUE(apply()); },
+       [&] { return undo_independent_copy(destination / "world.json", {}, id).ok(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    start();
+    row.before();
+    const fs::path saved = root() / "saved";
+    fs::remove_all(saved);
+    fs::create_directories(saved);
+    fs::copy(source, saved / "Coast", fs::copy_options::recursive);
+    fs::copy(destination, saved / "Isle", fs::copy_options::recursive);
+    const auto old_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_TRUE(row.body());
+    const auto new_files = std::pair(files_below(source), files_below(destination));
+    ASSERT_NE(old_files, new_files);
+    auto restore = [&] {
+      fs::remove_all(source);
+      fs::remove_all(destination);
+      fs::copy(saved / "Coast", source, fs::copy_options::recursive);
+      fs::copy(saved / "Isle", destination, fs::copy_options::recursive);
+    };
+    restore();
+    const int steps = testing::count_steps([&] { row.body(); });
+    ASSERT_GE(steps, 4);
+    RecordProperty(std::string(row.operation) + "Steps", steps);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      restore();
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, row.body).killed);
+      ASSERT_TRUE(recover_independent_copy(destination).ok());
+      EXPECT_FALSE(fs::exists(destination / kCopyJournalFolder));
+      const auto files = std::pair(files_below(source), files_below(destination));
+      std::string listed;
+      for (const auto& [path, bytes] : files.second) listed += path + " ";
+      ASSERT_TRUE(files == old_files || files == new_files) << listed;
+      (files == old_files ? old_seen : new_seen)++;
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
+}
+
+// An entry merge, an entry deletion and the undo of a merge, each killed at every step of its
+// disk work, and the recovery that follows killed at every step too: afterwards the World and
+// the three books are all as before or all as after, nothing is pending, and the history agrees.
+TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
+  install_entry_merge_recovery();
+  const fs::path shelf = root() / "shelf";
+  const fs::path folder = shelf / "Saga.sorvelworld";
+  fs::create_directories(folder);
+  const fs::path world_file = folder / "world.json";
+  testing::write_text(world_file,
+                      R"({"schemaVersion":37,"id":"w","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"person","name":"Al"},)"
+                      R"({"id":"b","kind":"person","name":"Al"},{"id":"c","kind":"place","name":"Keep","parentId":"a"}],)"
+                      R"("relations":[{"id":"r","from":"a","to":"c","kind":"custom"}]})");
+  auto registry = series_registry_path();
+  ASSERT_TRUE(registry);
+  std::string members;
+  std::vector<fs::path> books;
+  for (int i = 0; i < 3; ++i) {
+    std::string text = book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"Al","worldRef":"a"}]})");
+    text.replace(text.find(R"("id":"book-1")"), 13, R"("id":"book-)" + std::to_string(i) + "\"");
+    books.push_back(make_project("Book " + std::to_string(i), text));
+    members += std::string(i ? "," : "") + R"({"projectPath":)" + json::write_compact(json::Value(books.back().string())) +
+               R"(,"position":)" + std::to_string(i) + "}";
+  }
+  fs::create_directories(registry->parent_path());
+  testing::write_text(*registry, R"([{"id":"s","name":"Saga","books":[)" + members + R"(],"worldPath":)" +
+                                     json::write_compact(json::Value(folder.string())) + "}]");
+  const auto files = [&] {
+    std::vector<std::string> out{testing::read_text(world_file)};
+    for (const fs::path& b : books) out.push_back(testing::read_text(b / "book.json"));
+    return out;
+  };
+  const auto pending = [&] {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind(".world-entry-merge", 0) == 0 &&
+          e.path().filename() != ".world-entry-merges")
+        return true;
+    for (const fs::path& b : books)
+      if (fs::exists(b / ".world-entry-merge-recovery.json")) return true;
+    return false;
+  };
+  const auto revision = [&] {
+    auto inspection = read_world_with_owner(world_file, *registry);
+    return inspection ? inspection_revision(*inspection) : inspection.error();
+  };
+  const std::string at = "2026-03-01T09:00:00Z";
+  const model::EntryMergeRequest merge{"a", "b", {}};
+  const model::EntryDeleteRequest deletion{"a"};
+  // The history as the author sees it, leaving out the receipt ids that each run draws afresh.
+  const auto history_text = [](const std::string& listed) {
+    auto value = json::parse(listed);
+    if (!value || !value->is_array()) return listed;
+    for (json::Value& item : value->as_array())
+      if (item.is_object()) item.as_object().erase("id");
+    return json::write_compact(*value);
+  };
+  const auto review_revision = [](const Result<std::string>& review) {
+    auto value = json::parse(review ? *review : "{}");
+    return value && value->find("revision") ? (*value)["revision"].as_string() : std::string();
+  };
+
+  const std::vector<std::string> original = files();
+  const fs::path saved = root() / "saved";
+  const auto save_state = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(shelf, to, fs::copy_options::recursive);
+  };
+  const auto load_state = [&](const fs::path& from) {
+    fs::remove_all(shelf);
+    fs::copy(from, shelf, fs::copy_options::recursive);
+  };
+  save_state(saved);
+  // The undo row starts from the merged state with its receipt.
+  std::string merged_receipt;
+  std::vector<std::string> merged_files;
+  {
+    const std::string source = revision();
+    auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
+    auto applied = apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt);
+    ASSERT_TRUE(applied) << applied.error();
+    merged_receipt = (*json::parse(*applied))["receiptId"].as_string();
+    merged_files = files();
+  }
+  const fs::path merged = root() / "merged";
+  save_state(merged);
+
+  struct Row {
+    const char* name;
+    const fs::path* start;
+    std::vector<std::string> before;
+    std::function<bool()> run;
+    const char* history;
+  };
+  const Row rows[] = {
+      {"merge", &saved, original,
+       [&] {
+         const std::string source = revision();
+         auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
+         return apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt).ok();
+       },
+       ".world-entry-merges"},
+      {"delete", &saved, original,
+       [&] {
+         const std::string source = revision();
+         auto review = prepare_entry_delete(world_file, *registry, source, deletion, at);
+         return apply_entry_delete(world_file, *registry, source, deletion, at, review_revision(review), std::nullopt)
+             .ok();
+       },
+       ".world-entry-deletions"},
+      {"undo", &merged, merged_files,
+       [&] { return undo_entry_change(kEntryMergeHistory, world_file, *registry, merged_receipt, std::nullopt).ok(); },
+       ".world-entry-merges"},
+  };
+  const fs::path killed_state = root() / "killed";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    load_state(*row.start);
+    const int steps = testing::count_steps([&] { row.run(); });
+    ASSERT_GE(steps, 4);
+    load_state(*row.start);
+    ASSERT_TRUE(row.run());
+    const std::vector<std::string> after = files();
+    ASSERT_NE(after, row.before);
+    const std::string history_after = history_text(*entry_change_history(row.history, world_file, *registry));
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      load_state(*row.start);
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, row.run).killed);
+      save_state(killed_state);
+      const auto reopen = [&] { return read_world_with_owner(world_file, *registry).ok(); };
+      const int recovery_steps = testing::count_steps([&] { reopen(); });
+      for (int j = 0; j <= recovery_steps; ++j) {
+        load_state(killed_state);
+        if (j > 0) {
+          EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed);
+        }
+        ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": " << read_world_with_owner(world_file, *registry).error();
+        EXPECT_FALSE(pending());
+        const std::vector<std::string> now = files();
+        ASSERT_TRUE(now == row.before || now == after) << now[0].substr(0, 300);
+        auto history = entry_change_history(row.history, world_file, *registry);
+        ASSERT_TRUE(history) << history.error();
+        if (now == after) {
+          ++new_seen;
+          EXPECT_EQ(history_text(*history), history_after);
+        } else {
+          ++old_seen;
+          auto listed = json::parse(*history);
+          for (const json::Value& item : listed->as_array()) EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
+          if (row.start == &saved) {
+            EXPECT_EQ(listed->size(), 0u);
+          }
+        }
+      }
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
+#include "src/commands/projects/project.hpp"
 #include "src/export/archive_writer/book_archive.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/projects/project_folders.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::exporting {
@@ -71,6 +74,30 @@ TEST_F(ArchiveOracle, OutsideToolsReadTheArchiveAndItsInventoryHolds) {
   EXPECT_EQ(checked, 0) << python_out;
   RecordProperty("python_check", python_out);
   std::printf("%s", python_out.c_str());
+}
+
+// The sample book as an author gets it from the shelf, pictures and all: two archives at the same
+// clock are the same bytes, and the outside tools read them.
+TEST_F(ArchiveOracle, TheSampleBookArchivesToTheSameBytesAtTheSameClock) {
+  auto book = model::deserialize_book(commands::sample_book_text());
+  ASSERT_TRUE(book) << book.error();
+  auto created = persistence::create_project_folder(root(), "Sample", *book, false);
+  ASSERT_TRUE(created.ok()) << created.error_text();
+  for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", commands::sample_swatch_png()},
+                                    std::pair{"specimen-map.png", commands::sample_map_png()}})
+    ASSERT_TRUE(persistence::write_file_atomically(created->folder / "assets" / file, bytes));
+  const std::string clock = "2026-12-20T06:00:00Z";
+  auto first = write_book_archive(created->folder, *book, root() / "a" / "Sample.sorvel-archive.zip", clock, "1.45.2");
+  ASSERT_TRUE(first) << first.error();
+  auto second = write_book_archive(created->folder, *book, root() / "b" / "Sample.sorvel-archive.zip", clock, "1.45.2");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(read_text(first->path), read_text(second->path));
+  auto [tested, unzip_out] = run("unzip -t " + shell_quoted(first->path));
+  EXPECT_EQ(tested, 0) << unzip_out;
+  auto [checked, python_out] =
+      run("python3 " + std::string(SORVEL_SOURCE_DIR) + "/tests/snapshots/check_archive.py " +
+          shell_quoted(first->path) + " 06:00:00");
+  EXPECT_EQ(checked, 0) << python_out;
 }
 
 }  // namespace

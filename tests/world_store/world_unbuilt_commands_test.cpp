@@ -10,14 +10,9 @@ namespace sorvel::commands::testing {
 namespace {
 
 constexpr const char* kWaiting[] = {
-    "world_read_entry_merge",          "world_prepare_entry_merge",      "world_apply_entry_merge",
-    "world_entry_merge_history",       "world_undo_entry_merge",         "world_read_entry_delete",
-    "world_prepare_entry_delete",      "world_apply_entry_delete",       "world_entry_delete_history",
-    "world_undo_entry_delete",         "world_prepare_independent_copy", "world_apply_independent_copy",
-    "world_resolve_independent_copy",  "world_undo_independent_copy",    "world_prepare_series_transfer",
-    "world_apply_series_transfer",     "world_promote_to_series",        "world_promotion_origin",
-    "world_prepare_promotion_restore", "world_apply_promotion_restore",  "world_prepare_portable_export",
-    "world_export_portable",           "world_prepare_portable_import",  "world_import_portable",
+    "world_prepare_series_transfer", "world_apply_series_transfer",   "world_promote_to_series",
+    "world_prepare_promotion_restore", "world_apply_promotion_restore", "world_prepare_portable_export",
+    "world_export_portable",         "world_prepare_portable_import", "world_import_portable",
 };
 
 TEST_F(WorldCommandTest, TheMultiFileWorldOperationsAnswerAsCommandsNotYetBuilt) {

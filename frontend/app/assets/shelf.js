@@ -6,6 +6,8 @@ import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
+import * as deskPanel from "./desk-panel.js";
+import "./desk-kit.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
 import * as editionsPanel from "./editions-panel.js";
@@ -29,7 +31,7 @@ const sorvel = window.__SORVEL__;
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
-  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel];
+  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel];
 
 const $ = (id) => document.getElementById(id);
 

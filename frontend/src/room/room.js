@@ -519,6 +519,7 @@ export class Room {
     this.drawHead();
     this.markBinderItem();
     this.drawInspector();
+    this.tellSectionWords(undefined, true);
     this.showWords();
     this.tellDock();
     this.find?.shown();

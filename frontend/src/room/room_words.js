@@ -32,6 +32,7 @@ export const wordCountMethods = {
     const kept = this.current && this.states.get(this.current);
     const here = !this.current || !hasText(this.current) ? 0 : kept && (kept.before.length || kept.after.length)
       ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
+    this.tellSectionWords(here, false);
     const count = (section) => (section === this.current ? here : hasText(section) ? counted(section.nodes) : 0);
     const chapter = `${here.toLocaleString()} words in this section`;
     if (this.pending.size) {
@@ -62,6 +63,15 @@ export const wordCountMethods = {
       this.setText(this.statusWords, `${book.toLocaleString()} words in the book · ${here.toLocaleString()} in this section`);
     };
     step();
+  },
+
+  // The writing desk counts the day's words from each section's count as it changes: it hears the
+  // count when a section is shown (where its words start from) and after each pause in typing.
+  tellSectionWords(words, shown) {
+    if (!this.current) return;
+    if (words === undefined) words = hasText(this.current) ? blocksWords(this.current.nodes) : 0;
+    document.dispatchEvent(new CustomEvent("sorvel-section-words",
+      { detail: { path: this.path, bookId: this.book.id, sectionId: this.current.id, words, shown } }));
   },
 
   // Resolves once no key has come for a moment: long work over the whole book waits for it.

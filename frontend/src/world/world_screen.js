@@ -15,6 +15,7 @@ import { mountMarkdown } from "./markdown_io.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
+import { openIndependentCopy } from "./independent_copy.js";
 import { mountChecks } from "./checks.js";
 import { mountReaderExport } from "./reader_export.js";
 
@@ -89,6 +90,8 @@ export class WorldScreen {
         this.tabs,
         el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
+        el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",
+          onclick: () => openIndependentCopy(this) }, "Make an independent copy…"),
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
       el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },

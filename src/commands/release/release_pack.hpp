@@ -2,10 +2,21 @@
 // `publish_package` (what one retailer needs, with a metadata sheet and a checklist).
 #pragma once
 
+#include <filesystem>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/series/outcomes.hpp"
+#include "model/style/export_options.hpp"
 #include "src/app/app_context.hpp"
 
 namespace sorvel::commands {
 
 void register_release_pack_commands(app::AppContext& app);
+
+// The release pack of one project with a preset, into a new dated folder under its exports; the
+// series batch export calls it for each member book.
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const std::filesystem::path& project,
+                                                               const model::ReleasePreset& preset);
 
 }  // namespace sorvel::commands

@@ -1,6 +1,7 @@
 #include "src/persistence/files/file_system.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +101,20 @@ void set_storage_step_hook(StorageStepHook hook) { step_hook.store(hook, std::me
 
 void storage_step(const char* step) {
   if (StorageStepHook hook = step_hook.load(std::memory_order_relaxed)) hook(step);
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+Result<FileLock> lock_file_exclusively(const fs::path& lock_file) {
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return make_error(os_error_text(errno));
+  FileLock lock(fd);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return make_error(os_error_text(errno));
+  }
+  return lock;
 }
 
 }  // namespace sorvel::persistence

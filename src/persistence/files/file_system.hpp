@@ -47,6 +47,23 @@ Result<void> sync_folder(const fs::path& folder);
 // Canonical form (realpath), or the system's error text.
 Result<fs::path> canonical_path(const fs::path& path);
 
+// An exclusive advisory lock on a lock file of its own (created when missing, never followed
+// through a link), held until the handle goes: it orders changes of a per-user file between
+// processes, as the storage lock orders them within one.
+class [[nodiscard]] FileLock {
+ public:
+  explicit FileLock(int fd) noexcept : fd_(fd) {}
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock();
+
+ private:
+  int fd_;
+};
+Result<FileLock> lock_file_exclusively(const fs::path& lock_file);
+
 // Crash tests install a hook that is called at every step that changes the disk; the hook
 // may end the process there. In the program the hook is empty and costs one load.
 using StorageStepHook = void (*)(const char* step);

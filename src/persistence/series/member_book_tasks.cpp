@@ -11,6 +11,7 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
+#include "src/persistence/series/shared_block_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -49,26 +50,18 @@ Result<fs::path> shared_blocks_path() {
   return *home / ".sorvel" / "shared-blocks.json";
 }
 
-Result<std::vector<model::SharedBlock>> read_shared_blocks(const fs::path& path) {
-  auto text = read_file_if_present(path, FileKind::Settings, Links::Follow);
-  if (!text) return make_error("Your shared blocks could not be read.");
-  if (!text->has_value()) return std::vector<model::SharedBlock>();
-  auto blocks = json::read_text<std::vector<model::SharedBlock>>(**text);
-  if (!blocks) return make_error("Your shared blocks file appears to be damaged and could not be read.");
-  return std::move(*blocks);
-}
+Result<std::vector<model::SharedBlock>> read_shared_blocks(const fs::path& path) { return load_shared_blocks(path); }
 
 Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks) {
   std::vector<std::string> stale;
-  for (const model::Section& section : book.sections) {
-    const auto* placed = std::get_if<model::BackMatterBlock>(&section);
-    if (placed == nullptr || !placed->shared_block_id) continue;
-    auto block = std::find_if(blocks.begin(), blocks.end(),
-                              [&](const model::SharedBlock& b) { return b.id == *placed->shared_block_id; });
-    if (block != blocks.end() && json::to_value(block->nodes) != json::to_value(placed->nodes))
-      stale.push_back(placed->id);
-  }
+  model::Book copy = book;
+  std::optional<std::string> failure;
+  for_each_back_matter(copy.sections, [&](model::BackMatterBlock& section) {
+    if (failure) return;
+    if (auto r = check_stale_shared_section(section, blocks, stale); !r) failure = r.error();
+  });
+  if (failure) return make_error(*failure);
   return stale;
 }
 

@@ -10,6 +10,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 
 namespace sorvel::persistence {
 
@@ -21,6 +22,7 @@ Result<std::vector<model::Series>> load_series_list(const fs::path& registry) {
       if (auto r = step(registry); !r) return std::move(r).take_error();
     }
   }
+  if (auto r = recover_series_rename(registry); !r) return std::move(r).take_error();
   // A marker that no installed recovery settled would leave a half-written registry readable.
   if (auto r = check_series_transfer_pending(registry); !r) return std::move(r).take_error();
   if (auto r = check_promotion_restore_pending(registry); !r) return std::move(r).take_error();

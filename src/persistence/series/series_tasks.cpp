@@ -148,4 +148,87 @@ Result<void> check_book_project_folder(const fs::path& folder) {
   return {};
 }
 
+namespace {
+
+void renumber(model::Series& series) {
+  series.books = sorted_series_members(series);
+  std::uint32_t next = 1;
+  for (model::SeriesBookRef& book : series.books) book.position = next++;
+}
+
+std::optional<std::string> trimmed_or_absent(const std::string& text) {
+  std::string trimmed = trim_unicode_space(text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+}  // namespace
+
+Result<model::Series> series_add_book_task(const fs::path& registry, std::string_view series_id,
+                                           std::string_view project_path) {
+  StorageGuard guard = storage_lock();
+  if (auto r = check_book_project_folder(fs::path(project_path)); !r) return std::move(r).take_error();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series* found = find_series(*list, series_id);
+  if (found == nullptr) return make_error(std::string(kSeriesNotFound));
+  for (const model::SeriesBookRef& book : found->books) {
+    if (paths_equivalent(book.project_path, project_path)) return make_error("That book is already in this series.");
+  }
+  model::SeriesBookRef added;
+  added.project_path = std::string(project_path);
+  added.position = static_cast<std::uint32_t>(found->books.size() + 1);
+  found->books.push_back(std::move(added));
+  renumber(*found);
+  model::Series changed = *found;
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return changed;
+}
+
+Result<model::Series> series_reorder_task(const fs::path& registry, std::string_view series_id,
+                                          const std::vector<std::string>& ordered_paths) {
+  constexpr std::string_view kMismatch = "The new order does not match the books in this series.";
+  StorageGuard guard = storage_lock();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series* found = find_series(*list, series_id);
+  if (found == nullptr) return make_error(std::string(kSeriesNotFound));
+  if (ordered_paths.size() != found->books.size()) return make_error(std::string(kMismatch));
+  std::vector<model::SeriesBookRef> pool = found->books;
+  std::vector<model::SeriesBookRef> ordered;
+  for (const std::string& path : ordered_paths) {
+    auto it = std::find_if(pool.begin(), pool.end(),
+                           [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, path); });
+    if (it == pool.end()) return make_error(std::string(kMismatch));
+    ordered.push_back(std::move(*it));
+    pool.erase(it);
+  }
+  std::uint32_t next = 1;
+  for (model::SeriesBookRef& book : ordered) book.position = next++;
+  found->books = std::move(ordered);
+  model::Series changed = *found;
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return changed;
+}
+
+Result<model::Series> series_set_book_details_task(const fs::path& registry, std::string_view series_id,
+                                                   std::string_view project_path,
+                                                   const std::optional<std::string>& blurb,
+                                                   const std::optional<std::string>& link) {
+  StorageGuard guard = storage_lock();
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  model::Series* found = find_series(*list, series_id);
+  if (found == nullptr) return make_error(std::string(kSeriesNotFound));
+  auto it = std::find_if(found->books.begin(), found->books.end(), [&](const model::SeriesBookRef& b) {
+    return paths_equivalent(b.project_path, project_path);
+  });
+  if (it == found->books.end()) return make_error("That book is not part of this series.");
+  if (blurb) it->blurb = trimmed_or_absent(*blurb);
+  if (link) it->link = trimmed_or_absent(*link);
+  model::Series changed = *found;
+  if (auto r = write_series_registry(registry, *list); !r) return std::move(r).take_error();
+  return changed;
+}
+
 }  // namespace sorvel::persistence

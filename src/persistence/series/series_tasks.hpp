@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -47,5 +48,21 @@ Result<std::uint64_t> relink_series_book_path(const std::filesystem::path& regis
 // Whether a folder can join a series: an existing `.bookproj` folder whose project loads (or,
 // without a manifest, whose `book.json` reads as a book).
 Result<void> check_book_project_folder(const std::filesystem::path& folder);
+
+}  // namespace sorvel::persistence
+
+namespace sorvel::persistence {
+
+// Appends the project (checked first, before the registry is read) after the other members.
+Result<model::Series> series_add_book_task(const std::filesystem::path& registry, std::string_view series_id,
+                                           std::string_view project_path);
+// The members in exactly the given order (each path naming one member, none twice), numbered 1..n.
+Result<model::Series> series_reorder_task(const std::filesystem::path& registry, std::string_view series_id,
+                                          const std::vector<std::string>& ordered_paths);
+// A blurb or link given replaces the stored one (blank: removes it); one not given stays.
+Result<model::Series> series_set_book_details_task(const std::filesystem::path& registry,
+                                                   std::string_view series_id, std::string_view project_path,
+                                                   const std::optional<std::string>& blurb,
+                                                   const std::optional<std::string>& link);
 
 }  // namespace sorvel::persistence

@@ -3,34 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "src/export/world_reader/reader_text.hpp"
+
 namespace sorvel::exporting::world_reader::art {
 
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escape(std::string_view text) { return html_escape(text); }
 
 std::string number(double value) {
   if (!std::isfinite(value)) return "0";
@@ -40,20 +17,6 @@ std::string number(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string script_json(std::string_view json) {
-  std::string out;
-  out.reserve(json.size());
-  for (char c : json) {
-    if (c == '<')
-      out += "\\u003c";
-    else if (c == '>')
-      out += "\\u003e";
-    else if (c == '&')
-      out += "\\u0026";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string script_json(std::string_view json) { return escape_script_json(json); }
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -1,0 +1,86 @@
+// The round trip of one operation with eight guests: the host broadcasts, each guest answers
+// with a numbered operation, the host's read loop accepts it and acknowledges it, and the
+// round ends when every guest holds its acknowledgement. Guests and the host's read loops are
+// threads over the connections' queues, so this measures the session machinery (encoding,
+// numbering, replay, decoding) without the sockets.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "src/collab_client/frame_codec.hpp"
+#include "src/collab_server/code_attempts.hpp"
+#include "src/collab_server/connection_watch.hpp"
+#include "src/collab_server/guest_frames.hpp"
+#include "src/collab_server/host_handshake.hpp"
+
+using namespace sorvel::collab;
+
+int main(int argc, char** argv) {
+  const int guests = 8;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
+  CodeAttempts attempts;
+  std::vector<std::shared_ptr<OutboundQueue>> to_guest, to_host;
+  std::vector<std::string> ids;
+  for (int g = 0; g < guests; ++g) {
+    to_guest.push_back(std::make_shared<OutboundQueue>());
+    to_host.push_back(std::make_shared<OutboundQueue>());
+    WireMsg hello;
+    hello.body = hello_body("ABCD2345", "g", own_capabilities());
+    auto out = host_connection_handshake(*session, attempts, std::to_string(g),
+                                         std::get<std::string>(encode_wire_frame(hello, false)),
+                                         std::make_shared<QueueSink>(to_guest[g]));
+    ids.push_back(out.guest_id);
+  }
+  std::atomic<int> acked{0};
+  std::vector<std::thread> threads;
+  for (int g = 0; g < guests; ++g) {
+    threads.emplace_back([&, g] {  // the guest
+      std::uint64_t op_seq = 0;
+      while (auto item = to_guest[g]->pop()) {
+        if (item->kind != OutboundItem::Kind::Frame) continue;
+        auto msg = std::get<WireMsg>(decode_wire_frame(item->frame));
+        if (msg.body.kind == WireKind::Broadcast) {
+          WireMsg op;
+          op.op_seq = ++op_seq;
+          op.body = op_body(msg.body.payload);
+          to_host[g]->push({OutboundItem::Kind::Frame, std::get<std::string>(encode_wire_frame(op, true))});
+        } else if (msg.body.kind == WireKind::OpAck) {
+          acked.fetch_add(1, std::memory_order_release);
+          acked.notify_all();
+        }
+      }
+    });
+    threads.emplace_back([&, g] {  // the host's read loop of that guest
+      while (auto item = to_host[g]->pop()) host_handle_guest_frame(*session, ids[g], 0, item->frame);
+    });
+  }
+  // Drain the join's presence frames first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<double> micros;
+  sorvel::json::Value payload(sorvel::json::Object{{"kind", sorvel::json::Value("insert")},
+                                                   {"text", sorvel::json::Value(std::string(200, 'w'))}});
+  for (int r = 0; r < rounds; ++r) {
+    acked.store(0);
+    auto start = std::chrono::steady_clock::now();
+    (void)host_send_payload(*session, payload, std::nullopt);
+    for (int seen = acked.load(std::memory_order_acquire); seen < guests;
+         seen = acked.load(std::memory_order_acquire))
+      acked.wait(seen);
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  for (auto& q : to_guest) q->close();
+  for (auto& q : to_host) q->close();
+  for (auto& t : threads) t.join();
+  std::sort(micros.begin(), micros.end());
+  std::printf("collab round trip, %d guests, %d rounds: median %.1f us, p90 %.1f us, p99 %.1f us\n", guests,
+              rounds, micros[micros.size() / 2], micros[micros.size() * 9 / 10],
+              micros[micros.size() * 99 / 100]);
+  return 0;
+}

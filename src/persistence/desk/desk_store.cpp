@@ -1,0 +1,64 @@
+#include "src/persistence/desk/desk_store.hpp"
+
+#include "json/record.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool folder_exists(const fs::path& project) {
+  std::error_code error;
+  return fs::is_directory(project, error);
+}
+
+// The stored desk as read; nothing when there is none or it does not read.
+std::optional<model::Desk> read_stored_desk(const fs::path& project) {
+  auto text = read_file_if_present(project / kDeskFileName, FileKind::Record);
+  if (!text || !*text) return std::nullopt;
+  auto desk = json::read_text<model::Desk>(**text);
+  if (!desk) return std::nullopt;
+  return std::move(desk).value();
+}
+
+}  // namespace
+
+model::Desk default_desk() { return model::Desk{}; }
+
+model::Desk load_desk(const fs::path& project) {
+  auto guard = storage_lock();
+  if (!folder_exists(project)) return default_desk();
+  auto stored = read_stored_desk(project);
+  if (!stored) return default_desk();
+  if (stored->start_clean) {
+    model::Desk clean = default_desk();
+    clean.version = stored->version;
+    clean.start_clean = true;
+    return clean;
+  }
+  return *stored;
+}
+
+ProjectResult<model::Desk> save_desk(const fs::path& project, model::Desk desk) {
+  auto guard = storage_lock();
+  desk.version = 1;
+  if (!folder_exists(project))
+    return ProjectError::not_found("Project folder does not exist: " + project.string());
+  if (auto written = write_file_atomically(project / kDeskFileName, json::write_pretty(desk)); !written)
+    return ProjectError::io(written.error());
+  return desk;
+}
+
+ProjectResult<model::Desk> set_desk_start_clean(const fs::path& project, bool start_clean) {
+  auto guard = storage_lock();
+  if (!folder_exists(project))
+    return ProjectError::not_found("Project folder does not exist: " + project.string());
+  model::Desk desk = read_stored_desk(project).value_or(default_desk());
+  desk.start_clean = start_clean;
+  return save_desk(project, std::move(desk));
+}
+
+}  // namespace sorvel::persistence

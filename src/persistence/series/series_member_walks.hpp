@@ -1,0 +1,40 @@
+// The series-wide updates that write series facts or settings into every other member book, one
+// book after the other under the storage lock: each book is snapshotted with the operation's
+// reason, changed, stamped and saved, and answers its own outcome; nothing is rolled back.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "model/series/outcomes.hpp"
+#include "model/series/series.hpp"
+
+namespace sorvel::persistence {
+
+// The settings a series can match across its books, by their names in the front end.
+inline constexpr std::string_view kMatchFieldNames[] = {"author",   "trim",    "publisher", "language",
+                                                        "keywords", "binding", "margins",   "bleed"};
+bool is_match_field(std::string_view name);
+
+// Open, snapshot with `reason`, change, stamp `updatedAt`, save: one outcome.
+model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, std::string_view reason,
+                                            const std::function<void(model::Book&)>& change);
+
+// Series name exactly as given, the member's position and the number of members.
+Result<std::vector<model::SeriesBookOutcome>> series_sync_metadata_task(const std::filesystem::path& registry,
+                                                                        std::string_view series_id,
+                                                                        std::string_view series_name);
+// Copies the named settings of the source book into every other member.
+Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(const std::filesystem::path& registry,
+                                                                      std::string_view series_id,
+                                                                      std::string_view source_project,
+                                                                      const std::vector<std::string>& fields);
+void copy_match_fields(const model::Book& source, model::Book& target,
+                       const std::vector<std::string>& fields);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,283 @@
+#include "src/persistence/series/series_rename_plan.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "json/text.hpp"
+#include "model/series/document_copies.hpp"
+#include "src/persistence/apparatus/apparatus_snapshots.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_books.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_tasks.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/transactions/transaction_files.hpp"
+#include "src/persistence/world_store/saved_world_checks.hpp"
+#include "src/persistence/world_store/world_file_store.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTransactionName = ".series-rename-transaction";
+constexpr std::string_view kOwnersName = ".series-rename-owners.json";
+constexpr std::string_view kRestored =
+    "The rename could not save every file. Every book, world and index it touched was restored; nothing was "
+    "left "
+    "half-renamed.";
+constexpr std::string_view kNotRestored =
+    "The rename stopped and an automatic rollback could not restore everything. Use the series-rename points "
+    "in "
+    "Time Machine before editing further.";
+
+std::string changed_text(const std::string& what) {
+  return what + " changed after the rename preview, so nothing was renamed. Run the preview again.";
+}
+
+bool same_json(const json::Value& a, const json::Value& b) { return a == b; }
+
+bool member_of(const model::Series& series, std::string_view path) {
+  return std::any_of(series.books.begin(), series.books.end(),
+                     [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, path); });
+}
+
+// The files the plan writes, each under the canonical folder that holds it.
+class PlanFiles {
+ public:
+  Result<void> add(const fs::path& folder, const std::string& relative, std::string bytes) {
+    auto root = canonical_path(folder);
+    if (!root) return std::move(root).take_error();
+    std::string owner;
+    for (const auto& [key, path] : owners_)
+      if (path == *root) owner = key;
+    if (owner.empty()) {
+      owner = "folder" + std::to_string(owners_.size());
+      owners_[owner] = *root;
+    }
+    auto before = hash_file_if_present(*root / relative);
+    if (!before) return std::move(before).take_error();
+    files_.push_back({owner, relative, *before, std::move(bytes)});
+    return {};
+  }
+  const TransactionOwners& owners() const { return owners_; }
+  const std::vector<FileChange>& files() const { return files_; }
+
+ private:
+  TransactionOwners owners_;
+  std::vector<FileChange> files_;
+};
+
+Result<TransactionOwners> read_owners(const fs::path& owners_file) {
+  auto text = read_file(owners_file, FileKind::Settings);
+  if (!text)
+    return make_error("The interrupted series rename could not be finished: its record is unreadable.");
+  auto value = json::parse(*text);
+  if (!value || !value->is_object())
+    return make_error("The interrupted series rename could not be finished: its record is damaged.");
+  TransactionOwners owners;
+  for (const auto& [key, path] : value->as_object()) {
+    if (!path.is_string())
+      return make_error("The interrupted series rename could not be finished: its record is damaged.");
+    owners[key] = fs::path(path.as_string());
+  }
+  return owners;
+}
+
+std::string write_owners(const TransactionOwners& owners) {
+  json::Object object;
+  for (const auto& [key, path] : owners) object.insert_or_assign(key, json::Value(path.string()));
+  return json::write_compact(json::Value(std::move(object)));
+}
+
+struct PlannedBook {
+  fs::path project;
+  model::Book book;
+};
+
+}  // namespace
+
+Result<void> recover_series_rename(const fs::path& registry) {
+  StorageGuard guard = storage_lock();
+  const fs::path folder = registry.parent_path();
+  const fs::path transaction = folder / std::string(kTransactionName);
+  const fs::path owners_file = folder / std::string(kOwnersName);
+  auto pending = link_metadata(transaction);
+  if (!pending) return std::move(pending).take_error();
+  if (pending->has_value()) {
+    auto owners = read_owners(owners_file);
+    if (!owners) return std::move(owners).take_error();
+    if (auto r = recover_file_transaction(transaction, *owners); !r) return std::move(r).take_error();
+  }
+  std::error_code ignored;
+  fs::remove(owners_file, ignored);
+  return {};
+}
+
+Result<model::SeriesUpdateCounts> apply_series_rename_plan(
+    const fs::path& registry, std::string_view series_id, const std::vector<model::SeriesBookUpdate>& updates,
+    const std::vector<model::SeriesWorldUpdate>& worlds,
+    const std::vector<model::SeriesApparatusUpdate>& apparatus) {
+  StorageGuard guard = storage_lock();
+  if (updates.empty() && worlds.empty() && apparatus.empty())
+    return make_error("No reviewed manuscript changes were supplied.");
+  auto list = load_series_list(registry);
+  if (!list) return std::move(list).take_error();
+  const model::Series* series = model::find_series_by_id(*list, series_id);
+  if (series == nullptr) return make_error(std::string(kSeriesNotFound));
+
+  std::vector<PlannedBook> books;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const model::SeriesBookUpdate& update = updates[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      if (paths_equivalent(updates[k].project_path, update.project_path))
+        return make_error("The same book appeared twice in the rename plan.");
+    }
+    if (!member_of(*series, update.project_path))
+      return make_error("A rename target is no longer part of this series.");
+    auto opened = load_member_book(update.project_path);
+    if (!opened) return make_error(update.project_path + " could not be read, so nothing was renamed.");
+    if (opened->book.id != update.book.id)
+      return make_error(update.project_path + " now contains a different book, so nothing was renamed.");
+    if (!same_json(json::to_value(opened->book), json::to_value(update.expected_book)))
+      return make_error(changed_text(update.project_path));
+    books.push_back({update.project_path, std::move(opened->book)});
+  }
+
+  std::vector<fs::path> allowed_worlds;
+  for (const model::SeriesBookRef& member : series->books)
+    allowed_worlds.push_back(fs::path(member.project_path) / "world.json");
+  if (series->world_path) allowed_worlds.push_back(fs::path(*series->world_path) / "world.json");
+  std::vector<std::string> world_bytes;
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    const model::SeriesWorldUpdate& update = worlds[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      if (paths_equivalent(worlds[k].world_file, update.world_file))
+        return make_error("The same world appeared twice in the rename plan.");
+    }
+    if (std::none_of(allowed_worlds.begin(), allowed_worlds.end(),
+                     [&](const fs::path& p) { return paths_equivalent(p.string(), update.world_file); }))
+      return make_error("A rename target is not this series' world.");
+    auto branch = load_world_for_write(update.world_file);
+    if (!branch) return std::move(branch).take_error();
+    if (branch->has_value())
+      return make_error(
+          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+          "Review "
+          "and accept its selected changes into canon instead.");
+    auto loaded = load_world_file(update.world_file);
+    if (!loaded) return std::move(loaded).take_error();
+    if (!loaded->has_value())
+      return make_error(update.world_file + " no longer holds a world, so nothing was renamed.");
+    if (auto valid = serialise_world_for_save(**loaded, std::nullopt); !valid)
+      return std::move(valid).take_error();
+    model::World written = update.world;
+    written.updated_at = current_timestamp();
+    auto bytes = serialise_world_for_save(written, std::nullopt);
+    if (!bytes) return std::move(bytes).take_error();
+    model::World on_disk = **loaded;
+    model::World expected = update.expected_world;
+    for (model::World* w : {&on_disk, &expected}) {
+      if (!w->schema_version || *w->schema_version < 37) w->schema_version = 37;
+    }
+    if (!model::world_eq(on_disk, expected)) return make_error(changed_text(update.world_file));
+    world_bytes.push_back(std::move(*bytes));
+  }
+
+  for (std::size_t i = 0; i < apparatus.size(); ++i) {
+    const model::SeriesApparatusUpdate& update = apparatus[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      if (paths_equivalent(apparatus[k].project_path, update.project_path))
+        return make_error("The same index appeared twice in the rename plan.");
+    }
+    if (!member_of(*series, update.project_path))
+      return make_error("A rename target is no longer part of this series.");
+    auto opened = load_member_book(update.project_path);
+    if (!opened) return std::move(opened).take_error();
+    const model::ApparatusFile loaded = load_apparatus_file(update.project_path);
+    if (!same_json(json::to_value(loaded), json::to_value(update.expected_apparatus)))
+      return make_error(changed_text(update.project_path));
+  }
+
+  for (const PlannedBook& planned : books) {
+    if (auto r = snapshot_saved_book(planned.project, "series-rename"); !r) return std::move(r).take_error();
+  }
+  for (const model::SeriesWorldUpdate& update : worlds) {
+    if (auto r = snapshot_saved_world(update.world_file, "series-rename"); !r)
+      return std::move(r).take_error();
+  }
+  for (const model::SeriesApparatusUpdate& update : apparatus) {
+    if (auto r = snapshot_apparatus(update.project_path, "series-rename"); !r)
+      return std::move(r).take_error();
+  }
+
+  // Every file's new bytes, with the checks the single-file savers make, before anything is written.
+  PlanFiles plan;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const fs::path& project = books[i].project;
+    model::Book book = updates[i].book;
+    book.updated_at = current_timestamp();
+    if (auto r = check_suggestion_recovery(project); !r) return std::move(r).take_error();
+    auto manifest = resolve_project_files_locked(project);
+    if (!manifest) return make_error(manifest.error_text());
+    bool music = false;
+    if (auto r = check_book_music(book, music); !r) return std::move(r).take_error();
+    if (auto state = companion_book_state(project, book); !state) return make_error(state.error_text());
+    if (auto checked = save_book_file_checked(project / manifest->book_file, book); !checked)
+      return make_error(checked.error_text());
+    manifest->updated_at = current_timestamp();
+    if (music) manifest->version = "2";
+    if (auto r = plan.add(project, manifest->book_file, json::write_pretty(book)); !r)
+      return std::move(r).take_error();
+    if (auto r = plan.add(project, "manifest.json", model::write_project_manifest(*manifest)); !r)
+      return std::move(r).take_error();
+  }
+  for (const model::SeriesApparatusUpdate& update : apparatus) {
+    if (auto r = plan.add(update.project_path, "apparatus.json",
+                          model::write_apparatus_json_pretty(update.apparatus));
+        !r)
+      return std::move(r).take_error();
+  }
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    const fs::path world_file(worlds[i].world_file);
+    if (auto r = plan.add(world_file.parent_path(), world_file.filename().string(), world_bytes[i]); !r)
+      return std::move(r).take_error();
+  }
+
+  const fs::path folder = registry.parent_path();
+  auto canonical_folder = canonical_path(folder);
+  if (!canonical_folder) return std::move(canonical_folder).take_error();
+  if (auto r = recover_series_rename(registry); !r) return std::move(r).take_error();
+  if (auto r =
+          write_file_atomically(*canonical_folder / std::string(kOwnersName), write_owners(plan.owners()));
+      !r)
+    return make_error(std::string(kRestored));
+  const fs::path transaction = *canonical_folder / std::string(kTransactionName);
+  if (auto committed = commit_file_transaction(transaction, plan.owners(), plan.files(), {}); !committed) {
+    auto left = link_metadata(transaction);
+    const bool recovered = left && !left->has_value();
+    if (recovered) {
+      std::error_code ignored;
+      fs::remove(*canonical_folder / std::string(kOwnersName), ignored);
+    }
+    return make_error(std::string(recovered ? kRestored : kNotRestored));
+  }
+  std::error_code ignored;
+  fs::remove(*canonical_folder / std::string(kOwnersName), ignored);
+  return model::SeriesUpdateCounts{updates.size(), worlds.size(), apparatus.size()};
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,63 @@
+// The independent copy of chosen entries of one World into another, worked out on parsed JSON in
+// memory: every copied item gets an identity derived from the operation, and every link the copy
+// follows is re-pointed to a copy, to a destination entry the author chose, or detached into text.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::persistence {
+
+struct IndependentCopyRequest {
+  std::string operation_id;
+  std::vector<std::string> entries;
+  std::map<std::string, std::optional<std::string>> references;  // null: not decided
+  std::map<std::string, std::string> names;
+  bool include_notes = false;
+};
+
+struct ExternalReference {
+  std::string id;
+  std::string name;
+  std::optional<std::string> choice;
+  bool detach_only = false;
+};
+
+struct IndependentCopyPlan {
+  json::Array entries;
+  std::uint64_t notes = 0;
+  json::Array note_cards;
+  std::vector<ExternalReference> references;
+  std::uint64_t template_fields = 0;
+  json::Value templates;
+  std::vector<std::string> unresolved;
+  std::map<std::string, std::string> assets;  // source image name -> copy name
+  json::Value world;                          // the destination World after the copy
+};
+
+// The hyphenated lower-case form of any accepted UUID spelling (plain, hyphenated, braced,
+// "urn:uuid:"), or none when the text is not a UUID.
+std::optional<std::string> canonical_uuid(std::string_view text);
+
+// "copy-{operation}-{first 20 hex digits of SHA-256 of "scope:key"}".
+std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key);
+
+// The request as the front end sends it (`names` optional, unknown keys refused), with its
+// operation identity in canonical form; and its compact JSON, keys in a fixed order.
+Result<IndependentCopyRequest> read_copy_request(const json::Value& value);
+std::string write_copy_request_json(const IndependentCopyRequest& request);
+
+Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source,
+                                                       const json::Value& destination,
+                                                       const IndependentCopyRequest& request);
+
+// The plan's JSON form, as the review hands it to the front end.
+json::Value copy_plan_json(const IndependentCopyPlan& plan);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,211 @@
+#include "src/persistence/writing_stats/writing_stats_store.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/writing_stats/calendar_dates.hpp"
+#include "src/persistence/writing_stats/writing_stats_rules.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  while (i < text.size()) {
+    const unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t scalar = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      scalar = (scalar << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (scalar < least[length] || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// One changing operation at a time: a mutex within the process and an advisory lock on a file
+// beside the statistics between processes (the window and `sorvel invoke`). The folder is
+// created first, as the save that follows would do.
+class StatsLock {
+ public:
+  static ProjectResult<StatsLock> take(const fs::path& folder) {
+    StatsLock lock;
+    lock.thread_hold_ = std::unique_lock(process_mutex());
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return ProjectError::io(error.message());
+    const fs::path path = folder / kWritingStatsLockName;
+    lock.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock.fd_ < 0) return ProjectError::io(os_error_text(errno));
+    while (::flock(lock.fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return ProjectError::io(os_error_text(errno));
+    }
+    return lock;
+  }
+  StatsLock(StatsLock&& other) noexcept : thread_hold_(std::move(other.thread_hold_)), fd_(other.fd_) {
+    other.fd_ = -1;
+  }
+  StatsLock& operator=(StatsLock&&) = delete;
+  ~StatsLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the advisory lock
+  }
+
+  StatsLock() = default;
+
+ private:
+  static std::mutex& process_mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  std::unique_lock<std::mutex> thread_hold_;
+  int fd_ = -1;
+};
+
+// Load, change, (recompute,) save under the statistics lock.
+template <class Change>
+StatsResult change_writing_stats(const fs::path& folder, Change&& change) {
+  auto lock = StatsLock::take(folder);
+  if (!lock) return lock.error();
+  model::WritingStatsFile file = load_writing_stats(folder);
+  change(file);
+  auto saved = save_writing_stats(folder, file);
+  if (!saved) return saved.error();
+  return file;
+}
+
+}  // namespace
+
+Result<model::WritingStatsFile> read_writing_stats_file(std::string_view text) {
+  return json::read_text<model::WritingStatsFile>(text);
+}
+
+std::string write_writing_stats_pretty(const model::WritingStatsFile& file) {
+  return json::write_pretty(file);
+}
+
+std::string write_writing_stats_compact(const model::WritingStatsFile& file) {
+  return json::write_compact(file);
+}
+
+model::WritingStatsFile load_writing_stats(const fs::path& folder) {
+  const fs::path path = folder / kWritingStatsFileName;
+  auto text = read_file(path, FileKind::Record, Links::Follow);
+  if (!text || !valid_utf8(*text)) return default_writing_stats_file();
+  auto file = read_writing_stats_file(*text);
+  if (!file) {
+    // Set aside so that the author's numbers can still be recovered by hand; a failed move is
+    // passed over and the statistics start anew.
+    std::error_code ignored;
+    fs::rename(path, folder / kWritingStatsCorruptName, ignored);
+    return default_writing_stats_file();
+  }
+  return std::move(file).value();
+}
+
+ProjectResult<std::monostate> save_writing_stats(const fs::path& folder,
+                                                 const model::WritingStatsFile& file) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return ProjectError::io(error.message());
+  const std::string bytes = write_writing_stats_pretty(file);
+  if (auto written = write_file_atomically(folder / kWritingStatsFileName, bytes); !written)
+    return ProjectError::io(written.error());
+  return std::monostate{};
+}
+
+ProjectResult<std::monostate> remove_writing_stats_file(const fs::path& folder) {
+  auto lock = StatsLock::take(folder);
+  if (!lock) return lock.error();
+  const fs::path path = folder / kWritingStatsFileName;
+  auto metadata = link_metadata(path);
+  if (!metadata || !*metadata) return std::monostate{};
+  if (::unlink(path.c_str()) != 0) return ProjectError::io(os_error_text(errno));
+  return std::monostate{};
+}
+
+StatsResult update_writing_stats_settings(const fs::path& folder, const model::WritingStatsSettings& settings,
+                                          const std::string& today) {
+  return change_writing_stats(folder, [&](model::WritingStatsFile& file) {
+    file.settings = normalize_writing_stats_settings(settings);
+    recompute_writing_stats(file, today);
+  });
+}
+
+StatsResult replace_writing_challenges(const fs::path& folder,
+                                       const std::vector<model::Challenge>& challenges,
+                                       const std::string& today) {
+  return change_writing_stats(folder, [&](model::WritingStatsFile& file) {
+    file.challenges = normalize_challenges(challenges);
+    recompute_writing_stats(file, today);
+  });
+}
+
+StatsResult merge_writing_milestones(const fs::path& folder,
+                                     const std::vector<model::MilestoneRecord>& milestones,
+                                     const std::optional<std::string>& seeded_on) {
+  return change_writing_stats(
+      folder, [&](model::WritingStatsFile& file) { merge_milestones(file, milestones, seeded_on); });
+}
+
+StatsResult record_writing_delta(const fs::path& folder, const model::DayDelta& delta) {
+  auto lock = StatsLock::take(folder);
+  if (!lock) return lock.error();
+  model::WritingStatsFile file = load_writing_stats(folder);
+  if (!file.settings.enabled || !parse_calendar_date(delta.date)) return file;
+  apply_day_delta(writing_day_for_date(file.days, delta.date), delta);
+  recompute_writing_stats(file, delta.date);
+  auto saved = save_writing_stats(folder, file);
+  if (!saved) return saved.error();
+  return file;
+}
+
+StatsResult backfill_writing_days(const fs::path& folder, const std::vector<model::WritingDay>& days,
+                                  const std::string& today) {
+  return change_writing_stats(folder, [&](model::WritingStatsFile& file) {
+    merge_backfilled_days(file, days);
+    recompute_writing_stats(file, today);
+  });
+}
+
+RepairResult repair_writing_day(const fs::path& folder, const std::string& date, const std::string& today) {
+  auto lock = StatsLock::take(folder);
+  if (!lock) return lock.error_text();
+  model::WritingStatsFile file = load_writing_stats(folder);
+  const auto day = parse_calendar_date(date);
+  const auto now = parse_calendar_date(today);
+  if (!day || !now) return std::string("That date is not a day I can read.");
+  if (*day > *now) return std::string("That day has not happened yet.");
+  if (*now - *day > 2) return std::string("That day is too far back to mark now.");
+  if (!is_writing_day(file.settings, *day))
+    return std::string("That day is outside your writing week, so it never broke the chain.");
+  if (file.streak.last_repair_date) {
+    if (auto last = parse_calendar_date(*file.streak.last_repair_date); last && *now - *last < 14)
+      return std::string("You have already used a repair recently.");
+  }
+  auto& repaired = writing_day_for_date(file.days, date);
+  repaired.kept = true;
+  repaired.kept_by = "repair";
+  file.streak.last_repair_date = today;
+  recompute_writing_stats(file, today);
+  auto saved = save_writing_stats(folder, file);
+  if (!saved) return saved.error_text();
+  return file;
+}
+
+}  // namespace sorvel::persistence

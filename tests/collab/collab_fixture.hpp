@@ -1,0 +1,102 @@
+// A host session with sinks that keep what they are given, and the events it emitted.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/collab_client/frame_codec.hpp"
+#include "src/collab_server/host_handshake.hpp"
+#include "src/collab_server/host_session.hpp"
+
+namespace sorvel::collab::testing {
+
+class RecordingSink : public GuestSink {
+ public:
+  void send(std::string frame) override {
+    std::lock_guard lock(mutex);
+    frames.push_back(std::move(frame));
+  }
+  void close() override {
+    std::lock_guard lock(mutex);
+    closed = true;
+  }
+  std::vector<WireMsg> messages() {
+    std::lock_guard lock(mutex);
+    std::vector<WireMsg> out;
+    for (const auto& f : frames) out.push_back(std::get<WireMsg>(decode_wire_frame(f)));
+    return out;
+  }
+  std::mutex mutex;
+  std::vector<std::string> frames;
+  bool closed = false;
+};
+
+class ManualClock {
+ public:
+  SteadyTime now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  void advance(std::chrono::milliseconds d) {
+    std::lock_guard lock(mutex_);
+    now_ += d;
+  }
+  Clock clock() {
+    return [this] { return now(); };
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  SteadyTime now_ = SteadyTime{} + std::chrono::hours(1);
+};
+
+struct Event {
+  std::string name;
+  json::Value payload;
+};
+
+struct HostFixture {
+  ManualClock clock;
+  std::mutex events_mutex;
+  std::vector<Event> events;
+  std::function<void(std::string_view, const json::Value&)> on_event;
+  CodeAttempts attempts;
+  std::shared_ptr<HostSession> session = new_host_session(
+      "ABCD2345", "Hana", "The Book",
+      [this](std::string_view name, json::Value payload) {
+        if (on_event) on_event(name, payload);
+        std::lock_guard lock(events_mutex);
+        events.push_back({std::string(name), std::move(payload)});
+      },
+      clock.clock());
+
+  static std::string frame(const WireBody& body, std::optional<std::uint64_t> op_seq = std::nullopt) {
+    WireMsg m;
+    m.op_seq = op_seq;
+    m.body = body;
+    return std::get<std::string>(encode_wire_frame(m, false));
+  }
+
+  HandshakeOutcome hello(const std::shared_ptr<RecordingSink>& sink, std::string code = "abcd2345 ",
+                         std::vector<std::string> accepts = own_capabilities(),
+                         std::string peer = "10.0.0.9") {
+    return host_connection_handshake(*session, attempts, peer, frame(hello_body(code, " Guest ", accepts)),
+                                     sink);
+  }
+
+  std::size_t count(std::string_view name) {
+    std::lock_guard lock(events_mutex);
+    std::size_t n = 0;
+    for (const auto& e : events) n += e.name == name;
+    return n;
+  }
+};
+
+inline std::string token_of(RecordingSink& sink) {
+  for (const auto& m : sink.messages())
+    if (m.body.kind == WireKind::HelloOk) return *m.body.offered_token;
+  return {};
+}
+
+}  // namespace sorvel::collab::testing

@@ -1,0 +1,103 @@
+#include "src/collab_server/invitations.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/collab_relay/relay_address.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+TEST(Invitations, GeneratedCodesUseTheAlphabetAndTheSeventhComesFromItsFirstHalf) {
+  for (int i = 0; i < 500; ++i) {
+    std::string code = generate_invite_code();
+    ASSERT_EQ(code.size(), 8u);
+    EXPECT_EQ(code.find_first_not_of(kInviteAlphabet), std::string::npos) << code;
+    EXPECT_NE(std::string_view("ABCDEFGHJKLMNPQR").find(code[6]), std::string_view::npos) << code;
+  }
+}
+
+TEST(Invitations, TheAuthorsOwnCodeNeedsEightLettersOrDigits) {
+  EXPECT_EQ(*check_author_code("  bookclub7 "), "BOOKCLUB7");
+  EXPECT_EQ(check_author_code("   ")->size(), 8u);
+  for (const char* bad : {"ab12", "book club", "bookclüb1", "book&club=1", "1234567"})
+    EXPECT_FALSE(check_author_code(bad).ok()) << bad;
+}
+
+TEST(Invitations, TheGuestsHostMustBeAHostNameOrAnAddress) {
+  EXPECT_EQ(*guest_session_address("192.168.1.20", 4444), "ws://192.168.1.20:4444/");
+  EXPECT_EQ(*guest_session_address("fe80::1", 80), "ws://[fe80::1]:80/");
+  EXPECT_EQ(*guest_session_address("desk-pc.local", 9), "ws://desk-pc.local:9/");
+  for (const char* bad : {"", "evil.com/x?y", "a b", "host:99", "user@host", "-bad.example", "1.2.3.999",
+                          "999", "a..b", "[::1]"})
+    EXPECT_FALSE(guest_session_address(bad, 1).ok()) << bad;
+}
+
+TEST(Invitations, LinksEscapeTheirValues) {
+  EXPECT_EQ(lan_invitation_link("10.0.0.5", 5123, "ABCD2345"),
+            "sorvel://session/join?h=10.0.0.5&p=5123&c=ABCD2345");
+  EXPECT_EQ(relay_invitation_link("A&c=B#x"), "sorvel://session/join?c=A%26c%3DB%23x");
+}
+
+TEST(Invitations, RecordsWriteTheirMembersInOrder) {
+  EXPECT_EQ(write_collab_invitation({"C", "L", "lan", std::vector<std::string>{}, 9}),
+            R"({"code":"C","link":"L","transport":"lan","port":9,"ips":[]})");
+  EXPECT_EQ(write_collab_invitation({"C", "L", "relay", std::nullopt, std::nullopt}),
+            R"({"code":"C","link":"L","transport":"relay"})");
+  EXPECT_EQ(write_collab_status({"host", {{"host", "Hana", "host"}}}),
+            R"({"role":"host","participants":[{"id":"host","name":"Hana","role":"host"}]})");
+  EXPECT_EQ(write_collab_status({"idle", {}}), R"({"role":"idle","participants":[]})");
+}
+
+TEST(Invitations, HostAddressesPutPrivateOnesFirstEachOnce) {
+  EXPECT_EQ(order_host_addresses({"192.168.1.5", "192.168.1.5", "127.0.0.1", "0.0.0.0", "81.2.3.4",
+                                  "172.20.0.1", "172.32.0.1", "fe80::1"}),
+            (std::vector<std::string>{"192.168.1.5", "172.20.0.1", "81.2.3.4", "172.32.0.1"}));
+  EXPECT_TRUE(order_host_addresses({}).empty());
+}
+
+TEST(RelayAddress, OnlyASecureAddressCarriesTheTokenUnlessTestsAllowLoopback) {
+  auto ok = check_relay_address("wss://relay.example.org/ws", false);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok->host, "relay.example.org");
+  EXPECT_EQ(ok->port, "443");
+  EXPECT_EQ(ok->path, "/ws");
+  EXPECT_FALSE(check_relay_address("ws://relay.example.org/ws", false).ok());
+  EXPECT_FALSE(check_relay_address("ws://relay.example.org/ws", true).ok());
+  EXPECT_FALSE(check_relay_address("ws://127.0.0.1:9000/ws", false).ok());
+  auto loop = check_relay_address("ws://127.0.0.1:9000/ws", true);
+  ASSERT_TRUE(loop.ok());
+  EXPECT_FALSE(loop->secure);
+  EXPECT_EQ(loop->port, "9000");
+  for (const char* bad : {"https://relay.example.org/ws", "wss://", "wss://u@h/ws", "wss://h:0/",
+                          "wss://h:99999/", "wss://h x/", "relay.example.org"})
+    EXPECT_FALSE(check_relay_address(bad, true).ok()) << bad;
+}
+
+}  // namespace
+}  // namespace sorvel::collab
+
+#include "src/collab_server/host_addresses.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+TEST(LanInvitation, NamesTheFirstAddressOrLoopbackWhenThereIsNone) {
+  auto inv = lan_invitation("ABCD2345", 5123, {"10.1.2.3", "10.1.2.3", "10.1.2.3"});
+  EXPECT_EQ(inv.link, "sorvel://session/join?h=10.1.2.3&p=5123&c=ABCD2345");
+  EXPECT_EQ(*inv.ips, std::vector<std::string>{"10.1.2.3"});
+  auto none = lan_invitation("ABCD2345", 5123, {"127.0.0.1"});
+  EXPECT_EQ(none.link, "sorvel://session/join?h=127.0.0.1&p=5123&c=ABCD2345");
+  EXPECT_EQ(
+      write_collab_invitation(none),
+      R"({"code":"ABCD2345","link":"sorvel://session/join?h=127.0.0.1&p=5123&c=ABCD2345","transport":"lan",)"
+      R"("port":5123,"ips":[]})");
+}
+
+TEST(LanInvitation, AProbeTowardsLoopbackGivesLoopbackAndBadProbesAreSkipped) {
+  EXPECT_EQ(probe_local_addresses({"127.0.0.1:9", "not-an-address:9", "nonsense"}),
+            std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(order_host_addresses(probe_local_addresses({"127.0.0.1:9"})).empty());
+}
+
+}  // namespace
+}  // namespace sorvel::collab

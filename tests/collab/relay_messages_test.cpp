@@ -1,0 +1,46 @@
+#include "src/collab_relay/relay_messages.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorvel::collab {
+namespace {
+
+TEST(RelayMessages, WriteInKeyOrderAndReadBack) {
+  RelayMsg open;
+  open.kind = RelayKind::OpenRoom;
+  open.token = "tok";
+  open.name = "Hana";
+  open.book_title = "The \"Book\"";
+  EXPECT_EQ(write_relay_msg(open),
+            R"({"v":1,"t":"openRoom","token":"tok","name":"Hana","bookTitle":"The \"Book\""})");
+  RelayMsg to;
+  to.kind = RelayKind::ToGuest;
+  to.guest_id = "g1";
+  to.frame = R"({"v":1,"seq":1,"t":"ended"})";
+  for (const RelayMsg& m : {open, to}) EXPECT_EQ(parse_relay_msg(write_relay_msg(m)), m);
+}
+
+TEST(RelayMessages, OnlyWellFormedVersionOneMessagesAreRelayMessages) {
+  EXPECT_TRUE(parse_relay_msg(R"( {"t":"guestGone","guestId":"g","x":1,"v":1} )"));
+  for (const char* bad : {R"({"t":"guestGone","guestId":"g"})", R"({"v":2,"t":"guestGone","guestId":"g"})",
+                          R"({"v":1,"t":"guestGone"})", R"({"v":1,"t":"guestGone","guestId":3})",
+                          R"({"v":1,"v":1,"t":"guestGone","guestId":"g"})", R"({"v":1,"t":"wave"})",
+                          R"({"v":1,"t":"roomOpen","code":"C"} [])", "[]", "{"})
+    EXPECT_FALSE(parse_relay_msg(bad)) << bad;
+}
+
+TEST(RelayMessages, RefusalsMapToTheirErrors) {
+  const std::pair<const char*, CollabErrorKind> cases[] = {
+      {"notFound", CollabErrorKind::InviteMismatch}, {"full", CollabErrorKind::SessionFull},
+      {"auth", CollabErrorKind::AccountUnconfirmed}, {"busy", CollabErrorKind::RelayBusy},
+      {"limit", CollabErrorKind::SessionLimit},      {"Full", CollabErrorKind::Unreachable},
+  };
+  for (const auto& [reason, kind] : cases)
+    EXPECT_EQ(relay_room_error(std::string(R"({"v":1,"t":"roomErr","reason":")") + reason + "\"}"), kind)
+        << reason;
+  EXPECT_FALSE(relay_room_error(R"({"v":1,"t":"roomOpen","code":"C"})"));
+  EXPECT_FALSE(relay_room_error(R"({"v":1,"t":"helloErr","reason":"full"})"));
+}
+
+}  // namespace
+}  // namespace sorvel::collab

@@ -1,0 +1,93 @@
+#include "src/collab_client/wire_msg.hpp"
+
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+struct ReadCase {
+  const char* text;
+  bool ok;
+  const char* rewritten;  // the text written back, when it reads
+};
+
+// Frames as they arrive, with what each must read as.
+TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
+  const ReadCase cases[] = {
+      {R"({"v":1,"t":"hello","code":"ab","name":"Ann"})", true,
+       R"({"v":1,"t":"hello","code":"ab","name":"Ann"})"},
+      {R"({"name":"Ann","t":"hello","accepts":["gz","x"],"v":1,"code":"ab"})", true,
+       R"({"v":1,"t":"hello","code":"ab","name":"Ann","accepts":["gz","x"]})"},
+      {R"({"v":1,"t":"helloOk","selfId":"a","hostName":"H","bookTitle":"B","resumeToken":null})", true,
+       R"({"v":1,"t":"helloOk","selfId":"a","hostName":"H","bookTitle":"B"})"},
+      {R"({"v":1,"t":"bye","extra":[1,2]})", true, R"({"v":1,"t":"bye"})"},
+      {R"({"v":1,"t":"ended","x":1})", true, R"({"v":1,"t":"ended"})"},
+      {R"({"v":1,"seq":null,"opSeq":3,"t":"op","op":null})", true, R"({"v":1,"opSeq":3,"t":"op","op":null})"},
+      {R"({"t":"broadcast","payload":{"b":1,"a":2},"seq":7,"enc":"gz","v":1})", true,
+       R"({"v":1,"enc":"gz","seq":7,"t":"broadcast","payload":{"a":2,"b":1}})"},
+      {R"({"v":1,"t":"presence","participants":[{"role":"host","id":"host","name":"H"}]})", true,
+       R"({"v":1,"t":"presence","participants":[{"id":"host","name":"H","role":"host"}]})"},
+      {R"({"v":1,"t":"resume","code":"C","resumeToken":"r","lastSeq":18446744073709551615})", true,
+       R"({"v":1,"t":"resume","code":"C","resumeToken":"r","lastSeq":18446744073709551615})"},
+      {R"({"v":2,"t":"ended"})", true, R"({"v":2,"t":"ended"})"},
+      // Refused forms.
+      {R"({"t":"bye"})", false, ""},
+      {R"({"v":1})", false, ""},
+      {R"({"v":1,"t":"hello","code":"c"})", false, ""},
+      {R"({"v":1,"t":"hello","code":"c","name":"n","accepts":null})", false, ""},
+      {R"({"v":1,"t":"op"})", false, ""},
+      {R"({"v":1,"seq":-1,"t":"bye"})", false, ""},
+      {R"({"v":1,"seq":1.5,"t":"bye"})", false, ""},
+      {R"({"v":1,"t":"opAck","ackSeq":18446744073709551616})", false, ""},
+      {R"({"v":4294967296,"t":"bye"})", false, ""},
+      {R"({"v":1,"t":"bye","t":"ended"})", false, ""},
+      {R"({"v":1,"t":"Bye"})", false, ""},
+      {R"({"v":1,"t":"bye"} x)", false, ""},
+      {R"([1])", false, ""},
+      {R"({"v":1,"t":"resume","code":"C","lastSeq":1})", false, ""},
+      {R"({"v":1,"t":"helloErr","reason":null})", false, ""},
+      {R"({"v":1,"t":"presence","participants":[{"id":"a","name":"b"}]})", false, ""},
+  };
+  for (const auto& c : cases) {
+    auto msg = read_wire_msg(c.text);
+    ASSERT_EQ(msg.ok(), c.ok) << c.text << (msg.ok() ? "" : " -> " + msg.error());
+    if (!c.ok) continue;
+    auto written = write_wire_msg(*msg);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, c.rewritten);
+    // What is written reads back to the same message, and its value form is the same object.
+    auto again = read_wire_msg(*written);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, *msg);
+    EXPECT_EQ(wire_msg_to_value(*msg), json::parse(*written).value());
+  }
+}
+
+TEST(WireMsg, AnUnknownTagIsNamedWithTheKindsInOrder) {
+  auto msg = read_wire_msg(R"({"v":1,"t":"wave"})");
+  ASSERT_FALSE(msg.ok());
+  EXPECT_NE(msg.error().find("`hello`, `op`, `opAck`, `bye`, `resume`"), std::string::npos) << msg.error();
+}
+
+TEST(WireMsg, QueuedOperationsAreTheThreeKindsExactly) {
+  auto op = [](const char* payload) {
+    WireMsg m;
+    m.body = op_body(json::parse(payload).value());
+    return m;
+  };
+  EXPECT_TRUE(is_queued_operation(op(R"({"kind":"commentOp"})")));
+  EXPECT_TRUE(is_queued_operation(op(R"({"kind":"suggestionOp","x":1})")));
+  EXPECT_TRUE(is_queued_operation(op(R"({"kind":"action"})")));
+  EXPECT_FALSE(is_queued_operation(op(R"({"kind":"CommentOp"})")));
+  EXPECT_FALSE(is_queued_operation(op(R"({"kind":"typing"})")));
+  EXPECT_FALSE(is_queued_operation(op(R"("commentOp")")));
+  EXPECT_FALSE(is_queued_operation(op(R"(["action"])")));
+  WireMsg b;
+  b.body = broadcast_body_of(json::parse(R"({"kind":"action"})").value());
+  EXPECT_FALSE(is_queued_operation(b));
+}
+
+}  // namespace
+}  // namespace sorvel::collab

@@ -1,0 +1,86 @@
+// The reviewed rename plan: every target checked against the preview, snapshotted, then written
+// together.
+#include "src/persistence/series/series_rename_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/persistence/apparatus/apparatus_snapshots.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "tests/persistence/series/rename_plan_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenamePlanTest : public testing::ProjectTest {};
+
+TEST_F(RenamePlanTest, WritesEveryTargetAfterItsSnapshot) {
+  auto plan = testing::make_rename_plan(root());
+  auto counts = apply_series_rename_plan(plan.registry, "s-1", plan.updates, plan.worlds, plan.apparatus);
+  ASSERT_TRUE(counts.ok()) << counts.error();
+  EXPECT_EQ(json::write_compact(*counts), R"({"books":3,"worlds":2,"apparatus":1})");
+  for (const fs::path& project : plan.books) {
+    EXPECT_EQ(load_project(project).value().book.metadata.series->name, "Tides of Salt");
+    auto points = list_book_snapshots(project).value();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].reason, "series-rename");
+  }
+  for (const fs::path& world_file : plan.world_files) {
+    EXPECT_EQ(load_world_file(world_file).value()->description, "A Tides of Salt world");
+    EXPECT_TRUE(fs::exists(world_file.parent_path() / "world-snapshots"));
+  }
+  EXPECT_TRUE(load_apparatus_file(plan.books[0]).permissions_enabled);
+  // Nothing of the transaction stays beside the registry.
+  for (const auto& entry : fs::directory_iterator(plan.registry.parent_path()))
+    EXPECT_EQ(entry.path().filename(), "series.json");
+}
+
+TEST_F(RenamePlanTest, RefusesPlansThatNoLongerMatchWithoutWritingAnything) {
+  auto plan = testing::make_rename_plan(root());
+  const std::string stored = load_project(plan.books[1]).value().book.metadata.title;
+  struct Case {
+    const char* name;
+    std::function<void(testing::RenamePlan&)> spoil;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](auto& p) { p.updates.clear(), p.worlds.clear(), p.apparatus.clear(); },
+       "No reviewed manuscript changes were supplied."},
+      {"twice", [](auto& p) { p.updates[1].project_path = p.updates[0].project_path + "/"; },
+       "The same book appeared twice in the rename plan."},
+      {"changed", [](auto& p) { p.updates[2].expected_book.metadata.title = "Other"; },
+       plan.updates[2].project_path +
+           " changed after the rename preview, so nothing was renamed. Run the preview again."},
+      {"other book", [](auto& p) { p.updates[0].book.id = "someone-else"; },
+       plan.updates[0].project_path + " now contains a different book, so nothing was renamed."},
+      {"foreign world",
+       [&](auto& p) { p.worlds[0].world_file = (root() / "elsewhere" / "world.json").string(); },
+       "A rename target is not this series' world."},
+      {"world changed", [](auto& p) { p.worlds[1].expected_world.name = "Renamed"; },
+       plan.worlds[1].world_file +
+           " changed after the rename preview, so nothing was renamed. Run the preview again."},
+      {"index twice", [](auto& p) { p.apparatus.push_back(p.apparatus[0]); },
+       "The same index appeared twice in the rename plan."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RenamePlan spoiled = plan;
+    c.spoil(spoiled);
+    auto r =
+        apply_series_rename_plan(plan.registry, "s-1", spoiled.updates, spoiled.worlds, spoiled.apparatus);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_EQ(apply_series_rename_plan(plan.registry, "nope", plan.updates, {}, {}).error(),
+            "That series could not be found. It may have been deleted.");
+  for (const fs::path& project : plan.books) {
+    EXPECT_EQ(load_project(project).value().book.metadata.series->name, "Tides");
+    EXPECT_TRUE(list_book_snapshots(project).value().empty());
+  }
+  EXPECT_EQ(load_project(plan.books[1]).value().book.metadata.title, stored);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -1,0 +1,199 @@
+// The independent copy engine on small Worlds, and the copy store's receipts, retirement, undo
+// refusals and recovery gate on disk.
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "src/persistence/world_copy/copy_store.hpp"
+#include "tests/persistence/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kId = "6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+
+json::Value world(const std::string& id, const std::string& entities, const std::string& extra = "") {
+  return *json::parse(R"({"id":")" + id +
+                      R"(","name":"W","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z",)"
+                      R"("schemaVersion":12,"entities":[)" +
+                      entities + "]" + extra + "}");
+}
+
+IndependentCopyRequest request(std::vector<std::string> entries, std::string references = "{}",
+                               std::string names = "{}") {
+  std::string list;
+  for (const auto& e : entries) list += (list.empty() ? "\"" : ",\"") + e + "\"";
+  auto read = read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) + R"(","entries":[)" +
+                                             list + R"(],"references":)" + references + R"(,"names":)" +
+                                             names + R"(,"includeNotes":false})"));
+  EXPECT_TRUE(read) << (read ? "" : read.error());
+  return read ? *read : IndependentCopyRequest{};
+}
+
+std::vector<std::string> names_of(const IndependentCopyPlan& plan) {
+  std::vector<std::string> names;
+  for (const json::Value& entry : plan.entries) names.push_back(entry["name"].as_string());
+  return names;
+}
+
+TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
+  const json::Value source = world("s", R"({"id":"a","kind":"k","name":"Ada"})");
+  const json::Value destination = world("d", "");
+  std::vector<std::string> many;
+  for (int i = 0; i < 501; ++i) many.push_back("e" + std::to_string(i));
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, "Choose between one and 500 entries to copy."},
+      {many, "Choose between one and 500 entries to copy."},
+      {{"a", "a"}, "Choose each entry once."},
+      {{"gone"}, "A selected source entry no longer exists."},
+  };
+  for (const auto& [entries, text] : cases) {
+    auto plan = copy_entries_independently(source, destination, request(entries));
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error(), text);
+  }
+  auto bad = read_copy_request(
+      *json::parse(R"({"operationId":"not-a-uuid","entries":["a"],"references":{},"includeNotes":false})"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
+  // Every spelling of one identity is one operation: the braced upper-case and URN forms read
+  // as the hyphenated lower-case form that names its files.
+  for (const std::string spelling :
+       {"{6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B}", "urn:uuid:6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b",
+        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B"}) {
+    EXPECT_EQ(canonical_uuid(spelling), std::optional<std::string>(kId)) << spelling;
+    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + std::string(kId) + ".json");
+  }
+}
+
+TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
+  const json::Value source =
+      world("s", R"({"id":"a","kind":"k","name":"Ada"},{"id":"b","kind":"k","name":"Ada"},)"
+                 R"({"id":"c","kind":"k","name":"  Cy  "},{"id":"d","kind":"k","name":"   "})");
+  auto two = copy_entries_independently(source, world("d", ""), request({"b", "a"}));
+  ASSERT_TRUE(two) << two.error();
+  EXPECT_EQ(names_of(*two), (std::vector<std::string>{"Ada", "Ada (copy 1)"}));
+  auto third = copy_entries_independently(
+      source,
+      world("d", R"j({"id":"x","kind":"k","name":"Ada"},{"id":"y","kind":"k","name":"Ada (copy 1)"})j"),
+      request({"a", "c"}));
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_EQ(names_of(*third), (std::vector<std::string>{"Ada (copy 2)", "Cy"}));
+  EXPECT_EQ((*third).world["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"d"})).error(),
+            "Give the copied entry a name.");
+  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":" "})")).error(),
+            "Give the copied entry a name.");
+}
+
+TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
+  const json::Value source =
+      world("s",
+            R"({"id":"a","kind":"person","name":"Ada","parentId":"h","fields":{"home":"rome"}},)"
+            R"({"id":"b","kind":"person","name":"Bo","fields":{"home":"rome"}},)"
+            R"({"id":"h","kind":"house","name":"Vell"},{"id":"rome","kind":"place","name":"Rome"})",
+            R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":[)"
+            R"({"id":"home","label":"Home","type":"entity"}]}],)"
+            R"("relations":[{"id":"r1","from":"a","to":"b","kind":"sibling_of"},)"
+            R"({"id":"r2","from":"b","to":"rome","kind":"lives_in"}])");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a", "b"}));
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->unresolved, (std::vector<std::string>{"h", "rome"}));
+  const std::string detached = copy_identity(kId, "detached", "person:home");
+  const json::Value& ada = plan->entries[0];
+  const json::Value& bo = plan->entries[1];
+  EXPECT_EQ(ada["fields"][detached].as_string(), "Rome");
+  EXPECT_EQ(bo["fields"][detached].as_string(), "Rome");
+  EXPECT_EQ(plan->template_fields, 2u);  // the copied field and one shared detached field
+  EXPECT_FALSE(ada.find("parentId"));
+  EXPECT_EQ(ada["body"].as_string(), "\n\nVell");
+  EXPECT_EQ(bo["body"].as_string(), "\n\nBo \u00b7 lives in \u00b7 Rome");
+  ASSERT_EQ(plan->world["relations"].size(), 1u);
+  EXPECT_EQ(plan->world["relations"][0]["from"].as_string(), copy_identity(kId, "entry", "a"));
+  EXPECT_EQ(plan->world["relations"][0]["to"].as_string(), copy_identity(kId, "entry", "b"));
+  // A reference mapped to a destination entry follows it; one mapped to nothing there is refused.
+  const json::Value destination = world("d", R"({"id":"paris","kind":"place","name":"Paris"})");
+  auto mapped = copy_entries_independently(source, destination, request({"b"}, R"({"rome":"paris"})"));
+  ASSERT_TRUE(mapped) << mapped.error();
+  EXPECT_EQ(mapped->entries[0]["fields"][copy_identity(kId, "field", "person:home")].as_string(), "paris");
+  EXPECT_EQ(copy_entries_independently(source, destination, request({"b"}, R"({"rome":"nowhere"})")).error(),
+            "A mapped destination entry is missing or ambiguous.");
+}
+
+class IndependentCopyStore : public testing::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    fs::create_directories(root() / "S");
+    fs::create_directories(root() / "D");
+    testing::write_text(source(), json::write_compact(world("s", R"({"id":"a","kind":"k","name":"Ada"})")));
+    destination_bytes = json::write_compact(world("d", ""));
+    testing::write_text(destination(), destination_bytes);
+  }
+  fs::path source() const { return root() / "S/world.json"; }
+  fs::path destination() const { return root() / "D/world.json"; }
+  Result<IndependentCopyResult> apply() {
+    auto review = build_independent_copy_review(source(), destination(), {}, request({"a"}));
+    if (!review) return std::move(review).take_error();
+    return apply_independent_copy(source(), destination(), {}, request({"a"}), review->revision);
+  }
+  std::string destination_bytes;
+};
+
+TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
+  ASSERT_TRUE(apply());
+  const fs::path receipts = root() / "D/.world-copies";
+  auto receipt = read_copy_receipt(testing::read_text(receipts / (std::string(kId) + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->world_before, "");
+  EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
+  EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
+  EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
+  // A retired identity is never applied; later edits keep an applied copy from being undone.
+  ASSERT_TRUE(resolve_independent_copy(source(), destination(), {}, request({"a"})));
+  EXPECT_EQ(apply().error(),
+            "This uncommitted copy was retired by a new review. Use the new reviewed operation.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, kId).error(),
+            "This independent copy has already been undone.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, "0a0b0c0d-0000-4000-8000-000000000000").error(),
+            "The independent-copy receipt is unavailable.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, "nope").error(), "Invalid copy operation ID");
+
+  auto extra = read_copy_receipt(
+      R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"",)"
+      R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"more":1})");
+  EXPECT_FALSE(extra);
+  auto older = read_copy_receipt(
+      R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"{}",)"
+      R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})");
+  ASSERT_TRUE(older) << older.error();
+  EXPECT_FALSE(older->retired);
+  EXPECT_EQ(older->world_before, "{}");
+}
+
+TEST_F(IndependentCopyStore, UndoRefusesAWorldEditedSinceTheCopy) {
+  ASSERT_TRUE(apply());
+  testing::write_text(destination(), testing::read_text(destination()) + " ");
+  EXPECT_EQ(
+      undo_independent_copy(destination(), {}, kId).error(),
+      "The destination has later edits. Open the copied entry and use its reviewed deletion action instead.");
+}
+
+TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
+  const fs::path journal = root() / "D" / kCopyJournalFolder;
+  fs::create_directories(journal);
+  testing::write_text(journal / "journal.json",
+                      R"({"version":3,"entries":[{"owner":"world","path":"notes.txt","before":null,)"
+                      R"("after":null,"temp":null}],"directories":[]})");
+  EXPECT_EQ(recover_independent_copy(root() / "D").error(),
+            "The recovery journal contains an unrelated destination; backups retained.");
+  EXPECT_EQ(apply_independent_copy(source(), destination(), {}, request({"a"}), "any").error(),
+            "The recovery journal contains an unrelated destination; backups retained.");
+  EXPECT_TRUE(fs::exists(journal / "journal.json"));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -167,6 +167,32 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   EXPECT_EQ(gunzip_bytes(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
 }
 
+// A restore never writes over an apparatus it could not keep a copy of first; a damaged one has
+// nothing to keep and is replaced.
+TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(1)).ok());
+  auto old_snapshot = snapshot_apparatus(project_, "old").value();
+  const std::string old_text = test_support::slurp(project_ / kApparatusFile);
+  ASSERT_TRUE(save_apparatus_file(project_, with_sources(2)).ok());
+  const std::string new_text = test_support::slurp(project_ / kApparatusFile);
+  // An index that cannot be written makes every new snapshot fail.
+  fs::remove(folder() / "index.json");
+  fs::create_directories(folder() / "index.json/held");
+
+  auto refused = restore_apparatus_snapshot(project_, old_snapshot->file);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(
+      refused.error(),
+      "The apparatus was not restored, because a safety copy of the current apparatus could not be kept "
+      "(The snapshot index could not be written to disk.). Your current apparatus has not been changed.");
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
+
+  std::ofstream(project_ / kApparatusFile, std::ios::trunc) << "{damaged";
+  auto restored = restore_apparatus_snapshot(project_, old_snapshot->file);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), old_text);
+}
+
 TEST(Gzip, RoundTripAndBoundedInflation) {
   const std::string text(100000, 'a');
   auto packed = gzip_bytes(text).value();

@@ -80,6 +80,45 @@ TEST_F(ProjectCommands, CreateOpenSaveRenameReopenDelete) {
       "parentDir");
 }
 
+// A series that lists a book follows the book to its renamed folder; a registry that cannot be
+// read leaves the rename standing with a warning that says so.
+TEST_F(ProjectCommands, RenamingTheFolderMovesTheBooksSeriesEntry) {
+  const std::string shelf = (root_ / "shelf").string();
+  const std::string path =
+      ok("create_project", "{\"name\":\"Harbour Book\",\"parentDir\":" + json_string(shelf) + "}")["path"]
+          .as_string();
+  const fs::path registry = root_ / "home/.sorvel/series.json";
+  fs::create_directories(registry.parent_path());
+  spit(registry, "[{\"id\":\"s1\",\"name\":\"Harbour Saga\",\"books\":[{\"projectPath\":" +
+                     json_string(path + "/") + ",\"position\":1}]}]");
+  auto rename = [&](const std::string& from, const std::string& name) {
+    return ok("rename_project", "{\"path\":" + json_string(from) + ",\"newName\":" + json_string(name) +
+                                    ",\"applyToBookTitle\":false,\"renameFolder\":true}");
+  };
+
+  auto renamed = rename(path, "Tide Book");
+  const std::string tide = shelf + "/Tide-Book.bookproj";
+  EXPECT_EQ(renamed["path"].as_string(), tide);
+  EXPECT_EQ(renamed["warnings"].size(), 0u);
+  auto series = sorvel::json::parse(slurp(registry));
+  ASSERT_TRUE(series);
+  EXPECT_EQ((*series)[std::size_t{0}]["books"][std::size_t{0}]["projectPath"].as_string(), tide);
+
+  spit(registry, "[{\"id\":");
+  auto damaged = rename(tide, "Storm Book");
+  EXPECT_EQ(damaged["path"].as_string(), shelf + "/Storm-Book.bookproj");
+  ASSERT_EQ(damaged["warnings"].size(), 1u);
+  EXPECT_EQ(
+      sorvel::json::write_compact(damaged["warnings"]),
+      "[{\"code\":\"RENAME_SERIES_NOT_UPDATED\",\"detail\":\"Your series list file appears to be damaged "
+      "and could not be read.\"}]");
+  EXPECT_EQ(slurp(registry), "[{\"id\":");
+
+  // A book in no series, renamed without a registry, carries no warning.
+  fs::remove(registry);
+  EXPECT_EQ(rename(shelf + "/Storm-Book.bookproj", "Calm Book")["warnings"].size(), 0u);
+}
+
 TEST_F(ProjectCommands, TheSampleBookOpensAndSavesBackUnchanged) {
   fs::create_directories(root_ / "home/.config");
   fs::create_directories(root_ / "home/Papers");

@@ -15,7 +15,7 @@ namespace {
 
 std::mutex queue_mutex;
 // Projects with a refresh running or about to run, and whether another change came meanwhile.
-std::map<fs::path, bool>& refresh_queue() {
+std::map<fs::path, bool>& portable_refresh_queue() {
   static std::map<fs::path, bool> queue;
   return queue;
 }
@@ -57,7 +57,7 @@ void sync_portable_after_draft_change(app::AppContext& app, const std::string& p
   fs::path key = persistence::without_trailing_separators(project);
   {
     std::lock_guard lock(queue_mutex);
-    auto [at, added] = refresh_queue().try_emplace(key, false);
+    auto [at, added] = portable_refresh_queue().try_emplace(key, false);
     if (!added) {
       at->second = true;
       return;
@@ -70,9 +70,9 @@ void sync_portable_after_draft_change(app::AppContext& app, const std::string& p
       } catch (...) {
       }
       std::lock_guard lock(queue_mutex);
-      auto at = refresh_queue().find(key);
-      if (at == refresh_queue().end() || !at->second) {
-        if (at != refresh_queue().end()) refresh_queue().erase(at);
+      auto at = portable_refresh_queue().find(key);
+      if (at == portable_refresh_queue().end() || !at->second) {
+        if (at != portable_refresh_queue().end()) portable_refresh_queue().erase(at);
         return;
       }
       at->second = false;

@@ -24,11 +24,14 @@
 #include "src/persistence/files/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_names.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/settings/app_settings.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
 #include "src/platform/app_folders.hpp"
@@ -184,19 +187,21 @@ app::Answer save_book(app::Call& call) {
 
 // ---- the sample book ----
 
-std::optional<fs::path> documents_folder() {
+// The folder the sample book is made in: "Sorvel" in the user's Documents folder, or in the home
+// folder when there is no Documents folder. Only the path: nothing is created here.
+Result<fs::path> sample_projects_folder() {
   if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents && *documents) {
-    return fs::path(documents);
+    return fs::path(documents) / "Sorvel";
   }
-  if (auto home = platform::home_folder()) return *home;
-  return std::nullopt;
+  if (auto home = platform::home_folder()) return *home / "Sorvel";
+  return make_error("Could not determine documents directory");
 }
 
 app::Answer create_sample_project(app::Call& call) {
   return storage_job(call, []() -> Result<std::string> {
-    auto documents = documents_folder();
-    if (!documents) return make_error("Could not determine documents directory");
-    const fs::path folder = *documents / "Sorvel";
+    auto samples = sample_projects_folder();
+    if (!samples) return std::move(samples).take_error();
+    const fs::path& folder = *samples;
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();
@@ -296,6 +301,28 @@ app::Answer save_app_settings(app::Call& call) {
 
 // ---- project folders ----
 
+// One follow-up step of a rename that did not get done; the rename itself stands.
+struct RenameWarning {
+  std::string code;
+  std::string detail;  // written even when empty
+};
+
+void write_rename_warning(std::string& out, const RenameWarning& warning) {
+  out += ObjectText().text("code", warning.code).text("detail", warning.detail).done();
+}
+
+// Whether some series lists a member in this folder; a registry that cannot be read lists none.
+bool series_list_has_book(const fs::path& registry, const std::string& project) {
+  auto list = p::load_series_list(registry);
+  if (!list) return false;
+  for (const model::Series& series : *list) {
+    for (const model::SeriesBookRef& book : series.books) {
+      if (p::paths_equivalent(book.project_path, project)) return true;
+    }
+  }
+  return false;
+}
+
 app::Answer rename_project(app::Call& call) {
   auto path = path_arg(call, "path");
   auto new_name = path_arg(call, "newName", "project name");
@@ -303,34 +330,48 @@ app::Answer rename_project(app::Call& call) {
   const bool rename_folder = call.arg<bool>("renameFolder");
   return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
+    // Asked while the old folder still answers to its name.
+    const bool in_series = registry && series_list_has_book(*registry, path);
     // The portable folder's settings are keyed by the folder's canonical path: taken before.
     auto portable_settings = portable::portable_settings_path(path);
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
     if (!renamed) return make_error(renamed.error_text());
 
-    std::string warnings = "[";
-    auto warn = [&](const char* code, const std::string& detail) {
-      if (warnings.size() > 1) warnings += ",";
-      warnings += ObjectText().text("code", code).text("detail", detail).done();
-    };
+    std::vector<RenameWarning> warnings;
     if (auto folder = data_folder()) {
       auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
                                                p::kRecentProjectsLimit, fs::path(path));
-      if (!updated) warn("RENAME_RECENTS_NOT_UPDATED", updated.error_text());
+      if (!updated) warnings.push_back({"RENAME_RECENTS_NOT_UPDATED", updated.error_text()});
     }
-    if (renamed->folder_renamed && !registry) warn("RENAME_SERIES_NOT_UPDATED", registry.error());
+    if (renamed->folder_renamed) {
+      // The series that list this book follow it to its new folder.
+      if (!registry) {
+        warnings.push_back({"RENAME_SERIES_NOT_UPDATED", registry.error()});
+      } else if (auto moved =
+                     p::relink_series_book_path(*registry, path, p::path_display_text(renamed->folder));
+                 !moved) {
+        warnings.push_back({"RENAME_SERIES_NOT_UPDATED", moved.error()});
+      } else if (*moved == 0 && in_series) {
+        warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
+      }
+    }
     if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
       auto moved = portable::move_portable_settings(*portable_settings, renamed->folder);
-      if (!moved) warn("RENAME_PORTABLE_SETTINGS_NOT_MOVED", moved.error());
+      if (!moved) warnings.push_back({"RENAME_PORTABLE_SETTINGS_NOT_MOVED", moved.error()});
     }
-    warnings += "]";
+    std::string warnings_text = "[";
+    for (const RenameWarning& warning : warnings) {
+      if (warnings_text.size() > 1) warnings_text += ",";
+      write_rename_warning(warnings_text, warning);
+    }
+    warnings_text += "]";
 
     return ObjectText()
         .raw("manifest", json::write_compact(renamed->manifest))
         .text("path", renamed->folder_renamed ? p::path_display_text(renamed->folder) : path)
         .raw("folderRenamed", renamed->folder_renamed ? "true" : "false")
         .raw("bookTitle", renamed->book_title ? json_text(*renamed->book_title) : std::string("null"))
-        .raw("warnings", warnings)
+        .raw("warnings", warnings_text)
         .done();
   });
 }

@@ -771,7 +771,7 @@ const Title* find_title(const Title (&table)[N], std::string_view language, std:
 }
 
 // The reference lists have words of their own only in languages named by a two-letter subtag.
-const Title* reference_title(std::string_view subtag, std::string_view role) {
+const Title* localized_reference_title(std::string_view subtag, std::string_view role) {
   if (subtag.size() != 2) return nullptr;
   return find_title(kReferenceTitles, subtag, role);
 }
@@ -779,7 +779,7 @@ const Title* reference_title(std::string_view subtag, std::string_view role) {
 template <std::size_t N>
 std::string localized_title(const Title (&table)[N], std::string_view language, std::string_view role) {
   const std::string subtag = domain::language_primary_subtag(language);
-  if (const Title* found = reference_title(subtag, role)) return std::string(found->title);
+  if (const Title* found = localized_reference_title(subtag, role)) return std::string(found->title);
   if (const Title* found = find_title(table, subtag, role)) return std::string(found->title);
   if (const Title* found = find_title(table, "", role)) return std::string(found->title);
   if (const Title* found = find_title(kEnglishReferenceTitles, "", role)) return std::string(found->title);

@@ -49,7 +49,16 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);
   auto parsed = model::read_apparatus_json(*text);
   if (!parsed) return make_error(kDamaged);
-  (void)snapshot_apparatus(project, "pre-restore");
+  // The apparatus as it is now is kept first. One that reads but cannot be kept stops the restore:
+  // writing over it would lose the author's only copy. A missing or damaged one has nothing a
+  // snapshot could keep.
+  if (auto kept = snapshot_apparatus(project, "pre-restore"); !kept) {
+    auto current = read_file_if_present(project / kApparatusFile, FileKind::Record);
+    if (!current || (*current && json::is_valid_utf8(**current) && model::read_apparatus_json(**current)))
+      return make_error(std::string("The apparatus was not restored, because a safety copy of the current ") +
+                        "apparatus could not be kept (" + kept.error() +
+                        "). Your current apparatus has not been changed.");
+  }
   if (!write_file_atomically(project / kApparatusFile, *text))
     return make_error("The apparatus file could not be written. Check the folder is writable.");
   return parsed;

@@ -75,7 +75,7 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   // The manuscript folder: connected to a folder of the author's, then a chapter edited there.
   const fs::path sync = dir_ / "home" / "Synced";
   fs::create_directories(sync);
-  keys("ctrl+alt+f");
+  keys("ctrl+alt+o");
   ASSERT_TRUE(wait_page("panel", "Manuscript folder"));
   ASSERT_TRUE(focus_on("portable-folder"));
   type(sync.string());
@@ -93,7 +93,7 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   }
   keys("Escape");
   ASSERT_TRUE(wait_page_change("panel", "Manuscript folder", 10s) != "Manuscript folder");
-  keys("ctrl+alt+f");  // opened again: the status shows the edited file
+  keys("ctrl+alt+o");  // opened again: the status shows the edited file
   ASSERT_TRUE(wait_page("portableConflicts", "1"));
   keys("Return");  // "Review" has the keyboard
   ASSERT_TRUE(wait_page_has("portableReview"));

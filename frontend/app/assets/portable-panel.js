@@ -8,7 +8,7 @@ import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Manuscript folder";
 export const menu = "Book";
-export const key = "KeyF";  // Ctrl+Alt+F
+export const key = "KeyO";  // Ctrl+Alt+O (Ctrl+F, with or without Alt, is find)
 
 const sorvel = window.__SORVEL__;
 const kFormats = [["markdown", "Markdown (.md)"], ["rtf", "Rich Text (.rtf)"]];

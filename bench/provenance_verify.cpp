@@ -20,6 +20,10 @@ int main() {
   std::string pattern = "/var/tmp/sorvel-bench-ledger-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path book = pattern;
+  // The ledger keeps this device's identity in the home folder: the benchmark's own, never the
+  // real one of whoever runs it.
+  fs::create_directories(book / "home");
+  ::setenv("HOME", (book / "home").c_str(), 1);
   const p::ProvenanceDevice device{p::device_key_for_install("0f9a5c1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f"), "desk",
                                    "linux"};
   const std::string id = p::segment_id_for_attempt(device.device_key, p::project_path_text(book), 0);

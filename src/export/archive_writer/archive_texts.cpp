@@ -68,7 +68,7 @@ for these additions; ordinary archives keep version 1 and its layout.
 
 constexpr const char* kDescription = R"(# The Sorvel Archive — format version 1
 
-This document is the complete specification of the Sorvel archive, written for someone with no
+This document describes the whole format of the Sorvel archive, written for someone with no
 copy of Sorvel. It is written in English only, because a format with several partial
 translations has several partial definitions. The book's own language is recorded in
 `ARCHIVE.json`.
@@ -305,7 +305,7 @@ damage, not editing.
 
 ## 9. Version history
 
-Version 1 is the first specification. A change of the contents or the layout is a change of
+Version 1 is the first version of this format. A change of the contents or the layout is a change of
 `formatVersion`; corrections of this description, and added gap statements, are not.
 )";
 

@@ -35,21 +35,21 @@ app::Answer world_prepare_companion(app::Call& call) {
   auto request = call.arg<c::CompanionRequest>("request");
   auto& reviews = call.state<app::WorldCompanions>("state");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<json::Value>(collab, [&] {
-    return with_reviews<json::Value>(reviews, [&]() -> Result<json::Value> {
+  auto answer = with_live_session_guard<std::string>(collab, [&] {
+    return with_reviews<std::string>(reviews, [&]() -> Result<std::string> {
       if (reviews.entries.size() >= kOpenReviews) {
         return make_error("Close an existing companion review before opening another.");
       }
       auto prepared = c::prepare_companion(request);
       if (!prepared) return std::move(prepared).take_error();
       const std::string id = persistence::new_uuid_v4();
-      json::Value reply = c::write_companion_review(prepared->review, id);
+      std::string reply = c::write_companion_review(prepared->review, id);
       reviews.entries.emplace(id, std::make_shared<c::PreparedCompanion>(std::move(*prepared)));
       return reply;
     });
   });
   if (!answer) return std::move(answer).take_error();
-  return app::json_answer(*answer);
+  return *answer;
 }
 
 app::Answer world_commit_companion(app::Call& call) {
@@ -59,7 +59,7 @@ app::Answer world_commit_companion(app::Call& call) {
   auto destination = call.arg<std::string>("destination");
   auto& reviews = call.state<app::WorldCompanions>("state");
   auto& collab = call.state<app::CollabState>("collab");
-  auto answer = with_live_session_guard<json::Value>(collab, [&]() -> Result<json::Value> {
+  auto answer = with_live_session_guard<std::string>(collab, [&]() -> Result<std::string> {
     auto taken = with_reviews<std::shared_ptr<void>>(reviews, [&]() -> Result<std::shared_ptr<void>> {
       auto found = reviews.entries.find(preparation_id);
       if (found == reviews.entries.end()) return make_error("The companion review expired. Review it again.");
@@ -78,7 +78,7 @@ app::Answer world_commit_companion(app::Call& call) {
     return c::write_companion_review(*review, std::nullopt);
   });
   if (!answer) return std::move(answer).take_error();
-  return app::json_answer(*answer);
+  return *answer;
 }
 
 app::Answer world_discard_companion(app::Call& call) {

@@ -5,24 +5,31 @@
 
 namespace sorvel::companion {
 
-namespace {
-// The chapter in its stored form, keys in the order book.json keeps them.
-json::Value stored_form(const model::Section& section) {
-  auto parsed = json::parse(json::write_compact(section));
-  return parsed ? std::move(*parsed) : json::to_value(section);
+void write_data_urls(const std::map<std::string, std::string>& urls, std::string& out) {
+  out += '{';
+  bool first = true;
+  for (const auto& [id, url] : urls) {
+    if (!first) out += ',';
+    first = false;
+    json::append_quoted(out, id);
+    out += ':';
+    json::append_quoted(out, url);
+  }
+  out += '}';
 }
-}  // namespace
 
-json::Value write_companion_change(const CompanionChange& change) {
-  json::Object images;
-  for (const auto& [id, url] : change.after_images) images.insert_or_assign(id, json::Value(url));
-  json::Object out;
-  out.insert_or_assign("kind", json::Value(change.kind));
-  out.insert_or_assign("title", json::Value(change.title));
-  out.insert_or_assign("before", change.before ? stored_form(*change.before) : json::Value());
-  out.insert_or_assign("after", change.after ? stored_form(*change.after) : json::Value());
-  out.insert_or_assign("afterImages", json::Value(std::move(images)));
-  return json::Value(std::move(out));
+void write_companion_change(const CompanionChange& change, std::string& out) {
+  out += R"({"kind":)";
+  json::append_quoted(out, change.kind);
+  out += R"(,"title":)";
+  json::append_quoted(out, change.title);
+  out += R"(,"before":)";
+  if (change.before) json::write_compact(*change.before, out); else out += "null";
+  out += R"(,"after":)";
+  if (change.after) json::write_compact(*change.after, out); else out += "null";
+  out += R"(,"afterImages":)";
+  write_data_urls(change.after_images, out);
+  out += '}';
 }
 
 }  // namespace sorvel::companion

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "json/value.hpp"
 #include "model/story/story.hpp"
 
 namespace sorvel::companion {
@@ -19,8 +18,11 @@ struct CompanionChange {
   std::map<std::string, std::string> after_images;  // asset id -> PNG data URL
 };
 
-// {"kind","title","before","after","afterImages"}: an absent chapter as null, the pictures as
-// an object in ascending asset id order.
-json::Value write_companion_change(const CompanionChange& change);
+// {"kind","title","before","after","afterImages"} as compact JSON appended to `out`: a chapter in
+// its book.json form or null, the pictures as an object in ascending asset id order.
+void write_companion_change(const CompanionChange& change, std::string& out);
+
+// The pictures map as a JSON object, keys in ascending order.
+void write_data_urls(const std::map<std::string, std::string>& urls, std::string& out);
 
 }  // namespace sorvel::companion

@@ -38,11 +38,6 @@ namespace p = sorvel::persistence;
 
 constexpr std::uint64_t kPictureBudget = 256'000'000;
 
-j::Value stored_form(const model::Book& book) {
-  auto parsed = j::parse(j::write_compact(book));
-  return parsed ? std::move(*parsed) : j::to_value(book);
-}
-
 std::string trailing_slashes_removed(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();
   return text;
@@ -82,21 +77,33 @@ bool books_differ(const model::Book& a, const model::Book& b) { return j::to_val
 
 }  // namespace
 
-json::Value write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id) {
-  j::Object out;
-  if (preparation_id) out.insert_or_assign("preparationId", j::Value(*preparation_id));
-  out.insert_or_assign("path", j::Value(review.path));
-  out.insert_or_assign("rebuild", j::Value(review.rebuild));
-  out.insert_or_assign("book", stored_form(review.book));
-  j::Array changes;
-  for (const CompanionChange& change : review.changes) changes.push_back(write_companion_change(change));
-  out.insert_or_assign("changes", j::Value(std::move(changes)));
-  j::Object images;
-  for (const auto& [id, url] : review.before_images) images.insert_or_assign(id, j::Value(url));
-  out.insert_or_assign("beforeImages", j::Value(std::move(images)));
-  out.insert_or_assign("previousHorizon",
-                       review.previous_horizon ? j::Value(*review.previous_horizon) : j::Value());
-  return j::Value(std::move(out));
+std::string write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id) {
+  std::string out = "{";
+  if (preparation_id) {
+    out += R"("preparationId":)";
+    j::append_quoted(out, *preparation_id);
+    out += ',';
+  }
+  out += R"("path":)";
+  j::append_quoted(out, review.path);
+  out += R"(,"rebuild":)";
+  out += review.rebuild ? "true" : "false";
+  out += R"(,"book":)";
+  j::write_compact(review.book, out);
+  out += R"(,"changes":[)";
+  for (std::size_t i = 0; i < review.changes.size(); ++i) {
+    if (i > 0) out += ',';
+    write_companion_change(review.changes[i], out);
+  }
+  out += R"(],"beforeImages":)";
+  write_data_urls(review.before_images, out);
+  out += R"(,"previousHorizon":)";
+  if (review.previous_horizon) {
+    j::append_quoted(out, *review.previous_horizon);
+  } else {
+    out += "null";
+  }
+  return out + "}";
 }
 
 Result<SourceWorld> check_source_world(const fs::path& world_file, const std::string& world_id,

@@ -46,8 +46,8 @@ struct CompanionReview {
   std::optional<std::string> previous_horizon;
 };
 
-// {preparationId?, path, rebuild, book, changes, beforeImages, previousHorizon}.
-json::Value write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id);
+// {preparationId?, path, rebuild, book, changes, beforeImages, previousHorizon} as compact JSON.
+std::string write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id);
 
 struct PreparedCompanion {
   CompanionReview review;

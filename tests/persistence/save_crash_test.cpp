@@ -777,6 +777,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
     const int steps = testing::count_steps([&] { commit(); });
     ASSERT_GE(steps, 6);
     RecordProperty(std::string(row.name) + "_steps", steps);
+    load_state(row.start);
     ASSERT_TRUE(commit());
     const std::map<std::string, std::string> after = files_below(shelf);
     ASSERT_NE(after, before);
@@ -798,8 +799,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
       const std::map<std::string, std::string> now = files_below(shelf);
       ASSERT_TRUE(now == before || now == after);
       (now == after ? new_seen : old_seen)++;
-      if (now == after) EXPECT_TRUE(load_project(guide).ok());
-      if (now == before && row.rebuild) EXPECT_TRUE(load_project(guide).ok());
+      if (now == after || row.rebuild) {
+        EXPECT_TRUE(load_project(guide).ok());
+      }
       EXPECT_EQ(testing::read_text(world_file), world_before);
     }
     EXPECT_GT(old_seen, 0);

@@ -203,6 +203,39 @@ TEST_F(CompanionCommands, PreparationsRefuseWhatCannotBecomeAnIndependentCompani
   EXPECT_FALSE(fs::exists(root() / "New"));
 }
 
+TEST_F(CompanionCommands, TheAuthorsPicturesAreNeverTakenAndTheRequestMayComeAsNineValues) {
+  ok(commit(prepare(false, guide()), guide()));
+  auto loaded = persistence::load_project(guide());
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  // The author deletes the coast chapter and paints over its picture.
+  model::Book book = loaded->book;
+  const model::ImageAsset red = book.assets.at(0);
+  book.sections.erase(book.sections.begin() + 1);
+  write_text(guide() / "book.json", json::write_pretty(book));
+  write_text(guide() / "assets" / red.filename, "the author's own picture");
+  save_bible(bible_text(bible_section("b-houses", "Houses", "Four houses.")));
+  auto review = prepare(true, guide());
+  ASSERT_EQ(review["changes"].size(), 2u);
+  EXPECT_EQ(review["changes"][0]["kind"].as_string(), "keptDeleted");
+  EXPECT_TRUE(review["changes"][0]["after"].is_null());
+  ok(commit(review, guide()));
+  EXPECT_EQ(read_text(guide() / "assets" / red.filename), "the author's own picture");
+
+  // The same request in its positional form.
+  auto object = json::parse(request(false, root() / "shelf" / "Second"));
+  ASSERT_TRUE(object.ok());
+  const json::Value& r = (*object)["request"];
+  json::Array values;
+  for (const char* key : {"worldFile", "worldId", "expected", "branchLabel", "destination", "rebuild", "template",
+                          "horizonHeading", "horizonLine"}) {
+    values.push_back(r[key]);
+  }
+  json::Object args;
+  args.insert_or_assign("request", json::Value(std::move(values)));
+  auto positional = ok(call("world_prepare_companion", json::write_compact(json::Value(std::move(args)))));
+  EXPECT_EQ(positional["changes"].size(), 2u);  // the horizon and the one saved section
+}
+
 TEST_F(CompanionCommands, CompanionFilesAreRegularFilesWithinTheirCap) {
   const fs::path exact = root() / "exact.bin";
   write_text(exact, "");

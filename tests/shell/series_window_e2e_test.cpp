@@ -28,9 +28,10 @@ class SeriesWindow : public WritingRoom {
   }
   // The series World: the first book's own World, with a saved Bible at a chosen horizon.
   void give_the_series_a_world(const std::string& series_id, const fs::path& first_book) {
-    auto world = json::parse(invoke("world_create_for_book",
-                                    R"({"projectPath":)" + json::write_compact(json::Value(first_book.string())) +
-                                        R"(,"name":"Tides World"})"));
+    auto world =
+        json::parse(invoke("world_create_for_book",
+                           R"({"projectPath":)" + json::write_compact(json::Value(first_book.string())) +
+                               R"(,"name":"Tides World"})"));
     ASSERT_TRUE(world) << world.error();
     auto bible = json::parse(
         R"({"horizonLabel":"After Harbour Lights","composition":{"version":1,"horizon":2,"sources":[]},)"
@@ -38,10 +39,11 @@ class SeriesWindow : public WritingRoom {
         R"({"id":"houses","title":"The Houses","body":"Three houses rule the port.","origin":"author"}]})");
     world->as_object().insert_or_assign("bible", *bible);
     const std::string world_file = (first_book / "world.json").string();
-    invoke("world_save", R"({"worldFile":)" + json::write_compact(json::Value(world_file)) +
-                             R"(,"world":)" + json::write_compact(*world) + "}");
+    invoke("world_save", R"({"worldFile":)" + json::write_compact(json::Value(world_file)) + R"(,"world":)" +
+                             json::write_compact(*world) + "}");
     invoke("world_repair_path", R"({"seriesId":)" + json::write_compact(json::Value(series_id)) +
-                                    R"(,"worldDir":)" + json::write_compact(json::Value(first_book.string())) + "}");
+                                    R"(,"worldDir":)" +
+                                    json::write_compact(json::Value(first_book.string())) + "}");
   }
 };
 

@@ -1,10 +1,11 @@
 // Composing a companion book from a bible, and rebuilding it without losing what the author did.
+#include "src/world_companion/composition/companion_compose.hpp"
+
 #include <gtest/gtest.h>
 
 #include <variant>
 
 #include "model/hash/sha256.hpp"
-#include "src/world_companion/composition/companion_compose.hpp"
 #include "tests/world_companion/companion_fixture.hpp"
 
 namespace sorvel::companion {
@@ -20,9 +21,9 @@ struct Stored {
 
 Result<CompanionComposition> compose(const std::string& bible, const Stored* existing = nullptr,
                                      const std::string& line = "This guide reaches") {
-  return companion_compose("world-1", std::nullopt, bible_of(bible), fresh_template(),
-                           existing ? &existing->book : nullptr, existing ? existing->pictures : std::map<std::string, std::string>{},
-                           "How far this goes", line);
+  return companion_compose(
+      "world-1", std::nullopt, bible_of(bible), fresh_template(), existing ? &existing->book : nullptr,
+      existing ? existing->pictures : std::map<std::string, std::string>{}, "How far this goes", line);
 }
 
 // Composes and keeps the result the way a commit would.
@@ -48,7 +49,9 @@ std::string change_text(const CompanionChange& change) {
   return out;
 }
 
-model::Chapter& chapter_at(model::Book& book, std::size_t i) { return std::get<model::Chapter>(book.sections.at(i)); }
+model::Chapter& chapter_at(model::Book& book, std::size_t i) {
+  return std::get<model::Chapter>(book.sections.at(i));
+}
 
 TEST(CompanionCompose, AFirstCompositionMakesTheHorizonChapterThenOneChapterPerSavedSection) {
   auto composed = compose(bible_text(three_sections()));
@@ -98,8 +101,8 @@ TEST(CompanionCompose, BodiesSplitAtBlankLinesAndEmptyPiecesAreSkipped) {
   };
   for (const Case& c : cases) {
     CompositionContext context{{}, "rec", {}, {}, {}};
-    auto made = compose_companion_chapter(bible_of(bible_text(bible_section("s", "S", c.body))).sections[0], "rec",
-                                          context);
+    auto made = compose_companion_chapter(bible_of(bible_text(bible_section("s", "S", c.body))).sections[0],
+                                          "rec", context);
     ASSERT_TRUE(made.ok()) << made.error();
     const auto& chapter = std::get<model::Chapter>(made->chapter);
     std::vector<std::string> texts;
@@ -140,8 +143,8 @@ TEST(CompanionCompose, ARebuildWithNothingChangedChangesNothing) {
 TEST(CompanionCompose, ChangedSourcesReplaceUntouchedChaptersAndTheirPictures) {
   Stored first = stored_after(compose(bible_text(three_sections())));
   const std::string old_picture = first.book.assets.at(0).id;
-  const std::string changed = bible_section("b-coast", "The Coast", "Salt flats.", picture_json(kBlue)) + "," +
-                              bible_section("b-houses", "Houses", "Three houses rule.");
+  const std::string changed = bible_section("b-coast", "The Coast", "Salt flats.", picture_json(kBlue)) +
+                              "," + bible_section("b-houses", "Houses", "Three houses rule.");
   auto rebuilt = compose(bible_text(changed, "After Book Three"), &first);
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error();
   EXPECT_EQ(kinds(*rebuilt), (std::vector<std::string>{"replaced:How far this goes", "replaced:The Coast"}));
@@ -166,8 +169,9 @@ TEST(CompanionCompose, AnEditedChapterIsKeptAndReportedOnlyWhenSomethingNewHappe
   EXPECT_TRUE(quiet->changes.empty());
 
   // Its source changes: reported once more, with the chapter as it would be made now.
-  const std::string newer = bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.",
-                                          picture_json(kRed)) + "," + bible_section("b-houses", "Houses", "Four houses.");
+  const std::string newer =
+      bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.", picture_json(kRed)) +
+      "," + bible_section("b-houses", "Houses", "Four houses.");
   auto moved_on = compose(bible_text(newer), &kept);
   ASSERT_TRUE(moved_on.ok());
   ASSERT_EQ(kinds(*moved_on), (std::vector<std::string>{"kept:Houses, as I see them"}));
@@ -206,8 +210,9 @@ TEST(CompanionCompose, AChapterMovedIntoAVolumeIsTheAuthorsAndNeverReplaced) {
   volume.title = "Part of it";
   volume.sections = {moved.book.sections[2]};
   moved.book.sections[2] = volume;
-  const std::string newer = bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.",
-                                          picture_json(kRed)) + "," + bible_section("b-houses", "Houses", "Four.");
+  const std::string newer =
+      bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.", picture_json(kRed)) +
+      "," + bible_section("b-houses", "Houses", "Four.");
   auto rebuilt = compose(bible_text(newer), &moved);
   ASSERT_TRUE(rebuilt.ok()) << rebuilt.error();
   EXPECT_EQ(kinds(*rebuilt), (std::vector<std::string>{"kept:Houses"}));
@@ -252,15 +257,18 @@ TEST(CompanionCompose, RefusalsNameWhatToRepair) {
       {bible_text(plain, "  "), nullptr, "Build the Bible at a chosen horizon first."},
       {bible_text(bible_section("sorvel-companion-horizon", "A", "x")), nullptr,
        "Bible section identities are missing or duplicated. Rebuild the Bible first."},
-      {bible_text(bible_section("a", "A", "")), nullptr, "There is no saved Bible content to make a companion from."},
-      {bible_text(bible_section("a", "A", "", picture_json(kRed).substr(0, picture_json(kRed).size() - 1) +
-                                                   R"(,"branchLabel":"Branch: Dark"})")),
+      {bible_text(bible_section("a", "A", "")), nullptr,
+       "There is no saved Bible content to make a companion from."},
+      {bible_text(bible_section("a", "A", "",
+                                picture_json(kRed).substr(0, picture_json(kRed).size() - 1) +
+                                    R"(,"branchLabel":"Branch: Dark"})")),
        nullptr, "A Bible picture belongs to a different branch. Rebuild the Bible first."},
       {bible_text(plain), [](Stored& s) { s.book.metadata.world_companion.reset(); },
        "This project is not a recorded World companion. Choose its original companion project."},
       {bible_text(plain), [](Stored& s) { s.book.metadata.world_companion->world_id = "other"; },
        "This companion belongs to a different World or branch, or needs a compatible Sorvel."},
-      {bible_text(plain), [](Stored& s) { s.book.metadata.experimental_branch = model::ExperimentalBranch{}; },
+      {bible_text(plain),
+       [](Stored& s) { s.book.metadata.experimental_branch = model::ExperimentalBranch{}; },
        "Choose a companion project, not a working experimental branch."},
       {bible_text(plain), [](Stored& s) { s.book.sections.push_back(s.book.sections[0]); },
        "Companion chapter identities are missing or duplicated. Repair them before rebuilding."},
@@ -277,7 +285,8 @@ TEST(CompanionCompose, RefusalsNameWhatToRepair) {
        "The companion picture is missing: " + first.book.assets[0].filename},
       {bible_text(plain), [](Stored& s) { s.book.metadata.world_companion->sections[0].source_hash = "abc"; },
        "The companion generation record is damaged. Restore its original project before rebuilding."},
-      {bible_text(plain), [](Stored& s) { s.book.metadata.world_companion->managed_assets[0].asset.id = "x"; },
+      {bible_text(plain),
+       [](Stored& s) { s.book.metadata.world_companion->managed_assets[0].asset.id = "x"; },
        "The companion image record is damaged. Restore its original project before rebuilding."},
   };
   for (const Case& c : cases) {
@@ -314,7 +323,8 @@ TEST(CompanionCompose, ChangesAreWrittenWithEveryMemberInOrder) {
   auto composed = compose(bible_text(three_sections()));
   ASSERT_TRUE(composed.ok());
   const std::string added = change_text(composed->changes[2]);
-  EXPECT_EQ(added.rfind(R"({"kind":"added","title":"Houses","before":null,"after":{"kind":"chapter",)", 0), 0u)
+  EXPECT_EQ(added.rfind(R"({"kind":"added","title":"Houses","before":null,"after":{"kind":"chapter",)", 0),
+            0u)
       << added;
   EXPECT_NE(added.find(R"("afterImages":{}})"), std::string::npos);
   CompanionChange removed{"keptDeleted", "Gone", std::nullopt, std::nullopt, {}};

@@ -21,13 +21,14 @@ namespace fs = std::filesystem;
 inline std::string bible_section(const std::string& id, const std::string& title, const std::string& body,
                                  const std::string& picture = "") {
   std::string out = R"({"id":)" + json::write_compact(json::Value(id)) + R"(,"title":)" +
-                    json::write_compact(json::Value(title)) + R"(,"body":)" + json::write_compact(json::Value(body)) +
-                    R"(,"origin":"author")";
+                    json::write_compact(json::Value(title)) + R"(,"body":)" +
+                    json::write_compact(json::Value(body)) + R"(,"origin":"author")";
   if (!picture.empty()) out += R"(,"illustration":)" + picture;
   return out + "}";
 }
 
-inline std::string bible_text(const std::string& sections, const std::string& horizon_label = "After Book Two") {
+inline std::string bible_text(const std::string& sections,
+                              const std::string& horizon_label = "After Book Two") {
   return R"({"horizonLabel":)" + json::write_compact(json::Value(horizon_label)) +
          R"(,"composition":{"version":1,"horizon":2,"sources":[]},"sections":[)" + sections + "]}";
 }
@@ -55,8 +56,9 @@ inline std::string picture_json(const std::string& png, const std::string& alt =
 
 // A bible of three saved sections: one with a picture, one without a body or picture.
 inline std::string three_sections() {
-  return bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.", picture_json(kRed)) + "," +
-         bible_section("b-empty", "Empty", "  \n ") + "," + bible_section("b-houses", "Houses", "Three houses rule.");
+  return bible_section("b-coast", "The Coast", "Salt flats.\n\nGulls over the harbour.", picture_json(kRed)) +
+         "," + bible_section("b-empty", "Empty", "  \n ") + "," +
+         bible_section("b-houses", "Houses", "Three houses rule.");
 }
 
 }  // namespace sorvel::companion::testing

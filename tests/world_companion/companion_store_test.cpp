@@ -1,7 +1,6 @@
 // Preparing, committing and discarding companion books through the commands, against a saved
 // World and the companion project on disk.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "src/persistence/files/content_hash.hpp"
@@ -37,7 +36,8 @@ class CompanionCommands : public commands::testing::WorldCommandTest {
                       const model::Book& template_book = fresh_template()) {
     return R"({"request":{"worldFile":)" + quoted(world_file().string()) + R"(,"worldId":"w-1","expected":)" +
            bible_ + R"(,"branchLabel":null,"destination":)" + quoted(destination.string()) +
-           R"(,"rebuild":)" + (rebuild ? "true" : "false") + R"(,"template":)" + json::write_compact(template_book) +
+           R"(,"rebuild":)" + (rebuild ? "true" : "false") + R"(,"template":)" +
+           json::write_compact(template_book) +
            R"(,"horizonHeading":"How far this goes","horizonLine":"This guide reaches")" + extra + "}}";
   }
   json::Value prepare(bool rebuild, const fs::path& destination) {
@@ -45,7 +45,8 @@ class CompanionCommands : public commands::testing::WorldCommandTest {
   }
   std::string commit_args(const json::Value& review, const fs::path& destination) {
     return R"({"preparationId":)" + quoted(review["preparationId"].as_string()) + R"(,"worldFile":)" +
-           quoted(world_file().string()) + R"(,"worldId":"w-1","destination":)" + quoted(destination.string()) + "}";
+           quoted(world_file().string()) + R"(,"worldId":"w-1","destination":)" +
+           quoted(destination.string()) + "}";
   }
   app::Answer commit(const json::Value& review, const fs::path& destination) {
     return call("world_commit_companion", commit_args(review, destination));
@@ -100,7 +101,8 @@ TEST_F(CompanionCommands, ACompanionIsCreatedThenRebuiltFromTheNewerBible) {
   EXPECT_EQ(read_text(guide() / "manifest.json"), manifest_before);
 
   // A newer bible with another picture: the untouched picture is retired, the new one written.
-  save_bible(bible_text(bible_section("b-coast", "The Coast", "Salt flats.", picture_json(kBlue)), "After Book Three"));
+  save_bible(bible_text(bible_section("b-coast", "The Coast", "Salt flats.", picture_json(kBlue)),
+                        "After Book Three"));
   auto rebuilt = prepare(true, guide());
   ok(commit(rebuilt, guide()));
   auto after = persistence::load_project(guide());
@@ -117,7 +119,8 @@ TEST_F(CompanionCommands, ReviewsAreHeldUntilCommittedOrDiscardedAndAtMostFourAt
   for (int i = 0; i < 4; ++i) open.push_back(prepare(false, root() / "shelf" / ("G" + std::to_string(i))));
   EXPECT_EQ(error(call("world_prepare_companion", request(false, root() / "shelf" / "G0"))),
             "Close an existing companion review before opening another.");
-  EXPECT_EQ(*call("world_discard_companion", R"({"preparationId":)" + quoted(open[3]["preparationId"].as_string()) + "}"),
+  EXPECT_EQ(*call("world_discard_companion",
+                  R"({"preparationId":)" + quoted(open[3]["preparationId"].as_string()) + "}"),
             "null");
   EXPECT_EQ(*call("world_discard_companion", R"({"preparationId":"unknown"})"), "null");
   open[3] = prepare(false, root() / "shelf" / "G3");
@@ -126,13 +129,15 @@ TEST_F(CompanionCommands, ReviewsAreHeldUntilCommittedOrDiscardedAndAtMostFourAt
   EXPECT_EQ(error(commit(open[0], root() / "shelf" / "Elsewhere")),
             "This companion review belongs to a different World or destination.");
   ok(commit(open[0], root() / "shelf" / "G0"));
-  EXPECT_EQ(error(commit(open[0], root() / "shelf" / "G0")), "The companion review expired. Review it again.");
+  EXPECT_EQ(error(commit(open[0], root() / "shelf" / "G0")),
+            "The companion review expired. Review it again.");
 
   // A commit whose re-check fails still uses the review up.
   save_bible(bible_text(three_sections(), "Later"));
   EXPECT_EQ(error(commit(open[1], root() / "shelf" / "G1")),
             "The source World changed after review. Review the companion again.");
-  EXPECT_EQ(error(commit(open[1], root() / "shelf" / "G1")), "The companion review expired. Review it again.");
+  EXPECT_EQ(error(commit(open[1], root() / "shelf" / "G1")),
+            "The companion review expired. Review it again.");
   EXPECT_FALSE(fs::exists(root() / "shelf" / "G1"));
 
   // While a live session is open, prepare and commit refuse; discard still works.
@@ -140,7 +145,8 @@ TEST_F(CompanionCommands, ReviewsAreHeldUntilCommittedOrDiscardedAndAtMostFourAt
   const std::string busy = "Finish the editing session before reviewing or replacing saved project data";
   EXPECT_EQ(error(call("world_prepare_companion", request(false, guide()))), busy);
   EXPECT_EQ(error(commit(open[2], root() / "shelf" / "G2")), busy);
-  EXPECT_EQ(*call("world_discard_companion", R"({"preparationId":)" + quoted(open[2]["preparationId"].as_string()) + "}"),
+  EXPECT_EQ(*call("world_discard_companion",
+                  R"({"preparationId":)" + quoted(open[2]["preparationId"].as_string()) + "}"),
             "null");
   collab().live_session_open = false;
 }
@@ -171,9 +177,11 @@ TEST_F(CompanionCommands, PreparationsRefuseWhatCannotBecomeAnIndependentCompani
     std::string message;
   };
   const std::vector<Case> cases = {
-      {request(false, guide()), "That project already exists. Choose its rebuild action or a new companion folder."},
+      {request(false, guide()),
+       "That project already exists. Choose its rebuild action or a new companion folder."},
       {request(false, root() / "saga"), "Choose an independent companion project, outside the source World."},
-      {request(false, root() / "New", "", styleless), "Choose a usable book style before creating the companion."},
+      {request(false, root() / "New", "", styleless),
+       "Choose a usable book style before creating the companion."},
       {request(false, root() / "New", "", pictured), "Create the companion from a fresh book template."},
       {request(false, root() / "branches" / "base" / "New"),
        "A companion cannot be written inside an immutable branch base."},
@@ -192,10 +200,12 @@ TEST_F(CompanionCommands, PreparationsRefuseWhatCannotBecomeAnIndependentCompani
 
   std::string other = request(false, root() / "New");
   other.replace(other.find(R"("worldId":"w-1")"), 15, R"("worldId":"w-2")");
-  EXPECT_EQ(error(call("world_prepare_companion", other)), "The source World changed. Review the companion again.");
+  EXPECT_EQ(error(call("world_prepare_companion", other)),
+            "The source World changed. Review the companion again.");
   std::string branch = request(false, root() / "New");
   branch.replace(branch.find(R"("branchLabel":null)"), 18, R"("branchLabel":"Branch: Dark")");
-  EXPECT_EQ(error(call("world_prepare_companion", branch)), "The World branch changed. Review the companion again.");
+  EXPECT_EQ(error(call("world_prepare_companion", branch)),
+            "The World branch changed. Review the companion again.");
   std::string previewed = request(false, root() / "New");
   previewed.replace(previewed.find("Salt flats."), 11, "Salt marsh.");
   EXPECT_EQ(error(call("world_prepare_companion", previewed)),
@@ -226,8 +236,8 @@ TEST_F(CompanionCommands, TheAuthorsPicturesAreNeverTakenAndTheRequestMayComeAsN
   ASSERT_TRUE(object.ok());
   const json::Value& r = (*object)["request"];
   json::Array values;
-  for (const char* key : {"worldFile", "worldId", "expected", "branchLabel", "destination", "rebuild", "template",
-                          "horizonHeading", "horizonLine"}) {
+  for (const char* key : {"worldFile", "worldId", "expected", "branchLabel", "destination", "rebuild",
+                          "template", "horizonHeading", "horizonLine"}) {
     values.push_back(r[key]);
   }
   json::Object args;
@@ -250,7 +260,8 @@ TEST_F(CompanionCommands, CompanionFilesAreRegularFilesWithinTheirCap) {
   fs::create_symlink(world_file(), root() / "link.json");
   EXPECT_EQ(read_companion_file(root() / "link.json").error(),
             "Expected a regular companion file: " + (root() / "link.json").string());
-  EXPECT_EQ(read_companion_file(root() / "saga").error(), "Expected a regular companion file: " + (root() / "saga").string());
+  EXPECT_EQ(read_companion_file(root() / "saga").error(),
+            "Expected a regular companion file: " + (root() / "saga").string());
   EXPECT_FALSE(read_companion_file(root() / "absent").value().has_value());
   EXPECT_EQ(read_required_companion_file(root() / "absent").error(),
             "The companion file is missing: " + (root() / "absent").string());

@@ -23,9 +23,12 @@ TEST(SharedRules, UntitledSectionsAreReadByTheWordsOfTheirRole) {
       {"trail_", "Trail "},
       {"ALL_CAPS", "ALL CAPS"},
       {"mIxed", "MIxed"},
-      {"\xc3\x9f" "e_x", "SSe X"},
+      {"\xc3\x9f"
+       "e_x",
+       "SSe X"},
   };
-  for (const auto& [identifier, label] : cases) EXPECT_EQ(exporting::words_label(identifier), label) << identifier;
+  for (const auto& [identifier, label] : cases)
+    EXPECT_EQ(exporting::words_label(identifier), label) << identifier;
 }
 
 TEST(SharedRules, EmbeddedFontsAreListedByTheirExtension) {
@@ -49,8 +52,8 @@ TEST(SharedRules, EmbeddedFontsAreListedByTheirExtension) {
 
 TEST(SharedRules, VaultNotesAreTheFilesEndingInMd) {
   const std::pair<const char*, bool> cases[] = {
-      {"note.md", true}, {"Folder/Note.MD", true}, {".md", true},     {"notemd", false},
-      {"a.markdown", false}, {"a.md.bak", false}, {"a.md ", false}, {"md", false},
+      {"note.md", true},     {"Folder/Note.MD", true}, {".md", true},    {"notemd", false},
+      {"a.markdown", false}, {"a.md.bak", false},      {"a.md ", false}, {"md", false},
   };
   for (const auto& [path, note] : cases) EXPECT_EQ(persistence::is_markdown_note_path(path), note) << path;
 }
@@ -58,8 +61,8 @@ TEST(SharedRules, VaultNotesAreTheFilesEndingInMd) {
 TEST(SharedRules, MembersSharingABookIdentityAreAllSetAside) {
   using commands::BibleSourceBook;
   using commands::BibleSourceIssue;
-  std::vector<BibleSourceBook> books = {{"/a", "x", "A", 1, {}}, {"/b", "y", "B", 2, {}}, {"/c", "x", "C", 3, {}},
-                                        {"/d", "X", "D", 4, {}}};
+  std::vector<BibleSourceBook> books = {
+      {"/a", "x", "A", 1, {}}, {"/b", "y", "B", 2, {}}, {"/c", "x", "C", 3, {}}, {"/d", "X", "D", 4, {}}};
   std::vector<BibleSourceIssue> issues = {{"/e", "E", "Could not open."}};
   commands::drop_duplicate_book_identities(books, issues);
   ASSERT_EQ(books.size(), 2u);
@@ -69,8 +72,9 @@ TEST(SharedRules, MembersSharingABookIdentityAreAllSetAside) {
   EXPECT_EQ(issues[0].title, "E");
   EXPECT_EQ(issues[1].project_path, "/a");
   EXPECT_EQ(issues[2].project_path, "/c");
-  EXPECT_EQ(issues[2].message,
-            "Two series members have the same book identity. Resolve the duplicate before selecting their scenes.");
+  EXPECT_EQ(
+      issues[2].message,
+      "Two series members have the same book identity. Resolve the duplicate before selecting their scenes.");
   std::vector<BibleSourceBook> none;
   commands::drop_duplicate_book_identities(none, issues);
   EXPECT_EQ(issues.size(), 3u);

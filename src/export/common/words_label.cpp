@@ -12,7 +12,8 @@ std::string capitalised(std::string_view piece) {
   if (piece.empty()) return {};
   std::int32_t at = 0;
   UChar32 first = 0;
-  U8_NEXT(reinterpret_cast<const std::uint8_t*>(piece.data()), at, static_cast<std::int32_t>(piece.size()), first);
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(piece.data()), at, static_cast<std::int32_t>(piece.size()),
+          first);
   if (first < 0) return std::string(piece);
   icu::UnicodeString upper(first);
   upper.toUpper(icu::Locale::getRoot());
@@ -30,7 +31,8 @@ std::string words_label(std::string_view identifier) {
   while (true) {
     const std::size_t split = identifier.find('_', start);
     if (start > 0) label += ' ';
-    label += capitalised(identifier.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start));
+    label += capitalised(
+        identifier.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start));
     if (split == std::string_view::npos) break;
     start = split + 1;
   }

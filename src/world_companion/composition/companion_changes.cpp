@@ -24,9 +24,15 @@ void write_companion_change(const CompanionChange& change, std::string& out) {
   out += R"(,"title":)";
   json::append_quoted(out, change.title);
   out += R"(,"before":)";
-  if (change.before) json::write_compact(*change.before, out); else out += "null";
+  if (change.before)
+    json::write_compact(*change.before, out);
+  else
+    out += "null";
   out += R"(,"after":)";
-  if (change.after) json::write_compact(*change.after, out); else out += "null";
+  if (change.after)
+    json::write_compact(*change.after, out);
+  else
+    out += "null";
   out += R"(,"afterImages":)";
   write_data_urls(change.after_images, out);
   out += '}';

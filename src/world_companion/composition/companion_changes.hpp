@@ -13,8 +13,8 @@ namespace sorvel::companion {
 struct CompanionChange {
   std::string kind;
   std::string title;
-  std::optional<model::Section> before;  // the chapter as it is in the book now
-  std::optional<model::Section> after;   // the chapter as the composition makes it
+  std::optional<model::Section> before;             // the chapter as it is in the book now
+  std::optional<model::Section> after;              // the chapter as the composition makes it
   std::map<std::string, std::string> after_images;  // asset id -> PNG data URL
 };
 

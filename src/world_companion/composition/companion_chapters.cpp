@@ -36,7 +36,8 @@ std::vector<std::string> body_paragraphs(std::string_view body) {
   return pieces;
 }
 
-bool asset_named(const std::vector<model::ImageAsset>& assets, std::string_view id, std::string_view filename) {
+bool asset_named(const std::vector<model::ImageAsset>& assets, std::string_view id,
+                 std::string_view filename) {
   for (const auto& a : assets) {
     if (a.id == id || a.filename == filename) return true;
   }
@@ -145,7 +146,8 @@ std::string section_title_text(const model::Section& section) {
   return std::visit(
       [](const auto& s) -> std::string {
         using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, model::FrontMatterBlock> || std::is_same_v<S, model::BackMatterBlock>) {
+        if constexpr (std::is_same_v<S, model::FrontMatterBlock> ||
+                      std::is_same_v<S, model::BackMatterBlock>) {
           return s.title ? *s.title : std::string();
         } else {
           return s.title;
@@ -168,7 +170,8 @@ void prune_companion_pictures(model::Book& book, CompositionContext& context) {
     if (!named.contains(asset.id) && !named.contains(asset.filename)) {
       auto file = context.pictures.find(asset.filename);
       for (const auto& managed : context.managed_assets) {
-        if (managed.asset == asset && file != context.pictures.end() && model::sha256_hex(file->second) == managed.sha256) {
+        if (managed.asset == asset && file != context.pictures.end() &&
+            model::sha256_hex(file->second) == managed.sha256) {
           drop = true;
           break;
         }

@@ -23,7 +23,8 @@ constexpr const char* kChapterIds =
     "Companion chapter identities are missing or duplicated. Repair them before rebuilding.";
 constexpr const char* kImageIds =
     "Companion image identities are missing or duplicated. Repair them before rebuilding.";
-constexpr const char* kBibleIds = "Bible section identities are missing or duplicated. Rebuild the Bible first.";
+constexpr const char* kBibleIds =
+    "Bible section identities are missing or duplicated. Rebuild the Bible first.";
 
 struct IndexedSection {
   const Section* section;
@@ -51,14 +52,16 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-Result<void> check_book_pictures(const model::Book& book, const std::map<std::string, std::string>& pictures) {
+Result<void> check_book_pictures(const model::Book& book,
+                                 const std::map<std::string, std::string>& pictures) {
   std::set<std::string> ids, names;
   for (const model::ImageAsset& asset : book.assets) {
     if (model::is_white_space_only(asset.id) || model::is_white_space_only(asset.filename) ||
         !ids.insert(asset.id).second || !names.insert(lower_ascii(asset.filename)).second) {
       return make_error(kImageIds);
     }
-    if (!pictures.contains(asset.filename)) return make_error("The companion picture is missing: " + asset.filename);
+    if (!pictures.contains(asset.filename))
+      return make_error("The companion picture is missing: " + asset.filename);
   }
   return {};
 }
@@ -83,7 +86,8 @@ std::vector<Section> map_sections(const std::vector<Section>& sections,
       continue;
     }
     Section kept = section;
-    if (auto* volume = std::get_if<model::Volume>(&kept)) volume->sections = map_sections(volume->sections, replacements);
+    if (auto* volume = std::get_if<model::Volume>(&kept))
+      volume->sections = map_sections(volume->sections, replacements);
     out.push_back(std::move(kept));
   }
   return out;
@@ -107,10 +111,11 @@ bool chapter_is_author_owned(const CompanionSection& tracked, const Section& fou
 
 Result<CompanionComposition> companion_compose(std::string_view world_id,
                                                const std::optional<std::string>& branch_label,
-                                               const model::SeriesBible& bible, const model::Book& template_book,
-                                               const model::Book* existing,
+                                               const model::SeriesBible& bible,
+                                               const model::Book& template_book, const model::Book* existing,
                                                std::map<std::string, std::string> pictures,
-                                               std::string_view horizon_heading, std::string_view horizon_line) {
+                                               std::string_view horizon_heading,
+                                               std::string_view horizon_line) {
   if (model::is_white_space_only(world_id) || (branch_label && model::is_white_space_only(*branch_label))) {
     return make_error(kIdentityMissing);
   }
@@ -125,10 +130,12 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
   model::CompanionRecord record;
   if (existing) {
     if (!book.metadata.world_companion) {
-      return make_error("This project is not a recorded World companion. Choose its original companion project.");
+      return make_error(
+          "This project is not a recorded World companion. Choose its original companion project.");
     }
     record = *book.metadata.world_companion;
-    if (auto owner = model::check_companion_owner(record, book.id, world_id, branch_label); !owner) return make_error(owner.error());
+    if (auto owner = model::check_companion_owner(record, book.id, world_id, branch_label); !owner)
+      return make_error(owner.error());
   } else {
     book.id = persistence::new_uuid_v4();
     book.sections.clear();
@@ -158,7 +165,8 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
   std::vector<SeriesBibleSection> sources{std::move(*horizon)};
   std::set<std::string> seen{std::string(kHorizonSourceId)};
   for (const SeriesBibleSection& section : bible.sections) {
-    if (model::is_white_space_only(section.id) || !seen.insert(section.id).second) return make_error(kBibleIds);
+    if (model::is_white_space_only(section.id) || !seen.insert(section.id).second)
+      return make_error(kBibleIds);
     if (section.illustration && section.illustration->branch_label != branch_label) {
       return make_error("A Bible picture belongs to a different branch. Rebuild the Bible first.");
     }
@@ -238,7 +246,8 @@ Result<CompanionComposition> companion_compose(std::string_view world_id,
     auto composed = compose_companion_chapter(source, record.id, context);
     if (!composed) return make_error(composed.error());
     if (index.contains(section_id(composed->chapter))) {
-      return make_error("An authored chapter has the generated companion identity. Rename its ID before rebuilding.");
+      return make_error(
+          "An authored chapter has the generated companion identity. Rename its ID before rebuilding.");
     }
     changes.push_back({"added", source.title, std::nullopt, composed->chapter,
                        companion_after_images(&source, &composed->chapter)});

@@ -20,8 +20,8 @@ namespace sorvel::companion {
 inline constexpr std::string_view kHorizonSourceId = "sorvel-companion-horizon";
 
 struct CompanionComposition {
-  model::Book book;                               // with its companion record
-  std::vector<CompanionChange> changes;           // tracked chapters in record order, then added ones
+  model::Book book;                                 // with its companion record
+  std::vector<CompanionChange> changes;             // tracked chapters in record order, then added ones
   std::map<std::string, std::string> new_pictures;  // file name -> PNG bytes to write
 };
 
@@ -29,10 +29,11 @@ struct CompanionComposition {
 // project's picture files) is consumed.
 Result<CompanionComposition> companion_compose(std::string_view world_id,
                                                const std::optional<std::string>& branch_label,
-                                               const model::SeriesBible& bible, const model::Book& template_book,
-                                               const model::Book* existing,
+                                               const model::SeriesBible& bible,
+                                               const model::Book& template_book, const model::Book* existing,
                                                std::map<std::string, std::string> pictures,
-                                               std::string_view horizon_heading, std::string_view horizon_line);
+                                               std::string_view horizon_heading,
+                                               std::string_view horizon_line);
 
 // Whether the author has taken a generated chapter over: moved below the top level, changed, or
 // its pictures changed or gone.

@@ -67,7 +67,8 @@ Result<void> ensure_outside_branch_base(const fs::path& project) {
   for (fs::path at = project; !at.empty(); at = at.parent_path()) {
     if (p::last_component(at) == "base") {
       auto present = p::marker_present(at.parent_path() / "branch.json");
-      if (!present || *present) return make_error("A companion cannot be written inside an immutable branch base.");
+      if (!present || *present)
+        return make_error("A companion cannot be written inside an immutable branch base.");
     }
     if (at == at.parent_path()) break;
   }

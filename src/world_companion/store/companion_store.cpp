@@ -77,7 +77,8 @@ bool books_differ(const model::Book& a, const model::Book& b) { return j::to_val
 
 }  // namespace
 
-std::string write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id) {
+std::string write_companion_review(const CompanionReview& review,
+                                   const std::optional<std::string>& preparation_id) {
   std::string out = "{";
   if (preparation_id) {
     out += R"("preparationId":)";
@@ -140,7 +141,8 @@ Result<void> check_companion_pictures(const model::Book& book) {
   collect_asset_ids(j::to_value(book), false, referenced);
   for (const std::string& id : referenced) {
     if (!ids.contains(id)) {
-      return make_error("The companion references a missing picture: " + id + ". Repair that picture before rebuilding.");
+      return make_error("The companion references a missing picture: " + id +
+                        ". Repair that picture before rebuilding.");
     }
   }
   return {};
@@ -210,10 +212,12 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
       if (!bytes) return std::move(bytes).take_error();
       total += bytes->size();
       if (total > kPictureBudget) {
-        return make_error("The companion pictures are too large to review together. Reduce their size and try again.");
+        return make_error(
+            "The companion pictures are too large to review together. Reduce their size and try again.");
       }
       prepared.expected[relative] = p::content_hash_hex(*bytes);
-      if (asset.mime_type == "image/png" || asset.mime_type == "image/jpeg" || asset.mime_type == "image/webp") {
+      if (asset.mime_type == "image/png" || asset.mime_type == "image/jpeg" ||
+          asset.mime_type == "image/webp") {
         prepared.review.before_images[asset.id] =
             "data:" + asset.mime_type + ";base64," + exporting::base64_encode(*bytes);
       }
@@ -222,10 +226,12 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
   } else {
     auto exists = path_exists(prepared.project);
     if (!exists) return std::move(exists).take_error();
-    if (*exists) return make_error("That project already exists. Choose its rebuild action or a new companion folder.");
+    if (*exists)
+      return make_error("That project already exists. Choose its rebuild action or a new companion folder.");
     const model::Book& t = request.template_book;
-    const bool usable = std::any_of(t.style_profiles.begin(), t.style_profiles.end(),
-                                    [&](const auto& profile) { return profile.id == t.active_style_profile_id; });
+    const bool usable =
+        std::any_of(t.style_profiles.begin(), t.style_profiles.end(),
+                    [&](const auto& profile) { return profile.id == t.active_style_profile_id; });
     if (!usable) return make_error("Choose a usable book style before creating the companion.");
     if (!t.assets.empty() || t.metadata.world_companion) {
       return make_error("Create the companion from a fresh book template.");
@@ -234,13 +240,13 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
       prepared.folders.push_back({"companion", name + folder, false, true});
     }
     const std::string now = p::current_timestamp();
-    manifest = model::ProjectManifest{"1", p::new_uuid_v4(), t.metadata.title, false, now, now,
-                                      "book.json", "styles.json", "assets/", "exports/"};
+    manifest = model::ProjectManifest{"1", p::new_uuid_v4(), t.metadata.title, false,     now,
+                                      now, "book.json",      "styles.json",    "assets/", "exports/"};
   }
 
-  auto composed = companion_compose(request.world_id, request.branch_label, source->bible, request.template_book,
-                                    existing ? &existing->book : nullptr, std::move(pictures),
-                                    request.horizon_heading, request.horizon_line);
+  auto composed = companion_compose(request.world_id, request.branch_label, source->bible,
+                                    request.template_book, existing ? &existing->book : nullptr,
+                                    std::move(pictures), request.horizon_heading, request.horizon_line);
   if (!composed) return std::move(composed).take_error();
   if (auto r = check_companion_pictures(composed->book); !r) return make_error(r.error());
   if (existing && existing->book.metadata.world_companion) {
@@ -266,7 +272,8 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
     if (!current) return std::move(current).take_error();
     if (current->has_value()) {
       if (**current != bytes) {
-        return make_error("The companion picture conflicts with an existing file: " + file + ". No files were changed.");
+        return make_error("The companion picture conflicts with an existing file: " + file +
+                          ". No files were changed.");
       }
       prepared.expected[relative] = p::content_hash_hex(bytes);
       continue;
@@ -277,8 +284,9 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
   if (existing && existing->book.metadata.world_companion) {
     const auto& kept = composed->book.metadata.world_companion->managed_assets;
     for (const model::CompanionAsset& old : existing->book.metadata.world_companion->managed_assets) {
-      const bool still = std::any_of(kept.begin(), kept.end(),
-                                     [&](const model::CompanionAsset& a) { return a.asset.id == old.asset.id; });
+      const bool still = std::any_of(kept.begin(), kept.end(), [&](const model::CompanionAsset& a) {
+        return a.asset.id == old.asset.id;
+      });
       if (still) continue;
       const std::string relative = assets_relative + "/" + old.asset.filename;
       auto recorded = prepared.expected.find(relative);
@@ -294,8 +302,10 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
     };
     const std::string book_relative = name + "/" + manifest.book_file;
     const std::string manifest_relative = name + "/manifest.json";
-    prepared.files.push_back({"companion", book_relative, expected_of(book_relative), j::write_pretty(composed->book)});
-    prepared.files.push_back({"companion", manifest_relative, expected_of(manifest_relative), j::write_pretty(manifest)});
+    prepared.files.push_back(
+        {"companion", book_relative, expected_of(book_relative), j::write_pretty(composed->book)});
+    prepared.files.push_back(
+        {"companion", manifest_relative, expected_of(manifest_relative), j::write_pretty(manifest)});
   }
   if (!existing) {
     model::StylesFile styles{composed->book.style_profiles, composed->book.active_style_profile_id};
@@ -335,12 +345,15 @@ Result<CompanionReview> commit_companion(const PreparedCompanion& prepared) {
     const std::optional<std::string> now =
         bytes->has_value() ? std::optional<std::string>(p::content_hash_hex(**bytes)) : std::nullopt;
     if (now != hash) {
-      return make_error("The companion changed after review: " + relative + ". Review it again before rebuilding.");
+      return make_error("The companion changed after review: " + relative +
+                        ". Review it again before rebuilding.");
     }
   }
   if (!prepared.files.empty() || !prepared.folders.empty()) {
     if (!prepared.marker) return make_error("Choose a companion project folder.");
-    if (auto r = p::commit_file_transaction(*prepared.marker, prepared.owners, prepared.files, prepared.folders); !r) {
+    if (auto r =
+            p::commit_file_transaction(*prepared.marker, prepared.owners, prepared.files, prepared.folders);
+        !r) {
       return make_error(r.error());
     }
   }

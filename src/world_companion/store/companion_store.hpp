@@ -47,7 +47,8 @@ struct CompanionReview {
 };
 
 // {preparationId?, path, rebuild, book, changes, beforeImages, previousHorizon} as compact JSON.
-std::string write_companion_review(const CompanionReview& review, const std::optional<std::string>& preparation_id);
+std::string write_companion_review(const CompanionReview& review,
+                                   const std::optional<std::string>& preparation_id);
 
 struct PreparedCompanion {
   CompanionReview review;

@@ -8,6 +8,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/writing_desk/reading_room.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/writing_stats/calendar_dates.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -160,6 +161,44 @@ TEST_F(WritingDeskCommands, AStatisticsDayFarAheadOfTheComputersCalendarIsRefuse
     EXPECT_EQ(refused("writing_stats_backfill", R"({"days":[],"today":")" + far + "\"}"), refusal);
   }
   EXPECT_NE(ok("writing_stats_get", "{}").find(R"("wordsAdded":0)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvel::writing_desk_testing
+
+namespace sorvel::writing_desk_testing {
+namespace {
+
+TEST_F(WritingDeskCommands, ABranchKeepsSideFilesOfItsOwn) {
+  using persistence::resolve_project_side_file;
+  // Outside a project, and in an ordinary one, the name is used as it is.
+  fs::create_directories(root() / "loose");
+  EXPECT_EQ(*resolve_project_side_file(root() / "loose", "arc-team.json"), root() / "loose/arc-team.json");
+  const fs::path book = make_book("Winter");
+  EXPECT_EQ(*resolve_project_side_file(book, "notes.txt"), book / "notes.txt");
+
+  const auto created = branch_ok(book);
+  const fs::path copy = created.project_path;
+  const std::string id = created.snapshot.identity.id;
+  struct Case {
+    const char* name;
+    std::string answer;  // a file name, or the refusal
+  };
+  const Case cases[] = {
+      {"arc-team.json", "arc-team." + id + ".json"},
+      {"arc-log.json", "arc-log." + id + ".json"},
+      {".json", "." + id + ".json"},
+      {"a.b.json", "a.b." + id + ".json"},
+      {"arc-team.JSON", "Invalid ARC sidecar name."},
+      {"json", "Invalid ARC sidecar name."},
+  };
+  for (const auto& c : cases) {
+    auto path = resolve_project_side_file(copy, c.name);
+    EXPECT_EQ(path ? path->filename().string() : path.error(), c.answer) << c.name;
+    if (path) {
+      EXPECT_EQ(path->parent_path(), copy);
+    }
+  }
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ TEST(ReadingRecords, ReadFromCommandArguments) {
        "error: unknown field `bookTitle`, expected `bookId` or `branchId`"},
       // The positional form needs both elements; null stands for no branch.
       {from_value<ReadingSource>(R"(["b",null])"), R"({"bookId":"b","branchId":null})"},
-      {from_value<ReadingSource>(R"(["b"])"), "error: invalid length 1, expected struct ReadingSource with 2 elements"},
+      {from_value<ReadingSource>(R"(["b"])"),
+       "error: invalid length 1, expected struct ReadingSource with 2 elements"},
       {from_value<ReadingSource>(R"([null,"x"])"), "error: invalid type: null, expected a string"},
-      {from_value<ReadingSource>(R"(["b","x",1])"), "error: invalid length 3, expected fewer elements in array"},
+      {from_value<ReadingSource>(R"(["b","x",1])"),
+       "error: invalid length 3, expected fewer elements in array"},
       {from_value<ReadingSource>("null"), "error: invalid type: null, expected struct ReadingSource"},
       {from_value<Anchor>("{" + anchor + R"(,"notes":3,"id":"x"})"), "{" + anchor + R"(,"notes":3})"},
       {from_value<Anchor>("{" + anchor + "}"), "error: missing field `notes`"},

@@ -52,8 +52,8 @@ TEST_F(WritingRoom, APlanSavedInANewBookIsThereWhenTheBookOpensAgain) {
   ASSERT_TRUE(wait_page("panel", "Book plan"));
   ASSERT_TRUE(wait_page("planRevision", "2"));
   EXPECT_TRUE(wait_page("planPages", "1"));
-  EXPECT_EQ(invoke("planning_get", "{\"projectPath\":\"" + book.string() + "\"}").find("Storm plot") != std::string::npos,
-            true);
+  EXPECT_NE(invoke("planning_get", "{\"projectPath\":\"" + book.string() + "\"}").find("Storm plot"),
+            std::string::npos);
   keys("Escape");
 
   // The reading room: the copy of the one chapter, and a reader's note placed on its paragraph.
@@ -62,11 +62,13 @@ TEST_F(WritingRoom, APlanSavedInANewBookIsThereWhenTheBookOpensAgain) {
   ASSERT_TRUE(wait_page("readingWords", "6"));
   EXPECT_TRUE(wait_page("readingChapters", "1"));
   const std::string edition = invoke("reading_edition", "{\"projectPath\":\"" + book.string() + "\"}");
-  const std::string source = edition.substr(edition.find("{\"bookId\""), edition.find('}') - edition.find("{\"bookId\"") + 1);
-  const std::string notes = "{\"source\":" + source + ",\"anchors\":[{\"fingerprint\":\"" +
-                            sorvel::domain::paragraph_fingerprint("The lamp was lit at dusk.") +
-                            "\",\"chapterIndex\":0,\"chapterTitle\":\"\",\"paragraphIndex\":0,\"droppedHere\":2,"
-                            "\"rereads\":1,\"notes\":0}]}";
+  const std::string source =
+      edition.substr(edition.find("{\"bookId\""), edition.find('}') - edition.find("{\"bookId\"") + 1);
+  const std::string notes =
+      "{\"source\":" + source + ",\"anchors\":[{\"fingerprint\":\"" +
+      sorvel::domain::paragraph_fingerprint("The lamp was lit at dusk.") +
+      "\",\"chapterIndex\":0,\"chapterTitle\":\"\",\"paragraphIndex\":0,\"droppedHere\":2,"
+      "\"rereads\":1,\"notes\":0}]}";
   ASSERT_TRUE(focus_on("reading-evidence"));
   type(notes);
   ASSERT_TRUE(focus_on("reading-place"));

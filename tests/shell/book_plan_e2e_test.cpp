@@ -1,5 +1,6 @@
 // The book's plan and the reading room in the real window under a virtual display, driven by real
-// keys from a new book: a plan written and saved is there when the book is opened again, and the
+// keys from a new book: a plan written and saved is there when the book is opened again (and a
+// save from a window that missed another window's save is refused and offers the stored plan); the
 // reading room gives the book's reading copy and places a reader's note on its paragraph.
 #include <gtest/gtest.h>
 
@@ -52,8 +53,18 @@ TEST_F(WritingRoom, APlanSavedInANewBookIsThereWhenTheBookOpensAgain) {
   ASSERT_TRUE(wait_page("panel", "Book plan"));
   ASSERT_TRUE(wait_page("planRevision", "2"));
   EXPECT_TRUE(wait_page("planPages", "1"));
-  EXPECT_NE(invoke("planning_get", "{\"projectPath\":\"" + book.string() + "\"}").find("Storm plot"),
-            std::string::npos);
+  // Meanwhile another window saves the plan: this one's save is refused, and it reopens the
+  // stored plan.
+  invoke(
+      "planning_save",
+      "{\"projectPath\":\"" + book.string() +
+          "\",\"expectedRevision\":2,\"planning\":{\"version\":1,\"revision\":3,\"pages\":["
+          "{\"id\":\"a\",\"title\":\"One\",\"html\":\"\"},{\"id\":\"b\",\"title\":\"Two\",\"html\":\"\"}]}}");
+  keys("ctrl+Return");
+  ASSERT_TRUE(focus_on("plan-reopen"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("planRevision", "3"));
+  EXPECT_TRUE(wait_page("planPages", "2"));
   keys("Escape");
 
   // The reading room: the copy of the one chapter, and a reader's note placed on its paragraph.

@@ -2,6 +2,9 @@
 // that keeps it under its revision.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "json/text.hpp"
 #include "src/persistence/desk/planning_document.hpp"
 #include "src/persistence/desk/planning_store.hpp"
@@ -156,6 +159,23 @@ TEST_F(PlanningStore, OnlyTheNextRevisionFromTheStoredOneIsSaved) {
             "Unsupported planning document.");
   EXPECT_EQ(test_support::slurp(file()), stored);
   EXPECT_TRUE(save_planning_document(project_, at(4), 3));
+}
+
+TEST_F(PlanningStore, OfTwoWindowsSavingFromOneRevisionOnlyOneSucceeds) {
+  for (int round = 0; round < 20; ++round) {
+    const std::uint64_t from = static_cast<std::uint64_t>(round);
+    std::atomic<int> saved{0};
+    std::vector<std::thread> windows;
+    for (int w = 0; w < 4; ++w)
+      windows.emplace_back([&, w] {
+        auto document = parsed(R"({"version":1,"pages":[{"id":"w","title":")" + std::to_string(w) +
+                               R"(","html":""}],"revision":)" + std::to_string(from + 1) + "}");
+        if (save_planning_document(project_, std::move(document), from)) ++saved;
+      });
+    for (auto& window : windows) window.join();
+    ASSERT_EQ(saved.load(), 1) << "round " << round;
+  }
+  EXPECT_EQ((*read_planning_document(project_))["revision"], json::Value(20));
 }
 
 TEST_F(PlanningStore, ADamagedFileIsReportedAndKept) {

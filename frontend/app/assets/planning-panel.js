@@ -181,9 +181,28 @@ export async function mount(container, context) {
     document.body.dataset.planPages = String(plan.pages.length);
   }
 
+  // The plan as stored now, in place of the one in this window (whose changes are let go).
+  async function reopen() {
+    const stored = await step("Reading the plan…", () => invoke("planning_get", { projectPath }));
+    if (!stored) return;
+    plan = stored;
+    dirty = false;
+    page = 0;
+    draw();
+    say("This is the plan as it was last saved.", "ok");
+  }
+  const reopenButton = el("button", { type: "button", id: "plan-reopen", hidden: true, onclick: () => {
+    if (!dirty || window.confirm("Reopen the plan as it was last saved? The changes made here will be let go.")) reopen();
+  } }, "Reopen the plan");
+  save.after(" ", reopenButton);
+
   async function store() {
     const next = { ...plan, revision: plan.revision + 1 };
-    const saved = await step("Saving the plan…", () => invoke("planning_save", { projectPath, planning: next, expectedRevision: plan.revision }));
+    let refusal = "";
+    const saved = await step("Saving the plan…", () =>
+      invoke("planning_save", { projectPath, planning: next, expectedRevision: plan.revision }).catch((e) => { refusal = String(e); throw e; }));
+    // A plan saved from another window since this one was opened: offer the stored one.
+    reopenButton.hidden = !refusal.includes("another window");
     if (!saved) return;
     plan = saved;
     dirty = false;

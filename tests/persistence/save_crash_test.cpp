@@ -15,7 +15,7 @@
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/world_copy/copy_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_entry_owners.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world_entry_changes/world_merge_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"

@@ -44,7 +44,7 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(
                          j::field<&SeriesTransferRecord::registry_after>("registryAfter"),
                          j::field<&SeriesTransferRecord::identities>("identities"),
                          j::field<&SeriesTransferRecord::destination>("destination", j::required, {},
-                                                                       &j::path_ops));
+                                                                      &j::path_ops));
 
 SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRequest::source_id>("sourceId"),

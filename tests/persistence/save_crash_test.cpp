@@ -8,25 +8,25 @@
 #include <map>
 
 #include "json/text.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/world_copy/copy_store.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world_entry_changes/world_merge_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
-#include "src/persistence/series/series_list.hpp"
-#include "src/persistence/series/series_rename_plan.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
 #include "src/persistence/world_promotion/promotion_origin.hpp"
 #include "src/persistence/world_promotion/promotion_restore_apply.hpp"
 #include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world_store/world_import_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 #include "tests/persistence/series/rename_plan_fixture.hpp"
@@ -760,7 +760,8 @@ void kill_registry_run_everywhere(const RegistryCrashRun& crash, const fs::path&
       if (j > 0) {
         EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed) << "recovery step " << j;
       }
-      ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": " << load_series_list(crash.registry).error();
+      ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": "
+                            << load_series_list(crash.registry).error();
       const auto now = registry_state(crash);
       for (const auto& [path, bytes] : now) {
         EXPECT_FALSE(path.find(".world-series-transfer") != std::string::npos ||
@@ -799,16 +800,16 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesTransferAndItsRecovery) {
     // One review for every run, so that every run writes the same World.
     auto review = prepare_series_transfer(saga.registry, {"s1", saga.books[1].string(), promote});
     ASSERT_TRUE(review) << review.error();
-    const RegistryCrashRun crash{
-        saga.shelf, saga.registry, [&] { return apply_series_transfer(saga.registry, *review).ok(); },
-        [&](bool after) {
-          auto series = load_series_list(saga.registry);
-          ASSERT_TRUE(series);
-          EXPECT_EQ((*series)[0].world_path.has_value(), after);
-          auto origin = promotion_origin(saga.registry, "s1");
-          ASSERT_TRUE(origin) << origin.error();
-          EXPECT_EQ(*origin == "null", !(after && promote)) << *origin;
-        }};
+    const RegistryCrashRun crash{saga.shelf, saga.registry,
+                                 [&] { return apply_series_transfer(saga.registry, *review).ok(); },
+                                 [&](bool after) {
+                                   auto series = load_series_list(saga.registry);
+                                   ASSERT_TRUE(series);
+                                   EXPECT_EQ((*series)[0].world_path.has_value(), after);
+                                   auto origin = promotion_origin(saga.registry, "s1");
+                                   ASSERT_TRUE(origin) << origin.error();
+                                   EXPECT_EQ(*origin == "null", !(after && promote)) << *origin;
+                                 }};
     int old_seen = 0, new_seen = 0;
     kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);
     EXPECT_GT(old_seen, 0);
@@ -837,7 +838,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAPromotionRestoreAndItsRecovery) {
         EXPECT_EQ(fs::exists(saga.books[1] / ".world-promotion-restores"), after);
         auto origin = promotion_origin(saga.registry, "s1");
         ASSERT_TRUE(origin) << origin.error();
-        EXPECT_NE(origin->find(after ? R"("worldExists":true)" : R"("worldExists":false)"), std::string::npos);
+        EXPECT_NE(origin->find(after ? R"("worldExists":true)" : R"("worldExists":false)"),
+                  std::string::npos);
       }};
   int old_seen = 0, new_seen = 0;
   kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);

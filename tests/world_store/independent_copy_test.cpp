@@ -89,8 +89,9 @@ TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
 // Accounts follow their entries: sources that cannot follow (outside the selection, the account's
 // own entry, a repeat) become a history beside the account, after any earlier one.
 TEST(IndependentCopyEngine, CarriesLoreAccountsWithTheirSourcesOrTheirHistory) {
-  const std::string entities = R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"},)"
-                               R"({"id":"s","kind":"person","name":"Sal"},{"id":"q","kind":"person","name":"Quin"})";
+  const std::string entities =
+      R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"},)"
+      R"({"id":"s","kind":"person","name":"Sal"},{"id":"q","kind":"person","name":"Quin"})";
   const json::Value source = world(
       "s", entities,
       R"(,"worldBuilding":{"version":1,"accountsByEntry":{"s":[{"id":"x","text":"Told","sourceIds":["a","b","a","s"]},)"

@@ -2,7 +2,6 @@
 // World, which of their files it reads, the limits it reads them under, and a revision that
 // changes exactly when something it read changes.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "json/text.hpp"
@@ -15,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_text;
 
-const std::string kWorld = R"({"id":"w","name":"W","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z"})";
+const std::string kWorld =
+    R"({"id":"w","name":"W","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z"})";
 
 class OwnerInspection : public testing::ProjectTest {
  protected:
@@ -77,7 +77,8 @@ TEST_F(OwnerInspection, ABookOfASeriesWithASharedWorldDoesNotOwnItsOwnWorld) {
   write_text(shared / "world.json", kWorld);
   fs::create_directories(registry().parent_path());
   write_text(registry(), R"([{"id":"s","name":"Saga","books":[{"projectPath":)" +
-                             json::write_compact(json::Value(book.string())) + R"(,"position":0}],"worldPath":)" +
+                             json::write_compact(json::Value(book.string())) +
+                             R"(,"position":0}],"worldPath":)" +
                              json::write_compact(json::Value(shared.string())) + "}]");
   auto own = read_world_with_owner(book / "world.json", registry());
   ASSERT_TRUE(own) << own.error();

@@ -21,20 +21,21 @@ class SeriesTransfer : public WorldCommandTest {
   }
   std::string request(int source, bool promote) {
     const std::string from = source ? quoted(saga.books[source - 1].string()) : "null";
-    return R"({"seriesId":"s1","sourceProject":)" + from + R"(,"promote":)" + (promote ? "true" : "false") + "}";
+    return R"({"seriesId":"s1","sourceProject":)" + from + R"(,"promote":)" + (promote ? "true" : "false") +
+           "}";
   }
   json::Value prepare(int source, bool promote) {
     return ok(call("world_prepare_series_transfer", R"({"request":)" + request(source, promote) + "}"));
   }
   app::Answer promote(int source, const json::Value& review) {
     return call("world_promote_to_series", R"({"seriesId":"s1","projectPath":)" +
-                                               quoted(saga.books[source - 1].string()) +
-                                               R"(,"review":)" + json::write_compact(review) + "}");
+                                               quoted(saga.books[source - 1].string()) + R"(,"review":)" +
+                                               json::write_compact(review) + "}");
   }
   app::Answer restore(const json::Value& review, bool replace) {
     return call("world_apply_promotion_restore", R"({"review":)" + json::write_compact(review) +
-                                                     R"(,"replaceChangedAssets":)" + (replace ? "true" : "false") +
-                                                     "}");
+                                                     R"(,"replaceChangedAssets":)" +
+                                                     (replace ? "true" : "false") + "}");
   }
 
   persistence::testing::SagaShelf saga;
@@ -85,11 +86,13 @@ TEST_F(SeriesTransfer, APromotionAndItsRestoreGiveTheBooksBackByteForByte) {
   const std::string history = book + ".world-promotion-restores/" + back["id"].as_string() + "/";
   EXPECT_EQ(now.at(history + persistence::content_hash_hex("a newer portrait")), "a newer portrait");
   for (const auto& [path, bytes] : now)
-    EXPECT_TRUE(start.count(path) || path.starts_with("Saga_ Dawn_.sorvelworld/") || path.starts_with(history))
+    EXPECT_TRUE(start.count(path) || path.starts_with("Saga_ Dawn_.sorvelworld/") ||
+                path.starts_with(history))
         << path;
   EXPECT_TRUE(ok(call("world_promotion_origin", R"({"seriesId":"s1"})"))["worldExists"].as_bool());
   EXPECT_EQ(error(restore(back, true)),
-            "This book already has its own World. Open it to review its contents; this restore will not replace it.");
+            "This book already has its own World. Open it to review its contents; this restore will not "
+            "replace it.");
 }
 
 TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
@@ -102,7 +105,8 @@ TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
 
   const json::Value copy = prepare(3, false);
   EXPECT_TRUE(copy["originalBackup"].is_null());
-  const json::Value world = ok(call("world_apply_series_transfer", R"({"review":)" + json::write_compact(copy) + "}"));
+  const json::Value world =
+      ok(call("world_apply_series_transfer", R"({"review":)" + json::write_compact(copy) + "}"));
   EXPECT_EQ(world["entities"][0]["id"].as_string(), "e3");
   EXPECT_EQ(world["createdAt"].as_string(), "2026-01-02T03:04:05Z");
   const auto now = saga_files(saga.shelf);
@@ -128,8 +132,9 @@ TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
     const fs::path file = saga.books[1] / changed;
     const std::string kept = read_text(file);
     write_text(file, kept + " ");
-    EXPECT_EQ(error(promote(2, review)),
-              "The series, source World or its assets changed. Review the transfer again; no files were changed.");
+    EXPECT_EQ(
+        error(promote(2, review)),
+        "The series, source World or its assets changed. Review the transfer again; no files were changed.");
     write_text(file, kept);
   }
   EXPECT_EQ(saga_files(saga.shelf), start);

@@ -1,5 +1,5 @@
-// The commands of the portable World export and import wait for their store: until then each answers as the dispatcher answers any command not built,
-// whatever it is sent and whether or not an editing session runs.
+// The commands of the portable World export and import wait for their store: until then each answers as the
+// dispatcher answers any command not built, whatever it is sent and whether or not an editing session runs.
 #include <gtest/gtest.h>
 
 #include "tests/world_store/world_command_fixture.hpp"
@@ -8,7 +8,9 @@ namespace sorvel::commands::testing {
 namespace {
 
 constexpr const char* kWaiting[] = {
-    "world_prepare_portable_export", "world_export_portable", "world_prepare_portable_import",
+    "world_prepare_portable_export",
+    "world_export_portable",
+    "world_prepare_portable_import",
     "world_import_portable",
 };
 

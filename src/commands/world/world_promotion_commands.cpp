@@ -29,7 +29,8 @@ app::Answer with_registry(app::Call& call, const std::function<Result<std::strin
 
 app::Answer world_promotion_origin(app::Call& call) {
   const auto series_id = call.arg<std::string>("seriesId");
-  return with_registry(call, [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
+  return with_registry(call,
+                       [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
 }
 
 app::Answer world_prepare_series_transfer(app::Call& call) {
@@ -58,8 +59,8 @@ app::Answer world_promote_to_series(app::Call& call) {
   const auto review = call.optional_arg<model::SeriesTransferReview>("review");
   return with_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     if (!review) return make_error("Review the source and destination before promoting this World.");
-    if (!review->request.promote || review->request.series_id != series_id || !review->request.source_project ||
-        *review->request.source_project != project)
+    if (!review->request.promote || review->request.series_id != series_id ||
+        !review->request.source_project || *review->request.source_project != project)
       return make_error("The promotion does not match its review.");
     return apply_transfer(registry, *review);
   });

@@ -155,9 +155,11 @@ std::string with_paragraph(const json::Value& entry, std::string_view key, const
 // copy, its sources are re-pointed, and a source that cannot follow (outside the selection and
 // not mapped, the account's own entry, or a repeat) stays in a history beside it, never over an
 // earlier history.
-Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string>& selection, json::Value& result) {
+Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string>& selection,
+                                json::Value& result) {
   const json::Value* building = context.source.find("worldBuilding");
-  const json::Value* accounts = building && building->is_object() ? building->find("accountsByEntry") : nullptr;
+  const json::Value* accounts =
+      building && building->is_object() ? building->find("accountsByEntry") : nullptr;
   if (!accounts || !accounts->is_object()) return {};
   std::map<std::string, json::Array> lists;
   for (const std::string& id : selection) {
@@ -168,11 +170,12 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
     for (const json::Value& account : list->as_array()) {
       if (!account.is_object()) return make_error("Invalid source lore account");
       const json::Value* own_id = account.find("id");
-      const std::string key =
-          !own_id ? std::string() : own_id->is_string() ? own_id->as_string() : json::write_compact(*own_id);
+      const std::string key = !own_id               ? std::string()
+                              : own_id->is_string() ? own_id->as_string()
+                                                    : json::write_compact(*own_id);
       json::Value copy = account;
-      copy.as_object().insert_or_assign("id",
-                                        json::Value(copy_identity(context.request.operation_id, "account", id + ":" + key)));
+      copy.as_object().insert_or_assign(
+          "id", json::Value(copy_identity(context.request.operation_id, "account", id + ":" + key)));
       json::Array sources, history;
       if (const json::Value* ids = account.find("sourceIds"); ids && ids->is_array()) {
         for (const json::Value& source : ids->as_array()) {
@@ -180,13 +183,14 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
           auto mapped = context.map_reference(source.as_string());
           if (!mapped) return std::move(mapped).take_error();
           const bool follows = *mapped && **mapped != owner &&
-                               std::none_of(sources.begin(), sources.end(),
-                                            [&](const json::Value& kept) { return kept.as_string() == **mapped; });
+                               std::none_of(sources.begin(), sources.end(), [&](const json::Value& kept) {
+                                 return kept.as_string() == **mapped;
+                               });
           if (follows)
             sources.emplace_back(**mapped);
           else
-            history.emplace_back(json::Object{{"id", source},
-                                              {"name", json::Value(context.display_name(source.as_string()))}});
+            history.emplace_back(json::Object{
+                {"id", source}, {"name", json::Value(context.display_name(source.as_string()))}});
         }
       }
       copy.as_object().insert_or_assign("sourceIds", json::Value(std::move(sources)));
@@ -203,12 +207,14 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
   json::Object& root = result.as_object();
   json::Value* destination = root.find("worldBuilding");
   if (!destination)
-    destination = &root.insert_or_assign("worldBuilding", json::Value(json::Object{{"version", json::Value(1)}}));
+    destination =
+        &root.insert_or_assign("worldBuilding", json::Value(json::Object{{"version", json::Value(1)}}));
   else if (destination->is_null())
     *destination = json::Value(json::Object{});
   if (!destination->is_object()) return make_error("Invalid destination world-building data");
   json::Value* by_entry = destination->as_object().find("accountsByEntry");
-  if (!by_entry) by_entry = &destination->as_object().insert_or_assign("accountsByEntry", json::Value(json::Object{}));
+  if (!by_entry)
+    by_entry = &destination->as_object().insert_or_assign("accountsByEntry", json::Value(json::Object{}));
   if (!by_entry->is_object()) return make_error("Invalid destination lore accounts");
   for (auto& [owner, list] : lists) {
     if (by_entry->as_object().contains(owner))

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kWorldLimit = 33'554'432;        // 32 MiB
-constexpr std::uint64_t kSourceLimit = 134'217'728;      // 128 MiB
-constexpr std::uint64_t kTotalLimit = 536'870'912;       // 512 MiB
+constexpr std::uint64_t kWorldLimit = 33'554'432;    // 32 MiB
+constexpr std::uint64_t kSourceLimit = 134'217'728;  // 128 MiB
+constexpr std::uint64_t kTotalLimit = 536'870'912;   // 512 MiB
 constexpr std::size_t kSourceCount = 2'048;
 
 Result<bool> path_present(const fs::path& path) {
@@ -49,15 +49,17 @@ bool is_safe_draft_id(const std::string& id) {
   });
 }
 
-Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspection, const std::string& owner,
-                                                     const std::string& relative) {
-  if (inspection.sources.size() >= kSourceCount) return make_error("This merge exceeds the 2,048-source review limit.");
+Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspection,
+                                                     const std::string& owner, const std::string& relative) {
+  if (inspection.sources.size() >= kSourceCount)
+    return make_error("This merge exceeds the 2,048-source review limit.");
   auto path = resolve_transaction_path(inspection.roots, owner, relative);
   if (!path) return std::move(path).take_error();
   auto bytes = read_merge_source(*path, kSourceLimit);
   if (!bytes) return std::move(bytes).take_error();
   inspection.total_bytes += *bytes ? (*bytes)->size() : 0;
-  if (inspection.total_bytes > kTotalLimit) return make_error("This merge exceeds the 512 MiB source review limit.");
+  if (inspection.total_bytes > kTotalLimit)
+    return make_error("This merge exceeds the 512 MiB source review limit.");
   inspection.sources.push_back(
       SourceRevision{owner, relative, *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt});
   return bytes;
@@ -220,9 +222,11 @@ Result<void> check_again(const WorldOwnerInspection& inspection, const fs::path&
   return {};
 }
 
-json::Value revision_basis(const WorldOwnerInspection& inspection, const std::vector<SourceRevision>& sources) {
+json::Value revision_basis(const WorldOwnerInspection& inspection,
+                           const std::vector<SourceRevision>& sources) {
   json::Object roots, dormant;
-  for (const auto& [key, root] : inspection.roots) roots.insert_or_assign(key, json::Value(path_display_text(root)));
+  for (const auto& [key, root] : inspection.roots)
+    roots.insert_or_assign(key, json::Value(path_display_text(root)));
   json::Array rows;
   for (const SourceRevision& s : sources)
     rows.emplace_back(json::Object{{"owner", json::Value(s.owner)},
@@ -233,9 +237,10 @@ json::Value revision_basis(const WorldOwnerInspection& inspection, const std::ve
     for (const std::string& file : files) list.emplace_back(file);
     dormant.insert_or_assign(key, json::Value(std::move(list)));
   }
-  return json::Value(json::Array{json::Value(std::move(roots)), json::Value(std::move(rows)),
-                                 inspection.registry_revision ? json::Value(*inspection.registry_revision) : json::Value(),
-                                 json::Value(std::move(dormant))});
+  return json::Value(
+      json::Array{json::Value(std::move(roots)), json::Value(std::move(rows)),
+                  inspection.registry_revision ? json::Value(*inspection.registry_revision) : json::Value(),
+                  json::Value(std::move(dormant))});
 }
 
 }  // namespace
@@ -244,7 +249,8 @@ Result<std::optional<std::string>> read_merge_source(const fs::path& path, std::
   auto info = link_metadata(path);
   if (!info) return make_error("Cannot inspect " + path_display_text(path) + ": " + info.error());
   if (!info->has_value()) return std::optional<std::string>{};
-  if (!S_ISREG((*info)->st_mode)) return make_error("Expected a regular merge source file: " + path_display_text(path));
+  if (!S_ISREG((*info)->st_mode))
+    return make_error("Expected a regular merge source file: " + path_display_text(path));
   if (static_cast<std::uint64_t>((*info)->st_size) > limit)
     return make_error("Merge source exceeds its size limit: " + path_display_text(path));
   const std::string refused = "Merge source exceeds its size limit: " + path_display_text(path);
@@ -260,7 +266,8 @@ std::optional<fs::path> world_json_in_folder(const fs::path& book_folder,
     const fs::path shared = fs::path(*series_world) / "world.json";
     if (auto present = path_present(shared); present && *present) return shared;
   }
-  if (auto present = path_present(book_folder / "world.json"); present && *present) return book_folder / "world.json";
+  if (auto present = path_present(book_folder / "world.json"); present && *present)
+    return book_folder / "world.json";
   return std::nullopt;
 }
 
@@ -297,14 +304,16 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   if (!registry_bytes) return std::move(registry_bytes).take_error();
   std::vector<model::Series> series;
   if (*registry_bytes) {
-    auto read = parse_as<std::vector<model::Series>>(**registry_bytes, "Cannot inspect the series registry: ");
+    auto read =
+        parse_as<std::vector<model::Series>>(**registry_bytes, "Cannot inspect the series registry: ");
     if (!read) return std::move(read).take_error();
     series = std::move(*read);
     inspection.registry_revision = content_hash_hex(**registry_bytes);
   }
 
   inspection.roots[std::string(kWorldOwner)] = *folder;
-  inspection.sources.push_back(SourceRevision{std::string(kWorldOwner), "world.json", content_hash_hex(**bytes)});
+  inspection.sources.push_back(
+      SourceRevision{std::string(kWorldOwner), "world.json", content_hash_hex(**bytes)});
   inspection.total_bytes = (*bytes)->size();
   inspection.world_bytes = std::move(**bytes);
   inspection.world_document = std::move(*value);
@@ -312,7 +321,8 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
 
   if (branch) {
     // A branch's working World is owned by the branch book beside it, and by nothing else.
-    if (auto r = inspect_owning_book(inspection, *folder, branch, std::nullopt); !r) return std::move(r).take_error();
+    if (auto r = inspect_owning_book(inspection, *folder, branch, std::nullopt); !r)
+      return std::move(r).take_error();
   } else {
     std::set<fs::path> books;
     for (const model::Series& one : series) {

@@ -52,7 +52,8 @@ struct WorldOwnerInspection {
   std::vector<OwnerManuscript> owners;
   std::vector<SourceRevision> sources;  // the World file first
   std::optional<std::string> registry_revision;
-  std::map<std::string, std::vector<std::string>> dormant_files;  // the `.json` files in each book's drafts folder
+  std::map<std::string, std::vector<std::string>>
+      dormant_files;  // the `.json` files in each book's drafts folder
   std::uint64_t total_bytes = 0;
 };
 

@@ -78,7 +78,8 @@ Result<model::promotion_restore::Review> prepare_promotion_restore(const fs::pat
   return std::move(plan->review);
 }
 
-Result<json::Value> apply_promotion_restore(const fs::path& registry, const model::promotion_restore::Review& review,
+Result<json::Value> apply_promotion_restore(const fs::path& registry,
+                                            const model::promotion_restore::Review& review,
                                             bool replace_changed_assets) {
   auto guard = storage_lock();
   if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
@@ -86,15 +87,17 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry, const mode
   if (!plan) return std::move(plan).take_error();
   if (plan->review.revision != review.revision)
     return make_error(
-        "The original, shared World, book or images changed. Review the restoration again; nothing was changed.");
+        "The original, shared World, book or images changed. Review the restoration again; nothing was "
+        "changed.");
   if (!replace_changed_assets)
     for (const auto& asset : plan->review.assets)
       if (asset.state == "replace")
         return make_error("Review and approve replacing the changed images before restoring this World.");
   auto folder = marker_folder(registry);
   if (!folder) return std::move(folder).take_error();
-  if (auto published = publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"),
-                                                *folder / kPromotionRestoreMarker, json::write_pretty(plan->record));
+  if (auto published =
+          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kPromotionRestoreMarker,
+                                   json::write_pretty(plan->record));
       !published)
     return std::move(published).take_error();
   auto journal = promotion_restore_journal(registry);
@@ -103,7 +106,8 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry, const mode
   auto left = entry_present(*journal);
   if (!left) return std::move(left).take_error();
   if (!*left)
-    if (auto removed = remove_promotion_restore_marker(registry); !removed) return std::move(removed).take_error();
+    if (auto removed = remove_promotion_restore_marker(registry); !removed)
+      return std::move(removed).take_error();
   if (!committed) return std::move(committed).take_error();
   return std::move(plan->world);
 }
@@ -125,7 +129,8 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
     return make_error("Invalid original World restoration recovery record.");
   auto origin = read_world_origin(registry, record->series_id);
   if (!origin) return std::move(origin).take_error();
-  if (!*origin) return make_error("The promoted World is no longer registered; restoration backups retained.");
+  if (!*origin)
+    return make_error("The promoted World is no longer registered; restoration backups retained.");
   const WorldOrigin& found = **origin;
   if (record->registry_hash != found.registry_hash || !same_identity(record->book, found.book.identity) ||
       fs::path(record->shared_root) != found.shared_root || record->origin_hash != found.origin_hash)
@@ -147,7 +152,8 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
           });
       !r)
     return std::move(r).take_error();
-  if (auto removed = remove_promotion_restore_marker(registry); !removed) return std::move(removed).take_error();
+  if (auto removed = remove_promotion_restore_marker(registry); !removed)
+    return std::move(removed).take_error();
   return true;
 }
 

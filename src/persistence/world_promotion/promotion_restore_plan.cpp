@@ -45,12 +45,15 @@ Result<void> expect_restore_folder(FolderPlan& plan, const std::string& relative
   return {};
 }
 
-json::Value nullable(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+json::Value nullable(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
 
 }  // namespace
 
 Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, const std::string& series_id,
-                                                    const std::string& id_text, const std::string& prepared_at) {
+                                                    const std::string& id_text,
+                                                    const std::string& prepared_at) {
   // One restore names one history folder however its identity was spelt.
   const auto id = canonical_uuid(id_text);
   if (!id || !rfc3339_instant(prepared_at)) return make_error("Invalid original World restoration review.");
@@ -65,7 +68,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   }
   if (origin.world_exists)
     return make_error(
-        "This book already has its own World. Open it to review its contents; this restore will not replace it.");
+        "This book already has its own World. Open it to review its contents; this restore will not replace "
+        "it.");
 
   PromotionRestorePlan plan;
   plan.roots = {{"book", book_root}};
@@ -84,7 +88,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
     std::sort(directories.begin(), directories.end());
     if (digests != *origin.receipt.asset_hashes || directories != original.folders)
       return make_error(
-          "The captured original images are missing, changed or contain unexpected files. Keep the backup for "
+          "The captured original images are missing, changed or contain unexpected files. Keep the backup "
+          "for "
           "inspection; nothing was restored.");
   }
   auto original_document = json::parse(origin.original_bytes);
@@ -96,7 +101,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   if (!history_path) return std::move(history_path).take_error();
   auto history_present = entry_present(*history_path);
   if (!history_present) return std::move(history_present).take_error();
-  if (*history_present) return make_error("This restoration history already exists. Review the original again.");
+  if (*history_present)
+    return make_error("This restoration history already exists. Review the original again.");
   FolderPlan folders{plan.roots, {}, {}};
   for (const std::string& folder : {std::string(kPromotionRestoreHistory), history})
     if (auto r = expect_restore_folder(folders, folder); !r) return std::move(r).take_error();
@@ -116,14 +122,16 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
     if (asset.state == "same") continue;
     if (origin.declared_files.count(path))
       return make_error(
-          "An original image path is also a declared manuscript or styles file. Repair the project paths before "
+          "An original image path is also a declared manuscript or styles file. Repair the project paths "
+          "before "
           "restoring; nothing was changed.");
     std::optional<std::string> before;
     if (asset.state == "replace") {
       before = content_hash_hex(now->second);
       // Two replaced images with the same bytes share one backup.
       const std::string backup = history + "/" + *before;
-      if (std::none_of(plan.files.begin(), plan.files.end(), [&](const FileChange& c) { return c.path == backup; }))
+      if (std::none_of(plan.files.begin(), plan.files.end(),
+                       [&](const FileChange& c) { return c.path == backup; }))
         plan.files.push_back(FileChange{"book", backup, std::nullopt, now->second});
     }
     receipt_files.emplace_back(json::Object{{"after", json::Value(content_hash_hex(bytes))},
@@ -149,11 +157,13 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
                                          {"originalSource", json::Value(source_file)},
                                          {"seriesId", json::Value(series_id)},
                                          {"version", json::Value(1)}});
-  plan.files.push_back(FileChange{"book", history + "/receipt.json", std::nullopt, json::write_pretty(receipt)});
+  plan.files.push_back(
+      FileChange{"book", history + "/receipt.json", std::nullopt, json::write_pretty(receipt)});
 
   std::uint64_t total = 0;
   for (const FileChange& change : plan.files) total += change.after ? change.after->size() : 0;
-  if (total > kRestoreLimit) return make_error("The restoration and current-image backups exceed the 512 MiB limit.");
+  if (total > kRestoreLimit)
+    return make_error("The restoration and current-image backups exceed the 512 MiB limit.");
 
   plan.record = model::world_promotion::Record{1,
                                                series_id,
@@ -165,7 +175,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   plan.directories = std::move(folders.changes);
 
   json::Object current_digests, folder_map;
-  for (const auto& [path, bytes] : current->files) current_digests.insert_or_assign(path, json::Value(content_hash_hex(bytes)));
+  for (const auto& [path, bytes] : current->files)
+    current_digests.insert_or_assign(path, json::Value(content_hash_hex(bytes)));
   for (const auto& [path, existed] : folders.existed) folder_map.insert_or_assign(path, json::Value(existed));
   json::Array current_folders, folder_rows, file_rows, asset_rows;
   for (const std::string& folder : current->folders) current_folders.emplace_back(folder);
@@ -175,9 +186,10 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
                                        json::Value(content_hash_hex(change.after.value_or("")))});
   for (const auto& asset : assets) asset_rows.emplace_back(json::to_value(asset));
   const json::Value basis(json::Array{
-      json::to_value(plan.record), json::to_value(origin.receipt), json::Value(content_hash_hex(origin.original_bytes)),
-      json::Value(std::move(current_digests)), json::Value(std::move(current_folders)),
-      json::Value(std::move(folder_map)), json::Value(std::move(folder_rows)), json::Value(std::move(file_rows)),
+      json::to_value(plan.record), json::to_value(origin.receipt),
+      json::Value(content_hash_hex(origin.original_bytes)), json::Value(std::move(current_digests)),
+      json::Value(std::move(current_folders)), json::Value(std::move(folder_map)),
+      json::Value(std::move(folder_rows)), json::Value(std::move(file_rows)),
       json::Value(std::move(asset_rows)), model::write_world(origin.shared_world)});
 
   model::promotion_restore::Review& review = plan.review;

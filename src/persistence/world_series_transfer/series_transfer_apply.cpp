@@ -46,7 +46,8 @@ Result<model::SeriesTransferReview> prepare_series_transfer(const fs::path& regi
   return std::move(plan->review);
 }
 
-Result<json::Value> apply_series_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {
+Result<json::Value> apply_series_transfer(const fs::path& registry,
+                                          const model::SeriesTransferReview& review) {
   auto guard = storage_lock();
   if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
   auto plan = plan_series_transfer(registry, review.request, review.world_id, review.prepared_at);
@@ -56,8 +57,9 @@ Result<json::Value> apply_series_transfer(const fs::path& registry, const model:
         "The series, source World or its assets changed. Review the transfer again; no files were changed.");
   auto folder = registry_folder(registry);
   if (!folder) return std::move(folder).take_error();
-  if (auto published = publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kSeriesTransferRecord,
-                                                json::write_pretty(plan->record));
+  if (auto published =
+          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kSeriesTransferRecord,
+                                   json::write_pretty(plan->record));
       !published)
     return std::move(published).take_error();
   auto journal = resolve_transaction_path(plan->scope.roots, "registry", kSeriesTransferJournal);
@@ -66,7 +68,8 @@ Result<json::Value> apply_series_transfer(const fs::path& registry, const model:
   auto left = entry_present(*journal);
   if (!left) return std::move(left).take_error();
   if (!*left)
-    if (auto removed = remove_series_transfer_marker(registry); !removed) return std::move(removed).take_error();
+    if (auto removed = remove_series_transfer_marker(registry); !removed)
+      return std::move(removed).take_error();
   if (!committed) return std::move(committed).take_error();
   return std::move(plan->world);
 }
@@ -107,7 +110,8 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
     owned = same_identity(scope->identities[i], record->identities[i]);
   if (!owned)
     return make_error(
-        "Series World recovery ownership changed. Restore the original registry and book paths; backups retained.");
+        "Series World recovery ownership changed. Restore the original registry and book paths; backups "
+        "retained.");
   auto journal = resolve_transaction_path(scope->roots, "registry", kSeriesTransferJournal);
   if (!journal) return std::move(journal).take_error();
   if (auto r = recover_file_transaction_series_transfer(*journal, scope->roots, scope->folder_name,
@@ -115,7 +119,8 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
                                                         record->request.promote);
       !r)
     return std::move(r).take_error();
-  if (auto removed = remove_series_transfer_marker(registry); !removed) return std::move(removed).take_error();
+  if (auto removed = remove_series_transfer_marker(registry); !removed)
+    return std::move(removed).take_error();
   return true;
 }
 

@@ -52,12 +52,15 @@ Result<std::string> source_book_id(const fs::path& folder) {
   return std::move(book->id);
 }
 
-json::Value nullable(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+json::Value nullable(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
 
 }  // namespace
 
 bool same_identity(const Identity& a, const Identity& b) {
-  return fs::path(a.root) == fs::path(b.root) && a.manifest_hash == b.manifest_hash && a.book_hash == b.book_hash;
+  return fs::path(a.root) == fs::path(b.root) && a.manifest_hash == b.manifest_hash &&
+         a.book_hash == b.book_hash;
 }
 
 Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& registry,
@@ -65,7 +68,8 @@ Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& regist
                                                           bool recovering) {
   if (request.promote && !request.source_project) return make_error("Choose a book World to promote.");
   auto registry_folder = parent_of(registry);
-  if (!registry_folder || registry_folder->empty()) return make_error("The series registry folder is missing.");
+  if (!registry_folder || registry_folder->empty())
+    return make_error("The series registry folder is missing.");
   auto canonical_registry = canonical_path(*registry_folder);
   if (!canonical_registry) return std::move(canonical_registry).take_error();
   SeriesTransferScope scope;
@@ -94,7 +98,8 @@ Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& regist
 
   auto first = canonical_path(first_book(scope.series).project_path);
   if (!first)
-    return make_error("The first book's folder is unavailable. Find it again before starting the series World.");
+    return make_error(
+        "The first book's folder is unavailable. Find it again before starting the series World.");
   auto first_seed = load_series_seed_book(*first);
   if (!first_seed) return std::move(first_seed).take_error();
   scope.identities.push_back(first_seed->identity);
@@ -121,20 +126,24 @@ Result<SeriesTransferScope> resolve_series_transfer_scope(const fs::path& regist
         in_requested = series.id == request.series_id;
       }
     if (memberships != 1 || !in_requested)
-      return make_error("The source book must belong only to the selected series. Review its membership first.");
+      return make_error(
+          "The source book must belong only to the selected series. Review its membership first.");
     auto seed = load_series_seed_book(*source);
     if (!seed) return std::move(seed).take_error();
-    const bool listed = std::any_of(scope.identities.begin(), scope.identities.end(),
-                                    [&](const Identity& known) { return same_identity(known, seed->identity); });
+    const bool listed =
+        std::any_of(scope.identities.begin(), scope.identities.end(),
+                    [&](const Identity& known) { return same_identity(known, seed->identity); });
     if (!listed) scope.identities.push_back(seed->identity);
     scope.roots["source"] = *source;
   }
   return scope;
 }
 
-Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry, const model::SeriesTransferRequest& request,
+Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
+                                                const model::SeriesTransferRequest& request,
                                                 const std::string& world_id, const std::string& prepared_at) {
-  if (!is_uuid(world_id) || !rfc3339_instant(prepared_at)) return make_error("Invalid World transfer review identity.");
+  if (!is_uuid(world_id) || !rfc3339_instant(prepared_at))
+    return make_error("Invalid World transfer review identity.");
   auto scope = resolve_series_transfer_scope(registry, request, false);
   if (!scope) return std::move(scope).take_error();
   SeriesTransferPlan plan;
@@ -144,7 +153,8 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry, const 
 
   auto destination = resolve_transaction_path(s.roots, "destination", s.folder_name);
   if (!destination) return std::move(destination).take_error();
-  if (auto gate = ensure_output_outside_pending_recovery(*destination); !gate) return std::move(gate).take_error();
+  if (auto gate = ensure_output_outside_pending_recovery(*destination); !gate)
+    return std::move(gate).take_error();
   auto occupied = entry_present(*destination);
   if (!occupied) return std::move(occupied).take_error();
   if (*occupied)
@@ -165,7 +175,8 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry, const 
     if (!opened) return std::move(opened).take_error();
     if (*opened)
       return make_error(
-          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review "
+          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+          "Review "
           "and accept its selected changes into canon instead.");
     auto bytes = read_optional_regular_file(*world_path);
     if (!bytes) return std::move(bytes).take_error();
@@ -234,14 +245,16 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry, const 
   for (const std::string& folder : folders)
     plan.directories.push_back(DirectoryChange{"destination", s.folder_name + "/" + folder, false, true});
   for (auto& [path, bytes] : written)
-    plan.files.push_back(FileChange{"destination", s.folder_name + "/" + path, std::nullopt, std::move(bytes)});
+    plan.files.push_back(
+        FileChange{"destination", s.folder_name + "/" + path, std::nullopt, std::move(bytes)});
   if (request.promote) plan.files.push_back(FileChange{"source", "world.json", source_hash, std::nullopt});
 
   json::Value registry_document = s.registry_document;
   json::Value* entry = nullptr;
   if (registry_document.is_array())
     for (json::Value& item : registry_document.as_array())
-      if (item.is_object() && item.find("id") && item["id"].is_string() && item["id"].as_string() == request.series_id) {
+      if (item.is_object() && item.find("id") && item["id"].is_string() &&
+          item["id"].as_string() == request.series_id) {
         entry = &item;
         break;
       }
@@ -254,16 +267,17 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry, const 
   plan.record.registry_after = content_hash_hex(registry_after);
   plan.record.identities = s.identities;
   plan.record.destination = shared_path.string();
-  plan.files.push_back(FileChange{"registry", s.registry_name, plan.record.registry_before, std::move(registry_after)});
+  plan.files.push_back(
+      FileChange{"registry", s.registry_name, plan.record.registry_before, std::move(registry_after)});
 
   json::Object roots;
   for (const auto& [label, root] : s.roots) roots.insert_or_assign(label, json::Value(root.string()));
   json::Array file_rows, folder_rows;
   for (const FileChange& change : plan.files)
-    file_rows.emplace_back(json::Array{json::Value(change.owner), json::Value(change.path), nullable(change.before),
-                                       change.after ? json::Value(content_hash_hex(*change.after)) : json::Value()});
-  for (const DirectoryChange& change : plan.directories)
-    folder_rows.emplace_back(json::to_value(change));
+    file_rows.emplace_back(
+        json::Array{json::Value(change.owner), json::Value(change.path), nullable(change.before),
+                    change.after ? json::Value(content_hash_hex(*change.after)) : json::Value()});
+  for (const DirectoryChange& change : plan.directories) folder_rows.emplace_back(json::to_value(change));
   const json::Value basis(json::Array{json::to_value(plan.record), json::Value(std::move(roots)),
                                       json::Value(std::move(file_rows)), json::Value(std::move(folder_rows)),
                                       nullable(source_hash)});

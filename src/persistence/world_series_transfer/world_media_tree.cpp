@@ -33,7 +33,8 @@ struct MediaWalk {
 };
 
 Result<void> walk_media(MediaWalk& walk, const std::string& relative, int depth) {
-  if (depth >= kMediaDepthLimit) return make_error("Portable World assets exceed the folder depth or entry limit.");
+  if (depth >= kMediaDepthLimit)
+    return make_error("Portable World assets exceed the folder depth or entry limit.");
   auto folder = resolve_transaction_path(walk.owners, walk.owner, walk.prefix + relative);
   if (!folder) return std::move(folder).take_error();
   auto listed = list_folder(*folder);
@@ -44,8 +45,10 @@ Result<void> walk_media(MediaWalk& walk, const std::string& relative, int depth)
   for (const FolderEntry& entry : *listed) {
     if (++walk.entries > kMediaEntryLimit)
       return make_error("Portable World assets exceed the folder depth or entry limit.");
-    if (entry.type == EntryType::Link) return make_error("Portable World images cannot contain symbolic links.");
-    if (entry.type == EntryType::Other) return make_error("Portable Worlds can contain only regular files and folders.");
+    if (entry.type == EntryType::Link)
+      return make_error("Portable World images cannot contain symbolic links.");
+    if (entry.type == EntryType::Other)
+      return make_error("Portable Worlds can contain only regular files and folders.");
     if (!json::is_valid_utf8(entry.name)) return make_error("A World image name is not valid Unicode.");
     if (entry.name.find_first_of(":\\") != std::string::npos)
       return make_error("A World image has an unsupported file name.");
@@ -87,7 +90,8 @@ Result<WorldMediaTree> collect_world_media_folder(const TransactionOwners& owner
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return WorldMediaTree{};
   if (S_ISLNK((*info)->st_mode)) return make_error("Portable World images cannot contain symbolic links.");
-  if (!S_ISDIR((*info)->st_mode)) return make_error("Portable Worlds can contain only regular files and folders.");
+  if (!S_ISDIR((*info)->st_mode))
+    return make_error("Portable Worlds can contain only regular files and folders.");
   MediaWalk walk{owners, owner, prefix, {}, 0};
   if (auto r = walk_media(walk, "world", 1); !r) return std::move(r).take_error();
   std::sort(walk.tree.folders.begin(), walk.tree.folders.end());
@@ -124,7 +128,8 @@ Result<json::Value> prepare_world_value_for_write(json::Value document) {
   std::uint64_t version = 37;
   if (const json::Value* own = document.find("schemaVersion"); own && own->kind() == json::Kind::UInt)
     version = std::max<std::uint64_t>(version, own->as_uint());
-  if (document.is_object()) document.as_object().insert_or_assign("schemaVersion", json::Value::from_uint(version));
+  if (document.is_object())
+    document.as_object().insert_or_assign("schemaVersion", json::Value::from_uint(version));
   return document;
 }
 
@@ -136,10 +141,12 @@ std::optional<fs::path> series_world_folder_path(const fs::path& first_book, con
   for (std::size_t i = 0; i < trimmed.size();) {
     const std::size_t start = i;
     const char32_t c = model::utf::next(trimmed, i);
-    const bool ascii_kept = (c < 0x80) && (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_');
+    const bool ascii_kept =
+        (c < 0x80) && (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_');
     const UChar32 u = static_cast<UChar32>(c);
-    const bool other_kept = c >= 0x80 && (u_hasBinaryProperty(u, UCHAR_ALPHABETIC) ||
-                                          (U_GET_GC_MASK(u) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0);
+    const bool other_kept =
+        c >= 0x80 && (u_hasBinaryProperty(u, UCHAR_ALPHABETIC) ||
+                      (U_GET_GC_MASK(u) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0);
     if (ascii_kept || other_kept)
       sanitised.append(trimmed.substr(start, i - start));
     else

@@ -19,8 +19,8 @@ namespace sorvel::persistence {
 // Every regular file below `world` of an owner's folder by its owner-relative path ("world/…"),
 // and every folder ("world" itself and each one below it), sorted. A missing `world` folder gives
 // nothing. `within` names a folder of the owner that holds that `world` folder instead (the paths
-// answered stay "world/…"). Links, other kinds of entry, names that are not Unicode or hold ":" or "\", a depth of
-// 33 or more, more than 10,000 entries, a file over 64 MiB or 256 MiB in all are refused.
+// answered stay "world/…"). Links, other kinds of entry, names that are not Unicode or hold ":" or "\", a
+// depth of 33 or more, more than 10,000 entries, a file over 64 MiB or 256 MiB in all are refused.
 struct WorldMediaTree {
   std::map<std::string, std::string> files;
   std::vector<std::string> folders;

@@ -18,7 +18,8 @@ inline std::string saga_world_text(int book) {
   const std::string n = std::to_string(book);
   auto value = json::parse(R"({"schemaVersion":37,"id":"w-)" + n + R"(","name":"Lore of book )" + n +
                            R"(","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z",)"
-                           R"("entities":[{"id":"e)" + n + R"(","kind":"character","name":"Ada )" + n +
+                           R"("entities":[{"id":"e)" +
+                           n + R"(","kind":"character","name":"Ada )" + n +
                            R"(","image":"portrait.png"}],"relations":[]})");
   return json::write_pretty(*value);
 }
@@ -41,14 +42,15 @@ inline SagaShelf make_saga_shelf(
     std::string text = book_text();
     text.replace(text.find(R"("id":"book-1")"), 13, R"("id":"book-)" + std::to_string(i) + "\"");
     text.replace(text.find(R"("title":"T")"), 11, R"("title":"Book )" + std::to_string(i) + "\"");
-    const std::filesystem::path book = std::filesystem::canonical(make_book("Book " + std::to_string(i), text));
+    const std::filesystem::path book =
+        std::filesystem::canonical(make_book("Book " + std::to_string(i), text));
     std::filesystem::create_directories(book / "world/maps");
     write_text(book / "world.json", saga_world_text(i));
     write_text(book / "world/portrait.png", "portrait of book " + std::to_string(i));
     write_text(book / "world/maps/coast.png", std::string(1000 + i, 'm'));
     saga.books.push_back(book);
-    members += std::string(i > 1 ? "," : "") + R"({"projectPath":)" + json::write_compact(json::Value(book.string())) +
-               R"(,"position":)" + std::to_string(i) + "}";
+    members += std::string(i > 1 ? "," : "") + R"({"projectPath":)" +
+               json::write_compact(json::Value(book.string())) + R"(,"position":)" + std::to_string(i) + "}";
   }
   saga.registry = root / "home/.sorvel/series.json";
   std::filesystem::create_directories(saga.registry.parent_path());
@@ -61,7 +63,8 @@ inline SagaShelf make_saga_shelf(
 inline std::map<std::string, std::string> saga_files(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), folder).string()] = read_text(entry.path());
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = read_text(entry.path());
   return files;
 }
 

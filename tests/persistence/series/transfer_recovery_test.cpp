@@ -26,7 +26,8 @@ class TransferRecovery : public testing::ProjectTest {
     ProjectTest::SetUp();
     install_series_transfer_recovery();
     install_promotion_restore_recovery();
-    saga = testing::make_saga_shelf(root(), [&](const std::string& n, const std::string& t) { return make_project(n, t); });
+    saga = testing::make_saga_shelf(
+        root(), [&](const std::string& n, const std::string& t) { return make_project(n, t); });
   }
   fs::path registry_folder() const { return saga.registry.parent_path(); }
   std::map<std::string, std::string> everything() {
@@ -81,7 +82,8 @@ TEST_F(TransferRecovery, AnUntrustedTransferRecordKeepsEverything) {
        [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a registry edited by hand", [&] { write_text(saga.registry, registry + "\n"); },
-       "Series World recovery ownership changed. Restore the original registry and book paths; backups retained."},
+       "Series World recovery ownership changed. Restore the original registry and book paths; backups "
+       "retained."},
       {"a journal naming a folder beside the shared World's",
        [&] {
          std::string text = journal_text;
@@ -139,7 +141,8 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
          write_text(marker, text);
        },
        "Invalid original World restoration recovery record."},
-      {"a marker too large to read", [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
+      {"a marker too large to read",
+       [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a book whose manifest changed", [&] { write_text(manifest, manifest_text + " "); },
        "Original World restoration owners changed. Restore their original registration and paths; backups "

@@ -3,6 +3,8 @@
 // trial transfers of the seed choices, and the refusals of stale, mismatched or tampered work.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/world_store/world_command_fixture.hpp"
@@ -77,7 +79,12 @@ TEST_F(SeriesTransfer, APromotionAndItsRestoreGiveTheBooksBackByteForByte) {
             R"({"currentBytes":16,"originalBytes":18,"path":"world/portrait.png","state":"replace"}])");
   EXPECT_EQ(error(restore(back, false)),
             "Review and approve replacing the changed images before restoring this World.");
-  const json::Value restored = ok(restore(back, true));
+  // The restore's identity names its history folder in one spelling, however the review writes it.
+  json::Value shouted = back;
+  std::string id = back["id"].as_string();
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  shouted.as_object().insert_or_assign("id", json::Value("urn:uuid:" + id));
+  const json::Value restored = ok(restore(shouted, true));
   EXPECT_EQ(restored["id"].as_string(), "w-2");
 
   // Every file the shelf had is back as it was; the shared World and the restore's history are new.

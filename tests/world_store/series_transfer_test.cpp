@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "model/feature/world_operations.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/world_store/world_command_fixture.hpp"
@@ -166,6 +167,32 @@ TEST_F(SeriesTransfer, SeedChoicesTryATransferFromEveryMember) {
   EXPECT_EQ(choices[2]["reason"].as_string(),
             "The source book must belong only to the selected series. Review its membership first.");
   EXPECT_FALSE(fs::exists(saga.shared));
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing
+
+namespace sorvel::commands::testing {
+namespace {
+
+// The review the front end hands back: optional texts may be left off or null alike; counts are
+// whole and not negative.
+TEST(SeriesTransferReviewRecord, ReadsBackAsThePrepareWroteIt) {
+  const std::string head =
+      R"({"request":{"seriesId":"s","sourceProject":null,"promote":false},"worldId":"w","preparedAt":"t",)"
+      R"("revision":"r","seriesName":"S","bookProjects":["/b"],"destination":"/d",)";
+  const auto read = [](const std::string& text) { return json::read_record<model::SeriesTransferReview>(text); };
+  auto omitted = read(head + R"("entities":0,"assets":0,"assetBytes":0,"missingMedia":[]})");
+  ASSERT_TRUE(omitted) << omitted.error();
+  auto nulls = read(head + R"("sourceFile":null,"sourceName":null,"originalBackup":null,)"
+                           R"("entities":0,"assets":0,"assetBytes":0,"missingMedia":[]})");
+  ASSERT_TRUE(nulls) << nulls.error();
+  EXPECT_EQ(*omitted, *nulls);
+  EXPECT_EQ(*read(json::write_compact(*nulls)), *nulls);
+  for (const char* counts : {R"("entities":3.0,"assets":0,"assetBytes":0)", R"("entities":0,"assets":0,"assetBytes":-1)"}) {
+    SCOPED_TRACE(counts);
+    EXPECT_FALSE(read(head + counts + R"(,"missingMedia":[]})"));
+  }
 }
 
 }  // namespace

@@ -103,6 +103,19 @@ TEST_F(SeriesTransfer, APromotionAndItsRestoreGiveTheBooksBackByteForByte) {
             "replace it.");
 }
 
+// Two pictures changed since to the same bytes are kept once, under that content's digest.
+TEST_F(SeriesTransfer, TwoPicturesChangedAlikeShareOneBackup) {
+  ok(promote(1, prepare(1, true)));
+  for (const char* picture : {"world/portrait.png", "world/maps/coast.png"})
+    write_text(saga.books[0] / picture, "painted over");
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  ok(restore(back, true));
+  const fs::path history = saga.books[0] / ".world-promotion-restores" / back["id"].as_string();
+  EXPECT_EQ(read_text(history / persistence::content_hash_hex("painted over")), "painted over");
+  EXPECT_EQ(std::distance(fs::directory_iterator(history), fs::directory_iterator()), 2);  // and the receipt
+  EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
+}
+
 TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
   const auto start = saga_files(saga.shelf);
   const json::Value fresh = prepare(0, false);

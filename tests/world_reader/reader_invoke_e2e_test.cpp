@@ -57,15 +57,13 @@ void fill_every_kind(ts::ReaderWorldFolder& folder) {
     const char* name;
     const char* picture;
   };
-  for (const Kind& k : {Kind{"harbour", "place", "The Harbour", "harbour.png"},
-                        Kind{"lamp", "thing", "The Great Lamp", "plate.jpg"},
-                        Kind{"keepers", "group", "The Lamp Keepers", "crest.svg"},
-                        Kind{"gull", "creature", "Grey Gull", "gull.gif"},
-                        Kind{"tide", "idea", "The Tide Law", "wave.webp"},
-                        Kind{"guild", "faction", "Salt Guild", nullptr},
-                        Kind{"flood", "event", "The Flood", nullptr},
-                        Kind{"songs", "lore", "Old Songs", nullptr},
-                        Kind{"kelp", "ecology", "Kelp Beds", nullptr}}) {
+  for (const Kind& k :
+       {Kind{"harbour", "place", "The Harbour", "harbour.png"},
+        Kind{"lamp", "thing", "The Great Lamp", "plate.jpg"},
+        Kind{"keepers", "group", "The Lamp Keepers", "crest.svg"},
+        Kind{"gull", "creature", "Grey Gull", "gull.gif"}, Kind{"tide", "idea", "The Tide Law", "wave.webp"},
+        Kind{"guild", "faction", "Salt Guild", nullptr}, Kind{"flood", "event", "The Flood", nullptr},
+        Kind{"songs", "lore", "Old Songs", nullptr}, Kind{"kelp", "ecology", "Kelp Beds", nullptr}}) {
     auto e = ts::reader_entity(k.id, k.kind, k.name);
     e.summary = std::string("About ") + k.name + ".";
     e.body = std::string(k.name) + " stands by [[cove]] and [[ada|the keeper]].";
@@ -92,8 +90,8 @@ std::string reader_labels_json() {
   auto labels = ts::reader_labels();
   for (const char* kind : {"thing", "group", "creature", "idea", "faction", "event", "lore", "ecology"})
     labels.kinds[kind] = std::string(1, static_cast<char>(std::toupper(kind[0]))) + (kind + 1);
-  for (const char* key : {"open", "close", "loading", "hint", "controls", "expand", "collapse", "fit", "zoomIn",
-                          "zoomOut", "rotate", "animation", "play", "pause", "error"})
+  for (const char* key : {"open", "close", "loading", "hint", "controls", "expand", "collapse", "fit",
+                          "zoomIn", "zoomOut", "rotate", "animation", "play", "pause", "error"})
     labels.models[key] = std::string("Model ") + key;
   return sorvel::exporting::world_reader::write_labels_json(labels);
 }
@@ -118,7 +116,8 @@ class ReaderInvoke : public ::testing::Test {
     const std::string command = "HOME=" + quote(home_) + " XDG_CONFIG_HOME=" + quote(home_ + "/config") +
                                 " XDG_DATA_HOME=" + quote(home_ + "/data") +
                                 " XDG_CACHE_HOME=" + quote(home_ + "/cache") + " " + quote(SORVEL_PROGRAM) +
-                                " invoke --lines <" + quote(in) + " >" + quote(out) + " 2>" + quote(home_ + "/err.txt");
+                                " invoke --lines <" + quote(in) + " >" + quote(out) + " 2>" +
+                                quote(home_ + "/err.txt");
     EXPECT_EQ(std::system(command.c_str()), 0) << slurp(home_ + "/err.txt");
     std::vector<json::Value> answers;
     const std::string all = slurp(out);
@@ -162,12 +161,12 @@ TEST_F(ReaderInvoke, TheRichReaderOpensCleanlyInChromiumAndParsesWithoutError) {
   ts::ReaderWorldFolder folder;
   fill_every_kind(folder);
   const std::string selection = selection_of(
-      folder.world,
-      R"(["ada.png","coast.png","crest.svg","gull.gif","harbour.png","plate.jpg","wave.webp"])",
+      folder.world, R"(["ada.png","coast.png","crest.svg","gull.gif","harbour.png","plate.jpg","wave.webp"])",
       R"(,"modelReferences":[{"entryId":"tower","asset":")" + std::string(kAsset) +
           R"("}],"mapPresentation":{"frame":"nautical","title":true,"credit":"Drawn by the lamp keepers"})");
   const std::string args = reader_args(folder, selection);
-  const fs::path out = fs::path(SORVEL_BINARY_DIR) / "test-output" / "reader-invoke" / "Salt Coast reader.html";
+  const fs::path out =
+      fs::path(SORVEL_BINARY_DIR) / "test-output" / "reader-invoke" / "Salt Coast reader.html";
   fs::create_directories(out.parent_path());
   fs::remove(out);
 
@@ -186,8 +185,9 @@ TEST_F(ReaderInvoke, TheRichReaderOpensCleanlyInChromiumAndParsesWithoutError) {
   ASSERT_EQ(slurp(out), preflight->find("html")->as_string());
 
   const fs::path shot = out.parent_path() / "reader-model.png";
-  const std::string verdict_text = run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_devtools.py " +
-                                       quote(out.string()) + " " + quote(shot.string()));
+  const std::string verdict_text =
+      run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_devtools.py " +
+          quote(out.string()) + " " + quote(shot.string()));
   auto verdict = json::parse(verdict_text);
   ASSERT_TRUE(verdict) << verdict_text;
   const json::Value& v = *verdict;

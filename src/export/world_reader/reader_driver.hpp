@@ -31,6 +31,12 @@ struct ReaderPreflight {
   bool theme_included = false;
   std::string revision;
   std::string html;
+  // How long the rendering's stages took, in seconds: measured, never written out.
+  struct StageTimes {
+    double first_pass = 0;
+    double pictures = 0;
+    double second_pass = 0;
+  } stage_times;
 };
 
 Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,

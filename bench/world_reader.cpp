@@ -38,10 +38,10 @@ sorvel::model::World cut_world(std::size_t entries, std::size_t pictures, const 
   const std::size_t every = entries / pictures;
   for (std::size_t i = 0; i < entries; ++i) {
     auto& e = world.entities[i];
-    e.image.reset();
+    e.image.clear();
     if (i % every != 0 || i / every >= pictures) continue;
     e.image = "picture-" + std::to_string(i) + ".png";
-    std::ofstream(folder / *e.image, std::ios::binary)
+    std::ofstream(folder / e.image, std::ios::binary)
         << sorvel::test_support::png_picture(320, 240, static_cast<std::uint8_t>(i));
   }
   return world;
@@ -62,7 +62,7 @@ struct ReaderWorld {
     std::string text;
     for (const auto& entity : world.entities) {
       selection.entry_ids.push_back(entity.id);
-      if (entity.image) selection.image_names.push_back(*entity.image);
+      if (!entity.image.empty()) selection.image_names.push_back(entity.image);
       text += "# " + entity.name + "\n\n" + entity.summary + "\n\n" + entity.body + "\n\n";
       for (const auto& [key, value] : entity.fields) {
         labels.prompts[entity.kind][key] = key;

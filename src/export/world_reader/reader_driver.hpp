@@ -52,6 +52,14 @@ std::string reader_preflight_summary(const ReaderPreflight& preflight);
 Result<void> check_reader_selection(const model::World& world, const Selection& selection,
                                     const Labels& labels, std::set<std::string>& excluded);
 
+// At most six different statistic columns, each resolved against the World-building data.
+Result<void> validate_reader_cards(const model::CardSelection& cards,
+                                   const std::optional<model::WorldBuilding>& world_building);
+
+// The chosen media references: playback only with links and references, at most 128, each once,
+// of an included entry visible at the horizon that holds exactly one reference of that id.
+Result<void> validate_reader_media_references(const model::World& world, const Selection& selection);
+
 // Renders again, refuses a changed revision or blocking findings and an unsafe destination,
 // then writes the document atomically.
 Result<void> write_reader_file(const std::filesystem::path& world_file, const model::World& expected,

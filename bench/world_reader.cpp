@@ -1,9 +1,9 @@
 // The World reader of the generated 10,000-entry World (every entry an article, its facts and
 // related entries, about 30 MB stored), beside pandoc turning the same articles, written as
 // Markdown, into one standalone HTML page, in one run; and the reader of its first 1,000 entries
-// with 200 pictures, its preflight and write, with the two rendering passes and the picture loading
-// between them timed apart (medians over the runs). Run with: build/bench/bench_world_reader
-// (pandoc from Debian on the PATH).
+// with 200 pictures (the selection names 128 of them, the most it may), its preflight and write, with the two
+// rendering passes and the picture loading between them timed apart (medians over the runs). Run with:
+// build/bench/bench_world_reader (pandoc from Debian on the PATH).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,7 +62,9 @@ struct ReaderWorld {
     std::string text;
     for (const auto& entity : world.entities) {
       selection.entry_ids.push_back(entity.id);
-      if (!entity.image.empty()) selection.image_names.push_back(entity.image);
+      // A selection names at most 128 pictures: the first 128 of the World's pictures.
+      if (!entity.image.empty() && selection.image_names.size() < 128)
+        selection.image_names.push_back(entity.image);
       text += "# " + entity.name + "\n\n" + entity.summary + "\n\n" + entity.body + "\n\n";
       for (const auto& [key, value] : entity.fields) {
         labels.prompts[entity.kind][key] = key;

@@ -291,6 +291,22 @@ TEST(ReaderFile, ALinkedImagesFolderIsGuardedWhereItLeads) {
                                 plain.root / "reader.html"));
 }
 
+// A text rendered once is reused, its findings raised again on every page that shows it: two
+// entries with one body each report the missing entry on their own page, in both passes' findings.
+TEST_F(DriverFixture, ATextSharedByTwoPagesReportsOnEach) {
+  folder.world.entities[1].body = folder.world.entities[2].body = "See [[nobody]] and <i>this</i>.";
+  folder.save();
+  auto p = render();
+  ASSERT_TRUE(p) << p.error();
+  for (const char* page : {"bren", "cyl"}) {
+    const auto on_page = [&](const char* code, const char* reference) {
+      return std::count(p->issues.begin(), p->issues.end(), ReaderIssue{code, page, reference, false});
+    };
+    EXPECT_EQ(on_page("entryUnavailable", "nobody"), 1) << page;
+    EXPECT_EQ(on_page("rawHtmlAsText", ""), 1) << page;
+  }
+}
+
 // Stat cards: the first live design record of the entry, whole or not at all, then the table's
 // default, then the built-in look; a row only for a value that reads as a finite number once
 // Unicode white space is trimmed, written as stored.

@@ -21,7 +21,7 @@ std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // One figure of `sox FILE -n [effects] stats`; "-inf" reads as the -120 dB floor.
 double sox_stat(const fs::path& file, const std::string& label, const std::string& effects = "") {
-  const std::string out = run("sox " + q(file) + " -n " + effects + " stats 2>&1");
+  const std::string out = run("(sox " + q(file) + " -n " + effects + " stats 2>&1)");
   const auto at = out.find(label);
   if (at == std::string::npos) {
     ADD_FAILURE() << "sox gave no " << label << ":\n" << out;
@@ -47,19 +47,24 @@ class NarrationOracleTest : public NarrationAppTest {
     NarrationAppTest::SetUp();
     // Spoken words with the synthesiser's own leading and trailing silence cut away by sox, so
     // the silence around them is only what the test pads.
-    ASSERT_EQ(std::system(("espeak-ng -w " + q(root() / "raw.wav") +
-                           " 'Peter packed the black box back into the truck.'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("espeak-ng -w " + q(root() / "raw.wav") +
+                     " 'Peter packed the black box back into the truck. The mill stood by the river, and the "
+                     "water turned its wheel from dawn until dark. Nobody in the village remembered who had "
+                     "built it, or why the door faced the forest. Kate kept the key.'")
+                        .c_str()),
+        0);
     ASSERT_EQ(std::system(("sox " + q(root() / "raw.wav") + " -r 44100 -b 16 " + q(words()) +
                            " silence 1 1 0.01% reverse silence 1 1 0.01% reverse")
                               .c_str()),
               0);
   }
   fs::path words() const { return root() / "words.wav"; }
-  fs::path sox(const std::string& name, const std::string& arguments) {
+  // sox INPUTS NAME EFFECTS in the test's folder, without dither, so padded silence stays digital.
+  fs::path sox(const std::string& name, const std::string& inputs, const std::string& effects = "") {
     const fs::path out = root() / name;
-    EXPECT_EQ(std::system(("sox " + arguments + " " + q(out) + " 2>/dev/null").c_str()), 0) << arguments;
+    EXPECT_EQ(std::system(("sox -D " + inputs + " " + q(out) + " " + effects + " 2>/dev/null").c_str()), 0)
+        << inputs;
     return out;
   }
 };
@@ -70,16 +75,16 @@ TEST_F(NarrationOracleTest, LevelsAndSilencesAgreeWithSox) {
     double head, tail;  // padded silence, seconds; negative when not judged
     double noise_from;  // start of a stretch of noise alone, or negative
   };
-  const fs::path noise = sox("noise.wav", "-n -r 44100 -b 16 -c 1 synth 4 whitenoise vol 0.003");
-  const fs::path padded = sox("speech.wav", q(words()) + " pad 0.4 1.3");
+  const fs::path noise = sox("noise.wav", "-n -r 44100 -b 16 -c 1", "synth 30 whitenoise vol 0.003");
+  const fs::path padded = sox("speech.wav", q(words()), "pad 0.4 1.3");
+  const std::string length = std::to_string(sox_seconds(padded));
   const Take takes[] = {
       {padded, 0.4, 1.3, -1},
-      {sox("quiet.wav", q(words()) + " gain -n -30 pad 0.75 1.5"), 0.75, 1.5, -1},
-      {sox("silence.wav", "-n -r 44100 -b 16 -c 1 trim 0 2"), -1, -1, -1},
-      {sox("clipped.wav", q(words()) + " gain 12 pad 0.2 0.2"), -1, -1, -1},
-      {sox("noisy.wav",
-           "-m -v 1 " + q(padded) + " -v 1 " + q(noise) + " trim 0 " + std::to_string(sox_seconds(padded))),
-       -1, -1, sox_seconds(padded) - 1.25},
+      {sox("quiet.wav", q(words()), "gain -n -30 pad 0.75 1.5"), 0.75, 1.5, -1},
+      {sox("silence.wav", "-n -r 44100 -b 16 -c 1", "trim 0 2"), -1, -1, -1},
+      {sox("clipped.wav", q(words()), "gain 12 pad 0.2 0.2"), -1, -1, -1},
+      {sox("noisy.wav", "-m " + q(padded) + " " + q(noise), "trim 0 " + length), -1, -1,
+       sox_seconds(padded) - 1.25},
   };
   for (const auto& take : takes) {
     SCOPED_TRACE(take.file.filename().string());
@@ -110,20 +115,23 @@ TEST_F(NarrationOracleTest, LevelsAndSilencesAgreeWithSox) {
 }
 
 TEST_F(NarrationOracleTest, AFailingTakePassesOnceMasteredAsSoxAndFfprobeRead_It) {
-  // Quiet speech on a faint noise bed, at 48 kHz in stereo, with almost no room tone.
-  const fs::path bed = sox("bed.wav", "-n -r 48000 -b 16 -c 2 synth 3 whitenoise vol 0.0002");
-  const fs::path voice = sox("voice.wav", q(words()) + " -r 48000 -c 2 gain -n -34 pad 0.05 0.1");
+  // Quiet speech with one pause, on a faint noise bed, at 48 kHz in stereo, with almost no room tone.
+  const fs::path bed = sox("bed.wav", "-n -r 48000 -b 16 -c 2", "synth 30 whitenoise vol 0.0001");
+  const fs::path voice =
+      sox("voice.wav", q(words()), "rate 48000 channels 2 gain -n -14 pad 0.8@5 pad 0.05 0.1");
   const fs::path take =
-      sox("failing.wav", "-m " + q(voice) + " " + q(bed) + " trim 0 " + std::to_string(sox_seconds(voice)));
+      sox("failing.wav", "-m " + q(voice) + " " + q(bed), "trim 0 " + std::to_string(sox_seconds(voice)));
   auto record = import_take(0, take);
   const std::string args = with_book(R"("takeId":)" + quoted(record["takes"][0]["id"].as_string()));
   std::vector<std::string> failed;
-  for (const auto& row : ok("narration_check", args)["checks"].as_array())
+  const auto before = ok("narration_check", args);
+  for (const auto& row : before["checks"].as_array())
     if (!row["passed"].as_bool()) failed.push_back(row["rule"].as_string());
   EXPECT_EQ(failed, (std::vector<std::string>{"rms", "sample_rate", "head_room_tone", "tail_room_tone"}));
 
   const fs::path mp3(ok("narration_master", args)["takes"][0]["masteredPath"].as_string());
-  for (const auto& row : ok("narration_check", args)["checks"].as_array())
+  const auto after = ok("narration_check", args);
+  for (const auto& row : after["checks"].as_array())
     EXPECT_TRUE(row["passed"].as_bool()) << json::write_compact(row);
 
   EXPECT_EQ(run("ffprobe -v error -select_streams a:0 -show_entries "
@@ -138,7 +146,7 @@ TEST_F(NarrationOracleTest, AFailingTakePassesOnceMasteredAsSoxAndFfprobeRead_It
   for (std::string size; std::getline(sizes, size); ++frames)
     EXPECT_TRUE(size == "626" || size == "627") << size;
   EXPECT_GT(frames, 100);
-  EXPECT_EQ(run("ffmpeg -v error -i " + q(mp3) + " -f null - 2>&1"), "");
+  EXPECT_EQ(run("(ffmpeg -v error -i " + q(mp3) + " -f null - 2>&1)"), "");
 
   // sox judges the decoded master: level, peak and the room tone at both ends.
   const fs::path decoded = root() / "decoded.wav";
@@ -148,9 +156,9 @@ TEST_F(NarrationOracleTest, AFailingTakePassesOnceMasteredAsSoxAndFfprobeRead_It
   EXPECT_LE(rms, -18.0);
   EXPECT_LE(sox_stat(decoded, "Pk lev dB"), -3.0);
   const double length = sox_seconds(decoded);
-  const double without_head = sox_seconds(sox("no-head.wav", q(decoded) + " silence 1 0.005 -45d"));
+  const double without_head = sox_seconds(sox("no-head.wav", q(decoded), "silence 1 0.005 -45d"));
   const double without_tail =
-      sox_seconds(sox("no-tail.wav", q(decoded) + " reverse silence 1 0.005 -45d reverse"));
+      sox_seconds(sox("no-tail.wav", q(decoded), "reverse silence 1 0.005 -45d reverse"));
   EXPECT_GE(length - without_head, 0.5);
   EXPECT_GE(length - without_tail, 1.0);
   const fs::path wav = mp3.parent_path() / "chapter-01-one.wav";

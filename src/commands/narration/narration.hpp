@@ -7,5 +7,6 @@
 namespace sorvel::commands {
 
 void register_narration_commands(app::AppContext& app);
+void register_pronunciation_commands(app::AppContext& app);
 
 }  // namespace sorvel::commands

@@ -63,6 +63,7 @@ double timed_command(const std::string& command) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("sorvel-bench-narration-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

@@ -63,6 +63,17 @@ int collect(void* context, const float* interleaved, std::size_t frames, std::ui
 
 }  // namespace
 
+namespace {
+
+// Room for `more` samples, growing geometrically: reserving exactly per buffer would copy the whole
+// take again for every buffer decoded.
+void make_room(std::vector<float>& samples, std::size_t more) {
+  const std::size_t needed = samples.size() + more;
+  if (needed > samples.capacity()) samples.reserve(std::max(needed, samples.capacity() * 2));
+}
+
+}  // namespace
+
 Result<const NarrationCodecs*> narration_codecs() {
   const NarrationCodecs* codecs = codecs_library.functions();
   if (!codecs) return make_error(codecs_library.problem());
@@ -73,13 +84,13 @@ void append_down_mixed(DecodedAudio& audio, const float* interleaved, std::size_
                        std::uint32_t channels) {
   auto limited = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f); };
   if (channels == 1) {
-    audio.samples.reserve(audio.samples.size() + samples);
+    make_room(audio.samples, samples);
     for (std::size_t i = 0; i < samples; ++i) audio.samples.push_back(limited(interleaved[i]));
     return;
   }
   const std::size_t frames = samples / channels;
   const float scale = 1.0f / static_cast<float>(channels);
-  audio.samples.reserve(audio.samples.size() + frames);
+  make_room(audio.samples, frames);
   for (std::size_t f = 0; f < frames; ++f) {
     float sum = 0;
     for (std::uint32_t c = 0; c < channels; ++c) sum += limited(interleaved[f * channels + c]);

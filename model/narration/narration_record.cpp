@@ -52,4 +52,30 @@ SORVEL_JSON_RECORD_TABLE(AcxCheck, "AcxCheck", j::RecordOptions{}, j::field<&Acx
 SORVEL_JSON_RECORD_TABLE(AcxReport, "AcxReport", j::RecordOptions{}, j::field<&AcxReport::checks>("checks"),
                          j::field<&AcxReport::measurement>("measurement"));
 
+SORVEL_JSON_RECORD_TABLE(AudiobookChapterEntry, "AudiobookChapterEntry", j::RecordOptions{},
+                         j::field<&AudiobookChapterEntry::index>("index"),
+                         j::field<&AudiobookChapterEntry::title>("title"),
+                         j::field<&AudiobookChapterEntry::file>("file"),
+                         j::field<&AudiobookChapterEntry::ssml_file>("ssmlFile"),
+                         j::field<&AudiobookChapterEntry::word_count>("wordCount"),
+                         j::field<&AudiobookChapterEntry::est_minutes>("estMinutes"));
+
+SORVEL_JSON_RECORD_TABLE(AudiobookManifest, "AudiobookManifest", j::RecordOptions{},
+                         j::field<&AudiobookManifest::title>("title"),
+                         j::field<&AudiobookManifest::author>("author"),
+                         j::field<&AudiobookManifest::language>("language"),
+                         j::field<&AudiobookManifest::chapters>("chapters"),
+                         j::field<&AudiobookManifest::total_words>("totalWords"),
+                         j::field<&AudiobookManifest::total_est_minutes>("totalEstMinutes"),
+                         j::field<&AudiobookManifest::pronunciation_count>("pronunciationCount"));
+
+SORVEL_JSON_RECORD_TABLE(PackageFile, "PackageFile", j::RecordOptions{}, j::field<&PackageFile::file>("file"),
+                         j::field<&PackageFile::ok>("ok"),
+                         j::field<&PackageFile::path_or_error>("pathOrError"));
+
+SORVEL_JSON_RECORD_TABLE(AudiobookExportResult, "AudiobookExportResult", j::RecordOptions{},
+                         j::field<&AudiobookExportResult::folder>("folder"),
+                         j::field<&AudiobookExportResult::files>("files"),
+                         j::field<&AudiobookExportResult::total_est_minutes>("totalEstMinutes"));
+
 }  // namespace sorvel::model

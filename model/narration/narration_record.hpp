@@ -95,4 +95,44 @@ struct AcxReport {
 };
 SORVEL_JSON_RECORD(AcxReport);
 
+// The audiobook script package: its manifest and what the export answers.
+struct AudiobookChapterEntry {
+  std::uint64_t index = 0;  // counted from 1
+  std::string title;
+  std::string file;
+  std::string ssml_file;
+  std::uint64_t word_count = 0;
+  double est_minutes = 0;
+  bool operator==(const AudiobookChapterEntry&) const = default;
+};
+SORVEL_JSON_RECORD(AudiobookChapterEntry);
+
+struct AudiobookManifest {
+  std::string title;
+  std::string author;
+  std::string language;
+  std::vector<AudiobookChapterEntry> chapters;
+  std::uint64_t total_words = 0;
+  double total_est_minutes = 0;
+  std::uint64_t pronunciation_count = 0;
+  bool operator==(const AudiobookManifest&) const = default;
+};
+SORVEL_JSON_RECORD(AudiobookManifest);
+
+struct PackageFile {
+  std::string file;
+  bool ok = false;
+  std::string path_or_error;
+  bool operator==(const PackageFile&) const = default;
+};
+SORVEL_JSON_RECORD(PackageFile);
+
+struct AudiobookExportResult {
+  std::string folder;
+  std::vector<PackageFile> files;
+  double total_est_minutes = 0;
+  bool operator==(const AudiobookExportResult&) const = default;
+};
+SORVEL_JSON_RECORD(AudiobookExportResult);
+
 }  // namespace sorvel::model

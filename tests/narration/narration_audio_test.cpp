@@ -14,6 +14,7 @@
 #include "src/audio/narration/master_encode.hpp"
 #include "src/audio/narration/mastering.hpp"
 #include "src/audio/narration/narration_takes.hpp"
+#include "src/domain/narration/narration_scripts.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::audio {
@@ -263,7 +264,7 @@ TEST(NarrationEncoding, MasterFileNamesAndStems) {
   EXPECT_EQ(master_file_stem(9, "Ünter"), "chapter-10-ünter");
   EXPECT_EQ(master_file_stem(99, "x"), "chapter-100-x");
   EXPECT_EQ(master_file_stem(0, "?!"), "chapter-01-untitled");
-  EXPECT_EQ(take_slug("Chapter 1: Rain"), "chapter-1--rain");
+  EXPECT_EQ(domain::narration_slug("Chapter 1: Rain"), "chapter-1--rain");
 }
 
 TEST(NarrationEncoding, ResamplingAndWavSamples) {

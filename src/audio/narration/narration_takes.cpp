@@ -1,14 +1,9 @@
 #include "src/audio/narration/narration_takes.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include <cstdio>
-
 #include "src/audio/narration/audio_decoding.hpp"
 #include "src/audio/narration/audio_engine_guard.hpp"
 #include "src/audio/narration/audio_measurement.hpp"
+#include "src/domain/narration/narration_scripts.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -35,30 +30,8 @@ Result<model::NarrationFile> add_take_from_file(const fs::path& project, std::ui
   return persistence::put_narration_take(project, std::move(take));
 }
 
-std::string take_slug(std::string_view text) {
-  icu::UnicodeString lower =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  lower.toLower(icu::Locale::getRoot());
-  icu::UnicodeString slug;
-  for (int32_t i = 0; i < lower.length();) {
-    const UChar32 c = lower.char32At(i);
-    i += U16_LENGTH(c);
-    const bool kept = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || c == '-';
-    slug.append(kept ? c : UChar32('-'));
-  }
-  std::string out;
-  slug.toUTF8String(out);
-  const auto first = out.find_first_not_of('-');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of('-') - first + 1);
-}
-
 std::string master_file_stem(std::uint64_t script_index, std::string_view script_title) {
-  std::string slug = take_slug(script_title);
-  if (slug.empty()) slug = "untitled";
-  char number[32];
-  std::snprintf(number, sizeof number, "%02llu", static_cast<unsigned long long>(script_index + 1));
-  return "chapter-" + std::string(number) + "-" + slug;
+  return domain::narration_file_stem(script_index + 1, script_title);
 }
 
 Result<model::AudioMeasurement> measure_master(const fs::path& mp3, const DecodedAudio& mastered) {

@@ -21,10 +21,6 @@ Result<model::NarrationFile> add_take_from_file(const std::filesystem::path& pro
 // "chapter-01-the-storm" for index 0 and "The Storm"; "untitled" when the title slugs to nothing.
 std::string master_file_stem(std::uint64_t script_index, std::string_view script_title);
 
-// Lower case, every character that is not a letter, a digit or "-" replaced by "-" one for one,
-// no "-" at either end: "Chapter 1: Rain" gives "chapter-1--rain".
-std::string take_slug(std::string_view text);
-
 // The written master decoded and measured; the samples in memory when it cannot be decoded.
 Result<model::AudioMeasurement> measure_master(const std::filesystem::path& mp3,
                                                const DecodedAudio& mastered);

@@ -199,6 +199,7 @@ void register_narration_commands(app::AppContext& app) {
   app::register_command(app, "narration_master", narration_master);
   app::register_command(app, "narration_check", narration_check);
   register_pronunciation_commands(app);
+  register_audiobook_commands(app);
 }
 
 }  // namespace sorvel::commands

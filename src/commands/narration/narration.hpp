@@ -8,5 +8,6 @@ namespace sorvel::commands {
 
 void register_narration_commands(app::AppContext& app);
 void register_pronunciation_commands(app::AppContext& app);
+void register_audiobook_commands(app::AppContext& app);
 
 }  // namespace sorvel::commands

@@ -48,7 +48,7 @@ app::Answer record_result(const Result<model::NarrationFile>& record) {
 }
 
 // The book's scripts, built from its current text and pronunciation list.
-Result<std::vector<domain::NarrationScript>> book_scripts(const fs::path& project) {
+Result<std::vector<domain::NarrationScript>> list_narration_scripts(const fs::path& project) {
   auto loaded = persistence::load_project(project);
   if (!loaded) return make_error(loaded.error_text());
   auto pronunciations = persistence::load_pronunciations(project);
@@ -83,7 +83,7 @@ app::Answer narration_settings(app::Call& call) {
 app::Answer narration_scripts(app::Call& call) {
   auto project = require_narration_project(call.arg<std::string>("projectPath"));
   if (!project) return std::move(project).take_error();
-  auto scripts = book_scripts(*project);
+  auto scripts = list_narration_scripts(*project);
   if (!scripts) return std::move(scripts).take_error();
   return app::record_answer(domain::summarize_narration_scripts(*scripts));
 }
@@ -92,7 +92,7 @@ app::Answer narration_script_text(app::Call& call) {
   auto project = require_narration_project(call.arg<std::string>("projectPath"));
   const auto index = call.arg<std::uint64_t>("scriptIndex");
   if (!project) return std::move(project).take_error();
-  auto scripts = book_scripts(*project);
+  auto scripts = list_narration_scripts(*project);
   if (!scripts) return std::move(scripts).take_error();
   if (index >= scripts->size()) return make_error("That chapter is no longer in this book.");
   const std::string& text = (*scripts)[index].reading_text;
@@ -119,7 +119,7 @@ app::Answer narration_import(app::Call& call) {
   if (!project) return std::move(project).take_error();
   if (!is_existing_file(source))
     return make_error("That recording is no longer where it was. Choose it again.");
-  auto scripts = book_scripts(*project);
+  auto scripts = list_narration_scripts(*project);
   if (!scripts) return std::move(scripts).take_error();
   if (index >= scripts->size())
     return make_error(

@@ -99,11 +99,12 @@ TEST_F(NarrationOracleTest, LevelsAndSilencesAgreeWithSox) {
       EXPECT_EQ(m.noise_floor_db, -120.0f);
       EXPECT_EQ(sox_stat(take.file, "RMS Tr dB"), -120.0);
     }
-    if (take.noise_from >= 0)
+    if (take.noise_from >= 0) {
       EXPECT_NEAR(m.noise_floor_db,
                   sox_stat(take.file, "RMS lev dB", "trim " + std::to_string(take.noise_from)), 0.1);
+    }
   }
-  // Clipped samples as Python's wave module counts them: at 32767 or -32768 (and -32767).
+  // Clipped samples as Python's wave module counts them: a magnitude of 32767 or more.
   const std::string counted =
       run("python3 -c \"import wave,array,sys; w=wave.open(sys.argv[1]); a=array.array('h', "
           "w.readframes(w.getnframes())); "

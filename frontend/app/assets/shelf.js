@@ -8,6 +8,8 @@ import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
 import * as narrationPanel from "./narration-panel.js";
+import * as planningPanel from "./planning-panel.js";
+import * as readingRoomPanel from "./reading-room-panel.js";
 import "./desk-kit.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
@@ -33,7 +35,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  narrationPanel];
+  planningPanel, readingRoomPanel, narrationPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -50,13 +50,18 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   EXPECT_LE(std::max(width, height), 1600);
   EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(), 0.01);
 
-  // The caret in the chapter shows the chapter's opening page, with the editor's words on it;
+  // The caret on the chapter's heading shows the chapter's opening page, with the editor's words on it;
   // the same folder spelt with a trailing separator is the same project.
-  auto chapter = page("\"page\":1,\"nodeId\":\"ch-prose\"", project + "/");
+  auto chapter = page("\"page\":1,\"nodeId\":\"ch1-h1\"", project + "/");
   ASSERT_TRUE(chapter.ok()) << chapter.error();
   auto opening = json::parse(chapter.value());
-  const double opens = opening->find("anchorPages")->find("ch-prose")->as_double();
+  const double opens = opening->find("anchorPages")->find("ch-prose")->as_array()[0].as_double();
   EXPECT_EQ(opening->find("page")->as_double(), opens);
+  // The page's blocks each have their box on it, the paragraphs their glyphs, and the regions
+  // name the page.
+  EXPECT_FALSE(opening->find("items")->as_array().empty());
+  EXPECT_FALSE(opening->find("glyphs")->as_array().empty());
+  for (const auto& region : opening->find("regions")->as_array()) EXPECT_EQ(region.find("page")->as_double(), opens);
   EXPECT_GT(opens, 1);
   EXPECT_NE(opening->find("text")->as_string().find("Quillfeather"), std::string::npos)
       << opening->find("text")->as_string();
@@ -86,7 +91,16 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
                                              ",\"nodeIds\":" + nodes + ",\"requestId\":\"chapter\"}");
   };
 
-  auto prose = chapter("ch-prose", "[\"ch1-h1\",\"ch1-p1\"]", project);
+  std::string nodes = "[";
+  const auto parsed = json::parse(book);
+  for (const auto& section : parsed->find("sections")->as_array()) {
+    const auto* id = section.find("id");
+    if (!id || id->as_string() != "ch-prose") continue;
+    for (const auto& node : section.find("nodes")->as_array())
+      if (const auto* node_id = node.find("id")) nodes += (nodes.size() > 1 ? "," : "") + quoted(node_id->as_string());
+  }
+  nodes += "]";
+  auto prose = chapter("ch-prose", nodes, project);
   ASSERT_TRUE(prose.ok()) << prose.error();
   auto pages = json::parse(prose.value());
   ASSERT_TRUE(pages.ok());
@@ -94,12 +108,13 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
   ASSERT_FALSE(list.empty());
   const auto* anchors = list.front().find("anchorPages");
   ASSERT_NE(anchors, nullptr);
-  const double opens = anchors->find("ch-prose")->as_double();
-  const double next = anchors->find("ch-voices")->as_double();
+  const double opens = anchors->find("ch-prose")->as_array()[0].as_double();
+  const double next = anchors->find("ch-voices")->as_array()[0].as_double();
   EXPECT_EQ(list.front().find("page")->as_double(), opens);
-  // Consecutive pages up to the one before the next chapter opens; only the first carries the
-  // anchor pages, and every page has the trim's size.
-  EXPECT_EQ(list.back().find("page")->as_double(), next - 1);
+  // Consecutive pages up to the last page the chapter's blocks are set on, before the next
+  // chapter opens; only the first carries the anchor pages, and every page has the trim's size.
+  EXPECT_LE(list.back().find("page")->as_double(), next - 1);
+  EXPECT_GT(list.size(), 1u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].find("page")->as_double(), opens + static_cast<double>(i));
     EXPECT_EQ(list[i].find("anchorPages") == nullptr, i > 0);

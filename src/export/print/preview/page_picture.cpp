@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct PreviewLibraries {
   decltype(&cairo_paint) paint = nullptr;
   decltype(&cairo_scale) scale = nullptr;
   decltype(&cairo_destroy) destroy = nullptr;
+  decltype(&cairo_image_surface_get_data) surface_get_data = nullptr;
+  decltype(&cairo_image_surface_get_stride) surface_get_stride = nullptr;
+  decltype(&cairo_surface_mark_dirty) surface_mark_dirty = nullptr;
 };
 
 using platform::function_slot;
@@ -64,7 +68,10 @@ Result<void> load_preview_libraries(PreviewLibraries& l) {
            function_slot("cairo_surface_destroy", l.surface_destroy), function_slot("cairo_create", l.create),
            function_slot("cairo_status", l.status), function_slot("cairo_set_source_rgb", l.set_source_rgb),
            function_slot("cairo_paint", l.paint), function_slot("cairo_scale", l.scale),
-           function_slot("cairo_destroy", l.destroy)});
+           function_slot("cairo_destroy", l.destroy),
+           function_slot("cairo_image_surface_get_data", l.surface_get_data),
+           function_slot("cairo_image_surface_get_stride", l.surface_get_stride),
+           function_slot("cairo_surface_mark_dirty", l.surface_mark_dirty)});
   if (!found) return make_error("poppler or cairo could not be loaded");
   return {};
 }
@@ -161,6 +168,71 @@ Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
     lib->free(text);
   }
   return picture;
+}
+
+Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf, std::size_t limit,
+                                                            const std::atomic<bool>* cancel) {
+  const PreviewLibraries* lib = preview_libraries.functions();
+  if (!lib) return make_error("Cannot display printed passage");
+  Document document = open_document(lib, pdf);
+  if (!document) return make_error("Cannot display printed passage");
+  const auto count = static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get())));
+  std::vector<std::optional<PageCrop>> crops;
+  for (std::size_t i = 0; i < std::min(count, limit); ++i) {
+    if (cancel && cancel->load()) return make_error("Print update superseded");
+    crops.emplace_back();
+    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
+                                                     {lib});
+    if (!page) continue;
+    double w = 0, h = 0;
+    lib->page_get_size(page.get(), &w, &h);
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)) continue;
+    const double scale = std::min(1800.0 / std::max(w, h), 2.5);
+    const int width = static_cast<int>(std::max(1.0, std::ceil(w * scale)));
+    const int height = static_cast<int>(std::max(1.0, std::ceil(h * scale)));
+    // A new image surface is fully transparent; its pixels are premultiplied ARGB words.
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+        lib->image_surface_create(CAIRO_FORMAT_ARGB32, width, height), {lib});
+    {
+      std::unique_ptr<cairo_t, ContextRelease> cr(lib->create(surface.get()), {lib});
+      lib->scale(cr.get(), scale, scale);
+      lib->page_render(page.get(), cr.get());
+      if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS) return make_error("Cannot display printed passage");
+    }
+    lib->surface_flush(surface.get());
+    const unsigned char* data = lib->surface_get_data(surface.get());
+    const int stride = lib->surface_get_stride(surface.get());
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        if ((row[x] >> 24) == 0) continue;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    if (right <= left || bottom <= top) continue;
+    // The crop keeps cairo's premultiplied words; its PNG writer turns them into straight alpha
+    // as (c × 255 + a / 2) / a.
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> cut(
+        lib->image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top), {lib});
+    unsigned char* into = lib->surface_get_data(cut.get());
+    const int into_stride = lib->surface_get_stride(cut.get());
+    for (int y = top; y < bottom; ++y) {
+      std::memcpy(into + static_cast<std::ptrdiff_t>(y - top) * into_stride,
+                  data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(left) * 4,
+                  static_cast<std::size_t>(right - left) * 4);
+    }
+    lib->surface_mark_dirty(cut.get());
+    PageCrop crop{static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+                  static_cast<std::uint32_t>(right), static_cast<std::uint32_t>(bottom), scale, {}};
+    if (lib->surface_write_to_png_stream(cut.get(), append_png, &crop.png) != CAIRO_STATUS_SUCCESS)
+      return make_error("The passage picture could not be encoded as PNG.");
+    crops.back() = std::move(crop);
+  }
+  return crops;
 }
 
 }  // namespace sorvel::print

@@ -34,7 +34,7 @@ struct Raster {
   std::vector<std::uint8_t> rgb;
   bool ink(int x, int y) const {
     const auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return std::min({p[0], p[1], p[2]}) < 235;
+    return std::min({p[0], p[1], p[2]}) < 250;  // not white
   }
 };
 
@@ -63,6 +63,23 @@ Raster pdftoppm(const fs::path& pdf, std::uint32_t page, double dpi) {
   r.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
   EXPECT_EQ(r.rgb.size(), static_cast<std::size_t>(r.width) * r.height * 3);
   return r;
+}
+
+// Where a page paints anything, white included, as pdftocairo draws it on a transparent ground.
+std::vector<bool> painted_pixels(const fs::path& pdf, std::uint32_t page, double dpi, int width, int height) {
+  const fs::path out = pdf.parent_path() / ("painted-" + std::to_string(page));
+  const std::string command = "pdftocairo -png -transp -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                              " -l " + std::to_string(page) + " -singlefile '" + pdf.string() + "' '" +
+                              out.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  auto picture = domain::decode_raster_rgba(sorvel::test_support::slurp(out.string() + ".png"));
+  std::vector<bool> painted(static_cast<std::size_t>(width) * height, false);
+  if (!picture || static_cast<int>(picture->width) != width || static_cast<int>(picture->height) != height) {
+    ADD_FAILURE() << "pdftocairo drew page " << page << " at another size";
+    return painted;
+  }
+  for (std::size_t i = 0; i < painted.size(); ++i) painted[i] = picture->pixels[i * 4 + 3] > 24;
+  return painted;
 }
 
 struct Box {
@@ -109,6 +126,7 @@ class PageToolsOracle : public ShellTest {
       const auto* items = record.find("items");
       ASSERT_NE(items, nullptr);
       const Raster r = pdftoppm(pdf, number, kDpi);
+      const auto paint = painted_pixels(pdf, number, kDpi, r.width, r.height);
       std::set<std::string> framed;
       for (const auto& region : record.find("regions")->as_array())
         if (region.find("frame")) framed.insert(region.find("nodeId")->as_string());
@@ -120,34 +138,52 @@ class PageToolsOracle : public ShellTest {
       }
       for (const Box& box : boxes) {
         if (framed.count(box.id) || box.x1 - box.x0 < 1 || box.y1 - box.y0 < 1) continue;
+        // The block's ink as pdftoppm shows it, and what it paints (white included).
         int left = r.width, top = r.height, right = -1, bottom = -1;
+        int pleft = r.width, ptop = r.height, pright = -1, pbottom = -1;
         const int gx0 = std::max(0, static_cast<int>(std::floor(box.x0 - kTol)));
         const int gy0 = std::max(0, static_cast<int>(std::floor(box.y0 - kTol)));
         const int gx1 = std::min(r.width, static_cast<int>(std::ceil(box.x1 + kTol)));
         const int gy1 = std::min(r.height, static_cast<int>(std::ceil(box.y1 + kTol)));
         for (int y = gy0; y < gy1; ++y) {
           for (int x = gx0; x < gx1; ++x) {
-            if (!r.ink(x, y)) continue;
+            const bool inked = r.ink(x, y), painted = paint[static_cast<std::size_t>(y) * r.width + x];
+            if (!inked && !painted) continue;
             const bool other = std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) {
               return &o != &box && x + 0.5 >= o.x0 && x + 0.5 <= o.x1 && y + 0.5 >= o.y0 && y + 0.5 <= o.y1;
             });
             if (other) continue;
-            left = std::min(left, x);
-            right = std::max(right, x + 1);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y + 1);
+            if (inked) {
+              left = std::min(left, x);
+              right = std::max(right, x + 1);
+              top = std::min(top, y);
+              bottom = std::max(bottom, y + 1);
+            }
+            if (painted || inked) {
+              pleft = std::min(pleft, x);
+              pright = std::max(pright, x + 1);
+              ptop = std::min(ptop, y);
+              pbottom = std::max(pbottom, y + 1);
+            }
           }
         }
         const std::string where = "page " + std::to_string(number) + " block " + box.id;
-        ASSERT_GE(right, 0) << where << ": no ink in its box";
-        // The em band: 0.18 em below the baseline and 0.82 em above it, whatever the letters.
-        const double slack = kTol + 0.25 * std::min(box.y1 - box.y0, 30.0 * kDpi / 72.0);
-        EXPECT_NEAR(left, box.x0, kTol) << where;
-        EXPECT_NEAR(right, box.x1, kTol) << where;
-        EXPECT_GE(top, box.y0 - kTol) << where;
-        EXPECT_LE(top, box.y0 + slack) << where;
-        EXPECT_LE(bottom, box.y1 + kTol) << where;
-        EXPECT_GE(bottom, box.y1 - slack) << where;
+        ASSERT_GE(pright, 0) << where << ": nothing painted in its box";
+        if (right < 0) right = box.x1, left = box.x0, top = box.y0, bottom = box.y1;  // white on white
+        // Boxes are advance boxes in the em band (0.18 em below the baseline, 0.82 em above),
+        // whatever the letters: side bearings, descenders and accents reach a little past them,
+        // and a line of small letters or of asterisks leaves part of the band empty.
+        const double em = std::min(box.y1 - box.y0, 14.0 * kDpi / 72.0);
+        // Every visible pixel of the block lies in its box...
+        EXPECT_GE(left, box.x0 - kTol - 0.1 * em) << where;
+        EXPECT_LE(right, box.x1 + kTol + 0.1 * em) << where;
+        EXPECT_GE(top, box.y0 - kTol - 0.1 * em) << where;
+        EXPECT_LE(bottom, box.y1 + kTol + 0.1 * em) << where;
+        // ...and the box is no larger than what the block paints.
+        EXPECT_LE(pleft, box.x0 + kTol + 0.15 * em) << where;
+        EXPECT_GE(pright, box.x1 - kTol - 0.15 * em) << where;
+        EXPECT_LE(ptop, box.y0 + kTol + 0.35 * em) << where;
+        EXPECT_GE(pbottom, box.y1 - kTol - 0.7 * em) << where;
         ++checked;
       }
     }
@@ -156,7 +192,7 @@ class PageToolsOracle : public ShellTest {
   // Each passage picture over white against pdftoppm's page at the picture's resolution, cut to
   // the picture's place: pixels of other blocks' boxes left out.
   void check_passage_art(const Book& b, const std::string& section, const std::vector<std::string>& ids,
-                         const std::string& revision, std::size_t& pictures) {
+                         const std::string& revision, std::size_t& pictures, double& worst_mean) {
     const fs::path pdf = typeset_pdf(b, revision);
     std::string nodes = "[";
     for (const auto& id : ids) nodes += (nodes.size() > 1 ? "," : "") + quoted(id);
@@ -197,30 +233,40 @@ class PageToolsOracle : public ShellTest {
         const int left = static_cast<int>(std::lround(passage.find("leftPt")->as_double() * scale));
         const int top = static_cast<int>(std::lround(passage.find("topPt")->as_double() * scale));
         EXPECT_NEAR(picture->width, passage.find("widthPt")->as_double() * scale, 0.5);
+        // Two renderers draw the same page: each picture pixel is matched with the closest of
+        // the rendered page's pixels a pixel away at most (their anti-aliasing differs).
         std::size_t compared = 0, far = 0;
         double total = 0;
+        const auto over_white = [&](std::uint32_t x, std::uint32_t y, int c) {
+          const auto* p = &picture->pixels[(static_cast<std::size_t>(y) * picture->width + x) * 4];
+          return (p[c] * p[3] + 255.0 * (255 - p[3])) / 255.0;
+        };
         for (std::uint32_t y = 0; y < picture->height; ++y) {
           for (std::uint32_t x = 0; x < picture->width; ++x) {
             const int px = left + static_cast<int>(x), py = top + static_cast<int>(y);
-            if (px >= r.width || py >= r.height) continue;
+            if (px < 1 || py < 1 || px + 1 >= r.width || py + 1 >= r.height) continue;
             const bool other = std::any_of(others.begin(), others.end(), [&](const Box& o) {
-              return o.id != id && px + 1 >= o.x0 && px <= o.x1 + 1 && py + 1 >= o.y0 && py <= o.y1 + 1;
+              return o.id != id && px + 2 >= o.x0 && px <= o.x1 + 2 && py + 2 >= o.y0 && py <= o.y1 + 2;
             });
             if (other) continue;
-            const auto* p = &picture->pixels[(static_cast<std::size_t>(y) * picture->width + x) * 4];
-            const auto* q = &r.rgb[(static_cast<std::size_t>(py) * r.width + px) * 3];
-            for (int c = 0; c < 3; ++c) {
-              const double over_white = (p[c] * p[3] + 255.0 * (255 - p[3])) / 255.0;
-              const double d = std::fabs(over_white - q[c]);
-              total += d;
-              far += d > 96;
-              ++compared;
+            double best = 255;
+            for (int dy = -1; dy <= 1; ++dy) {
+              for (int dx = -1; dx <= 1; ++dx) {
+                const auto* q = &r.rgb[(static_cast<std::size_t>(py + dy) * r.width + px + dx) * 3];
+                double worst = 0;
+                for (int c = 0; c < 3; ++c) worst = std::max(worst, std::fabs(over_white(x, y, c) - q[c]));
+                best = std::min(best, worst);
+              }
             }
+            total += best;
+            far += best > 64;
+            ++compared;
           }
         }
         ASSERT_GT(compared, 0u) << id;
         EXPECT_LT(total / static_cast<double>(compared), 6.0) << "page " << number << " passage " << id;
         EXPECT_LT(static_cast<double>(far) / static_cast<double>(compared), 0.01) << "page " << number << " " << id;
+        worst_mean = std::max(worst_mean, total / static_cast<double>(compared));
         ++pictures;
       }
     }
@@ -250,8 +296,10 @@ TEST_F(PageToolsOracle, SampleBookInkBoxesAndPassagesMatchTheRenderedPages) {
   for (std::uint32_t p = 1; p <= count; ++p) pages.push_back(p);
   std::size_t boxes = 0, pictures = 0;
   check_ink_boxes(b, pages, "oracle", boxes);
-  check_passage_art(b, "ch-prose", chapter_node_ids(b.book, "ch-prose"), "oracle", pictures);
-  std::printf("sample book: %zu pages, %zu ink boxes, %zu passage pictures compared\n", pages.size(), boxes, pictures);
+  double worst = 0;
+  check_passage_art(b, "ch-prose", chapter_node_ids(b.book, "ch-prose"), "oracle", pictures, worst);
+  std::printf("sample book: %zu pages, %zu ink boxes, %zu passage pictures compared (worst mean difference %.2f)\n",
+              pages.size(), boxes, pictures, worst);
   EXPECT_GT(boxes, 20u);
   EXPECT_GT(pictures, 3u);
 }
@@ -266,17 +314,18 @@ TEST_F(PageToolsOracle, NovelInkBoxesAndPassagesMatchTheRenderedPages) {
   std::vector<std::uint32_t> pages;
   for (std::uint32_t p = 1; p <= count; p += count / 12) pages.push_back(p);
   std::size_t boxes = 0, pictures = 0;
+  double worst = 0;
   check_ink_boxes(b, pages, "novel", boxes);
   const auto value = json::parse(b.book);
   const auto& sections = value->find("sections")->as_array();
   for (const auto& s : sections) {
     if (!s.find("id") || !s.find("nodes") || s.find("nodes")->as_array().size() < 5) continue;
     check_passage_art(b, s.find("id")->as_string(), chapter_node_ids(b.book, s.find("id")->as_string()), "novel",
-                      pictures);
+                      pictures, worst);
     break;
   }
-  std::printf("novel: %u pages, %zu sampled, %zu ink boxes, %zu passage pictures compared\n", count, pages.size(),
-              boxes, pictures);
+  std::printf("novel: %u pages, %zu sampled, %zu ink boxes, %zu passage pictures compared (worst mean %.2f)\n",
+              count, pages.size(), boxes, pictures, worst);
   EXPECT_GT(boxes, 20u);
   EXPECT_GT(pictures, 3u);
 }

@@ -1,6 +1,7 @@
 #include "src/domain/page_ink/page_ink.hpp"
 
 #include "json/text.hpp"
+#include "src/domain/page_ink/writing_glyphs.hpp"
 
 namespace sorvel::domain::page_ink {
 
@@ -10,17 +11,17 @@ void InkDevice::path_painted(const std::vector<PathSegment>& path, const Transfo
 
 void InkDevice::image_drawn(const Transform& to_page) { ink_image(collector, 1, 1, to_page); }
 
+// Each glyph's advance box in the em band; a glyph whose text is only white space (a space, an
+// em space) draws nothing and adds its text but no ink, so that a line led by spaces is boxed
+// where its letters begin.
 void InkDevice::glyph_run(const std::vector<PlacedGlyph>& glyphs) {
-  std::vector<InkGlyph> run;
-  run.reserve(glyphs.size());
   for (const PlacedGlyph& glyph : glyphs) {
-    InkGlyph ink;
-    if (!glyph.text.empty()) ink.text = glyph.text;
-    ink.transform = glyph.to_page;
-    ink.advance = glyph.advance;
-    run.push_back(std::move(ink));
+    collector.text += glyph.text;
+    if (is_white_space_text(glyph.text)) continue;
+    const InkBox cell{0, -180, glyph.advance, 820};
+    accumulate_ink_bounds(collector, box_under(glyph.to_page, cell));
   }
-  ink_glyphs(collector, run, Transform{});
+  collector.text += ' ';
 }
 
 std::vector<InkItem> ink_items(const PageInkCollector& collector, double w, double h) {

@@ -65,6 +65,15 @@ void collect_paragraph_texts(const std::vector<model::Section>& sections, const 
   }
 }
 
+bool is_white_space_text(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto [cp, n] = next_char(text, at);
+    if (!is_white_space(cp)) return false;
+    at += n;
+  }
+  return !text.empty();
+}
+
 void GlyphLocator::begin_marked(std::string_view tag) { mark_begin(marks_, tag); }
 void GlyphLocator::end_marked() { mark_end(marks_); }
 

@@ -61,6 +61,9 @@ class GlyphLocator final : public PageDevice {
 std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::uint32_t page,
                                                 const std::vector<BlockPlace>& regions, const model::Book& book);
 
+// True for text made only of Unicode white space (a space glyph draws nothing).
+bool is_white_space_text(std::string_view text);
+
 std::string writing_glyphs_json(const std::vector<WritingGlyph>& glyphs);
 
 }  // namespace sorvel::domain::page_ink

@@ -137,6 +137,41 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
                    .ok());
 }
 
+TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
+  auto created = call("create_sample_project", "{}");
+  ASSERT_TRUE(created.ok()) << created.error();
+  const std::string project = json::parse(created.value())->find("path")->as_string();
+  const std::string book = sorvel::test_support::slurp(fs::path(project) / "book.json");
+  auto art = [&](const std::string& path, const std::string& revision, std::uint32_t page, const std::string& ids) {
+    return call("writing_passage_art", "{\"projectPath\":" + quoted(path) + ",\"revision\":" + quoted(revision) +
+                                           ",\"page\":" + std::to_string(page) + ",\"ids\":" + ids +
+                                           ",\"requestId\":\"art\"}");
+  };
+  EXPECT_EQ(art(project, "a1", 1, "[\"ch1-p1\"]").error(), "The print layout changed");
+  auto pages = call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                                 ",\"revision\":\"a1\",\"sectionId\":\"ch-prose\",\"nodeIds\":"
+                                                 "[\"ch1-h1\",\"ch1-p1\"],\"requestId\":\"art\"}");
+  ASSERT_TRUE(pages.ok()) << pages.error();
+  const auto list = json::parse(pages.value());
+  const auto page = static_cast<std::uint32_t>(list->as_array().front().find("page")->as_double());
+  // The folder with a trailing separator is the same; ids of other pages, unknown and repeated
+  // ids give nothing; the pictures follow the first mention of each id.
+  auto shown = art(project + "/", "a1", page, "[\"ch1-p1\",\"nowhere\",\"ch1-h1\",\"ch1-p1\",\"ch6-p1\"]");
+  ASSERT_TRUE(shown.ok()) << shown.error();
+  const auto pictures = json::parse(shown.value());
+  ASSERT_EQ(pictures->as_array().size(), 2u);
+  EXPECT_EQ(pictures->as_array()[0].find("id")->as_string(), "ch1-p1");
+  EXPECT_EQ(pictures->as_array()[1].find("id")->as_string(), "ch1-h1");
+  for (const auto& picture : pictures->as_array()) {
+    auto png = exporting::base64_decode(picture.find("png")->as_string());
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png->substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(picture.find("widthPt")->as_double(), picture.find("heightPt")->as_double());
+  }
+  EXPECT_EQ(art(project, "a1", page, "[]").value(), "[]");
+  EXPECT_EQ(art(project, "a2", page, "[\"ch1-p1\"]").error(), "The print layout changed");
+}
+
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
   auto first = commands::register_writing_page_request("preview");
   auto second = commands::register_writing_page_request("preview");

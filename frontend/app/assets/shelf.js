@@ -22,6 +22,7 @@ import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
   suggestionsPanel } from "./room.js";
+import { pagePanel } from "./room.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
@@ -31,7 +32,8 @@ const sorvel = window.__SORVEL__;
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
-  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel];
+  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
+  pagePanel];
 
 const $ = (id) => document.getElementById(id);
 

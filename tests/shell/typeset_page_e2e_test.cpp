@@ -33,7 +33,7 @@ TEST_F(WritingRoom, TheTypesetPageFollowsTheTextAndLeadsBackToIt) {
   ASSERT_TRUE(focus_text());
   keys("ctrl+End");
 
-  keys("ctrl+alt+l");
+  keys("ctrl+alt+i");
   ASSERT_TRUE(wait_page("dock", "Typeset page"));
   ASSERT_TRUE(wait_page("typesetDrawn", "1", 180s)) << page_value("typeset");
   EXPECT_EQ(page_value("typeset"), "shown");

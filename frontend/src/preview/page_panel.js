@@ -8,7 +8,7 @@ import { kSuperseded, parsed, refusalWords } from "./spread.js";
 
 export const title = "Typeset page";
 export const docked = true;  // beside the text, open while the author types
-export const key = "KeyL";   // Ctrl+Alt+L
+export const key = "KeyI";   // Ctrl+Alt+I
 
 const kPauseMs = 600;
 const kRequest = "typeset-page";
@@ -48,7 +48,7 @@ export async function mount(container, context) {
   const passage = el("figure", { class: "passage-art", hidden: true });
   container.append(el("h2", {}, "The page as it will print"), line, where, sheet,
     el("div", { class: "spread-tools" }, pictureButton), passage,
-    el("p", { class: "hint" }, "Choose a block on the page to go to it in the text · the page follows the cursor · Escape closes · Ctrl+Alt+L"));
+    el("p", { class: "hint" }, "Choose a block on the page to go to it in the text · the page follows the cursor · Escape closes · Ctrl+Alt+I"));
 
   const opened = Date.now().toString(36);
   let edits = 0;

@@ -26,7 +26,8 @@ std::pair<std::size_t, std::size_t> edited_place(const sorvel::model::Book& book
 }
 
 sorvel::model::Paragraph& paragraph_at(sorvel::model::Book& book, std::pair<std::size_t, std::size_t> at) {
-  return std::get<sorvel::model::Paragraph>(std::get<sorvel::model::Chapter>(book.sections[at.first]).nodes[at.second]);
+  return std::get<sorvel::model::Paragraph>(
+      std::get<sorvel::model::Chapter>(book.sections[at.first]).nodes[at.second]);
 }
 
 auto token() { return std::make_shared<std::atomic<bool>>(false); }
@@ -37,8 +38,8 @@ void BM_WritingPageAfterAnEdit(benchmark::State& state) {
   const auto at = edited_place(book);
   const Caret caret{paragraph_at(book, at).id, 5};
   int revision = 0;
-  auto first = sorvel::commands::writing_page_job(n.project.string(), std::make_shared<const sorvel::model::Book>(book),
-                                                  "r0", 1, caret, token());
+  auto first = sorvel::commands::writing_page_job(
+      n.project.string(), std::make_shared<const sorvel::model::Book>(book), "r0", 1, caret, token());
   if (!first) {
     state.SkipWithError(first.error().c_str());
     return;
@@ -58,7 +59,11 @@ void BM_WritingPageAfterAnEdit(benchmark::State& state) {
     benchmark::DoNotOptimize(page->data());
   }
 }
-BENCHMARK(BM_WritingPageAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_WritingPageAfterAnEdit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void BM_WritingPageOfAKeptLayout(benchmark::State& state) {
@@ -74,7 +79,11 @@ void BM_WritingPageOfAKeptLayout(benchmark::State& state) {
     benchmark::DoNotOptimize(page->data());
   }
 }
-BENCHMARK(BM_WritingPageOfAKeptLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_WritingPageOfAKeptLayout)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

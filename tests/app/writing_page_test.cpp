@@ -32,8 +32,8 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   book.replace(book.find(typed), typed.size(), "Quillfeather wrote that it is a truth");
 
   auto page = [&](const std::string& more, const std::string& path = "") {
-    return call("writing_page", "{\"projectPath\":" + quoted(path.empty() ? project : path) + ",\"book\":" +
-                                    book + ",\"revision\":\"r1\"," + more + "}");
+    return call("writing_page", "{\"projectPath\":" + quoted(path.empty() ? project : path) +
+                                    ",\"book\":" + book + ",\"revision\":\"r1\"," + more + "}");
   };
   auto first = page("\"page\":0");
   ASSERT_TRUE(first.ok()) << first.error();
@@ -48,7 +48,8 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   // The picture keeps the page's proportions, its longer side at most 1600 pixels.
   const double width = record->find("width")->as_double(), height = record->find("height")->as_double();
   EXPECT_LE(std::max(width, height), 1600);
-  EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(), 0.01);
+  EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(),
+              0.01);
 
   // The caret on the chapter's heading shows the chapter's opening page, with the editor's words on it;
   // the same folder spelt with a trailing separator is the same project.
@@ -61,7 +62,8 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   // name the page.
   EXPECT_FALSE(opening->find("items")->as_array().empty());
   EXPECT_FALSE(opening->find("glyphs")->as_array().empty());
-  for (const auto& region : opening->find("regions")->as_array()) EXPECT_EQ(region.find("page")->as_double(), opens);
+  for (const auto& region : opening->find("regions")->as_array())
+    EXPECT_EQ(region.find("page")->as_double(), opens);
   EXPECT_GT(opens, 1);
   EXPECT_NE(opening->find("text")->as_string().find("Quillfeather"), std::string::npos)
       << opening->find("text")->as_string();
@@ -97,7 +99,8 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
     const auto* id = section.find("id");
     if (!id || id->as_string() != "ch-prose") continue;
     for (const auto& node : section.find("nodes")->as_array())
-      if (const auto* node_id = node.find("id")) nodes += (nodes.size() > 1 ? "," : "") + quoted(node_id->as_string());
+      if (const auto* node_id = node.find("id"))
+        nodes += (nodes.size() > 1 ? "," : "") + quoted(node_id->as_string());
   }
   nodes += "]";
   auto prose = chapter("ch-prose", nodes, project);
@@ -132,9 +135,10 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
   EXPECT_EQ(nowhere.value(), "[]");
 
   // The request id is required: a chapter request can always be called off.
-  EXPECT_FALSE(call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
-                                                 ",\"revision\":\"c1\",\"sectionId\":\"ch-prose\",\"nodeIds\":[]}")
-                   .ok());
+  EXPECT_FALSE(
+      call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                        ",\"revision\":\"c1\",\"sectionId\":\"ch-prose\",\"nodeIds\":[]}")
+          .ok());
 }
 
 TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
@@ -142,15 +146,17 @@ TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
   ASSERT_TRUE(created.ok()) << created.error();
   const std::string project = json::parse(created.value())->find("path")->as_string();
   const std::string book = sorvel::test_support::slurp(fs::path(project) / "book.json");
-  auto art = [&](const std::string& path, const std::string& revision, std::uint32_t page, const std::string& ids) {
-    return call("writing_passage_art", "{\"projectPath\":" + quoted(path) + ",\"revision\":" + quoted(revision) +
-                                           ",\"page\":" + std::to_string(page) + ",\"ids\":" + ids +
-                                           ",\"requestId\":\"art\"}");
+  auto art = [&](const std::string& path, const std::string& revision, std::uint32_t page,
+                 const std::string& ids) {
+    return call("writing_passage_art",
+                "{\"projectPath\":" + quoted(path) + ",\"revision\":" + quoted(revision) +
+                    ",\"page\":" + std::to_string(page) + ",\"ids\":" + ids + ",\"requestId\":\"art\"}");
   };
   EXPECT_EQ(art(project, "a1", 1, "[\"ch1-p1\"]").error(), "The print layout changed");
-  auto pages = call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
-                                                 ",\"revision\":\"a1\",\"sectionId\":\"ch-prose\",\"nodeIds\":"
-                                                 "[\"ch1-h1\",\"ch1-p1\"],\"requestId\":\"art\"}");
+  auto pages =
+      call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                        ",\"revision\":\"a1\",\"sectionId\":\"ch-prose\",\"nodeIds\":"
+                                        "[\"ch1-h1\",\"ch1-p1\"],\"requestId\":\"art\"}");
   ASSERT_TRUE(pages.ok()) << pages.error();
   const auto list = json::parse(pages.value());
   const auto page = static_cast<std::uint32_t>(list->as_array().front().find("page")->as_double());

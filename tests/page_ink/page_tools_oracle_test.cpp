@@ -43,8 +43,9 @@ Raster pdftoppm(const fs::path& pdf, std::uint32_t page, double dpi) {
   const fs::path out = pdf.parent_path() / ("page-" + std::to_string(page));
   char resolution[32];
   std::snprintf(resolution, sizeof resolution, "%.6f", dpi);
-  const std::string command = "pdftoppm -r " + std::string(resolution) + " -f " + std::to_string(page) + " -l " +
-                              std::to_string(page) + " -singlefile '" + pdf.string() + "' '" + out.string() + "'";
+  const std::string command = "pdftoppm -r " + std::string(resolution) + " -f " + std::to_string(page) +
+                              " -l " + std::to_string(page) + " -singlefile '" + pdf.string() + "' '" +
+                              out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   const std::string bytes = sorvel::test_support::slurp(out.string() + ".ppm");
   Raster r;
@@ -68,9 +69,9 @@ Raster pdftoppm(const fs::path& pdf, std::uint32_t page, double dpi) {
 // Where a page paints anything, white included, as pdftocairo draws it on a transparent ground.
 std::vector<bool> painted_pixels(const fs::path& pdf, std::uint32_t page, double dpi, int width, int height) {
   const fs::path out = pdf.parent_path() / ("painted-" + std::to_string(page));
-  const std::string command = "pdftocairo -png -transp -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
-                              " -l " + std::to_string(page) + " -singlefile '" + pdf.string() + "' '" +
-                              out.string() + "'";
+  const std::string command = "pdftocairo -png -transp -r " + std::to_string(dpi) + " -f " +
+                              std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                              pdf.string() + "' '" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   auto picture = domain::decode_raster_rgba(sorvel::test_support::slurp(out.string() + ".png"));
   std::vector<bool> painted(static_cast<std::size_t>(width) * height, false);
@@ -197,10 +198,10 @@ class PageToolsOracle : public ShellTest {
     std::string nodes = "[";
     for (const auto& id : ids) nodes += (nodes.size() > 1 ? "," : "") + quoted(id);
     nodes += "]";
-    auto chapter = call("writing_chapter_pages", "{\"projectPath\":" + quoted(b.project) + ",\"book\":" + b.book +
-                                                     ",\"revision\":" + quoted(revision) + ",\"sectionId\":" +
-                                                     quoted(section) + ",\"nodeIds\":" + nodes +
-                                                     ",\"requestId\":\"oracle\"}");
+    auto chapter = call("writing_chapter_pages",
+                        "{\"projectPath\":" + quoted(b.project) + ",\"book\":" + b.book +
+                            ",\"revision\":" + quoted(revision) + ",\"sectionId\":" + quoted(section) +
+                            ",\"nodeIds\":" + nodes + ",\"requestId\":\"oracle\"}");
     ASSERT_TRUE(chapter.ok()) << chapter.error();
     const auto list = json::parse(chapter.value());
     ASSERT_FALSE(list->as_array().empty());
@@ -265,7 +266,8 @@ class PageToolsOracle : public ShellTest {
         }
         ASSERT_GT(compared, 0u) << id;
         EXPECT_LT(total / static_cast<double>(compared), 6.0) << "page " << number << " passage " << id;
-        EXPECT_LT(static_cast<double>(far) / static_cast<double>(compared), 0.01) << "page " << number << " " << id;
+        EXPECT_LT(static_cast<double>(far) / static_cast<double>(compared), 0.01)
+            << "page " << number << " " << id;
         worst_mean = std::max(worst_mean, total / static_cast<double>(compared));
         ++pictures;
       }
@@ -298,8 +300,9 @@ TEST_F(PageToolsOracle, SampleBookInkBoxesAndPassagesMatchTheRenderedPages) {
   check_ink_boxes(b, pages, "oracle", boxes);
   double worst = 0;
   check_passage_art(b, "ch-prose", chapter_node_ids(b.book, "ch-prose"), "oracle", pictures, worst);
-  std::printf("sample book: %zu pages, %zu ink boxes, %zu passage pictures compared (worst mean difference %.2f)\n",
-              pages.size(), boxes, pictures, worst);
+  std::printf(
+      "sample book: %zu pages, %zu ink boxes, %zu passage pictures compared (worst mean difference %.2f)\n",
+      pages.size(), boxes, pictures, worst);
   EXPECT_GT(boxes, 20u);
   EXPECT_GT(pictures, 3u);
 }
@@ -320,12 +323,13 @@ TEST_F(PageToolsOracle, NovelInkBoxesAndPassagesMatchTheRenderedPages) {
   const auto& sections = value->find("sections")->as_array();
   for (const auto& s : sections) {
     if (!s.find("id") || !s.find("nodes") || s.find("nodes")->as_array().size() < 5) continue;
-    check_passage_art(b, s.find("id")->as_string(), chapter_node_ids(b.book, s.find("id")->as_string()), "novel",
-                      pictures, worst);
+    check_passage_art(b, s.find("id")->as_string(), chapter_node_ids(b.book, s.find("id")->as_string()),
+                      "novel", pictures, worst);
     break;
   }
-  std::printf("novel: %u pages, %zu sampled, %zu ink boxes, %zu passage pictures compared (worst mean %.2f)\n",
-              count, pages.size(), boxes, pictures, worst);
+  std::printf(
+      "novel: %u pages, %zu sampled, %zu ink boxes, %zu passage pictures compared (worst mean %.2f)\n", count,
+      pages.size(), boxes, pictures, worst);
   EXPECT_GT(boxes, 20u);
   EXPECT_GT(pictures, 3u);
 }

@@ -1,10 +1,11 @@
 // Glyphs matched against their paragraph's text, the ink of space glyphs, and what a passage
 // picture keeps of a page's content.
+#include "src/domain/page_ink/writing_glyphs.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/domain/page_ink/page_ink.hpp"
 #include "src/domain/page_ink/passage_filter.hpp"
-#include "src/domain/page_ink/writing_glyphs.hpp"
 
 namespace sorvel::domain::page_ink {
 namespace {
@@ -43,11 +44,21 @@ TEST(WritingGlyphs, GlyphsFindTheirPlaceInTheParagraphText) {
   };
   const std::vector<Case> cases = {
       {"white space dropped at a line end and doubled counts in the next glyph's offset",
-       "ab  c\nd", {{"a", "b"}, {"c"}, {"d"}}, {{0, 1}, {1, 2}, {4, 5}, {6, 7}}},
-      {"a hyphen added at a break matches nothing and the cursor stays", "abc", {{"a", "-"}, {"b", "c"}},
+       "ab  c\nd",
+       {{"a", "b"}, {"c"}, {"d"}},
+       {{0, 1}, {1, 2}, {4, 5}, {6, 7}}},
+      {"a hyphen added at a break matches nothing and the cursor stays",
+       "abc",
+       {{"a", "-"}, {"b", "c"}},
        {{0, 1}, {1, 2}, {2, 3}}},
-      {"a ligature spans its two letters", "first", {{"fi", "r", "s", "t"}}, {{0, 2}, {2, 3}, {3, 4}, {4, 5}}},
-      {"a character outside the BMP counts two units", "a\xF0\x9F\x98\x80" "b", {{"a", "\xF0\x9F\x98\x80", "b"}},
+      {"a ligature spans its two letters",
+       "first",
+       {{"fi", "r", "s", "t"}},
+       {{0, 2}, {2, 3}, {3, 4}, {4, 5}}},
+      {"a character outside the BMP counts two units",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       {{"a", "\xF0\x9F\x98\x80", "b"}},
        {{0, 1}, {1, 3}, {3, 4}}},
       {"a glyph without text is passed over", "ab", {{"a", "", "b"}}, {{0, 1}, {1, 2}}},
   };
@@ -64,7 +75,7 @@ TEST(WritingGlyphs, GlyphsFindTheirPlaceInTheParagraphText) {
 TEST(WritingGlyphs, OffsetsCarryOverFromTheEarlierPageAndOtherBlocksAreNotLocated) {
   ParagraphStates states;
   states["p"] = {"one two", 0, 0};
-  located("", {{"o", "n", "e"}}, &states);                  // the page before
+  located("", {{"o", "n", "e"}}, &states);                      // the page before
   const auto second = located("", {{"t", "w", "o"}}, &states);  // this page
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second.front().offset, 4u);
@@ -106,18 +117,29 @@ TEST(PageInkDevice, SpaceGlyphsAddTextButNoInk) {
 TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {
   using K = Kept;
   const std::vector<OperationHead> ops = {
-      {"re", {}},  {"f", {}},  // a clip painted outside the block: ended, still clipping
-      {"W", {}},   {"n", {}},
-      {"BMC", "SorvelEdit-p1"}, {"Tj", {}}, {"BDC", "Span"}, {"Tj", {}}, {"EMC", {}},
-      {"BMC", "SorvelEdit-p10"}, {"Tj", {}}, {"EMC", {}},  // a longer id is another block
+      {"re", {}},
+      {"f", {}},  // a clip painted outside the block: ended, still clipping
+      {"W", {}},
+      {"n", {}},
+      {"BMC", "SorvelEdit-p1"},
+      {"Tj", {}},
+      {"BDC", "Span"},
+      {"Tj", {}},
+      {"EMC", {}},
+      {"BMC", "SorvelEdit-p10"},
+      {"Tj", {}},
+      {"EMC", {}},  // a longer id is another block
       {"EMC", {}},
       {"EMC", {}},  // without an open sequence: ignored
-      {"BDC", {}},  {"Do", {}}, {"EMC", {}},  // no name: the state around it (outside)
-      {"rg", {}},  {"Tj", {}},
+      {"BDC", {}},
+      {"Do", {}},
+      {"EMC", {}},  // no name: the state around it (outside)
+      {"rg", {}},
+      {"Tj", {}},
   };
-  const std::vector<Kept> want = {K::copy, K::end_path, K::copy, K::copy, K::drop, K::copy, K::drop, K::copy,
-                                  K::drop, K::drop,     K::drop, K::drop, K::drop, K::drop, K::drop, K::drop,
-                                  K::drop, K::copy,     K::drop};
+  const std::vector<Kept> want = {K::copy, K::end_path, K::copy, K::copy, K::drop, K::copy, K::drop,
+                                  K::copy, K::drop,     K::drop, K::drop, K::drop, K::drop, K::drop,
+                                  K::drop, K::drop,     K::drop, K::copy, K::drop};
   EXPECT_EQ(passage_operations(ops, "p1"), want);
   // The id that is a prefix of another matches its own sequence only; the other block keeps its text.
   const auto other = passage_operations(ops, "p10");

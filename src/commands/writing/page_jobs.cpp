@@ -36,7 +36,8 @@ std::uint32_t caret_page(const ink::InterpretedPdf& pdf, const std::vector<ink::
                          const model::Book& book, const Caret& caret, std::uint32_t page) {
   std::set<std::uint32_t> pages;
   for (const auto& place : places)
-    if (place.node_id == caret.node_id && place.page >= 1 && place.page <= pdf.page_count()) pages.insert(place.page);
+    if (place.node_id == caret.node_id && place.page >= 1 && place.page <= pdf.page_count())
+      pages.insert(place.page);
   if (pages.empty()) return page;
   page = *pages.begin();
   if (pages.size() < 2 || caret.offset == 0) return page;
@@ -73,8 +74,8 @@ void append_frame_items(std::vector<ink::InkItem>& items, const std::vector<prin
   }
 }
 
-Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book, std::uint32_t requested,
-                                         const std::optional<Caret>& caret) {
+Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
+                                         std::uint32_t requested, const std::optional<Caret>& caret) {
   auto opened = ink::open_interpreted_pdf(layout.pdf);
   if (!opened) return std::move(opened).take_error();
   const ink::InterpretedPdf& pdf = **opened;
@@ -116,7 +117,8 @@ Result<std::string> writing_page_job(const std::string& project, std::shared_ptr
   auto rendered = render_writing_page(**layout, *book, page, caret);
   if (!rendered) return std::move(rendered).take_error();
   std::string out = "{\"frameOverflow\":[";
-  if (auto found = (*layout)->frame_overflows.find(rendered->page); found != (*layout)->frame_overflows.end()) {
+  if (auto found = (*layout)->frame_overflows.find(rendered->page);
+      found != (*layout)->frame_overflows.end()) {
     for (std::size_t i = 0; i < found->second.size(); ++i) {
       if (i) out += ',';
       json::append_quoted(out, found->second[i]);
@@ -183,8 +185,8 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
   return list + "]";
 }
 
-Result<std::string> passage_art_job(const PrintLayout& layout, std::uint32_t page, const std::vector<std::string>& ids,
-                                    const CancelToken& token) {
+Result<std::string> passage_art_job(const PrintLayout& layout, std::uint32_t page,
+                                    const std::vector<std::string>& ids, const CancelToken& token) {
   std::set<std::string> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.insert(region.block_id);

@@ -80,7 +80,8 @@ Result<void> check_print_update_superseded(const std::atomic<bool>& token) {
 
 Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
                                                                std::shared_ptr<const model::Book> book,
-                                                               const std::string& revision, const CancelToken& token) {
+                                                               const std::string& revision,
+                                                               const CancelToken& token) {
   // Only the checks hold the storage lock: the preview composes its own copy of the book.
   {
     auto guard = enter_project(project);

@@ -35,7 +35,8 @@ std::string project_key(const std::string& path);
 // and branch record checked, the stored book's identity compared with the editor's.
 Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
                                                                std::shared_ptr<const model::Book> book,
-                                                               const std::string& revision, const CancelToken& token);
+                                                               const std::string& revision,
+                                                               const CancelToken& token);
 
 // Fails with "Print update superseded" once the token is set.
 Result<void> check_print_update_superseded(const std::atomic<bool>& token);
@@ -43,7 +44,8 @@ Result<void> check_print_update_superseded(const std::atomic<bool>& token);
 // The slot chapter pages leave their layout in; passage pictures are cut from it alone.
 void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout);
 // The kept layout when it was made for this project and revision; "The print layout changed".
-Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string& project, const std::string& revision);
+Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string& project,
+                                                              const std::string& revision);
 
 // The anchor pages as JSON: every anchored key with its first and last page.
 std::string anchor_pages_json(const print::PageFacts& facts);

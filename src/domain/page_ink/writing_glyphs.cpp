@@ -22,7 +22,8 @@ std::pair<char32_t, std::size_t> next_char(std::string_view s, std::size_t at) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::uint64_t utf16_length(std::string_view s) {
@@ -38,7 +39,8 @@ std::uint64_t utf16_length(std::string_view s) {
 void collect_nodes(const std::vector<model::ContentNode>& nodes, const std::set<std::string>& wanted,
                    ParagraphStates& states) {
   for (const model::ContentNode& node : nodes) {
-    const auto* paragraph = std::get_if<model::Paragraph>(&static_cast<const model::ContentNodeVariant&>(node));
+    const auto* paragraph =
+        std::get_if<model::Paragraph>(&static_cast<const model::ContentNodeVariant&>(node));
     if (!paragraph || !wanted.count(paragraph->id)) continue;
     ParagraphState state;
     for (const auto& run : paragraph->runs) state.text += run.text;
@@ -60,8 +62,8 @@ void collect_paragraph_texts(const std::vector<model::Section>& sections, const 
             collect_nodes(s.nodes, wanted, states);
           }
         },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
-                                       model::Volume>&>(section));
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
   }
 }
 
@@ -106,13 +108,14 @@ void GlyphLocator::glyph_run(const std::vector<PlacedGlyph>& run) {
     const Transform& t = glyph.to_page;
     const double w = size_.width, h = size_.height;
     const double em = std::fabs(t.d * 1000.0) / h;
-    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * glyph.advance) / w, t.f / h - 0.82 * em,
-                      t.f / h + 0.18 * em});
+    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * glyph.advance) / w,
+                      t.f / h - 0.82 * em, t.f / h + 0.18 * em});
   }
 }
 
 std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::uint32_t page,
-                                                const std::vector<BlockPlace>& regions, const model::Book& book) {
+                                                const std::vector<BlockPlace>& regions,
+                                                const model::Book& book) {
   std::set<std::string> wanted;
   for (const BlockPlace& region : regions)
     if (region.page == page) wanted.insert(region.node_id);

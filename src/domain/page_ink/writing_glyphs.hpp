@@ -16,7 +16,7 @@ namespace sorvel::domain::page_ink {
 
 struct WritingGlyph {
   std::string node_id;
-  std::uint64_t offset = 0, end = 0;    // UTF-16 code units of the paragraph's text
+  std::uint64_t offset = 0, end = 0;             // UTF-16 code units of the paragraph's text
   double x = 0, right = 0, top = 0, bottom = 0;  // fractions of the page
 };
 
@@ -59,7 +59,8 @@ class GlyphLocator final : public PageDevice {
 // The glyphs of `page` (from 1 to the page count): the pages from where its paragraphs begin
 // are interpreted in turn so that the offsets carry on from the earlier pages.
 std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::uint32_t page,
-                                                const std::vector<BlockPlace>& regions, const model::Book& book);
+                                                const std::vector<BlockPlace>& regions,
+                                                const model::Book& book);
 
 // True for text made only of Unicode white space (a space glyph draws nothing).
 bool is_white_space_text(std::string_view text);

@@ -86,15 +86,16 @@ class ReportingDevice final : public OutputDev {
   void eoFill(GfxState* state) override { painted(state); }
 
   void drawImageMask(GfxState* state, Object*, Stream*, int, int, bool, bool, bool) override { image(state); }
-  void drawImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, const int*, bool) override {
+  void drawImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, const int*,
+                 bool) override {
     image(state);
   }
-  void drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int, bool,
-                       bool) override {
+  void drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int,
+                       int, bool, bool) override {
     image(state);
   }
-  void drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
-                           GfxImageColorMap*, bool) override {
+  void drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int,
+                           int, GfxImageColorMap*, bool) override {
     image(state);
   }
 
@@ -131,8 +132,8 @@ class ReportingDevice final : public OutputDev {
       for (int j = 1; j < n; ++j) {
         if (sub->getCurve(j) && j + 2 < n) {
           segments.push_back({PathSegment::Kind::cubic,
-                              {sub->getX(j), sub->getY(j), sub->getX(j + 1), sub->getY(j + 1), sub->getX(j + 2),
-                               sub->getY(j + 2)}});
+                              {sub->getX(j), sub->getY(j), sub->getX(j + 1), sub->getY(j + 1),
+                               sub->getX(j + 2), sub->getY(j + 2)}});
           j += 2;
         } else {
           segments.push_back({PathSegment::Kind::line, {sub->getX(j), sub->getY(j)}});
@@ -151,11 +152,14 @@ class ReportingDevice final : public OutputDev {
 class PopplerPdf final : public InterpretedPdf {
  public:
   explicit PopplerPdf(std::string_view bytes) : bytes_(bytes) {
-    doc_ = std::make_unique<PDFDoc>(new MemStream(bytes_.data(), 0, static_cast<Goffset>(bytes_.size()), Object(objNull)));
+    doc_ = std::make_unique<PDFDoc>(
+        new MemStream(bytes_.data(), 0, static_cast<Goffset>(bytes_.size()), Object(objNull)));
   }
   bool ok() const { return doc_->isOk(); }
 
-  std::uint32_t page_count() const override { return static_cast<std::uint32_t>(std::max(0, doc_->getNumPages())); }
+  std::uint32_t page_count() const override {
+    return static_cast<std::uint32_t>(std::max(0, doc_->getNumPages()));
+  }
 
   PdfPageSize page_size(std::uint32_t page) const override {
     std::lock_guard lock(mutex_);

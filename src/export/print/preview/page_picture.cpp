@@ -90,7 +90,6 @@ struct ContextRelease {
   void operator()(cairo_t* context) const { lib->destroy(context); }
 };
 
-
 void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
@@ -139,10 +138,11 @@ Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
   if (!lib) return make_error("Print page unavailable");
   Document document = open_document(lib, pdf);
   if (!document) return make_error("The typeset pages could not be opened.");
-  std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
+  std::vector<PageSize> sizes(
+      static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
-                                                     {lib});
+    std::unique_ptr<PopplerPage, ObjectRelease> page(
+        lib->document_get_page(document.get(), static_cast<int>(i)), {lib});
     if (!page) return make_error("The typeset pages could not be opened.");
     lib->page_get_size(page.get(), &sizes[i].width_pt, &sizes[i].height_pt);
   }
@@ -218,8 +218,8 @@ Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf
   for (std::size_t i = 0; i < std::min(count, limit); ++i) {
     if (cancel && cancel->load()) return make_error("Print update superseded");
     crops.emplace_back();
-    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
-                                                     {lib});
+    std::unique_ptr<PopplerPage, ObjectRelease> page(
+        lib->document_get_page(document.get(), static_cast<int>(i)), {lib});
     if (!page) continue;
     double w = 0, h = 0;
     lib->page_get_size(page.get(), &w, &h);
@@ -241,7 +241,8 @@ Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf
     const int stride = lib->surface_get_stride(surface.get());
     int left = width, top = height, right = 0, bottom = 0;
     for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       for (int x = 0; x < width; ++x) {
         if ((row[x] >> 24) == 0) continue;
         left = std::min(left, x);
@@ -252,25 +253,32 @@ Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf
     }
     if (right <= left || bottom <= top) continue;
     // Straight alpha from cairo's premultiplied words: (c × 255 + a / 2) / a, capped at 255.
-    const auto cut_width = static_cast<std::uint32_t>(right - left), cut_height = static_cast<std::uint32_t>(bottom - top);
+    const auto cut_width = static_cast<std::uint32_t>(right - left),
+               cut_height = static_cast<std::uint32_t>(bottom - top);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(cut_width) * cut_height * 4);
     for (int y = top; y < bottom; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       std::uint8_t* into = &rgba[static_cast<std::size_t>(y - top) * cut_width * 4];
       for (int x = left; x < right; ++x, into += 4) {
         const std::uint32_t word = row[x], a = word >> 24;
         const std::uint32_t channels[3] = {(word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF};
         for (int c = 0; c < 3; ++c) {
           const std::uint32_t v = channels[c];
-          into[c] = static_cast<std::uint8_t>(a == 0 || a == 255 ? v : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+          into[c] = static_cast<std::uint8_t>(
+              a == 0 || a == 255 ? v : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
         }
         into[3] = static_cast<std::uint8_t>(a);
       }
     }
     auto png = encode_fast_png(rgba, cut_width, cut_height);
     if (!png) return make_error("The passage picture could not be encoded as PNG.");
-    PageCrop crop{static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
-                  static_cast<std::uint32_t>(right), static_cast<std::uint32_t>(bottom), scale, std::move(*png)};
+    PageCrop crop{static_cast<std::uint32_t>(left),
+                  static_cast<std::uint32_t>(top),
+                  static_cast<std::uint32_t>(right),
+                  static_cast<std::uint32_t>(bottom),
+                  scale,
+                  std::move(*png)};
     crops.back() = std::move(crop);
   }
   return crops;

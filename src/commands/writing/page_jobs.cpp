@@ -89,11 +89,14 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
 
   auto picture = print::draw_pdf_page(layout.pdf, page);
   if (!picture) return std::move(picture).take_error();
-  const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, book);
+  // One pass over the page measures its ink and locates its glyphs.
+  ink::InkDevice ink_device;
+  const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, book, &ink_device);
   std::vector<print::BlockPageSpan> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.push_back(region);
-  ink::PageInk measured = ink::measure_page_ink(pdf, page);
+  ink::PageInk measured{ink::ink_items(ink_device.collector, size.width, size.height),
+                        std::move(ink_device.collector.text)};
   append_frame_items(measured.boxes, on_page, page);
 
   std::string out = "\"page\":" + std::to_string(page) + ",\"count\":" + std::to_string(count) +
@@ -158,11 +161,12 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
   for (std::uint32_t page = *first; page <= end; ++page) {
     if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
     const ink::PdfPageSize size = pdf.page_size(page);
-    auto items = ink::measure_page_ink(pdf, page).boxes;
+    ink::InkDevice ink_device;
+    const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, *flowing, &ink_device);
+    auto items = ink::ink_items(ink_device.collector, size.width, size.height);
     append_frame_items(items, layout->regions, page);
     std::unordered_map<std::string, std::uint64_t> starts;
-    for (const auto& glyph : ink::locate_writing_glyphs(pdf, page, places, *flowing))
-      starts.try_emplace(glyph.node_id, glyph.offset);
+    for (const auto& glyph : glyphs) starts.try_emplace(glyph.node_id, glyph.offset);
     if (list.size() > 1) list += ',';
     list += '{';
     if (page == *first) list += "\"anchorPages\":" + anchor_pages_json(layout->facts) + ",";

@@ -115,7 +115,7 @@ void GlyphLocator::glyph_run(const std::vector<PlacedGlyph>& run) {
 
 std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::uint32_t page,
                                                 const std::vector<BlockPlace>& regions,
-                                                const model::Book& book) {
+                                                const model::Book& book, PageDevice* also) {
   std::set<std::string> wanted;
   for (const BlockPlace& region : regions)
     if (region.page == page) wanted.insert(region.node_id);
@@ -130,7 +130,12 @@ std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::
   std::vector<WritingGlyph> glyphs;
   for (std::uint32_t p = first; p <= page; ++p) {
     GlyphLocator locator(states, pdf.page_size(p));
-    pdf.interpret(p, locator);
+    if (p == page && also) {
+      BothDevices both(locator, *also);
+      pdf.interpret(p, both);
+    } else {
+      pdf.interpret(p, locator);
+    }
     if (p == page) glyphs = std::move(locator.glyphs);
   }
   return glyphs;

@@ -58,9 +58,41 @@ class GlyphLocator final : public PageDevice {
 
 // The glyphs of `page` (from 1 to the page count): the pages from where its paragraphs begin
 // are interpreted in turn so that the offsets carry on from the earlier pages.
+// `also`, when given, hears the interpretation of `page` too (the page's ink measured in the same
+// pass).
 std::vector<WritingGlyph> locate_writing_glyphs(const InterpretedPdf& pdf, std::uint32_t page,
                                                 const std::vector<BlockPlace>& regions,
-                                                const model::Book& book);
+                                                const model::Book& book, PageDevice* also = nullptr);
+
+// Hands every report to two devices.
+class BothDevices final : public PageDevice {
+ public:
+  BothDevices(PageDevice& first, PageDevice& second) : first_(first), second_(second) {}
+  void begin_marked(std::string_view tag) override {
+    first_.begin_marked(tag);
+    second_.begin_marked(tag);
+  }
+  void end_marked() override {
+    first_.end_marked();
+    second_.end_marked();
+  }
+  void path_painted(const std::vector<PathSegment>& path, const Transform& to_page) override {
+    first_.path_painted(path, to_page);
+    second_.path_painted(path, to_page);
+  }
+  void image_drawn(const Transform& to_page) override {
+    first_.image_drawn(to_page);
+    second_.image_drawn(to_page);
+  }
+  void glyph_run(const std::vector<PlacedGlyph>& glyphs) override {
+    first_.glyph_run(glyphs);
+    second_.glyph_run(glyphs);
+  }
+
+ private:
+  PageDevice& first_;
+  PageDevice& second_;
+};
 
 // True for text made only of Unicode white space (a space glyph draws nothing).
 bool is_white_space_text(std::string_view text);

@@ -26,6 +26,7 @@ import { indexEntries, searchLibrary } from "./library-search.js";
 import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
   suggestionsPanel } from "./room.js";
 import { mountSeriesPanel } from "./series-panel.js";
+import { pagePanel } from "./room.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
@@ -36,7 +37,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel, narrationPanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel];
 
 const $ = (id) => document.getElementById(id);
 

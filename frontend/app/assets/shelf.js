@@ -23,10 +23,9 @@ import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
-import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
-  suggestionsPanel } from "./room.js";
+import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previewPanel, proofingPanel,
+  styleSheetPanel, suggestionsPanel } from "./room.js";
 import { mountSeriesPanel } from "./series-panel.js";
-import { pagePanel } from "./room.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";

@@ -104,7 +104,14 @@ app::Answer provenance_store_certificate(app::Call& call) {
   auto verify_url = call.arg<std::string>("verifyUrl");
   auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
-  return status_after(p::store_provenance_certificate(*project, id, token, issued_at, verify_url), *project);
+  std::string keyring_note;
+  auto stored = p::store_provenance_certificate(*project, id, token, issued_at, verify_url, &keyring_note);
+  if (!stored || keyring_note.empty()) return status_after(std::move(stored), *project);
+  // The status, and beside it the sentence that the token is kept for this run only.
+  std::string answer = json::write_compact(p::compute_provenance_status(*project));
+  answer.pop_back();
+  answer += ",\"keyringNote\":" + json::write_compact(json::Value(keyring_note)) + "}";
+  return answer;
 }
 
 app::Answer provenance_clear_certificate(app::Call& call) {

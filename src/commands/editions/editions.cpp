@@ -47,7 +47,7 @@ app::Answer editions_save(app::Call& call) {
 
 app::Answer editions_record(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto entry = call.arg<model::EditionRecordInput>("entry");
+  auto entry = release_arg(call, "entry", &read_edition_record_input_from_value);
   return ledger_or_error(p::record_edition_export(project, entry));
 }
 

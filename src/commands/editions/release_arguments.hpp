@@ -8,6 +8,7 @@
 #include "json/value.hpp"
 #include "model/book/derived_editions.hpp"
 #include "model/feature/writing_workflow.hpp"
+#include "model/style/feature_records.hpp"
 
 namespace sorvel::commands {
 
@@ -15,5 +16,7 @@ Result<model::EditionLedger> read_edition_ledger_from_value(const json::Value& v
 Result<model::EditionRecord> read_edition_record_from_value(const json::Value& value);
 Result<model::SectionFingerprint> read_section_fingerprint_from_value(const json::Value& value);
 Result<model::DerivedEditionRecord> read_derived_edition_record_from_value(const json::Value& value);
+// The `entry` of `editions_record`, by the same procedure.
+Result<model::EditionRecordInput> read_edition_record_input_from_value(const json::Value& value);
 
 }  // namespace sorvel::commands

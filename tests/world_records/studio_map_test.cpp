@@ -83,7 +83,8 @@ TEST(StudioMapReading, TheWireRecordIsReadByKeyOrByPositionAndRefusesWhatItDoesN
        "unknown field `name`, expected `elevation` or `kind`"},
       // Entries are met by their keys' order, whatever the text's: the elevation is refused first.
       {"a cave floor at 300", value_error<StudioMapWire>,
-       studio(R"(,"floorDetails":[{"kind":"cave","elevation":300}])"), "invalid value: integer `300`, expected i8"},
+       studio(R"(,"floorDetails":[{"kind":"cave","elevation":300}])"),
+       "invalid value: integer `300`, expected i8"},
       {"a floor detail naming its kind twice", value_error<StudioMapWire>,
        studio(R"(,"floorDetails":[{"elevation":-3,"kind":"cave","kind":"basement"}])"), ""},
       {"a floor detail without elevation", value_error<StudioMapWire>,

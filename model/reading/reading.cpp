@@ -1,4 +1,4 @@
-// Field tables of the reading-room, desk and source records.
+// Field tables of the reading-room, context-pack, desk and source records.
 #include "model/reading/reading.hpp"
 
 namespace sorvel::model {
@@ -13,7 +13,32 @@ SORVEL_JSON_RECORD_TABLE(Anchor, "Anchor", j::RecordOptions{}, j::field<&Anchor:
 
 SORVEL_JSON_RECORD_TABLE(ReadingSource, "ReadingSource", j::refuse_unknown_keys(),
                          j::field<&ReadingSource::book_id>("bookId"),
-                         j::field<&ReadingSource::branch_id>("branchId"));
+                         j::field<&ReadingSource::branch_id>("branchId", j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(ReadingChapter, "ReadingChapter", j::RecordOptions{},
+                         j::field<&ReadingChapter::source_id>("sourceId"),
+                         j::field<&ReadingChapter::title>("title"),
+                         j::field<&ReadingChapter::paragraphs>("paragraphs"));
+
+SORVEL_JSON_RECORD_TABLE(ReadingEdition, "ReadingEdition", j::RecordOptions{},
+                         j::field<&ReadingEdition::source>("source"),
+                         j::field<&ReadingEdition::title>("title"),
+                         j::field<&ReadingEdition::author>("author"),
+                         j::field<&ReadingEdition::chapters>("chapters"),
+                         j::field<&ReadingEdition::word_count>("wordCount"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderAnchorMatch, "ReaderAnchorMatch", j::RecordOptions{},
+                         j::field<&ReaderAnchorMatch::node_id>("nodeId", j::null_when_absent),
+                         j::field<&ReaderAnchorMatch::section_index>("sectionIndex", j::null_when_absent),
+                         j::field<&ReaderAnchorMatch::chapter_title>("chapterTitle"),
+                         j::field<&ReaderAnchorMatch::dropped_here>("droppedHere"),
+                         j::field<&ReaderAnchorMatch::rereads>("rereads"),
+                         j::field<&ReaderAnchorMatch::notes>("notes"),
+                         j::field<&ReaderAnchorMatch::text_changed>("textChanged"),
+                         j::field<&ReaderAnchorMatch::ambiguous>("ambiguous"));
+
+SORVEL_JSON_RECORD_TABLE(ContextPack, "ContextPack", j::RecordOptions{},
+                         j::field<&ContextPack::names>("names"), j::field<&ContextPack::terms>("terms"));
 
 SORVEL_JSON_RECORD_TABLE(Panels, "Panels", j::RecordOptions{}, j::field<&Panels::left_open>("leftOpen"),
                          j::field<&Panels::right_open>("rightOpen"),

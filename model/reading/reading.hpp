@@ -1,5 +1,6 @@
 // Small records that the front end hands over inside command arguments or receives as answers:
-// the reading room's anchors and their source, the writing desk's side panels, the facts
+// the reading room's anchors, their source, the reading edition and where each anchor falls, the
+// context pack of names and terms, the writing desk's side panels, the facts
 // read from a PDF for a bibliography source, and the tracks of the ambient music catalogue. Field order is
 // positional and written order; the tables live in reading.cpp.
 #pragma once
@@ -33,6 +34,47 @@ struct ReadingSource {
   bool operator==(const ReadingSource&) const = default;
 };
 SORVEL_JSON_RECORD(ReadingSource);
+
+// The reading copy of a book that the reading room shares with readers.
+struct ReadingChapter {
+  std::string source_id;
+  std::string title;
+  std::vector<std::string> paragraphs;
+  bool operator==(const ReadingChapter&) const = default;
+};
+SORVEL_JSON_RECORD(ReadingChapter);
+
+struct ReadingEdition {
+  ReadingSource source;
+  std::string title;
+  std::string author;
+  std::vector<ReadingChapter> chapters;
+  std::uint64_t word_count = 0;
+  bool operator==(const ReadingEdition&) const = default;
+};
+SORVEL_JSON_RECORD(ReadingEdition);
+
+// Where one anchor of reader evidence falls in the book as it now is.
+struct ReaderAnchorMatch {
+  std::optional<std::string> node_id;
+  std::optional<std::uint64_t> section_index;
+  std::string chapter_title;
+  std::uint32_t dropped_here = 0;
+  std::uint32_t rereads = 0;
+  std::uint32_t notes = 0;
+  bool text_changed = false;
+  bool ambiguous = false;
+  bool operator==(const ReaderAnchorMatch&) const = default;
+};
+SORVEL_JSON_RECORD(ReaderAnchorMatch);
+
+// The proper names and recurring terms of a book, most frequent first.
+struct ContextPack {
+  std::vector<std::string> names;
+  std::vector<std::string> terms;
+  bool operator==(const ContextPack&) const = default;
+};
+SORVEL_JSON_RECORD(ContextPack);
 
 // The desk's two side panels.
 struct Panels {

@@ -3,6 +3,9 @@
 #include "src/commands/writing/ambient.hpp"
 #include "src/commands/writing/writing_stats.hpp"
 #include "src/commands/writing/desk.hpp"
+#include "src/commands/writing/context_pack.hpp"
+#include "src/commands/writing/planning.hpp"
+#include "src/commands/writing/reading_room.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
@@ -64,6 +67,9 @@ void register_all_commands(app::AppContext& app) {
   register_ambient_commands(app);
   register_writing_stats_commands(app);
   register_desk_commands(app);
+  register_planning_commands(app);
+  register_reading_room_commands(app);
+  register_context_pack_commands(app);
   register_world_model_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);

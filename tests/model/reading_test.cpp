@@ -23,16 +23,19 @@ TEST(ReadingRecords, ReadFromCommandArguments) {
       R"("droppedHere":1,"rereads":0)";
   const std::pair<std::string, std::string> cases[] = {
       {from_value<ReadingSource>("{}"), "error: missing field `bookId`"},
-      {from_value<ReadingSource>(R"({"bookId":"b"})"), R"({"bookId":"b"})"},
-      {from_value<ReadingSource>(R"({"bookId":"b","branchId":null})"), R"({"bookId":"b"})"},
+      // No branch is written as null, as the reading edition carries it.
+      {from_value<ReadingSource>(R"({"bookId":"b"})"), R"({"bookId":"b","branchId":null})"},
+      {from_value<ReadingSource>(R"({"bookId":"b","branchId":null})"), R"({"bookId":"b","branchId":null})"},
       {from_value<ReadingSource>(R"({"bookId":"b","branchId":""})"), R"({"bookId":"b","branchId":""})"},
       {from_value<ReadingSource>(R"({"bookId":"b","bookTitle":"x"})"),
        "error: unknown field `bookTitle`, expected `bookId` or `branchId`"},
       // The positional form needs both elements; null stands for no branch.
-      {from_value<ReadingSource>(R"(["b",null])"), R"({"bookId":"b"})"},
-      {from_value<ReadingSource>(R"(["b"])"), "error: invalid length 1, expected struct ReadingSource with 2 elements"},
+      {from_value<ReadingSource>(R"(["b",null])"), R"({"bookId":"b","branchId":null})"},
+      {from_value<ReadingSource>(R"(["b"])"),
+       "error: invalid length 1, expected struct ReadingSource with 2 elements"},
       {from_value<ReadingSource>(R"([null,"x"])"), "error: invalid type: null, expected a string"},
-      {from_value<ReadingSource>(R"(["b","x",1])"), "error: invalid length 3, expected fewer elements in array"},
+      {from_value<ReadingSource>(R"(["b","x",1])"),
+       "error: invalid length 3, expected fewer elements in array"},
       {from_value<ReadingSource>("null"), "error: invalid type: null, expected struct ReadingSource"},
       {from_value<Anchor>("{" + anchor + R"(,"notes":3,"id":"x"})"), "{" + anchor + R"(,"notes":3})"},
       {from_value<Anchor>("{" + anchor + "}"), "error: missing field `notes`"},

@@ -10,15 +10,16 @@
 #include "model/bible/bible.hpp"
 #include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
-#include "model/story/story.hpp"
+#include "model/feature/cloud_records.hpp"
 #include "model/feature/editorial.hpp"
 #include "model/feature/exchange.hpp"
-#include "model/feature/cloud_records.hpp"
 #include "model/feature/export_reports.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/feature/writing_stats.hpp"
 #include "model/feature/writing_workflow.hpp"
 #include "model/ledger/ledger.hpp"
+#include "model/reading/reading.hpp"
+#include "model/story/story.hpp"
 #include "model/style/feature_records.hpp"
 #include "model/world/board.hpp"
 #include "model/world/calendar.hpp"
@@ -48,6 +49,14 @@ std::string round_trip(const std::string& text) {
   const std::string written = json::write_pretty(*from_text);
   if (written != text) return "written back as:\n" + written;
   return "";
+}
+
+// A side file kept as a generic document (members sorted by name) writes back byte for byte.
+std::string document_round_trip(const std::string& text) {
+  auto value = json::parse(text);
+  if (!value) return "parse: " + value.error();
+  const std::string written = json::write_pretty(*value);
+  return written == text ? "" : "written back as:\n" + written;
 }
 
 struct Fixture {
@@ -86,6 +95,10 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"MapFeatureStory", round_trip<MapFeatureStory>},
       {"MapConstraint", round_trip<MapConstraint>},
       {"MapScaleAnchor", round_trip<MapScaleAnchor>},
+      {"ReadingEdition", round_trip<ReadingEdition>},
+      {"ReaderAnchorMatch", round_trip<ReaderAnchorMatch>},
+      {"ContextPack", round_trip<ContextPack>},
+      {"planning", document_round_trip},
       {"MapStoryPlate", round_trip<MapStoryPlate>},
       {"MapWorldSource", round_trip<MapWorldSource>},
       {"CopyReference", round_trip<CopyReference>},

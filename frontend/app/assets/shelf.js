@@ -7,6 +7,8 @@ import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
+import * as planningPanel from "./planning-panel.js";
+import * as readingRoomPanel from "./reading-room-panel.js";
 import "./desk-kit.js";
 import * as branchesPanel from "./branches-panel.js";
 import * as draftsPanel from "./drafts-panel.js";
@@ -31,7 +33,8 @@ const sorvel = window.__SORVEL__;
 // Panels other screens add to the writing room: { title, mount(container, context) }.
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
-  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel];
+  styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
+  planningPanel, readingRoomPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -1,16 +1,17 @@
 #include "src/export/review/review_copies.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
-#include <unicode/uchar.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "src/export/common/export_folders.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
+#include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -24,8 +25,9 @@ namespace sorvel::exporting {
 namespace j = sorvel::json;
 namespace fs = std::filesystem;
 
-SORVEL_JSON_RECORD_TABLE(ArcCopyResult, "ArcCopyResult", j::RecordOptions{}, j::field<&ArcCopyResult::name>("name"),
-                         j::field<&ArcCopyResult::email>("email"), j::field<&ArcCopyResult::ok>("ok"),
+SORVEL_JSON_RECORD_TABLE(ArcCopyResult, "ArcCopyResult", j::RecordOptions{},
+                         j::field<&ArcCopyResult::name>("name"), j::field<&ArcCopyResult::email>("email"),
+                         j::field<&ArcCopyResult::ok>("ok"),
                          j::field<&ArcCopyResult::path_or_error>("pathOrError"));
 
 namespace {
@@ -40,8 +42,12 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222
   return hash;
 }
 
+// In the working copy of an experimental branch the log is the branch's own, named with its id.
 Result<fs::path> log_path(const fs::path& project) {
-  auto path = persistence::resolve_project_child_path(project, kLogName, persistence::ChildKind::File);
+  auto side = persistence::resolve_project_side_file(project, kLogName);
+  if (!side) return std::move(side).take_error();
+  auto path = persistence::resolve_project_child_path(project, side->filename().string(),
+                                                      persistence::ChildKind::File);
   if (!path) return make_error(path.error_text());
   return *path;
 }
@@ -114,7 +120,8 @@ std::string slugify(std::string_view text) {
     i += U16_LENGTH(c);
     const std::int8_t type = u_charType(c);
     // A combining mark belongs to the letter before it (lower-cased İ is i and a dot above).
-    const bool mark = type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+    const bool mark =
+        type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
     if (u_isalnum(c) || (mark && after_kept)) {
       if (gap && !kept.isEmpty()) kept.append(UChar32('-'));
       gap = false;
@@ -134,7 +141,8 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
                                                         const std::vector<ArcRecipient>& recipients,
                                                         const std::optional<std::string>& press_label) {
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r)
+    return std::move(r).take_error();
   const std::string date = persistence::current_timestamp().substr(0, 10);
   auto batch = unique_export_path(project / "exports" / (date + "-arc"));
   if (!batch) return make_error("Cannot create ARC batch folder: " + batch.error());

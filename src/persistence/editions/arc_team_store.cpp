@@ -27,31 +27,6 @@ std::mutex& arc_team_save_lock() {
   return lock;
 }
 
-// The identity as 36 lower-case hyphenated characters, when it is a UUID in any usual form.
-std::optional<std::string> hyphenated_uuid(std::string_view text) {
-  if (text.starts_with("urn:uuid:")) text.remove_prefix(9);
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
-  std::string digits;
-  if (text.size() == 36) {
-    for (std::size_t i = 0; i < 36; ++i) {
-      const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-      if (hyphen != (text[i] == '-')) return std::nullopt;
-      if (!hyphen) digits += text[i];
-    }
-  } else if (text.size() == 32) {
-    digits = text;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::all_of(digits.begin(), digits.end(),
-                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    return std::nullopt;
-  std::transform(digits.begin(), digits.end(), digits.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(c)); });
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
-         digits.substr(16, 4) + "-" + digits.substr(20);
-}
-
 // Whether the UTF-8 text is empty once the Unicode White_Space characters at both ends are gone.
 bool blank(std::string_view text) {
   static constexpr std::string_view kSpaces[] = {" ",
@@ -96,7 +71,7 @@ bool exists_here(const fs::path& path) {
 
 Result<fs::path> resolve_project_side_file(const fs::path& project, const std::string& name) {
   auto guard = storage_lock();
-  if (auto allowed = ensure_output_outside_pending_recovery(project / name); !allowed)
+  if (auto allowed = ensure_output_outside_pending_recovery(project); !allowed)
     return std::move(allowed).take_error();
   if (!exists_here(project / "manifest.json")) return project / name;
   auto loaded = load_project(project);
@@ -104,9 +79,9 @@ Result<fs::path> resolve_project_side_file(const fs::path& project, const std::s
   const auto& branch = loaded->book.metadata.experimental_branch;
   if (!branch) return project / name;
   if (auto state = read_branch_state_for_world(project); !state) return std::move(state).take_error();
-  auto id = hyphenated_uuid(branch->id);
+  auto id = canonical_uuid(branch->id);
   if (!id) return make_error("The branch identity is invalid.");
-  if (!name.ends_with(".json")) return make_error("Invalid ARC sidecar name.");
+  if (name.size() < 5 || !name.ends_with(".json")) return make_error("Invalid ARC sidecar name.");
   return project / (name.substr(0, name.size() - 5) + "." + *id + ".json");
 }
 

@@ -16,6 +16,7 @@ import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { openIndependentCopy } from "./independent_copy.js";
+import { openEntryChangeHistory } from "./entry_changes.js";
 import { mountChecks } from "./checks.js";
 import { mountReaderExport } from "./reader_export.js";
 
@@ -43,7 +44,7 @@ export class WorldScreen {
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
     this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
-      open: (section, target) => this.show(section, target) };
+      open: (section, target) => this.show(section, target), screen: this };
     this.lastError = "";
     this.timer = null;
     this.mounted = null;
@@ -92,6 +93,8 @@ export class WorldScreen {
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",
           onclick: () => openIndependentCopy(this) }, "Make an independent copy…"),
+        el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted, with Undo",
+          onclick: () => openEntryChangeHistory(this) }, "Merges and deletions…"),
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
       el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },

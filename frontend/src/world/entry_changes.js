@@ -130,6 +130,7 @@ export function openEntryMerge(screen, entry) {
       el("div", { class: "review-actions" }, apply,
         el("button", { type: "button", onclick: () => reviewArea.replaceChildren() }, "Cancel"))));
     document.body.dataset.entryChangeReview = "merge";
+    document.body.dataset.entryChangeReviews = String(Number(document.body.dataset.entryChangeReviews || 0) + 1);
     say(plan.blockers.length ? "Something stands in the way of this merge; see above." : "Nothing is written until you merge.", plan.blockers.length ? "bad" : "info");
     (choiceRows.length ? reviewArea.querySelector("select") : apply).focus();
   }

@@ -34,7 +34,7 @@ class EntryChangeMarkers : public WorldCommandTest {
           {books_.back().string(), static_cast<std::uint32_t>(i), std::nullopt, std::nullopt});
     }
     write_series(series);
-    // A folder a marker might name instead: a World of its own and a journal-sized bait.
+    // A folder a marker might name instead, holding a World of its own.
     decoy_ = root() / "elsewhere/Decoy.sorvelworld";
     fs::create_directories(decoy_);
     write_text(decoy_ / "world.json", referencing_world());
@@ -90,7 +90,7 @@ TEST_F(EntryChangeMarkers, AMarkerThatCannotBeReadIsRefusedAndKeptAsItIs) {
       {"a blank World identity", record("1", uuid, "  ", roots), "Invalid entry merge recovery identity."},
       {"no World folder among its roots", record("1", uuid, "w1", "{}"), "Invalid entry merge recovery identity."},
       {"a World root that climbs out of its folder",
-       record("1", uuid, "w1", R"({"world":)" + quoted(world_folder_.string() + "/../../elsewhere/x") + "}"),
+       record("1", uuid, "w1", R"({"world":)" + quoted(world_folder_.string() + "/../Saga.sorvelworld") + "}"),
        "Transaction owner root is not canonical"},
       {"a key of its own", record("1", uuid, "w1", roots).insert(1, R"("extra":1,)"), ""},
       {"no JSON at all", "{\"version\":1,", ""},
@@ -102,7 +102,9 @@ TEST_F(EntryChangeMarkers, AMarkerThatCannotBeReadIsRefusedAndKeptAsItIs) {
     write_text(marker, c.text);
     auto recovered = p::recover_entry_merge(world_folder_);
     ASSERT_FALSE(recovered);
-    if (!c.message.empty()) EXPECT_EQ(recovered.error(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(recovered.error(), c.message);
+    }
     EXPECT_FALSE(recovered.error().empty());
     // The World stays closed to changes while the marker is there, and says why.
     EXPECT_EQ(history_error(), recovered.error());
@@ -128,7 +130,8 @@ TEST_F(EntryChangeMarkers, AMarkerNamingOtherFoldersWritesNothingAnywhere) {
   model::EntryMergeRecoveryRecord other_world = real;
   other_world.world_id = "w2";
   model::EntryMergeRecoveryRecord lost_book = real;
-  lost_book.roots.erase(std::prev(lost_book.roots.end()));
+  lost_book.book_ids.erase(lost_book.roots.begin()->first);
+  lost_book.roots.erase(lost_book.roots.begin());
   const std::pair<const char*, model::EntryMergeRecoveryRecord> cases[] = {
       {"the World's root moved to another folder", to_decoy},
       {"a book that is not an owner", extra_book},
@@ -156,15 +159,20 @@ TEST_F(EntryChangeMarkers, AMarkerNamingOtherFoldersWritesNothingAnywhere) {
 
 TEST_F(EntryChangeMarkers, MarkersThatDisagreeAreKeptAndMarkersLeftAfterTheJournalAreCleared) {
   const auto before = files();
-  // One book's marker was changed after the apply wrote them all: every marker is kept.
+  // One book's marker was changed after the apply wrote them all: the recovery of the others
+  // meets it and stops; that book's own points elsewhere and is refused; every marker is kept.
   model::EntryMergeRecoveryRecord real = genuine();
   model::EntryMergeRecoveryRecord changed = real;
   changed.roots["world"] = decoy_.string();
   write_text(books_[1] / kMarker, json::write_compact(changed));
   auto recovered = p::recover_entry_merge(world_folder_);
   ASSERT_FALSE(recovered);
-  EXPECT_EQ(recovered.error(), "Entry merge recovery markers disagree; backups retained.");
+  EXPECT_EQ(recovered.error(), "Another entry merge recovery is being inspected.");
+  recovered = p::recover_entry_merge(books_[1]);
+  ASSERT_FALSE(recovered);
+  EXPECT_EQ(recovered.error(), kOwnersChanged);
   for (const fs::path& folder : {world_folder_, books_[0], books_[1]}) EXPECT_TRUE(fs::exists(folder / kMarker));
+  EXPECT_EQ(read_text(books_[1] / kMarker), json::write_compact(changed));
   EXPECT_FALSE(fs::exists(decoy_ / kMarker));
 
   // The journal folder exists and one owner has lost its marker: refused, the rest kept.

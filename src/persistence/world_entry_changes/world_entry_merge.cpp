@@ -323,8 +323,12 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   const Value* target = find_entry(T);
   if (!target) return make_error("The surviving entry is missing.");
 
+  // Only entries' reference fields are looked up in it.
   std::set<std::string> declared;
-  for (auto& [pointer, id] : world_entry_reference_places(world)) declared.insert(pointer);
+  visit_entry_references(world, [&](std::string_view pointer, std::string_view) {
+    if (pointer.rfind("/entities/", 0) == 0 && pointer.find("/fields/") != std::string_view::npos)
+      declared.insert(std::string(pointer));
+  });
   const auto source_refs = reference_field_keys(entities, declared, *source);
   const auto target_refs = reference_field_keys(entities, declared, *target);
   Planner planner{request, {request, {}, {}, {}}, {}};

@@ -82,15 +82,23 @@ TEST_F(WorldEntryMerge, MergesTwoEntriesAfterItsReviewAndUndoesTheMerge) {
   ASSERT_TRUE(focus_on("entry-merge-review-button"));
   keys("Return");
   ASSERT_TRUE(wait_page("entryChangeReview", "merge"));
-  // The relation between them would join the merged entry to itself: the review asks.
+  // Their differing names and texts are choices, and so is the relation between them, which
+  // would join the merged entry to itself.
   ASSERT_TRUE(wait_focus("SELECT#merge-choice-0"));
+  for (int i = 0; i < 12 && page_value("focus").find("The relation") == std::string::npos; ++i) {
+    const std::string was = page_value("focus");
+    keys("Tab");
+    wait_page_change("focus", was, 10s);
+  }
+  ASSERT_NE(page_value("focus").find("SELECT#merge-choice-"), std::string::npos) << page_value("focus");
+  ASSERT_NE(page_value("focus").find("The relation"), std::string::npos) << page_value("focus");
   const std::string before = slurp(world);  // the review saved the World, and writes nothing
   EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
   shot("world-merge-review.png");
   const std::string reviews = page_value("entryChangeReviews");
   keys("Down");  // remove the relation rather than keep it: reviewed again with that choice
   ASSERT_NE(wait_page_change("entryChangeReviews", reviews), reviews);
-  ASSERT_TRUE(wait_focus("SELECT#merge-choice-0"));
+  ASSERT_TRUE(wait_focus("SELECT#merge-choice-"));
   ASSERT_TRUE(focus_on("entry-merge-apply"));
   EXPECT_EQ(slurp(world), before);
   shot("world-merge-choice.png");

@@ -84,7 +84,7 @@ export function openEntryMerge(screen, entry) {
   };
   const entryOf = (id) => (session.world.entities ?? []).find((e) => e.id === id);
 
-  async function review(fresh) {
+  async function review(fresh, focusPath = null) {
     if (!other.value) return say("This World has no other entry to merge with.", "bad");
     try {
       if (fresh) {
@@ -101,13 +101,13 @@ export function openEntryMerge(screen, entry) {
         seen = await screen.invoke(kMerge.prepare, { worldFile: session.worldFile, sourceRevision: stamp.revision,
           request: request(), preparedAt: stamp.preparedAt });
       }
-      show({ ...seen, current });
+      show({ ...seen, current }, focusPath);
     } catch (error) {
       say(errorText(error), "bad");
     }
   }
 
-  function show(seen) {
+  function show(seen, focusPath) {
     const req = request();
     const sourceName = name(entryOf(req.sourceId)), targetName = name(entryOf(req.targetId));
     const plan = seen.world;
@@ -115,7 +115,7 @@ export function openEntryMerge(screen, entry) {
       const select = el("select", { id: `merge-choice-${i}`, "aria-label": `${capital(placeWords(c.path, seen.current, plan.proposed))}: ${c.reason}` },
         ...c.options.map((o) => el("option", { value: o.id }, optionWords(o, { sourceName, targetName }))));
       select.value = choices[c.path] ?? defaultOption(c);
-      select.addEventListener("change", () => { choices[c.path] = select.value; review(false); });
+      select.addEventListener("change", () => { choices[c.path] = select.value; review(false, c.path); });
       return el("li", {}, el("span", { class: "entry-change-place" }, `${capital(placeWords(c.path, seen.current, plan.proposed))}. ${c.reason}`), select);
     });
     const apply = el("button", { type: "button", class: "primary", id: "entry-merge-apply", disabled: plan.blockers.length > 0 },
@@ -132,7 +132,9 @@ export function openEntryMerge(screen, entry) {
     document.body.dataset.entryChangeReview = "merge";
     document.body.dataset.entryChangeReviews = String(Number(document.body.dataset.entryChangeReviews || 0) + 1);
     say(plan.blockers.length ? "Something stands in the way of this merge; see above." : "Nothing is written until you merge.", plan.blockers.length ? "bad" : "info");
-    (choiceRows.length ? reviewArea.querySelector("select") : apply).focus();
+    // The choice just changed keeps the keyboard; a new review starts at its first choice.
+    const again = plan.conflicts.findIndex((c) => c.path === focusPath);
+    (choiceRows.length ? reviewArea.querySelector(`#merge-choice-${Math.max(0, again)}`) : apply).focus();
   }
 
   async function applyMerge(seen, targetName) {

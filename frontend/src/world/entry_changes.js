@@ -236,7 +236,9 @@ export function openEntryChangeHistory(screen) {
       adoptWritten(screen, answer, null);
       document.body.dataset.worldBookRewritten = "1";
       document.body.dataset.entryChange = kind === "merge" ? "merge-undone" : "delete-undone";
-      say(kind === "merge" ? "The merge is undone: both entries are back as they were." : "The deletion is undone: the entry is back.", "ok");
+      const words = kind === "merge" ? "The merge is undone: both entries are back as they were." : "The deletion is undone: the entry is back.";
+      say(words, "ok");
+      screen.status(words, "ok");
       await draw();
     } catch (error) {
       say(errorText(error), "bad");

@@ -37,6 +37,15 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::refuse_unknown_keys(
                          j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
                          j::field<&SeriesTransferReview::missing_media>("missingMedia"));
 
+SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(),
+                         j::field<&SeriesTransferRecord::version>("version"),
+                         j::field<&SeriesTransferRecord::request>("request"),
+                         j::field<&SeriesTransferRecord::registry_before>("registryBefore"),
+                         j::field<&SeriesTransferRecord::registry_after>("registryAfter"),
+                         j::field<&SeriesTransferRecord::identities>("identities"),
+                         j::field<&SeriesTransferRecord::destination>("destination", j::required, {},
+                                                                      &j::path_ops));
+
 SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRequest::source_id>("sourceId"),
                          j::field<&EntryMergeRequest::target_id>("targetId"),

@@ -15,6 +15,7 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/style/feature_records.hpp"
+#include "model/world/history.hpp"
 
 namespace sorvel::model {
 
@@ -64,6 +65,20 @@ struct SeriesTransferReview {
   bool operator==(const SeriesTransferReview&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesTransferReview);
+
+// `.world-series-transfer.json` while a series transfer is applied ("struct Record"), written
+// pretty: the request, the registry's digest before and after, the books the transfer depends on
+// and the shared World folder. Every key required, unknown keys refused.
+struct SeriesTransferRecord {
+  std::uint32_t version = 1;
+  SeriesTransferRequest request;
+  std::string registry_before;
+  std::string registry_after;
+  std::vector<world_promotion::Identity> identities;
+  std::string destination;
+  bool operator==(const SeriesTransferRecord&) const = default;
+};
+SORVEL_JSON_RECORD(SeriesTransferRecord);
 
 // Which entry merges into which, with the options chosen in the merge review ("struct Request");
 // any other key is refused.

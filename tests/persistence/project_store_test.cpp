@@ -250,6 +250,17 @@ TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
   EXPECT_EQ(saved.error_text(), "Invalid manifest: The book does not match its experimental branch snapshot");
 }
 
+TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
+  const fs::path folder = make_project();
+  const std::string member = R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
+                             R"("title":"One","labels":[],"nodes":[)" + testing::playlist(2) + "]}]}],";
+  auto state = companion_book_state(folder, book_from(book_text("", "", member)));
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error_text(),
+            "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
+  EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
+}
+
 TEST_F(Projects, SavingWithoutAStoredBookWritesNothing) {
   const fs::path folder = make_project();
   fs::remove(folder / "book.json");

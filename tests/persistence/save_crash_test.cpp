@@ -8,25 +8,33 @@
 #include <map>
 
 #include "json/text.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_rename_plan.hpp"
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/world_copy/copy_store.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_entry_owners.hpp"
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world_entry_changes/world_merge_store.hpp"
 #include "src/persistence/world_identities/identity_repair.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world_promotion/promotion_origin.hpp"
+#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
-#include "src/persistence/series/series_rename_plan.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/project_fixture.hpp"
 #include "tests/persistence/series/rename_plan_fixture.hpp"
+#include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/world_companion/companion_fixture.hpp"
+#include "src/world_companion/store/companion_store.hpp"
+#include "src/world_companion/store/companion_files.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -694,6 +702,254 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
           }
         }
       }
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
+}
+
+// Kills a run at every step of its disk work and the next opening of the series list (which
+// finishes what the run left) at every step of its own: afterwards every file of the shelf and the
+// registry is wholly as before or wholly as after, nothing is pending, and `agrees` holds for the
+// files found. The registry folder and the shelf are the whole state.
+struct RegistryCrashRun {
+  fs::path shelf, registry;
+  std::function<bool()> run;
+  std::function<void(bool after)> agrees;
+};
+
+std::map<std::string, std::string> registry_state(const RegistryCrashRun& crash) {
+  std::map<std::string, std::string> files = files_below(crash.shelf);
+  for (auto& [path, bytes] : files_below(crash.registry.parent_path())) {
+    // The marker's temporary of a run killed before it linked the marker is scratch too.
+    if (!path.ends_with(".tmp")) files[".sorvel/" + path] = std::move(bytes);
+  }
+  return files;
+}
+
+void kill_registry_run_everywhere(const RegistryCrashRun& crash, const fs::path& scratch, int& old_seen,
+                                  int& new_seen) {
+  const auto save = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    fs::copy(crash.shelf, to / "shelf", fs::copy_options::recursive);
+    fs::copy(crash.registry.parent_path(), to / "registry", fs::copy_options::recursive);
+  };
+  const auto load = [&](const fs::path& from) {
+    fs::remove_all(crash.shelf);
+    fs::remove_all(crash.registry.parent_path());
+    fs::copy(from / "shelf", crash.shelf, fs::copy_options::recursive);
+    fs::copy(from / "registry", crash.registry.parent_path(), fs::copy_options::recursive);
+  };
+  save(scratch / "start");
+  const auto before = registry_state(crash);
+  const int steps = testing::count_steps([&] { crash.run(); });
+  ASSERT_GE(steps, 4);
+  load(scratch / "start");
+  ASSERT_TRUE(crash.run());
+  const auto after = registry_state(crash);
+  ASSERT_NE(before, after);
+  const auto reopen = [&] { return load_series_list(crash.registry).ok(); };
+  int most_recovery_steps = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    load(scratch / "start");
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, crash.run).killed);
+    save(scratch / "killed");
+    const int recovery_steps = testing::count_steps([&] { reopen(); });
+    most_recovery_steps = std::max(most_recovery_steps, recovery_steps);
+    for (int j = 0; j <= recovery_steps; ++j) {
+      load(scratch / "killed");
+      if (j > 0) {
+        EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed) << "recovery step " << j;
+      }
+      ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": "
+                            << load_series_list(crash.registry).error();
+      const auto now = registry_state(crash);
+      for (const auto& [path, bytes] : now) {
+        EXPECT_FALSE(path.find(".world-series-transfer") != std::string::npos ||
+                     path.find(".world-promotion-restore.json") != std::string::npos ||
+                     path.find(".world-promotion-restore-journal") != std::string::npos)
+            << path;
+      }
+      std::string listed;
+      for (const auto& [path, bytes] : now) listed += path + " ";
+      ASSERT_TRUE(now == before || now == after) << "recovery killed at step " << j << ": " << listed;
+      crash.agrees(now == after);
+      (now == after ? new_seen : old_seen)++;
+    }
+  }
+  ::testing::Test::RecordProperty("steps", steps);
+  ::testing::Test::RecordProperty("mostRecoverySteps", most_recovery_steps);
+}
+
+// A copy and a promotion of a member book's World into the series, each killed at every step and
+// recovered (itself killed at every step) when the series list is next read.
+TEST_F(SaveCrash, KilledAtEveryStepOfASeriesTransferAndItsRecovery) {
+  install_series_transfer_recovery();
+  install_promotion_restore_recovery();
+  const auto saga = testing::make_saga_shelf(
+      root(), [&](const std::string& name, const std::string& text) { return make_project(name, text); });
+  const fs::path fresh = root() / "fresh";
+  fs::create_directories(fresh);
+  fs::copy(saga.shelf, fresh / "shelf", fs::copy_options::recursive);
+  fs::copy(saga.registry.parent_path(), fresh / "registry", fs::copy_options::recursive);
+  for (const bool promote : {false, true}) {
+    SCOPED_TRACE(promote ? "promote" : "copy");
+    fs::remove_all(saga.shelf);
+    fs::remove_all(saga.registry.parent_path());
+    fs::copy(fresh / "shelf", saga.shelf, fs::copy_options::recursive);
+    fs::copy(fresh / "registry", saga.registry.parent_path(), fs::copy_options::recursive);
+    // One review for every run, so that every run writes the same World.
+    auto review = prepare_series_transfer(saga.registry, {"s1", saga.books[1].string(), promote});
+    ASSERT_TRUE(review) << review.error();
+    const RegistryCrashRun crash{saga.shelf, saga.registry,
+                                 [&] { return apply_series_transfer(saga.registry, *review).ok(); },
+                                 [&](bool after) {
+                                   auto series = load_series_list(saga.registry);
+                                   ASSERT_TRUE(series);
+                                   EXPECT_EQ((*series)[0].world_path.has_value(), after);
+                                   auto origin = promotion_origin(saga.registry, "s1");
+                                   ASSERT_TRUE(origin) << origin.error();
+                                   EXPECT_EQ(*origin == "null", !(after && promote)) << *origin;
+                                 }};
+    int old_seen = 0, new_seen = 0;
+    kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
+}
+
+// The restore of a promoted book's original World, replacing a picture the author changed since,
+// killed at every step and recovered (itself killed at every step) when the series list is next
+// read: the book has its World, its pictures and the restore's history all together, or none.
+TEST_F(SaveCrash, KilledAtEveryStepOfAPromotionRestoreAndItsRecovery) {
+  install_series_transfer_recovery();
+  install_promotion_restore_recovery();
+  const auto saga = testing::make_saga_shelf(
+      root(), [&](const std::string& name, const std::string& text) { return make_project(name, text); });
+  auto transfer = prepare_series_transfer(saga.registry, {"s1", saga.books[1].string(), true});
+  ASSERT_TRUE(transfer) << transfer.error();
+  ASSERT_TRUE(apply_series_transfer(saga.registry, *transfer));
+  testing::write_text(saga.books[1] / "world/portrait.png", "a newer portrait");
+  auto review = prepare_promotion_restore(saga.registry, "s1");
+  ASSERT_TRUE(review) << review.error();
+  const RegistryCrashRun crash{
+      saga.shelf, saga.registry, [&] { return apply_promotion_restore(saga.registry, *review, true).ok(); },
+      [&](bool after) {
+        EXPECT_EQ(fs::exists(saga.books[1] / "world.json"), after);
+        EXPECT_EQ(fs::exists(saga.books[1] / ".world-promotion-restores"), after);
+        auto origin = promotion_origin(saga.registry, "s1");
+        ASSERT_TRUE(origin) << origin.error();
+        EXPECT_NE(origin->find(after ? R"("worldExists":true)" : R"("worldExists":false)"),
+                  std::string::npos);
+      }};
+  int old_seen = 0, new_seen = 0;
+  kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// A companion commit (creating the project, then rebuilding it from a newer bible) killed at every
+// step: after the next open the companion's files are wholly as before or wholly as after, the
+// marker is gone and the source World is untouched.
+TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
+  namespace c = sorvel::companion;
+  c::install_companion_recovery();
+  const fs::path shelf = root() / "shelf";
+  const fs::path saga = root() / "saga";
+  fs::create_directories(shelf);
+  fs::create_directories(saga);
+  const fs::path world_file = saga / "world.json";
+  const fs::path guide = shelf / "Guide";
+  const std::string first_bible = c::testing::bible_text(c::testing::three_sections());
+  const std::string second_bible = c::testing::bible_text(
+      c::testing::bible_section("b-coast", "The Coast", std::string(150000, 's'),
+                                c::testing::picture_json(c::testing::kBlue)),
+      "After Book Three");
+  const auto write_world = [&](const std::string& bible) {
+    testing::write_text(world_file, R"({"id":"w-1","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+                                    R"("updatedAt":"2026-01-02T03:04:05Z","bible":)" + bible + "}");
+  };
+  const auto request_for = [&](bool rebuild, const std::string& bible) {
+    c::CompanionRequest request;
+    request.world_file = world_file.string();
+    request.world_id = "w-1";
+    request.expected = c::testing::bible_of(bible);
+    request.destination = guide.string();
+    request.rebuild = rebuild;
+    request.template_book = c::testing::fresh_template();
+    request.horizon_heading = "How far this goes";
+    request.horizon_line = "This guide reaches";
+    return request;
+  };
+  const auto save_state = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    fs::copy(shelf, to / "shelf", fs::copy_options::recursive);
+    fs::copy(saga, to / "saga", fs::copy_options::recursive);
+  };
+  const auto load_state = [&](const fs::path& from) {
+    fs::remove_all(shelf);
+    fs::remove_all(saga);
+    fs::copy(from / "shelf", shelf, fs::copy_options::recursive);
+    fs::copy(from / "saga", saga, fs::copy_options::recursive);
+  };
+  write_world(first_bible);
+  save_state(root() / "empty");
+  {
+    auto created = c::prepare_companion(request_for(false, first_bible));
+    ASSERT_TRUE(created.ok()) << created.error();
+    ASSERT_TRUE(c::commit_companion(*created).ok());
+  }
+  write_world(second_bible);
+  save_state(root() / "made");
+
+  struct Row {
+    const char* name;
+    fs::path start;
+    bool rebuild;
+    std::string bible;
+  };
+  const Row rows[] = {{"create", root() / "empty", false, first_bible},
+                      {"rebuild", root() / "made", true, second_bible}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    load_state(row.start);
+    const std::map<std::string, std::string> before = files_below(shelf);
+    const std::string world_before = testing::read_text(world_file);
+    auto prepared = c::prepare_companion(request_for(row.rebuild, row.bible));
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
+    const auto commit = [&] { return c::commit_companion(*prepared).ok(); };
+    const int steps = testing::count_steps([&] { commit(); });
+    ASSERT_GE(steps, 6);
+    RecordProperty(std::string(row.name) + "_steps", steps);
+    load_state(row.start);
+    ASSERT_TRUE(commit());
+    const std::map<std::string, std::string> after = files_below(shelf);
+    ASSERT_NE(after, before);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      load_state(row.start);
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, commit).killed);
+      // The next open of the companion finishes or rolls back what the marker records; a
+      // companion that was never made is opened by its next preparation.
+      if (fs::exists(guide)) {
+        (void)load_project(guide);
+      } else {
+        ASSERT_TRUE(c::finish_companion_recovery(guide).ok());
+      }
+      auto marker = c::companion_marker_path(guide);
+      ASSERT_TRUE(marker.ok() && marker->has_value());
+      EXPECT_FALSE(fs::exists(**marker));
+      const std::map<std::string, std::string> now = files_below(shelf);
+      ASSERT_TRUE(now == before || now == after);
+      (now == after ? new_seen : old_seen)++;
+      if (now == after || row.rebuild) {
+        EXPECT_TRUE(load_project(guide).ok());
+      }
+      EXPECT_EQ(testing::read_text(world_file), world_before);
     }
     EXPECT_GT(old_seen, 0);
     EXPECT_GT(new_seen, 0);

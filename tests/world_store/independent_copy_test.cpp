@@ -86,6 +86,50 @@ TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
             "Give the copied entry a name.");
 }
 
+// Accounts follow their entries: sources that cannot follow (outside the selection, the account's
+// own entry, a repeat) become a history beside the account, after any earlier one.
+TEST(IndependentCopyEngine, CarriesLoreAccountsWithTheirSourcesOrTheirHistory) {
+  const std::string entities =
+      R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"},)"
+      R"({"id":"s","kind":"person","name":"Sal"},{"id":"q","kind":"person","name":"Quin"})";
+  const json::Value source = world(
+      "s", entities,
+      R"(,"worldBuilding":{"version":1,"accountsByEntry":{"s":[{"id":"x","text":"Told","sourceIds":["a","b","a","s"]},)"
+      R"({"id":7,"copiedSourceHistory":[],"sourceIds":["b"]},{"id":"n"}],"q":[],"a":[{"id":"z","sourceIds":[]}]}})");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a", "s", "q"}));
+  ASSERT_TRUE(plan) << plan.error();
+  const std::string a = copy_identity(kId, "entry", "a"), s = copy_identity(kId, "entry", "s"),
+                    q = copy_identity(kId, "entry", "q");
+  const json::Value& building = plan->world["worldBuilding"];
+  EXPECT_EQ(building["version"].as_uint(), 1u);
+  const json::Value& told = building["accountsByEntry"][s][0];
+  EXPECT_EQ(told["id"].as_string(), copy_identity(kId, "account", "s:x"));
+  EXPECT_EQ(told["text"].as_string(), "Told");
+  EXPECT_EQ(json::write_compact(told["sourceIds"]), "[" + json::write_compact(json::Value(a)) + "]");
+  EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]),
+            R"([{"id":"b","name":"Bo"},{"id":"a","name":"Ada"},{"id":"s","name":"Sal"}])");
+  const json::Value& later = building["accountsByEntry"][s][1];
+  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:7"));
+  EXPECT_EQ(json::write_compact(later["copiedSourceHistory"]), "[]");
+  EXPECT_EQ(json::write_compact(later["copiedSourceHistory_"]), R"([{"id":"b","name":"Bo"}])");
+  EXPECT_EQ(json::write_compact(building["accountsByEntry"][s][2]["sourceIds"]), "[]");
+  EXPECT_EQ(json::write_compact(building["accountsByEntry"][q]), "[]");
+  EXPECT_EQ(building["accountsByEntry"].as_object().size(), 3u);
+  EXPECT_EQ(plan->unresolved, (std::vector<std::string>{"b"}));
+
+  // The same copy again finds its accounts already there; a destination that cannot hold them is
+  // refused; a World without accounts copies none and changes nothing.
+  EXPECT_EQ(copy_entries_independently(source, plan->world, request({"a", "s", "q"})).error(),
+            "The independent copy account identity already exists; review a new operation.");
+  EXPECT_EQ(copy_entries_independently(source, world("d", "", R"(,"worldBuilding":{"accountsByEntry":null})"),
+                                       request({"q"}))
+                .error(),
+            "Invalid destination lore accounts");
+  auto none = copy_entries_independently(world("s", entities), world("d", ""), request({"a"}));
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->world.find("worldBuilding"));
+}
+
 TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
   const json::Value source =
       world("s",

@@ -1,7 +1,5 @@
-// The commands of the multi-file World operations (entry merge and deletion, independent copy,
-// series transfer and promotion, promotion restore and origin, portable export and import) wait
-// for their stores: until then each answers as the dispatcher answers any command not built,
-// whatever it is sent and whether or not an editing session runs.
+// The commands of the portable World export and import wait for their store: until then each answers as the
+// dispatcher answers any command not built, whatever it is sent and whether or not an editing session runs.
 #include <gtest/gtest.h>
 
 #include "tests/world_store/world_command_fixture.hpp"
@@ -10,9 +8,10 @@ namespace sorvel::commands::testing {
 namespace {
 
 constexpr const char* kWaiting[] = {
-    "world_prepare_series_transfer", "world_apply_series_transfer",   "world_promote_to_series",
-    "world_prepare_promotion_restore", "world_apply_promotion_restore", "world_prepare_portable_export",
-    "world_export_portable",         "world_prepare_portable_import", "world_import_portable",
+    "world_prepare_portable_export",
+    "world_export_portable",
+    "world_prepare_portable_import",
+    "world_import_portable",
 };
 
 TEST_F(WorldCommandTest, TheMultiFileWorldOperationsAnswerAsCommandsNotYetBuilt) {

@@ -24,6 +24,7 @@ import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
 import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
   suggestionsPanel } from "./room.js";
+import { mountSeriesPanel } from "./series-panel.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
@@ -468,6 +469,9 @@ export async function startShelf() {
   sorvel.invoke("get_documents_dir", {}).then((documents) => {
     if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
   }).catch(() => {});
+  mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
+    documentsFolder: () => $("new-parent").value.trim(), refreshShelf: refresh,
+    recentBooks: () => sorvel.invoke("get_recent_projects", {}).catch(() => []) });
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

@@ -3,6 +3,9 @@
 // book's assets (and, if the author asks, among the World's pictures); a picture or a design file
 // goes where the author chooses in the save chooser, outside the World's own folder.
 import { entryName } from "./entries.js";
+import { paintDrawing } from "./plate_paint.js";
+import { el } from "./dom.js";
+import { errorText } from "./session.js";
 
 export const kPlateSizes = [
   ["quarter", "A quarter page (4 × 3 in)", 4, 3],
@@ -228,16 +231,92 @@ export function drawMapCard(map, picture, size, label) {
   return canvas;
 }
 
+// The plate drawn by `draw(label)` for the World as saved, stored in the book: answers the plate
+// record.
+async function storePlate({ session, invoke, projectPath }, draw, derived) {
+  const expectedBook = await savedBook(invoke, projectPath);
+  const base = { worldFile: session.worldFile, expectedWorld: session.world, projectPath, expectedBook };
+  const label = await invoke("world_prepare_plate", base);
+  const canvas = draw(label);
+  return invoke("world_write_plate", { ...base, expectedLabel: label ?? null, base64: canvasBase64(canvas), derived });
+}
+
 // Makes a plate of an atlas map and stores it in the book: answers the plate record.
-export async function makeMapPlate({ session, invoke, projectPath }, map, size, derived) {
+export async function makeMapPlate(context, map, size, derived) {
+  const { session, invoke } = context;
   if (!map.image) throw "Give the map a picture before making a plate of it.";
   await savedWorld(session);
   const url = await invoke("world_read_map_image", { worldFile: session.worldFile, name: map.image });
   const picture = await loadPicture(url);
   if (!picture) throw "The map's picture cannot be shown, so no plate can be made of it.";
-  const expectedBook = await savedBook(invoke, projectPath);
-  const base = { worldFile: session.worldFile, expectedWorld: session.world, projectPath, expectedBook };
-  const label = await invoke("world_prepare_plate", base);
-  const canvas = drawMapCard(map, picture, size, label);
-  return invoke("world_write_plate", { ...base, expectedLabel: label ?? null, base64: canvasBase64(canvas), derived });
+  return storePlate(context, (label) => drawMapCard(map, picture, size, label), derived);
+}
+
+// A drawing of the World (a drawn or studio map, a board) at a print size: its name above, the
+// drawing fitted inside a ruled frame on its own ground, the branch label (when there is one) at
+// the foot. `drawing` is what the view gives: { group, box: { x, y, w, h }, ground }.
+export function drawDrawingCard(name, drawing, size, label) {
+  const [, , w, h] = kPlateSizes.find(([key]) => key === size) ?? kPlateSizes[0];
+  const canvas = document.createElement("canvas");
+  canvas.width = Math.round(w * kDotsPerInch);
+  canvas.height = Math.round(h * kDotsPerInch);
+  const g = canvas.getContext("2d");
+  const unit = canvas.width / 40;
+  g.fillStyle = kPaper;
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.fillStyle = kInk;
+  g.textBaseline = "top";
+  g.font = `bold ${Math.round(unit * 1.6)}px serif`;
+  g.fillText(name, unit * 1.5, unit, canvas.width - 3 * unit);
+  const top = unit * 3.5, bottom = canvas.height - unit * (label ? 3 : 1.5);
+  const frame = { x: unit * 1.5, y: top, w: canvas.width - 3 * unit, h: bottom - top };
+  g.fillStyle = drawing.ground ?? kPaper;
+  g.fillRect(frame.x, frame.y, frame.w, frame.h);
+  paintDrawing(g, drawing.group, drawing.box, frame);
+  g.strokeStyle = kRule;
+  g.lineWidth = unit / 6;
+  g.strokeRect(frame.x, frame.y, frame.w, frame.h);
+  if (label) {
+    g.font = `${Math.round(unit * 0.8)}px sans-serif`;
+    g.fillStyle = kRule;
+    g.textBaseline = "top";
+    g.fillText(label, unit * 1.5, canvas.height - unit * 2.2);
+  }
+  return canvas;
+}
+
+// Makes a plate of a drawing the author is looking at: `picture()` gives the drawing as saved
+// (called after the World is saved). Answers the plate record.
+export async function makeDrawingPlate(context, name, picture, size, derived) {
+  await savedWorld(context.session);
+  const drawing = picture();
+  if (!drawing || !(drawing.box.w > 0) || !(drawing.box.h > 0)) throw "There is nothing drawn here to make a plate of.";
+  return storePlate(context, (label) => drawDrawingCard(name, drawing, size, label), derived);
+}
+
+// The part of a map's or board's screen that makes a plate of it for the book: a print size, a
+// copy among the World's pictures if the author asks, the button and what came of it. `make`
+// (size, keep) answers the plate record; `what` names the thing in the author's words.
+export function platePanel(prefix, what, make) {
+  const size = el("select", { id: `${prefix}-plate-size`, "aria-label": "Print size" },
+    ...kPlateSizes.map(([key, words]) => el("option", { value: key }, words)));
+  const keep = el("input", { type: "checkbox", id: `${prefix}-plate-keep` });
+  const said = el("p", { class: "status", role: "status", id: `${prefix}-plate-status` });
+  const run = async () => {
+    said.className = "status info";
+    said.textContent = "Making the plate…";
+    try {
+      const record = await make(size.value, keep.checked);
+      document.body.dataset.worldPlate = record.filename;
+      said.className = "status ok";
+      said.textContent = `The plate of “${what}” is in the book's pictures as “${record.filename}”.`;
+    } catch (error) {
+      said.className = "status bad";
+      said.textContent = errorText(error);
+    }
+    document.body.dataset.worldPlateSaid = said.textContent;
+  };
+  return el("div", { class: "map-plate" }, el("h3", {}, "A plate for the book"), size,
+    el("label", { class: "check" }, keep, " Keep a copy among the World's pictures"),
+    el("button", { type: "button", id: `${prefix}-plate-make`, onclick: run }, `Make a plate of this ${prefix === "board" ? "board" : "map"}`), said);
 }

@@ -5,6 +5,7 @@ import { el, field } from "./dom.js";
 import { dateOfDay, dayOfDate, formatDay, prepareCalendar, starterCalendar } from "./calendar.js";
 import { entryName, splitList } from "./entries.js";
 import { newId } from "../room/ids.js";
+import { timelineStrip } from "./timeline_strip.js";
 
 export function mountTimeline(container, context) {
   const { session } = context;
@@ -12,11 +13,14 @@ export function mountTimeline(container, context) {
     const world = session.world;
     const math = prepareCalendar(world.calendar);
     container.replaceChildren(el("div", { class: "timeline" },
+      timelineStrip(world, math, session, draw, (text) => context.status(text, "ok")),
       el("section", { class: "timeline-events", "aria-label": "Events" }, el("h2", {}, "Events"),
         eventList(world, math, session, draw), eventForm(world, math, session, context, draw)),
       el("section", { class: "timeline-calendar", "aria-label": "Calendar" }, el("h2", {}, "Calendar"),
         calendarEditor(world, session, draw))));
     document.body.dataset.worldEvents = String(world.events?.length ?? 0);
+    document.body.dataset.worldEventDays = (world.events ?? []).map((e) => String(e.day)).join(",");
+    document.body.dataset.worldEventIds = (world.events ?? []).map((e) => e.id).join(",");
     if (focusId) document.getElementById(focusId)?.focus();
   };
   draw();

@@ -17,6 +17,7 @@ import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { openIndependentCopy } from "./independent_copy.js";
 import { openEntryChangeHistory } from "./entry_changes.js";
+import { openSeriesWorld } from "./series_world.js";
 import { mountChecks } from "./checks.js";
 import { mountReaderExport } from "./reader_export.js";
 
@@ -89,12 +90,16 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-export-reader", title: "One web page of the World for readers, checked first",
+          onclick: () => this.show("Reader export", { check: true }) }, "Export a reader…"),
         el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",
           onclick: () => openIndependentCopy(this) }, "Make an independent copy…"),
         el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted, with Undo",
           onclick: () => openEntryChangeHistory(this) }, "Merges and deletions…"),
+        this.context.projectPath ? el("button", { type: "button", id: "world-series-world", title: "Start the series World, or give a book its own World back",
+          onclick: () => openSeriesWorld(this) }, "Series World…") : null,
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
       el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },

@@ -14,6 +14,7 @@
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_world_path.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world_store/world_text_read.hpp"
 
 namespace sorvel::commands {
 
@@ -220,6 +221,7 @@ std::string world_for_book_result_to_json(const WorldLookup& lookup) {
   if (lookup.world && lookup.world_file) {
     if (auto info = p::link_metadata(*lookup.world_file); info && info->has_value())
       out.reserve(std::min<std::size_t>(static_cast<std::size_t>((*info)->st_size), kAnswerRoomLimit) + 4096);
+    p::advise_large_pages(out);
   }
   j::write_compact(lookup, out);
   return out;

@@ -4,7 +4,8 @@
 
 namespace sorvel::commands {
 
-// The original World a promotion kept for its book: its summary, so that a restore can be offered.
+// Starting a series World (new, copied or promoted from a member book) and restoring a promoted
+// book's original World, with the summary that lets the restore be offered.
 void register_world_promotion_commands(app::AppContext& app);
 
 }  // namespace sorvel::commands

@@ -26,6 +26,25 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
+// A World of many entries takes a while to give back to the allocator (a fifth of an open or a
+// save of 10,000 entries): the answer goes out first and the World is freed beside it. At most
+// one World waits to be freed, so opening after opening never holds more than one spare World.
+constexpr std::size_t kFreedBeside = 1000;
+std::mutex release_mutex;
+std::future<void> release_pending;
+
+void release_after_answer(model::World&& done) {
+  if (done.entities.size() < kFreedBeside) return;
+  auto world = std::make_unique<model::World>(std::move(done));
+  std::lock_guard lock(release_mutex);
+  if (release_pending.valid()) release_pending.wait();
+  try {
+    release_pending = std::async(std::launch::async, [held = std::move(world)]() mutable { held.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the World is freed here, as the lambda that held it is dropped.
+  }
+}
+
 // Saves the World, then drops the library index entries derived from it (still under the storage
 // lock, after the World save lock is released). The index is best effort: the World is saved.
 Result<void> save_world_and_invalidate_index(const fs::path& data_folder, const fs::path& registry,
@@ -41,28 +60,70 @@ struct WorldSaveArguments {
   model::World world;
 };
 
+// The call as the front end writes it: `{"worldFile":"…","world":{…}}`. The World's text is
+// then everything between `"world":` and the final brace, found without a pass over its 30 MB:
+// when that text reads as one World, the call had these two keys exactly once. Any other shape
+// answers nothing and is read member by member.
+std::optional<std::pair<std::string_view, std::string_view>> file_then_world(std::string_view args) {
+  std::size_t at = 0;
+  const auto skip_space = [&] {
+    while (at < args.size() && (args[at] == ' ' || args[at] == '\t' || args[at] == '\n' || args[at] == '\r'))
+      ++at;
+  };
+  const auto take = [&](std::string_view word) {
+    skip_space();
+    if (args.substr(at, word.size()) != word) return false;
+    at += word.size();
+    return true;
+  };
+  if (!take("{") || !take("\"worldFile\"") || !take(":")) return std::nullopt;
+  skip_space();
+  const std::size_t file_start = at;
+  if (at >= args.size() || args[at] != '"') return std::nullopt;
+  for (++at; at < args.size() && args[at] != '"'; ++at) {
+    if (args[at] == '\\') ++at;
+  }
+  if (at >= args.size()) return std::nullopt;
+  const std::string_view file = args.substr(file_start, ++at - file_start);
+  if (!take(",") || !take("\"world\"") || !take(":")) return std::nullopt;
+  std::size_t end = args.size();
+  while (end > at &&
+         (args[end - 1] == ' ' || args[end - 1] == '\t' || args[end - 1] == '\n' || args[end - 1] == '\r'))
+    --end;
+  if (end == at || args[end - 1] != '}') return std::nullopt;
+  return std::pair{file, args.substr(at, end - 1 - at)};
+}
+
 // The whole World travels as one argument of some 30 MB. It is read straight from its text (the
 // text road of the World reader, three times faster than building the argument tree first), while
 // the World file on disk is checked beside it. Any call that does not have each key exactly once
 // is read the ordinary way, which gives the ordinary refusals.
-std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call) {
+std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool leading_first = true) {
   const app::CommandRequest& request = call.request();
   if (request.args_are_bytes || request.args_json.empty()) return std::nullopt;
-  auto members = json::object_member_texts(request.args_json);
-  if (!members) return std::nullopt;
   std::optional<std::string_view> file_text, world_text;
-  for (const auto& [key, text] : *members) {
-    if (key != "worldFile" && key != "world") continue;
-    auto& slot = key == "worldFile" ? file_text : world_text;
-    if (slot) return std::nullopt;
-    slot = text;
+  const auto leading = leading_first ? file_then_world(request.args_json) : std::nullopt;
+  if (leading) {
+    std::tie(file_text, world_text) = *leading;
+  } else {
+    auto members = json::object_member_texts(request.args_json);
+    if (!members) return std::nullopt;
+    for (const auto& [key, text] : *members) {
+      if (key != "worldFile" && key != "world") continue;
+      auto& slot = key == "worldFile" ? file_text : world_text;
+      if (slot) return std::nullopt;
+      slot = text;
+    }
+    if (!file_text || !world_text) return std::nullopt;
   }
-  if (!file_text || !world_text) return std::nullopt;
   const auto refuse = [&](std::string_view key, const std::string& reason) -> app::ArgumentError {
     return app::ArgumentError(app::invalid_args_text(key, call.command(), reason));
   };
   auto file_value = json::parse(*file_text);
-  if (!file_value) throw refuse("worldFile", file_value.error());
+  if (!file_value) {
+    if (leading) return read_world_save_quickly(call, false);
+    throw refuse("worldFile", file_value.error());
+  }
   auto file = json::read_value<std::string>(*file_value);
   if (!file) throw refuse("worldFile", file.error());
   if (auto checked = p::refuse_nul("path", *file); !checked) throw app::ArgumentError(checked.error());
@@ -71,7 +132,12 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call) {
   auto ahead = std::async(std::launch::async, [&] { p::check_stored_world_ahead(arguments.world_file); });
   auto world = model::world_from_json_text(*world_text);
   ahead.wait();
-  if (!world) throw refuse("world", world.error());
+  if (!world) {
+    // The text after "world": may hold more than the World (another key after it): the call is
+    // read member by member, which gives the refusal it always gave.
+    if (leading) return read_world_save_quickly(call, false);
+    throw refuse("world", world.error());
+  }
   arguments.world = std::move(*world);
   return arguments;
 }
@@ -88,12 +154,15 @@ WorldSaveArguments read_world_save_arguments(app::Call& call) {
 app::Answer world_save(app::Call& call) {
   // The file on disk is checked while the World argument is read; the save takes that check
   // only when the file is still the same one.
-  auto [world_file, world] = read_world_save_arguments(call);
+  auto arguments = read_world_save_arguments(call);
+  const fs::path& world_file = arguments.world_file;
+  const model::World& world = arguments.world;
   auto data_folder = platform::application_local_data_folder();
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry
                            ? save_world_and_invalidate_index(*data_folder, *registry, world_file, world)
                            : p::world_lock_guard(world_file, world);
+  release_after_answer(std::move(arguments.world));
   if (!saved) return std::move(saved).take_error();
   return app::null_answer();
 }
@@ -106,29 +175,10 @@ app::Answer world_create_for_book(app::Call& call) {
   return world_answer(*world);
 }
 
-// A World of many entries takes a while to give back to the allocator (a fifth of an open of
-// 10,000 entries): the answer goes out first and the World is freed beside it. At most one World
-// waits to be freed, so opening after opening never holds more than one spare World.
-constexpr std::size_t kFreedBeside = 1000;
-std::mutex release_mutex;
-std::future<void> release_pending;
-
-void release_after_answer(WorldLookup&& lookup) {
-  if (!lookup.world || lookup.world->entities.size() < kFreedBeside) return;
-  auto world = std::make_unique<model::World>(std::move(*lookup.world));
-  std::lock_guard lock(release_mutex);
-  if (release_pending.valid()) release_pending.wait();
-  try {
-    release_pending = std::async(std::launch::async, [held = std::move(world)]() mutable { held.reset(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the World is freed here, as the lambda that held it is dropped.
-  }
-}
-
 app::Answer lookup_answer(Result<WorldLookup> lookup) {
   if (!lookup) return std::move(lookup).take_error();
   std::string answer = world_for_book_result_to_json(*lookup);
-  release_after_answer(std::move(*lookup));
+  if (lookup->world) release_after_answer(std::move(*lookup->world));
   return answer;
 }
 

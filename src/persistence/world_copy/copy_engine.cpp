@@ -151,6 +151,79 @@ std::string with_paragraph(const json::Value& entry, std::string_view key, const
   return text_of(entry, key) + "\n\n" + addition;
 }
 
+// The lore accounts of the copied entries travel with them: each account gets an identity of the
+// copy, its sources are re-pointed, and a source that cannot follow (outside the selection and
+// not mapped, the account's own entry, or a repeat) stays in a history beside it, never over an
+// earlier history.
+Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string>& selection,
+                                json::Value& result) {
+  const json::Value* building = context.source.find("worldBuilding");
+  const json::Value* accounts =
+      building && building->is_object() ? building->find("accountsByEntry") : nullptr;
+  if (!accounts || !accounts->is_object()) return {};
+  std::map<std::string, json::Array> lists;
+  for (const std::string& id : selection) {
+    const json::Value* list = accounts->find(id);
+    if (!list || !list->is_array()) continue;
+    const std::string& owner = context.entry_map.at(id);
+    json::Array copied;
+    for (const json::Value& account : list->as_array()) {
+      if (!account.is_object()) return make_error("Invalid source lore account");
+      const json::Value* own_id = account.find("id");
+      const std::string key = !own_id               ? std::string()
+                              : own_id->is_string() ? own_id->as_string()
+                                                    : json::write_compact(*own_id);
+      json::Value copy = account;
+      copy.as_object().insert_or_assign(
+          "id", json::Value(copy_identity(context.request.operation_id, "account", id + ":" + key)));
+      json::Array sources, history;
+      if (const json::Value* ids = account.find("sourceIds"); ids && ids->is_array()) {
+        for (const json::Value& source : ids->as_array()) {
+          if (!source.is_string()) return make_error("Invalid account source identity");
+          auto mapped = context.map_reference(source.as_string());
+          if (!mapped) return std::move(mapped).take_error();
+          const bool follows = *mapped && **mapped != owner &&
+                               std::none_of(sources.begin(), sources.end(), [&](const json::Value& kept) {
+                                 return kept.as_string() == **mapped;
+                               });
+          if (follows)
+            sources.emplace_back(**mapped);
+          else
+            history.emplace_back(json::Object{
+                {"id", source}, {"name", json::Value(context.display_name(source.as_string()))}});
+        }
+      }
+      copy.as_object().insert_or_assign("sourceIds", json::Value(std::move(sources)));
+      if (!history.empty()) {
+        std::string name = "copiedSourceHistory";
+        while (copy.as_object().contains(name)) name += '_';
+        copy.as_object().insert_or_assign(name, json::Value(std::move(history)));
+      }
+      copied.push_back(std::move(copy));
+    }
+    lists.emplace(owner, std::move(copied));
+  }
+  if (lists.empty()) return {};
+  json::Object& root = result.as_object();
+  json::Value* destination = root.find("worldBuilding");
+  if (!destination)
+    destination =
+        &root.insert_or_assign("worldBuilding", json::Value(json::Object{{"version", json::Value(1)}}));
+  else if (destination->is_null())
+    *destination = json::Value(json::Object{});
+  if (!destination->is_object()) return make_error("Invalid destination world-building data");
+  json::Value* by_entry = destination->as_object().find("accountsByEntry");
+  if (!by_entry)
+    by_entry = &destination->as_object().insert_or_assign("accountsByEntry", json::Value(json::Object{}));
+  if (!by_entry->is_object()) return make_error("Invalid destination lore accounts");
+  for (auto& [owner, list] : lists) {
+    if (by_entry->as_object().contains(owner))
+      return make_error("The independent copy account identity already exists; review a new operation.");
+    by_entry->as_object().insert_or_assign(owner, json::Value(std::move(list)));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key) {
@@ -541,6 +614,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
   if (auto r = append_to(result, "boards", std::move(boards)); !r) return std::move(r).take_error();
   if (auto r = append_to(result, "relations", std::move(relations)); !r) return std::move(r).take_error();
   if (!templates.empty()) result.as_object().insert_or_assign("propertyTemplates", json::Value(templates));
+  if (auto r = copy_lore_accounts(context, selection, result); !r) return std::move(r).take_error();
 
   if (auto r = check_world_identities(result); !r) return std::move(r).take_error();
   auto typed = model::deserialize_world_value_ref(result);

@@ -14,6 +14,7 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -32,43 +33,16 @@ struct InspectedWorld {
   std::string revision;  // over the World file and the series registry
 };
 
-Result<std::optional<std::string>> registry_revision(const fs::path& registry) {
-  if (registry.empty()) return std::optional<std::string>{};
-  auto bytes = read_optional_regular_file(registry);
-  if (!bytes) return std::move(bytes).take_error();
-  if (!bytes->has_value()) return std::optional<std::string>{};
-  return std::optional(content_hash_hex(**bytes));
-}
-
-// One reading of a World file: its bytes, its parse, its typed form, and the revision of every
-// file the reading depended on.
+// One reading of a World file with everything that owns it: its bytes, its parse, its typed form,
+// and the revision of every file the reading depended on.
 Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path& registry) {
-  auto guard = storage_lock();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
-    return std::move(gate).take_error();
-  if (world_file.filename() != "world.json")
-    return make_error("Choose an authoring world.json file for entry merging.");
-  auto bytes = read_optional_regular_file(world_file);
-  if (!bytes) return std::move(bytes).take_error();
-  if (!bytes->has_value()) return make_error("The World file is missing.");
-  auto document = json::parse(**bytes);
-  if (!document) return std::move(document).take_error();
-  auto world = model::deserialize_world_value_ref(*document);
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  auto world = model::deserialize_world_value_ref(inspection->world_document);
   if (!world) return make_error("Cannot inspect the World: " + world.error());
-  auto canonical = canonical_path(world_file);
-  if (!canonical) return std::move(canonical).take_error();
-  if (!canonical->has_parent_path()) return make_error("The World folder is missing.");
-  auto registry_hash = registry_revision(registry);
-  if (!registry_hash) return std::move(registry_hash).take_error();
-  json::Value sources(
-      json::Array{json::Value(json::Object{{"owner", json::Value("world")},
-                                           {"path", json::Value("world.json")},
-                                           {"revision", json::Value(content_hash_hex(**bytes))}})});
-  json::Value inputs(json::Array{std::move(sources),
-                                 *registry_hash ? json::Value(**registry_hash) : json::Value(),
-                                 json::Value(json::Object{})});
-  return InspectedWorld{canonical->parent_path(), std::move(**bytes), std::move(*document), std::move(*world),
-                        content_hash_hex(json::write_compact(inputs))};
+  const std::string revision = inspection_revision(*inspection);
+  return InspectedWorld{inspection->world_file.parent_path(), std::move(inspection->world_bytes),
+                        std::move(inspection->world_document), std::move(*world), revision};
 }
 
 TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{"world", folder}}; }

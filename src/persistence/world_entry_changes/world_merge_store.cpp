@@ -19,9 +19,9 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world_entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world_entry_changes/manuscript_entry_references.hpp"
-#include "src/persistence/world_entry_changes/world_entry_owners.hpp"
 #include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 

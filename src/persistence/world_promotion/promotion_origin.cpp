@@ -172,6 +172,10 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
                                : std::string();
   if (auto confined = confined_origin_receipt_paths(book_root, relative); !confined)
     return std::move(confined).take_error();
+  auto manifest_bytes = read_required_file(book_root / "manifest.json");
+  if (!manifest_bytes) return std::move(manifest_bytes).take_error();
+  auto manifest = model::parse_project_manifest(*manifest_bytes);
+  if (!manifest) return std::move(manifest).take_error();
   auto world_exists = exists_unfollowed(book_root / "world.json");
   if (!world_exists) return std::move(world_exists).take_error();
 
@@ -187,6 +191,9 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   origin.registry_hash = content_hash_hex(**registry_bytes);
   origin.origin_hash = content_hash_hex(*receipt_bytes);
   origin.original_bytes = std::move(original->bytes);
+  origin.original_world = std::move(original->world);
+  origin.shared_world = std::move(shared_world->world);
+  origin.declared_files = {manifest->book_file, manifest->styles_file, "manifest.json"};
   return std::optional(std::move(origin));
 }
 

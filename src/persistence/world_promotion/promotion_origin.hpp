@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "json/result.hpp"
 #include "model/series/origin_receipt.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/series/series_seed_book.hpp"
 
 namespace sorvel::persistence {
@@ -25,6 +27,10 @@ struct WorldOrigin {
   std::string registry_hash;
   std::string origin_hash;
   std::string original_bytes;
+  model::World original_world;
+  model::World shared_world;
+  // The book's manifest `bookFile` and `stylesFile`, and "manifest.json".
+  std::set<std::string> declared_files;
 };
 
 // None when the series has no retained original. The caller holds the storage lock.

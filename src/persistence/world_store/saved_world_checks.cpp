@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -14,6 +15,7 @@
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world_store/world_text_read.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -266,20 +268,28 @@ json::Value world_identity_value(const model::World& world) {
 }
 
 Result<std::string> serialise_world_for_save(const model::World& world,
-                                             const std::optional<WorldBranchState>& branch) {
+                                             const std::optional<WorldBranchState>& branch,
+                                             std::size_t likely_size) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   if (!branch) {
     // A canonical World is written only with every identifier present and unique. The audit reads
     // the World as JSON; it runs beside the writing of the bytes, which are dropped on a refusal.
     auto identities =
         std::async(std::launch::async, [&] { return check_world_identities(world_identity_value(world)); });
+    // Room for the whole text at once, in large pages: the writer's runs then never grow by
+    // copying themselves, and tens of megabytes fault in a few pages.
+    constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
     std::string bytes;
+    if (likely_size > 0) {
+      bytes.reserve(std::min(likely_size + likely_size / 8 + 65536, kRoomLimit));
+      advise_large_pages(bytes);
+    }
     if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
-      bytes = model::world_to_pretty_json(world);
+      model::world_to_json_writer_2(world, bytes);
     } else {
       model::World stamped = world;
       stamped.schema_version = model::WORLD_SCHEMA_VERSION;
-      bytes = model::world_to_pretty_json(stamped);
+      model::world_to_json_writer_2(stamped, bytes);
     }
     if (auto checked = identities.get(); !checked) return std::move(checked).take_error();
     return bytes;

@@ -60,7 +60,9 @@ json::Value world_identity_value(const model::World& world);
 
 // The pretty bytes to store: drawn maps validated again; a canonical World needs identities that
 // pass the audit and gets `schemaVersion` of at least 37; a branch's World carries its branch's record.
+// `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 Result<std::string> serialise_world_for_save(const model::World& world,
-                                             const std::optional<WorldBranchState>& branch);
+                                             const std::optional<WorldBranchState>& branch,
+                                             std::size_t likely_size = 0);
 
 }  // namespace sorvel::persistence

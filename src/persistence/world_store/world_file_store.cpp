@@ -21,6 +21,7 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world_store/saved_world_checks.hpp"
 #include "src/persistence/world_store/world_origin.hpp"
+#include "src/persistence/world_store/world_text_read.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -195,18 +196,19 @@ Result<std::optional<model::World>> load_world_file(const fs::path& world_file) 
   auto info = followed_metadata(world_file);
   if (!info || !info->has_value()) return Answer{};
   const auto before = regular_file_identity(world_file);
-  auto text = read_file(world_file, FileKind::Record, Links::Follow);
-  if (!text) return make_error(damaged_text(world_file, "IO error: " + text.error()));
+  auto read = read_world_text(world_file);
+  if (!read) return make_error(damaged_text(world_file, "IO error: " + read.error()));
+  const std::string_view text = read->view();
   // The search for a branch record runs beside the reading of the World.
   std::future<bool> unnamed;
   if (before) {
     try {
-      unnamed = std::async(std::launch::async, [&] { return opened_without_branch_record(*text); });
+      unnamed = std::async(std::launch::async, [&] { return opened_without_branch_record(text); });
     } catch (const std::system_error&) {
-      unnamed = std::async(std::launch::deferred, [&] { return opened_without_branch_record(*text); });
+      unnamed = std::async(std::launch::deferred, [&] { return opened_without_branch_record(text); });
     }
   }
-  auto world = model::world_from_json_text(*text);
+  auto world = model::world_from_json_text(text);
   const bool without_record = unnamed.valid() && unnamed.get();
   if (!world) return make_error(damaged_text(world_file, "JSON error: " + world.error()));
   if (auto maps = model::validate_world_drawn_maps(*world); !maps)
@@ -289,7 +291,9 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   }
   auto branch = check_world_origin(world_file, world, record);
   if (!branch) return std::move(branch).take_error();
-  auto bytes = serialise_world_for_save(world, *branch);
+  const auto stored = regular_file_identity(world_file);
+  auto bytes =
+      serialise_world_for_save(world, *branch, stored ? static_cast<std::size_t>(stored->st_size) : 0);
   if (!bytes) return std::move(bytes).take_error();
 
   const fs::path folder = *parent_of(world_file);

@@ -319,7 +319,27 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   fitAll();
   afterLayout(() => { fitAll(); redraw(); });
   say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
-  return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
+  return {
+    // The board as it is shown now (or the moment shown), for a plate: its cards, links, lines
+    // and groups with room around them, on the board's ground.
+    picture() {
+      const b = board();
+      if (!b) return null;
+      const content = model.contentOf(b, state.moment);
+      const chosen = state.chosen;
+      state.chosen = null;  // drawn as it is, without the card chosen on screen
+      redraw();
+      const drawn = layer.getBBox?.() ?? { x: 0, y: 0, width: 0, height: 0 };
+      const group = layer.cloneNode(true);
+      state.chosen = chosen;
+      redraw();
+      if (!(drawn.width > 0 && drawn.height > 0)) return { group, box: { x: 0, y: 0, w: 0, h: 0 } };
+      const room = 40;
+      return { group, box: { x: drawn.x - room, y: drawn.y - room, w: drawn.width + 2 * room, h: drawn.height + 2 * room },
+        ground: safeColour(content.ground?.color ?? b.ground?.color, "#fbfaf6") };
+    },
+    unmount() { unlisten(); view.destroy(); container.replaceChildren(); },
+  };
 }
 
 // "1 link", "3 links".

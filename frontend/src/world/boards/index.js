@@ -3,8 +3,10 @@
 import { html, say, fill } from "../draw.js";
 import { mountBoard } from "./board_view.js";
 import { newBoard, roomsInside } from "./board_model.js";
+import { makeDrawingPlate, platePanel } from "../plates.js";
 
-export function mountBoards(container, session) {
+// `context` (the World screen's, when it gives one) lets a board be made into a plate for the book.
+export function mountBoards(container, session, _target, context = null) {
   let open = null;
   let mounted = null;
   const list = html("nav", { class: "map-picker", "aria-label": "The World's boards" });
@@ -37,7 +39,15 @@ export function mountBoards(container, session) {
         const board = newBoard(title);
         session.change((w) => { (w.boards ??= []).push(board); });
         show(board.id);
-      } }, "New board")), status);
+      } }, "New board")), platePart(), status);
+  }
+
+  // A plate of the board shown, for the book the World was opened from.
+  function platePart() {
+    const b = boards().find((x) => x.id === open);
+    if (!b || !context?.projectPath || !mounted?.picture) return null;
+    const name = b.name || "Untitled board";
+    return platePanel("board", name, (size, keep) => makeDrawingPlate({ ...context, session }, name, () => mounted.picture(), size, keep));
   }
 
   function show(id) {

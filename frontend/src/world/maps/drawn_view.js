@@ -238,5 +238,21 @@ export function mountDrawnMap(container, session, mapId) {
   fitAll();
   afterLayout(() => fitAll());
   say(status, "Choose a label, stamp or feature to rename or move it.");
-  return { unmount() { unlisten(); view.destroy(); container.replaceChildren(); } };
+  return {
+    // The map as it is drawn now (the sheet or the studio map, on the floor and in the story view
+    // shown), for a plate: its marks and their box in the map's own units.
+    picture() {
+      const d = doc();
+      if (!d) return null;
+      const { w, h } = size(d);
+      const chosen = state.chosen;
+      state.chosen = null;  // drawn as it is, without the mark chosen on screen
+      redraw();
+      const group = marks.cloneNode(true);
+      state.chosen = chosen;
+      redraw();
+      return { group, box: { x: 0, y: 0, w, h }, ground: null };
+    },
+    unmount() { unlisten(); view.destroy(); container.replaceChildren(); },
+  };
 }

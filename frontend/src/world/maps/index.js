@@ -4,11 +4,9 @@ import { html, say, fill } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import { mountAtlas } from "./atlas_view.js";
 import { mountDrawnMap } from "./drawn_view.js";
-import { errorText } from "../session.js";
-import { kPlateSizes, makeMapPlate } from "../plates.js";
+import { makeDrawingPlate, makeMapPlate, platePanel } from "../plates.js";
 
-// `context` (the World screen's, when it gives one) lets an atlas map be made into a plate for the
-// book.
+// `context` (the World screen's, when it gives one) lets a map be made into a plate for the book.
 export function mountMaps(container, session, _target, context = null) {
   let open = null;       // { kind, id }
   let mounted = null;
@@ -40,30 +38,20 @@ export function mountMaps(container, session, _target, context = null) {
       } }, "New atlas map")), platePart(), status);
   }
 
-  // A plate of the atlas map shown, for the book the World was opened from.
+  // A plate of the map shown (an atlas map over its picture, a drawn or studio map as it is
+  // drawn), for the book the World was opened from.
   function platePart() {
-    const map = open?.kind === "atlas" ? (session.world.maps ?? []).find((m) => m.id === open.id) : null;
-    if (!map || !context?.projectPath) return null;
-    const size = html("select", { id: "map-plate-size", "aria-label": "Print size" },
-      ...kPlateSizes.map(([key, words]) => html("option", { value: key }, words)));
-    const keep = html("input", { type: "checkbox", id: "map-plate-keep" });
-    const said = html("p", { class: "status", role: "status", id: "map-plate-status" });
-    const make = async () => {
-      said.className = "status info";
-      said.textContent = "Making the plate…";
-      try {
-        const record = await makeMapPlate({ ...context, session }, map, size.value, keep.checked);
-        document.body.dataset.worldPlate = record.filename;
-        said.className = "status ok";
-        said.textContent = `The plate of “${map.name}” is in the book's pictures as “${record.filename}”.`;
-      } catch (error) {
-        said.className = "status bad";
-        said.textContent = errorText(error);
-      }
-    };
-    return html("div", { class: "map-plate" }, html("h3", {}, "A plate for the book"), size,
-      html("label", { class: "check" }, keep, " Keep a copy among the World's pictures"),
-      html("button", { type: "button", id: "map-plate-make", onclick: make }, "Make a plate of this map"), said);
+    if (!open || !context?.projectPath) return null;
+    const plateContext = { ...context, session };
+    if (open.kind === "atlas") {
+      const map = (session.world.maps ?? []).find((m) => m.id === open.id);
+      if (!map) return null;
+      return platePanel("map", map.name || "Untitled map", (size, keep) => makeMapPlate(plateContext, map, size, keep));
+    }
+    const drawn = (session.world.drawnMaps ?? []).find((d) => d.id === open.id);
+    if (!drawn || !mounted?.picture) return null;
+    return platePanel("map", drawn.name || "Untitled map",
+      (size, keep) => makeDrawingPlate(plateContext, drawn.name || "Untitled map", () => mounted.picture(), size, keep));
   }
 
   function show(m) {

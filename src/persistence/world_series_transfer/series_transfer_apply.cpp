@@ -1,0 +1,137 @@
+#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
+#include "src/persistence/world_series_transfer/world_media_tree.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<void> recover_registry_operations(const fs::path& registry) {
+  if (auto r = recover_series_transfer(registry); !r) return std::move(r).take_error();
+  if (auto r = recover_promotion_restore(registry); !r) return std::move(r).take_error();
+  return {};
+}
+
+Result<fs::path> registry_folder(const fs::path& registry) {
+  auto folder = parent_of(registry);
+  if (!folder) return make_error("Missing registry folder.");
+  return folder->empty() ? fs::path(".") : *folder;
+}
+
+}  // namespace
+
+Result<model::SeriesTransferReview> prepare_series_transfer(const fs::path& registry,
+                                                            const model::SeriesTransferRequest& request) {
+  auto guard = storage_lock();
+  if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
+  auto plan = plan_series_transfer(registry, request, new_uuid_v4(), current_timestamp());
+  if (!plan) return std::move(plan).take_error();
+  return std::move(plan->review);
+}
+
+Result<json::Value> apply_series_transfer(const fs::path& registry,
+                                          const model::SeriesTransferReview& review) {
+  auto guard = storage_lock();
+  if (auto r = recover_registry_operations(registry); !r) return std::move(r).take_error();
+  auto plan = plan_series_transfer(registry, review.request, review.world_id, review.prepared_at);
+  if (!plan) return std::move(plan).take_error();
+  if (plan->review.revision != review.revision)
+    return make_error(
+        "The series, source World or its assets changed. Review the transfer again; no files were changed.");
+  auto folder = registry_folder(registry);
+  if (!folder) return std::move(folder).take_error();
+  if (auto published =
+          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kSeriesTransferRecord,
+                                   json::write_pretty(plan->record));
+      !published)
+    return std::move(published).take_error();
+  auto journal = resolve_transaction_path(plan->scope.roots, "registry", kSeriesTransferJournal);
+  if (!journal) return std::move(journal).take_error();
+  auto committed = commit_file_transaction(*journal, plan->scope.roots, plan->files, plan->directories);
+  auto left = entry_present(*journal);
+  if (!left) return std::move(left).take_error();
+  if (!*left)
+    if (auto removed = remove_series_transfer_marker(registry); !removed)
+      return std::move(removed).take_error();
+  if (!committed) return std::move(committed).take_error();
+  return std::move(plan->world);
+}
+
+Result<void> remove_series_transfer_marker(const fs::path& registry) {
+  auto folder = registry_folder(registry);
+  if (!folder) return std::move(folder).take_error();
+  storage_step("series-transfer-record-removal");
+  if (::unlink((*folder / kSeriesTransferRecord).c_str()) != 0 && errno != ENOENT)
+    return make_error(os_error_text(errno));
+  (void)sync_folder(*folder);
+  return {};
+}
+
+Result<bool> recover_series_transfer(const fs::path& registry) {
+  auto guard = storage_lock();
+  auto folder = registry_folder(registry);
+  if (!folder) return std::move(folder).take_error();
+  const fs::path marker = *folder / kSeriesTransferRecord;
+  auto present = entry_present(marker);
+  if (!present) return std::move(present).take_error();
+  if (!*present) return false;
+  auto bytes = read_optional_regular_file(marker);
+  if (!bytes) return std::move(bytes).take_error();
+  if (!bytes->has_value()) return make_error("The required file is missing: " + marker.string());
+  auto record = json::read_text<model::SeriesTransferRecord>(**bytes);
+  if (!record) return std::move(record).take_error();
+  if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
+  auto scope = resolve_series_transfer_scope(registry, record->request, true);
+  if (!scope) return std::move(scope).take_error();
+  const std::string registry_hash = content_hash_hex(scope->registry_bytes);
+  auto destination = resolve_transaction_path(scope->roots, "destination", scope->folder_name);
+  if (!destination) return std::move(destination).take_error();
+  bool owned = (registry_hash == record->registry_before || registry_hash == record->registry_after) &&
+               scope->identities.size() == record->identities.size() &&
+               *destination == fs::path(record->destination);
+  for (std::size_t i = 0; owned && i < scope->identities.size(); ++i)
+    owned = same_identity(scope->identities[i], record->identities[i]);
+  if (!owned)
+    return make_error(
+        "Series World recovery ownership changed. Restore the original registry and book paths; backups "
+        "retained.");
+  auto journal = resolve_transaction_path(scope->roots, "registry", kSeriesTransferJournal);
+  if (!journal) return std::move(journal).take_error();
+  if (auto r = recover_file_transaction_series_transfer(*journal, scope->roots, scope->folder_name,
+                                                        scope->folder_name + "/", scope->registry_name,
+                                                        record->request.promote);
+      !r)
+    return std::move(r).take_error();
+  if (auto removed = remove_series_transfer_marker(registry); !removed)
+    return std::move(removed).take_error();
+  return true;
+}
+
+void install_series_transfer_recovery() {
+  RecoveryHooks hooks = recovery_hooks();
+  hooks.series_transfer = [](const fs::path& registry) -> Result<void> {
+    auto r = recover_series_transfer(registry);
+    if (!r) return std::move(r).take_error();
+    return {};
+  };
+  set_recovery_hooks(hooks);
+}
+
+}  // namespace sorvel::persistence

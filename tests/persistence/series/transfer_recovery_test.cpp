@@ -1,0 +1,182 @@
+// Recovery markers of a series transfer and of a promotion restore that cannot be trusted: a
+// marker of another version, one too large to read, one whose books or registry changed since,
+// and a journal that names files the operation never writes. Each is refused with the words that
+// keep the backups, and the marker, the journal and every file of the shelf stay as they were.
+#include <gtest/gtest.h>
+
+#include "json/record.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
+#include "tests/persistence/child_process.hpp"
+#include "tests/persistence/series/transfer_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::saga_files;
+using testing::write_text;
+
+class TransferRecovery : public testing::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    install_series_transfer_recovery();
+    install_promotion_restore_recovery();
+    saga = testing::make_saga_shelf(
+        root(), [&](const std::string& n, const std::string& t) { return make_project(n, t); });
+  }
+  fs::path registry_folder() const { return saga.registry.parent_path(); }
+  std::map<std::string, std::string> everything() {
+    auto files = saga_files(saga.shelf);
+    for (auto& [path, bytes] : saga_files(registry_folder())) files[".sorvel/" + path] = bytes;
+    return files;
+  }
+  // Kills an apply just after its journal was published, so that a transaction is pending.
+  void leave_pending(const std::function<bool()>& apply) {
+    EXPECT_TRUE(testing::run_killed_at(1, "transaction:published", apply).killed);
+  }
+  // The recovery refuses with `expected`, and refuses again the next time: nothing was lost.
+  void expect_refused(const std::string& expected) {
+    const auto before = everything();
+    for (int again = 0; again < 2; ++again) {
+      auto listed = load_series_list(saga.registry);
+      ASSERT_FALSE(listed);
+      EXPECT_EQ(listed.error(), expected);
+    }
+    EXPECT_EQ(everything(), before);
+  }
+
+  testing::SagaShelf saga;
+};
+
+TEST_F(TransferRecovery, AnUntrustedTransferRecordKeepsEverything) {
+  auto review = prepare_series_transfer(saga.registry, {"s1", saga.books[1].string(), true});
+  ASSERT_TRUE(review) << review.error();
+  const fs::path marker = registry_folder() / kSeriesTransferRecord;
+  leave_pending([&] { return apply_series_transfer(saga.registry, *review).ok(); });
+  ASSERT_TRUE(fs::exists(marker));
+  ASSERT_TRUE(fs::exists(registry_folder() / kSeriesTransferJournal));
+  const std::string record = read_text(marker);
+
+  struct Case {
+    const char* what;
+    std::function<void()> tamper;
+    std::string refusal;
+  };
+  const std::string registry = read_text(saga.registry);
+  const fs::path journal = registry_folder() / kSeriesTransferJournal / "journal.json";
+  const std::string journal_text = read_text(journal);
+  const Case cases[] = {
+      {"another version",
+       [&] {
+         std::string text = record;
+         text.replace(text.find(R"("version": 1)"), 12, R"("version": 2)");
+         write_text(marker, text);
+       },
+       "Unsupported series World recovery record; backups retained."},
+      {"a record too large to read",
+       [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
+       "Portable World file exceeds the supported size limit or is not a regular file."},
+      {"a registry edited by hand", [&] { write_text(saga.registry, registry + "\n"); },
+       "Series World recovery ownership changed. Restore the original registry and book paths; backups "
+       "retained."},
+      {"a journal naming a folder beside the shared World's",
+       [&] {
+         std::string text = journal_text;
+         for (std::size_t at = text.find("Saga_ Dawn_.sorvelworld/"); at != std::string::npos;
+              at = text.find("Saga_ Dawn_.sorvelworld/", at + 1))
+           text.replace(at, 24, "Saga_ Dawn_.sorvelworldX/");
+         write_text(journal, text);
+       },
+       "The recovery journal contains an unrelated destination; backups retained."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.tamper();
+    expect_refused(c.refusal);
+    auto written = write_series_registry(saga.registry, {});
+    EXPECT_FALSE(written);
+    write_text(marker, record);
+    write_text(saga.registry, registry);
+    write_text(journal, journal_text);
+  }
+  // Untouched, the same record is finished: the promotion is rolled back whole.
+  const auto listed = load_series_list(saga.registry);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE((*listed)[0].world_path);
+  EXPECT_TRUE(fs::exists(saga.books[1] / "world.json"));
+}
+
+TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
+  auto transfer = prepare_series_transfer(saga.registry, {"s1", saga.books[1].string(), true});
+  ASSERT_TRUE(transfer) << transfer.error();
+  ASSERT_TRUE(apply_series_transfer(saga.registry, *transfer));
+  auto review = prepare_promotion_restore(saga.registry, "s1");
+  ASSERT_TRUE(review) << review.error();
+  leave_pending([&] { return apply_promotion_restore(saga.registry, *review, true).ok(); });
+  const fs::path marker = registry_folder() / kPromotionRestoreMarker;
+  ASSERT_TRUE(fs::exists(marker));
+  const std::string record = read_text(marker);
+  const std::string registry = read_text(saga.registry);
+  const fs::path journal = registry_folder() / kPromotionRestoreJournal / "journal.json";
+  const std::string journal_text = read_text(journal);
+  const fs::path manifest = saga.books[1] / "manifest.json";
+  const std::string manifest_text = read_text(manifest);
+
+  struct Case {
+    const char* what;
+    std::function<void()> tamper;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"an identity that is no UUID",
+       [&] {
+         std::string text = record;
+         text.replace(text.find(review->id), review->id.size(), "../../elsewhere");
+         write_text(marker, text);
+       },
+       "Invalid original World restoration recovery record."},
+      {"a marker too large to read",
+       [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
+       "Portable World file exceeds the supported size limit or is not a regular file."},
+      {"a book whose manifest changed", [&] { write_text(manifest, manifest_text + " "); },
+       "Original World restoration owners changed. Restore their original registration and paths; backups "
+       "retained."},
+      {"a series whose shared World was unregistered",
+       [&] {
+         std::string text = registry;
+         const std::size_t at = text.find(R"("worldPath")");
+         text.replace(at, text.find('\n', at) - at, R"("worldPath": null)");
+         write_text(saga.registry, text);
+       },
+       "The promoted World is no longer registered; restoration backups retained."},
+      {"a journal naming the manuscript",
+       [&] {
+         std::string text = journal_text;
+         text.replace(text.find(R"("path":"world.json")"), 19, R"("path":"book.json")");
+         write_text(journal, text);
+       },
+       "The recovery journal contains an unrelated destination; backups retained."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.tamper();
+    expect_refused(c.refusal);
+    write_text(marker, record);
+    write_text(saga.registry, registry);
+    write_text(journal, journal_text);
+    write_text(manifest, manifest_text);
+  }
+  const auto listed = load_series_list(saga.registry);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(fs::exists(saga.books[1] / "world.json"));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

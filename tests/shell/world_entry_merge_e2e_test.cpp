@@ -44,7 +44,7 @@ class WorldEntryMerge : public WritingRoom {
 
 TEST_F(WorldEntryMerge, MergesTwoEntriesAfterItsReviewAndUndoesTheMerge) {
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));
   type("The Lighthouse");
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));
@@ -113,7 +113,7 @@ TEST_F(WorldEntryMerge, MergesTwoEntriesAfterItsReviewAndUndoesTheMerge) {
   shot("world-merged.png");
 
   // The history of merges and deletions, and Undo.
-  ASSERT_TRUE(focus_on("world-entry-history", "shift+Tab", 160));
+  ASSERT_TRUE(focus_on("world-entry-history", "shift+Tab", 120));
   keys("Return");
   ASSERT_TRUE(wait_focus("BUTTON#undo-merge-0"));
   shot("world-merge-history.png");

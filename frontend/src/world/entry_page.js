@@ -8,7 +8,7 @@ import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindPro
 import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
-import { openEntryDelete, openEntryMerge } from "./entry_changes.js";
+import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -54,7 +54,9 @@ export function entryPage(entry, context) {
   // Merging and deleting go through a review (the whole World is rewritten), so they need the screen.
   const changes = context.screen ? el("div", { class: "entry-actions" },
     el("button", { type: "button", id: "entry-merge", onclick: () => openEntryMerge(context.screen, entry) }, "Merge with…"),
-    el("button", { type: "button", id: "entry-delete", onclick: () => openEntryDelete(context.screen, entry) }, "Delete entry…")) : null;
+    el("button", { type: "button", id: "entry-delete", onclick: () => openEntryDelete(context.screen, entry) }, "Delete entry…"),
+    el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted in this World, with Undo",
+      onclick: () => openEntryChangeHistory(context.screen) }, "Merges and deletions…")) : null;
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),

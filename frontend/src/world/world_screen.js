@@ -16,7 +16,6 @@ import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { openIndependentCopy } from "./independent_copy.js";
-import { openEntryChangeHistory } from "./entry_changes.js";
 import { openSeriesWorld } from "./series_world.js";
 import { mountChecks } from "./checks.js";
 import { mountReaderExport } from "./reader_export.js";
@@ -96,8 +95,6 @@ export class WorldScreen {
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",
           onclick: () => openIndependentCopy(this) }, "Make an independent copy…"),
-        el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted, with Undo",
-          onclick: () => openEntryChangeHistory(this) }, "Merges and deletions…"),
         this.context.projectPath ? el("button", { type: "button", id: "world-series-world", title: "Start the series World, or give a book its own World back",
           onclick: () => openSeriesWorld(this) }, "Series World…") : null,
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),

@@ -54,6 +54,7 @@
 #include "src/commands/world/world_store_commands.hpp"
 #include "src/commands/world_companion/companion_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
+#include "src/commands/narration/narration.hpp"
 
 namespace sorvel::commands {
 
@@ -118,6 +119,7 @@ void register_all_commands(app::AppContext& app) {
   register_archive_commands(app);
   register_provenance_commands(app);
   register_editions_commands(app);
+  register_narration_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

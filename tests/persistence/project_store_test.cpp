@@ -393,19 +393,17 @@ TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {
                                     (root() / "file.bookproj").string());
   EXPECT_TRUE(fs::exists(root() / "file.bookproj"));
 
+  // The trash is the process's (see `trash_files_folder`): an earlier test's book of this name goes.
+  const fs::path trashed = testing::trash_files_folder() / "My-Book.bookproj";
+  fs::remove_all(trashed);
+  fs::remove(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo");
   auto deleted = delete_project_folder(folder);
   ASSERT_TRUE(deleted.ok()) << deleted.error_text();
   EXPECT_EQ(*deleted, DeleteOutcome::Trashed);
   EXPECT_FALSE(fs::exists(folder));
   // The freedesktop trash keeps the whole folder with its files and an info record.
-  bool found = false;
-  for (const auto& entry : fs::recursive_directory_iterator(root())) {
-    if (entry.path().filename() == "My-Book.bookproj" && entry.path().parent_path().filename() == "files") {
-      found = fs::exists(entry.path() / "book.json") &&
-              fs::exists(entry.path().parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo");
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(fs::exists(trashed / "book.json"));
+  EXPECT_TRUE(fs::exists(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo"));
 }
 
 }  // namespace

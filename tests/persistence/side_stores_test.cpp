@@ -88,13 +88,12 @@ TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
 }
 
 TEST_F(Templates, DeletedTemplateGoesToTheTrash) {
-  ::setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
   ASSERT_TRUE(write_template("Gone", "{}"));
+  fs::remove(testing::trash_files_folder() / "Gone.json");  // the process's trash, shared by its tests
   auto deleted = delete_template_file("Gone");
-  ::unsetenv("XDG_DATA_HOME");
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_FALSE(fs::exists(folder() / "Gone.json"));
-  EXPECT_TRUE(fs::exists(root() / "data" / "Trash" / "files" / "Gone.json"));
+  EXPECT_TRUE(fs::exists(testing::trash_files_folder() / "Gone.json"));
   EXPECT_EQ(delete_template_file("Gone").error(), "TEMPLATE_NOT_FOUND:Gone");
 }
 

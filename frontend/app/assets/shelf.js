@@ -7,6 +7,7 @@ import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
+import * as narrationPanel from "./narration-panel.js";
 import * as planningPanel from "./planning-panel.js";
 import * as readingRoomPanel from "./reading-room-panel.js";
 import "./desk-kit.js";
@@ -22,8 +23,8 @@ import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
-import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
-  suggestionsPanel } from "./room.js";
+import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previewPanel, proofingPanel,
+  styleSheetPanel, suggestionsPanel } from "./room.js";
 import { mountSeriesPanel } from "./series-panel.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
@@ -35,7 +36,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel];
 
 const $ = (id) => document.getElementById(id);
 

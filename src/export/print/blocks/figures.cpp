@@ -51,7 +51,7 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
   const std::string key = std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" +
                           std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," +
                           std::to_string(paper[2]);
-  return reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
+  return reworked(composition, key, asset_id, [&]() -> Result<std::optional<pw::RgbImage>> {
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
     if (!pixels.value()) return std::optional<pw::RgbImage>{};

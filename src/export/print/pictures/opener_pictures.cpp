@@ -32,7 +32,7 @@ std::string paper_key(PaperColour paper) {
 Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, const std::string& asset_id,
                                                      double opacity = 1) {
   const PaperColour paper = page_paper(*composition.context);
-  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity) + ":" + paper_key(paper),
+  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity) + ":" + paper_key(paper), asset_id,
                   [&]() -> Result<std::optional<pw::RgbImage>> {
                     auto pixels = composition.pictures.pixels(asset_id);
                     if (!pixels) return make_error(pixels.error());
@@ -45,7 +45,7 @@ Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, c
 Result<std::optional<PlacedPicture>> flattened_ornament(Composition& composition, const std::string& id,
                                                         const std::optional<std::string>& ink) {
   const PaperColour paper = page_paper(*composition.context);
-  return reworked(composition, "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper),
+  return reworked(composition, "ornament:" + id + ":" + ink.value_or("") + ":" + paper_key(paper), "",
                   [&]() -> Result<std::optional<pw::RgbImage>> {
                     auto tinted = d::tinted_ornament_image(id, ink);
                     if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4)

@@ -1,5 +1,7 @@
 #include "src/export/print/pictures/picture_source.hpp"
 
+#include "model/hash/sha256.hpp"
+#include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_pictures.hpp"
@@ -89,13 +91,30 @@ Result<std::optional<PlacedPicture>> PictureSource::picture(const std::string& a
   auto bytes = checked_bytes(asset_id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return std::optional<PlacedPicture>{};
+  // A picture an earlier composition converted is taken as it was, found by its content.
+  const std::string content = model::sha256_hex(**bytes);
+  hashes_.try_emplace(asset_id, content);
+  if (auto converted = converted_pictures().find(content)) {
+    PlacedPicture placed{converted->image, converted->width, converted->height};
+    remember(asset_id, placed, std::size_t{4} * converted->width * converted->height);
+    return std::optional<PlacedPicture>(std::move(placed));
+  }
   auto pixels = decode_picture(**bytes);
   if (!pixels) return std::optional<PlacedPicture>{};
   auto image = pdfwriter::image_xobject_with_alpha(*pixels);
   if (!image) return std::optional<PlacedPicture>{};
   PlacedPicture placed{*image, pixels->width, pixels->height};
+  converted_pictures().keep(content, {placed.image, placed.width, placed.height}, pixels->rgba.size());
   remember(asset_id, placed, pixels->rgba.size());
   return std::optional<PlacedPicture>(std::move(placed));
+}
+
+std::optional<std::string> PictureSource::content_hash(const std::string& asset_id) {
+  if (auto found = hashes_.find(asset_id); found != hashes_.end()) return found->second;
+  std::optional<std::string> hash;
+  if (auto bytes = file_bytes(asset_id); bytes && bytes.value()) hash = model::sha256_hex(**bytes);
+  hashes_.emplace(asset_id, hash);
+  return hash;
 }
 
 Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {

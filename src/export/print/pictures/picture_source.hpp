@@ -46,6 +46,10 @@ class PictureSource {
   // under the storage lock and composes without it).
   void read_files_now(const std::vector<std::string>& asset_ids);
 
+  // The SHA-256 of the picture's file, by which converted pictures are shared between
+  // compositions; nothing when the file cannot be read.
+  std::optional<std::string> content_hash(const std::string& asset_id);
+
   std::size_t cached_bytes() const { return cached_bytes_; }
   std::size_t cached_count() const { return entries_.size(); }
 
@@ -68,6 +72,7 @@ class PictureSource {
   std::map<std::string, Entry> entries_;
   std::list<std::string> ages_;  // most recently used first
   std::map<std::string, std::optional<std::string>> prefetched_;
+  std::map<std::string, std::optional<std::string>> hashes_;
 };
 
 }  // namespace sorvel::print

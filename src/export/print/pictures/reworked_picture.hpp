@@ -1,5 +1,7 @@
 // Pictures reworked for print (flattened, faded, tinted, cut round) are made once per key and
-// kept in the composition while few are kept, so that a picture used on many pages is made once.
+// kept in the composition while few are kept, so that a picture used on many pages is made once;
+// and kept for the process by the key and the content of the book's picture they are made from,
+// so that the next composition (the preview after each edit) makes none of them again.
 #pragma once
 
 #include <optional>
@@ -8,18 +10,41 @@
 #include "json/result.hpp"
 #include "pdfwriter/pdf_images.hpp"
 #include "src/export/print/driver/composition.hpp"
+#include "src/export/print/pictures/converted_pictures.hpp"
 
 namespace sorvel::print {
 
 // Reworked pictures kept at once; a book rarely has more distinct openers, ornaments and avatars.
 inline constexpr std::size_t kReworkedKept = 12;
 
+// The reworked pictures every composition of the process shares.
+inline ConvertedPictures& shared_reworked_pictures() {
+  static ConvertedPictures table;
+  return table;
+}
+
 // `make` gives the reworked pixels, nothing when there is no picture, or an error for a picture
-// the book may not print.
+// the book may not print. `asset_id` names the book's picture they are made from, empty for a
+// built-in one (whose key says all it is made from).
 template <typename Make>
-Result<std::optional<PlacedPicture>> reworked(Composition& composition, const std::string& key, Make make) {
+Result<std::optional<PlacedPicture>> reworked(Composition& composition, const std::string& key,
+                                              const std::string& asset_id, Make make) {
   if (auto found = composition.reworked_pictures.find(key); found != composition.reworked_pictures.end())
     return std::optional<PlacedPicture>(found->second);
+  std::optional<std::string> shared_key;
+  if (asset_id.empty()) {
+    shared_key = key;
+  } else if (auto content = composition.pictures.content_hash(asset_id)) {
+    shared_key = key + "@" + *content;
+  }
+  if (shared_key) {
+    if (auto kept = shared_reworked_pictures().find(*shared_key)) {
+      PlacedPicture placed{kept->image, kept->width, kept->height};
+      if (composition.reworked_pictures.size() >= kReworkedKept) composition.reworked_pictures.clear();
+      composition.reworked_pictures.emplace(key, placed);
+      return std::optional<PlacedPicture>(std::move(placed));
+    }
+  }
   Result<std::optional<pdfwriter::RgbImage>> flat = make();
   if (!flat) return make_error(flat.error());
   if (!flat.value() || flat.value()->width == 0 || flat.value()->height == 0)
@@ -28,6 +53,8 @@ Result<std::optional<PlacedPicture>> reworked(Composition& composition, const st
   auto image = pdfwriter::image_xobject_from_image(std::move(*flat.value()));
   if (!image) return std::optional<PlacedPicture>{};
   PlacedPicture placed{*image, width, height};
+  if (shared_key)
+    shared_reworked_pictures().keep(*shared_key, {placed.image, width, height}, std::size_t{3} * width * height);
   if (composition.reworked_pictures.size() >= kReworkedKept) composition.reworked_pictures.clear();
   composition.reworked_pictures.emplace(key, placed);
   return std::optional<PlacedPicture>(std::move(placed));

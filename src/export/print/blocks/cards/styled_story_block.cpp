@@ -77,7 +77,7 @@ Result<std::optional<RowPicture>> reworked_row_picture(Composition& composition,
   const PaperColour bytes = paper_bytes(paper);
   const std::string key = std::string(kind) + ":" + asset_id + ":" + std::to_string(bytes[0]) + "," +
                           std::to_string(bytes[1]) + "," + std::to_string(bytes[2]);
-  auto made = reworked(composition, key, [&]() -> Result<std::optional<pw::RgbImage>> {
+  auto made = reworked(composition, key, asset_id, [&]() -> Result<std::optional<pw::RgbImage>> {
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
     if (!pixels.value()) return std::optional<pw::RgbImage>{};

@@ -111,7 +111,7 @@ struct CardDrawing {
         const std::string key = "social:" + asset_id + ":" + std::to_string(across) + "x" +
                                 std::to_string(down) + ":" + std::to_string(fill_bytes[0]) + "," +
                                 std::to_string(fill_bytes[1]) + "," + std::to_string(fill_bytes[2]);
-        if (auto made = reworked(*composition, key, make); made && *made) picture = **made;
+        if (auto made = reworked(*composition, key, asset_id, make); made && *made) picture = **made;
       } else if (auto flat = make(); flat && *flat) {
         const auto made_width = (*flat)->width, made_height = (*flat)->height;
         if (auto image = pw::image_xobject_from_image(std::move(**flat)))

@@ -54,7 +54,8 @@ Result<std::optional<PlacedPicture>> reworked(Composition& composition, const st
   if (!image) return std::optional<PlacedPicture>{};
   PlacedPicture placed{*image, width, height};
   if (shared_key)
-    shared_reworked_pictures().keep(*shared_key, {placed.image, width, height}, std::size_t{3} * width * height);
+    shared_reworked_pictures().keep(*shared_key, {placed.image, width, height},
+                                    std::size_t{3} * width * height);
   if (composition.reworked_pictures.size() >= kReworkedKept) composition.reworked_pictures.clear();
   composition.reworked_pictures.emplace(key, placed);
   return std::optional<PlacedPicture>(std::move(placed));

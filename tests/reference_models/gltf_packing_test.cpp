@@ -34,7 +34,7 @@ TEST(GltfPacking, BuffersLandAtAlignedOffsetsAndViewsMoveWithThem) {
   EXPECT_EQ(
       json::write_compact(*doc.find("bufferViews")),
       R"([{"buffer":0,"byteLength":4,"byteOffset":12,"name":"kept"},{"buffer":0,"byteLength":5,"byteOffset":0}])");
-  EXPECT_EQ(json::write_compact(*doc.find("images")), "[]");
+  EXPECT_EQ(doc.find("images"), nullptr);  // no empty arrays: glTF refuses them
   const std::uint32_t json_length = little_endian_u32(*packed, 12);
   EXPECT_EQ(json_length % 4, 0u);
   EXPECT_EQ(little_endian_u32(*packed, 20 + json_length), 16u);  // the BIN chunk

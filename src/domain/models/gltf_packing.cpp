@@ -181,8 +181,16 @@ Result<std::string> pack_gltf_bundle(const ModelBundle& bundle, std::string_view
   const std::uint64_t blob_length = blob.size();
   root.insert_or_assign("buffers", json::Value(json::Array{json::Value(
                                        json::Object{{"byteLength", json::Value::from_uint(blob_length)}})}));
-  root.insert_or_assign("bufferViews", json::Value(std::move(*views)));
-  root.insert_or_assign("images", json::Value(std::move(*images)));
+  // glTF 2.0 allows no empty top-level arrays: an empty list is left out rather than written as
+  // [] (which the Khronos validator refuses as an empty entity).
+  if (views->empty())
+    root.erase("bufferViews");
+  else
+    root.insert_or_assign("bufferViews", json::Value(std::move(*views)));
+  if (images->empty())
+    root.erase("images");
+  else
+    root.insert_or_assign("images", json::Value(std::move(*images)));
 
   std::string text = json::write_compact(document);
   text.resize((text.size() + 3) / 4 * 4, ' ');

@@ -44,11 +44,13 @@ std::string pdftotext(const fs::path& folder, const std::string& name, const std
   return sorvel::test_support::slurp(path.string() + ".txt");
 }
 
-// The PDF without the identifiers each saving makes anew (the XMP document and instance ids, the
-// trailer's file id), which are of the same length whatever they hold.
+// The PDF without what each saving makes anew: the XMP document and instance ids, the trailer's
+// file id and the times it was made (of the same length whatever they hold).
 std::string without_ids(const std::string& pdf) {
-  static const std::regex uuid("uuid:[0-9a-f-]{36}"), file_id("/ID\\[<[0-9a-f]{32}><[0-9a-f]{32}>\\]");
-  return std::regex_replace(std::regex_replace(pdf, uuid, "uuid:"), file_id, "/ID[]");
+  static const std::regex made(
+      "uuid:[0-9a-f-]{36}|/ID\\[<[0-9a-f]{32}><[0-9a-f]{32}>\\]|D:[0-9]{14}|"
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(pdf, made, "");
 }
 
 class PagesAfterAnEdit : public ShellTest {

@@ -166,7 +166,8 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
 
 TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
   const auto source_with = [](const std::string& body) {
-    return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" + json::write_compact(json::Value(body)) +
+    return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" +
+                          json::write_compact(json::Value(body)) +
                           R"(},{"id":"b","kind":"k","name":"Bo"},{"id":"c","kind":"k","name":"C. Vell"})");
   };
   const std::string b = copy_identity(kId, "entry", "b");
@@ -207,19 +208,21 @@ TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
       {R"({"n":"   "})", ""},
       {R"({"n":"four"})", mismatch},
       {R"({"n":"inf"})", mismatch},
-      {R"({"d":"1.5"})", std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not match its property "
-                                     "type. Correct it before copying.")},
-      {R"({"d":"9007199254740992"})", std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not "
-                                                  "match its property type. Correct it before copying.")},
+      {R"({"d":"1.5"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not match its property "
+                   "type. Correct it before copying.")},
+      {R"({"d":"9007199254740992"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not "
+                   "match its property type. Correct it before copying.")},
       {R"({"s":"high"})", std::string("The answer to \u2018Rank\u2019 on \u2018Ada\u2019 does not match its "
                                       "property type. Correct it before copying.")},
   };
   for (const auto& c : cases) {
-    const json::Value source = world(
-        "s",
-        std::string(R"({"id":"a","kind":"person","name":"Ada","fields":)") + c.answers +
-            R"(},{"id":"b","kind":"place","name":"Rome"})",
-        R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":)" + fields + "}]");
+    const json::Value source =
+        world("s",
+              std::string(R"({"id":"a","kind":"person","name":"Ada","fields":)") + c.answers +
+                  R"(},{"id":"b","kind":"place","name":"Rome"})",
+              R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":)" + fields + "}]");
     auto plan = copy_entries_independently(source, world("d", ""), request({"a", "b"}));
     EXPECT_EQ(plan ? std::string() : plan.error(), c.outcome) << c.answers;
   }

@@ -261,7 +261,8 @@ Result<void> validate_copied_answers(const model::World& world, const std::set<s
       const std::string value = trimmed(answer);
       bool fits = true;
       switch (property->type) {
-        case model::WorldPropertyType::text: break;
+        case model::WorldPropertyType::text:
+          break;
         case model::WorldPropertyType::number:
         case model::WorldPropertyType::date: {
           char* end = nullptr;
@@ -273,12 +274,15 @@ Result<void> validate_copied_answers(const model::World& world, const std::set<s
           break;
         }
         case model::WorldPropertyType::select:
-          fits = std::find(property->options.begin(), property->options.end(), answer) != property->options.end();
+          fits = std::find(property->options.begin(), property->options.end(), answer) !=
+                 property->options.end();
           break;
         case model::WorldPropertyType::entity:
-          fits = std::any_of(world.entities.begin(), world.entities.end(), [&](const model::WorldEntity& other) {
-            return other.id == answer && (property->entity_kind.empty() || other.kind == property->entity_kind);
-          });
+          fits =
+              std::any_of(world.entities.begin(), world.entities.end(), [&](const model::WorldEntity& other) {
+                return other.id == answer &&
+                       (property->entity_kind.empty() || other.kind == property->entity_kind);
+              });
           break;
       }
       if (!fits)

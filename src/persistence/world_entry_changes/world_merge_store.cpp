@@ -195,7 +195,8 @@ std::string kept_key(const WorldOwnerInspection& inspection, const fs::path& reg
                      const std::string& source_revision, const ChangeRequest& request,
                      const std::string& prepared_at) {
   std::string key = inspection.world_file.string();
-  for (const std::string& part : {registry.string(), source_revision, request.history(), request.json(), prepared_at})
+  for (const std::string& part :
+       {registry.string(), source_revision, request.history(), request.json(), prepared_at})
     key += '\0' + part;
   return key;
 }
@@ -226,7 +227,8 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (inspection_revision(*inspection) != source_revision)
     return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
   if (use_kept) {
-    if (auto kept = take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
+    if (auto kept =
+            take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
       kept->inspection = std::move(*inspection);
       return std::move(*kept);
     }

@@ -259,6 +259,16 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
 }
 
+TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
+  const fs::path odd = root() / "D\xff";
+  fs::create_directories(odd);
+  testing::write_text(odd / "world.json", destination_bytes);
+  auto review = build_independent_copy_review(source(), odd / "world.json", {}, request({"a"}));
+  ASSERT_FALSE(review);
+  EXPECT_EQ(review.error(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(testing::read_text(odd / "world.json"), destination_bytes);
+}
+
 TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
   // A retired identity is never applied; later edits keep an applied copy from being undone.
   ASSERT_TRUE(resolve_independent_copy(source(), destination(), {}, request({"a"})));

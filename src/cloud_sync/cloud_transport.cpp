@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/new_files.hpp"
 #include "src/updates/curl_library.hpp"
 
 namespace sorvel::cloud_sync {
@@ -213,13 +215,16 @@ CloudOutcome<CloudBookMetadata> metadata_answer(const Exchange& x) {
 }
 
 CloudOutcome<std::string> file_sha256(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return cloud_error_from_text(system_error_text(errno));
+  auto opened = persistence::open_for_reading(path, persistence::Links::Refuse, UINT64_MAX);
+  if (opened.problem != persistence::OpenProblem::None)
+    return cloud_error_from_text(persistence::open_problem_text(path, opened.problem, opened.error,
+                                                                persistence::FileKind::Asset));
+  const persistence::OpenFile& fd = opened.file;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
   std::vector<unsigned char> buffer(1 << 16);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd.fd(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return cloud_error_from_text(system_error_text(errno));
     if (got == 0) break;
@@ -253,11 +258,11 @@ CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& req
   http.headers = {"Content-Type: application/zip", "X-Sorvel-SHA256: " + request.sha256,
                   "X-Sorvel-Title: " + base64_encode(request.title)};
   http.upload_size = request.size;
-  Fd archive(::open(request.archive_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (archive.get() < 0)
+  auto archive = persistence::open_for_reading(request.archive_path, persistence::Links::Follow, UINT64_MAX);
+  if (archive.problem != persistence::OpenProblem::None)
     return cloud_error_from_text("Prepared cloud snapshot is unavailable. Your local book is safe.");
   Exchange x;
-  x.upload_fd = archive.get();
+  x.upload_fd = archive.file.fd();
   bool setup_failed = false;
   if (!perform(http, transport, x, setup_failed)) return setup_failed ? setup_error() : network_error();
   auto answer = metadata_answer(x);
@@ -290,8 +295,9 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
   Request download;
   download.url = *snapshot_url + cloud_query({{"revision", std::to_string(revision)}});
   download.token = std::string(token);
-  Fd file(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (file.get() < 0) return cloud_error_from_text(system_error_text(errno));
+  auto created = persistence::create_new_file(destination);
+  if (!created) return cloud_error_from_text(created.error());
+  Fd file(*created);
   Exchange x;
   x.sink_fd = file.get();
   x.sink_limit = kLargestSnapshot + 1;

@@ -13,7 +13,9 @@
 #include "src/cloud_sync/cloud_records.hpp"
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -97,22 +99,26 @@ void remove_quietly(const fs::path& path) {
 // staging container is spent once a replacement has finished.
 void prune_recovery_folder(const fs::path& recovery_folder) {
   std::vector<Kept> copies, interrupted;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(recovery_folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  auto listed = list_folder(recovery_folder);
+  if (!listed) return;
+  for (const auto& item : *listed) {
+    const std::string& name = item.name;
+    const fs::path path = recovery_folder / name;
+    if (item.type != EntryType::Folder) continue;
     if (name.rfind("staging-", 0) == 0) {
-      remove_quietly(entry.path());
+      remove_quietly(path);
     } else if (name.rfind("interrupted-", 0) == 0) {
-      auto info = link_metadata(entry.path());
-      std::string when = info && info->has_value() ? std::to_string((*info)->st_mtim.tv_sec) : "";
-      interrupted.push_back({entry.path(), std::string(20 - std::min<size_t>(20, when.size()), '0') + when});
-    } else if (entry.path().extension() == ".bookproj" && is_uuid(entry.path().stem().string())) {
+      char when[40];
+      std::snprintf(when, sizeof when, "%020lld.%09ld", static_cast<long long>(item.modified.tv_sec),
+                    item.modified.tv_nsec);
+      interrupted.push_back({path, when});
+    } else if (path.extension() == ".bookproj" && is_uuid(path.stem().string())) {
       std::string when;
-      fs::path record = recovery_folder / (entry.path().stem().string() + ".json");
+      fs::path record = recovery_folder / (path.stem().string() + ".json");
       if (auto text = read_file(record, FileKind::Record, Links::Refuse)) {
         if (auto parsed = j::read_record<cloud_sync::HistoryRecord>(*text)) when = parsed->created_at;
       }
-      copies.push_back({entry.path(), when});
+      copies.push_back({path, when});
     }
   }
   auto newest_first = [](const Kept& a, const Kept& b) { return a.created_at > b.created_at; };
@@ -220,16 +226,9 @@ Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::p
   auto desk_info = link_metadata(desk);
   if (desk_info && desk_info->has_value() && S_ISREG((*desk_info)->st_mode) &&
       staged->manifest.book_file != "desk.json" && staged->manifest.styles_file != "desk.json") {
-    std::error_code ec;
-    fs::copy_file(desk, incoming / "desk.json", fs::copy_options::overwrite_existing, ec);
-    if (ec) return make_error(os_error_text(ec.value()));
-    const int fd = ::open((incoming / "desk.json").c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 || ::fsync(fd) != 0) {
-      const std::string text = errno_text();
-      if (fd >= 0) ::close(fd);
-      return make_error(text);
-    }
-    ::close(fd);
+    const fs::path target = incoming / "desk.json";
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return make_error(errno_text());
+    if (auto copied = copy_file_streamed_new(desk, target); !copied) return std::move(copied).take_error();
   }
   auto merged = reconcile_provenance_ledger(incoming, {book});
   if (!merged) return std::move(merged).take_error();

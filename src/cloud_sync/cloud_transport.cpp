@@ -217,8 +217,8 @@ CloudOutcome<CloudBookMetadata> metadata_answer(const Exchange& x) {
 CloudOutcome<std::string> file_sha256(const std::filesystem::path& path) {
   auto opened = persistence::open_for_reading(path, persistence::Links::Refuse, UINT64_MAX);
   if (opened.problem != persistence::OpenProblem::None)
-    return cloud_error_from_text(persistence::open_problem_text(path, opened.problem, opened.error,
-                                                                persistence::FileKind::Asset));
+    return cloud_error_from_text(
+        persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset));
   const persistence::OpenFile& fd = opened.file;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);

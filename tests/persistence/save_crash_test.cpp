@@ -128,8 +128,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   const fs::path folder = root() / "saga";
   fs::create_directories(folder / "notes");
   const fs::path world_file = folder / "world.json";
-  testing::write_text(world_file, json::write_pretty(*json::parse(
-      R"({"id":"w","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
+  testing::write_text(
+      world_file,
+      json::write_pretty(*json::parse(
+          R"({"id":"w","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
           "entities":[{"id":"ann","kind":"person","name":"Ann","summary":"old"}]})")));
   testing::write_text(folder / "notes/ann.md", "---\nid: ann\nsummary: new\n---\nHi ![p](p.png)");
   testing::write_text(folder / "notes/p.png", std::string(100000, 'p'));
@@ -142,7 +144,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   };
   auto request = [&] {
     auto world = load_world_file(world_file);
-    return MarkdownImportRequest{world_file, **world, {(folder / "notes").string()},
+    return MarkdownImportRequest{world_file,
+                                 **world,
+                                 {(folder / "notes").string()},
                                  {{"ann.md", "update", std::string("ann"), std::nullopt}}};
   };
   auto apply = [&] {
@@ -238,9 +242,13 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
     if (text == old_text) return 0;
     auto value = json::parse(text);
     if (!value) return -1;
-    if (name == "book.json") return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
-                                            json::Value("The mill stood on the hill.") ? 1 : -1;
-    if (name == "suggestions.json") return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
+    if (name == "book.json")
+      return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
+                     json::Value("The mill stood on the hill.")
+                 ? 1
+                 : -1;
+    if (name == "suggestions.json")
+      return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
     auto old_value = *json::parse(old_text);
     old_value.as_object()["updatedAt"] = (*value)["updatedAt"];
     return *value == old_value ? 1 : -1;
@@ -251,8 +259,9 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
     fs::remove_all(folder_);
     fs::copy(saved, folder_, fs::copy_options::recursive);
     EXPECT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
-    for (const auto& [name, old_text] : {std::pair{"book.json", old_book}, {"suggestions.json", old_suggestions},
-                                          {"manifest.json", old_manifest}}) {
+    for (const auto& [name, old_text] : {std::pair{"book.json", old_book},
+                                         {"suggestions.json", old_suggestions},
+                                         {"manifest.json", old_manifest}}) {
       EXPECT_GE(accepted_side(name, old_text), 0) << name << " is neither the old nor the new file";
     }
     const bool interrupted = fs::exists(folder_ / ".session-suggestions-transaction");
@@ -555,11 +564,12 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
   const fs::path folder = shelf / "Saga.sorvelworld";
   fs::create_directories(folder);
   const fs::path world_file = folder / "world.json";
-  testing::write_text(world_file,
-                      R"({"schemaVersion":37,"id":"w","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
-                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"person","name":"Al"},)"
-                      R"({"id":"b","kind":"person","name":"Al"},{"id":"c","kind":"place","name":"Keep","parentId":"a"}],)"
-                      R"("relations":[{"id":"r","from":"a","to":"c","kind":"custom"}]})");
+  testing::write_text(
+      world_file,
+      R"({"schemaVersion":37,"id":"w","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"person","name":"Al"},)"
+      R"({"id":"b","kind":"person","name":"Al"},{"id":"c","kind":"place","name":"Keep","parentId":"a"}],)"
+      R"("relations":[{"id":"r","from":"a","to":"c","kind":"custom"}]})");
   auto registry = series_registry_path();
   ASSERT_TRUE(registry);
   std::string members;
@@ -568,8 +578,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
     std::string text = book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"Al","worldRef":"a"}]})");
     text.replace(text.find(R"("id":"book-1")"), 13, R"("id":"book-)" + std::to_string(i) + "\"");
     books.push_back(make_project("Book " + std::to_string(i), text));
-    members += std::string(i ? "," : "") + R"({"projectPath":)" + json::write_compact(json::Value(books.back().string())) +
-               R"(,"position":)" + std::to_string(i) + "}";
+    members += std::string(i ? "," : "") + R"({"projectPath":)" +
+               json::write_compact(json::Value(books.back().string())) + R"(,"position":)" +
+               std::to_string(i) + "}";
   }
   fs::create_directories(registry->parent_path());
   testing::write_text(*registry, R"([{"id":"s","name":"Saga","books":[)" + members + R"(],"worldPath":)" +
@@ -625,7 +636,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
   {
     const std::string source = revision();
     auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
-    auto applied = apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt);
+    auto applied =
+        apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt);
     ASSERT_TRUE(applied) << applied.error();
     merged_receipt = (*json::parse(*applied))["receiptId"].as_string();
     merged_files = files();
@@ -645,19 +657,25 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
        [&] {
          const std::string source = revision();
          auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
-         return apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt).ok();
+         return apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review),
+                                  std::nullopt)
+             .ok();
        },
        ".world-entry-merges"},
       {"delete", &saved, original,
        [&] {
          const std::string source = revision();
          auto review = prepare_entry_delete(world_file, *registry, source, deletion, at);
-         return apply_entry_delete(world_file, *registry, source, deletion, at, review_revision(review), std::nullopt)
+         return apply_entry_delete(world_file, *registry, source, deletion, at, review_revision(review),
+                                   std::nullopt)
              .ok();
        },
        ".world-entry-deletions"},
       {"undo", &merged, merged_files,
-       [&] { return undo_entry_change(kEntryMergeHistory, world_file, *registry, merged_receipt, std::nullopt).ok(); },
+       [&] {
+         return undo_entry_change(kEntryMergeHistory, world_file, *registry, merged_receipt, std::nullopt)
+             .ok();
+       },
        ".world-entry-merges"},
   };
   const fs::path killed_state = root() / "killed";
@@ -684,7 +702,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
         if (j > 0) {
           EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed);
         }
-        ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": " << read_world_with_owner(world_file, *registry).error();
+        ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": "
+                              << read_world_with_owner(world_file, *registry).error();
         EXPECT_FALSE(pending());
         const std::vector<std::string> now = files();
         ASSERT_TRUE(now == row.before || now == after) << now[0].substr(0, 300);
@@ -696,7 +715,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
         } else {
           ++old_seen;
           auto listed = json::parse(*history);
-          for (const json::Value& item : listed->as_array()) EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
+          for (const json::Value& item : listed->as_array())
+            EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
           if (row.start == &saved) {
             EXPECT_EQ(listed->size(), 0u);
           }
@@ -874,7 +894,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwap) {
   fs::copy(folder, saved, fs::copy_options::recursive);
   const fs::path backups = folder.parent_path() / ".sorvel-cloud-backups";
   auto replace = [&] {
-    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update").ok();
+    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update")
+        .ok();
   };
   const int steps = testing::count_steps([&] { replace(); });
   ASSERT_GE(steps, 6);

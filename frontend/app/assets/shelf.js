@@ -5,6 +5,7 @@ import * as ambientPanel from "./ambient-panel.js";
 import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
+import * as cloudPanel from "./cloud-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
 import * as planningPanel from "./planning-panel.js";
@@ -34,7 +35,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel];
+  planningPanel, readingRoomPanel, cloudPanel];
 
 const $ = (id) => document.getElementById(id);
 

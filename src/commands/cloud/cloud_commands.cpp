@@ -5,6 +5,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/cloud_sync/cloud_settings.hpp"
 #include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/persistence/cloud_archive/cloud_size_report.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -114,6 +115,17 @@ app::Answer cloud_resolve_book_path(app::Call& call) {
                  [project] { return app::string_answer(project); });
 }
 
+app::Answer cloud_size_report(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  return on_pool(call, "Book size review was interrupted.", [project] {
+    auto report = persistence::cloud_archive::build_cloud_size_report(project);
+    if (!report)
+      return app::Answer(
+          make_error(error_text(persistence::cloud_archive::local_error_to_cloud_error(report.error()))));
+    return app::record_answer(*report);
+  });
+}
+
 }  // namespace
 
 void register_cloud_commands(app::AppContext& app) {
@@ -125,6 +137,7 @@ void register_cloud_commands(app::AppContext& app) {
   app::register_command(app, "cloud_local_fingerprint", cloud_local_fingerprint);
   app::register_command(app, "cloud_local_book_exists", cloud_local_book_exists);
   app::register_command(app, "cloud_resolve_book_path", cloud_resolve_book_path);
+  app::register_command(app, "cloud_size_report", cloud_size_report);
 }
 
 }  // namespace sorvel::commands

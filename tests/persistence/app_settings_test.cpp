@@ -63,6 +63,18 @@ TEST_F(AppSettingsFile, UnusableFilesGiveTheWholeDefaults) {
   EXPECT_TRUE(fs::exists(root() / kAppSettingsFile));  // never moved aside or repaired
 }
 
+TEST_F(AppSettingsFile, OnlyWhiteSpaceMayFollowTheSettings) {
+  const std::string settings = R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3})";
+  write_text(root() / kAppSettingsFile, settings + "\n\n \t\r\n");
+  auto read = read_app_settings_file(root() / kAppSettingsFile);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->theme, "dark");
+  write_text(root() / kAppSettingsFile, settings + "\n{}");
+  EXPECT_FALSE(read_app_settings_file(root() / kAppSettingsFile).ok());
+  EXPECT_EQ(read_app_settings(root()), default_app_settings());
+  EXPECT_FALSE(read_app_settings_file(root() / "absent.json").ok());
+}
+
 TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
   AppSettings minimal =
       read_from(R"({"theme":"dark","recentProjectPaths":["/x"],"maxRecentProjects":3,"k":{}})");

@@ -35,6 +35,9 @@
 #include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/world_companion/companion_fixture.hpp"
+#include "src/world_companion/store/companion_store.hpp"
+#include "src/world_companion/store/companion_files.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -926,6 +929,112 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwap) {
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
   EXPECT_GT(gated, 0);
+}
+
+// A companion commit (creating the project, then rebuilding it from a newer bible) killed at every
+// step: after the next open the companion's files are wholly as before or wholly as after, the
+// marker is gone and the source World is untouched.
+TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
+  namespace c = sorvel::companion;
+  c::install_companion_recovery();
+  const fs::path shelf = root() / "shelf";
+  const fs::path saga = root() / "saga";
+  fs::create_directories(shelf);
+  fs::create_directories(saga);
+  const fs::path world_file = saga / "world.json";
+  const fs::path guide = shelf / "Guide";
+  const std::string first_bible = c::testing::bible_text(c::testing::three_sections());
+  const std::string second_bible = c::testing::bible_text(
+      c::testing::bible_section("b-coast", "The Coast", std::string(150000, 's'),
+                                c::testing::picture_json(c::testing::kBlue)),
+      "After Book Three");
+  const auto write_world = [&](const std::string& bible) {
+    testing::write_text(world_file, R"({"id":"w-1","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+                                    R"("updatedAt":"2026-01-02T03:04:05Z","bible":)" + bible + "}");
+  };
+  const auto request_for = [&](bool rebuild, const std::string& bible) {
+    c::CompanionRequest request;
+    request.world_file = world_file.string();
+    request.world_id = "w-1";
+    request.expected = c::testing::bible_of(bible);
+    request.destination = guide.string();
+    request.rebuild = rebuild;
+    request.template_book = c::testing::fresh_template();
+    request.horizon_heading = "How far this goes";
+    request.horizon_line = "This guide reaches";
+    return request;
+  };
+  const auto save_state = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    fs::copy(shelf, to / "shelf", fs::copy_options::recursive);
+    fs::copy(saga, to / "saga", fs::copy_options::recursive);
+  };
+  const auto load_state = [&](const fs::path& from) {
+    fs::remove_all(shelf);
+    fs::remove_all(saga);
+    fs::copy(from / "shelf", shelf, fs::copy_options::recursive);
+    fs::copy(from / "saga", saga, fs::copy_options::recursive);
+  };
+  write_world(first_bible);
+  save_state(root() / "empty");
+  {
+    auto created = c::prepare_companion(request_for(false, first_bible));
+    ASSERT_TRUE(created.ok()) << created.error();
+    ASSERT_TRUE(c::commit_companion(*created).ok());
+  }
+  write_world(second_bible);
+  save_state(root() / "made");
+
+  struct Row {
+    const char* name;
+    fs::path start;
+    bool rebuild;
+    std::string bible;
+  };
+  const Row rows[] = {{"create", root() / "empty", false, first_bible},
+                      {"rebuild", root() / "made", true, second_bible}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    load_state(row.start);
+    const std::map<std::string, std::string> before = files_below(shelf);
+    const std::string world_before = testing::read_text(world_file);
+    auto prepared = c::prepare_companion(request_for(row.rebuild, row.bible));
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
+    const auto commit = [&] { return c::commit_companion(*prepared).ok(); };
+    const int steps = testing::count_steps([&] { commit(); });
+    ASSERT_GE(steps, 6);
+    RecordProperty(std::string(row.name) + "_steps", steps);
+    load_state(row.start);
+    ASSERT_TRUE(commit());
+    const std::map<std::string, std::string> after = files_below(shelf);
+    ASSERT_NE(after, before);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      load_state(row.start);
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, commit).killed);
+      // The next open of the companion finishes or rolls back what the marker records; a
+      // companion that was never made is opened by its next preparation.
+      if (fs::exists(guide)) {
+        (void)load_project(guide);
+      } else {
+        ASSERT_TRUE(c::finish_companion_recovery(guide).ok());
+      }
+      auto marker = c::companion_marker_path(guide);
+      ASSERT_TRUE(marker.ok() && marker->has_value());
+      EXPECT_FALSE(fs::exists(**marker));
+      const std::map<std::string, std::string> now = files_below(shelf);
+      ASSERT_TRUE(now == before || now == after);
+      (now == after ? new_seen : old_seen)++;
+      if (now == after || row.rebuild) {
+        EXPECT_TRUE(load_project(guide).ok());
+      }
+      EXPECT_EQ(testing::read_text(world_file), world_before);
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

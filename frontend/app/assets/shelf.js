@@ -8,6 +8,7 @@ import * as backupsPanel from "./backups-panel.js";
 import * as cloudPanel from "./cloud-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
+import * as narrationPanel from "./narration-panel.js";
 import * as planningPanel from "./planning-panel.js";
 import * as readingRoomPanel from "./reading-room-panel.js";
 import "./desk-kit.js";
@@ -23,8 +24,9 @@ import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
-import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
-  suggestionsPanel } from "./room.js";
+import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previewPanel, proofingPanel,
+  styleSheetPanel, suggestionsPanel } from "./room.js";
+import { mountSeriesPanel } from "./series-panel.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
@@ -35,7 +37,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel, cloudPanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel, cloudPanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -459,6 +461,9 @@ export async function startShelf() {
   sorvel.invoke("get_documents_dir", {}).then((documents) => {
     if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
   }).catch(() => {});
+  mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
+    documentsFolder: () => $("new-parent").value.trim(), refreshShelf: refresh,
+    recentBooks: () => sorvel.invoke("get_recent_projects", {}).catch(() => []) });
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

@@ -89,6 +89,8 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-export-reader", title: "One web page of the World for readers, checked first",
+          onclick: () => this.show("Reader export", { check: true }) }, "Export a reader…"),
         el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",

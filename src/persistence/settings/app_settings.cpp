@@ -27,9 +27,15 @@ AppSettings read_app_settings(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kAppSettingsFile;
   auto info = followed_metadata(path);
   if (!info || !info->has_value()) return default_app_settings();
+  auto settings = read_app_settings_file(path);
+  if (!settings) return default_app_settings();
+  return std::move(*settings);
+}
+
+Result<AppSettings> read_app_settings_file(const std::filesystem::path& path) {
   // Settings are not guarded by the storage lock: the atomic replacement keeps reads whole.
   auto settings = parse_json_file<AppSettings>(path, FileKind::Settings, Links::Follow);
-  if (!settings) return default_app_settings();
+  if (!settings) return make_error(settings.error_text());
   return std::move(*settings);
 }
 

@@ -37,6 +37,10 @@ AppSettings default_app_settings();
 // fails and never touches the file.
 AppSettings read_app_settings(const std::filesystem::path& folder);
 
+// The settings file itself: its record, or why it could not be read or is not one settings
+// document (only white space may follow it).
+Result<AppSettings> read_app_settings_file(const std::filesystem::path& path);
+
 // Creates the folder when needed and replaces the file atomically.
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings);
 

@@ -32,7 +32,8 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&UploadInput::operationId>("operationId"), j::field<&UploadInput::accountId>("accountId"));
 SORVEL_JSON_RECORD_TABLE(CloudUploadResult, "CloudUploadResult", j::RecordOptions{},
                          j::field<&CloudUploadResult::cloud>("", j::flatten),
-                         j::field<&CloudUploadResult::local_fingerprint>("local_fingerprint"));
+                         j::field<&CloudUploadResult::local_fingerprint>("local_fingerprint", j::optional,
+                                                                         j::null_when_absent));
 SORVEL_JSON_RECORD_TABLE(RestoreInput, "RestoreInput", j::RecordOptions{},
                          j::field<&RestoreInput::backendUrl>("backendUrl"),
                          j::field<&RestoreInput::token>("token"),

@@ -11,6 +11,7 @@
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -295,6 +296,73 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   RecordProperty("old", old_seen);
   RecordProperty("new", new_seen);
   RecordProperty("recovered", recovered_seen);
+}
+
+// Saving a derived edition killed at every step: book, manifest and `derived-editions.json` are
+// each whole, old or new; the next opening settles the pending save, after which the book and the
+// list agree (both old or both new) and no pending-save record is left.
+TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
+  const fs::path folder = make_project("Crash", book_text());
+  auto stored = [&] { return load_project(folder)->book; };
+  auto profile = [](const std::string& id, const std::string& name) {
+    model::StyleProfile p;
+    p.id = id;
+    p.name = name;
+    return p;
+  };
+  const model::DerivedEditionRecord easy{"p1:dyslexia-friendly", "p1", "dyslexia-friendly", "Easy", {}, true};
+  const model::DerivedEditionRecord large{"p1:large-print", "p1", "large-print", "Large",
+                                          "9780306406158",  false};
+  model::Book first = stored();
+  first.style_profiles = {profile("p1", "Classic"), profile(easy.variant_id, easy.name)};
+  first.active_style_profile_id = easy.variant_id;
+  ASSERT_TRUE(save_derived_edition(folder, easy, stored(), first));
+  const model::Book old_book = stored();
+  model::Book new_book = old_book;
+  new_book.style_profiles.push_back(profile(large.variant_id, large.name));
+  new_book.active_style_profile_id = large.variant_id;
+  new_book.metadata.edition_isbns = model::EditionIsbns{{}, {}, {}, "9780306406158"};
+  const std::string old_list = testing::read_text(folder / "derived-editions.json");
+  const std::string old_manifest = testing::read_text(folder / "manifest.json");
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto save = [&] { return save_derived_edition(folder, large, old_book, new_book).ok(); };
+  ASSERT_TRUE(save());
+  const std::string new_list = testing::read_text(folder / "derived-editions.json");
+  fs::remove_all(folder);
+  fs::copy(saved, folder, fs::copy_options::recursive);
+  const int steps = testing::count_steps([&] { save(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+  ReadDeadline deadline;
+  deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  std::map<std::string, int> seen;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, save).killed);
+    const std::string list = testing::read_text(folder / "derived-editions.json");
+    ASSERT_TRUE(list == old_list || list == new_list) << list;
+    auto book = read_book_file(folder / "book.json");
+    ASSERT_TRUE(book) << book.error_text();
+    ASSERT_TRUE(books_equal_as_json(*book, old_book) || books_equal_as_json(*book, new_book));
+    const std::string manifest = testing::read_text(folder / "manifest.json");
+    ASSERT_TRUE(json::parse(manifest)) << manifest;
+    const bool pending = fs::exists(folder / ".derived-editions-transaction.json");
+
+    auto opened = open_project_read(std::nullopt, folder, deadline);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_FALSE(fs::exists(folder / ".derived-editions-transaction.json"));
+    const bool book_new = books_equal_as_json(opened->book, new_book);
+    const std::string settled = testing::read_text(folder / "derived-editions.json");
+    EXPECT_EQ(settled, book_new ? new_list : old_list);
+    seen[std::string(book_new ? "new" : "old") + (pending ? " settled" : "")]++;
+  }
+  EXPECT_GT(seen["old"], 0);
+  EXPECT_GT(seen["new"] + seen["new settled"], 0);
+  EXPECT_GT(seen["new settled"], 0);
+  for (const auto& [state, count] : seen) RecordProperty(state, count);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never

@@ -80,7 +80,7 @@ function showBook(path, opened, timing = null) {
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
-    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, () => room?.focus()),
+    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, backFromWorld),
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
@@ -92,6 +92,16 @@ function showBook(path, opened, timing = null) {
     await shown.whenIdle();
     sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
   });
+}
+
+// Back from the World to the room; a merge, deletion or undo there may have rewritten the book's
+// passages, so the room then reads the book again rather than keep (and later save) the old one.
+async function backFromWorld() {
+  if (room && document.body.dataset.worldBookRewritten) {
+    delete document.body.dataset.worldBookRewritten;
+    await room.reopen().catch((error) => room?.status(String(error), "bad"));
+  }
+  room?.focus();
 }
 
 function closeBook() {

@@ -44,7 +44,7 @@ export class WorldScreen {
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
     this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
-      open: (section, target) => this.show(section, target) };
+      open: (section, target) => this.show(section, target), screen: this };
     this.lastError = "";
     this.timer = null;
     this.mounted = null;

@@ -8,6 +8,7 @@
 #include "src/commands/writing/reading_room.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
+#include "src/commands/cloud/cloud_commands.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
 #include "src/commands/editions/editions.hpp"
@@ -65,6 +66,7 @@ void register_all_commands(app::AppContext& app) {
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
   register_project_commands(app);
+  register_cloud_commands(app);
   register_drafts_commands(app);
   register_branches_commands(app);
   register_ambient_commands(app);

@@ -235,6 +235,7 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
   if (!msg) return Loop::Continue;
   if (msg->body.kind == WireKind::OpAck) {
     apply_op_ack(pending_, msg->body.ack_seq);
+    if (options_.on_ack) options_.on_ack(msg->body.ack_seq);
     return Loop::Continue;
   }
   if (msg->seq) {

@@ -38,6 +38,8 @@ struct GuestOptions {
   std::chrono::milliseconds answer_wait = kGuestAnswerWait;
   // The wait before reconnect attempt n (1 s, 2 s, 4 s, 8 s, then 15 s).
   std::function<std::chrono::milliseconds(std::uint32_t attempt)> backoff;
+  // Told each acknowledgement the host sends, after the pending operations were updated.
+  std::function<void(std::uint64_t ack_seq)> on_ack;
 };
 std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 

@@ -248,6 +248,8 @@ asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress a
   auto [cec, endpoint] = co_await lowest.async_connect(results, kTuple);
   if (cec) co_return false;
   c->set_peer(endpoint_text(endpoint));
+  beast::error_code nec;
+  lowest.socket().set_option(tcp::no_delay(true), nec);  // small frames go out at once
   if constexpr (std::is_same_v<Ws, TlsWs>) {
     if (!SSL_set_tlsext_host_name(ws.next_layer().native_handle(), address.host.c_str())) co_return false;
     ws.next_layer().set_verify_callback(asio::ssl::host_name_verification(address.host));
@@ -297,6 +299,8 @@ void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
                           std::function<void(std::shared_ptr<WsConnection>)> done) {
   beast::error_code ec;
   auto remote = socket.remote_endpoint(ec);
+  beast::error_code nec;
+  socket.set_option(tcp::no_delay(true), nec);  // small frames go out at once
   auto c = std::make_shared<Connection<PlainWs>>(std::move(options), std::move(socket));
   if (!ec) c->set_peer(endpoint_text(remote));
   asio::co_spawn(

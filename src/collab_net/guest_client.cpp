@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "src/collab_client/frame_codec.hpp"
+#include "src/collab_relay/relay_address.hpp"
 #include "src/collab_relay/relay_messages.hpp"
 #include "src/collab_server/invitations.hpp"
 
@@ -50,6 +51,19 @@ CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_
   if (endpoint.address.host.starts_with("["))
     endpoint.address.host = endpoint.address.host.substr(1, endpoint.address.host.size() - 2);
   endpoint.address.port = std::to_string(port);
+  endpoint.code = std::move(code);
+  endpoint.name = std::move(name);
+  return endpoint;
+}
+
+CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
+                                             std::string name) {
+  auto checked = check_relay_address(relay_address, relay_plain_loopback_allowed());
+  if (!checked) return CollabError::of(CollabErrorKind::Unreachable);
+  const RelayEndpoint* relay = &*checked;
+  SessionEndpoint endpoint;
+  endpoint.address = WsAddress{relay->secure, relay->host, relay->port, relay->path};
+  endpoint.relay = true;
   endpoint.code = std::move(code);
   endpoint.name = std::move(name);
   return endpoint;

@@ -33,6 +33,10 @@ struct SessionEndpoint {
 CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                              std::string name);
 
+// Through the relay at this address (a secure address, or a loopback one where tests allow it).
+CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
+                                             std::string name);
+
 struct GuestOptions {
   ConnectionOptions connection;
   std::chrono::milliseconds answer_wait = kGuestAnswerWait;

@@ -52,33 +52,41 @@ void HostServer::accept_next() {
         self->accept_failures_ = 0;
         accept_ws_connection(std::move(socket), self->options_.connection,
                              [self](std::shared_ptr<WsConnection> connection) {
-                               if (connection) self->serve(connection, connection_sink(connection));
+                               if (connection)
+                                 self->serve(connection->inbound_queue(), connection->peer(),
+                                             connection_sink(connection), connection);
                              });
         self->accept_next();
       });
 }
 
-void HostServer::serve(std::shared_ptr<WsConnection> connection, std::shared_ptr<GuestSink> sink) {
+void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
+                       std::shared_ptr<GuestSink> sink, std::shared_ptr<WsConnection> connection) {
   std::lock_guard lock(mutex_);
   if (shut_) {
-    connection->abort();
+    if (connection) connection->abort();
+    inbound->finish();
     return;
   }
-  connections_.push_back(connection);
-  loops_.emplace_back([self = shared_from_this(), connection, sink] { self->serve_loop(connection, sink); });
+  if (connection) connections_.push_back(connection);
+  inbounds_.push_back(inbound);
+  loops_.emplace_back([self = shared_from_this(), inbound, peer = std::move(peer), sink] {
+    self->serve_loop(inbound, peer, sink);
+  });
 }
 
-void HostServer::serve_loop(std::shared_ptr<WsConnection> connection, std::shared_ptr<GuestSink> sink) {
+void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer,
+                            std::shared_ptr<GuestSink> sink) {
   HostSession& session = *session_;
   HandshakeOutcome outcome;
   for (;;) {
     std::string first;
-    auto status = connection->inbound().pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
+    auto status = inbound->pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
     if (status != InboundQueue::Status::Frame) {
       sink->close();
       return;
     }
-    outcome = host_connection_handshake(session, attempts_, connection->peer(), first, sink);
+    outcome = host_connection_handshake(session, attempts_, peer, first, sink);
     if (outcome.result == HandshakeResult::AwaitFirst) continue;
     if (outcome.result == HandshakeResult::Close) {
       sink->close();
@@ -89,7 +97,7 @@ void HostServer::serve_loop(std::shared_ptr<WsConnection> connection, std::share
   bool said_bye = false;
   for (;;) {
     std::string frame;
-    if (connection->inbound().pop(frame) != InboundQueue::Status::Frame) break;
+    if (inbound->pop(frame) != InboundQueue::Status::Frame) break;
     auto step = host_handle_guest_frame(session, outcome.guest_id, outcome.generation, frame);
     if (step == GuestFrameResult::Superseded) {
       sink->close();
@@ -126,6 +134,8 @@ void HostServer::shut_down() {
     closed.get_future().wait();
     for (auto& weak : connections_)
       if (auto c = weak.lock()) c->abort();
+    for (auto& weak : inbounds_)
+      if (auto q = weak.lock()) q->finish();
   }
   for (auto& t : loops) {
     if (t.get_id() == std::this_thread::get_id())

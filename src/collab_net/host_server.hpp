@@ -37,8 +37,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   std::uint16_t port() const { return port_; }
   std::shared_ptr<HostSession> session() const { return session_; }
 
-  // Serves one connection on a thread of its own: the handshake, then the guest's loop.
-  void serve(std::shared_ptr<WsConnection> connection, std::shared_ptr<GuestSink> sink);
+  // Serves one guest connection on a thread of its own: the handshake, then the guest's loop.
+  // The frames come from the inbound queue (a socket's, or the relay's for one guest).
+  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink,
+             std::shared_ptr<WsConnection> connection = nullptr);
 
   // Closes the listener and every connection and waits for the loops (the session itself is
   // stopped by stop_host_session).
@@ -46,7 +48,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
  private:
   void accept_next();
-  void serve_loop(std::shared_ptr<WsConnection> connection, std::shared_ptr<GuestSink> sink);
+  void serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink);
 
   NetRuntime& runtime_;
   std::shared_ptr<HostSession> session_;
@@ -59,6 +61,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   bool shut_ = false;
   std::vector<std::thread> loops_;
   std::vector<std::weak_ptr<WsConnection>> connections_;
+  std::vector<std::weak_ptr<InboundQueue>> inbounds_;
 };
 
 }  // namespace sorvel::collab

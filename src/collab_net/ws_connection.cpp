@@ -155,11 +155,11 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       auto [ec, n] = co_await ws_.async_read(buffer, kTuple);
       if (ec) break;
       touch();
-      if (ws_.got_text()) inbound_.push(beast::buffers_to_string(buffer.data()));
+      if (ws_.got_text()) inbound_->push(beast::buffers_to_string(buffer.data()));
       buffer.consume(buffer.size());
     }
     reader_done_ = true;
-    inbound_.finish();
+    inbound_->finish();
     watch_timer_.cancel();
   }
 
@@ -270,9 +270,14 @@ template <class Ws, class... Args>
 CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& address,
                                                          std::chrono::milliseconds deadline,
                                                          ConnectionOptions options, Args&&... args) {
-  auto c = std::make_shared<Connection<Ws>>(std::move(options), std::forward<Args>(args)...);
+  auto c = std::make_shared<Connection<Ws>>(options, std::forward<Args>(args)...);
   auto opened = asio::co_spawn(c->ws().get_executor(), open_client(c, address, deadline), asio::use_future);
-  if (opened.wait_for(deadline + std::chrono::milliseconds(500)) != std::future_status::ready) {
+  const Clock clock = options.clock;
+  const auto poll = options.clock_poll;
+  const SteadyTime until = clock() + deadline;
+  while (opened.wait_for(poll) != std::future_status::ready && clock() < until) {
+  }
+  if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     c->abort();
     return CollabError::of(CollabErrorKind::Unreachable);
   }

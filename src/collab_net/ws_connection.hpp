@@ -59,14 +59,15 @@ class WsConnection {
   void close();
   // Drops the socket at once, as a lost network does.
   virtual void abort() = 0;
-  InboundQueue& inbound() { return inbound_; }
+  InboundQueue& inbound() { return *inbound_; }
+  std::shared_ptr<InboundQueue> inbound_queue() const { return inbound_; }
   OutboundQueue& outbound() { return *outbound_; }
   bool finished() const { return reader_done_ && writer_done_; }
   const std::string& peer() const { return peer_; }
 
  protected:
   virtual void wake() = 0;
-  InboundQueue inbound_;
+  std::shared_ptr<InboundQueue> inbound_ = std::make_shared<InboundQueue>();
   std::shared_ptr<OutboundQueue> outbound_ = std::make_shared<OutboundQueue>();
   std::atomic<bool> reader_done_{false}, writer_done_{false};
   std::string peer_;
@@ -89,7 +90,8 @@ struct WsAddress {
 // "ws://host:port/path" or "wss://…"; an IPv6 host in brackets.
 std::optional<WsAddress> parse_ws_address(std::string_view url);
 
-// A client connection, handshake included, within the deadline; Unreachable otherwise.
+// A client connection, handshake included, within the deadline (on the options' clock);
+// Unreachable otherwise.
 CollabResult<std::shared_ptr<WsConnection>> connect_ws(boost::asio::io_context& io, const WsAddress& address,
                                                        std::chrono::milliseconds deadline,
                                                        ConnectionOptions options);

@@ -10,7 +10,9 @@
 
 #include "src/collab_net/guest_client.hpp"
 #include "src/collab_net/host_server.hpp"
+#include "src/collab_net/relay_host.hpp"
 #include "tests/collab/collab_fixture.hpp"
+#include "tests/collab/relay_stand_in.hpp"
 
 namespace sorvel::collab {
 namespace {
@@ -47,29 +49,48 @@ struct Received {
   std::vector<std::string> events;
 };
 
+enum class Transport : std::uint8_t { Lan, Relay };
+
 struct LoopbackHost {
-  explicit LoopbackHost(Clock clock = system_clock(), std::chrono::milliseconds poll = kDefaultClockPoll) {
-    session = new_host_session(
-        "ABCD2345", "Hana", "The Book",
-        [this](std::string_view name, json::Value payload) {
-          if (on_event) on_event(name, payload);
-          {
-            std::lock_guard lock(mutex);
-            events.push_back({std::string(name), std::move(payload)});
-          }
-          waiter.notify();
-        },
-        clock);
+  explicit LoopbackHost(Transport transport = Transport::Lan, Clock clock = system_clock(),
+                        std::chrono::milliseconds poll = kDefaultClockPoll) {
+    auto emitter = [this](std::string_view name, json::Value payload) {
+      if (on_event) on_event(name, payload);
+      {
+        std::lock_guard lock(mutex);
+        events.push_back({std::string(name), std::move(payload)});
+      }
+      waiter.notify();
+    };
     HostServerOptions options;
     options.bind_address = "127.0.0.1";
     options.connection.clock = clock;
     options.connection.clock_poll = poll;
-    server = std::make_shared<HostServer>(runtime, session, options);
-    port = std::get<std::uint16_t>(server->listen());
+    if (transport == Transport::Relay) {
+      setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+      relay = std::make_unique<testing::RelayStandIn>();
+      auto room = std::get<RelayRoom>(
+          open_relay_room(runtime, relay->address(), "token", "Hana", "The Book", options.connection));
+      code = room.code;
+      session = new_host_session(code, "Hana", "The Book", emitter, clock);
+      server = std::make_shared<HostServer>(runtime, session, options);
+      relay_host = std::make_shared<RelayHost>(server, room.connection);
+      relay_host->start();
+    } else {
+      session = new_host_session(code, "Hana", "The Book", emitter, clock);
+      server = std::make_shared<HostServer>(runtime, session, options);
+      port = std::get<std::uint16_t>(server->listen());
+    }
   }
   ~LoopbackHost() {
     stop_host_session(*session);
+    if (relay_host) relay_host->shut_down();
     server->shut_down();
+  }
+  SessionEndpoint endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
+    std::string c = given_code.value_or(code == "ABCD2345" ? "abcd2345" : code);
+    if (relay) return std::get<SessionEndpoint>(relay_endpoint(relay->address(), c, name));
+    return std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, c, name));
   }
   std::size_t count(std::string_view name) {
     std::lock_guard lock(mutex);
@@ -79,12 +100,15 @@ struct LoopbackHost {
   }
 
   NetRuntime runtime{4};
+  std::unique_ptr<testing::RelayStandIn> relay;
+  std::string code = "ABCD2345";
   Waiter waiter;
   std::mutex mutex;
   std::vector<testing::Event> events;
   std::function<void(std::string_view, const json::Value&)> on_event;
   std::shared_ptr<HostSession> session;
   std::shared_ptr<HostServer> server;
+  std::shared_ptr<RelayHost> relay_host;
   std::uint16_t port = 0;
 };
 
@@ -95,8 +119,9 @@ struct LoopbackGuest {
 
 CollabResult<std::shared_ptr<GuestClient>> join(LoopbackHost& host, NetRuntime& runtime,
                                                 const std::string& name, std::shared_ptr<Received> received,
-                                                Waiter& waiter, std::string code = "abcd2345") {
-  auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port, code, name));
+                                                Waiter& waiter,
+                                                std::optional<std::string> code = std::nullopt) {
+  auto endpoint = host.endpoint(name, code);
   GuestOptions options;
   options.backoff = [](std::uint32_t) { return 5ms; };
   return join_session(
@@ -115,8 +140,10 @@ json::Value op_of(const std::string& from, std::int64_t n) {
   return json::Value(json::Object{{"from", json::Value(from)}, {"n", json::Value::from_int(n)}});
 }
 
-TEST(LoopbackSession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrder) {
-  LoopbackHost host;
+class EverySession : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrder) {
+  LoopbackHost host(GetParam());
   NetRuntime guest_runtime(4);
   // The host's front end passes every guest's operation on to everyone, as the editor does.
   host.on_event = [&](std::string_view name, const json::Value& payload) {
@@ -181,8 +208,8 @@ TEST(LoopbackSession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOr
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
 }
 
-TEST(LoopbackSession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
-  LoopbackHost host;
+TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
+  LoopbackHost host(GetParam());
   NetRuntime guest_runtime(2);
   LoopbackGuest guest;
   guest.client =
@@ -222,8 +249,8 @@ TEST(LoopbackSession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
             0);
 }
 
-TEST(LoopbackSession, ANinthGuestAndAWrongCodeAreRefused) {
-  LoopbackHost host;
+TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
+  LoopbackHost host(GetParam());
   NetRuntime guest_runtime(2);
   std::vector<std::shared_ptr<GuestClient>> guests;
   auto received = std::make_shared<Received>();
@@ -247,7 +274,7 @@ TEST(LoopbackSession, ANinthGuestAndAWrongCodeAreRefused) {
 
 TEST(LoopbackSession, AGuestThatStopsAnsweringIsDroppedAfterThirtySecondsThenLeavesAfterTheGrace) {
   ManualClock clock;
-  LoopbackHost host(clock.clock(), 2ms);
+  LoopbackHost host(Transport::Lan, clock.clock(), 2ms);
   const SteadyTime start = clock.now();
   // A guest that says hello and then never reads again, so it answers no ping.
   boost::asio::io_context io;
@@ -276,6 +303,76 @@ TEST(LoopbackSession, AGuestThatStopsAnsweringIsDroppedAfterThirtySecondsThenLea
   EXPECT_EQ(host.count("collab-guest-left"), 0u);
   clock.advance(61s);
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTheNetwork, EverySession, ::testing::Values(Transport::Lan, Transport::Relay),
+                         [](const auto& info) { return info.param == Transport::Lan ? "Lan" : "Relay"; });
+
+TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) {
+  LoopbackHost host(Transport::Relay);
+  NetRuntime guest_runtime(2);
+  auto received = std::make_shared<Received>();
+  std::vector<std::shared_ptr<GuestClient>> guests;
+  for (int g = 0; g < 2; ++g)
+    guests.push_back(
+        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
+  stop_host_session(*host.session);
+  ASSERT_TRUE(host.waiter.until([&] {
+    std::lock_guard lock(received->mutex);
+    return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 2;
+  }));
+  int ends = 0, drops = 0;
+  auto drops_of = [](const std::vector<RelayMsg>& said) {
+    return std::count_if(said.begin(), said.end(), [](auto& m) { return m.kind == RelayKind::DropGuest; });
+  };
+  for (const auto& m : host.relay->from_host_when([&](const auto& said) { return drops_of(said) >= 2; })) {
+    if (m.kind == RelayKind::ToGuest && m.frame.find("\"t\":\"ended\"") != std::string::npos) ++ends;
+    if (m.kind == RelayKind::DropGuest) {
+      EXPECT_EQ(ends, drops + 1);  // each guest's end goes before its drop
+      ++drops;
+    }
+  }
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(drops, 2);
+  for (auto& g : guests) g->join();
+}
+
+// Advances the test clock until the opening answers; gives the clock's reading then.
+SteadyTime open_on_test_clock(testing::RelayStandIn::Behaviour behaviour, CollabErrorKind& kind) {
+  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+  ManualClock clock;
+  testing::RelayStandIn relay(behaviour);
+  NetRuntime runtime(2);
+  ConnectionOptions options;
+  options.clock = clock.clock();
+  options.clock_poll = 2ms;
+  const SteadyTime start = clock.now();
+  std::atomic<bool> done{false};
+  std::thread stepper([&] {
+    while (!done) {
+      clock.advance(250ms);
+      std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
+    }
+  });
+  auto opened = open_relay_room(runtime, relay.address(), "token", "Hana", "The Book", options);
+  done = true;
+  stepper.join();
+  kind = std::holds_alternative<CollabError>(opened) ? std::get<CollabError>(opened).kind
+                                                     : CollabErrorKind::Other;
+  return SteadyTime{} + (clock.now() - start);
+}
+
+TEST(RelaySession, ARoomThatIsNotOpenedInTimeFailsOnTheClock) {
+  CollabErrorKind kind{};
+  // A relay that takes the room request and never answers: 15 seconds for the answer.
+  auto silent = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverAnswers, kind);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_GE(silent - SteadyTime{}, 15s);
+  EXPECT_LT(silent - SteadyTime{}, 20s);
+  // A relay that takes the connection and never opens the WebSocket: 20 seconds in all.
+  auto stalled = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverUpgrades, kind);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_GE(stalled - SteadyTime{}, 20s);
 }
 
 }  // namespace

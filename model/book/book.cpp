@@ -145,16 +145,15 @@ SORVEL_JSON_RECORD_TABLE(ChapterDesignPov, "ChapterDesignPov", j::RecordOptions{
                          j::field<&ChapterDesignPov::id>("id"), j::field<&ChapterDesignPov::name>("name"),
                          j::field<&ChapterDesignPov::design_id>("designId", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(CompanionPickup, "CompanionPickup", j::RecordOptions{},
-                         j::field<&CompanionPickup::character>("character", j::defaulted,
-                                                               j::omit_when_word(CompanionCharacter::goose)),
-                         j::field<&CompanionPickup::chapter_id>("chapterId"),
-                         j::field<&CompanionPickup::node_id>("nodeId"),
-                         j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &j::optional_usize_ops),
-                         j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
-                         j::field<&CompanionPickup::before>("before"),
-                         j::field<&CompanionPickup::after>("after"), j::field<&CompanionPickup::runs>("runs"),
-                         j::field<&CompanionPickup::width_em>("widthEm"));
+SORVEL_JSON_RECORD_TABLE(
+    CompanionPickup, "CompanionPickup", j::RecordOptions{},
+    j::field<&CompanionPickup::character>("character", j::defaulted,
+                                          j::omit_when_word(CompanionCharacter::goose)),
+    j::field<&CompanionPickup::chapter_id>("chapterId"), j::field<&CompanionPickup::node_id>("nodeId"),
+    j::field<&CompanionPickup::item>("item", j::optional_defaulted, {}, &j::optional_usize_ops),
+    j::field<&CompanionPickup::offset>("offset", j::required, {}, &j::usize_ops),
+    j::field<&CompanionPickup::before>("before"), j::field<&CompanionPickup::after>("after"),
+    j::field<&CompanionPickup::runs>("runs"), j::field<&CompanionPickup::width_em>("widthEm"));
 
 SORVEL_JSON_RECORD_TABLE(
     WritingCompanionPreferences, "WritingCompanionPreferences", j::RecordOptions{},
@@ -326,6 +325,10 @@ Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
   return j::read_text<ShelfBookMeta>(text);
 }
 
+Result<std::optional<WritingCompanionPreferences>> read_writing_companion_preferences_json(
+    std::string_view text) {
+  return j::read_text<std::optional<WritingCompanionPreferences>>(text);
+}
 Result<Book> deserialize_book(std::string_view text) { return j::read_text<Book>(text); }
 Result<Book> deserialize_book_value(const j::Value& value) { return j::read_value<Book>(value); }
 Result<ProjectManifest> parse_project_manifest(std::string_view text) {

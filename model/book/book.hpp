@@ -224,6 +224,10 @@ struct WritingCompanionPreferences {
 };
 SORVEL_JSON_RECORD(WritingCompanionPreferences);
 
+// The optional `writingCompanion` of a book from JSON text: null gives none. Every reading of a
+// book from text reads the key through the same table.
+Result<std::optional<WritingCompanionPreferences>> read_writing_companion_preferences_json(std::string_view text);
+
 // The root record of `book.json`: 23 fields.
 struct Book {
   std::optional<std::string> outline_layout_id;

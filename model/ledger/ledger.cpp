@@ -25,7 +25,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&ProvenanceFile::enabled>("enabled"),
     j::field<&ProvenanceFile::mark_in_exports>("markInExports"), j::field<&ProvenanceFile::salt>("salt"),
     j::field<&ProvenanceFile::events>("events"), j::field<&ProvenanceFile::head>("head"),
-    j::field<&ProvenanceFile::certificate>("certificate", j::optional, j::null_when_absent));
+    j::field<&ProvenanceFile::certificate>("certificate", j::optional_defaulted, j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(SegmentFile, "SegmentFile", j::refuse_unknown_keys(),
                          j::field<&SegmentFile::version>("version"),

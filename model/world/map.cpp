@@ -79,7 +79,8 @@ SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
 
 SORVEL_JSON_RECORD_TABLE(MapLabel, "MapLabel", j::RecordOptions{}, j::field<&MapLabel::id>("id"),
                          j::field<&MapLabel::text>("text"), j::field<&MapLabel::x>("x"),
-                         j::field<&MapLabel::y>("y"), j::field<&MapLabel::size>("size", j::defaulted, j::omit_when_equal_float(0.0)),
+                         j::field<&MapLabel::y>("y"),
+                         j::field<&MapLabel::size>("size", j::defaulted, j::omit_when_equal_float(0.0)),
                          j::field<&MapLabel::curve>("curve", j::defaulted, j::omit_when_equal_float(0.0)),
                          j::field<&MapLabel::font>("font", j::optional_defaulted));
 
@@ -89,7 +90,8 @@ SORVEL_JSON_RECORD_TABLE(MapPoint, "MapPoint", j::RecordOptions{}, j::field<&Map
 SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
                          j::field<&MapRoute::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
                                                                &first_permitted_book_ops),
-                         j::field<&MapRoute::id>("id"), j::field<&MapRoute::name>("name", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::id>("id"),
+                         j::field<&MapRoute::name>("name", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::points>("points", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::color>("color", j::defaulted, j::omit_empty),
                          j::field<&MapRoute::line_style>("lineStyle", j::defaulted, j::omit_empty),
@@ -128,7 +130,11 @@ Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object
 
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
   if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
-  auto wire = j::read_value<Wire>(metadata);
+  // The item is one whole value first: a key its text gave twice counts once, with its last value.
+  const auto& members = metadata.as_object();
+  auto wire = members.has_repeated_keys()
+                  ? j::read_value<Wire>(j::Object::from_members({members.begin(), members.end()}))
+                  : j::read_value<Wire>(metadata);
   if (!wire) return std::move(wire).take_error();
   return wire.value().symbol;
 }

@@ -29,7 +29,7 @@ constexpr std::string_view kFrames[] = {"none",    "fine",     "folio",    "doub
 constexpr std::size_t kMaxCreditCharacters = 160;
 }  // namespace
 
-Result<void> check_map_presentation(const MapPresentation& presentation) {
+Result<void> validate_map_presentation(const MapPresentation& presentation) {
   const bool known_frame =
       std::find(std::begin(kFrames), std::end(kFrames), presentation.frame) != std::end(kFrames);
   if (!known_frame || utf::character_count(presentation.credit) > kMaxCreditCharacters)

@@ -53,7 +53,7 @@ inline constexpr const char* kMapPresentationRefused =
 
 // The reader export's test of a map presentation before it prepares or writes the reader: the
 // frame one of its nine names, spelled exactly, and a credit of at most 160 characters.
-Result<void> check_map_presentation(const MapPresentation& presentation);
+Result<void> validate_map_presentation(const MapPresentation& presentation);
 
 namespace world_reader {
 // The part of a World chosen for its HTML reader (the `selection` argument). `entryIds`,

@@ -50,6 +50,7 @@ struct ManuscriptImports {
 struct WorldCompanions {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<void>> entries;
+  bool unusable = false;  // set when a holder failed half-way; the commands then refuse
 };
 
 // Live collaboration, as far as the shell's guards use it: the session lock and

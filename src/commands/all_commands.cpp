@@ -44,6 +44,7 @@
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
+#include "src/commands/world/world_voice_audio.hpp"
 #include "src/commands/world/world_plate_commands.hpp"
 #include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
@@ -53,7 +54,9 @@
 #include "src/commands/world/world_series_commands.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/commands/world/world_store_commands.hpp"
+#include "src/commands/world_companion/companion_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
+#include "src/commands/narration/narration.hpp"
 
 namespace sorvel::commands {
 
@@ -73,10 +76,12 @@ void register_all_commands(app::AppContext& app) {
   register_reading_room_commands(app);
   register_context_pack_commands(app);
   register_world_model_commands(app);
+  register_world_voice_audio_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);
   register_world_map_image_commands(app);
   register_world_store_commands(app);
+  register_world_companion_commands(app);
   register_world_copy_commands(app);
   register_world_promotion_commands(app);
   register_world_identity_repair_commands(app);
@@ -118,6 +123,7 @@ void register_all_commands(app::AppContext& app) {
   register_archive_commands(app);
   register_provenance_commands(app);
   register_editions_commands(app);
+  register_narration_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

@@ -32,8 +32,8 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   book.replace(book.find(typed), typed.size(), "Quillfeather wrote that it is a truth");
 
   auto page = [&](const std::string& more, const std::string& path = "") {
-    return call("writing_page", "{\"projectPath\":" + quoted(path.empty() ? project : path) + ",\"book\":" +
-                                    book + ",\"revision\":\"r1\"," + more + "}");
+    return call("writing_page", "{\"projectPath\":" + quoted(path.empty() ? project : path) +
+                                    ",\"book\":" + book + ",\"revision\":\"r1\"," + more + "}");
   };
   auto first = page("\"page\":0");
   ASSERT_TRUE(first.ok()) << first.error();
@@ -48,15 +48,22 @@ TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   // The picture keeps the page's proportions, its longer side at most 1600 pixels.
   const double width = record->find("width")->as_double(), height = record->find("height")->as_double();
   EXPECT_LE(std::max(width, height), 1600);
-  EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(), 0.01);
+  EXPECT_NEAR(width / height, record->find("widthMm")->as_double() / record->find("heightMm")->as_double(),
+              0.01);
 
-  // The caret in the chapter shows the chapter's opening page, with the editor's words on it;
+  // The caret on the chapter's heading shows the chapter's opening page, with the editor's words on it;
   // the same folder spelt with a trailing separator is the same project.
-  auto chapter = page("\"page\":1,\"nodeId\":\"ch-prose\"", project + "/");
+  auto chapter = page("\"page\":1,\"nodeId\":\"ch1-h1\"", project + "/");
   ASSERT_TRUE(chapter.ok()) << chapter.error();
   auto opening = json::parse(chapter.value());
-  const double opens = opening->find("anchorPages")->find("ch-prose")->as_double();
+  const double opens = opening->find("anchorPages")->find("ch-prose")->as_array()[0].as_double();
   EXPECT_EQ(opening->find("page")->as_double(), opens);
+  // The page's blocks each have their box on it, the paragraphs their glyphs, and the regions
+  // name the page.
+  EXPECT_FALSE(opening->find("items")->as_array().empty());
+  EXPECT_FALSE(opening->find("glyphs")->as_array().empty());
+  for (const auto& region : opening->find("regions")->as_array())
+    EXPECT_EQ(region.find("page")->as_double(), opens);
   EXPECT_GT(opens, 1);
   EXPECT_NE(opening->find("text")->as_string().find("Quillfeather"), std::string::npos)
       << opening->find("text")->as_string();
@@ -86,7 +93,17 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
                                              ",\"nodeIds\":" + nodes + ",\"requestId\":\"chapter\"}");
   };
 
-  auto prose = chapter("ch-prose", "[\"ch1-h1\",\"ch1-p1\"]", project);
+  std::string nodes = "[";
+  const auto parsed = json::parse(book);
+  for (const auto& section : parsed->find("sections")->as_array()) {
+    const auto* id = section.find("id");
+    if (!id || id->as_string() != "ch-prose") continue;
+    for (const auto& node : section.find("nodes")->as_array())
+      if (const auto* node_id = node.find("id"))
+        nodes += (nodes.size() > 1 ? "," : "") + quoted(node_id->as_string());
+  }
+  nodes += "]";
+  auto prose = chapter("ch-prose", nodes, project);
   ASSERT_TRUE(prose.ok()) << prose.error();
   auto pages = json::parse(prose.value());
   ASSERT_TRUE(pages.ok());
@@ -94,12 +111,13 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
   ASSERT_FALSE(list.empty());
   const auto* anchors = list.front().find("anchorPages");
   ASSERT_NE(anchors, nullptr);
-  const double opens = anchors->find("ch-prose")->as_double();
-  const double next = anchors->find("ch-voices")->as_double();
+  const double opens = anchors->find("ch-prose")->as_array()[0].as_double();
+  const double next = anchors->find("ch-voices")->as_array()[0].as_double();
   EXPECT_EQ(list.front().find("page")->as_double(), opens);
-  // Consecutive pages up to the one before the next chapter opens; only the first carries the
-  // anchor pages, and every page has the trim's size.
-  EXPECT_EQ(list.back().find("page")->as_double(), next - 1);
+  // Consecutive pages up to the last page the chapter's blocks are set on, before the next
+  // chapter opens; only the first carries the anchor pages, and every page has the trim's size.
+  EXPECT_LE(list.back().find("page")->as_double(), next - 1);
+  EXPECT_GT(list.size(), 1u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].find("page")->as_double(), opens + static_cast<double>(i));
     EXPECT_EQ(list[i].find("anchorPages") == nullptr, i > 0);
@@ -117,9 +135,47 @@ TEST_F(ShellTest, ChapterPagesRunFromTheSectionStartToTheChaptersLastPage) {
   EXPECT_EQ(nowhere.value(), "[]");
 
   // The request id is required: a chapter request can always be called off.
-  EXPECT_FALSE(call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
-                                                 ",\"revision\":\"c1\",\"sectionId\":\"ch-prose\",\"nodeIds\":[]}")
-                   .ok());
+  EXPECT_FALSE(
+      call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                        ",\"revision\":\"c1\",\"sectionId\":\"ch-prose\",\"nodeIds\":[]}")
+          .ok());
+}
+
+TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
+  auto created = call("create_sample_project", "{}");
+  ASSERT_TRUE(created.ok()) << created.error();
+  const std::string project = json::parse(created.value())->find("path")->as_string();
+  const std::string book = sorvel::test_support::slurp(fs::path(project) / "book.json");
+  auto art = [&](const std::string& path, const std::string& revision, std::uint32_t page,
+                 const std::string& ids) {
+    return call("writing_passage_art",
+                "{\"projectPath\":" + quoted(path) + ",\"revision\":" + quoted(revision) +
+                    ",\"page\":" + std::to_string(page) + ",\"ids\":" + ids + ",\"requestId\":\"art\"}");
+  };
+  EXPECT_EQ(art(project, "a1", 1, "[\"ch1-p1\"]").error(), "The print layout changed");
+  auto pages =
+      call("writing_chapter_pages", "{\"projectPath\":" + quoted(project) + ",\"book\":" + book +
+                                        ",\"revision\":\"a1\",\"sectionId\":\"ch-prose\",\"nodeIds\":"
+                                        "[\"ch1-h1\",\"ch1-p1\"],\"requestId\":\"art\"}");
+  ASSERT_TRUE(pages.ok()) << pages.error();
+  const auto list = json::parse(pages.value());
+  const auto page = static_cast<std::uint32_t>(list->as_array().front().find("page")->as_double());
+  // The folder with a trailing separator is the same; ids of other pages, unknown and repeated
+  // ids give nothing; the pictures follow the first mention of each id.
+  auto shown = art(project + "/", "a1", page, "[\"ch1-p1\",\"nowhere\",\"ch1-h1\",\"ch1-p1\",\"ch6-p1\"]");
+  ASSERT_TRUE(shown.ok()) << shown.error();
+  const auto pictures = json::parse(shown.value());
+  ASSERT_EQ(pictures->as_array().size(), 2u);
+  EXPECT_EQ(pictures->as_array()[0].find("id")->as_string(), "ch1-p1");
+  EXPECT_EQ(pictures->as_array()[1].find("id")->as_string(), "ch1-h1");
+  for (const auto& picture : pictures->as_array()) {
+    auto png = exporting::base64_decode(picture.find("png")->as_string());
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png->substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(picture.find("widthPt")->as_double(), picture.find("heightPt")->as_double());
+  }
+  EXPECT_EQ(art(project, "a1", page, "[]").value(), "[]");
+  EXPECT_EQ(art(project, "a2", page, "[\"ch1-p1\"]").error(), "The print layout changed");
 }
 
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {

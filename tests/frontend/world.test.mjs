@@ -151,6 +151,23 @@ test("the session marks changes, saves the whole World and keeps the back end's 
   assert.deepEqual(heard, ["North", "Further North"]);
 });
 
+// A World the back end wrote (an identity repair, a Markdown import or its undo) is the one both
+// shown and on file: nothing is unsaved and no older copy stands for the file any more.
+test("a World the back end wrote is taken as shown and saved", () => {
+  const world = { id: "w", name: "Coast", createdAt: "c" };
+  const session = createWorldSession({ worldFile: "/b/world.json", world, invoke: async () => null });
+  const heard = [];
+  session.onChange((w) => heard.push(w.name));
+  session.change((w) => { w.name = "North"; });
+  assert.equal(session.unsaved, true);
+  const written = { id: "w", name: "Written", createdAt: "c" };
+  assert.equal(session.adopt(written), written);
+  assert.equal(session.world, written);
+  assert.equal(session.unsaved, false);
+  assert.equal(session.savedWorld, null);
+  assert.deepEqual(heard, ["North", "Written"]);
+});
+
 test("dates on a Gregorian World calendar agree with the JavaScript engine's calendar", () => {
   const names = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
   const lengths = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];

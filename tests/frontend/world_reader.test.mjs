@@ -87,3 +87,22 @@ test("a refused check shows the back end's sentence and keeps the reader unsaved
   assert.equal(host.querySelector("#reader-status").textContent, "No selected entries are visible at this reading horizon.");
   assert.equal(host.querySelector("#reader-save").disabled, true);
 });
+
+test("opened by “Export a reader…”, the export checks at once and shows its findings", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const names = [];
+  const invoke = async (name) => {
+    names.push(name);
+    return name === "world_prepare_reader" ? preflight({ issues: [
+      { code: "imageNotReferenced", page: "assets", reference: "cover.png", blocking: false }] }) : null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  mountReaderExport(host, { session, invoke }, { check: true });
+  await settle();
+  assert.deepEqual(names, ["world_prepare_reader"]);
+  assert.match(host.textContent, /The reader holds 1 article, 1 picture/);
+  assert.match(host.textContent, /The picture “cover.png” is chosen but no page shows it/);
+  assert.equal(host.querySelector("#reader-save").disabled, false);
+});

@@ -91,6 +91,24 @@ TEST(RasterPictures, EveryFormatReencodesAsPngWithItsDecodedSize) {
   EXPECT_EQ(gif_pixels->pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255}));
 }
 
+// The encoder guesses the PNG's size: a picture that compresses well and one of noise, which
+// compresses worse than the guess, both read back as written.
+TEST(RasterPictures, PngOfAnyCompressibilityReadsBackWhole) {
+  RgbaPicture noise{97, 61, std::vector<std::uint8_t>(97 * 61 * 4)};
+  std::uint32_t state = 12345;
+  for (auto& byte : noise.pixels)
+    byte = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  for (const RgbaPicture& picture : {solid(300, 200, 40), noise}) {
+    auto png = encode_png(picture);
+    ASSERT_TRUE(png);
+    auto back = decode_raster_rgba(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, picture.width);
+    EXPECT_EQ(back->pixels, picture.pixels);
+  }
+  EXPECT_GT(encode_png(noise)->size(), noise.pixels.size() / 2);  // the retried case was met
+}
+
 TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {
   const std::string gif_0x5("GIF89a\x00\x00\x05\x00\x00\x00\x00", 13);
   struct Case {
@@ -160,7 +178,8 @@ TEST(OrnamentFiles, IdentifiersFilesAndTints) {
 // With no folder set, the lookup finds the ornaments the build drew: each decodes, is neither
 // blank nor solid (it serves as a mask), and takes the ink.
 TEST(OrnamentFiles, TheBuiltInOrnamentsAreFoundAndServeAsMasks) {
-  for (const char* id : {"fleuron", "asterism", "dinkus", "flourish", "diamond-rule", "rosette", "swelled-rule", "vine"}) {
+  for (const char* id :
+       {"fleuron", "asterism", "dinkus", "flourish", "diamond-rule", "rosette", "swelled-rule", "vine"}) {
     ASSERT_TRUE(ornament_file_path(id)) << id << " in " << ornament_folder();
     auto tinted = tinted_ornament_image(id, "#204060");
     ASSERT_TRUE(tinted) << id;

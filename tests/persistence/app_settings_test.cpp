@@ -1,9 +1,10 @@
 // The per-user settings file.
 #include "src/persistence/settings/app_settings.hpp"
-#include "src/persistence/settings/web_font_host.hpp"
 
 #include <gtest/gtest.h>
 
+#include "src/persistence/settings/certificate_service.hpp"
+#include "src/persistence/settings/web_font_host.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -63,6 +64,18 @@ TEST_F(AppSettingsFile, UnusableFilesGiveTheWholeDefaults) {
   EXPECT_TRUE(fs::exists(root() / kAppSettingsFile));  // never moved aside or repaired
 }
 
+TEST_F(AppSettingsFile, OnlyWhiteSpaceMayFollowTheSettings) {
+  const std::string settings = R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3})";
+  write_text(root() / kAppSettingsFile, settings + "\n\n \t\r\n");
+  auto read = read_app_settings_file(root() / kAppSettingsFile);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->theme, "dark");
+  write_text(root() / kAppSettingsFile, settings + "\n{}");
+  EXPECT_FALSE(read_app_settings_file(root() / kAppSettingsFile).ok());
+  EXPECT_EQ(read_app_settings(root()), default_app_settings());
+  EXPECT_FALSE(read_app_settings_file(root() / "absent.json").ok());
+}
+
 TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
   AppSettings minimal =
       read_from(R"({"theme":"dark","recentProjectPaths":["/x"],"maxRecentProjects":3,"k":{}})");
@@ -108,10 +121,45 @@ TEST_F(AppSettingsFile, WebFontHostSharesTheFileButNotTheRecord) {
   changed.theme = "light";
   ASSERT_TRUE(write_app_settings(root(), changed));
   const std::string text = read_text(root() / kAppSettingsFile);
-  EXPECT_TRUE(text.ends_with("\"defaultWritingDirection\": \"ltr\",\n  \"webFontHost\": \"https://fonts.example.org\"\n}"))
+  EXPECT_TRUE(text.ends_with(
+      "\"defaultWritingDirection\": \"ltr\",\n  \"webFontHost\": \"https://fonts.example.org\"\n}"))
       << text;
   EXPECT_EQ(read_app_settings(root()), changed);
   EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
+}
+
+TEST(CertificateService, OnlyAnHttpsAddressIsUsed) {
+  for (const char* good : {"https://certify.sorvel.app/v1/certificates", "https://cert.example.org",
+                           "https://cert.example.org:8443/v2/certs", "https://a-b.example/x_y/~z"})
+    EXPECT_EQ(usable_certificate_service(good), std::string(good)) << good;
+  for (const char* bad : {"http://certify.sorvel.app/v1", "HTTPS://certify.sorvel.app", "https://",
+                          "https:///path", "https://user:pw@host/x", "https://host/x?token=1",
+                          "https://host/x#f", "https://host:0/", "https://host:70000/", "https://host /x",
+                          "javascript:alert(1)", "https://.host/", "https://host//x", "file:///etc/passwd"})
+    EXPECT_EQ(usable_certificate_service(bad), std::nullopt) << bad;
+}
+
+TEST_F(AppSettingsFile, TheCertificateServiceIsKeptBesideTheSettings) {
+  EXPECT_EQ(*read_certificate_service(root()), "https://certify.sorvel.app/v1/certificates");
+  EXPECT_EQ(write_certificate_service(root(), "http://cert.example.org").error(),
+            "The certificate service's address must be an https address, such as "
+            "https://certify.sorvel.app/v1/certificates.");
+  EXPECT_FALSE(fs::exists(root() / kAppSettingsFile));
+  ASSERT_TRUE(write_certificate_service(root(), "https://cert.example.org/v2"));
+  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
+  // Saving the settings carries it over, and the record reads as before.
+  AppSettings settings = read_app_settings(root());
+  settings.theme = "dark";
+  ASSERT_TRUE(write_app_settings(root(), settings));
+  EXPECT_EQ(read_app_settings(root()).theme, "dark");
+  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
+  ASSERT_TRUE(write_certificate_service(root(), ""));
+  EXPECT_EQ(stored_certificate_service(root()), std::nullopt);
+  EXPECT_EQ(read_app_settings(root()).theme, "dark");
+  // An address edited by hand to another scheme is refused, so nothing is ever sent to it.
+  write_text(root() / kAppSettingsFile, R"({"theme":"system","recentProjectPaths":[],"maxRecentProjects":10,)"
+                                        R"("certificateService":"http://cert.example.org"})");
+  EXPECT_FALSE(read_certificate_service(root()));
 }
 
 }  // namespace

@@ -250,6 +250,17 @@ TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
   EXPECT_EQ(saved.error_text(), "Invalid manifest: The book does not match its experimental branch snapshot");
 }
 
+TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
+  const fs::path folder = make_project();
+  const std::string member = R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
+                             R"("title":"One","labels":[],"nodes":[)" + testing::playlist(2) + "]}]}],";
+  auto state = companion_book_state(folder, book_from(book_text("", "", member)));
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error_text(),
+            "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
+  EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
+}
+
 TEST_F(Projects, SavingWithoutAStoredBookWritesNothing) {
   const fs::path folder = make_project();
   fs::remove(folder / "book.json");
@@ -382,19 +393,17 @@ TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {
                                     (root() / "file.bookproj").string());
   EXPECT_TRUE(fs::exists(root() / "file.bookproj"));
 
+  // The trash is the process's (see `trash_files_folder`): an earlier test's book of this name goes.
+  const fs::path trashed = testing::trash_files_folder() / "My-Book.bookproj";
+  fs::remove_all(trashed);
+  fs::remove(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo");
   auto deleted = delete_project_folder(folder);
   ASSERT_TRUE(deleted.ok()) << deleted.error_text();
   EXPECT_EQ(*deleted, DeleteOutcome::Trashed);
   EXPECT_FALSE(fs::exists(folder));
   // The freedesktop trash keeps the whole folder with its files and an info record.
-  bool found = false;
-  for (const auto& entry : fs::recursive_directory_iterator(root())) {
-    if (entry.path().filename() == "My-Book.bookproj" && entry.path().parent_path().filename() == "files") {
-      found = fs::exists(entry.path() / "book.json") &&
-              fs::exists(entry.path().parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo");
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(fs::exists(trashed / "book.json"));
+  EXPECT_TRUE(fs::exists(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo"));
 }
 
 }  // namespace

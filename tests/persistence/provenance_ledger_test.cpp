@@ -217,5 +217,19 @@ TEST_F(LedgerRecording, RecordingFollowsTheSwitchAndADamagedRootIsSetAside) {
   EXPECT_EQ(segment_files().size(), 1u);
 }
 
+// The root file by position: six values read as a file without a certificate, five are damaged.
+TEST_F(LedgerRecording, TheRootFileByPositionMayLeaveOffItsCertificate) {
+  std::ofstream(root() / "provenance.json") << R"([0,false,true,"s",[],""])";
+  const model::ProvenanceFile six = load_provenance_file(root());
+  EXPECT_EQ(six.version, 0u);
+  EXPECT_FALSE(six.enabled);
+  EXPECT_TRUE(six.mark_in_exports);
+  EXPECT_FALSE(six.certificate);
+  EXPECT_FALSE(fs::exists(root() / "provenance.corrupt.json"));
+  std::ofstream(root() / "provenance.json") << R"([0,false,true,"s",[]])";
+  EXPECT_TRUE(load_provenance_file(root()).enabled);
+  EXPECT_TRUE(fs::exists(root() / "provenance.corrupt.json"));
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -32,6 +33,9 @@
 #include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/world_companion/companion_fixture.hpp"
+#include "src/world_companion/store/companion_store.hpp"
+#include "src/world_companion/store/companion_files.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -125,8 +129,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   const fs::path folder = root() / "saga";
   fs::create_directories(folder / "notes");
   const fs::path world_file = folder / "world.json";
-  testing::write_text(world_file, json::write_pretty(*json::parse(
-      R"({"id":"w","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
+  testing::write_text(
+      world_file,
+      json::write_pretty(*json::parse(
+          R"({"id":"w","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
           "entities":[{"id":"ann","kind":"person","name":"Ann","summary":"old"}]})")));
   testing::write_text(folder / "notes/ann.md", "---\nid: ann\nsummary: new\n---\nHi ![p](p.png)");
   testing::write_text(folder / "notes/p.png", std::string(100000, 'p'));
@@ -139,7 +145,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   };
   auto request = [&] {
     auto world = load_world_file(world_file);
-    return MarkdownImportRequest{world_file, **world, {(folder / "notes").string()},
+    return MarkdownImportRequest{world_file,
+                                 **world,
+                                 {(folder / "notes").string()},
                                  {{"ann.md", "update", std::string("ann"), std::nullopt}}};
   };
   auto apply = [&] {
@@ -235,9 +243,13 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
     if (text == old_text) return 0;
     auto value = json::parse(text);
     if (!value) return -1;
-    if (name == "book.json") return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
-                                            json::Value("The mill stood on the hill.") ? 1 : -1;
-    if (name == "suggestions.json") return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
+    if (name == "book.json")
+      return (*value)["sections"][0]["nodes"][0]["runs"][0]["text"] ==
+                     json::Value("The mill stood on the hill.")
+                 ? 1
+                 : -1;
+    if (name == "suggestions.json")
+      return (*value)["suggestions"][0]["status"] == json::Value("accepted") ? 1 : -1;
     auto old_value = *json::parse(old_text);
     old_value.as_object()["updatedAt"] = (*value)["updatedAt"];
     return *value == old_value ? 1 : -1;
@@ -248,8 +260,9 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
     fs::remove_all(folder_);
     fs::copy(saved, folder_, fs::copy_options::recursive);
     EXPECT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
-    for (const auto& [name, old_text] : {std::pair{"book.json", old_book}, {"suggestions.json", old_suggestions},
-                                          {"manifest.json", old_manifest}}) {
+    for (const auto& [name, old_text] : {std::pair{"book.json", old_book},
+                                         {"suggestions.json", old_suggestions},
+                                         {"manifest.json", old_manifest}}) {
       EXPECT_GE(accepted_side(name, old_text), 0) << name << " is neither the old nor the new file";
     }
     const bool interrupted = fs::exists(folder_ / ".session-suggestions-transaction");
@@ -280,6 +293,73 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   RecordProperty("old", old_seen);
   RecordProperty("new", new_seen);
   RecordProperty("recovered", recovered_seen);
+}
+
+// Saving a derived edition killed at every step: book, manifest and `derived-editions.json` are
+// each whole, old or new; the next opening settles the pending save, after which the book and the
+// list agree (both old or both new) and no pending-save record is left.
+TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
+  const fs::path folder = make_project("Crash", book_text());
+  auto stored = [&] { return load_project(folder)->book; };
+  auto profile = [](const std::string& id, const std::string& name) {
+    model::StyleProfile p;
+    p.id = id;
+    p.name = name;
+    return p;
+  };
+  const model::DerivedEditionRecord easy{"p1:dyslexia-friendly", "p1", "dyslexia-friendly", "Easy", {}, true};
+  const model::DerivedEditionRecord large{"p1:large-print", "p1", "large-print", "Large",
+                                          "9780306406158",  false};
+  model::Book first = stored();
+  first.style_profiles = {profile("p1", "Classic"), profile(easy.variant_id, easy.name)};
+  first.active_style_profile_id = easy.variant_id;
+  ASSERT_TRUE(save_derived_edition(folder, easy, stored(), first));
+  const model::Book old_book = stored();
+  model::Book new_book = old_book;
+  new_book.style_profiles.push_back(profile(large.variant_id, large.name));
+  new_book.active_style_profile_id = large.variant_id;
+  new_book.metadata.edition_isbns = model::EditionIsbns{{}, {}, {}, "9780306406158"};
+  const std::string old_list = testing::read_text(folder / "derived-editions.json");
+  const std::string old_manifest = testing::read_text(folder / "manifest.json");
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto save = [&] { return save_derived_edition(folder, large, old_book, new_book).ok(); };
+  ASSERT_TRUE(save());
+  const std::string new_list = testing::read_text(folder / "derived-editions.json");
+  fs::remove_all(folder);
+  fs::copy(saved, folder, fs::copy_options::recursive);
+  const int steps = testing::count_steps([&] { save(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+  ReadDeadline deadline;
+  deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  std::map<std::string, int> seen;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, save).killed);
+    const std::string list = testing::read_text(folder / "derived-editions.json");
+    ASSERT_TRUE(list == old_list || list == new_list) << list;
+    auto book = read_book_file(folder / "book.json");
+    ASSERT_TRUE(book) << book.error_text();
+    ASSERT_TRUE(books_equal_as_json(*book, old_book) || books_equal_as_json(*book, new_book));
+    const std::string manifest = testing::read_text(folder / "manifest.json");
+    ASSERT_TRUE(json::parse(manifest)) << manifest;
+    const bool pending = fs::exists(folder / ".derived-editions-transaction.json");
+
+    auto opened = open_project_read(std::nullopt, folder, deadline);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_FALSE(fs::exists(folder / ".derived-editions-transaction.json"));
+    const bool book_new = books_equal_as_json(opened->book, new_book);
+    const std::string settled = testing::read_text(folder / "derived-editions.json");
+    EXPECT_EQ(settled, book_new ? new_list : old_list);
+    seen[std::string(book_new ? "new" : "old") + (pending ? " settled" : "")]++;
+  }
+  EXPECT_GT(seen["old"], 0);
+  EXPECT_GT(seen["new"] + seen["new settled"], 0);
+  EXPECT_GT(seen["new settled"], 0);
+  for (const auto& [state, count] : seen) RecordProperty(state, count);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never
@@ -552,11 +632,12 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
   const fs::path folder = shelf / "Saga.sorvelworld";
   fs::create_directories(folder);
   const fs::path world_file = folder / "world.json";
-  testing::write_text(world_file,
-                      R"({"schemaVersion":37,"id":"w","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
-                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"person","name":"Al"},)"
-                      R"({"id":"b","kind":"person","name":"Al"},{"id":"c","kind":"place","name":"Keep","parentId":"a"}],)"
-                      R"("relations":[{"id":"r","from":"a","to":"c","kind":"custom"}]})");
+  testing::write_text(
+      world_file,
+      R"({"schemaVersion":37,"id":"w","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+      R"("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"a","kind":"person","name":"Al"},)"
+      R"({"id":"b","kind":"person","name":"Al"},{"id":"c","kind":"place","name":"Keep","parentId":"a"}],)"
+      R"("relations":[{"id":"r","from":"a","to":"c","kind":"custom"}]})");
   auto registry = series_registry_path();
   ASSERT_TRUE(registry);
   std::string members;
@@ -565,8 +646,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
     std::string text = book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"Al","worldRef":"a"}]})");
     text.replace(text.find(R"("id":"book-1")"), 13, R"("id":"book-)" + std::to_string(i) + "\"");
     books.push_back(make_project("Book " + std::to_string(i), text));
-    members += std::string(i ? "," : "") + R"({"projectPath":)" + json::write_compact(json::Value(books.back().string())) +
-               R"(,"position":)" + std::to_string(i) + "}";
+    members += std::string(i ? "," : "") + R"({"projectPath":)" +
+               json::write_compact(json::Value(books.back().string())) + R"(,"position":)" +
+               std::to_string(i) + "}";
   }
   fs::create_directories(registry->parent_path());
   testing::write_text(*registry, R"([{"id":"s","name":"Saga","books":[)" + members + R"(],"worldPath":)" +
@@ -622,7 +704,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
   {
     const std::string source = revision();
     auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
-    auto applied = apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt);
+    auto applied =
+        apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt);
     ASSERT_TRUE(applied) << applied.error();
     merged_receipt = (*json::parse(*applied))["receiptId"].as_string();
     merged_files = files();
@@ -642,19 +725,25 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
        [&] {
          const std::string source = revision();
          auto review = prepare_entry_merge(world_file, *registry, source, merge, at);
-         return apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review), std::nullopt).ok();
+         return apply_entry_merge(world_file, *registry, source, merge, at, review_revision(review),
+                                  std::nullopt)
+             .ok();
        },
        ".world-entry-merges"},
       {"delete", &saved, original,
        [&] {
          const std::string source = revision();
          auto review = prepare_entry_delete(world_file, *registry, source, deletion, at);
-         return apply_entry_delete(world_file, *registry, source, deletion, at, review_revision(review), std::nullopt)
+         return apply_entry_delete(world_file, *registry, source, deletion, at, review_revision(review),
+                                   std::nullopt)
              .ok();
        },
        ".world-entry-deletions"},
       {"undo", &merged, merged_files,
-       [&] { return undo_entry_change(kEntryMergeHistory, world_file, *registry, merged_receipt, std::nullopt).ok(); },
+       [&] {
+         return undo_entry_change(kEntryMergeHistory, world_file, *registry, merged_receipt, std::nullopt)
+             .ok();
+       },
        ".world-entry-merges"},
   };
   const fs::path killed_state = root() / "killed";
@@ -681,7 +770,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
         if (j > 0) {
           EXPECT_TRUE(testing::run_killed_at(j, nullptr, reopen).killed);
         }
-        ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": " << read_world_with_owner(world_file, *registry).error();
+        ASSERT_TRUE(reopen()) << "recovery killed at step " << j << ": "
+                              << read_world_with_owner(world_file, *registry).error();
         EXPECT_FALSE(pending());
         const std::vector<std::string> now = files();
         ASSERT_TRUE(now == row.before || now == after) << now[0].substr(0, 300);
@@ -693,7 +783,8 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
         } else {
           ++old_seen;
           auto listed = json::parse(*history);
-          for (const json::Value& item : listed->as_array()) EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
+          for (const json::Value& item : listed->as_array())
+            EXPECT_FALSE(item["available"].as_bool() && item["undone"].as_bool());
           if (row.start == &saved) {
             EXPECT_EQ(listed->size(), 0u);
           }
@@ -845,6 +936,112 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAPromotionRestoreAndItsRecovery) {
   kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A companion commit (creating the project, then rebuilding it from a newer bible) killed at every
+// step: after the next open the companion's files are wholly as before or wholly as after, the
+// marker is gone and the source World is untouched.
+TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
+  namespace c = sorvel::companion;
+  c::install_companion_recovery();
+  const fs::path shelf = root() / "shelf";
+  const fs::path saga = root() / "saga";
+  fs::create_directories(shelf);
+  fs::create_directories(saga);
+  const fs::path world_file = saga / "world.json";
+  const fs::path guide = shelf / "Guide";
+  const std::string first_bible = c::testing::bible_text(c::testing::three_sections());
+  const std::string second_bible = c::testing::bible_text(
+      c::testing::bible_section("b-coast", "The Coast", std::string(150000, 's'),
+                                c::testing::picture_json(c::testing::kBlue)),
+      "After Book Three");
+  const auto write_world = [&](const std::string& bible) {
+    testing::write_text(world_file, R"({"id":"w-1","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
+                                    R"("updatedAt":"2026-01-02T03:04:05Z","bible":)" + bible + "}");
+  };
+  const auto request_for = [&](bool rebuild, const std::string& bible) {
+    c::CompanionRequest request;
+    request.world_file = world_file.string();
+    request.world_id = "w-1";
+    request.expected = c::testing::bible_of(bible);
+    request.destination = guide.string();
+    request.rebuild = rebuild;
+    request.template_book = c::testing::fresh_template();
+    request.horizon_heading = "How far this goes";
+    request.horizon_line = "This guide reaches";
+    return request;
+  };
+  const auto save_state = [&](const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    fs::copy(shelf, to / "shelf", fs::copy_options::recursive);
+    fs::copy(saga, to / "saga", fs::copy_options::recursive);
+  };
+  const auto load_state = [&](const fs::path& from) {
+    fs::remove_all(shelf);
+    fs::remove_all(saga);
+    fs::copy(from / "shelf", shelf, fs::copy_options::recursive);
+    fs::copy(from / "saga", saga, fs::copy_options::recursive);
+  };
+  write_world(first_bible);
+  save_state(root() / "empty");
+  {
+    auto created = c::prepare_companion(request_for(false, first_bible));
+    ASSERT_TRUE(created.ok()) << created.error();
+    ASSERT_TRUE(c::commit_companion(*created).ok());
+  }
+  write_world(second_bible);
+  save_state(root() / "made");
+
+  struct Row {
+    const char* name;
+    fs::path start;
+    bool rebuild;
+    std::string bible;
+  };
+  const Row rows[] = {{"create", root() / "empty", false, first_bible},
+                      {"rebuild", root() / "made", true, second_bible}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    load_state(row.start);
+    const std::map<std::string, std::string> before = files_below(shelf);
+    const std::string world_before = testing::read_text(world_file);
+    auto prepared = c::prepare_companion(request_for(row.rebuild, row.bible));
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
+    const auto commit = [&] { return c::commit_companion(*prepared).ok(); };
+    const int steps = testing::count_steps([&] { commit(); });
+    ASSERT_GE(steps, 6);
+    RecordProperty(std::string(row.name) + "_steps", steps);
+    load_state(row.start);
+    ASSERT_TRUE(commit());
+    const std::map<std::string, std::string> after = files_below(shelf);
+    ASSERT_NE(after, before);
+    int old_seen = 0, new_seen = 0;
+    for (int k = 1; k <= steps; ++k) {
+      SCOPED_TRACE("killed at step " + std::to_string(k));
+      load_state(row.start);
+      EXPECT_TRUE(testing::run_killed_at(k, nullptr, commit).killed);
+      // The next open of the companion finishes or rolls back what the marker records; a
+      // companion that was never made is opened by its next preparation.
+      if (fs::exists(guide)) {
+        (void)load_project(guide);
+      } else {
+        ASSERT_TRUE(c::finish_companion_recovery(guide).ok());
+      }
+      auto marker = c::companion_marker_path(guide);
+      ASSERT_TRUE(marker.ok() && marker->has_value());
+      EXPECT_FALSE(fs::exists(**marker));
+      const std::map<std::string, std::string> now = files_below(shelf);
+      ASSERT_TRUE(now == before || now == after);
+      (now == after ? new_seen : old_seen)++;
+      if (now == after || row.rebuild) {
+        EXPECT_TRUE(load_project(guide).ok());
+      }
+      EXPECT_EQ(testing::read_text(world_file), world_before);
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

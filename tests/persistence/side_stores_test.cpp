@@ -88,13 +88,12 @@ TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
 }
 
 TEST_F(Templates, DeletedTemplateGoesToTheTrash) {
-  ::setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
   ASSERT_TRUE(write_template("Gone", "{}"));
+  fs::remove(testing::trash_files_folder() / "Gone.json");  // the process's trash, shared by its tests
   auto deleted = delete_template_file("Gone");
-  ::unsetenv("XDG_DATA_HOME");
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_FALSE(fs::exists(folder() / "Gone.json"));
-  EXPECT_TRUE(fs::exists(root() / "data" / "Trash" / "files" / "Gone.json"));
+  EXPECT_TRUE(fs::exists(testing::trash_files_folder() / "Gone.json"));
   EXPECT_EQ(delete_template_file("Gone").error(), "TEMPLATE_NOT_FOUND:Gone");
 }
 
@@ -172,6 +171,38 @@ TEST_F(Shelf, StatusFollowsTheNewestExport) {
   fs::remove(p / "manifest.json");
   EXPECT_EQ(status()["state"].as_string(), "unreadable");
   EXPECT_TRUE(status().find("detail") != nullptr);
+}
+
+TEST_F(Shelf, StatusRecordsLeaveAbsentMembersOutAndExportsAreFoundWhereverTheySit) {
+  std::string only_state;
+  write_shelf_status({"draft", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, only_state);
+  EXPECT_EQ(only_state, R"({"state":"draft"})");
+
+  const fs::path p = make_project();
+  // An exports folder named with a trailing slash is the same folder.
+  std::string manifest = read_text(p / "manifest.json");
+  manifest.replace(manifest.find(R"("exports/")"), 10, R"("exports//")");
+  write_text(p / "manifest.json", manifest);
+  fs::create_directories(p / "exports");
+  EXPECT_EQ(probe_shelf_status(p).state, "draft");
+  // A linked folder is not entered; the link itself counts as a file.
+  fs::create_directories(root() / "elsewhere");
+  write_text(root() / "elsewhere" / "new.epub", "x");
+  fs::create_directory_symlink(root() / "elsewhere", p / "exports" / "linked");
+  const struct timespec old_times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (p / "exports" / "linked").c_str(), old_times, AT_SYMLINK_NOFOLLOW), 0);
+  ShelfStatus status = probe_shelf_status(p);
+  EXPECT_EQ(status.state, "stale");
+  EXPECT_EQ(status.last_export, "2001-09-09T01:46:40+00:00");
+  EXPECT_TRUE(status.book_modified_ms.has_value());
+  // An edit time that is no time: stale while exports exist.
+  manifest = read_text(p / "manifest.json");
+  const auto at = manifest.find(R"("updatedAt": ")") + 14;
+  manifest.replace(at, manifest.find('"', at) - at, "yesterday");
+  write_text(p / "manifest.json", manifest);
+  write_text(p / "exports" / "fresh.pdf", "x");
+  EXPECT_EQ(probe_shelf_status(p).state, "stale");
+  EXPECT_EQ(probe_shelf_status(root() / "elsewhere").state, "unreadable");
 }
 
 TEST_F(Shelf, CountsWordsAndChapters) {

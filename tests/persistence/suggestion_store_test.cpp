@@ -236,9 +236,48 @@ TEST(SuggestionPatches, APatchAppliesOnlyWhereItsPassageAndNeighboursStand) {
     }
   }
   // Identifiers count UTF-16 code units: a character beyond the Basic Multilingual Plane counts two.
-  EXPECT_TRUE(domain::is_valid_identifier_text(std::string(256, 'a')));
-  EXPECT_FALSE(domain::is_valid_identifier_text(std::string(257, 'a')));
-  EXPECT_FALSE(domain::is_valid_identifier_text(std::string(255, 'a') + "\U0001F600"));
+  EXPECT_TRUE(domain::is_stable_identity(std::string(256, 'a')));
+  EXPECT_FALSE(domain::is_stable_identity(std::string(257, 'a')));
+  EXPECT_FALSE(domain::is_stable_identity(std::string(255, 'a') + "\U0001F600"));
+}
+
+// The size of an edit counts both runs of paragraphs; sections are found at any depth and a
+// box-set book without sections is refused.
+TEST(SuggestionPatches, EditSizeAndSectionLookups) {
+  auto paragraphs = [](const char* prefix, int count) {
+    std::vector<json::Value> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(*json::parse(std::string(R"({"id":")") + prefix + std::to_string(i) +
+                                 R"(","kind":"paragraph","runs":[]})"));
+    }
+    return out;
+  };
+  EXPECT_TRUE(validate_suggested_edit({"c1", paragraphs("a", 5000), paragraphs("b", 5000), {}, {}}));
+  EXPECT_EQ(validate_suggested_edit({"c1", paragraphs("a", 5000), paragraphs("b", 5001), {}, {}}).error(),
+            "The suggested edit has no change, no section, or is too large.");
+  EXPECT_EQ(validate_suggested_edit({"c1", {}, {}, {}, {}}).error(),
+            "The suggested edit has no change, no section, or is too large.");
+  // One id in each run is fine; twice in one run is not.
+  const auto reworded = *json::parse(R"({"id":"a0","kind":"paragraph","runs":[{"text":"new"}]})");
+  EXPECT_TRUE(validate_suggested_edit({"c1", paragraphs("a", 1), {reworded}, {}, {}}));
+  auto twice = paragraphs("b", 1);
+  twice.push_back(twice[0]);
+  EXPECT_EQ(validate_suggested_edit({"c1", paragraphs("a", 1), twice, {}, {}}).error(),
+            "Duplicate paragraph identities in a suggested edit.");
+
+  const auto sections = *json::parse(R"([{"id":"v","sections":[{"id":"c","nodes":[{"id":"p"}]}]},{"id":"e"}])");
+  EXPECT_TRUE(section_exists(sections, "c"));
+  EXPECT_FALSE(section_exists(sections, "x"));
+  ASSERT_NE(find_section_nodes(sections, "c"), nullptr);
+  EXPECT_EQ(find_section_nodes(sections, "e"), nullptr);
+  EXPECT_EQ(stable_id_of(*json::parse(R"({"id":"a\tb"})")).error(),
+            "Suggested edits require stable section and paragraph identities.");
+  EXPECT_EQ(check_manuscript_identities(*json::parse(R"({"sections":[],"boxSetBooks":[{"id":"m"}]})")).error(),
+            "The collection sections are missing.");
+  EXPECT_EQ(check_manuscript_identities(*json::parse(
+                R"({"sections":[{"id":"c","nodes":[{"id":"p"}]}],"boxSetBooks":[{"sections":[{"id":"d","nodes":[{"id":"p"}]}]}]})"))
+                .error(),
+            "The manuscript has duplicate paragraph identities.");
 }
 
 // The recovered marker refuses book writes until the book is reopened; an invalid one refuses

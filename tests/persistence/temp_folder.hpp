@@ -2,6 +2,7 @@
 // per-user markers the gates look for belong to the test alone.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,9 +41,35 @@ inline std::vector<std::string> folder_names(const std::filesystem::path& folder
   return names;
 }
 
+// GLib reads HOME and XDG_DATA_HOME once per process and keeps what it read, and the trash goes
+// where it read them. So every test of a process shares one trash: a folder of the process's own,
+// made and shown to GLib before any test points HOME at its own folder, removed at exit.
+inline const std::filesystem::path& process_trash_home() {
+  static const std::filesystem::path home = [] {
+    const std::filesystem::path folder = make_temp_folder();
+    ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    if (void* glib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_LOCAL)) {
+      for (const char* name : {"g_get_home_dir", "g_get_user_data_dir"})
+        if (auto read = reinterpret_cast<const char* (*)()>(::dlsym(glib, name))) read();
+    }
+    static const std::string removed = folder.string();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removed, ignored);
+    });
+    return folder;
+  }();
+  return home;
+}
+
+// Where a file moved to the trash by any test of this process is kept.
+inline std::filesystem::path trash_files_folder() { return process_trash_home() / "data" / "Trash" / "files"; }
+
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_trash_home();
     root_ = make_temp_folder();
     std::filesystem::create_directories(root_ / "home");
     ::setenv("HOME", (root_ / "home").c_str(), 1);

@@ -9,6 +9,8 @@
 #include "json/text.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
+#include "src/platform/secrets/secret_store.hpp"
 #include "tests/provenance/ledger_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -124,21 +126,78 @@ TEST_F(LedgerTest, RecordingRefusesSystemKindsAndFollowsTheSwitch) {
   EXPECT_TRUE(load_provenance_file(book_).mark_in_exports);
 }
 
+// A keyring that cannot be reached, as on a machine without a Secret Service.
+class UnreachableKeyring final : public platform::SecretBackend {
+ public:
+  Outcome store(std::string_view, std::string_view, std::string_view) override { return {true, {}}; }
+  Outcome lookup(std::string_view, std::string_view, std::optional<std::string>&) override {
+    return {true, {}};
+  }
+  Outcome erase(std::string_view, std::string_view) override { return {true, {}}; }
+};
+
 TEST_F(LedgerTest, TheCertificateIsKeptButItsTokenNeverShown) {
+  platform::use_secret_backend(platform::make_memory_keyring_backend());
   auto refused =
       store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01", "javascript:alert(1)");
   ASSERT_FALSE(refused);
   EXPECT_FALSE(fs::exists(book_ / "provenance.json"));
-  ASSERT_TRUE(
-      store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01", "https://verify.example/c1"));
-  EXPECT_EQ(load_provenance_file(book_).certificate->token, "secret-token");
+  std::string note = "unset";
+  ASSERT_TRUE(store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01",
+                                           "https://verify.example/c1", &note));
+  EXPECT_EQ(note, "");
+  EXPECT_EQ(read_text(book_ / "provenance.json").find("secret-token"), std::string::npos);
+  EXPECT_EQ(load_provenance_file(book_).certificate->token, "");
+  EXPECT_EQ(*platform::lookup_secret(kCertificateTokenService, "c1"), "secret-token");
   const auto status = compute_provenance_status(book_);
   ASSERT_TRUE(status.certificate);
   EXPECT_EQ(status.certificate->verify_url, "https://verify.example/c1");
   EXPECT_EQ(json::write_compact(status).find("secret-token"), std::string::npos);
   EXPECT_EQ(json::write_pretty(build_ledger_export(book_)).find("secret-token"), std::string::npos);
+  // A new certificate's token replaces the old one; clearing the certificate forgets its token.
+  ASSERT_TRUE(
+      store_provenance_certificate(book_, "c2", "second-token", "2024-06-01", "https://verify.example/c2"));
+  EXPECT_EQ(*platform::lookup_secret(kCertificateTokenService, "c1"), std::nullopt);
   ASSERT_TRUE(clear_provenance_certificate(book_));
   EXPECT_FALSE(load_provenance_file(book_).certificate);
+  EXPECT_EQ(*platform::lookup_secret(kCertificateTokenService, "c2"), std::nullopt);
+}
+
+TEST_F(LedgerTest, WithoutAKeyringTheTokenIsKeptForThisRunOnly) {
+  platform::use_secret_backend(std::make_unique<UnreachableKeyring>());
+  std::string note;
+  ASSERT_TRUE(store_provenance_certificate(book_, "c1", "secret-token", "2024-05-01",
+                                           "https://verify.example/c1", &note));
+  EXPECT_EQ(note, "The system keyring is not available, so this secret is kept only until Sorvel closes.");
+  EXPECT_EQ(read_text(book_ / "provenance.json").find("secret-token"), std::string::npos);
+  EXPECT_EQ(*platform::lookup_secret(kCertificateTokenService, "c1"), "secret-token");
+  // A token an older build left in the file stays there while no keyring can take it.
+  const std::string older =
+      R"({"version":1,"enabled":false,"markInExports":true,"salt":"","events":[],"head":"",)"
+      R"("certificate":{"id":"c9","token":"old-token","issuedAt":"2023","verifyUrl":""}})";
+  write_text(book_ / "provenance.json", older);
+  EXPECT_EQ(load_provenance_file(book_).certificate->token, "old-token");
+  EXPECT_EQ(read_text(book_ / "provenance.json"), older);
+}
+
+TEST_F(LedgerTest, ATokenLeftInTheFileMovesToTheKeyringAtTheNextRead) {
+  platform::use_secret_backend(platform::make_memory_keyring_backend());
+  write_text(
+      book_ / "provenance.json",
+      R"({"version":1,"enabled":false,"markInExports":true,"salt":"s","events":[],"head":"h",)"
+      R"("certificate":{"id":"c9","token":"old-token","issuedAt":"2023","verifyUrl":"https://v.example/9"}})");
+  const model::ProvenanceFile read = load_provenance_file(book_);
+  EXPECT_EQ(read.certificate->token, "");
+  EXPECT_EQ(*platform::lookup_secret(kCertificateTokenService, "c9"), "old-token");
+  const std::string after = read_text(book_ / "provenance.json");
+  EXPECT_EQ(after.find("old-token"), std::string::npos);
+  auto kept = json::read_text<model::ProvenanceFile>(after);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->enabled);
+  EXPECT_TRUE(kept->mark_in_exports);
+  EXPECT_EQ(kept->salt, "s");
+  EXPECT_EQ(kept->head, "h");
+  EXPECT_EQ(kept->certificate->verify_url, "https://v.example/9");
 }
 
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {

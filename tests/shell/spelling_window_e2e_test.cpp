@@ -33,7 +33,7 @@ class Speller : public WritingRoom {
 
 TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsideEdit) {
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("Spelling Book");
   keys("Tab");
   type("Ann Writer");

@@ -137,7 +137,7 @@ TEST_F(WorldDrawings, AStudioMapAndABoardMadeInTheWindowBecomePlatesForTheBook) 
 
 TEST_F(WorldDrawings, AnEventIsMovedByTheArrowsAndDraggedToAnotherDate) {
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("The Fens");
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));

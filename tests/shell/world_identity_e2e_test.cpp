@@ -35,7 +35,7 @@ std::size_t distinct_ids(const List& list) {
 
 TEST_F(WorldIdentities, ReviewsAndAppliesTheRepairOfAWorldWhoseIdentitiesClash) {
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("The Lighthouse");
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));

@@ -52,7 +52,7 @@ class WorldPlates : public WritingRoom {
 
 TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("The Fens");
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));

@@ -1,7 +1,8 @@
-// An author's World reader from the real window, by keys: a new book whose World holds three
-// entries and a map, opened from the Book menu; the "Reader export" tab checked, the reader saved
-// through the save chooser. The saved file is the page Chromium's test judges elsewhere: here
-// Python's html.parser reads it whole and finds the three articles; screenshots in world-reader/.
+// An author's World reader from the real window, by keys: a new book with a new World, two
+// entries added in the encyclopedia, then "Export a reader…" from the World's bar, which opens the
+// reader export with its check already run and its findings in words; the reader saved through
+// the save chooser. The saved file is the page Chromium's tests judge elsewhere: here Python's
+// html.parser reads it whole and finds the two articles; screenshots in world-reader/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,21 +18,6 @@ using namespace sorvel::testing::room;
 namespace {
 
 const fs::path kReaderShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-reader";
-
-constexpr const char* kFixtureWorld = R"({
-  "schemaVersion": 37,
-  "id": "world-reader",
-  "name": "The Salt Coast",
-  "createdAt": "2026-01-01T00:00:00Z",
-  "updatedAt": "2026-01-01T00:00:00Z",
-  "description": "A coast of salt and [[e-ada|old songs]].",
-  "entities": [
-    {"id": "e-ada", "kind": "character", "name": "Ada Marrow", "body": "Keeper of the lamp. Mother of [[e-bren]]."},
-    {"id": "e-bren", "kind": "character", "name": "Bren Marrow", "body": "Ada's son."},
-    {"id": "e-cove", "kind": "place", "name": "Gull Cove", "body": "Where the gulls are."}
-  ],
-  "relations": [{"id": "r1", "from": "e-ada", "to": "e-bren", "kind": "parent_of"}]
-})";
 
 // The articles of a reader file, by Python's html.parser: their ids, one a line.
 constexpr const char* kArticles = R"PY(
@@ -60,7 +46,21 @@ class WorldReader : public WritingRoom {
     wait_page_change("focus", focus);
     if (!focus_on("world-menu", "Down", 20)) return false;
     keys("Return");
+    // A book without a World asks the new World's name first, proposing one.
+    if (!wait_focus("INPUT#new-world-name")) return false;
+    keys("Return");
     return wait_page("world", "open");
+  }
+  // A new entry by keys in the encyclopedia: Ctrl+Shift+N, its name, its kind, Return.
+  void add_entry(const std::string& name, const std::string& kind, int count) {
+    keys("ctrl+shift+n");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
+    type(name);
+    keys("Tab");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-kind"));
+    type(kind);
+    keys("Return");
+    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
   }
   void reader_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
@@ -71,21 +71,24 @@ class WorldReader : public WritingRoom {
 
 }  // namespace
 
-TEST_F(WorldReader, AnAuthorChecksAndSavesTheReaderThroughTheSaveChooser) {
+TEST_F(WorldReader, AnAuthorExportsAReaderOfANewWorldThroughTheSaveChooser) {
   const fs::path book = new_book("Reader Book");
-  std::ofstream(book / "world.json", std::ios::binary) << kFixtureWorld;
+  ASSERT_FALSE(fs::exists(book / "world.json"));
   ASSERT_TRUE(open_world(book, "Reader Book"));
+  add_entry("Ada Marrow", "character", 1);
+  add_entry("Gull Cove", "place", 2);
 
-  // The tab by its key, then the check by keys.
-  keys("alt+9");
-  ASSERT_TRUE(wait_page("worldSection", "Reader export"));
-  ASSERT_TRUE(focus_on("reader-check"));
+  // "Export a reader…" from the World's bar: the export opens and checks at once.
+  ASSERT_TRUE(focus_on("world-export-reader"));
   keys("Return");
+  ASSERT_TRUE(wait_page("worldSection", "Reader export"));
   ASSERT_TRUE(wait_page("readerExport", "ready")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#reader-save"));
+  EXPECT_NE(page_value("readerFindings").find("The reader holds 2 articles"), std::string::npos)
+      << page_value("readerFindings");
   reader_shot("checked.png");
 
-  const fs::path out = dir_ / "Salt Coast reader.html";
-  ASSERT_TRUE(focus_on("reader-save"));
+  const fs::path out = dir_ / "Reader Book reader.html";
   keys("Return");
   save_in_dialog("Save the World reader", out);
   ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
@@ -93,5 +96,5 @@ TEST_F(WorldReader, AnAuthorChecksAndSavesTheReaderThroughTheSaveChooser) {
 
   std::ofstream(dir_ / "articles.py") << kArticles;
   EXPECT_EQ(run("python3 " + quoted((dir_ / "articles.py").string()) + " " + quoted(out.string())),
-            "entry-1 entry-2 entry-3");
+            "entry-1 entry-2");
 }

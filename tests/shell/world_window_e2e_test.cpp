@@ -73,7 +73,7 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   ASSERT_EQ(status, 0) << made;
 
   start_on_shelf();
-  keys("Tab Tab");
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("The Lighthouse");
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));

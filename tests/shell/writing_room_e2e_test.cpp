@@ -334,7 +334,7 @@ TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
 // a book an author made on the shelf of an empty home and wrote a line in.
 TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   start_on_shelf();
-  keys("Tab Tab");  // past the search to the new book's name; the folder is filled in
+  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("Harbour Lights");
   keys("Return");
   ASSERT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s));

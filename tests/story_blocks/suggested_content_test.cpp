@@ -42,7 +42,7 @@ TEST(SuggestedContent, IdentifierText) {
        true},
       {"\xc3\xa9t\xc3\xa9", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_identifier_text(c.text), c.valid) << c.text.size();
+  for (const Case& c : cases) EXPECT_EQ(is_stable_identity(c.text), c.valid) << c.text.size();
 }
 
 // Each row: the check, the JSON given to it, the answer.
@@ -187,6 +187,26 @@ TEST(SuggestedContent, ParagraphsByKind) {
       {"a conversation", R"({"kind":"TextConversation","messages":[]})", true},
       {"a conversation with messages as text", R"({"kind":"TextConversation","messages":"m"})", false},
       {"a kind with no checks of its own", R"({"kind":"footnote"})", true},
+      {"a heading of level 2.0", R"({"kind":"heading","level":2.0,"text":"T"})", false},
+      {"a size given as text", R"({"kind":"paragraph","spaceBeforeEm":"1"})", false},
+      {"a flag given as null", R"({"kind":"paragraph","compact":null})", false},
+      {"a caption given as a number", R"({"kind":"paragraph","caption":3})", false},
+      {"justified text", R"({"kind":"paragraph","alignment":"justify"})", true},
+      {"text aligned to justify", R"({"kind":"paragraph","textAlign":"justify"})", false},
+      {"a spread map", R"({"kind":"Map","layout":"spread","fit":"custom","beginOn":"recto","rotation":3})", true},
+      {"a map of an unknown layout", R"({"kind":"Map","layout":"double"})", false},
+      {"an inline portrait", R"({"kind":"image","placementHint":"inline","displayStyle":"portrait"})", true},
+      {"an image wrapped to the middle", R"({"kind":"image","wrap":"middle"})", false},
+      {"an endnote whose content is its runs",
+       R"({"kind":"Endnote","placement":"chapter_end","content":"ab","runs":[{"text":"a"},{"text":"b"}]})", true},
+      {"an endnote whose content differs", R"({"kind":"Endnote","content":"a","runs":[{"text":"b"}]})", false},
+      {"a postcard with counts", R"({"kind":"SocialPost","variant":"postcard","likeCount":9007199254740991,"runs":[]})",
+       true},
+      {"a post counted past the safe integers", R"({"kind":"SocialPost","likeCount":9007199254740992,"runs":[]})", false},
+      {"a post with a numeric handle", R"({"kind":"SocialPost","handle":1,"runs":[]})", false},
+      {"a framed conversation", R"({"kind":"TextConversation","edge":"framed","bubbleFill":"clear","messages":[]})",
+       true},
+      {"a conversation in an unknown style", R"({"kind":"TextConversation","style":"round","messages":[]})", false},
   };
   for (const Row& r : rows) {
     auto checked = check_suggested_paragraph_content(parsed(r.paragraph));

@@ -102,6 +102,14 @@ TEST(Artwork, Mirroring) {
   EXPECT_TRUE(artwork_mirrored(both, true));
 }
 
+TEST(Artwork, FadeCodesAreExactWords) {
+  const std::pair<std::optional<std::string>, int> cases[] = {
+      {"top", 1},        {"bottom", 2}, {"edges", 3}, {"center", 4}, {"centre", 4}, {"text-area", 5},
+      {std::nullopt, 0}, {"Top", 0},    {" top", 0},  {"", 0},       {"middle", 0}};
+  for (const auto& [fade, code] : cases)
+    EXPECT_EQ(print_artwork_fade_type_code(fade), code) << fade.value_or("none");
+}
+
 TEST(Artwork, OverlayFades) {
   const Rect box{0, 0, 10, 10};
   const Rect none{};

@@ -38,6 +38,10 @@ struct IsolatedHome {
       std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
       ::setenv(variable, folder.c_str(), 1);
     }
+    // Nor does any reach the session bus of whoever runs it (their keyring among others),
+    // unless it runs on a private bus made for it.
+    if (std::getenv("SORVEL_TEST_PRIVATE_BUS") == nullptr)
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/no-session-bus").c_str(), 1);
   }
 
   ~IsolatedHome() {

@@ -112,6 +112,13 @@ TEST(MapFeature, Fields) {
        "Custom item metadata must be an object"},
       {"custom item as an array", value_error<MapFeature>, feature(R"(,"customItem":["orb"])"),
        "Custom item metadata must be an object"},
+      {"custom item of an unknown symbol", value_error<MapFeature>,
+       feature(R"(,"customItem":{"symbol":"gem"})"),
+       "unknown variant `gem`, expected one of `crystal`, `orb`, `relic`, `device`, `portal`, `sigil`, "
+       "`vessel`, "
+       "`plant`"},
+      {"custom item naming its symbol twice", value_error<MapFeature>,
+       feature(R"(,"customItem":{"symbol":"gem","symbol":"orb"})"), ""},
       {"custom item without symbol", value_error<MapFeature>, feature(R"(,"customItem":{})"),
        "missing field `symbol`"},
       {"custom item with more", value_error<MapFeature>,

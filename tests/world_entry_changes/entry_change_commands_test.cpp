@@ -116,6 +116,10 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
   for (const json::Value& m : answered["manuscripts"].as_array()) EXPECT_EQ(m["references"].size(), 1u);
   json::Value done = ok(apply("merge", answered));
   EXPECT_EQ(judged_by_python(root(), answered, world_file(), "e-bob", "e-robert"), 0);
+  // The answer's World is the one written, as the file reads back.
+  auto written = json::parse(read_text(world_file()));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(json::write_compact(done["world"]), json::write_compact(*written));
 
   auto world = json::parse(read_text(world_file()));
   ASSERT_TRUE(world);

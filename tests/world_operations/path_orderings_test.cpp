@@ -33,15 +33,38 @@ TEST(PathOrderings, DepthCountsEverySlashAndOrdersStably) {
 
 TEST(PathOrderings, ReferencePathsAreRemovedInnermostAndHighestIndexFirst) {
   std::vector<std::string> paths{"/a/x", "b", "/a/2", "/a/10", "/a/b/0", "/a/y", "/a/+3"};
-  std::stable_sort(paths.begin(), paths.end(),
-                   [](const std::string& a, const std::string& b) { return deletion_path_order(a, b); });
+  std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+    return compare_reference_paths_for_removal(a, b);
+  });
   EXPECT_EQ(paths, (std::vector<std::string>{"/a/b/0", "/a/10", "/a/+3", "/a/2", "/a/x", "/a/y", "b"}));
   std::vector<std::string> odd{"/p/-1", "/p/7", "/p/", "/p/18446744073709551616", "/p/18446744073709551615",
                                "/p/007"};
-  std::stable_sort(odd.begin(), odd.end(),
-                   [](const std::string& a, const std::string& b) { return deletion_path_order(a, b); });
+  std::stable_sort(odd.begin(), odd.end(), [](const std::string& a, const std::string& b) {
+    return compare_reference_paths_for_removal(a, b);
+  });
   EXPECT_EQ(odd, (std::vector<std::string>{"/p/18446744073709551615", "/p/7", "/p/007", "/p/-1", "/p/",
                                            "/p/18446744073709551616"}));
+}
+
+TEST(PathOrderings, TheRemovalKeyReadsTheParentAndAnUnsignedIndex) {
+  struct Case {
+    const char* path;
+    bool present;
+    const char* parent;
+    std::optional<std::uint64_t> index;
+  };
+  for (const Case& c :
+       {Case{"none", false, "", {}}, Case{"/", true, "", {}}, Case{"a/+", true, "a", {}},
+        Case{"a/++1", true, "a", {}}, Case{"a/+01", true, "a", 1}, Case{"a/1 ", true, "a", {}},
+        Case{"/w/archivedEntityIds/3", true, "/w/archivedEntityIds", 3}}) {
+    const auto key = reference_removal_key(c.path);
+    ASSERT_EQ(key.has_value(), c.present) << c.path;
+    if (!key) continue;
+    EXPECT_EQ(key->parent, c.parent) << c.path;
+    EXPECT_EQ(key->index, c.index) << c.path;
+  }
+  // The entry deletion's own order is this one.
+  EXPECT_EQ(deletion_path_order("/a/2", "/a/10"), compare_reference_paths_for_removal("/a/2", "/a/10"));
 }
 
 TEST(EntryReferenceReport, CountsMissingAndAmbiguousReferencesWithinTheRowLimit) {
@@ -76,6 +99,19 @@ TEST(EntryReferenceReport, CountsMissingAndAmbiguousReferencesWithinTheRowLimit)
   EXPECT_EQ(visited.size(), 5u);
   EXPECT_TRUE(
       entry_reference_report_json(r).starts_with(R"({"total":5,"missing":3,"ambiguous":1,"rows":[{"path":)"));
+}
+
+// An id of Unicode white space only is blank: a missing reference with no targets, even when an
+// entry carries that very id.
+TEST(EntryReferenceReport, AnIdOfUnicodeWhiteSpaceIsBlank) {
+  auto world = json::parse("{\"entities\":[{\"id\":\"\u3000\",\"name\":\"Wide\"}]}");
+  ASSERT_TRUE(world);
+  auto scan = start_entry_reference_scan(*world, 10);
+  record_entry_reference_at(scan, "/events/0/entities/0", "\u3000");
+  EXPECT_EQ(scan.report.missing, 1u);
+  ASSERT_EQ(scan.report.rows.size(), 1u);
+  EXPECT_EQ(scan.report.rows[0].target_count, 0u);
+  EXPECT_TRUE(scan.report.rows[0].targets.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "json/text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_styles.hpp"
 #include "tests/support/files.hpp"
@@ -133,6 +134,9 @@ TEST_F(DriverFixture, RefusesAChangedWorldOrBranch) {
 
 TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
   const std::string shape = "Select unique entries, local images and a positive book horizon or Everything.";
+  // An entry whose id is only Unicode white space (an em space) is never a selectable entry.
+  folder.world.entities.push_back(test_support::reader_entity("\u2003", "place", "Blank"));
+  folder.save();
   struct Case {
     std::function<void(Selection&, Labels&)> change;
     std::string message;
@@ -162,6 +166,8 @@ TEST_F(DriverFixture, SelectionAndLabelChecksRefuseInTheirOrder) {
        },
        "Choose up to six unique card statistics."},
       {[](Selection& s, Labels&) { s.entry_ids = {"nobody"}; },
+       "A selected reader entry is missing or ambiguous."},
+      {[](Selection& s, Labels&) { s.entry_ids = {"\u2003"}; },
        "A selected reader entry is missing or ambiguous."},
       {[](Selection& s, Labels&) { s.media_playback = true; },
        "Enable external links and select references before allowing Wiki playback."},
@@ -283,6 +289,80 @@ TEST(ReaderFile, ALinkedImagesFolderIsGuardedWhereItLeads) {
   EXPECT_FALSE(fs::exists(elsewhere / "reader.html"));
   EXPECT_TRUE(write_reader_file(plain.world_file, plain.world, std::nullopt, chosen, labels, p->revision,
                                 plain.root / "reader.html"));
+}
+
+// A text rendered once is reused, its findings raised again on every page that shows it: two
+// entries with one body each report the missing entry on their own page, in both passes' findings.
+TEST_F(DriverFixture, ATextSharedByTwoPagesReportsOnEach) {
+  folder.world.entities[1].body = folder.world.entities[2].body = "See [[nobody]] and <i>this</i>.";
+  folder.save();
+  auto p = render();
+  ASSERT_TRUE(p) << p.error();
+  for (const char* page : {"bren", "cyl"}) {
+    const auto on_page = [&](const char* code, const char* reference) {
+      return std::count(p->issues.begin(), p->issues.end(), ReaderIssue{code, page, reference, false});
+    };
+    EXPECT_EQ(on_page("entryUnavailable", "nobody"), 1) << page;
+    EXPECT_EQ(on_page("rawHtmlAsText", ""), 1) << page;
+  }
+}
+
+// Stat cards: the first live design record of the entry, whole or not at all, then the table's
+// default, then the built-in look; a row only for a value that reads as a finite number once
+// Unicode white space is trimmed, written as stored.
+TEST_F(DriverFixture, StatCardsTakeTheirDesignWholeAndShowOnlyNumericStatistics) {
+  model::WorldBuilding building;
+  building.entry_table = json::parse(R"({
+    "columns": [{"id": "str", "label": "Strength", "type": "number"},
+                {"id": "wit", "label": "Wit", "type": "number"},
+                {"id": "age", "label": "Age", "type": "number"}],
+    "cardDesigns": [
+      {"version": 1, "entryId": "ada", "archived": true,
+       "design": {"version": 1, "palette": "ember", "frame": "ink", "finish": "matte"}},
+      {"version": 1, "entryId": "ada", "design": {"version": 1, "palette": "frost", "frame": "silver", "finish": "shimmer"}},
+      {"version": 1.0, "entryId": "bren", "design": {"version": 1, "palette": "ember", "frame": "ink", "finish": "matte"}},
+      {"version": 1, "entryId": "cyl", "design": {"version": 1, "palette": "gilded", "frame": "ink", "finish": "matte"}},
+      {"version": 1, "entryId": "cyl", "design": {"version": 1, "palette": "ember", "frame": "ink", "finish": "matte"}}],
+    "cardDesign": {"version": 1, "palette": "obsidian", "frame": "ink", "finish": "matte"}})")
+                             .value();
+  folder.world.world_building = building;
+  auto& ada = folder.world.entities[0];
+  ada.fields["str"] =
+      "\xC2\xA0"
+      "12\xE2\x80\x83";  // no-break space before, em space after
+  ada.fields["wit"] = "3 m";
+  ada.fields["age"] = "inf";
+  folder.world.entities[1].fields["str"] = "5.";
+  folder.world.entities[2].fields["age"] = ".";
+  folder.save();
+  selection.cards = model::CardSelection{{"str", "wit", "age"}};
+  auto p = render();
+  ASSERT_TRUE(p) << p.error();
+  const auto card_of = [&](const std::string& name) {
+    const auto at = p->html.find("<section class=\"world-stat-card ");
+    for (auto from = at; from != std::string::npos;
+         from = p->html.find("<section class=\"world-stat-card ", from + 1)) {
+      const auto end = p->html.find("</section>", from);
+      const std::string card = p->html.substr(from, end - from);
+      if (card.find("aria-label=\"" + name + "\"") != std::string::npos) return card;
+    }
+    return std::string();
+  };
+  const std::string a = card_of("Ada Marrow"), b = card_of("Bren Marrow"), c = card_of("Cyl Marrow");
+  // Ada: the archived record passed over, the next one used; one row, its value untrimmed.
+  EXPECT_NE(a.find("card-palette-frost card-frame-silver card-finish-shimmer"), std::string::npos) << a;
+  EXPECT_NE(a.find("<div><dt>Strength</dt><dd>\xC2\xA0"
+                   "12\xE2\x80\x83</dd></div>"),
+            std::string::npos)
+      << a;
+  EXPECT_EQ(a.find("<dt>Wit</dt>"), std::string::npos) << a;
+  EXPECT_EQ(a.find("<dt>Age</dt>"), std::string::npos) << a;
+  // Bren: a record of version 1.0 is no record: the table's default design.
+  EXPECT_NE(b.find("card-palette-obsidian card-frame-ink"), std::string::npos) << b;
+  EXPECT_NE(b.find("<dd>5.</dd>"), std::string::npos) << b;
+  // Cyl: the first record's design is not valid, so the table's default, not the later record.
+  EXPECT_NE(c.find("card-palette-obsidian"), std::string::npos) << c;
+  EXPECT_NE(c.find("<dl class=\"entry-card-stats\"></dl>"), std::string::npos) << c;
 }
 
 }  // namespace

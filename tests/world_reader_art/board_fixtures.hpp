@@ -5,7 +5,7 @@
 
 #include "model/world/boards/board_records.hpp"
 #include "model/world/world_document.hpp"
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 
 namespace sorvel::testing {
 

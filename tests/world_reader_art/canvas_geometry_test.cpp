@@ -195,10 +195,19 @@ TEST(ReaderBoardRoutes, RandomBoardsNeverCrossACard) {
         const Point a = (*route)[k - 1], b = (*route)[k];
         EXPECT_TRUE(a[0] == b[0] || a[1] == b[1]) << "board " << board << " not orthogonal";
         const bool first = k == 1, last = k + 1 == route->size();
-        std::string_view skip1 = first ? std::string_view(s.id) : std::string_view{};
-        std::string_view skip2 = last ? std::string_view(t.id) : std::string_view{};
-        EXPECT_FALSE(route_segment_blocked(index, a, b, skip1, skip2))
-            << "board " << board << " clearance " << clearance << " segment " << k;
+        // Checked on the cards themselves, apart from the router's index: the segment stays out
+        // of every card's box grown by the clearance, but for the card it leaves or enters. A line
+        // along a box's edge touches it: the edge is allowed a rounding error.
+        for (const CanvasCard& other : cards) {
+          if ((first && other.id == s.id) || (last && other.id == t.id)) continue;
+          constexpr double kRounding = 1e-9;
+          const double x0 = other.x - clearance + kRounding, x1 = other.x + other.w + clearance - kRounding;
+          const double y0 = other.y - clearance + kRounding, y1 = other.y + other.h + clearance - kRounding;
+          const bool crosses = std::max(a[0], b[0]) > x0 && std::min(a[0], b[0]) < x1 &&
+                               std::max(a[1], b[1]) > y0 && std::min(a[1], b[1]) < y1;
+          EXPECT_FALSE(crosses) << "board " << board << " clearance " << clearance << " segment " << k
+                                << " crosses " << other.id;
+        }
       }
     }
   }

@@ -112,7 +112,7 @@ TEST(ReaderSelectionRecords, TheMapPresentationCheck) {
       {"a credit of 161 characters", {"fine", true, std::string(161, 'c')}, refused},
   };
   for (const Row& row : rows) {
-    const auto r = check_map_presentation(row.presentation);
+    const auto r = validate_map_presentation(row.presentation);
     EXPECT_EQ(r ? std::string() : r.error(), row.error) << row.name;
   }
   // Read first, judged after: the reader keeps a frame the check refuses.

@@ -7,9 +7,17 @@ export const title = "Writing record";
 export const menu = "Book";
 export const key = "KeyW";  // Ctrl+Alt+W
 
-// The maker's certificate service; its answers are taken only from this address, and the
-// verification address it gives must be one of its own.
+// The maker's certificate service, unless the settings name another; its answers are taken only
+// from that address, and the verification address it gives must be one of its own.
 export const kCertificateService = "https://certify.sorvel.app/v1/certificates";
+
+// Nothing is sent anywhere but to an https address.
+export function httpsAddress(text) {
+  try {
+    const url = new URL(text);
+    return url.protocol === "https:" && !url.username && !url.password ? url.href : null;
+  } catch { return null; }
+}
 
 const count = (n, one, many) => `${Number(n).toLocaleString()} ${n === 1 ? one : many}`;
 const when = (ts) => (ts ? new Date(ts).toLocaleString() : "—");
@@ -92,18 +100,40 @@ export async function mount(container, context) {
     const request = await step("Preparing the request…", () =>
       invoke("provenance_certificate_request", { projectPath, title: book.title ?? "", author: book.authorName ?? "" }));
     if (!request) return;
+    const service = httpsAddress(request.serviceUrl ?? kCertificateService);
+    if (!service) return say("The certificate service's address is not an https address, so nothing was sent.", "bad");
     let answer;
     try {
-      const response = await fetch(kCertificateService, { method: "POST", headers: { "Content-Type": "application/json" },
+      const response = await fetch(service, { method: "POST", headers: { "Content-Type": "application/json" },
         body: request.payloadJson });
       if (!response.ok) throw new Error(`the service answered ${response.status}`);
-      answer = acceptedCertificate(await response.json());
+      answer = acceptedCertificate(await response.json(), service);
     } catch (e) {
       return say(`The certificate service could not be reached (${e.message}). Try again when you are online.`, "bad");
     }
     if (!answer) return say("The certificate service sent an answer that is not a certificate of its own; nothing was kept.", "bad");
     const status = await step("Keeping the certificate…", () => invoke("provenance_store_certificate", { projectPath, ...answer }));
-    if (status) { draw(status); say("The certificate is kept with the book.", "ok"); }
+    if (!status) return;
+    draw(status);
+    if (status.keyringNote) say(status.keyringNote, "bad");
+    else say("The certificate is kept with the book; its key is in your system keyring.", "ok");
+  }
+
+  // Where certificates are asked for: one setting for every book.
+  const serviceField = el("input", { type: "url", id: "ledger-service", size: 44, placeholder: kCertificateService });
+  async function loadService() {
+    const settings = await invoke("get_app_settings", {}).catch(() => null);
+    serviceField.value = settings?.certificateService ?? "";
+  }
+  async function saveService() {
+    const text = serviceField.value.trim();
+    if (text && !httpsAddress(text)) return say("The certificate service's address must begin with https://.", "bad");
+    const settings = await invoke("get_app_settings", {}).catch(() => null);
+    if (!settings) return say("The settings could not be read, so the address was not changed.", "bad");
+    const { certificateService: _old, ...record } = settings;
+    const saved = await step("Saving the address…", () =>
+      invoke("save_app_settings", { settings: record, certificateService: text }));
+    if (saved !== undefined) say(text ? "Certificates will be asked for at this address." : "Certificates will be asked for at the standard service.", "ok");
   }
 
   async function clear() {
@@ -151,7 +181,12 @@ export async function mount(container, context) {
     el("div", { class: "ledger-actions" }, verifyButton,
       el("button", { type: "button", onclick: () => exportRecord() }, "Save a copy…"),
       el("button", { type: "button", onclick: () => merge() }, "Join another copy…")),
-    el("h3", {}, "Certificate"), certificate, line);
+    el("h3", {}, "Certificate"), certificate,
+    el("details", { class: "ledger-service" }, el("summary", {}, "Certificate service"),
+      el("p", {}, el("label", { for: "ledger-service" }, "Address (leave empty for the standard service): "), serviceField,
+        el("button", { type: "button", id: "ledger-service-save", onclick: () => saveService() }, "Save address"))),
+    line);
+  await loadService();
   await refresh();
   verifyButton.focus();
 }

@@ -7,6 +7,7 @@ import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
+import * as narrationPanel from "./narration-panel.js";
 import * as planningPanel from "./planning-panel.js";
 import * as readingRoomPanel from "./reading-room-panel.js";
 import "./desk-kit.js";
@@ -22,8 +23,9 @@ import * as reviewTeamPanel from "./review-team-panel.js";
 import * as launchPanel from "./launch-panel.js";
 import * as portablePanel from "./portable-panel.js";
 import { indexEntries, searchLibrary } from "./library-search.js";
-import { commentsPanel, continuityPanel, designPanel, openRoom, previewPanel, proofingPanel, styleSheetPanel,
-  suggestionsPanel } from "./room.js";
+import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previewPanel, proofingPanel,
+  styleSheetPanel, suggestionsPanel } from "./room.js";
+import { mountSeriesPanel } from "./series-panel.js";
 import * as sourcesPanel from "./sources-panel.js";
 import * as templatesPanel from "./templates-panel.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
@@ -34,7 +36,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -77,7 +79,7 @@ function showBook(path, opened, timing = null) {
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
-    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, () => room?.focus()),
+    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, backFromWorld),
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
@@ -89,6 +91,16 @@ function showBook(path, opened, timing = null) {
     await shown.whenIdle();
     sorvel.invoke("library_index_put", { projectId: path, entries: indexEntries(path, opened.book) }).catch(() => {});
   });
+}
+
+// Back from the World to the room; a merge, deletion or undo there may have rewritten the book's
+// passages, so the room then reads the book again rather than keep (and later save) the old one.
+async function backFromWorld() {
+  if (room && document.body.dataset.worldBookRewritten) {
+    delete document.body.dataset.worldBookRewritten;
+    await room.reopen().catch((error) => room?.status(String(error), "bad"));
+  }
+  room?.focus();
 }
 
 function closeBook() {
@@ -458,6 +470,9 @@ export async function startShelf() {
   sorvel.invoke("get_documents_dir", {}).then((documents) => {
     if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
   }).catch(() => {});
+  mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
+    documentsFolder: () => $("new-parent").value.trim(), refreshShelf: refresh,
+    recentBooks: () => sorvel.invoke("get_recent_projects", {}).catch(() => []) });
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

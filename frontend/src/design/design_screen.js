@@ -116,7 +116,8 @@ export async function mount(container, context) {
     say("Typesetting the pages…");
     document.body.dataset.designPreview = "working";
     try {
-      const first = await ask(pagesOf, revision, 1, chapter?.id);
+      // The chapter's page: where its first block is set.
+      const first = await ask(pagesOf, revision, 1, chapter?.nodes?.find((node) => node.id)?.id);
       if (mine !== drawing) return;
       const records = await spreadRecords(ask, pagesOf, revision, first, () => mine === drawing);
       if (!records) return;

@@ -78,7 +78,7 @@ export async function mount(container, context) {
     say(count ? "Typesetting the changes…" : "Typesetting the book…");
     document.body.dataset.preview = "working";
     try {
-      const first = await ask(book, revision(), page, following && section ? section.id : undefined);
+      const first = await ask(book, revision(), page, following && section ? blockIds(section)[0] : undefined);
       if (mine !== drawing) return;
       count = first.count;
       page = first.page;

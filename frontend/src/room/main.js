@@ -4,7 +4,9 @@ import { Room } from "./room.js";
 
 export * as designPanel from "../design/design_screen.js";
 export * as designModel from "../design/design_model.js";
+export { builtInDesigns } from "../design/designs.js";
 export * as previewPanel from "../preview/preview_panel.js";
+export * as pagePanel from "../preview/page_panel.js";
 export * as commentsPanel from "./editorial/comments_panel.js";
 export * as suggestionsPanel from "./editorial/suggestions_panel.js";
 export * as styleSheetPanel from "./editorial/style_sheet_panel.js";

@@ -8,6 +8,7 @@ import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindPro
 import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
+import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -50,7 +51,13 @@ export function entryPage(entry, context) {
     long("entry-summary", "In short", entry.summary, (v) => edit((e) => { e.summary = v; }), 2),
     long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 6));
 
-  return [heading, kindLine, el("div", { class: "entry-columns" },
+  // Merging and deleting go through a review (the whole World is rewritten), so they need the screen.
+  const changes = context.screen ? el("div", { class: "entry-actions" },
+    el("button", { type: "button", id: "entry-merge", onclick: () => openEntryMerge(context.screen, entry) }, "Merge with…"),
+    el("button", { type: "button", id: "entry-delete", onclick: () => openEntryDelete(context.screen, entry) }, "Delete entry…"),
+    el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted in this World, with Undo",
+      onclick: () => openEntryChangeHistory(context.screen) }, "Merges and deletions…")) : null;
+  return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
       memosSection(entry), modelSection(entry, context, edit), presenceSection(entry, context, edit),

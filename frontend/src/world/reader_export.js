@@ -66,7 +66,8 @@ function pictureNames(world) {
   return [...names].sort();
 }
 
-export function mountReaderExport(container, { session, invoke }) {
+// `target.check`: the World screen's "Export a reader…" asks for the check at once.
+export function mountReaderExport(container, { session, invoke }, target) {
   const world = () => session.world;
   const call = invoke ?? globalThis.sorvel?.invoke;
   const entries = (world().entities ?? []).filter((e) => e.id);
@@ -151,6 +152,7 @@ export function mountReaderExport(container, { session, invoke }) {
       notes.length ? el("ul", { class: "reader-notes" }, ...notes.map(line)) : null,
       result.themeIncluded ? el("p", { class: "hint" }, "The World's theme colours go into the reader.") : null,
     ].filter(Boolean));
+    document.body.dataset.readerFindings = findings.textContent;
   }
 
   async function runCheck() {
@@ -236,5 +238,6 @@ export function mountReaderExport(container, { session, invoke }) {
       + "that opens in any browser without a network. Check it first, then save it."),
     el("div", { style: "display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);gap:1.5rem;align-items:start" },
       choices, outcome)));
+  if (target?.check) runCheck().then(() => (saveButton.disabled ? check : saveButton).focus());
   return { unmount() {} };
 }

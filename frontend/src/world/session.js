@@ -33,25 +33,16 @@ export function createWorldSession({ worldFile, world, invoke }) {
       return session.world;
     },
 
-    // Takes `replacement` as the World both shown and saved (a repair wrote it) and tells every
-    // listener.
-    adopt(replacement) {
-      session.world = replacement;
-      session.savedWorld = structuredClone(replacement);
-      revision += 1;
-      savedRevision = revision;
-      for (const listener of [...listeners]) listener(session.world, session);
-      notifyState();
-    },
-
     onChange(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
 
-    // Takes the World the back end has just written (an import or its undo) as the saved World.
+    // Takes the World the back end has just written (a repair, an import or its undo) as the World
+    // both shown and saved, and tells every listener. As after a save, the file holds what is shown.
     adopt(written) {
       session.world = written;
+      session.savedWorld = null;
       revision += 1;
       savedRevision = revision;
       for (const listener of [...listeners]) listener(session.world, session);

@@ -44,7 +44,7 @@ export class WorldScreen {
     this.invoke = invoke;
     // `memory`: what a section keeps while another is shown (the entry last opened).
     this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
-      open: (section, target) => this.show(section, target) };
+      open: (section, target) => this.show(section, target), screen: this };
     this.lastError = "";
     this.timer = null;
     this.mounted = null;
@@ -89,6 +89,8 @@ export class WorldScreen {
           onclick: () => this.close() }, "← Back"),
         el("div", { class: "world-title" }, this.nameHeading, whose ? el("span", { class: "byline" }, whose) : null),
         this.tabs,
+        el("button", { type: "button", id: "world-export-reader", title: "One web page of the World for readers, checked first",
+          onclick: () => this.show("Reader export", { check: true }) }, "Export a reader…"),
         el("button", { type: "button", id: "world-history", title: "Earlier versions of the World",
           onclick: () => openWorldHistory(this) }, "Snapshots…"),
         el("button", { type: "button", id: "world-independent-copy", title: "Copy chosen entries into another World",

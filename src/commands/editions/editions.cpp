@@ -1,11 +1,14 @@
-// All four work in their own task under the storage lock; none checks that the project path
+// The editions ledger, the derived editions saved with the book, and the review team. The ledger
+// commands work in their own task under the storage lock; none checks that the project path
 // names a book folder (a missing one shows as the write failure).
 #include "src/commands/editions/editions.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/editions/release_arguments.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/editions/arc_team_store.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
@@ -13,6 +16,19 @@ namespace sorvel::commands {
 namespace {
 
 namespace p = sorvel::persistence;
+
+// A release record read from its argument with the release readers; a refusal rejects the call
+// before anything is read or written.
+template <class T>
+T release_arg(app::Call& call, std::string_view key, Result<T> (*read)(const json::Value&)) {
+  const json::Value* value = app::find_argument(call, key);
+  if (value == nullptr)
+    throw app::ArgumentError(
+        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
+  auto record = read(*value);
+  if (!record) throw app::ArgumentError(app::invalid_args_text(key, call.command(), record.error()));
+  return std::move(record).value();
+}
 
 app::Answer ledger_or_error(Result<model::EditionLedger> ledger) {
   if (!ledger) return std::move(ledger).take_error();
@@ -25,13 +41,13 @@ app::Answer editions_load(app::Call& call) {
 
 app::Answer editions_save(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto ledger = call.arg<model::EditionLedger>("ledger");
+  auto ledger = release_arg(call, "ledger", &read_edition_ledger_from_value);
   return ledger_or_error(p::replace_editions_ledger(project, ledger));
 }
 
 app::Answer editions_record(app::Call& call) {
   auto project = path_arg(call, "projectPath");
-  auto entry = call.arg<model::EditionRecordInput>("entry");
+  auto entry = release_arg(call, "entry", &read_edition_record_input_from_value);
   return ledger_or_error(p::record_edition_export(project, entry));
 }
 
@@ -39,6 +55,28 @@ app::Answer editions_forget(app::Call& call) {
   auto project = path_arg(call, "projectPath");
   auto export_id = call.arg<std::string>("exportId");
   return ledger_or_error(p::forget_edition_export(project, export_id));
+}
+
+// Both settle an interrupted save first; neither leaves its command task.
+app::Answer derived_editions_load(app::Call& call) {
+  auto project = path_arg(call, "projectPath");
+  auto list = p::load_derived_editions(project);
+  if (!list) return std::move(list).take_error();
+  return app::record_answer(*list);
+}
+
+app::Answer derived_editions_save(app::Call& call) {
+  auto project = path_arg(call, "projectPath");
+  auto record = release_arg(call, "record", &read_derived_edition_record_from_value);
+  auto expected = call.arg<model::Book>("expectedBook");
+  auto book = call.arg<model::Book>("book");
+  auto saved = p::save_derived_edition(project, record, expected, book);
+  if (!saved) return std::move(saved).take_error();
+  return ObjectText()
+      .raw("version", std::to_string(saved->editions.version))
+      .raw("editions", json::write_compact(saved->editions.editions))
+      .raw("book", json::write_compact(saved->book))
+      .done();
 }
 
 app::Answer team_or_error(Result<model::ArcTeam> team) {
@@ -69,6 +107,8 @@ void register_editions_commands(app::AppContext& app) {
   app::register_command(app, "editions_save", editions_save);
   app::register_command(app, "editions_record", editions_record);
   app::register_command(app, "editions_forget", editions_forget);
+  app::register_command(app, "derived_editions_load", derived_editions_load);
+  app::register_command(app, "derived_editions_save", derived_editions_save);
   app::register_command(app, "arc_team_get", arc_team_get);
   app::register_command(app, "arc_team_set", arc_team_set);
 }

@@ -18,22 +18,17 @@ using Job = std::function<Result<std::string>()>;
 constexpr std::uint8_t kRoleJoining = 1;
 constexpr std::uint8_t kRoleGuest = 3;
 
-app::Answer guarded(app::Call& call, Job operation) {
-  auto& state = call.state<app::CollabState>("state");
-  return storage_job(
-      call,
-      [&state, operation = std::move(operation)]() -> Result<std::string> {
-        std::lock_guard lock(state.mutex);
-        if (state.unusable) return make_error("The editing session state is unavailable");
-        if (state.role == kRoleJoining || state.role == kRoleGuest) {
-          return make_error(
-              "Only the author can save or review suggested edits. Guests send suggestions through the "
-              "editing "
-              "session.");
-        }
-        return operation();
-      },
-      "Suggestion storage task failed: ");
+// The guard of every suggestion command: the session record's lock, held for the whole store
+// operation; a guest, or a session being started or joined, is refused.
+Result<std::string> guarded(app::CollabState& state, const Job& operation) {
+  std::lock_guard lock(state.mutex);
+  if (state.unusable) return make_error("The editing session state is unavailable");
+  if (state.role == kRoleJoining || state.role == kRoleGuest) {
+    return make_error(
+        "Only the author can save or review suggested edits. Guests send suggestions through the editing "
+        "session.");
+  }
+  return operation();
 }
 
 Result<std::string> document_text(Result<model::SuggestionsDocument> document) {
@@ -46,23 +41,56 @@ Result<std::string> snapshot_text(Result<p::SuggestionSnapshot> snapshot) {
   return p::suggestion_snapshot_to_json(*snapshot);
 }
 
+Result<std::string> guarded_load_suggestions(app::CollabState& state, const std::string& project) {
+  return guarded(state, [&] { return document_text(p::load_suggestions(project)); });
+}
+
+Result<std::string> guarded_save_suggestions(app::CollabState& state, const std::string& project,
+                                             std::uint64_t expected,
+                                             const std::vector<model::Suggestion>& suggestions) {
+  return guarded(state, [&] { return document_text(p::save_suggestions(project, expected, suggestions)); });
+}
+
+Result<std::string> guarded_snapshot_suggestions(app::CollabState& state, const std::string& project) {
+  return guarded(state, [&] { return snapshot_text(p::snapshot_suggestions(project)); });
+}
+
+Result<std::string> guarded_decide_suggestion(app::CollabState& state, const std::string& project,
+                                              std::uint64_t expected, const std::string& suggestion_id,
+                                              std::uint64_t expected_suggestion,
+                                              model::SuggestionStatus decision,
+                                              const json::Value& expected_book) {
+  return guarded(state, [&] {
+    return snapshot_text(
+        p::decide_suggestion(project, expected, suggestion_id, expected_suggestion, decision, expected_book));
+  });
+}
+
+// One job on the pool for blocking work; the command's task only waits for it.
+app::Answer on_pool(app::Call& call, Job job) {
+  return storage_job(call, std::move(job), "Suggestion storage task failed: ");
+}
+
 app::Answer session_suggestions_load(app::Call& call) {
   auto project = call.arg<std::string>("projectPath");
-  return guarded(call, [project] { return document_text(p::load_suggestions(project)); });
+  auto& state = call.state<app::CollabState>("state");
+  return on_pool(call, [&state, project] { return guarded_load_suggestions(state, project); });
 }
 
 app::Answer session_suggestions_save(app::Call& call) {
   auto project = call.arg<std::string>("projectPath");
   auto expected = call.arg<std::uint64_t>("expectedRevision");
   auto suggestions = call.arg<std::vector<model::Suggestion>>("suggestions");
-  return guarded(call, [project, expected, suggestions = std::move(suggestions)] {
-    return document_text(p::save_suggestions(project, expected, suggestions));
+  auto& state = call.state<app::CollabState>("state");
+  return on_pool(call, [&state, project, expected, suggestions = std::move(suggestions)] {
+    return guarded_save_suggestions(state, project, expected, suggestions);
   });
 }
 
 app::Answer session_suggestions_snapshot(app::Call& call) {
   auto project = call.arg<std::string>("projectPath");
-  return guarded(call, [project] { return snapshot_text(p::snapshot_suggestions(project)); });
+  auto& state = call.state<app::CollabState>("state");
+  return on_pool(call, [&state, project] { return guarded_snapshot_suggestions(state, project); });
 }
 
 app::Answer session_suggestions_decide(app::Call& call) {
@@ -72,10 +100,12 @@ app::Answer session_suggestions_decide(app::Call& call) {
   auto expected_suggestion = call.arg<std::uint64_t>("expectedSuggestionRevision");
   auto decision = call.arg<model::SuggestionStatus>("decision");
   auto expected_book = call.arg<json::Value>("expectedBook");
-  return guarded(call, [=] {
-    return snapshot_text(
-        p::decide_suggestion(project, expected, suggestion_id, expected_suggestion, decision, expected_book));
-  });
+  auto& state = call.state<app::CollabState>("state");
+  return on_pool(call,
+                 [&state, project, expected, suggestion_id, expected_suggestion, decision, expected_book] {
+                   return guarded_decide_suggestion(state, project, expected, suggestion_id,
+                                                    expected_suggestion, decision, expected_book);
+                 });
 }
 
 }  // namespace

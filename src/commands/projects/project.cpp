@@ -10,9 +10,9 @@
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
-#include "src/appconfig/asset_scope.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/appconfig/asset_scope.hpp"
 #include "src/commands/portable/portable_store.hpp"
 #include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/held_books.hpp"
@@ -33,6 +33,7 @@
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/certificate_service.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -108,18 +109,22 @@ app::Answer open_project(app::Call& call) {
       [recent, path, outline](const p::ReadDeadline& deadline) -> Result<std::string> {
         // By its outline, the book is parsed without the blocks the room fetches later.
         BookText text;
-        const p::BookReader read_outline = [&text](std::string& stored) { return read_book_outline(stored, text); };
+        const p::BookReader read_outline = [&text](std::string& stored) {
+          return read_book_outline(stored, text);
+        };
         auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
         // The room shows the book's pictures through the asset scheme.
-        if (auto assets = p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
+        if (auto assets =
+                p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
           appconfig::AssetScope::process().allow_directory(assets->string());
         }
         // Written straight into one string: the book may be megabytes. Its stored text bounds the
         // compact answer; reserving that much spares the copies of a growing string (pages never
         // written are never touched).
         std::string answer;
-        if (auto stored = p::resolve_project_child_path(path, loaded->manifest.book_file, p::ChildKind::File)) {
+        if (auto stored =
+                p::resolve_project_child_path(path, loaded->manifest.book_file, p::ChildKind::File)) {
           std::error_code ec;
           const std::uintmax_t size = fs::file_size(*stored, ec);
           if (!ec) answer.reserve(static_cast<std::size_t>(size) + 4096);
@@ -284,16 +289,29 @@ app::Answer get_app_settings(app::Call& call) {
   if (!folder) return json::write_compact(p::default_app_settings());
   return deadline_read(call, p::unique_read_label("app-settings"), kShelfBudget, p::ReadGateKind::Settings,
                        [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
-                         return json::write_compact(p::read_app_settings(folder));
+                         std::string answer = json::write_compact(p::read_app_settings(folder));
+                         // The certificate service's address, when the author chose one.
+                         if (auto service = p::stored_certificate_service(folder)) {
+                           answer.pop_back();
+                           answer +=
+                               ",\"certificateService\":" + json::write_compact(json::Value(*service)) + "}";
+                         }
+                         return answer;
                        });
 }
 
 app::Answer save_app_settings(app::Call& call) {
   auto settings = call.arg<p::AppSettings>("settings");
-  return storage_job(call, [settings]() -> Result<std::string> {
+  // A new certificate service address, checked before anything is written ("" restores the
+  // standard one); absent, the stored one stays.
+  auto service = call.optional_arg<std::string>("certificateService");
+  if (service && !service->empty() && !p::usable_certificate_service(*service))
+    return make_error(std::string(p::kCertificateServiceNotHttps));
+  return storage_job(call, [settings, service]() -> Result<std::string> {
     auto folder = data_folder();
     if (!folder) return make_error("Could not resolve app data directory");
-    auto written = p::write_app_settings(*folder, settings);
+    auto written = service ? p::write_app_settings(*folder, settings, *service)
+                           : p::write_app_settings(*folder, settings);
     if (!written) return make_error(written.error_text());
     return std::string("null");
   });

@@ -12,6 +12,8 @@
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/settings/certificate_service.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -93,7 +95,16 @@ app::Answer provenance_certificate_request(app::Call& call) {
   auto payload = p::gather_certificate_request(*project, title, author);
   if (!payload)
     return make_error("Nothing recorded yet \u2014 write for a while first, then generate the certificate.");
-  return app::record_answer(model::CertificateRequestResult{std::move(*payload)});
+  // Where the request goes: the service of the settings, refused before anything is sent when
+  // it is not an https address.
+  auto folder = platform::application_data_folder();
+  auto service = folder ? p::read_certificate_service(*folder)
+                        : Result<std::string>(std::string(p::kDefaultCertificateService));
+  if (!service) return std::move(service).take_error();
+  std::string answer = json::write_compact(model::CertificateRequestResult{std::move(*payload)});
+  answer.pop_back();
+  answer += ",\"serviceUrl\":" + json::write_compact(json::Value(*service)) + "}";
+  return answer;
 }
 
 app::Answer provenance_store_certificate(app::Call& call) {
@@ -104,7 +115,14 @@ app::Answer provenance_store_certificate(app::Call& call) {
   auto verify_url = call.arg<std::string>("verifyUrl");
   auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
-  return status_after(p::store_provenance_certificate(*project, id, token, issued_at, verify_url), *project);
+  std::string keyring_note;
+  auto stored = p::store_provenance_certificate(*project, id, token, issued_at, verify_url, &keyring_note);
+  if (!stored || keyring_note.empty()) return status_after(std::move(stored), *project);
+  // The status, and beside it the sentence that the token is kept for this run only.
+  std::string answer = json::write_compact(p::compute_provenance_status(*project));
+  answer.pop_back();
+  answer += ",\"keyringNote\":" + json::write_compact(json::Value(keyring_note)) + "}";
+  return answer;
 }
 
 app::Answer provenance_clear_certificate(app::Call& call) {

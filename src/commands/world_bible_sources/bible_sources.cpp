@@ -280,6 +280,22 @@ bool source_inputs_changed(const std::vector<SourceInput>& inputs) {
   return false;
 }
 
+void drop_duplicate_book_identities(std::vector<BibleSourceBook>& books, std::vector<BibleSourceIssue>& issues) {
+  std::map<std::string, std::size_t> id_counts;
+  for (const auto& book : books) ++id_counts[book.id];
+  std::vector<BibleSourceBook> unique;
+  for (auto& book : books) {
+    if (id_counts[book.id] > 1) {
+      issues.push_back({book.project_path, book.title,
+                        "Two series members have the same book identity. Resolve the duplicate before "
+                        "selecting their scenes."});
+    } else {
+      unique.push_back(std::move(book));
+    }
+  }
+  books = std::move(unique);
+}
+
 Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const std::string& world_file,
                                              const std::string& world_id,
                                              const std::optional<std::string>& branch_label,
@@ -328,20 +344,7 @@ Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const st
       sources.issues.push_back({candidate.path, p::last_component(candidate.path), book.error()});
     }
   }
-  std::map<std::string, std::size_t> id_counts;
-  for (const auto& book : sources.books) ++id_counts[book.id];
-  std::vector<BibleSourceBook> unique;
-  for (auto& book : sources.books) {
-    if (id_counts[book.id] > 1) {
-      sources.issues.push_back(
-          {book.project_path, book.title,
-           "Two series members have the same book identity. Resolve the duplicate before "
-           "selecting their scenes."});
-    } else {
-      unique.push_back(std::move(book));
-    }
-  }
-  sources.books = std::move(unique);
+  drop_duplicate_book_identities(sources.books, sources.issues);
 
   auto world_after = read_source_bytes(world_file);
   if (!world_after) return std::move(world_after).take_error();

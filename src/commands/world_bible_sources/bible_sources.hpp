@@ -78,6 +78,10 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
 
 bool source_inputs_changed(const std::vector<SourceInput>& inputs);
 
+// Removes every member book whose identity another member shares (all of them, the first too)
+// and adds one issue per removed book after the issues already listed.
+void drop_duplicate_book_identities(std::vector<BibleSourceBook>& books, std::vector<BibleSourceIssue>& issues);
+
 Result<BibleSources> bible_sources_for_world(const model::Owner& owner, const std::string& world_file,
                                              const std::string& world_id,
                                              const std::optional<std::string>& branch_label,

@@ -3,9 +3,12 @@
 // headless commands included, and cost most of a short command's time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/result.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
@@ -18,6 +21,8 @@ struct QpdfFunctions {
   std::string (*fold_duplicate_images)(std::string bytes);
   Result<std::string> (*rewrite_title_author)(std::string bytes, const std::optional<std::string>& title,
                                               const std::optional<std::string>& author);
+  Result<std::string> (*passage_pages)(std::string bytes, std::uint32_t page, const std::vector<std::string>& ids,
+                                       const std::atomic<bool>* cancel);
 };
 inline constexpr const char* kQpdfModuleEntry = "sorvel_qpdf_functions";
 
@@ -34,6 +39,11 @@ std::string fold_duplicate_images(std::string bytes);
 // The document saved again with the given /Title and /Author text strings (already encoded).
 Result<std::string> rewrite_title_author(std::string bytes, const std::optional<std::string>& title,
                                          const std::optional<std::string>& author);
+// Page `page` (from 1) copied once per id into a new document, each copy drawing only what that
+// id's marked sequence draws; "Print page unavailable" for a page the document lacks,
+// "Print update superseded" when `cancel` is set before a copy.
+Result<std::string> passage_pages(std::string bytes, std::uint32_t page, const std::vector<std::string>& ids,
+                                  const std::atomic<bool>* cancel);
 
 }  // namespace qpdf_module
 }  // namespace sorvel::domain

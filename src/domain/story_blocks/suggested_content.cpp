@@ -1,5 +1,7 @@
 #include "src/domain/story_blocks/suggested_content.hpp"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_set>
 
@@ -85,13 +87,87 @@ bool runs_required(const Value& block) {
   return runs && check_text_runs(*runs);
 }
 
+bool one_of(const Value& obj, std::string_view key, std::initializer_list<std::string_view> words) {
+  const Value* v = obj.find(key);
+  if (!v) return true;
+  if (!v->is_string()) return false;
+  for (std::string_view w : words) {
+    if (v->as_string() == w) return true;
+  }
+  return false;
+}
+
+// The formatting keys a paragraph of any kind may carry, each of its kind when present.
+bool formatting_ok(const Value& node) {
+  for (std::string_view key : {"spaceBeforeEm", "spaceAfterEm", "lineHeightMultiplier", "widthPct", "wrapXPercent",
+                               "wrapGapEm", "wrapDepthLines", "scale", "offsetXPct", "offsetYPct", "splitPct"}) {
+    if (!absent_or(node, key, &Value::is_number)) return false;
+  }
+  for (std::string_view key : {"compact", "fullBleed", "blankReverse", "showGutterGuide"}) {
+    if (!absent_or(node, key, &Value::is_bool)) return false;
+  }
+  for (std::string_view key :
+       {"attribution", "author", "title", "caption", "altText", "source", "work", "from", "to", "date", "subject",
+        "signOff", "mood", "label", "sourceTitle", "sourceAuthor", "byline", "dateline", "language", "styleVariant",
+        "ornamentAssetId", "backgroundColor", "protagonistBubbleColor", "otherBubbleColor"}) {
+    if (!absent_or(node, key, &Value::is_string)) return false;
+  }
+  return one_of(node, "alignment", {"left", "center", "right", "justify"}) &&
+         one_of(node, "textAlign", {"left", "center", "right"});
+}
+
+bool map_ok(const Value& map) {
+  return one_of(map, "layout", {"single_portrait", "single_landscape", "full_page", "spread"}) &&
+         one_of(map, "fit", {"fit", "fill", "custom"}) && one_of(map, "beginOn", {"next", "recto", "verso"}) &&
+         check_rotation(map);
+}
+
+bool image_ok(const Value& image) {
+  return one_of(image, "placementHint", {"block", "inline"}) &&
+         one_of(image, "displayStyle", {"plain", "photograph", "portrait"}) &&
+         one_of(image, "borderStyle", {"none", "thin", "shadow", "rounded"}) &&
+         one_of(image, "align", {"left", "center", "right"}) && one_of(image, "wrap", {"left", "center", "right"});
+}
+
+// A text key that must equal the joined runs when the block has runs.
+bool runs_text_matches(const Value& block, std::string_view key) {
+  const Value* runs = block.find("runs");
+  if (!runs) return true;
+  const Value* text = block.find(key);
+  return text && text->is_string() && joined_run_text(*runs) == text->as_string();
+}
+
+bool endnote_ok(const Value& note) {
+  return one_of(note, "placement", {"book_end", "chapter_end"}) && runs_text_matches(note, "content");
+}
+
+bool whole_within(const Value& obj, std::string_view key, std::uint64_t limit) {
+  const Value* v = obj.find(key);
+  return !v || (is_unsigned(v) && v->as_uint() <= limit);
+}
+
+bool conversation_ok(const Value& conversation) {
+  return one_of(conversation, "style", {"bubbles", "squared", "outline", "minimal"}) &&
+         one_of(conversation, "edge", {"soft", "framed", "none"}) &&
+         one_of(conversation, "bubbleFill", {"colour", "clear"}) &&
+         array_key(conversation, "messages", check_conversation_messages);
+}
+
 bool social_post_ok(const Value& post) {
-  return check_image_asset_id(post) && check_social_comments(post) && runs_required(post);
+  if (!one_of(post, "variant", {"post", "story", "postcard", "quote"})) return false;
+  for (std::string_view key : {"displayName", "handle", "timestamp", "location", "altText", "engagement"}) {
+    const Value* v = post.find(key);
+    if (v && !string_within(v, kCommentTextLimit)) return false;
+  }
+  constexpr std::uint64_t kLargestSafeInteger = 9007199254740991ull;
+  return whole_within(post, "likeCount", kLargestSafeInteger) && whole_within(post, "commentCount", kLargestSafeInteger) &&
+         absent_or(post, "showComments", &Value::is_bool) && check_image_asset_id(post) &&
+         check_social_comments(post) && runs_required(post);
 }
 
 }  // namespace
 
-bool is_valid_identifier_text(std::string_view text) {
+bool is_stable_identity(std::string_view text) {
   if (text.empty() || !within(text, kIdentifierLimit)) return false;
   for (unsigned char c : text) {
     if (c < 0x20) return false;
@@ -152,7 +228,7 @@ bool check_social_comments(const Value& post) {
   std::unordered_set<std::string_view> seen;
   for (const Value& comment : comments->as_array()) {
     const Value* id = comment.find("id");
-    if (!id || !id->is_string() || !is_valid_identifier_text(id->as_string()) ||
+    if (!id || !id->is_string() || !is_stable_identity(id->as_string()) ||
         !seen.insert(id->as_string()).second)
       return false;
     if (!string_within(comment.find("text"), kCommentTextLimit)) return false;
@@ -168,7 +244,7 @@ bool check_image_asset_id(const Value& post) {
   const Value* id = post.find("imageAssetId");
   if (!id) return true;
   if (!id->is_string()) return false;
-  return id->as_string().empty() || is_valid_identifier_text(id->as_string());
+  return id->as_string().empty() || is_stable_identity(id->as_string());
 }
 
 bool check_heading_runs_text(const Value& heading) {
@@ -184,13 +260,17 @@ bool check_rotation(const Value& map) {
 }
 
 Result<void> check_suggested_paragraph_content(const Value& paragraph) {
-  bool ok = check_optional_runs(paragraph);
+  bool ok = check_optional_runs(paragraph) && formatting_ok(paragraph);
   const Value* kind = paragraph.find("kind");
   const std::string_view k =
       kind && kind->is_string() ? std::string_view(kind->as_string()) : std::string_view();
   if (ok) {
     if (k == "Map")
-      ok = check_rotation(paragraph);
+      ok = map_ok(paragraph);
+    else if (k == "image")
+      ok = image_ok(paragraph);
+    else if (k == "Endnote")
+      ok = endnote_ok(paragraph);
     else if (k == "List")
       ok = array_key(paragraph, "items", check_list_items);
     else if (k == "heading")
@@ -204,7 +284,7 @@ Result<void> check_suggested_paragraph_content(const Value& paragraph) {
     else if (k == "StoryDocument")
       ok = runs_required(paragraph);
     else if (k == "TextConversation")
-      ok = array_key(paragraph, "messages", check_conversation_messages);
+      ok = conversation_ok(paragraph);
   }
   if (!ok) return make_error(kInvalidSuggestedParagraph);
   return {};

@@ -111,20 +111,31 @@ bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand) {
   return layer.flip_horizontal.value_or(false) != facing;
 }
 
+int print_artwork_fade_type_code(const std::optional<std::string>& fade_type) {
+  if (!fade_type) return 0;
+  const std::string& fade = *fade_type;
+  if (fade == "top") return 1;
+  if (fade == "bottom") return 2;
+  if (fade == "edges") return 3;
+  if (fade == "center" || fade == "centre") return 4;
+  if (fade == "text-area") return 5;
+  return 0;
+}
+
 double overlay_strength(const model::PrintArtworkOverlay& overlay, double u, double v, const Rect& box,
                         const Rect& text_area) {
-  const std::string fade = overlay.fade_type.value_or("");
+  const int fade = print_artwork_fade_type_code(overlay.fade_type);
   const double m = std::max(std::abs(u - 0.5), std::abs(v - 0.5));
   double t;
-  if (fade == "top") {
+  if (fade == 1) {
     t = 1 - v;
-  } else if (fade == "bottom") {
+  } else if (fade == 2) {
     t = v;
-  } else if (fade == "edges") {
+  } else if (fade == 3) {
     t = 2 * m;
-  } else if (fade == "center" || fade == "centre") {
+  } else if (fade == 4) {
     t = 1 - 2 * m;
-  } else if (fade == "text-area") {
+  } else if (fade == 5) {
     if (!(text_area.width > 0 && text_area.height > 0)) return 1;
     const double px = box.x + u * box.width;
     const double py = box.y + v * box.height;

@@ -69,6 +69,10 @@ bool artwork_mirrored(const model::PrintArtworkLayer& layer, bool right_hand);
 
 // ---- overlay ---------------------------------------------------------------------------------
 
+// The number by which a fade of an overlay is drawn: "top" 1, "bottom" 2, "edges" 3, "center"
+// or "centre" 4, "text-area" 5; no fade, or any other text (compared byte for byte), 0.
+int print_artwork_fade_type_code(const std::optional<std::string>& fade_type);
+
 // The tint's strength 0..1 at (u, v), fractions of the box from its top left corner, before the
 // opacity. `text_area` (the layer's text-safe frame or the margin box, in the units of `box`)
 // is used by the "text-area" fade only.

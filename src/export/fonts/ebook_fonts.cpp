@@ -54,6 +54,11 @@ std::string ebook_font_media_type(std::string_view extension) {
   return "font/ttf";
 }
 
+std::vector<EbookFont> fonts_with_media_types(std::vector<EbookFont> fonts) {
+  for (EbookFont& font : fonts) font.media_type = ebook_font_media_type(font.extension);
+  return fonts;
+}
+
 std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
                                         const model::StyleProfile& profile) {
   std::vector<EbookFont> list;
@@ -76,7 +81,7 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
     const bool carried = font.family == "Caveat" && font.weight == "normal" && font.style == "normal";
     return carried || !usable(font);
   });
-  for (EbookFont& font : list) font.media_type = ebook_font_media_type(font.extension);
+  list = fonts_with_media_types(std::move(list));
   return list;
 }
 

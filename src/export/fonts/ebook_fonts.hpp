@@ -26,6 +26,9 @@ struct EbookFont {
 // "font/otf" for "otf", "font/woff2" for "woff2", "font/ttf" for anything else (case counts).
 std::string ebook_font_media_type(std::string_view extension);
 
+// The fonts kept for embedding, in their order, each with the media type of its extension.
+std::vector<EbookFont> fonts_with_media_types(std::vector<EbookFont> fonts);
+
 // The faces in package order: the profile's, then those a chapter's own design adds, then
 // the built-in Arabic face when the book's text falls back to it. Unreadable files are left
 // out; WOFF files are kept unparsed.

@@ -5,6 +5,7 @@
 namespace sorvel::exporting::world_reader {
 
 void ReaderRenderContext::push_issue(std::string_view code, std::string_view reference, bool blocking) {
+  if (recorded_issues) recorded_issues->push_back({std::string(code), {}, std::string(reference), blocking});
   auto key = std::make_tuple(std::string(code), page, std::string(reference));
   if (!seen_issues_.insert(key).second) return;
   issues.push_back({std::string(code), page, std::string(reference), blocking});

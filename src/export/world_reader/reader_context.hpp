@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "model/world/reader_selection.hpp"
@@ -85,6 +86,23 @@ struct ReaderRenderContext {
   // The World's relations by the entries at their ends, in stored order (built once, kept).
   std::map<std::string, std::vector<std::size_t>, std::less<>> relations_by_entry;
   bool relations_indexed = false;
+
+  // Texts already rendered in this call that drew no picture, by their source: the HTML and the
+  // findings they raised, replayed on the page that renders the same text again. Nothing a text
+  // shows changes between the passes but its pictures, so the second pass reuses these.
+  struct RenderedText {
+    std::string html;
+    std::vector<ReaderIssue> issues;  // page left empty: the page that asks again is used
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, RenderedText, TextHash, std::equal_to<>> rendered_texts;
+  // Where findings are also copied while a text renders (none outside), and how many pictures
+  // the renderers have drawn so far.
+  std::vector<ReaderIssue>* recorded_issues = nullptr;
+  std::uint64_t pictures_drawn = 0;
 
   // Renderers' own collections, emptied between the two passes.
   std::set<std::pair<std::string, std::string>> excluded_fact_keys;  // (entry id, fact key)

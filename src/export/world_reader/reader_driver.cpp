@@ -1,6 +1,7 @@
 #include "src/export/world_reader/reader_driver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "model/world/maps/drawn_map_checks.hpp"
@@ -124,8 +125,16 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   auto register_atmosphere = [&] {
     if (atmosphere) render_reader_image(context, *atmosphere, "");
   };
+  using Clock = std::chrono::steady_clock;
+  const auto seconds_since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  ReaderPreflight::StageTimes stage_times;
+  auto stage_start = Clock::now();
   render_reader_articles(context);
   register_atmosphere();
+  stage_times.first_pass = seconds_since(stage_start);
+  stage_start = Clock::now();
 
   art::AssetDigests asset_digests;
   const art::ModelLabels model_labels(labels.models.begin(), labels.models.end());
@@ -151,9 +160,12 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
         art::LoadedPicture{std::move(picture->data_url), picture->width, picture->height};
   }
 
+  stage_times.pictures = seconds_since(stage_start);
+  stage_start = Clock::now();
   context.start_second_pass();
   const std::string body = render_reader_articles(context);
   register_atmosphere();
+  stage_times.second_pass = seconds_since(stage_start);
 
   for (auto& issue : picture_issues) context.issues.push_back(std::move(issue));
   for (const auto& id : excluded) context.issues.push_back({"entryHorizonExcluded", id, "", false});
@@ -250,6 +262,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
   preflight.theme_included = theme_included;
   preflight.revision = persistence::content_hash_hex(fingerprint);
   preflight.html = std::move(html);
+  preflight.stage_times = stage_times;
   return preflight;
 }
 

@@ -31,6 +31,12 @@ struct ReaderPreflight {
   bool theme_included = false;
   std::string revision;
   std::string html;
+  // How long the rendering's stages took, in seconds: measured, never written out.
+  struct StageTimes {
+    double first_pass = 0;
+    double pictures = 0;
+    double second_pass = 0;
+  } stage_times;
 };
 
 Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_file,
@@ -45,6 +51,14 @@ std::string reader_preflight_summary(const ReaderPreflight& preflight);
 // the ids of the selected entries hidden at the horizon.
 Result<void> check_reader_selection(const model::World& world, const Selection& selection,
                                     const Labels& labels, std::set<std::string>& excluded);
+
+// At most six different statistic columns, each resolved against the World-building data.
+Result<void> validate_reader_cards(const model::CardSelection& cards,
+                                   const std::optional<model::WorldBuilding>& world_building);
+
+// The chosen media references: playback only with links and references, at most 128, each once,
+// of an included entry visible at the horizon that holds exactly one reference of that id.
+Result<void> validate_reader_media_references(const model::World& world, const Selection& selection);
 
 // Renders again, refuses a changed revision or blocking findings and an unsafe destination,
 // then writes the document atomically.

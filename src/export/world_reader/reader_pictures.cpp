@@ -14,6 +14,7 @@ std::string reader_image_id(const ReaderRenderContext& context, const std::strin
 }
 
 std::string render_reader_image(ReaderRenderContext& context, const std::string& name, std::string_view alt) {
+  ++context.pictures_drawn;
   auto scope = image_scope(context);
   return art::render_reader_image(scope, name, alt);
 }

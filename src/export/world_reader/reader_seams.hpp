@@ -19,6 +19,9 @@ std::string render_entry_media_section(ReaderRenderContext& context, const model
 // The 3-D model figure of an entry's article.
 std::string render_reader_model_figure(ReaderRenderContext& context, const model::WorldEntity& entry);
 
+// One statistic of a stat card: `<div><dt>label</dt><dd>value</dd></div>`, both escaped.
+std::string stat_card_row(std::string_view label, std::string_view value);
+
 // The stat card of an entry, when the selection asks for cards.
 std::string render_entry_stat_card(ReaderRenderContext& context, const model::WorldEntity& entry);
 

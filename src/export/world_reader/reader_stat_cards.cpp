@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/story/utf.hpp"
 #include "src/domain/story_blocks/card_statistics.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
@@ -37,8 +38,7 @@ std::optional<CardDesign> valid_card_design(const json::Value* value) {
 // A trimmed text that reads as a finite decimal number: sign, digits with an optional point and
 // fraction (not the point alone), an optional exponent.
 bool finite_decimal(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  text = model::utf::trim(text);
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -60,6 +60,10 @@ bool finite_decimal(std::string_view text) {
 }
 
 }  // namespace
+
+std::string stat_card_row(std::string_view label, std::string_view value) {
+  return "<div><dt>" + html_escape(label) + "</dt><dd>" + html_escape(value) + "</dd></div>";
+}
 
 std::string render_entry_stat_card(ReaderRenderContext& context, const model::WorldEntity& entry) {
   const json::Value* table = context.world.world_building && context.world.world_building->entry_table
@@ -86,7 +90,7 @@ std::string render_entry_stat_card(ReaderRenderContext& context, const model::Wo
       continue;
     auto value = entry.fields.find(id);
     if (value == entry.fields.end() || !finite_decimal(value->second)) continue;
-    rows += "<div><dt>" + html_escape(label) + "</dt><dd>" + html_escape(value->second) + "</dd></div>";
+    rows += stat_card_row(label, value->second);
   }
   std::optional<CardDesign> design;
   if (table && table->is_object()) {

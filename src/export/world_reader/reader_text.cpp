@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "src/export/world_reader/reader_pictures.hpp"
@@ -109,6 +110,7 @@ std::string reader_number(double value) {
 
 std::string render_placed_picture(ReaderRenderContext& context, const std::string& name, double x, double y,
                                   double width, double height, std::string_view fit) {
+  ++context.pictures_drawn;
   return art::render_placed_picture(context.pictures, name, x, y, width, height, fit);
 }
 
@@ -432,10 +434,7 @@ int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
   return 0;
 }
 
-}  // namespace
-
-std::string render_reader_text(ReaderRenderContext& context, std::string_view source) {
-  if (source.empty()) return {};
+std::string render_markdown(ReaderRenderContext& context, std::string_view source) {
   Writer writer{context, source, {}, std::nullopt};
   MD_PARSER parser{};
   parser.abi_version = 0;
@@ -448,6 +447,28 @@ std::string render_reader_text(ReaderRenderContext& context, std::string_view so
   md_parse(source.data(), static_cast<MD_SIZE>(source.size()), &parser, &writer);
   if (writer.collecting) writer.finish_collection();
   return std::move(writer.out);
+}
+
+}  // namespace
+
+std::string render_reader_text(ReaderRenderContext& context, std::string_view source) {
+  if (source.empty()) return {};
+  if (auto done = context.rendered_texts.find(source); done != context.rendered_texts.end()) {
+    for (const auto& issue : done->second.issues)
+      context.push_issue(issue.code, issue.reference, issue.blocking);
+    return done->second.html;
+  }
+  std::vector<ReaderIssue> raised;
+  std::vector<ReaderIssue>* outer = std::exchange(context.recorded_issues, &raised);
+  const std::uint64_t pictures_before = context.pictures_drawn;
+  std::string html = render_markdown(context, source);
+  context.recorded_issues = outer;
+  if (outer) outer->insert(outer->end(), raised.begin(), raised.end());
+  // A text that drew a picture is drawn again: its pictures are loaded only after the first pass.
+  if (context.pictures_drawn == pictures_before)
+    context.rendered_texts.emplace(std::string(source),
+                                   ReaderRenderContext::RenderedText{html, std::move(raised)});
+  return html;
 }
 
 }  // namespace sorvel::exporting::world_reader

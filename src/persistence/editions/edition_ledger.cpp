@@ -4,6 +4,7 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -68,13 +69,6 @@ Result<void> collect_section_fingerprints(const model::Section& section,
   for (const auto& child : volume.sections)
     if (auto added = collect_section_fingerprints(child, out); !added) return added;
   return {};
-}
-
-// The project's book as it is on disk; the load's own error is not passed on.
-Result<model::Book> read_book_for_editions(const fs::path& project) {
-  auto loaded = load_project(project);
-  if (!loaded) return make_error("This book could not be read, so the export was not recorded.");
-  return std::move(loaded->book);
 }
 
 }  // namespace

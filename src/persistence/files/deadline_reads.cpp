@@ -1,5 +1,6 @@
 #include "src/persistence/files/deadline_reads.hpp"
 
+
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 
 #include "src/persistence/suggestion_store/suggestion_store.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
+#include "src/persistence/editions/derived_editions_file.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -203,10 +206,13 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (auto r = check_pending_recoveries(path); !r) return std::move(r).take_error();
-  // An interrupted draft switch is finished or dropped before the book is read, so a book never
-  // opens halfway through one. Without a record there is nothing to settle (and no error that
-  // would stand in for the loader's own). The derived-editions transaction waits for its store.
+  // An interrupted derived-edition save and then an interrupted draft switch are settled before
+  // the book is read, so a book never opens halfway through one. Without a record there is
+  // nothing to settle (and no error that would stand in for the loader's own).
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (auto record = followed_metadata(path / kDerivedEditionTransactionFile); record && record->has_value()) {
+    if (auto r = settle_pending_derived_edition_save(path); !r) return std::move(r).take_error();
+  }
   if (auto record = followed_metadata(path / kDraftTransactionFile); record && record->has_value()) {
     if (auto r = recover_draft_transaction(path); !r) return std::move(r).take_error();
   }

@@ -12,6 +12,7 @@
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/platform/secrets/secret_store.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -143,16 +144,32 @@ Result<model::ProvenanceFile> set_provenance_flags(const fs::path& project, std:
 Result<model::ProvenanceFile> store_provenance_certificate(const fs::path& project, const std::string& id,
                                                            const std::string& token,
                                                            const std::string& issued_at,
-                                                           const std::string& verify_url) {
+                                                           const std::string& verify_url,
+                                                           std::string* keyring_note) {
   if (!verify_url.empty() && !verify_url.starts_with("https://"))
     return make_error("The certificate's verification address must begin with https://.");
-  return change_root_file(project, [&](model::ProvenanceFile& file) {
-    file.certificate = model::LedgerCertificate{id, token, issued_at, verify_url, false};
+  auto guard = storage_lock();
+  const auto earlier = load_provenance_file(project).certificate;
+  auto place = platform::store_secret(kCertificateTokenService, id, token);
+  if (!place) return make_error("The certificate's token could not be kept: " + place.error());
+  if (keyring_note)
+    *keyring_note = *place == platform::SecretPlace::system_keyring
+                        ? std::string()
+                        : std::string(platform::kKeyringUnavailable);
+  auto stored = change_root_file(project, [&](model::ProvenanceFile& file) {
+    file.certificate = model::LedgerCertificate{id, "", issued_at, verify_url, false};
   });
+  if (stored && earlier && earlier->id != id)
+    (void)platform::erase_secret(kCertificateTokenService, earlier->id);
+  return stored;
 }
 
 Result<model::ProvenanceFile> clear_provenance_certificate(const fs::path& project) {
-  return change_root_file(project, [](model::ProvenanceFile& file) { file.certificate.reset(); });
+  auto guard = storage_lock();
+  const auto earlier = load_provenance_file(project).certificate;
+  auto cleared = change_root_file(project, [](model::ProvenanceFile& file) { file.certificate.reset(); });
+  if (cleared && earlier) (void)platform::erase_secret(kCertificateTokenService, earlier->id);
+  return cleared;
 }
 
 Result<model::LedgerSummary> record_provenance_events(const fs::path& project,

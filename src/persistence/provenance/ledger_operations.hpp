@@ -32,10 +32,13 @@ Result<model::ProvenanceFile> set_provenance_flags(const std::filesystem::path& 
                                                    std::optional<bool> mark_in_exports);
 // The verification address must be an https address (or empty): it goes into QR codes and
 // printed books, where another scheme would send a reader somewhere the service never issued.
+// The token goes to the system keyring, never into the file; when no keyring can hold it, it is
+// kept for this run only and `keyring_note` (when given) receives the sentence that says so.
 Result<model::ProvenanceFile> store_provenance_certificate(const std::filesystem::path& project,
                                                            const std::string& id, const std::string& token,
                                                            const std::string& issued_at,
-                                                           const std::string& verify_url);
+                                                           const std::string& verify_url,
+                                                           std::string* keyring_note = nullptr);
 Result<model::ProvenanceFile> clear_provenance_certificate(const std::filesystem::path& project);
 Result<model::LedgerSummary> record_provenance_events(const std::filesystem::path& project,
                                                       const std::vector<model::IncomingEvent>& events);

@@ -22,6 +22,7 @@
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/platform/app_folders.hpp"
+#include "src/platform/secrets/secret_store.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -82,13 +83,29 @@ model::LedgerEvent chained(const model::SegmentFile& segment, const model::Incom
 
 }  // namespace
 
+// A token that an older build kept in the file moves to the system keyring, and the file is
+// written again without it (everything else as it was). While no keyring can hold it, the file is
+// left as it is: the token would otherwise be lost when this run ends.
+void move_certificate_token_to_keyring(const fs::path& project, model::ProvenanceFile& file) {
+  if (!file.certificate || file.certificate->token.empty()) return;
+  auto place =
+      platform::store_secret(kCertificateTokenService, file.certificate->id, file.certificate->token);
+  if (!place || *place != platform::SecretPlace::system_keyring) return;
+  model::ProvenanceFile without = file;
+  without.certificate->token.clear();
+  if (save_provenance_file(project, without)) file = std::move(without);
+}
+
 model::ProvenanceFile load_provenance_file(const fs::path& project) {
   auto guard = storage_lock();
   const fs::path path = project / "provenance.json";
   auto bytes = read_file_if_present(path, FileKind::Record, Links::Refuse);
   if (!bytes || !*bytes) return model::ProvenanceFile{};
   auto file = json::read_text<model::ProvenanceFile>(**bytes);
-  if (file) return std::move(*file);
+  if (file) {
+    move_certificate_token_to_keyring(project, *file);
+    return std::move(*file);
+  }
   if (ensure_output_outside_pending_recovery(path)) {
     std::error_code ignored;
     fs::rename(path, project / "provenance.corrupt.json", ignored);

@@ -21,8 +21,13 @@ struct ProvenanceDevice {
   std::string platform;
 };
 
+// The certificate's token is kept in the system keyring under this service and the
+// certificate's id, never in `provenance.json` (its "token" is written empty).
+inline constexpr std::string_view kCertificateTokenService = "Sorvel authorship certificate";
+
 // Never fails: a missing or unreadable file gives the new-file values (recording on), and a
-// damaged one is moved aside first.
+// damaged one is moved aside first. A token left in the file by an older build moves to the
+// system keyring.
 model::ProvenanceFile load_provenance_file(const std::filesystem::path& project);
 
 // The stored installation id, or a new one written there (a line on standard error when it

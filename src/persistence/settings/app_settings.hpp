@@ -37,7 +37,15 @@ AppSettings default_app_settings();
 // fails and never touches the file.
 AppSettings read_app_settings(const std::filesystem::path& folder);
 
-// Creates the folder when needed and replaces the file atomically.
+// The settings file itself: its record, or why it could not be read or is not one settings
+// document (only white space may follow it).
+Result<AppSettings> read_app_settings_file(const std::filesystem::path& path);
+
+// Creates the folder when needed and replaces the file atomically. The keys kept beside the
+// record (the web-font host, the certificate service) are carried over.
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings);
+// The same with a new certificate service address (empty: the key is dropped, the default holds).
+ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings,
+                                 const std::string& certificate_service);
 
 }  // namespace sorvel::persistence

@@ -117,29 +117,44 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
   return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + fraction - offset;
 }
 
+void write_shelf_status(const ShelfStatus& status, std::string& out) {
+  out += R"({"state":)";
+  json::append_quoted(out, status.state);
+  const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+      {R"(,"lastEdit":)", &status.last_edit}, {R"(,"lastExport":)", &status.last_export}, {R"(,"detail":)", &status.detail}};
+  for (const auto& [key, value] : texts) {
+    if (!value->has_value()) continue;
+    out += key;
+    json::append_quoted(out, **value);
+  }
+  if (status.book_modified_ms) out += R"(,"bookModifiedMs":)" + std::to_string(*status.book_modified_ms);
+  out += '}';
+}
+
 std::string unreadable_shelf_status(std::string_view detail) {
-  std::string out = R"({"state":"unreadable","detail":)";
-  json::append_quoted(out, detail);
-  return out + "}";
+  std::string out;
+  write_shelf_status({"unreadable", std::nullopt, std::nullopt, std::string(detail), std::nullopt}, out);
+  return out;
+}
+
+ShelfStatus probe_shelf_status(const fs::path& project) {
+  auto manifest = resolve_project_files(project);
+  if (!manifest) return {"unreadable", std::nullopt, std::nullopt, manifest.error_text(), std::nullopt};
+  const std::string exports = trailing_slashes_removed(manifest->exports_dir);
+  const std::optional<Instant> exported = newest_export(project / exports);
+  const std::optional<Instant> edited = parse_rfc3339(manifest->updated_at);
+  ShelfStatus status;
+  status.state = !exported ? "draft" : (edited && *exported < *edited) || !edited ? "stale" : "current";
+  status.last_edit = manifest->updated_at;
+  if (exported) status.last_export = format_timestamp(*exported);
+  status.book_modified_ms = modified_ms(project / manifest->book_file);
+  return status;
 }
 
 std::string read_shelf_status(const fs::path& project) {
-  auto manifest = resolve_project_files(project);
-  if (!manifest) return unreadable_shelf_status(manifest.error_text());
-  const std::string exports = trailing_slashes_removed(manifest->exports_dir);
-  const std::optional<Instant> exported = newest_export(project / exports);
-  const std::optional<std::uint64_t> book_ms = modified_ms(project / manifest->book_file);
-  const std::optional<Instant> edited = parse_rfc3339(manifest->updated_at);
-  const char* state = !exported ? "draft" : (edited && *exported < *edited) || !edited ? "stale" : "current";
-
-  std::string out = R"({"state":")" + std::string(state) + R"(","lastEdit":)";
-  json::append_quoted(out, manifest->updated_at);
-  if (exported) {
-    out += R"(,"lastExport":)";
-    json::append_quoted(out, format_timestamp(*exported));
-  }
-  if (book_ms) out += R"(,"bookModifiedMs":)" + std::to_string(*book_ms);
-  return out + "}";
+  std::string out;
+  write_shelf_status(probe_shelf_status(project), out);
+  return out;
 }
 
 Result<std::string> read_book_counts(const fs::path& project) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,8 +16,25 @@ namespace sorvel::persistence {
 // An RFC 3339 date and time ("T", "t" or a space between; any offset) as an instant.
 std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_rfc3339(std::string_view text);
 
-// The status as compact JSON {state, lastEdit, lastExport, detail, bookModifiedMs}; a project
-// that cannot be resolved is "unreadable" with the reason as detail.
+// What the shelf shows of one book: "current", "stale", "draft" or "unreadable", with what the
+// state was decided from.
+struct ShelfStatus {
+  std::string state;
+  std::optional<std::string> last_edit;    // the manifest's updatedAt as stored
+  std::optional<std::string> last_export;  // the newest file time in the exports folder
+  std::optional<std::string> detail;       // why the project cannot be read
+  std::optional<std::uint64_t> book_modified_ms;
+};
+
+// Appends {state, lastEdit, lastExport, detail, bookModifiedMs} as compact JSON, absent members
+// left out.
+void write_shelf_status(const ShelfStatus& status, std::string& out);
+
+// Looks at the manifest, the exports folder and the book file; never fails (an unresolvable
+// project is "unreadable" with the reason as detail).
+ShelfStatus probe_shelf_status(const std::filesystem::path& project);
+
+// The probe written as compact JSON.
 std::string read_shelf_status(const std::filesystem::path& project);
 
 // The status of a read that never ran: "unreadable" with the reason.

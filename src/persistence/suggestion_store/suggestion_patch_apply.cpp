@@ -11,14 +11,14 @@
 namespace sorvel::persistence {
 namespace {
 
-using domain::is_valid_identifier_text;
+using domain::is_stable_identity;
 
 constexpr const char* kStableIdentities = "Suggested edits require stable section and paragraph identities.";
 constexpr std::size_t kMaxPatchValues = 10000;
 
 const std::string* identifier_of(const json::Value& value) {
   const json::Value* id = value.find("id");
-  if (id == nullptr || !id->is_string() || !is_valid_identifier_text(id->as_string())) return nullptr;
+  if (id == nullptr || !id->is_string() || !is_stable_identity(id->as_string())) return nullptr;
   return &id->as_string();
 }
 
@@ -79,9 +79,38 @@ json::Value* find_patch_section(json::Value& book, const std::string& id) {
   return nullptr;
 }
 
+const json::Value* find_section_const(const json::Value& sections, std::string_view id) {
+  if (!sections.is_array()) return nullptr;
+  for (const json::Value& section : sections.as_array()) {
+    if (!section.is_object()) continue;
+    const json::Value* own = section.find("id");
+    if (own != nullptr && own->is_string() && own->as_string() == id) return &section;
+    if (const json::Value* nested = section.find("sections")) {
+      if (const json::Value* found = find_section_const(*nested, id)) return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-Result<void> check_suggested_node(const json::Value& paragraph) {
+Result<std::string> stable_id_of(const json::Value& object) {
+  const std::string* id = identifier_of(object);
+  if (id == nullptr) return make_error(kStableIdentities);
+  return *id;
+}
+
+bool section_exists(const json::Value& sections, std::string_view id) {
+  return find_section_const(sections, id) != nullptr;
+}
+
+const json::Value* find_section_nodes(const json::Value& sections, std::string_view id) {
+  const json::Value* section = find_section_const(sections, id);
+  const json::Value* nodes = section ? section->find("nodes") : nullptr;
+  return nodes && nodes->is_array() ? nodes : nullptr;
+}
+
+Result<void> validate_suggested_node(const json::Value& paragraph) {
   if (!domain::check_story_block_fields(paragraph)) return make_error("Invalid story block fields");
   if (auto node = json::read_record<model::ContentNode>(paragraph); !node) {
     return make_error("Invalid suggested paragraph: " + node.error());
@@ -89,13 +118,13 @@ Result<void> check_suggested_node(const json::Value& paragraph) {
   return domain::check_suggested_paragraph_content(paragraph);
 }
 
-Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
-  if (!is_valid_identifier_text(patch.section_id) || patch.before == patch.after ||
+Result<void> validate_suggested_edit(const model::SuggestionPatch& patch) {
+  if (!is_stable_identity(patch.section_id) || patch.before == patch.after ||
       patch.before.size() + patch.after.size() > kMaxPatchValues) {
     return make_error("The suggested edit has no change, no section, or is too large.");
   }
   for (const auto& boundary : {patch.preceding_id, patch.following_id}) {
-    if (boundary && !is_valid_identifier_text(*boundary))
+    if (boundary && !is_stable_identity(*boundary))
       return make_error("Invalid suggested-edit boundary.");
   }
   if (patch.preceding_id && patch.following_id && *patch.preceding_id == *patch.following_id) {
@@ -110,7 +139,7 @@ Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
       if (*id == patch.preceding_id || *id == patch.following_id) {
         return make_error("Suggested-edit boundaries cannot be part of the changed passage.");
       }
-      if (auto node = check_suggested_node(value); !node) return node;
+      if (auto node = validate_suggested_node(value); !node) return node;
     }
   }
   return {};
@@ -133,7 +162,7 @@ Result<void> check_manuscript_identities(const json::Value& book) {
 }
 
 Result<json::Value> apply_suggestion_patch(const json::Value& stored, const model::SuggestionPatch& patch) {
-  if (auto valid = validate_suggestion_patch(patch); !valid) return std::move(valid).take_error();
+  if (auto valid = validate_suggested_edit(patch); !valid) return std::move(valid).take_error();
   if (auto identities = check_manuscript_identities(stored); !identities)
     return std::move(identities).take_error();
   json::Value book = stored;

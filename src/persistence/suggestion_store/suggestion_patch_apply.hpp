@@ -2,6 +2,9 @@
 // paragraphs it replaces must still stand, unchanged, between the same neighbours.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/suggestion_patch.hpp"
@@ -10,9 +13,19 @@ namespace sorvel::persistence {
 
 // One suggested paragraph: the story-block field check, its reading as a manuscript block and
 // the content checks of its kind.
-Result<void> check_suggested_node(const json::Value& paragraph);
+Result<void> validate_suggested_node(const json::Value& paragraph);
 
-Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch);
+Result<void> validate_suggested_edit(const model::SuggestionPatch& patch);
+
+// The object's `id` when it is a stable identity; else the refusal of unstable identities.
+Result<std::string> stable_id_of(const json::Value& object);
+
+// Whether a section of that id stands at any depth of the sections array.
+bool section_exists(const json::Value& sections, std::string_view id);
+
+// The `nodes` array of the first section of that id (depth first, in array order); none when no
+// section matches or it has no `nodes` array.
+const json::Value* find_section_nodes(const json::Value& sections, std::string_view id);
 
 // Section and paragraph ids valid and unique across the whole book (box-set books included).
 Result<void> check_manuscript_identities(const json::Value& book);

@@ -61,13 +61,13 @@ Result<void> validate_suggestions_document(const model::SuggestionsDocument& doc
   }
   std::unordered_set<std::string_view> ids;
   for (const model::Suggestion& suggestion : document.suggestions) {
-    const bool identity_ok = domain::is_valid_identifier_text(suggestion.id) &&
+    const bool identity_ok = domain::is_stable_identity(suggestion.id) &&
                              ids.insert(suggestion.id).second && !suggestion.author_key.empty() &&
                              suggestion.author_key.size() <= 256 && suggestion.author_name.size() <= 512 &&
                              suggestion.created_at.size() <= 100 && suggestion.updated_at.size() <= 100 &&
                              suggestion.revision >= 1 && suggestion.revision <= kSuggestionRevisionLimit;
     if (!identity_ok) return make_error("Invalid or duplicate suggested-edit identity or revision.");
-    if (auto patch = validate_suggestion_patch(suggestion.patch); !patch) return patch;
+    if (auto patch = validate_suggested_edit(suggestion.patch); !patch) return patch;
   }
   return {};
 }

@@ -323,8 +323,12 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   const Value* target = find_entry(T);
   if (!target) return make_error("The surviving entry is missing.");
 
+  // Only entries' reference fields are looked up in it.
   std::set<std::string> declared;
-  for (auto& [pointer, id] : world_entry_reference_places(world)) declared.insert(pointer);
+  visit_entry_references(world, [&](std::string_view pointer, std::string_view) {
+    if (pointer.rfind("/entities/", 0) == 0 && pointer.find("/fields/") != std::string_view::npos)
+      declared.insert(std::string(pointer));
+  });
   const auto source_refs = reference_field_keys(entities, declared, *source);
   const auto target_refs = reference_field_keys(entities, declared, *target);
   Planner planner{request, {request, {}, {}, {}}, {}};
@@ -474,12 +478,12 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
 
   const std::string accounts = "/worldBuilding/accountsByEntry/";
   std::vector<std::string> remaining;
-  for (auto& [pointer, id] : world_entry_reference_places(proposed)) {
+  visit_entry_references(proposed, [&](std::string_view pointer, std::string_view id) {
     if (id != S || pointer.rfind("/layout/", 0) == 0 || pointer.rfind("/bible/composition/", 0) == 0)
-      continue;
-    if (pointer.rfind(accounts, 0) == 0 && pointer.find('/', accounts.size()) == std::string::npos) continue;
-    remaining.push_back(pointer);
-  }
+      return;
+    if (pointer.rfind(accounts, 0) == 0 && pointer.find('/', accounts.size()) == std::string::npos) return;
+    remaining.emplace_back(pointer);
+  });
   for (const std::string& pointer : remaining) {
     Value* v = resolve_pointer(proposed, pointer);
     if (!v) return make_error("A declared reference disappeared during planning.");
@@ -525,7 +529,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   }
 
   std::vector<std::string> declared_now;
-  for (auto& [pointer, id] : world_entry_reference_places(proposed)) declared_now.push_back(pointer);
+  visit_entry_references(proposed,
+                         [&](std::string_view pointer, std::string_view) { declared_now.emplace_back(pointer); });
   std::sort(declared_now.begin(), declared_now.end());
   for (const WikiTextField& field : wiki_text_fields(proposed, declared_now)) {
     Value* v = resolve_pointer(proposed, field.pointer);

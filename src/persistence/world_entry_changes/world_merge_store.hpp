@@ -1,8 +1,9 @@
 // The entry change store: turns a merge or deletion plan into the new World file and every owning
 // manuscript that names the entry, shows it as a review, and writes a reviewed change in one
 // journalled transaction with exact backups and a receipt, from which the history lists it and
-// undo restores it. Nothing is held between calls: the source revision, the request and the
-// review's time reproduce the same review as long as the files are unchanged.
+// undo restores it. The source revision, the request and the review's time reproduce the same
+// review as long as the files are unchanged; the last one prepared is kept only so that its apply
+// need not plan it again when the files are still the ones it was planned from.
 #pragma once
 
 #include <filesystem>

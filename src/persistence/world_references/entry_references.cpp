@@ -40,9 +40,10 @@ struct TemplateKind {
 // One walk: the two indexes, the result and the visitor.
 class Walker {
  public:
-  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor)
-      : limit_(limit), visitor_(visitor) {
-    if (const json::Array* entities = array_member(world, "entities")) {
+  // `counting` false: only the visitor hears of each place (no entry index, no totals, no rows).
+  Walker(const Value& world, std::size_t limit, const ReferenceVisitor& visitor, bool counting = true)
+      : limit_(limit), visitor_(visitor), counting_(counting) {
+    if (const json::Array* entities = counting_ ? array_member(world, "entities") : nullptr) {
       for (std::size_t i = 0; i < entities->size(); ++i) {
         const Value* id = member((*entities)[i], "id");
         if (id && id->is_string()) entries_[id->as_string()].push_back(i);
@@ -73,6 +74,7 @@ class Walker {
   void record_text(const std::string& location, const std::string& id, bool optional) {
     if (id.empty() && optional) return;
     if (visitor_) visitor_(location, id);
+    if (!counting_) return;
     static const std::vector<std::size_t> none;
     const std::vector<std::size_t>* matches = &none;
     if (!trim_unicode_space(id).empty()) {
@@ -128,6 +130,7 @@ class Walker {
  private:
   std::size_t limit_;
   const ReferenceVisitor& visitor_;
+  bool counting_ = true;
   const json::Array* entities_ = nullptr;
   std::map<std::string_view, std::vector<std::size_t>> entries_;
   std::map<std::string_view, TemplateKind> templates_;
@@ -271,9 +274,9 @@ void collect_world_building_references(const Value& world, const ReferenceVisito
   }
 }
 
-EntryReferences collect_entry_references(const Value& world, std::size_t limit,
-                                         const ReferenceVisitor& visitor) {
-  Walker walker(world, limit, visitor);
+namespace {
+
+void walk_entry_references(const Value& world, Walker& walker) {
   if (const json::Array* entities = array_member(world, "entities")) {
     for (std::size_t i = 0; i < entities->size(); ++i) {
       const std::string base = at("/entities", i);
@@ -384,7 +387,20 @@ EntryReferences collect_entry_references(const Value& world, std::size_t limit,
     walker.record_text(std::string(location), std::string(id), false);
   };
   collect_world_building_references(world, record_world_building_reference);
+}
+
+}  // namespace
+
+EntryReferences collect_entry_references(const Value& world, std::size_t limit,
+                                         const ReferenceVisitor& visitor) {
+  Walker walker(world, limit, visitor);
+  walk_entry_references(world, walker);
   return walker.take();
+}
+
+void visit_entry_references(const Value& world, const ReferenceVisitor& visitor) {
+  Walker walker(world, 0, visitor, false);
+  walk_entry_references(world, walker);
 }
 
 void append_entry_references_json(const EntryReferences& references, std::string& out) {

@@ -43,6 +43,9 @@ inline constexpr std::size_t kReferenceNameLimit = 240;  // characters
 EntryReferences collect_entry_references(const json::Value& world, std::size_t limit,
                                          const ReferenceVisitor& visitor);
 
+// The same places in the same order, each only told to the visitor: no totals, no rows.
+void visit_entry_references(const json::Value& world, const ReferenceVisitor& visitor);
+
 // The entry references of the drawn maps' terrain data and of `worldBuilding`, in their order;
 // the visitor is called for each.
 void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);

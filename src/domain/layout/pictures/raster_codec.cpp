@@ -238,10 +238,22 @@ std::optional<std::string> encode_png(const RgbaPicture& picture, PngChannels ch
   image.width = picture.width;
   image.height = picture.height;
   image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, data, 0, nullptr)) return std::nullopt;
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, data, 0, nullptr)) return std::nullopt;
+  // Compressed once into a buffer of half the samples' size; only a picture that compresses
+  // worse is compressed again, into the size the first attempt asked for.
+  const std::size_t samples_size = count * ((colour ? 3 : 1) + (alpha ? 1 : 0));
+  std::string out(samples_size / 2 + 4096, '\0');
+  png_alloc_size_t size = out.size();
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, data, 0, nullptr)) {
+    if (size <= out.size()) return std::nullopt;
+    out.assign(size, '\0');
+    png_image_free(&image);
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, data, 0, nullptr)) return std::nullopt;
+  }
   out.resize(size);
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -17,10 +18,6 @@ std::string first_characters(const std::string& text, std::size_t limit) {
     }
   }
   return text.substr(0, i);
-}
-
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 void quoted(std::string& out, std::string_view text) {
@@ -53,7 +50,7 @@ void record_entry_reference(EntryReferenceScan& scan, std::string_view path, con
   if (!id || (id->empty() && optional)) return;
   if (scan.visitor) scan.visitor(path, *id);
   const std::vector<EntryReferenceTarget>* targets = nullptr;
-  if (!blank(*id)) {
+  if (!model::utf::is_blank(*id)) {
     auto found = scan.targets.find(*id);
     if (found != scan.targets.end()) targets = &found->second;
   }

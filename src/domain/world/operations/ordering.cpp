@@ -12,6 +12,8 @@
 #include <limits>
 #include <tuple>
 
+#include "src/domain/world/operations/path_orderings.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -28,25 +30,6 @@ bool total_less(double a, double b) { return total_order_key(a) < total_order_ke
 double area(const GroupBox& box) { return box.width * box.height; }
 
 // A path's key: the text before its last "/" and the last part read as an index.
-struct PathKey {
-  std::string_view prefix;
-  std::optional<std::uint64_t> index;
-};
-
-std::optional<PathKey> path_key(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  PathKey key{path.substr(0, slash), std::nullopt};
-  std::string_view last = path.substr(slash + 1);
-  if (!last.empty() && last.front() == '+') last.remove_prefix(1);
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    std::uint64_t index = 0;
-    const auto [end, ec] = std::from_chars(last.data(), last.data() + last.size(), index);
-    if (ec == std::errc() && end == last.data() + last.size()) key.index = index;
-  }
-  return key;
-}
-
 std::string lower_case(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
@@ -91,12 +74,7 @@ bool entry_change_history_order(const EntryChangeHistoryRecord& a, const EntryCh
 }
 
 bool deletion_path_order(std::string_view a, std::string_view b) {
-  const std::optional<PathKey> ka = path_key(a);
-  const std::optional<PathKey> kb = path_key(b);
-  if (!ka || !kb) return ka.has_value() && !kb.has_value();
-  if (ka->prefix != kb->prefix) return ka->prefix > kb->prefix;
-  if (ka->index.has_value() != kb->index.has_value()) return ka->index.has_value();
-  return ka->index && *ka->index > *kb->index;
+  return compare_reference_paths_for_removal(a, b);
 }
 
 std::optional<std::size_t> next_matching_entry(const std::vector<OwningManuscript>& manuscripts,

@@ -2,11 +2,13 @@
 // multi-file transaction (each make finds its parent; walked backwards, each remove finds its
 // children gone), deepest first for the folders a branch acceptance may remove. Only the count of
 // "/" decides; paths of equal depth keep their order under a stable sort, and owners play no part.
-// The order of the document paths an entry deletion removes is `deletion_path_order`
-// (ordering.hpp).
+// The order in which an entry deletion removes the JSON Pointer paths of the entry's references
+// from the World document: descending by the removal key of each path.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,17 @@ struct FolderKey {
 
 bool compare_paths_shallow_first(const DirectoryChange& a, const DirectoryChange& b);
 bool compare_paths_deepest_first(const FolderKey& a, const FolderKey& b);
+
+// The sort key of a reference path: the text before its last "/" and the last piece read as an
+// unsigned index (digits, one leading "+" allowed, within 64 bits), or no key without a "/".
+struct ReferenceRemovalKey {
+  std::string_view parent;
+  std::optional<std::uint64_t> index;
+};
+std::optional<ReferenceRemovalKey> reference_removal_key(std::string_view path);
+
+// Whether `a` is removed before `b`: its key is greater. Parents in descending byte order; within
+// one parent numeric pieces first, highest first, then the others; paths without "/" last.
+bool compare_reference_paths_for_removal(std::string_view a, std::string_view b);
 
 }  // namespace sorvel::domain

@@ -124,9 +124,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     // A pass without any page facts is never the last: it only measures.
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !known.has_value()};
-    // A preview that knows its pages tags the layers it lets the author move; anything else only
-    // when an object is anchored to a chapter.
-    build.tag_editable = (request.preview && known) || anchored;
+    // A preview tags every block's drawing, which the writing view finds the blocks by; anything
+    // else only when an object is anchored to a chapter.
+    build.tag_editable = request.preview || anchored;
+    // The writing view lays the manuscript over its pages: every block's parts are recorded.
+    build.record_block_pages = request.preview;
     build.fonts = &font_table;
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_pdf_document(build);
@@ -170,6 +172,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   result.facing_mismatches = facing_page_bottom_mismatches(built->line_log);
   result.frame_overflows = std::move(built->frame_overflows);
   result.main_matter_start = std::move(built->main_matter_start);
+  if (built->block_pages) result.regions = std::move(*built->block_pages);
   return result;
 }
 

@@ -41,6 +41,8 @@ struct PdfExportResult {
   domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
   // The folio and physical page of the main matter's first page; none in a book without chapters.
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;
+  // Previews: one part of a block on one page each, in the order they were set.
+  std::vector<BlockPageSpan> regions;
   unsigned passes = 0;
 };
 

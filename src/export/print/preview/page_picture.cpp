@@ -1,10 +1,13 @@
 #include "src/export/print/preview/page_picture.hpp"
 
 #include <cairo.h>
+#include <png.h>
 #include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,7 +33,6 @@ struct PreviewLibraries {
   decltype(&poppler_page_get_text) page_get_text = nullptr;
   decltype(&cairo_image_surface_create) image_surface_create = nullptr;
   decltype(&cairo_surface_flush) surface_flush = nullptr;
-  decltype(&cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
   decltype(&cairo_surface_destroy) surface_destroy = nullptr;
   decltype(&cairo_create) create = nullptr;
   decltype(&cairo_status) status = nullptr;
@@ -38,6 +40,8 @@ struct PreviewLibraries {
   decltype(&cairo_paint) paint = nullptr;
   decltype(&cairo_scale) scale = nullptr;
   decltype(&cairo_destroy) destroy = nullptr;
+  decltype(&cairo_image_surface_get_data) surface_get_data = nullptr;
+  decltype(&cairo_image_surface_get_stride) surface_get_stride = nullptr;
 };
 
 using platform::function_slot;
@@ -60,11 +64,12 @@ Result<void> load_preview_libraries(PreviewLibraries& l) {
           {"libcairo.so.2"},
           {function_slot("cairo_image_surface_create", l.image_surface_create),
            function_slot("cairo_surface_flush", l.surface_flush),
-           function_slot("cairo_surface_write_to_png_stream", l.surface_write_to_png_stream),
            function_slot("cairo_surface_destroy", l.surface_destroy), function_slot("cairo_create", l.create),
            function_slot("cairo_status", l.status), function_slot("cairo_set_source_rgb", l.set_source_rgb),
            function_slot("cairo_paint", l.paint), function_slot("cairo_scale", l.scale),
-           function_slot("cairo_destroy", l.destroy)});
+           function_slot("cairo_destroy", l.destroy),
+           function_slot("cairo_image_surface_get_data", l.surface_get_data),
+           function_slot("cairo_image_surface_get_stride", l.surface_get_stride)});
   if (!found) return make_error("poppler or cairo could not be loaded");
   return {};
 }
@@ -85,9 +90,33 @@ struct ContextRelease {
   void operator()(cairo_t* context) const { lib->destroy(context); }
 };
 
-cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// 8-bit RGBA rows as a PNG, with zlib's fastest compression and adaptive row filters: a page is
+// encoded on every edit, and the fastest level costs a few per cent in size.
+std::optional<std::string> encode_fast_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                           std::uint32_t height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::nullopt;
+  }
+  png_set_write_fn(png, &out, append_png_bytes, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<std::size_t>(y) * width * 4]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 using Document = std::unique_ptr<PopplerDocument, ObjectRelease>;
@@ -109,10 +138,11 @@ Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
   if (!lib) return make_error("Print page unavailable");
   Document document = open_document(lib, pdf);
   if (!document) return make_error("The typeset pages could not be opened.");
-  std::vector<PageSize> sizes(static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
+  std::vector<PageSize> sizes(
+      static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get()))));
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    std::unique_ptr<PopplerPage, ObjectRelease> page(lib->document_get_page(document.get(), static_cast<int>(i)),
-                                                     {lib});
+    std::unique_ptr<PopplerPage, ObjectRelease> page(
+        lib->document_get_page(document.get(), static_cast<int>(i)), {lib});
     if (!page) return make_error("The typeset pages could not be opened.");
     lib->page_get_size(page.get(), &sizes[i].width_pt, &sizes[i].height_pt);
   }
@@ -152,15 +182,106 @@ Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
   lib->scale(cr.get(), scale, scale);
   lib->page_render(shown.get(), cr.get());
   lib->surface_flush(surface.get());
-  if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS ||
-      lib->surface_write_to_png_stream(surface.get(), append_png, &picture.png) != CAIRO_STATUS_SUCCESS) {
-    return make_error("Print page unavailable");
+  if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS) return make_error("Print page unavailable");
+  // Cairo's words are 0xXXRRGGBB; the picture is opaque RGBA.
+  const unsigned char* data = lib->surface_get_data(surface.get());
+  const int stride = lib->surface_get_stride(surface.get());
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width_px) * picture.height_px * 4);
+  for (std::uint32_t y = 0; y < picture.height_px; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::uint8_t* into = &rgba[static_cast<std::size_t>(y) * picture.width_px * 4];
+    for (std::uint32_t x = 0; x < picture.width_px; ++x) {
+      into[x * 4] = static_cast<std::uint8_t>(row[x] >> 16);
+      into[x * 4 + 1] = static_cast<std::uint8_t>(row[x] >> 8);
+      into[x * 4 + 2] = static_cast<std::uint8_t>(row[x]);
+      into[x * 4 + 3] = 255;
+    }
   }
+  auto png = encode_fast_png(rgba, picture.width_px, picture.height_px);
+  if (!png) return make_error("The page picture could not be encoded as PNG.");
+  picture.png = std::move(*png);
   if (char* text = lib->page_get_text(shown.get())) {
     picture.text = text;
     lib->free(text);
   }
   return picture;
+}
+
+Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf, std::size_t limit,
+                                                            const std::atomic<bool>* cancel) {
+  const PreviewLibraries* lib = preview_libraries.functions();
+  if (!lib) return make_error("Cannot display printed passage");
+  Document document = open_document(lib, pdf);
+  if (!document) return make_error("Cannot display printed passage");
+  const auto count = static_cast<std::size_t>(std::max(0, lib->document_get_n_pages(document.get())));
+  std::vector<std::optional<PageCrop>> crops;
+  for (std::size_t i = 0; i < std::min(count, limit); ++i) {
+    if (cancel && cancel->load()) return make_error("Print update superseded");
+    crops.emplace_back();
+    std::unique_ptr<PopplerPage, ObjectRelease> page(
+        lib->document_get_page(document.get(), static_cast<int>(i)), {lib});
+    if (!page) continue;
+    double w = 0, h = 0;
+    lib->page_get_size(page.get(), &w, &h);
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)) continue;
+    const double scale = std::min(1800.0 / std::max(w, h), 2.5);
+    const int width = static_cast<int>(std::max(1.0, std::ceil(w * scale)));
+    const int height = static_cast<int>(std::max(1.0, std::ceil(h * scale)));
+    // A new image surface is fully transparent; its pixels are premultiplied ARGB words.
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
+        lib->image_surface_create(CAIRO_FORMAT_ARGB32, width, height), {lib});
+    {
+      std::unique_ptr<cairo_t, ContextRelease> cr(lib->create(surface.get()), {lib});
+      lib->scale(cr.get(), scale, scale);
+      lib->page_render(page.get(), cr.get());
+      if (lib->status(cr.get()) != CAIRO_STATUS_SUCCESS) return make_error("Cannot display printed passage");
+    }
+    lib->surface_flush(surface.get());
+    const unsigned char* data = lib->surface_get_data(surface.get());
+    const int stride = lib->surface_get_stride(surface.get());
+    int left = width, top = height, right = 0, bottom = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        if ((row[x] >> 24) == 0) continue;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    if (right <= left || bottom <= top) continue;
+    // Straight alpha from cairo's premultiplied words: (c × 255 + a / 2) / a, capped at 255.
+    const auto cut_width = static_cast<std::uint32_t>(right - left),
+               cut_height = static_cast<std::uint32_t>(bottom - top);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(cut_width) * cut_height * 4);
+    for (int y = top; y < bottom; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      std::uint8_t* into = &rgba[static_cast<std::size_t>(y - top) * cut_width * 4];
+      for (int x = left; x < right; ++x, into += 4) {
+        const std::uint32_t word = row[x], a = word >> 24;
+        const std::uint32_t channels[3] = {(word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF};
+        for (int c = 0; c < 3; ++c) {
+          const std::uint32_t v = channels[c];
+          into[c] = static_cast<std::uint8_t>(
+              a == 0 || a == 255 ? v : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a));
+        }
+        into[3] = static_cast<std::uint8_t>(a);
+      }
+    }
+    auto png = encode_fast_png(rgba, cut_width, cut_height);
+    if (!png) return make_error("The passage picture could not be encoded as PNG.");
+    PageCrop crop{static_cast<std::uint32_t>(left),
+                  static_cast<std::uint32_t>(top),
+                  static_cast<std::uint32_t>(right),
+                  static_cast<std::uint32_t>(bottom),
+                  scale,
+                  std::move(*png)};
+    crops.back() = std::move(crop);
+  }
+  return crops;
 }
 
 }  // namespace sorvel::print

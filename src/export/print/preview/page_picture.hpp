@@ -2,7 +2,9 @@
 // preview of the writing room.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +40,19 @@ Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf);
 // printable pages." for a PDF without pages, "Check the print trim size in Book settings." for a
 // page of no size.
 Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page);
+
+// The inked part of one page drawn on a transparent ground: pixels left..right, top..bottom of
+// the page drawn at `scale` pixels a point, as a PNG of straight-alpha RGBA.
+struct PageCrop {
+  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+  double scale = 1;
+  std::string png;
+};
+
+// The first `limit` pages each drawn at min(1800 / longer side, 2.5) pixels a point and cut to
+// their ink; none for a page of no size or without ink. "Cannot display printed passage" for
+// bytes the renderer cannot read; "Print update superseded" when `cancel` is set before a page.
+Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf, std::size_t limit,
+                                                            const std::atomic<bool>* cancel);
 
 }  // namespace sorvel::print

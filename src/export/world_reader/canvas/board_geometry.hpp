@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

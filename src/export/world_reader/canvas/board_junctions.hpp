@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/world/boards/board_records.hpp"
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/export/world_reader/canvas/board_geometry.hpp"
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/world/world_document.hpp"
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
 
 namespace sorvel::exporting::world_reader::art {

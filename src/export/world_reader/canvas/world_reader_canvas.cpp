@@ -1,4 +1,4 @@
-#include "src/export/world_reader/canvas/canvas_preparation.hpp"
+#include "src/export/world_reader/canvas/world_reader_canvas.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,370 @@
+// The narration codec module: decoding takes with FFmpeg and encoding masters with LAME.
+#include <fcntl.h>
+#include <lame/lame.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "src/audio/codecs/narration_codecs.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+namespace {
+
+constexpr int kReadBuffer = 65'536;
+
+void put_message(char* message, std::size_t size, const std::string& text) {
+  if (!message || size == 0) return;
+  const std::size_t n = std::min(size - 1, text.size());
+  std::memcpy(message, text.data(), n);
+  message[n] = '\0';
+}
+
+std::string av_text(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+int read_fd(void* opaque, std::uint8_t* buffer, int size) {
+  const int fd = *static_cast<int*>(opaque);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+  }
+}
+
+std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+  }
+  return ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+}
+
+struct Decoding {
+  int fd = -1;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  ~Decoding() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// One sample of any of FFmpeg's sample formats in the usual float scale.
+template <typename T>
+float to_float(T v);
+template <>
+float to_float(std::uint8_t v) {
+  return (static_cast<int>(v) - 128) * (1.0f / 128.0f);
+}
+template <>
+float to_float(std::int16_t v) {
+  return v * (1.0f / 32768.0f);
+}
+template <>
+float to_float(std::int32_t v) {
+  return static_cast<float>(v * (1.0 / 2147483648.0));
+}
+template <>
+float to_float(std::int64_t v) {
+  return static_cast<float>(static_cast<double>(v) * (1.0 / 9223372036854775808.0));
+}
+template <>
+float to_float(float v) {
+  return v;
+}
+template <>
+float to_float(double v) {
+  return static_cast<float>(v);
+}
+
+template <typename T>
+void convert(const AVFrame* frame, int channels, bool planar, float* out) {
+  const int n = frame->nb_samples;
+  if (planar) {
+    for (int c = 0; c < channels; ++c) {
+      const T* in = reinterpret_cast<const T*>(frame->extended_data[c]);
+      for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i) * channels + c] = to_float(in[i]);
+    }
+  } else {
+    const T* in = reinterpret_cast<const T*>(frame->extended_data[0]);
+    const std::size_t total = static_cast<std::size_t>(n) * channels;
+    for (std::size_t i = 0; i < total; ++i) out[i] = to_float(in[i]);
+  }
+}
+
+bool convert_frame(const AVFrame* frame, int channels, std::vector<float>& scratch) {
+  scratch.resize(static_cast<std::size_t>(frame->nb_samples) * channels);
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format);
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+      convert<std::uint8_t>(frame, channels, planar, scratch.data());
+      return true;
+    case AV_SAMPLE_FMT_S16:
+      convert<std::int16_t>(frame, channels, planar, scratch.data());
+      return true;
+    case AV_SAMPLE_FMT_S32:
+      convert<std::int32_t>(frame, channels, planar, scratch.data());
+      return true;
+    case AV_SAMPLE_FMT_S64:
+      convert<std::int64_t>(frame, channels, planar, scratch.data());
+      return true;
+    case AV_SAMPLE_FMT_FLT:
+      convert<float>(frame, channels, planar, scratch.data());
+      return true;
+    case AV_SAMPLE_FMT_DBL:
+      convert<double>(frame, channels, planar, scratch.data());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Hands every decoded frame to the callback; answers a status.
+int drain(Decoding& d, std::vector<float>& scratch, SorvelDecodedBuffer on_buffer, void* context,
+          char* message, std::size_t message_size) {
+  for (;;) {
+    const int got = avcodec_receive_frame(d.codec, d.frame);
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return kSorvelDecodeOk;
+    if (got == AVERROR_INVALIDDATA) continue;  // a corrupt packet is passed over
+    if (got < 0) {
+      put_message(message, message_size, av_text(got));
+      return kSorvelDecodeDecodeFailed;
+    }
+    const int channels = d.frame->ch_layout.nb_channels;
+    const std::uint32_t rate =
+        d.frame->sample_rate > 0 ? static_cast<std::uint32_t>(d.frame->sample_rate) : 0;
+    if (channels > 0 && d.frame->nb_samples > 0 && !convert_frame(d.frame, channels, scratch)) {
+      put_message(message, message_size, "unsupported sample format");
+      av_frame_unref(d.frame);
+      return kSorvelDecodeDecodeFailed;
+    }
+    const std::size_t frames = channels > 0 ? static_cast<std::size_t>(std::max(d.frame->nb_samples, 0)) : 0;
+    const int stop = on_buffer(context, scratch.data(), frames, rate,
+                               channels > 0 ? static_cast<std::uint32_t>(channels) : 0);
+    av_frame_unref(d.frame);
+    if (stop) return kSorvelDecodeStopped;
+  }
+}
+
+int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void* context, char* message,
+                 std::size_t message_size) {
+  Decoding d;
+  d.fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+  if (d.fd < 0) {
+    put_message(message, message_size, std::strerror(errno));
+    return kSorvelDecodeNotAudio;
+  }
+  ::lseek(d.fd, 0, SEEK_SET);
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBuffer));
+  if (!buffer) return kSorvelDecodeNotAudio;
+  d.io = avio_alloc_context(buffer, kReadBuffer, 0, &d.fd, read_fd, nullptr, seek_fd);
+  if (!d.io) {
+    av_free(buffer);
+    return kSorvelDecodeNotAudio;
+  }
+  d.format = avformat_alloc_context();
+  if (!d.format) return kSorvelDecodeNotAudio;
+  d.format->pb = d.io;
+  d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (int opened = avformat_open_input(&d.format, hint ? hint : "", nullptr, nullptr); opened < 0) {
+    put_message(message, message_size, av_text(opened));
+    return kSorvelDecodeNotAudio;
+  }
+  if (int found = avformat_find_stream_info(d.format, nullptr); found < 0) {
+    put_message(message, message_size, av_text(found));
+    return kSorvelDecodeNotAudio;
+  }
+  const int track = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (track < 0) return kSorvelDecodeNoTrack;
+  const AVCodecParameters* parameters = d.format->streams[track]->codecpar;
+  if (!parameters || parameters->codec_type != AVMEDIA_TYPE_AUDIO || parameters->codec_id == AV_CODEC_ID_NONE)
+    return kSorvelDecodeNoParameters;
+  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  if (!decoder) {
+    put_message(message, message_size,
+                std::string("no decoder for ") + avcodec_get_name(parameters->codec_id));
+    return kSorvelDecodeNoDecoder;
+  }
+  d.codec = avcodec_alloc_context3(decoder);
+  if (!d.codec) return kSorvelDecodeNoDecoder;
+  if (int set = avcodec_parameters_to_context(d.codec, parameters); set < 0) {
+    put_message(message, message_size, av_text(set));
+    return kSorvelDecodeNoDecoder;
+  }
+  if (int opened = avcodec_open2(d.codec, decoder, nullptr); opened < 0) {
+    put_message(message, message_size, av_text(opened));
+    return kSorvelDecodeNoDecoder;
+  }
+  d.packet = av_packet_alloc();
+  d.frame = av_frame_alloc();
+  if (!d.packet || !d.frame) return kSorvelDecodeNoDecoder;
+  std::vector<float> scratch;
+  for (;;) {
+    const int read = av_read_frame(d.format, d.packet);
+    if (read == AVERROR_EOF || read == AVERROR(EIO)) break;  // an I/O error ends the stream too
+    if (read < 0) {
+      put_message(message, message_size, av_text(read));
+      return kSorvelDecodeReadFailed;
+    }
+    if (d.packet->stream_index != track) {
+      av_packet_unref(d.packet);
+      continue;
+    }
+    const int sent = avcodec_send_packet(d.codec, d.packet);
+    av_packet_unref(d.packet);
+    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
+      put_message(message, message_size, av_text(sent));
+      return kSorvelDecodeDecodeFailed;
+    }
+    if (int status = drain(d, scratch, on_buffer, context, message, message_size)) return status;
+  }
+  avcodec_send_packet(d.codec, nullptr);
+  return drain(d, scratch, on_buffer, context, message, message_size);
+}
+
+std::string setting_error(int code) {
+  switch (code) {
+    case -1:
+      return "error";
+    case -10:
+      return "alloc failure";
+    case -11:
+      return "bad bitrate";
+    case -12:
+      return "bad sample frequency";
+    case -13:
+      return "internal error";
+    default:
+      return "error code=" + std::to_string(code);
+  }
+}
+
+std::string encoding_error(int code) {
+  switch (code) {
+    case -1:
+      return "output buffer is insufficient for encoder output";
+    case -2:
+      return "alloc failure";
+    case -3:
+      return "attempt to use uninitialized encoder";
+    case -4:
+      return "psycho acoustic problems";
+    default:
+      return "error code=" + std::to_string(code);
+  }
+}
+
+struct Encoder {
+  lame_t lame = lame_init();
+  ~Encoder() {
+    if (lame) lame_close(lame);
+  }
+};
+
+constexpr std::size_t kChunkFrames = 32'768;
+
+long long encode_mp3(const float* samples, std::size_t frames, int channels, SorvelGrowOutput grow,
+                     void* output, char* message, std::size_t message_size) {
+  Encoder encoder;
+  if (!encoder.lame) {
+    put_message(message, message_size, "could not allocate the MP3 encoder");
+    return -1;
+  }
+  lame_t l = encoder.lame;
+  const int results[] = {
+      lame_set_num_channels(l, channels),
+      lame_set_in_samplerate(l, 44'100),
+      lame_set_out_samplerate(l, 44'100),
+      lame_set_brate(l, 192),
+      lame_set_mode(l, channels == 2 ? JOINT_STEREO : MONO),
+      lame_set_quality(l, 0),
+      lame_set_VBR(l, vbr_off),
+      (lame_set_bWriteVbrTag(l, 0), 0),
+  };
+  for (int result : results) {
+    if (result < 0) {
+      put_message(message, message_size, "the MP3 encoder rejected an ACX setting: " + setting_error(result));
+      return -1;
+    }
+  }
+  if (int ready = lame_init_params(l); ready < 0) {
+    put_message(message, message_size, "the MP3 encoder rejected an ACX setting: " + setting_error(ready));
+    return -1;
+  }
+  std::size_t used = 0;
+  for (std::size_t at = 0; at < frames || (frames == 0 && at == 0);) {
+    const std::size_t chunk = std::min(kChunkFrames, frames - at);
+    const std::size_t room = static_cast<std::size_t>(std::ceil(1.25 * static_cast<double>(chunk))) + 14'400;
+    unsigned char* free_space = grow(output, used, room);
+    if (!free_space) {
+      put_message(message, message_size, "MP3 encoding failed: " + encoding_error(-2));
+      return -1;
+    }
+    const float* start = samples + at * static_cast<std::size_t>(channels);
+    const int written = channels == 2
+                            ? lame_encode_buffer_interleaved_ieee_float(l, start, static_cast<int>(chunk),
+                                                                        free_space, static_cast<int>(room))
+                            : lame_encode_buffer_ieee_float(l, start, nullptr, static_cast<int>(chunk),
+                                                            free_space, static_cast<int>(room));
+    if (written < 0) {
+      put_message(message, message_size, "MP3 encoding failed: " + encoding_error(written));
+      return -1;
+    }
+    used += static_cast<std::size_t>(written);
+    at += chunk;
+    if (frames == 0) break;
+  }
+  unsigned char* free_space = grow(output, used, 7'200);
+  if (!free_space) {
+    put_message(message, message_size, "MP3 encoding could not be finished: " + encoding_error(-2));
+    return -1;
+  }
+  const int flushed = lame_encode_flush(l, free_space, 7'200);
+  if (flushed < 0) {
+    put_message(message, message_size, "MP3 encoding could not be finished: " + encoding_error(flushed));
+    return -1;
+  }
+  return static_cast<long long>(used + static_cast<std::size_t>(flushed));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int sorvel_narration_decode(int fd, const char* hint,
+                                                                              SorvelDecodedBuffer on_buffer,
+                                                                              void* context, char* message,
+                                                                              std::size_t message_size) {
+  av_log_set_level(AV_LOG_QUIET);
+  return decode_audio(fd, hint, on_buffer, context, message, message_size);
+}
+
+extern "C" __attribute__((visibility("default"))) long long sorvel_narration_encode_mp3(
+    const float* samples, std::size_t frames, int channels, SorvelGrowOutput grow, void* output,
+    char* message, std::size_t message_size) {
+  return encode_mp3(samples, frames, channels, grow, output, message, message_size);
+}

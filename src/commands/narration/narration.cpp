@@ -1,0 +1,205 @@
+#include "src/commands/narration/narration.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/audio/narration/acx_checks.hpp"
+#include "src/audio/narration/audio_decoding.hpp"
+#include "src/audio/narration/audio_engine_guard.hpp"
+#include "src/audio/narration/master_encode.hpp"
+#include "src/audio/narration/mastering.hpp"
+#include "src/audio/narration/narration_takes.hpp"
+#include "src/domain/narration/narration_scripts.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/narration/narration_store.hpp"
+#include "src/persistence/narration/pronunciation_store.hpp"
+#include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every narration command runs this first: something must be at the path, as given.
+Result<fs::path> require_narration_project(const std::string& text) {
+  fs::path path(text);
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error || status.type() == fs::file_type::not_found) return make_error("The project folder is missing.");
+  return path;
+}
+
+bool is_existing_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+app::Answer record_result(const Result<model::NarrationFile>& record) {
+  if (!record) return make_error(record.error());
+  return persistence::narration_record_result(*record);
+}
+
+// The book's scripts, built from its current text and pronunciation list.
+Result<std::vector<domain::NarrationScript>> list_narration_scripts(const fs::path& project) {
+  auto loaded = persistence::load_project(project);
+  if (!loaded) return make_error(loaded.error_text());
+  auto pronunciations = persistence::load_pronunciations(project);
+  if (!pronunciations) return make_error(pronunciations.error_text());
+  return domain::build_narration_scripts(loaded->book, pronunciations->entries);
+}
+
+float limited(double value, float low, float high, float fallback) {
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return fallback;
+  return std::clamp(static_cast<float>(value), low, high);
+}
+
+app::Answer narration_get(app::Call& call) {
+  auto project = require_narration_project(call.arg<std::string>("projectPath"));
+  if (!project) return std::move(project).take_error();
+  return persistence::narration_record_result(persistence::load_narration_record(*project));
+}
+
+app::Answer narration_settings(app::Call& call) {
+  const auto path = call.arg<std::string>("projectPath");
+  const auto given = call.arg<model::NarrationSettingsArgument>("settings");
+  auto guard = persistence::storage_lock();
+  auto project = require_narration_project(path);
+  if (!project) return std::move(project).take_error();
+  model::NarrationSettings settings;
+  settings.target_rms_db = limited(given.target_rms_db, -23.0f, -18.0f, -20.5f);
+  settings.high_pass_hz = limited(given.high_pass_hz, 0.0f, 200.0f, 80.0f);
+  settings.keep_wav_master = given.keep_wav_master;
+  return record_result(persistence::set_narration_settings(*project, settings));
+}
+
+app::Answer narration_scripts(app::Call& call) {
+  auto project = require_narration_project(call.arg<std::string>("projectPath"));
+  if (!project) return std::move(project).take_error();
+  auto scripts = list_narration_scripts(*project);
+  if (!scripts) return std::move(scripts).take_error();
+  return app::record_answer(domain::summarize_narration_scripts(*scripts));
+}
+
+app::Answer narration_script_text(app::Call& call) {
+  auto project = require_narration_project(call.arg<std::string>("projectPath"));
+  const auto index = call.arg<std::uint64_t>("scriptIndex");
+  if (!project) return std::move(project).take_error();
+  auto scripts = list_narration_scripts(*project);
+  if (!scripts) return std::move(scripts).take_error();
+  if (index >= scripts->size()) return make_error("That chapter is no longer in this book.");
+  const std::string& text = (*scripts)[index].reading_text;
+  json::Array paragraphs;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find("\n\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string piece = text.substr(at, end - at);
+    const auto first = piece.find_first_not_of(" \t\r\n\f\v");
+    if (first != std::string::npos)
+      paragraphs.emplace_back(
+          json::Value(piece.substr(first, piece.find_last_not_of(" \t\r\n\f\v") - first + 1)));
+    at = end + 2;
+  }
+  return app::json_answer(json::Value(std::move(paragraphs)));
+}
+
+app::Answer narration_import(app::Call& call) {
+  const auto path = call.arg<std::string>("projectPath");
+  const auto index = call.arg<std::uint64_t>("scriptIndex");
+  const auto source = call.arg<std::string>("sourcePath");
+  auto guard = persistence::storage_lock();
+  auto project = require_narration_project(path);
+  if (!project) return std::move(project).take_error();
+  if (!is_existing_file(source))
+    return make_error("That recording is no longer where it was. Choose it again.");
+  auto scripts = list_narration_scripts(*project);
+  if (!scripts) return std::move(scripts).take_error();
+  if (index >= scripts->size())
+    return make_error(
+        "That chapter is no longer in this book. Reopen the Narration Studio to see the current list.");
+  return record_result(audio::add_take_from_file(*project, index, (*scripts)[index].title, source));
+}
+
+const model::NarrationTake* find_take(const model::NarrationFile& record, const std::string& id) {
+  for (const auto& take : record.takes)
+    if (take.id == id) return &take;
+  return nullptr;
+}
+
+app::Answer narration_master(app::Call& call) {
+  const auto path = call.arg<std::string>("projectPath");
+  const auto take_id = call.arg<std::string>("takeId");
+  auto guard = persistence::storage_lock();
+  auto project = require_narration_project(path);
+  if (!project) return std::move(project).take_error();
+  const model::NarrationFile record = persistence::load_narration_record(*project);
+  const model::NarrationTake* found = find_take(record, take_id);
+  if (!found) return make_error("That recording is no longer in this book.");
+  model::NarrationTake take = *found;
+  if (!is_existing_file(take.source_path))
+    return make_error("The recording this chapter points at has moved or been deleted. Import it again.");
+  auto decoded = audio::decode_audio_file(take.source_path);
+  if (!decoded) return make_error(audio::friendly_audio_error(decoded.error()));
+  auto mastered = audio::audio_engine_guard("master that recording",
+                                            [&] { return audio::master_audio(*decoded, record.settings); });
+  if (!mastered) return std::move(mastered).take_error();
+  if (auto gate = persistence::check_suggestion_transaction(*project); !gate)
+    return std::move(gate).take_error();
+  if (auto gate = persistence::check_suggestion_recovery(*project); !gate)
+    return std::move(gate).take_error();
+  if (auto gate = persistence::ensure_no_pending_recovery(*project); !gate)
+    return std::move(gate).take_error();
+  const fs::path folder = persistence::narration_exports_folder(*project);
+  if (auto made = persistence::make_folders(folder); !made)
+    return make_error("Sorvel could not create the folder for mastered audio: " + made.error());
+  const std::string stem = audio::master_file_stem(take.script_index, take.script_title);
+  auto encoded = audio::audio_engine_guard("write the mastered audio", [&] {
+    return audio::encode_master(*mastered, folder, stem, record.settings);
+  });
+  if (!encoded) return make_error(audio::friendly_audio_error(encoded.error()));
+  auto measurement = audio::measure_master(encoded->mp3_path, *mastered);
+  if (!measurement) return std::move(measurement).take_error();
+  take.measurement = *measurement;
+  take.mastered_path = encoded->mp3_path;
+  take.mastered_at = persistence::current_timestamp();
+  take.state = model::NarrationTakeState::Mastered;
+  return record_result(persistence::replace_narration_take(*project, std::move(take)));
+}
+
+app::Answer narration_check(app::Call& call) {
+  auto project = require_narration_project(call.arg<std::string>("projectPath"));
+  const auto take_id = call.arg<std::string>("takeId");
+  if (!project) return std::move(project).take_error();
+  const model::NarrationFile record = persistence::load_narration_record(*project);
+  const model::NarrationTake* take = find_take(record, take_id);
+  if (!take) return make_error("That recording is no longer in this book.");
+  if (!take->measurement)
+    return make_error("That recording has not been measured yet. Import it again to measure it.");
+  auto report = audio::audio_engine_guard("check that recording",
+                                          [&] { return audio::acx_checks(*take->measurement); });
+  if (!report) return std::move(report).take_error();
+  return app::record_answer(*report);
+}
+
+}  // namespace
+
+void register_narration_commands(app::AppContext& app) {
+  app::register_command(app, "narration_get", narration_get);
+  app::register_command(app, "narration_settings", narration_settings);
+  app::register_command(app, "narration_scripts", narration_scripts);
+  app::register_command(app, "narration_script_text", narration_script_text);
+  app::register_command(app, "narration_import", narration_import);
+  app::register_command(app, "narration_master", narration_master);
+  app::register_command(app, "narration_check", narration_check);
+  register_pronunciation_commands(app);
+  register_audiobook_commands(app);
+}
+
+}  // namespace sorvel::commands

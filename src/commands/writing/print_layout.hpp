@@ -1,0 +1,55 @@
+// The cached print layout of the writing view: the book as the editor holds it, typeset through
+// the print export in its preview form and kept by project and revision, with the parts of
+// every block on every page; and the slot passage pictures are cut from.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+
+namespace sorvel::commands {
+
+using CancelToken = std::shared_ptr<std::atomic<bool>>;
+
+inline constexpr const char* kPrintSuperseded = "Print update superseded";
+
+struct PrintLayout {
+  std::string project;  // the folder as `project_key` spells it
+  std::string revision;
+  std::string pdf;
+  std::vector<print::BlockPageSpan> regions;  // in the order the composition set them
+  print::PageFacts facts;                     // handed to the next composition of the project
+  domain::FrameOverflows frame_overflows;     // by page
+};
+
+// One folder spelt two ways ("book", "book/", "./book") is one project.
+std::string project_key(const std::string& path);
+
+// The layout of `revision`, typeset now unless it is kept: the folder checked, the book's music
+// and branch record checked, the stored book's identity compared with the editor's.
+Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
+                                                               std::shared_ptr<const model::Book> book,
+                                                               const std::string& revision,
+                                                               const CancelToken& token);
+
+// Fails with "Print update superseded" once the token is set.
+Result<void> check_print_update_superseded(const std::atomic<bool>& token);
+
+// The slot chapter pages leave their layout in; passage pictures are cut from it alone.
+void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout);
+// The kept layout when it was made for this project and revision; "The print layout changed".
+Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string& project,
+                                                              const std::string& revision);
+
+// The anchor pages as JSON: every anchored key with its first and last page.
+std::string anchor_pages_json(const print::PageFacts& facts);
+// The regions as JSON objects {frame?, nodeId, page, top, bottom}.
+std::string regions_json(const std::vector<print::BlockPageSpan>& regions);
+
+}  // namespace sorvel::commands

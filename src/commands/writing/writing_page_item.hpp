@@ -1,0 +1,20 @@
+// One placed item of a typeset writing page, as the page's answer lists it under "items":
+// {"id":…,"x":…,"y":…,"width":…,"height":…}, compact, numbers in their shortest form that reads
+// back the same (a whole number with ".0"), a number that is not finite as null.
+#pragma once
+
+#include <string>
+
+namespace sorvel::commands {
+
+struct WritingPageItem {
+  std::string id;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+void write_writing_page_item_json(const WritingPageItem& item, std::string& out);
+
+}  // namespace sorvel::commands

@@ -1,0 +1,179 @@
+#include "src/export/audiobook/audiobook_exporter.hpp"
+
+#include <unicode/uchar.h>
+
+#include <set>
+
+#include "json/record.hpp"
+#include "model/story/utf.hpp"
+#include "src/domain/narration/narration_scripts.hpp"
+#include "src/domain/narration/spoken_text.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/export_folders.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/narration/pronunciation_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMostNames = 100;
+
+void write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
+                        std::vector<model::PackageFile>& files) {
+  const fs::path path = folder / name;
+  auto written = persistence::write_file_atomically(path, bytes);
+  files.push_back({name, written.ok(), written ? persistence::path_display_text(path) : written.error()});
+}
+
+bool present(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
+
+std::string opening_credits(const model::Book& book, const std::string& title) {
+  std::string out = title + "\n";
+  if (present(book.metadata.subtitle)) out += *book.metadata.subtitle + "\n";
+  out += "Written by " + book.metadata.author_name + "\n";
+  out += "Narrated by ______\n";
+  return out;
+}
+
+std::string closing_credits(const model::Book& book, const std::string& title) {
+  const std::string& author = book.metadata.author_name;
+  std::string out = "This has been \"" + title + "\", written by " + author + ".\n";
+  if (book.metadata.publication_year)
+    out += "Copyright \u00a9 " + std::to_string(*book.metadata.publication_year) + " by " + author +
+           ". All rights reserved.\n";
+  else
+    out += "Copyright \u00a9 " + author + ". All rights reserved.\n";
+  if (present(book.metadata.publisher)) out += "Published by " + *book.metadata.publisher + ".\n";
+  return out;
+}
+
+std::string pronunciation_sheet(const std::string& title,
+                                const std::vector<model::PronunciationEntry>& entries,
+                                const std::vector<std::string>& names) {
+  std::string out = "Pronunciation sheet \u2014 " + title + "\n\nDictionary:\n";
+  std::set<std::string> known;
+  for (const auto& e : entries) {
+    out += "  " + e.term + " \u2014 " + e.phonetic + (present(e.ipa) ? " (IPA: " + *e.ipa + ")" : "") + "\n";
+    known.insert(persistence::pronunciation_term_key(e.term));
+  }
+  if (entries.empty()) out += "  (no entries yet)\n";
+  out += "\nNeeds a pronunciation:\n";
+  bool any = false;
+  for (const auto& name : names) {
+    if (known.contains(persistence::pronunciation_term_key(name))) continue;
+    out += "  " + name + "\n";
+    any = true;
+  }
+  if (!any) out += "  (nothing found)\n";
+  return out;
+}
+
+// The script with the version's label spoken first and shown first.
+void mark_with_label(domain::NarrationScript& script, const std::string& label) {
+  script.text = label + "\n\n" + script.text;
+  script.reading_text = label + "\n\n" + script.reading_text;
+  const auto open = script.ssml.find("<speak ");
+  const auto close = open == std::string::npos ? std::string::npos : script.ssml.find('>', open);
+  if (close != std::string::npos)
+    script.ssml.insert(close + 1, "\n  <p>" + domain::escape_ssml(label) + "</p>");
+}
+
+std::string without_possessive(std::string word) {
+  for (const char* ending : {"'s", "\u2019s"}) {
+    const std::string e(ending);
+    if (word.size() > e.size() && word.ends_with(e)) return word.substr(0, word.size() - e.size());
+  }
+  return word;
+}
+
+}  // namespace
+
+std::string export_book_title(const model::Book& book) {
+  const std::string& title = book.metadata.title;
+  const auto label = branch_identity_label(book);
+  if (!label) return title;
+  const std::string suffix = " \u2014 " + *label;
+  return title.ends_with(suffix) ? title : title + suffix;
+}
+
+std::vector<std::string> collect_book_names(const std::vector<std::string>& texts) {
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (const auto& text : texts) {
+    bool sentence_start = true;
+    for (std::size_t i = 0; i < text.size() && names.size() < kMostNames;) {
+      const std::size_t start = i;
+      const char32_t c = model::utf::next(text, i);
+      if (!u_isalpha(static_cast<UChar32>(c))) {
+        if (c == U'.' || c == U'!' || c == U'?' || c == U'\n' || c == U':') sentence_start = true;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < text.size()) {
+        std::size_t next = end;
+        const char32_t d = model::utf::next(text, next);
+        if (!(u_isalpha(static_cast<UChar32>(d)) || d == U'\'' || d == U'\u2019' || d == U'-')) break;
+        end = next;
+      }
+      std::string word = without_possessive(text.substr(start, end - start));
+      while (!word.empty() && (word.back() == '\'' || word.back() == '-')) word.pop_back();
+      if (u_isupper(static_cast<UChar32>(c)) && !sentence_start && word.size() > 1 &&
+          seen.insert(persistence::pronunciation_term_key(word)).second)
+        names.push_back(word);
+      sentence_start = false;
+      i = end;
+    }
+  }
+  return names;
+}
+
+Result<model::AudiobookExportResult> export_audiobook_package(const model::Book& book,
+                                                              const fs::path& project) {
+  auto guard = persistence::storage_lock();
+  if (auto allowed = persistence::ensure_output_outside_pending_recovery(project); !allowed)
+    return std::move(allowed).take_error();
+  auto pronunciations = persistence::load_pronunciations(project);
+  if (!pronunciations) return make_error(pronunciations.error_text());
+  model::Book copy = book;
+  copy.metadata.title = export_book_title(book);
+  const std::string& title = copy.metadata.title;
+  auto folder = unique_export_path(project / "exports" / (utc_date_text() + "-audiobook"));
+  if (!folder) return make_error("Cannot create audiobook export folder: " + folder.error());
+
+  auto scripts = domain::build_narration_scripts(copy, pronunciations->entries);
+  if (const auto label = branch_identity_label(book))
+    for (auto& script : scripts) mark_with_label(script, *label);
+
+  model::AudiobookExportResult result;
+  result.folder = persistence::path_display_text(*folder);
+  model::AudiobookManifest manifest{title, book.metadata.author_name,     book.metadata.language, {}, 0,
+                                    0,     pronunciations->entries.size()};
+  write_package_file(*folder, "opening-credits.txt", opening_credits(book, title), result.files);
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < scripts.size(); ++k) {
+    const auto& script = scripts[k];
+    const std::string base = domain::narration_file_stem(k + 1, script.title);
+    write_package_file(*folder, base + ".txt", script.text, result.files);
+    write_package_file(*folder, base + ".ssml", script.ssml, result.files);
+    const std::uint64_t words = domain::spoken_word_count(script.text);
+    manifest.chapters.push_back(
+        {k + 1, script.title, base + ".txt", base + ".ssml", words, domain::estimated_minutes(words)});
+    manifest.total_words += words;
+    texts.push_back(script.text);
+  }
+  manifest.total_est_minutes = domain::estimated_minutes(manifest.total_words);
+  write_package_file(*folder, "closing-credits.txt", closing_credits(book, title), result.files);
+  write_package_file(*folder, "pronunciation-sheet.txt",
+                     pronunciation_sheet(title, pronunciations->entries, collect_book_names(texts)),
+                     result.files);
+  write_package_file(*folder, "manifest.json", json::write_pretty(manifest), result.files);
+  result.total_est_minutes = manifest.total_est_minutes;
+  return result;
+}
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,29 @@
+// The audiobook script package: a new dated folder in the book's exports with the credits, every
+// narration script as spoken text and SSML, a pronunciation sheet and a manifest. Text only: no
+// audio is made here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "model/narration/narration_record.hpp"
+
+namespace sorvel::exporting {
+
+// The title exports show: the book's title, marked " — <label>" for a branch or a companion
+// version (never twice).
+std::string export_book_title(const model::Book& book);
+
+// Writes the package into <project>/exports/<date>-audiobook (or "-2", "-3", … when taken). A file
+// that cannot be written is listed as failed and the others are still written.
+Result<model::AudiobookExportResult> export_audiobook_package(const model::Book& book,
+                                                              const std::filesystem::path& project);
+
+// Names in the book's text that a narrator may need help with: capitalised words that do not
+// open a sentence, possessive endings removed, each once in the order first met.
+std::vector<std::string> collect_book_names(const std::vector<std::string>& texts);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,68 @@
+// The audiobook script package through its command: a new dated folder per export, the files in
+// their order and form, SSML that xmllint reads, and the manifest's counts.
+#include <gtest/gtest.h>
+
+#include "src/export/audiobook/audiobook_exporter.hpp"
+#include "src/export/common/export_folders.hpp"
+#include "tests/narration/narration_fixture.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::narration_testing {
+namespace {
+
+namespace fs = std::filesystem;
+using persistence::testing::read_text;
+
+TEST_F(NarrationAppTest, AnAudiobookPackageIsWrittenIntoANewFolderEachTime) {
+  ok("pronunciation_set", with_book(R"("entry":{"term":"mill","phonetic":"mil","ipa":"mɪl"})"));
+  const auto first = ok("export_audiobook", with_book());
+  const fs::path folder(first["folder"].as_string());
+  EXPECT_EQ(folder, book / "exports" / (exporting::utc_date_text() + "-audiobook"));
+  std::vector<std::string> names;
+  for (const auto& f : first["files"].as_array()) {
+    names.push_back(f["file"].as_string());
+    EXPECT_TRUE(f["ok"].as_bool());
+    EXPECT_EQ(f["pathOrError"].as_string(), (folder / f["file"].as_string()).string());
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"opening-credits.txt", "chapter-01-one.txt", "chapter-01-one.ssml",
+                                      "chapter-02-two.txt", "chapter-02-two.ssml", "chapter-03-untitled.txt",
+                                      "chapter-03-untitled.ssml", "closing-credits.txt",
+                                      "pronunciation-sheet.txt", "manifest.json"}));
+  EXPECT_EQ(read_text(folder / "opening-credits.txt"), "T\nWritten by \nNarrated by ______\n");
+  EXPECT_EQ(read_text(folder / "closing-credits.txt"),
+            "This has been \"T\", written by .\nCopyright \u00a9 . All rights reserved.\n");
+  EXPECT_EQ(read_text(folder / "chapter-01-one.txt"),
+            "Chapter 1. One.\n\nThe mill stood by the river.\n\nShe waited.\n");
+  EXPECT_EQ(test_support::run("xmllint --noout '" + (folder / "chapter-01-one.ssml").string() +
+                              "' 2>&1 && echo read"),
+            "read\n");
+  EXPECT_NE(read_text(folder / "chapter-01-one.ssml").find(R"(<sub alias="mil">mill</sub>)"),
+            std::string::npos);
+  EXPECT_EQ(read_text(folder / "pronunciation-sheet.txt"),
+            "Pronunciation sheet \u2014 T\n\nDictionary:\n  mill \u2014 mil (IPA: m\u026al)\n\n"
+            "Needs a pronunciation:\n  (nothing found)\n");
+  const auto manifest = *json::parse(read_text(folder / "manifest.json"));
+  EXPECT_EQ(manifest["chapters"].size(), 3u);
+  EXPECT_EQ(manifest["chapters"][0]["index"].as_uint(), 1u);
+  EXPECT_EQ(manifest["chapters"][0]["ssmlFile"].as_string(), "chapter-01-one.ssml");
+  EXPECT_EQ(manifest["totalWords"].as_uint(), 11u + 1u + 1u);  // "Two." and "?!" are a word each
+  EXPECT_EQ(manifest["pronunciationCount"].as_uint(), 1u);
+  EXPECT_EQ(read_text(folder / "manifest.json").substr(0, 14), "{\n  \"title\": \"");
+
+  const std::string before = read_text(folder / "manifest.json");
+  const auto second = ok("export_audiobook", with_book());
+  EXPECT_EQ(fs::path(second["folder"].as_string()).filename(), folder.filename().string() + "-2");
+  EXPECT_EQ(read_text(folder / "manifest.json"), before);
+  EXPECT_EQ(refused("export_audiobook", R"({"projectPath":"/no/such/book"})"),
+            "Project folder not found: /no/such/book");
+}
+
+TEST(AudiobookNames, CapitalisedWordsInsideSentencesAreNamesOnce) {
+  EXPECT_EQ(exporting::collect_book_names(
+                {"Then Anna met Bo\u2019s brother. Anna's dog ran to Qell-Vor.\nHe left."}),
+            (std::vector<std::string>{"Anna", "Bo", "Qell-Vor"}));
+}
+
+}  // namespace
+}  // namespace sorvel::narration_testing

@@ -1,0 +1,151 @@
+// Glyphs matched against their paragraph's text, the ink of space glyphs, and what a passage
+// picture keeps of a page's content.
+#include "src/domain/page_ink/writing_glyphs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/domain/page_ink/page_ink.hpp"
+#include "src/domain/page_ink/passage_filter.hpp"
+
+namespace sorvel::domain::page_ink {
+namespace {
+
+// A glyph of 10 pt type at x, baseline 700 of a 612 × 792 page (y down, glyph space up).
+PlacedGlyph glyph(std::string text, double x) { return {std::move(text), {0.01, 0, 0, -0.01, x, 700}, 500}; }
+
+struct Located {
+  std::uint64_t offset, end;
+};
+
+std::vector<Located> located(const std::string& paragraph, const std::vector<std::vector<std::string>>& runs,
+                             ParagraphStates* carried = nullptr) {
+  ParagraphStates own;
+  ParagraphStates& states = carried ? *carried : own;
+  if (!states.count("p")) states["p"] = {paragraph, 0, 0};
+  GlyphLocator device(states, {612, 792});
+  device.begin_marked("SorvelEdit-p");
+  for (const auto& run : runs) {
+    std::vector<PlacedGlyph> glyphs;
+    for (const auto& text : run) glyphs.push_back(glyph(text, 72));
+    device.glyph_run(glyphs);
+  }
+  device.end_marked();
+  std::vector<Located> out;
+  for (const auto& g : device.glyphs) out.push_back({g.offset, g.end});
+  return out;
+}
+
+TEST(WritingGlyphs, GlyphsFindTheirPlaceInTheParagraphText) {
+  struct Case {
+    const char* what;
+    std::string paragraph;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<Located> want;
+  };
+  const std::vector<Case> cases = {
+      {"white space dropped at a line end and doubled counts in the next glyph's offset",
+       "ab  c\nd",
+       {{"a", "b"}, {"c"}, {"d"}},
+       {{0, 1}, {1, 2}, {4, 5}, {6, 7}}},
+      {"a hyphen added at a break matches nothing and the cursor stays",
+       "abc",
+       {{"a", "-"}, {"b", "c"}},
+       {{0, 1}, {1, 2}, {2, 3}}},
+      {"a ligature spans its two letters",
+       "first",
+       {{"fi", "r", "s", "t"}},
+       {{0, 2}, {2, 3}, {3, 4}, {4, 5}}},
+      {"a character outside the BMP counts two units",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       {{"a", "\xF0\x9F\x98\x80", "b"}},
+       {{0, 1}, {1, 3}, {3, 4}}},
+      {"a glyph without text is passed over", "ab", {{"a", "", "b"}}, {{0, 1}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    const auto got = located(c.paragraph, c.runs);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].offset, c.want[i].offset) << c.what << " #" << i;
+      EXPECT_EQ(got[i].end, c.want[i].end) << c.what << " #" << i;
+    }
+  }
+}
+
+TEST(WritingGlyphs, OffsetsCarryOverFromTheEarlierPageAndOtherBlocksAreNotLocated) {
+  ParagraphStates states;
+  states["p"] = {"one two", 0, 0};
+  located("", {{"o", "n", "e"}}, &states);                      // the page before
+  const auto second = located("", {{"t", "w", "o"}}, &states);  // this page
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second.front().offset, 4u);
+
+  // A heading's glyphs, and glyphs in a block nested inside the paragraph, are not the paragraph's.
+  ParagraphStates only{{"p", {"ab", 0, 0}}};
+  GlyphLocator device(only, {612, 792});
+  device.begin_marked("SorvelEdit-p");
+  device.begin_marked("Span");
+  device.glyph_run({glyph("a", 72)});  // another tag inside the paragraph: still the paragraph's
+  device.end_marked();
+  device.begin_marked("SorvelEdit-inner");
+  device.glyph_run({glyph("b", 80)});
+  device.end_marked();
+  device.end_marked();
+  ASSERT_EQ(device.glyphs.size(), 1u);
+  EXPECT_EQ(device.glyphs[0].end, 1u);
+  // The box: the advance across, the em band from 0.82 em above the baseline to 0.18 below.
+  const double em = 10.0 / 792;
+  EXPECT_NEAR(device.glyphs[0].x, 72.0 / 612, 1e-12);
+  EXPECT_NEAR(device.glyphs[0].right, 77.0 / 612, 1e-12);
+  EXPECT_NEAR(device.glyphs[0].top, 700.0 / 792 - 0.82 * em, 1e-12);
+  EXPECT_NEAR(device.glyphs[0].bottom, 700.0 / 792 + 0.18 * em, 1e-12);
+}
+
+TEST(PageInkDevice, SpaceGlyphsAddTextButNoInk) {
+  InkDevice device;
+  device.begin_marked("SorvelEdit-q");
+  device.glyph_run({glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)});
+  device.end_marked();
+  device.glyph_run({glyph("x", 300)});  // outside every block: text, no box
+  const auto items = ink_items(device.collector, 612, 792);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_NEAR(items[0].x * 612, 55, 1e-9);
+  EXPECT_NEAR(items[0].width * 612, 5, 1e-9);
+  EXPECT_EQ(device.collector.text, "\xE2\x80\x83 A x ");
+}
+
+TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {
+  using K = Kept;
+  const std::vector<OperationHead> ops = {
+      {"re", {}},
+      {"f", {}},  // a clip painted outside the block: ended, still clipping
+      {"W", {}},
+      {"n", {}},
+      {"BMC", "SorvelEdit-p1"},
+      {"Tj", {}},
+      {"BDC", "Span"},
+      {"Tj", {}},
+      {"EMC", {}},
+      {"BMC", "SorvelEdit-p10"},
+      {"Tj", {}},
+      {"EMC", {}},  // a longer id is another block
+      {"EMC", {}},
+      {"EMC", {}},  // without an open sequence: ignored
+      {"BDC", {}},
+      {"Do", {}},
+      {"EMC", {}},  // no name: the state around it (outside)
+      {"rg", {}},
+      {"Tj", {}},
+  };
+  const std::vector<Kept> want = {K::copy, K::end_path, K::copy, K::copy, K::drop, K::copy, K::drop,
+                                  K::copy, K::drop,     K::drop, K::drop, K::drop, K::drop, K::drop,
+                                  K::drop, K::drop,     K::drop, K::copy, K::drop};
+  EXPECT_EQ(passage_operations(ops, "p1"), want);
+  // The id that is a prefix of another matches its own sequence only; the other block keeps its text.
+  const auto other = passage_operations(ops, "p10");
+  EXPECT_EQ(other[5], K::drop);
+  EXPECT_EQ(other[10], K::copy);
+}
+
+}  // namespace
+}  // namespace sorvel::domain::page_ink

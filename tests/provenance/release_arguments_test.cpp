@@ -1,0 +1,103 @@
+// The release records read from the value the shell parsed: both forms, every refusal's words,
+// and the differences from the file readers (a repeated key counts once; entries are met in key
+// order, so the first wrong key by its bytes is the one named).
+#include "src/commands/editions/release_arguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "json/text.hpp"
+#include "src/commands/writing/writing_page_item.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+template <class T>
+std::string refusal(Result<T> (*read)(const json::Value&), std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return "parse: " + value.error();
+  auto record = read(*value);
+  return record ? "read" : record.error();
+}
+
+const std::string kRecord =
+    R"("exportId":"e","at":"a","contentHash":"h","styleProfileId":"s","styleProfileName":"n",)"
+    R"("target":"t","engineVersion":"v")";
+
+TEST(ReleaseArguments, TheLedgerAndItsRecords) {
+  const auto ledger = &read_edition_ledger_from_value;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"version":1})", "read"},
+      {"[1]", "read"},
+      {"[]", "invalid length 0, expected struct EditionLedger with 2 elements"},
+      {"[1, [], 3]", "invalid length 3, expected fewer elements in array"},
+      {"null", "invalid type: null, expected struct EditionLedger"},
+      {R"({"version":-1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"version":4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {R"({"version":1.0})", "invalid type: floating point `1.0`, expected u32"},
+      {R"({"version":2})", "read"},
+      {R"({"version":1,"history":[["e","a","h","s","n","t","v"]]})", "read"},
+      {R"({"version":1,"history":[["e","a","h","s","n","t"]]})",
+       "invalid length 6, expected struct EditionRecord with 9 elements"},
+      {R"({"version":1,"history":[{"exportId":"e","at":5,"contentHash":"h","styleProfileId":"s",)"
+       R"("styleProfileName":"n","target":5,"engineVersion":"v"}]})",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"version":1,"history":[{"at":"a","contentHash":"h","styleProfileId":"s","styleProfileName":"n",)"
+       R"("engineVersion":"v"}]})",
+       "missing field `exportId`"},
+      {R"({"version":1,"history":[{)" + kRecord + R"(,"note":{"x":[1]}}]})", "read"},
+      {R"({"version":1,"history":[{)" + kRecord + R"(,"liveAt":null}]})",
+       "invalid type: null, expected a sequence"},
+      {R"({"version":1,"history":[{)" + kRecord + R"(,"sections":[7]}]})",
+       "invalid type: integer `7`, expected struct SectionFingerprint"},
+      {R"({"version":1,"history":"x"})", "invalid type: string \"x\", expected a sequence"},
+      {R"({"version":1,"history":[true]})", "invalid type: boolean `true`, expected struct EditionRecord"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(refusal(ledger, text), expected) << text;
+  // A key named twice keeps its later value.
+  auto twice = json::parse(R"({"version":1,"history":[{"exportId":"first",)" + kRecord.substr(15) +
+                           R"(,"exportId":"second"}]})");
+  ASSERT_TRUE(twice);
+  auto read = read_edition_ledger_from_value(*twice);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->history[0].export_id, "second");
+  EXPECT_TRUE(read->history[0].live_at.empty());
+}
+
+TEST(ReleaseArguments, ADerivedEditionRecord) {
+  const auto record = &read_derived_edition_record_from_value;
+  const std::string fields =
+      R"("variantId":"p1:large-print","baseProfileId":"p1","kind":"large-print","name":"L")";
+  const std::pair<std::string, std::string> cases[] = {
+      {"{" + fields + R"(,"isbn":null,"meetsStandard":true})", "read"},
+      {"{" + fields + R"(,"meetsStandard":true})", "read"},
+      {R"(["p1:x","p1","x","L",null])",
+       "invalid length 5, expected struct DerivedEditionRecord with 6 elements"},
+      {R"(["p1:x","p1","x","L",null,false])", "read"},
+      {"{" + fields + R"(,"meetsStandard":1})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"variantId":"p1:LARGE-PRINT","baseProfileId":"p1","kind":"LARGE-PRINT","name":"L","meetsStandard":false})",
+       "read"},
+      {"{" + fields + R"(,"meetsStandard":true,"meetsStandard":false})", "read"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(refusal(record, text), expected) << text;
+  EXPECT_EQ(refusal(&read_edition_record_input_from_value, R"(["e","a","s","n","t","v"])"), "read");
+  EXPECT_EQ(refusal(&read_edition_record_input_from_value, R"(["e","a","s","n","t"])"),
+            "invalid length 5, expected struct EditionRecordInput with 6 elements");
+}
+
+// Not a release record, but written by this layer for the typeset writing page.
+TEST(WritingPageItem, IsWrittenCompactWithItsNumbersInShortForm) {
+  std::string out;
+  write_writing_page_item_json({"a\"b", 12, 0.1, 210, -3.5}, out);
+  EXPECT_EQ(out, R"({"id":"a\"b","x":12.0,"y":0.1,"width":210.0,"height":-3.5})");
+  out.clear();
+  write_writing_page_item_json({"i", std::numeric_limits<double>::infinity(), std::nan(""), 1e21, 0}, out);
+  EXPECT_EQ(out, R"({"id":"i","x":null,"y":null,"width":1e+21,"height":0.0})");
+  EXPECT_TRUE(json::parse(out));
+}
+
+}  // namespace
+}  // namespace sorvel::commands

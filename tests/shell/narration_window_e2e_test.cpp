@@ -1,0 +1,60 @@
+// Narration in the real window under a virtual display, driven by real keys: a new book's chapter
+// gets a take chosen in the file dialog, the check lists the rules it fails in words, and
+// mastering writes an MP3 that passes them all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace sorvel::testing::room;
+
+TEST_F(WritingRoom, ATakeIsImportedCheckedAndMasteredFromTheNarrationPanel) {
+  fs::create_directories(dir_ / "books");
+  // A quiet take at 48 kHz with no room tone: sox makes it from espeak-ng's speech.
+  const fs::path speech = dir_ / "speech.wav", take = dir_ / "quiet-take.wav";
+  ASSERT_EQ(std::system(("espeak-ng -w '" + speech.string() +
+                         "' 'The lamp was lit at dusk by the keeper, and the harbour slept. "
+                         "Boats rocked on the black water until the bell rang at dawn.'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("sox -D '" + speech.string() + "' -r 48000 '" + take.string() +
+                         "' silence 1 1 0.01% gain -n -16 2>/dev/null")
+                            .c_str()),
+            0);
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  // The author writes the first chapter, which becomes the first script to narrate.
+  keys("ctrl+shift+n F6");
+  type("The lamp was lit at dusk by the keeper.");
+  save_and_wait(book / "book.json");
+
+  keys("ctrl+alt+n");
+  ASSERT_TRUE(wait_page("panel", "Narration"));
+  ASSERT_TRUE(wait_page("narrationTakes", "0"));
+  ASSERT_TRUE(focus_on("narration-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a take", take);
+  ASSERT_TRUE(wait_page("narrationTakes", "1")) << page_value("narrationTakes");
+  ASSERT_TRUE(wait_page_has("narrationFailed"));
+  EXPECT_NE(page_value("narrationFailed"), "0");
+  shot("narration-checked.png");
+
+  ASSERT_TRUE(focus_on("narration-master"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationMastered", "1"));
+  ASSERT_TRUE(wait_page("narrationFailed", "0")) << page_value("narrationFailed");
+  shot("narration-mastered.png");
+
+  const std::string record = invoke("narration_get", "{\"projectPath\":\"" + book.string() + "\"}");
+  const auto at = record.find("\"masteredPath\":\"");
+  ASSERT_NE(at, std::string::npos) << record;
+  const std::string mp3 = record.substr(at + 16, record.find('"', at + 16) - at - 16);
+  EXPECT_EQ(fs::path(mp3).parent_path(), book / "exports" / "narration");
+  EXPECT_TRUE(fs::is_regular_file(mp3));
+  stop();
+}

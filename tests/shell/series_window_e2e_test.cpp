@@ -1,0 +1,117 @@
+// The series panel of the shelf in the real window under a virtual display, driven by real key
+// events from an empty home: a series of two new books is started, put in reading order, given
+// its "Also by" lists, and a companion book is built from the series World after its review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+namespace json = sorvel::json;
+namespace model = sorvel::model;
+
+namespace {
+
+class SeriesWindow : public WritingRoom {
+ protected:
+  model::Book book_at(const fs::path& project) {
+    auto book = model::deserialize_book(slurp(project / "book.json"));
+    EXPECT_TRUE(book) << (book ? "" : book.error());
+    return book ? *book : model::Book{};
+  }
+  // The series World: the first book's own World, with a saved Bible at a chosen horizon.
+  void give_the_series_a_world(const std::string& series_id, const fs::path& first_book) {
+    auto world =
+        json::parse(invoke("world_create_for_book",
+                           R"({"projectPath":)" + json::write_compact(json::Value(first_book.string())) +
+                               R"(,"name":"Tides World"})"));
+    ASSERT_TRUE(world) << world.error();
+    auto bible = json::parse(
+        R"({"horizonLabel":"After Harbour Lights","composition":{"version":1,"horizon":2,"sources":[]},)"
+        R"("sections":[{"id":"coast","title":"The Coast","body":"Salt flats.\n\nGulls.","origin":"author"},)"
+        R"({"id":"houses","title":"The Houses","body":"Three houses rule the port.","origin":"author"}]})");
+    world->as_object().insert_or_assign("bible", *bible);
+    const std::string world_file = (first_book / "world.json").string();
+    invoke("world_save", R"({"worldFile":)" + json::write_compact(json::Value(world_file)) + R"(,"world":)" +
+                             json::write_compact(*world) + "}");
+    invoke("world_repair_path", R"({"seriesId":)" + json::write_compact(json::Value(series_id)) +
+                                    R"(,"worldDir":)" +
+                                    json::write_compact(json::Value(first_book.string())) + "}");
+  }
+};
+
+TEST_F(SeriesWindow, ASeriesOfTwoNewBooksIsOrderedSyncedAndGetsItsCompanion) {
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("series-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("seriesPanel", "open"));
+  ASSERT_TRUE(focus_on("series-new-name"));
+  type("Tides");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: "));
+
+  ASSERT_TRUE(focus_on("series-book-name"));
+  type("Salt Road");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: Salt Road"));
+  type("Harbour Lights");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: Salt Road|Harbour Lights"));
+  shot("series-two-books.png");
+
+  // Harbour Lights is read first.
+  ASSERT_TRUE(focus_on("series-earlier-1"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: Harbour Lights|Salt Road"));
+
+  ASSERT_TRUE(focus_on("series-also-by"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("alsoBy", "2/2"));
+
+  auto listed = json::parse(invoke("series_list", "{}"));
+  ASSERT_TRUE(listed && listed->size() == 1u);
+  const std::string series_id = (*listed)[0]["id"].as_string();
+  auto series = json::parse(invoke("series_get", R"({"seriesId":")" + series_id + R"("})"));
+  ASSERT_TRUE(series);
+  std::map<std::uint64_t, fs::path> by_position;
+  for (const auto& ref : (*series)["books"].as_array())
+    by_position[ref["position"].as_uint()] = ref["projectPath"].as_string();
+  ASSERT_EQ(by_position.size(), 2u);
+  const model::Book first = book_at(by_position[1]), second = book_at(by_position[2]);
+  EXPECT_EQ(first.metadata.title, "Harbour Lights");
+  EXPECT_EQ(second.metadata.title, "Salt Road");
+  ASSERT_TRUE(first.also_by && second.also_by);
+  ASSERT_EQ(first.also_by->size(), 1u);
+  EXPECT_EQ(first.also_by->at(0).title, "Salt Road");
+  EXPECT_EQ(second.also_by->at(0).title, "Harbour Lights");
+
+  give_the_series_a_world(series_id, by_position[1]);
+  ASSERT_TRUE(focus_on("companion-review-button"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("companion", "reviewed")) << page_value("seriesSaid");
+  shot("series-companion-review.png");
+  keys("Return");  // "Make the companion" has the keyboard
+  ASSERT_TRUE(wait_page("companion", "made")) << page_value("seriesSaid");
+  shot("series-companion-made.png");
+
+  const fs::path companion = dir_ / "home" / "Sorvel" / "Tides Companion";
+  const model::Book made = book_at(companion);
+  EXPECT_EQ(made.metadata.title, "Tides Companion");
+  ASSERT_EQ(made.sections.size(), 3u);  // the horizon, then the two Bible sections
+  EXPECT_EQ(std::get<model::Chapter>(made.sections[1]).title, "The Coast");
+  ASSERT_TRUE(made.metadata.world_companion.has_value());
+  EXPECT_EQ(made.metadata.world_companion->horizon_label, "After Harbour Lights");
+  EXPECT_TRUE(fs::exists(companion / "styles.json"));
+  // Everything the author did fits the window.
+  const std::string extent = page_value("extent");
+  EXPECT_NE(extent.find(" in 1280x"), std::string::npos) << extent;
+}
+
+}  // namespace

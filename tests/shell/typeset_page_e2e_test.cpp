@@ -1,0 +1,63 @@
+// The typeset page beside the text, in the real window under a virtual display, driven by real
+// keys from a new book: a design chosen, a chapter written, the page shown with a box over each
+// block, typing brings the page back typeset again, a box chosen on the page goes to its block
+// in the text, and the picture of the passage under the cursor is cut from its page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+TEST_F(WritingRoom, TheTypesetPageFollowsTheTextAndLeadsBackToIt) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  keys("ctrl+shift+n F6");
+  type("The lamp was lit at dusk by the keeper.");
+  keys("Return");
+  type("Below her the sea turned over in the dark.");
+  save_and_wait(book / "book.json");
+  // A design for the pages, chosen on the design screen.
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design", 180s));
+  ASSERT_TRUE(focus_on("design-classic-fiction"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("designDrawn", "1", 180s));
+  keys("Escape");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  ASSERT_TRUE(wait_page("typesetDrawn", "1", 180s)) << page_value("typeset");
+  EXPECT_EQ(page_value("typeset"), "shown");
+  // The chapter's heading and its two paragraphs each have their box (the folio may add one).
+  EXPECT_GE(std::stoi(page_value("typesetBoxes")), 2);
+
+  // Typing goes on in the text; after the pause the page is typeset again from the new words.
+  type(" The gulls were quiet.");
+  ASSERT_TRUE(wait_page("typesetDrawn", "2", 180s)) << page_value("typeset");
+  shot("typeset-page.png");
+
+  // The picture of the passage under the cursor, cut from its page.
+  keys("F6 F6");  // from the text past the inspector to the page
+  ASSERT_TRUE(focus_on("Picture of this passage"));
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("passageArt", 120s));
+  shot("typeset-passage.png");
+
+  // A box on the page, chosen by keys, puts the cursor in its block in the text.
+  const std::string passage = page_value("passageArt");
+  ASSERT_TRUE(focus_on("Go to The lamp was lit at dusk", "shift+Tab"));  // the label as the page cuts it
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("typesetWent", 30s));
+  EXPECT_NE(page_value("typesetWent"), passage) << "the box of the first paragraph went to the second";
+  EXPECT_NE(page_value("focus").find("Chapter text"), std::string::npos) << page_value("focus");
+  stop();
+}

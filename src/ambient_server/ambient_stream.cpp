@@ -39,8 +39,10 @@ struct Connection {
       if (error || step != phase) return;
       timed_out = true;
       error_code ignored;
-      if (close_on_expiry) socket.close(ignored);
-      else socket.cancel(ignored);
+      if (close_on_expiry)
+        socket.close(ignored);
+      else
+        socket.cancel(ignored);
     });
   }
   void disarm() {
@@ -84,7 +86,8 @@ using Server = AmbientStream::Server;
 bool read_chunk(int fd, std::uint64_t offset, std::vector<char>& chunk) {
   std::size_t done = 0;
   while (done < chunk.size()) {
-    const ssize_t got = ::pread(fd, chunk.data() + done, chunk.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(fd, chunk.data() + done, chunk.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
@@ -109,7 +112,8 @@ awaitable<void> serve_connection(Server& server, std::shared_ptr<Connection> con
   while (true) {
     char byte = 0;
     error_code error;
-    co_await connection->socket.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(asio::use_awaitable, error));
+    co_await connection->socket.async_read_some(asio::buffer(&byte, 1),
+                                                asio::redirect_error(asio::use_awaitable, error));
     if (server.stopping) co_return;
     if (error) {
       answer = error_answer(connection->timed_out ? 408 : 400);
@@ -156,7 +160,8 @@ awaitable<void> serve_stream(Server& server) {
     }
     if (server.stopping) co_return;
     error_code error;
-    tcp::socket socket = co_await server.acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+    tcp::socket socket =
+        co_await server.acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
     if (server.stopping) co_return;
     if (error) {  // the listener failed: the stream ends with its connections
       server.shut();

@@ -84,8 +84,10 @@ RangeVerdict evaluate_byte_ranges(std::string_view value, std::uint64_t size) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  if (!verdict.ranges.empty()) verdict.outcome = RangeOutcome::Ranges;
-  else verdict.outcome = missed ? RangeOutcome::NoOverlap : RangeOutcome::NoRange;
+  if (!verdict.ranges.empty())
+    verdict.outcome = RangeOutcome::Ranges;
+  else
+    verdict.outcome = missed ? RangeOutcome::NoOverlap : RangeOutcome::NoRange;
   return verdict;
 }
 

@@ -24,13 +24,14 @@ struct AmbientCommandsTest : ShellTest {
     EXPECT_TRUE(answer.ok()) << (answer.ok() ? "" : answer.error());
     std::smatch match;
     const std::string text = answer.ok() ? answer.value() : "";
-    EXPECT_TRUE(std::regex_match(text, match, std::regex(R"re("(http://127\.0\.0\.1:[0-9]+/[0-9a-f-]{36})")re")))
+    EXPECT_TRUE(
+        std::regex_match(text, match, std::regex(R"re("(http://127\.0\.0\.1:[0-9]+/[0-9a-f-]{36})")re")))
         << text;
     return match.size() > 1 ? match[1].str() : "";
   }
   Answer source_url(std::uint64_t revision, const std::string& id, const std::string& request) {
-    return call("ambient_source_url", R"({"revision":)" + std::to_string(revision) + R"(,"id":)" + quoted(id) +
-                                          R"(,"request":)" + quoted(request) + "}");
+    return call("ambient_source_url", R"({"revision":)" + std::to_string(revision) + R"(,"id":)" +
+                                          quoted(id) + R"(,"request":)" + quoted(request) + "}");
   }
   bool registered() {
     auto& transport = *app.states().find<AmbientTransport>();
@@ -41,7 +42,8 @@ struct AmbientCommandsTest : ShellTest {
 
 TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
   // Adding a soundscape makes its WAV file and selects it.
-  ASSERT_TRUE(call("ambient_library_change", R"({"revision":0,"change":{"kind":"preset","preset":"rain"}})").ok());
+  ASSERT_TRUE(
+      call("ambient_library_change", R"({"revision":0,"change":{"kind":"preset","preset":"rain"}})").ok());
   const std::string first = persistence::new_uuid_v4();
   const std::string url = url_of(source_url(1, "preset:rain", first));
   EXPECT_EQ(fetch(url), "RIFF 206 audio/wav");
@@ -61,8 +63,9 @@ TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
   EXPECT_FALSE(registered());
 
   const std::string again = url_of(source_url(1, "preset:rain", first));
-  EXPECT_EQ(call("ambient_source_release", R"({"request":)" + quoted(persistence::new_uuid_v4()) + "}").value(),
-            "null");
+  EXPECT_EQ(
+      call("ambient_source_release", R"({"request":)" + quoted(persistence::new_uuid_v4()) + "}").value(),
+      "null");
   EXPECT_EQ(fetch(again), "RIFF 206 audio/wav");  // another request's release changes nothing
   EXPECT_EQ(call("ambient_source_release", R"({"request":)" + quoted(first) + "}").value(), "null");
   EXPECT_EQ(fetch(again), " 000 ");

@@ -1,12 +1,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,7 +101,9 @@ int connect_to(const std::string& host) {
   return fd;
 }
 
-void send_text(int fd, const std::string& text) { ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size())); }
+void send_text(int fd, const std::string& text) {
+  ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
 
 // Reads until the response head is complete (or the peer closes).
 std::string read_head(int fd) {
@@ -145,7 +146,8 @@ class AmbientStreamTest : public ::testing::Test {
 TEST_F(AmbientStreamTest, ServesByteRangesAsCurlExpectsThem) {
   const std::string bytes = pattern(1000);
   const Started stream = start(write_file(folder.path() / "rain.wav", bytes));
-  EXPECT_TRUE(std::regex_match(stream.path, std::regex("/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(std::regex_match(
+      stream.path, std::regex("/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
   struct Case {
     std::string range;
@@ -229,8 +231,9 @@ TEST_F(AmbientStreamTest, ServesFourConnectionsAtOnceAndHoldsTheFifthBack) {
 }
 
 TEST_F(AmbientStreamTest, AnswersHeadsThatNeverCompleteOrOverflow) {
-  const Started stream = start(write_file(folder.path() / "rain.wav", pattern(100)), "audio/wav",
-                               StreamDeadlines{std::chrono::milliseconds(200), std::chrono::milliseconds(15000)});
+  const Started stream =
+      start(write_file(folder.path() / "rain.wav", pattern(100)), "audio/wav",
+            StreamDeadlines{std::chrono::milliseconds(200), std::chrono::milliseconds(15000)});
   const int silent = connect_to(stream.host);
   send_text(silent, "GET " + stream.path);
   EXPECT_TRUE(read_to_end(silent).starts_with("HTTP/1.1 408 Error\r\n"));
@@ -290,8 +293,9 @@ TEST_F(AmbientStreamTest, RefusesFilesThatAreNotOneToTwoGibibytesOfRegularFile) 
   EXPECT_EQ(persistence::open_for_reading(fifo, persistence::Links::Refuse, 1 << 20).problem,
             persistence::OpenProblem::NotRegular);
   fs::create_symlink(empty, folder.path() / "link.wav");
-  EXPECT_NE(persistence::open_for_reading(folder.path() / "link.wav", persistence::Links::Refuse, 1 << 20).problem,
-            persistence::OpenProblem::None);
+  EXPECT_NE(
+      persistence::open_for_reading(folder.path() / "link.wav", persistence::Links::Refuse, 1 << 20).problem,
+      persistence::OpenProblem::None);
 
   // Exactly 2 GiB is accepted (a sparse file).
   const fs::path largest = folder.path() / "largest.wav";

@@ -72,19 +72,21 @@ TEST(RequestHead, ChoosesTheStatusByTheFirstFailingRule) {
       {get("Transfer-Encoding: chunked\r\n"), 400},
       {get("Range: bytes=0-1\r\nRange: bytes=0-1\r\n"), 400},
       {get("Range: bytes=\xff\r\n"), 400},
-      {get(many), 400},  // 33 fields with Host
+      {get(many), 400},                                             // 33 fields with Host
       {head("GET " + kTarget.path + " HTTP/1.1\r\n" + many), 403},  // 32 fields, none a Host
       {head("get " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 405},
       {head("POST " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 405},
       {head("GET " + kTarget.path + "?a=1 HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
       {head("GET /../etc/passwd HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
       {head("GET " + kTarget.path + "/../x HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
-      {head("GET http://" + kTarget.host + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
+      {head("GET http://" + kTarget.host + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"),
+       404},
       {head("GET " + kTarget.path + " HTTP/1.1\r\nHost: localhost:4711\r\n"), 403},
       {get("Host: " + kTarget.host + "\r\n"), 403},
       {head("GET " + kTarget.path + " HTTP/1.1\r\n"), 403},
       {get("Range: bytes=0-1\r\nHost: evil\r\n"), 403},  // the Host decides before the unit
-      {head("GET " + kTarget.path + " HTTP/1.1\r\nHost: 127.0.0.1:4711 \r\n"), 200},  // spaces are not the value
+      {head("GET " + kTarget.path + " HTTP/1.1\r\nHost: 127.0.0.1:4711 \r\n"),
+       200},  // spaces are not the value
       {head("nonsense\r\n"), 400},
   };
   for (const Case& c : cases) EXPECT_EQ(answer_request_head(c.head, kTarget).status, c.status) << c.head;
@@ -98,13 +100,15 @@ TEST(RequestHead, WritesTheHeadsOfEachKindOfAnswer) {
   EXPECT_EQ(response_head(error_answer(416), kTarget),
             "HTTP/1.1 416 Error\r\nContent-Length: 0\r\nConnection: close\r\nCache-Control: no-store\r\n"
             "Content-Range: bytes */1000\r\n\r\n");
-  EXPECT_EQ(response_head(error_answer(404), kTarget),
-            "HTTP/1.1 404 Error\r\nContent-Length: 0\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n");
+  EXPECT_EQ(
+      response_head(error_answer(404), kTarget),
+      "HTTP/1.1 404 Error\r\nContent-Length: 0\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n");
 }
 
 TEST(LoopbackPeer, AcceptsOnlyTheLoopbackAddresses) {
   for (const char* yes : {"127.0.0.1", "127.255.3.4", "::1"}) EXPECT_TRUE(loopback_peer(yes)) << yes;
-  for (const char* no : {"10.0.0.1", "192.168.1.2", "0.0.0.0", "::ffff:127.0.0.1", "::", "fe80::1", "128.0.0.1", ""})
+  for (const char* no :
+       {"10.0.0.1", "192.168.1.2", "0.0.0.0", "::ffff:127.0.0.1", "::", "fe80::1", "128.0.0.1", ""})
     EXPECT_FALSE(loopback_peer(no)) << no;
 }
 

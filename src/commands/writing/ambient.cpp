@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "src/ambient_server/ambient_transport.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/ambient_server/ambient_transport.hpp"
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
 #include "src/persistence/ambient/ambient_changes.hpp"
 #include "src/persistence/ambient/ambient_library.hpp"
@@ -41,7 +41,8 @@ app::Answer ambient_library_change(app::Call& call) {
   if (!data) return make_error("ambient:write");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view = persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
+  auto view =
+      persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
   if (!view) return std::move(view).take_error();
   return app::record_answer(*view);
 }
@@ -51,8 +52,11 @@ std::optional<std::string> content_type_of(const fs::path& path) {
   std::string extension = path.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"wav", "audio/wav"}, {"mp3", "audio/mpeg"}, {"m4a", "audio/mp4"}, {"aac", "audio/aac"}, {"flac", "audio/flac"}};
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {{"wav", "audio/wav"},
+                                                                         {"mp3", "audio/mpeg"},
+                                                                         {"m4a", "audio/mp4"},
+                                                                         {"aac", "audio/aac"},
+                                                                         {"flac", "audio/flac"}};
   for (const auto& [known, type] : kTypes)
     if (extension == known) return std::string(type);
   return std::nullopt;

@@ -13,8 +13,8 @@ namespace sorvel::persistence {
 
 // Under the library's lock. Errors: the library's read errors, "ambient:stale" (another revision,
 // or `id` is not the selected source), "ambient:missing", and those of the audio check.
-Result<ProbedAudioFile> open_selected_ambient_source(const std::filesystem::path& data_folder, std::uint64_t revision,
-                                                     const std::string& id,
+Result<ProbedAudioFile> open_selected_ambient_source(const std::filesystem::path& data_folder,
+                                                     std::uint64_t revision, const std::string& id,
                                                      const std::filesystem::path& music_folder,
                                                      const AmbientCatalogueLookup& find_track);
 

@@ -30,13 +30,15 @@ struct DesktopState {
   std::atomic<std::uint64_t> document_generation{0};
 };
 
-// The ambient sound server, as far as exit touches it: stopping aborts its task.
+// The ambient sound slot: the registered playback request and, once its stream runs, the
+// stream's server. Stopping aborts the server's task and empties the slot.
 struct AmbientTransport {
   struct RunningServer {
     std::function<void()> abort;  // stops the server's task
     std::string address;
   };
   std::mutex mutex;
+  std::optional<std::string> request;
   std::optional<RunningServer> server;
 };
 

@@ -216,5 +216,48 @@ TEST_F(OutsideImportTest, ANoteWithYamlBillionLaughsIsReviewedAsBlockedAndCannot
   EXPECT_EQ(read_text(world_file), original);
 }
 
+TEST_F(OutsideImportTest, ANotionExportBringsItsPagesAndTheDatabaseRowsWithoutPages) {
+  const std::string atlas_id = "0123456789abcdef0123456789abcdef";
+  const std::string places_id = "fedcba9876543210fedcba9876543210";
+  const std::string harbor_id = "00112233445566778899aabbccddeeff";
+  const fs::path notion = root() / "notion";
+  const fs::path places = notion / ("Places " + places_id);
+  fs::create_directories(places);
+  write_text(notion / ("Atlas " + atlas_id + ".md"),
+             "# Atlas\n\nThe coast starts at [Harbor](Places%20" + places_id + "/Harbor%20" + harbor_id +
+                 ".md); the [mill](Places%20" + places_id + "/Gone.md) is lost.\n");
+  write_text(places / ("Harbor " + harbor_id + ".md"), "# Harbor\n\nRegion: South\n\nShips dock here.\n");
+  write_text(notion / ("Places " + places_id + ".csv"),
+             "\xEF\xBB\xBFName,Region,Notes\r\nHarbor,South,Ships\r\n\"Old Mill\",North,\"Has a "
+             "\"\"wheel\"\", old\nand slow\"\r\n");
+  const fs::path world_file = world();
+
+  auto [plan, saved] = import_and_undo(world_file, notion, "notion");
+  ASSERT_EQ(plan["rows"].size(), 3u) << json::write_pretty(plan);
+  std::map<std::string, json::Value> by_name;
+  for (const auto& entity : saved["entities"].as_array()) by_name[entity["name"].as_string()] = entity;
+  ASSERT_EQ(by_name.size(), 3u) << json::write_pretty(saved);
+  EXPECT_NE(
+      by_name["Atlas"]["body"].as_string().find("[[" + by_name["Harbor"]["id"].as_string() + "|Harbor]]"),
+      std::string::npos);
+  EXPECT_NE(by_name["Atlas"]["body"].as_string().find("the mill is lost"), std::string::npos);
+  const std::string mill = by_name["Old Mill"]["body"].as_string();
+  EXPECT_NE(mill.find("Region: North"), std::string::npos) << mill;
+  EXPECT_NE(mill.find("Notes: Has a \"wheel\", old\nand slow"), std::string::npos) << mill;
+  EXPECT_EQ(json::write_compact(by_name["Old Mill"]["tags"]), R"(["Places"])");
+  EXPECT_EQ(by_name["Old Mill"]["kind"].as_string(), "lore");
+  EXPECT_EQ(plan["notion"]["unresolvedLinks"].size(), 1u);
+}
+
+TEST_F(OutsideImportTest, ANotionDatabaseWithAnUnclosedQuoteIsRefused) {
+  const fs::path notion = root() / "broken";
+  fs::create_directories(notion);
+  write_text(notion / "Page.md", "# Page\n");
+  write_text(notion / "Table.csv", "Name,Notes\nA,\"never closed\n");
+  const fs::path world_file = world();
+  EXPECT_EQ(error(call("world_markdown_prepare", args(world_file, notion, "notion"))),
+            "A Notion database has an unclosed quoted field. Table.csv");
+}
+
 }  // namespace
 }  // namespace sorvel::commands::testing

@@ -76,7 +76,7 @@ struct MarkdownImportRequest {
   std::vector<std::string> sources;
   std::vector<MarkdownChoice> choices;
   // "markdown" (notes, a folder or a ZIP) or an outside source read as notes: "obsidian" (a
-  // vault folder), "notion" (an extracted Notion export).
+  // vault folder), "notion" (an extracted Notion "Markdown & CSV" export).
   std::string format = "markdown";
 };
 

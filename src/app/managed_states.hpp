@@ -61,6 +61,11 @@ struct CollabState {
   bool live_session_open = false;
   // 0 idle, 1 a session being started or joined, 2 host, 3 guest.
   std::uint8_t role = 0;
+  // Raised at every reservation; a start or join installs its role only while it still holds
+  // the latest one, and a session's events reach the front end only while its own is current.
+  std::uint64_t generation = 0;
+  std::atomic<std::uint64_t> events_generation{0};
+  std::shared_ptr<void> live;  // the hosted or joined session of the role
 };
 
 // Stops the ambient sound server if one runs; called once when the application exits.

@@ -1,6 +1,7 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/writing/ambient.hpp"
+#include "src/commands/collab/collab_commands.hpp"
 #include "src/commands/writing/writing_stats.hpp"
 #include "src/commands/writing/desk.hpp"
 #include "src/commands/writing/context_pack.hpp"
@@ -8,6 +9,7 @@
 #include "src/commands/writing/reading_room.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
+#include "src/commands/cloud/cloud_commands.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
 #include "src/commands/editions/editions.hpp"
@@ -43,6 +45,7 @@
 #include "src/commands/world/world_identity_repair.hpp"
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
+#include "src/commands/world/world_voice_audio.hpp"
 #include "src/commands/world/world_plate_commands.hpp"
 #include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
@@ -61,9 +64,11 @@ namespace sorvel::commands {
 void register_all_commands(app::AppContext& app) {
   // One line per feature module (see src/app/command_registry.hpp).
   register_shell_commands(app);
+  register_collab_commands(app);
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
   register_project_commands(app);
+  register_cloud_commands(app);
   register_drafts_commands(app);
   register_branches_commands(app);
   register_ambient_commands(app);
@@ -73,6 +78,7 @@ void register_all_commands(app::AppContext& app) {
   register_reading_room_commands(app);
   register_context_pack_commands(app);
   register_world_model_commands(app);
+  register_world_voice_audio_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);
   register_world_map_image_commands(app);

@@ -153,8 +153,7 @@ TEST(ReaderModels, GltfBundlesArePackedIntoOneGlb) {
   std::string escaping = json;
   escaping.replace(escaping.find("cube%20data.bin"), 15, "../../etc/data");
   ASSERT_TRUE(outside.add_deflated("a.gltf", escaping));
-  EXPECT_EQ(prepare_reader_glb(outside.finish(), "m.zip").error(),
-            "Export a self-contained reader GLB without external resources or unsupported compression.");
+  EXPECT_EQ(prepare_reader_glb(outside.finish(), "m.zip").error(), "Model resource escapes its bundle.");
   EXPECT_EQ(prepare_reader_glb("solid x", "m.stl").error(),
             "Interactive reader models currently need GLB or a glTF bundle. Export this model as GLB first.");
 }

@@ -1,6 +1,7 @@
 // The first page: shows who we are and proves the bridge both ways. Each check writes its
 // result into the page; when all have settled, body[data-state] says "ready" or "failed".
 import { exitRequested, shelfLinks, startShelf } from "./shelf.js";
+import { installInterfaceZoom } from "./interface-zoom.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -86,6 +87,8 @@ function policy() {
     }, 50);
   });
 }
+
+installInterfaceZoom(sorvel);
 
 // A close of the window: the open book is saved first (the shelf itself keeps nothing).
 sorvel.listen("app-exit-requested", () => exitRequested());

@@ -8,6 +8,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/worlds/reference_models.hpp"
 
@@ -30,7 +31,8 @@ app::Answer world_write_reference_model(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
   auto stored = on_pool<model::WorldReferenceModel>(call, [&] {
-    return persistence::store_model_asset(world_file, name, base64, exporting::base64_decode);
+    return persistence::store_model_asset(world_file, name, base64, exporting::base64_decode,
+                                          domain::models::validate_model_bytes);
   });
   if (!stored) return std::move(stored).take_error();
   return app::record_answer(*stored);
@@ -40,7 +42,7 @@ app::Answer world_read_reference_model(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
   auto encoded = on_pool<std::string>(call, [&]() -> Result<std::string> {
-    auto bytes = persistence::read_model_asset(world_file, name);
+    auto bytes = persistence::read_model_asset(world_file, name, domain::models::validate_model_bytes);
     if (!bytes) return std::move(bytes).take_error();
     return exporting::base64_encode(*bytes);
   });
@@ -53,7 +55,9 @@ app::Answer world_export_reference_model(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto output = path_arg(call, "outputPath");
   auto exported = on_pool<std::string>(call, [&]() -> Result<std::string> {
-    if (auto done = persistence::export_model_asset(world_file, name, output); !done)
+    if (auto done =
+            persistence::export_model_asset(world_file, name, output, domain::models::validate_model_bytes);
+        !done)
       return std::move(done).take_error();
     return std::string();
   });

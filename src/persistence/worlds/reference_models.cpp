@@ -60,7 +60,7 @@ Result<fs::path> world_assets_folder(const fs::path& world_file) {
   return candidate;
 }
 
-Result<std::string> read_model_asset(const fs::path& world_file, std::string_view asset) {
+Result<std::string> read_model_asset(const fs::path& world_file, std::string_view asset, ModelCheck check) {
   if (!model::is_reference_model_asset_name(asset)) return make_error("Invalid model reference.");
   auto folder = world_assets_folder(world_file);
   if (!folder) return std::move(folder).take_error();
@@ -69,13 +69,13 @@ Result<std::string> read_model_asset(const fs::path& world_file, std::string_vie
                                  {"This model is not a readable local asset.", {}, {}});
   if (!bytes) return bytes;
   auto extension = model_type_from_name(asset);
-  if (auto valid = check_model_bytes(*bytes, *extension); !valid) return std::move(valid).take_error();
+  if (auto valid = check(*bytes, *extension); !valid) return std::move(valid).take_error();
   return bytes;
 }
 
 Result<void> export_model_asset(const fs::path& world_file, std::string_view asset,
-                                const fs::path& output_path) {
-  auto bytes = read_model_asset(world_file, asset);
+                                const fs::path& output_path, ModelCheck check) {
+  auto bytes = read_model_asset(world_file, asset, check);
   if (!bytes) return std::move(bytes).take_error();
   const std::string type = *model_type_from_name(asset);
   std::string lower = output_path.string();
@@ -117,7 +117,8 @@ Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::stri
 }
 
 Result<model::WorldReferenceModel> store_model_asset(const fs::path& world_file, std::string_view name,
-                                                     std::string_view base64, Base64Decoder decode) {
+                                                     std::string_view base64, Base64Decoder decode,
+                                                     ModelCheck check) {
   auto guard = storage_lock();
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
@@ -132,7 +133,7 @@ Result<model::WorldReferenceModel> store_model_asset(const fs::path& world_file,
   if (!bytes) return make_error("The model could not be read.");
   auto extension = model_type_from_name(sent);
   if (!extension) return make_error("Choose a GLB, OBJ, STL, PLY or model ZIP bundle.");
-  if (auto valid = check_model_bytes(*bytes, *extension); !valid) return std::move(valid).take_error();
+  if (auto valid = check(*bytes, *extension); !valid) return std::move(valid).take_error();
 
   auto folder = world_assets_folder(world_file);
   if (!folder) return std::move(folder).take_error();

@@ -26,19 +26,20 @@ std::optional<std::string> model_type_from_name(std::string_view name);
 // "world" in the canonical folder of the World file; refused when it is a symbolic link.
 Result<std::filesystem::path> world_assets_folder(const std::filesystem::path& world_file);
 
-// Whether the bytes are a model of that kind: a self-contained binary glTF 2.0, an OBJ, STL or
-// PLY mesh, or a ZIP bundle. Nothing is converted.
-Result<void> check_model_bytes(std::string_view bytes, std::string_view extension);
+// Whether the bytes are a model of that lower-case kind (glb, zip, obj, stl, ply); the model
+// checks live above this layer (they read ZIP bundles), so callers hand them in.
+using ModelCheck = Result<void> (*)(std::string_view bytes, std::string_view extension);
 
 // The stored model `asset` ("model-", a UUID, a model extension) of the World's assets folder:
 // a plain file, no link, at most 50 MiB, whose bytes pass the checks of its kind; answered
 // unchanged. Takes no lock and changes nothing.
-Result<std::string> read_model_asset(const std::filesystem::path& world_file, std::string_view asset);
+Result<std::string> read_model_asset(const std::filesystem::path& world_file, std::string_view asset,
+                                     ModelCheck check);
 
 // Copies the stored model `asset` to the author's `output_path`, which must end with the model's
 // own extension (compared in lower case), written whole or not at all.
 Result<void> export_model_asset(const std::filesystem::path& world_file, std::string_view asset,
-                                const std::filesystem::path& output_path);
+                                const std::filesystem::path& output_path, ModelCheck check);
 
 // Guest pictures of the World's images folder: at most 32,000,000 bytes.
 inline constexpr std::uint64_t kGuestImageBytesLimit = 32'000'000;
@@ -53,6 +54,6 @@ Result<std::string> read_guest_image_bytes(const std::filesystem::path& world_fi
 
 Result<model::WorldReferenceModel> store_model_asset(const std::filesystem::path& world_file,
                                                      std::string_view name, std::string_view base64,
-                                                     Base64Decoder decode);
+                                                     Base64Decoder decode, ModelCheck check);
 
 }  // namespace sorvel::persistence

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -43,7 +44,8 @@ class ReferenceModelTest : public TempFolderTest {
   fs::path world() const { return root() / "Marches/world.json"; }
   Result<model::WorldReferenceModel> store(const std::string& name, const std::string& base64,
                                            const fs::path& file = {}) {
-    return store_model_asset(file.empty() ? world() : file, name, base64, base64_decode);
+    return store_model_asset(file.empty() ? world() : file, name, base64, base64_decode,
+                             domain::models::validate_model_bytes);
   }
   std::size_t stored_files() const {
     if (!fs::exists(root() / "Marches/world")) return 0;
@@ -92,9 +94,9 @@ TEST_F(ReferenceModelTest, RefusalsWriteNothing) {
       {"model", obj, kind},
       {"model.", obj, kind},
       {"model.obj ", obj, kind},
-      {"scan.tar.zip", obj, "The model ZIP bundle could not be read."},
+      {"scan.tar.zip", obj, "Invalid model ZIP bundle."},
       {"a.glb", base64_encode(glb(R"({"asset":{"version":"2.0"},"buffers":[{"uri":"mesh.bin"}]})")),
-       "The GLB model needs files beside it; choose a self-contained GLB."},
+       "Export a GLB with embedded geometry."},
   };
   for (const auto& c : cases) {
     const std::size_t before = stored_files();
@@ -103,7 +105,8 @@ TEST_F(ReferenceModelTest, RefusalsWriteNothing) {
       if (c.base64 == obj) {
         EXPECT_TRUE(stored.ok()) << c.name << ": " << stored.error();
       } else {
-        EXPECT_EQ(stored.error(), "The OBJ model has no vertices or faces.");
+        EXPECT_EQ(stored.error(),
+                  "This mesh is incomplete or invalid. Export it again from your 3D application.");
       }
     } else {
       EXPECT_EQ(stored.ok() ? "" : stored.error(), c.error) << c.name;
@@ -155,35 +158,6 @@ TEST_F(ReferenceModelTest, WorldAndFolderRefusals) {
   fs::create_directory_symlink(root() / "elsewhere", root() / "Marches/world");
   EXPECT_EQ(store("a.obj", obj).error(), "The World assets folder cannot be a symbolic link.");
   EXPECT_TRUE(fs::is_empty(root() / "elsewhere"));
-}
-
-TEST(ModelBytes, KindsAndTheirChecks) {
-  std::string binary_stl(80, ' ');
-  binary_stl += u32(1) + std::string(50, '\0');
-  struct Case {
-    std::string bytes;
-    const char* kind;
-    bool valid;
-  } cases[] = {
-      {glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4}]})"), "glb", true},
-      {glb(R"({"asset":{"version":"2.0"},"images":[{"uri":"data:image/png;base64,AA=="}]})"), "glb", true},
-      {glb(R"({"asset":{"version":"1.0"}})", 1), "glb", false},
-      {glb("{}").substr(0, 19), "glb", false},
-      {binary_stl, "stl", true},
-      {binary_stl + "x", "stl", false},
-      {"solid s\nfacet normal 0 0 1\nendfacet\nendsolid s\n", "stl", true},
-      {kObj, "obj", true},
-      {"v 0 0 0\n", "obj", false},
-      {"ply\nformat ascii 1.0\nelement vertex 0\nend_header\n", "ply", true},
-      {"PLY\n", "ply", false},
-      {std::string("PK\x03\x04", 4) + std::string(30, '\0') + std::string("PK\x05\x06", 4) +
-           std::string(18, '\0'),
-       "zip", true},
-      {kObj, "zip", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(check_model_bytes(c.bytes, c.kind).ok(), c.valid) << c.kind << " " << c.bytes.size();
-  }
 }
 
 }  // namespace

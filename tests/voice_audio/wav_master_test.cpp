@@ -1,0 +1,86 @@
+// The WAV master: sample conversion, the header sox reads back, the link guard, and a failed
+// write that leaves the old master whole.
+#include "src/persistence/audio/wav_master.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int16_t sample_at(const std::string& wav, std::size_t i) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + 2 * i]) |
+                                   static_cast<unsigned char>(wav[45 + 2 * i]) << 8);
+}
+
+std::string sox_info(const fs::path& file) {
+  const std::string command = std::string(SORVEL_SOX) + " --i '" + file.string() + "' 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (pipe) ::pclose(pipe);
+  return out;
+}
+
+TEST(WavMaster, SamplesAreScaledRoundedAndClamped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> in = {1.0f,  -1.0f, 0.5f,          -0.5f,    2.0f,     inf,
+                                 -3.0f, -inf,  std::nanf(""), 0.00001f, -0.00001f};
+  const std::vector<std::int16_t> out = {32767, -32767, 16384, -16384, 32767, 32767, -32767, -32767, 0, 0, 0};
+  const std::string wav = wav_master_bytes(in, 1);
+  ASSERT_EQ(wav.size(), 44 + 2 * in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(sample_at(wav, i), out[i]) << i;
+  const std::string empty = wav_master_bytes({}, 2);
+  EXPECT_EQ(empty.size(), 44u);
+  EXPECT_EQ(empty.substr(0, 8), std::string("RIFF\x24\0\0\0", 8));
+}
+
+class WavMasterFiles : public TempFolderTest {};
+
+TEST_F(WavMasterFiles, SoxReadsTheMastersBack) {
+  const std::vector<float> stereo(88'200, 0.25f), mono(44'100, -0.25f);
+  const fs::path two = root() / "two.wav", one = root() / "one.wav";
+  ASSERT_TRUE(write_wav_master(two.string(), stereo, 2));
+  ASSERT_TRUE(write_wav_master(one.string(), mono, 1));
+  EXPECT_EQ(fs::file_size(two), 176'444u);
+  EXPECT_EQ(fs::file_size(one), 88'244u);
+  const std::string info = sox_info(two);
+  EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << info;
+  EXPECT_NE(info.find("Sample Rate    : 44100"), std::string::npos) << info;
+  EXPECT_NE(info.find("Precision      : 16-bit"), std::string::npos) << info;
+  EXPECT_NE(info.find("00:00:01.00 = 44100 samples"), std::string::npos) << info;
+  EXPECT_NE(sox_info(one).find("Channels       : 1"), std::string::npos);
+  // Writing again replaces the master whole.
+  ASSERT_TRUE(write_wav_master(two.string(), mono, 1));
+  EXPECT_EQ(fs::file_size(two), 88'244u);
+}
+
+TEST_F(WavMasterFiles, LinksAndFoldersAreRefusedAndTheOldMasterStays) {
+  const fs::path target = root() / "elsewhere.wav", link = root() / "link.wav",
+                 dangling = root() / "gone.wav";
+  write_text(target, "old master");
+  fs::create_symlink(target, link);
+  fs::create_symlink(root() / "missing.wav", dangling);
+  const std::string refusal = " is a symbolic link; refusing to write a master through it";
+  EXPECT_EQ(ensure_master_not_symlink(link.string()).error(), link.string() + refusal);
+  EXPECT_EQ(ensure_master_not_symlink(dangling.string()).error(), dangling.string() + refusal);
+  EXPECT_TRUE(ensure_master_not_symlink((root() / "new.wav").string()));
+  EXPECT_TRUE(ensure_master_not_symlink(root().string()));
+  EXPECT_EQ(write_wav_master(link.string(), {}, 1).error(),
+            "could not open " + link.string() + ": " + link.string() + refusal);
+  EXPECT_EQ(read_text(target), "old master");
+  EXPECT_EQ(
+      write_wav_master(root().string(), {}, 1).error().rfind("could not open " + root().string() + ": ", 0),
+      0u);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

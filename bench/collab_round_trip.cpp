@@ -1,8 +1,8 @@
 // The round trip of one operation with eight guests: the host broadcasts, each guest answers
 // with a numbered operation, the host's read loop accepts it and acknowledges it, and the
-// round ends when every guest holds its acknowledgement. Guests and the host's read loops are
-// threads over the connections' queues, so this measures the session machinery (encoding,
-// numbering, replay, decoding) without the sockets.
+// round ends when every guest holds its acknowledgement. It runs twice side by side: once with
+// guests and the host's read loops as threads over the connections' queues (the session
+// machinery alone), once over WebSocket connections on the loopback interface.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "src/collab_client/frame_codec.hpp"
+#include "src/collab_net/guest_client.hpp"
+#include "src/collab_net/host_server.hpp"
 #include "src/collab_server/code_attempts.hpp"
 #include "src/collab_server/connection_watch.hpp"
 #include "src/collab_server/guest_frames.hpp"
@@ -20,9 +22,73 @@
 
 using namespace sorvel::collab;
 
-int main(int argc, char** argv) {
-  const int guests = 8;
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+namespace {
+
+const int guests = 8;
+
+void report(const char* what, int rounds, std::vector<double> micros) {
+  std::sort(micros.begin(), micros.end());
+  std::printf("collab round trip %s, %d guests, %d rounds: median %.1f us, p90 %.1f us, p99 %.1f us\n", what,
+              guests, rounds, micros[micros.size() / 2], micros[micros.size() * 9 / 10],
+              micros[micros.size() * 99 / 100]);
+}
+
+sorvel::json::Value round_payload() {
+  return sorvel::json::Value(sorvel::json::Object{{"kind", sorvel::json::Value("insert")},
+                                                  {"text", sorvel::json::Value(std::string(200, 'w'))}});
+}
+
+void wait_for(std::atomic<int>& acked) {
+  for (int seen = acked.load(std::memory_order_acquire); seen < guests;
+       seen = acked.load(std::memory_order_acquire))
+    acked.wait(seen);
+}
+
+void over_sockets(int rounds) {
+  NetRuntime host_runtime(4), guest_runtime(4);
+  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
+  HostServerOptions options;
+  options.bind_address = "127.0.0.1";
+  auto server = std::make_shared<HostServer>(host_runtime, session, options);
+  auto port = std::get<std::uint16_t>(server->listen());
+  std::atomic<int> acked{0};
+  std::vector<std::shared_ptr<GuestClient>> clients(guests);
+  for (int g = 0; g < guests; ++g) {
+    GuestOptions guest_options;
+    guest_options.on_ack = [&](std::uint64_t) {
+      acked.fetch_add(1, std::memory_order_release);
+      acked.notify_all();
+    };
+    auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, "ABCD2345", "g"));
+    auto* slot = &clients[g];
+    auto joined = join_session(
+        guest_runtime, endpoint, guest_options, [slot](std::string_view name, sorvel::json::Value payload) {
+          if (name == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
+            (void)(*slot)->send_op(*payload.find("payload"));
+        });
+    clients[g] = std::get<std::shared_ptr<GuestClient>>(joined);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the joins' presence frames
+  std::vector<double> micros;
+  auto payload = round_payload();
+  for (int r = 0; r < rounds; ++r) {
+    acked.store(0);
+    auto start = std::chrono::steady_clock::now();
+    (void)host_send_payload(*session, payload, std::nullopt);
+    wait_for(acked);
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  for (auto& c : clients) {
+    c->close_session();
+    c->join();
+  }
+  stop_host_session(*session);
+  server->shut_down();
+  report("over loopback sockets", rounds, std::move(micros));
+}
+
+void in_process(int rounds) {
   auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
   CodeAttempts attempts;
   std::vector<std::shared_ptr<OutboundQueue>> to_guest, to_host;
@@ -63,24 +129,26 @@ int main(int argc, char** argv) {
   // Drain the join's presence frames first.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::vector<double> micros;
-  sorvel::json::Value payload(sorvel::json::Object{{"kind", sorvel::json::Value("insert")},
-                                                   {"text", sorvel::json::Value(std::string(200, 'w'))}});
+  auto payload = round_payload();
   for (int r = 0; r < rounds; ++r) {
     acked.store(0);
     auto start = std::chrono::steady_clock::now();
     (void)host_send_payload(*session, payload, std::nullopt);
-    for (int seen = acked.load(std::memory_order_acquire); seen < guests;
-         seen = acked.load(std::memory_order_acquire))
-      acked.wait(seen);
+    wait_for(acked);
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   for (auto& q : to_guest) q->close();
   for (auto& q : to_host) q->close();
   for (auto& t : threads) t.join();
-  std::sort(micros.begin(), micros.end());
-  std::printf("collab round trip, %d guests, %d rounds: median %.1f us, p90 %.1f us, p99 %.1f us\n", guests,
-              rounds, micros[micros.size() / 2], micros[micros.size() * 9 / 10],
-              micros[micros.size() * 99 / 100]);
+  report("in process", rounds, std::move(micros));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+  in_process(rounds);
+  over_sockets(rounds);
   return 0;
 }

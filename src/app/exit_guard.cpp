@@ -20,6 +20,7 @@ void stop_ambient_transport(AmbientTransport& transport) {
   {
     std::lock_guard lock(transport.mutex);
     server.swap(transport.server);
+    transport.request.reset();
   }
   if (server && server->abort) server->abort();
 }

@@ -30,13 +30,15 @@ struct DesktopState {
   std::atomic<std::uint64_t> document_generation{0};
 };
 
-// The ambient sound server, as far as exit touches it: stopping aborts its task.
+// The ambient sound slot: the registered playback request and, once its stream runs, the
+// stream's server. Stopping aborts the server's task and empties the slot.
 struct AmbientTransport {
   struct RunningServer {
     std::function<void()> abort;  // stops the server's task
     std::string address;
   };
   std::mutex mutex;
+  std::optional<std::string> request;
   std::optional<RunningServer> server;
 };
 
@@ -61,6 +63,11 @@ struct CollabState {
   bool live_session_open = false;
   // 0 idle, 1 a session being started or joined, 2 host, 3 guest.
   std::uint8_t role = 0;
+  // Raised at every reservation; a start or join installs its role only while it still holds
+  // the latest one, and a session's events reach the front end only while its own is current.
+  std::uint64_t generation = 0;
+  std::atomic<std::uint64_t> events_generation{0};
+  std::shared_ptr<void> live;  // the hosted or joined session of the role
 };
 
 // Stops the ambient sound server if one runs; called once when the application exits.

@@ -1,6 +1,7 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/writing/ambient.hpp"
+#include "src/commands/collab/collab_commands.hpp"
 #include "src/commands/writing/writing_stats.hpp"
 #include "src/commands/writing/desk.hpp"
 #include "src/commands/writing/context_pack.hpp"
@@ -8,6 +9,7 @@
 #include "src/commands/writing/reading_room.hpp"
 #include "src/commands/writing/apparatus.hpp"
 #include "src/commands/branches/branches.hpp"
+#include "src/commands/cloud/cloud_commands.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"
 #include "src/commands/drafts/drafts.hpp"
 #include "src/commands/editions/editions.hpp"
@@ -62,9 +64,11 @@ namespace sorvel::commands {
 void register_all_commands(app::AppContext& app) {
   // One line per feature module (see src/app/command_registry.hpp).
   register_shell_commands(app);
+  register_collab_commands(app);
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
   register_project_commands(app);
+  register_cloud_commands(app);
   register_drafts_commands(app);
   register_branches_commands(app);
   register_ambient_commands(app);

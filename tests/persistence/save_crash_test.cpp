@@ -8,6 +8,9 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/deadline_reads.hpp"
@@ -936,6 +939,64 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAPromotionRestoreAndItsRecovery) {
   kill_registry_run_everywhere(crash, root() / "scratch", old_seen, new_seen);
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+// A cloud update's swap killed at every step of its disk work: the book then opens as wholly the
+// old or wholly the new version, the gate refuses edits until it has, and no journal outlives
+// the opening.
+TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwap) {
+  cloud_update::install_cloud_update_recovery();
+  const fs::path folder = make_project("Crash", book_text());
+  const fs::path elsewhere = root() / "elsewhere" / folder.filename();
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy(folder, elsewhere, fs::copy_options::recursive);
+  const model::Book new_book =
+      book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"from the cloud"}]})"));
+  ASSERT_TRUE(save_updated_member_book(elsewhere, new_book).ok());
+  const fs::path incoming = root() / "incoming.zip";
+  ASSERT_TRUE(cloud_archive::write_cloud_archive(elsewhere, incoming).ok());
+  auto loaded_before = load_project(folder);
+  ASSERT_TRUE(loaded_before.ok());
+  const model::Book old_book = loaded_before->book;
+  const std::string project_id = loaded_before->manifest.project_id;
+  auto fingerprint = cloud_archive::local_book_fingerprint(folder);
+  ASSERT_TRUE(fingerprint.ok());
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  const fs::path backups = folder.parent_path() / ".sorvel-cloud-backups";
+  auto replace = [&] {
+    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update")
+        .ok();
+  };
+  const int steps = testing::count_steps([&] { replace(); });
+  ASSERT_GE(steps, 6);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0, gated = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    fs::remove_all(folder);
+    fs::remove_all(backups);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, replace).killed);
+    bool journal = false;
+    if (fs::exists(backups))
+      for (const auto& entry : fs::recursive_directory_iterator(backups))
+        journal = journal || entry.path().filename() == "pending.json";
+    if (journal) {
+      ++gated;
+      auto gate = ensure_no_pending_recovery(folder);
+      ASSERT_FALSE(gate.ok());
+      EXPECT_EQ(gate.error(), "Reopen this book to recover its interrupted Cloud update before editing");
+    }
+    auto loaded = load_project(folder);
+    ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+    ASSERT_TRUE(loaded->book == old_book || loaded->book == new_book);
+    (loaded->book == old_book ? old_seen : new_seen)++;
+    EXPECT_TRUE(ensure_no_pending_recovery(folder).ok());
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  EXPECT_GT(gated, 0);
 }
 
 // A companion commit (creating the project, then rebuilding it from a newer bible) killed at every

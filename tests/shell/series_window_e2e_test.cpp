@@ -109,6 +109,52 @@ TEST_F(SeriesWindow, ASeriesOfTwoNewBooksIsOrderedSyncedAndGetsItsCompanion) {
   ASSERT_TRUE(made.metadata.world_companion.has_value());
   EXPECT_EQ(made.metadata.world_companion->horizon_label, "After Harbour Lights");
   EXPECT_TRUE(fs::exists(companion / "styles.json"));
+
+  // Renamed after a question in words: the series list and both books carry the new name.
+  ASSERT_TRUE(focus_on("series-rename-name"));
+  type("Tidewater");
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("seriesAsking"));
+  const std::string rename_question = page_value("seriesAsking");
+  EXPECT_NE(rename_question.find("Tidewater"), std::string::npos) << rename_question;
+  keys("Return");  // the answer "Rename" has the keyboard
+  ASSERT_TRUE(wait_page("seriesRenamed", "Tidewater 2/2")) << page_value("seriesSaid");
+  for (const auto& [position, project] : by_position) {
+    const auto named = book_at(project).metadata.series;
+    ASSERT_TRUE(named.has_value()) << project;
+    EXPECT_EQ(named->name, "Tidewater");
+    EXPECT_EQ(named->position, position);
+  }
+
+  // Salt Road taken out: the registry alone changes, and the book stays whole on disk.
+  const std::string salt_road_before = slurp(by_position[2] / "book.json");
+  ASSERT_TRUE(focus_on("series-remove-1"));
+  keys("Return");
+  const std::string remove_question = wait_page_change("seriesAsking", rename_question);
+  EXPECT_NE(remove_question.find("Salt Road"), std::string::npos) << remove_question;
+  keys("Return");  // "Take it out"
+  ASSERT_TRUE(wait_page("series", "Tidewater: Harbour Lights")) << page_value("seriesSaid");
+  shot("series-renamed-one-book.png");
+  auto registry = json::parse(slurp(dir_ / "home" / ".sorvel" / "series.json"));
+  ASSERT_TRUE(registry && registry->size() == 1u) << slurp(dir_ / "home" / ".sorvel" / "series.json");
+  EXPECT_EQ((*registry)[0]["name"].as_string(), "Tidewater");
+  ASSERT_EQ((*registry)[0]["books"].size(), 1u);
+  EXPECT_EQ((*registry)[0]["books"][0]["projectPath"].as_string(), by_position[1].string());
+  EXPECT_EQ((*registry)[0]["books"][0]["position"].as_uint(), 1u);
+  EXPECT_EQ(slurp(by_position[2] / "book.json"), salt_road_before);
+
+  // Deleted: an empty series list, and both books still open.
+  ASSERT_TRUE(focus_on("series-delete"));
+  keys("Return");
+  EXPECT_NE(wait_page_change("seriesAsking", remove_question).find("Delete the series"), std::string::npos);
+  keys("Return");  // "Delete the series"
+  ASSERT_TRUE(wait_page("seriesDeleted", "Tidewater")) << page_value("seriesSaid");
+  registry = json::parse(slurp(dir_ / "home" / ".sorvel" / "series.json"));
+  ASSERT_TRUE(registry);
+  EXPECT_EQ(registry->size(), 0u);
+  EXPECT_EQ(book_at(by_position[1]).metadata.title, "Harbour Lights");
+  EXPECT_EQ(book_at(by_position[2]).metadata.title, "Salt Road");
+
   // Everything the author did fits the window.
   const std::string extent = page_value("extent");
   EXPECT_NE(extent.find(" in 1280x"), std::string::npos) << extent;

@@ -599,7 +599,7 @@ TEST_F(WritingRoom, TheExportPanelExportsChecksAndSendsAReviewCopy) {
 
 // The ambient sound panel (Ctrl+Alt+0, its own key), driven by keys alone: a built-in soundscape
 // added and chosen (its button follows the soundscape list, which has the focus), then renamed
-// through its Edit form; the library the back end stored holds both changes.
+// through its Edit form, played and stopped; the library the back end stored holds both changes.
 TEST_F(WritingRoom, TheAmbientPanelAddsASoundscapeAndRenamesIt) {
   const fs::path book = project(invoke("create_sample_project", "{}"));
   open(book, "The Specimen Book");
@@ -614,7 +614,14 @@ TEST_F(WritingRoom, TheAmbientPanelAddsASoundscapeAndRenamesIt) {
   type("Rain by the window");
   keys("Return");
   ASSERT_TRUE(wait_page("ambient", "2", 60s));
+  // Play: the chosen sound's loopback stream opens; Stop releases it.
+  ASSERT_TRUE(focus_on("ambient-play", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("ambientStream", "open", 60s));
   shot("ambient-panel.png");
+  ASSERT_TRUE(focus_on("ambient-stop"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("ambientStream", "closed", 60s));
   stop();
   const std::string stored = invoke("ambient_library_load", "{}");
   EXPECT_NE(stored.find(R"("id":"preset:rain")"), std::string::npos) << stored;

@@ -157,4 +157,38 @@ TEST_F(IndependentCopyInvoke, TheCopySharesNoIdentityAndTheUndoGivesTheBytesBack
             "This copy was undone. Start a new review to copy again.");
 }
 
+TEST_F(IndependentCopyInvoke, ResolvingAnswersACompletedCopyAndRetiresAnUnappliedReview) {
+  const std::string done = "7c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e";
+  const std::string abandoned = "8d2e3f40-5b6c-4d7e-9f80-a12b3c4d5e6f";
+  const std::string choices = R"({"house":"","port":""})";
+  // Notes left out, so the detached choices above are all this copy needs.
+  const auto without_notes = [&](const std::string& op) {
+    Value a = args(op, choices);
+    a.as_object().find("request")->as_object().insert_or_assign("includeNotes", Value(false));
+    return a;
+  };
+  Value applying = without_notes(done);
+  applying.as_object().insert_or_assign(
+      "revision", Value(answer("world_prepare_independent_copy", applying)["revision"].as_string()));
+  answer("world_apply_independent_copy", applying);
+  const std::string copied = slurp(destination_file());
+
+  Value resolved = answer("world_resolve_independent_copy", without_notes(done));
+  EXPECT_TRUE(resolved["alreadyCompleted"].as_bool());
+  EXPECT_EQ(resolved["entryIds"].size(), 2u);
+
+  // A review the author walked away from: resolving it retires its identity, writes no World
+  // change, and its old review can no longer be applied.
+  Value stale = without_notes(abandoned);
+  stale.as_object().insert_or_assign(
+      "revision", Value(answer("world_prepare_independent_copy", stale)["revision"].as_string()));
+  EXPECT_TRUE(answer("world_resolve_independent_copy", without_notes(abandoned)).is_null());
+  EXPECT_EQ(slurp(destination_file()), copied);
+  EXPECT_TRUE(answer("world_resolve_independent_copy", without_notes(abandoned)).is_null());
+  EXPECT_EQ(refusal("world_apply_independent_copy", stale),
+            "This uncommitted copy was retired by a new review. Use the new reviewed operation.");
+  EXPECT_EQ(slurp(destination_file()), copied);
+  EXPECT_EQ(slurp(source_file()), kSource);
+}
+
 }  // namespace

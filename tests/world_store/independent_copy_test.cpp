@@ -164,6 +164,70 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
             "A mapped destination entry is missing or ambiguous.");
 }
 
+TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
+  const auto source_with = [](const std::string& body) {
+    return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" +
+                          json::write_compact(json::Value(body)) +
+                          R"(},{"id":"b","kind":"k","name":"Bo"},{"id":"c","kind":"k","name":"C. Vell"})");
+  };
+  const std::string b = copy_identity(kId, "entry", "b");
+  const struct {
+    std::string body;
+    std::string copied;  // or the refusal
+  } cases[] = {
+      {"See [[b|Bo]] and [[c|the *sister*]].", "See [[" + b + "|Bo]] and the \\*sister\\*."},
+      {"Code `[[c|x]]` stays; [[c|C.]] goes.", "Code `[[c|x]]` stays; C\\. goes."},
+      {"```\n[[c|x]]\n```\n", "```\n[[c|x]]\n```\n"},
+      {"a paragraph [[b|label\nover two]] lines", "a paragraph [[" + b + "|label\nover two]] lines"},
+      {"a paragraph [[c|label\nover two]] lines",
+       "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
+       "dependency."},
+      {std::string(2'097'153, 'a'), "A Wiki text field exceeds the 2 MiB merge review limit."},
+  };
+  for (const auto& c : cases) {
+    auto plan = copy_entries_independently(source_with(c.body), world("d", ""), request({"a", "b"}));
+    const std::string got = plan ? plan->entries[0]["body"].as_string() : plan.error();
+    EXPECT_EQ(got, c.copied) << c.body.substr(0, 60);
+  }
+}
+
+TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
+  const std::string fields =
+      R"([{"id":"n","label":"Age","type":"number"},{"id":"d","label":"Born","type":"date"},)"
+      R"({"id":"s","label":"Rank","type":"select","options":["Low","High"]},)"
+      R"({"id":"e","label":"Home","type":"entity","entityKind":"place"},{"id":"t","label":"Motto","type":"text"}])";
+  const std::string mismatch = [](const char* label) {
+    return std::string("The answer to \u2018") + label +
+           "\u2019 on \u2018Ada\u2019 does not match its property type. Correct it before copying.";
+  }("Age");
+  const struct {
+    const char* answers;
+    std::string outcome;  // empty when the copy is made
+  } cases[] = {
+      {R"({"n":" 4.5 ","d":"-12","s":"High","t":"anything","e":"b"})", ""},
+      {R"({"n":"   "})", ""},
+      {R"({"n":"four"})", mismatch},
+      {R"({"n":"inf"})", mismatch},
+      {R"({"d":"1.5"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not match its property "
+                   "type. Correct it before copying.")},
+      {R"({"d":"9007199254740992"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not "
+                   "match its property type. Correct it before copying.")},
+      {R"({"s":"high"})", std::string("The answer to \u2018Rank\u2019 on \u2018Ada\u2019 does not match its "
+                                      "property type. Correct it before copying.")},
+  };
+  for (const auto& c : cases) {
+    const json::Value source =
+        world("s",
+              std::string(R"({"id":"a","kind":"person","name":"Ada","fields":)") + c.answers +
+                  R"(},{"id":"b","kind":"place","name":"Rome"})",
+              R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":)" + fields + "}]");
+    auto plan = copy_entries_independently(source, world("d", ""), request({"a", "b"}));
+    EXPECT_EQ(plan ? std::string() : plan.error(), c.outcome) << c.answers;
+  }
+}
+
 class IndependentCopyStore : public testing::ProjectTest {
  protected:
   void SetUp() override {
@@ -193,6 +257,16 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
   EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
+  const fs::path odd = root() / "D\xff";
+  fs::create_directories(odd);
+  testing::write_text(odd / "world.json", destination_bytes);
+  auto review = build_independent_copy_review(source(), odd / "world.json", {}, request({"a"}));
+  ASSERT_FALSE(review);
+  EXPECT_EQ(review.error(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(testing::read_text(odd / "world.json"), destination_bytes);
 }
 
 TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {

@@ -42,6 +42,26 @@ const errorWords = (error) => kErrors[errorText(error)] ?? errorText(error);
 const kindOf = (source) => source.id.startsWith("preset:") ? "preset" : source.id.startsWith("bundled:") ? "bundled" : "own";
 const kindWords = { preset: "Built-in soundscape", bundled: "Sorvel music", own: "Your file" };
 
+// One player for the whole window: the sound goes on while the author writes with the panel
+// closed. The back end streams one sound at a time, at a loopback address made for each request.
+const player = { audio: null, request: null, id: "", name: "" };
+
+function newRequestId() {
+  if (globalThis.crypto?.randomUUID) return crypto.randomUUID();
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const h = [...b].map((x) => x.toString(16).padStart(2, "0")).join("");
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+function stopPlaying(invoke) {
+  if (player.audio) { player.audio.pause(); player.audio.removeAttribute("src"); player.audio.load(); }
+  if (player.request) invoke("ambient_source_release", { request: player.request }).catch(() => {});
+  player.request = null;
+  document.body.dataset.ambientStream = "closed";
+}
+
 export async function mount(container, context) {
   const { invoke } = context;
   const { line, say, step } = statusLine();
@@ -160,6 +180,63 @@ export async function mount(container, context) {
     if (await change(body, "Checking the file…", "The file is in the library.")) path.value = "";
   }
 
+  // Play, pause and volume of the chosen sound.
+  const volume = el("input", { type: "range", id: "ambient-volume", min: "0", max: "100", step: "5",
+    value: String(Math.round((player.audio?.volume ?? 0.6) * 100)), "aria-label": "Volume",
+    oninput: () => { if (player.audio) player.audio.volume = Number(volume.value) / 100; } });
+  const playButton = el("button", { type: "button", id: "ambient-play", onclick: () => play() }, "Play");
+  const pauseButton = el("button", { type: "button", id: "ambient-pause", onclick: () => pause() }, "Pause");
+  const stopButton = el("button", { type: "button", id: "ambient-stop", onclick: () => { stopPlaying(invoke); showPlayer(); say("The sound is stopped.", "ok"); } }, "Stop");
+  const playerState = el("span", { class: "hint", id: "ambient-player-state" });
+  function showPlayer() {
+    const playing = player.audio && player.request && !player.audio.paused;
+    playerState.textContent = playing ? `Playing ${player.name}.` : player.request ? `${player.name} is paused.` : "Nothing is playing.";
+    pauseButton.disabled = !playing;
+    stopButton.disabled = !player.request;
+  }
+  async function play() {
+    const library = view?.library;
+    const source = library?.sources.find((s) => s.id === library.selectedId);
+    if (!source) return say("Choose a sound first.", "bad");
+    if (player.request && player.id === source.id && player.audio?.src) {
+      await player.audio.play().catch(() => {});
+      return showPlayer();
+    }
+    const request = newRequestId();
+    const url = await step(`Opening ${source.name}…`, () => invoke("ambient_source_url",
+      { revision: library.revision, id: source.id, request }).catch(async (e) => {
+      if (errorText(e) === "ambient:stale") {
+        const fresh = await invoke("ambient_library_load", {}).catch(() => null);
+        if (fresh) { view = fresh; draw(); }
+      }
+      throw errorWords(e);
+    }));
+    if (!url) return showPlayer();
+    if (player.request && player.request !== request) invoke("ambient_source_release", { request: player.request }).catch(() => {});
+    player.audio ??= new Audio();
+    player.audio.loop = true;
+    player.audio.volume = Number(volume.value) / 100;
+    player.audio.onplaying = player.audio.onpause = showPlayer;
+    player.request = request;
+    player.id = source.id;
+    player.name = source.name;
+    player.audio.src = url;
+    document.body.dataset.ambientStream = "open";  // for the window's tests
+    try {
+      await player.audio.play();
+      say(`Playing ${source.name}.`, "ok");
+    } catch {
+      say(`${source.name} could not be played here.`, "bad");
+    }
+    showPlayer();
+  }
+  function pause() {
+    player.audio?.pause();
+    showPlayer();
+    say("Paused.", "ok");
+  }
+  showPlayer();
+
   const heading = [el("h2", {}, "Ambient sound"),
     el("p", { class: "hint" }, "Sounds to write by, kept for all your books. The chosen one plays at the writing desk.")];
   view = await load();
@@ -167,7 +244,10 @@ export async function mount(container, context) {
     container.append(...heading, line);
     return;
   }
-  container.append(...heading, list,
+  container.append(...heading,
+    el("div", { class: "ambient-actions ambient-player" }, playButton, pauseButton, stopButton,
+      el("label", {}, "Volume ", volume), playerState),
+    list,
     el("h3", {}, "Add"),
     el("div", { class: "ambient-add" }, el("label", {}, "Soundscape ", presetChoice), addPreset),
     el("div", { class: "ambient-add" }, el("label", {}, "Sorvel music, by track id ", track), addTrack),

@@ -64,6 +64,8 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
   const companionFolder = el("input", { id: "companion-folder", autocomplete: "off", "aria-label": "Companion goes into" });
   const rebuild = el("input", { type: "checkbox", id: "companion-rebuild" });
   const review = el("div", { class: "import-review", id: "companion-review", hidden: "" });
+  const renameTo = el("input", { id: "series-rename-name", autocomplete: "off", "aria-label": "New name of the series" });
+  const asking = el("div", { class: "series-confirm", id: "series-confirm", role: "alertdialog", hidden: "" });
   let series = null;  // the chosen series as the back end has it
   let prepared = null;  // the companion review waiting for the author
 
@@ -102,7 +104,9 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
       el("button", { type: "button", id: `series-earlier-${i}`, "aria-label": `Move ${names[i]} earlier`,
         onclick: () => move(i, -1) }, "Earlier"),
       el("button", { type: "button", id: `series-later-${i}`, "aria-label": `Move ${names[i]} later`,
-        onclick: () => move(i, 1) }, "Later"))));
+        onclick: () => move(i, 1) }, "Later"),
+      el("button", { type: "button", id: `series-remove-${i}`, "aria-label": `Take ${names[i]} out of the series`,
+        onclick: () => removeBook(ref.projectPath, names[i]) }, "Remove"))));
     if (series && !companionName.value) companionName.value = `${series.name} Companion`;
     document.body.dataset.series = series ? `${series.name}: ${names.join("|")}` : "";
   }
@@ -181,6 +185,72 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     say(failed.length
       ? `${done} of ${outcomes.length} books updated. ${failed.map((row) => `${lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
       : `“Also by” is up to date in all ${done} books (a snapshot of each was kept).`, failed.length ? "bad" : "ok");
+  }
+
+  // Asks in words before a change the author cannot take back; the answer button has the keyboard.
+  function confirmFirst(question, yes, action) {
+    const done = () => { asking.hidden = true; asking.replaceChildren(); };
+    const keep = el("button", { type: "button", id: "series-confirm-no", onclick: () => { done(); say("Nothing was changed."); } }, "Keep as it is");
+    const go = el("button", { type: "button", class: "primary", id: "series-confirm-yes",
+      onclick: async () => { done(); await action(); } }, yes);
+    asking.replaceChildren(el("p", {}, question), row(go, keep));
+    asking.hidden = false;
+    document.body.dataset.seriesAsking = question;
+    go.focus();
+  }
+
+  function renameSeries(event) {
+    event.preventDefault();
+    if (!series) return say("Choose a series first.", "bad");
+    const name = renameTo.value.trim();
+    if (!name) return say("Give the series its new name.", "bad");
+    if (name === series.name) return say(`The series is already called “${name}”.`, "bad");
+    const old = series.name;
+    confirmFirst(`Rename the series “${old}” to “${name}”? Every book in it gets the new series name, and a snapshot of each book is kept first.`,
+      "Rename", async () => {
+        const renamed = await step("Renaming the series…", () => invoke("series_rename", { seriesId: series.id, name }));
+        if (!renamed) return;
+        renameTo.value = "";
+        companionName.value = "";
+        await loadList(renamed.id);
+        const outcomes = await step("Writing the new name into every book…", () =>
+          invoke("series_sync_metadata", { seriesId: renamed.id, seriesName: renamed.name }));
+        if (!outcomes) return;
+        const failed = outcomes.filter((row) => !row.ok);
+        document.body.dataset.seriesRenamed = `${renamed.name} ${outcomes.length - failed.length}/${outcomes.length}`;
+        say(failed.length
+          ? `The series is now “${renamed.name}”, but ${failed.length} of ${outcomes.length} books still carry the old name. ${failed.map((row) => `${lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
+          : `The series is now “${renamed.name}”, in the series list and in all ${outcomes.length} books.`, failed.length ? "bad" : "ok");
+      });
+  }
+
+  function deleteSeries() {
+    if (!series) return say("Choose a series first.", "bad");
+    const gone = series;
+    confirmFirst(`Delete the series “${gone.name}”? Its books stay on the shelf as they are; only the series and its reading order are gone.`,
+      "Delete the series", async () => {
+        const done = await step("Deleting the series…", () => invoke("series_delete", { seriesId: gone.id }));
+        if (done === undefined) return;
+        series = null;
+        companionName.value = "";
+        await loadList();
+        document.body.dataset.seriesDeleted = gone.name;
+        say(`The series “${gone.name}” is deleted. Its books are still on the shelf.`, "ok");
+      });
+  }
+
+  function removeBook(path, title) {
+    if (!series) return;
+    const from = series;
+    confirmFirst(`Take “${title}” out of the series “${from.name}”? The book itself stays as it is; the others are numbered again.`,
+      "Take it out", async () => {
+        const updated = await step("Taking the book out of the series…", () =>
+          invoke("series_remove_book", { seriesId: from.id, projectPath: path }));
+        if (!updated) return;
+        await loadList(updated.id);
+        say(`“${title}” is no longer part of “${updated.name}”.`, "ok");
+        (books.querySelector("button") ?? choice).focus();
+      });
   }
 
   async function dropReview(words) {
@@ -269,7 +339,12 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
             el("button", { type: "submit", id: "series-new-book-button" }, "Make and add"))),
         row(el("label", {}, "From the shelf ", shelfChoice),
           el("button", { type: "button", id: "series-add-shelf", onclick: addShelfBook }, "Add")),
-        el("button", { type: "button", id: "series-also-by", onclick: syncAlsoBy }, "Sync “Also by” in every book")),
+        el("button", { type: "button", id: "series-also-by", onclick: syncAlsoBy }, "Sync “Also by” in every book"),
+        el("form", { id: "series-rename", onsubmit: renameSeries },
+          row(el("label", {}, "Rename the series to ", renameTo),
+            el("button", { type: "submit", id: "series-rename-button" }, "Rename…"))),
+        el("button", { type: "button", id: "series-delete", onclick: deleteSeries }, "Delete this series…"),
+        asking),
       el("div", { class: "series-companion-side" },
         el("form", { id: "companion-form", onsubmit: reviewCompanion },
           el("h4", {}, "Companion book from the series World"),

@@ -5,6 +5,7 @@ import * as ambientPanel from "./ambient-panel.js";
 import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
+import * as cloudPanel from "./cloud-panel.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
 import * as narrationPanel from "./narration-panel.js";
@@ -36,7 +37,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel, narrationPanel, pagePanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel, cloudPanel];
 
 const $ = (id) => document.getElementById(id);
 

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include "src/ambient_server/ambient_transport.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/fonts/catalogue/ambient_catalogue.hpp"
 #include "src/persistence/ambient/ambient_changes.hpp"
 #include "src/persistence/ambient/ambient_library.hpp"
+#include "src/persistence/ambient/ambient_playback_open.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -39,9 +41,84 @@ app::Answer ambient_library_change(app::Call& call) {
   if (!data) return make_error("ambient:write");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view = persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
+  auto view =
+      persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
   if (!view) return std::move(view).take_error();
   return app::record_answer(*view);
+}
+
+// The content type a library source is served as, from its file's extension in any letter case.
+std::optional<std::string> content_type_of(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {{"wav", "audio/wav"},
+                                                                         {"mp3", "audio/mpeg"},
+                                                                         {"m4a", "audio/mp4"},
+                                                                         {"aac", "audio/aac"},
+                                                                         {"flac", "audio/flac"}};
+  for (const auto& [known, type] : kTypes)
+    if (extension == known) return std::string(type);
+  return std::nullopt;
+}
+
+app::AmbientTransport& transport_of(app::Call& call) {
+  auto* transport = call.app().states().find<app::AmbientTransport>();
+  if (!transport) throw std::logic_error("the ambient transport is not registered");
+  return *transport;
+}
+
+// The request is registered before its file is opened, so a newer request that registers
+// meanwhile wins; every failure after the registration releases it again.
+app::Answer ambient_source_url(app::Call& call) {
+  const auto revision = call.arg<std::uint64_t>("revision");
+  const auto id = call.arg<std::string>("id");
+  const auto request = call.arg<std::string>("request");
+  app::AmbientTransport& transport = transport_of(call);
+  if (auto registered = ambient_server::register_ambient_request(transport, request); !registered)
+    return std::move(registered).take_error();
+  auto url = [&]() -> Result<std::string> {
+    auto data = platform::application_data_folder();
+    if (!data) return make_error("ambient:read");
+    auto music = music_folder();
+    if (!music) return std::move(music).take_error();
+    auto opened = persistence::open_selected_ambient_source(*data, revision, id, *music,
+                                                            fonts::find_ambient_catalogue_track);
+    if (!opened) return std::move(opened).take_error();
+    const auto type = content_type_of(opened->canonical);
+    if (!type) return make_error("ambient:unsupported");
+    return ambient_server::start_ambient_stream(transport, request, *type, std::move(opened->file));
+  }();
+  if (!url) {
+    ambient_server::release_ambient_request(transport, request);
+    return std::move(url).take_error();
+  }
+  return app::json_answer(json::Value(*url));
+}
+
+app::Answer focus_desk_music_url(app::Call& call) {
+  const auto id = call.arg<std::string>("id");
+  const auto request = call.arg<std::string>("request");
+  app::AmbientTransport& transport = transport_of(call);
+  if (auto registered = ambient_server::register_ambient_request(transport, request); !registered)
+    return std::move(registered).take_error();
+  auto url = [&]() -> Result<std::string> {
+    auto music = music_folder();
+    if (!music) return std::move(music).take_error();
+    auto file = persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track);
+    if (!file) return std::move(file).take_error();
+    return ambient_server::start_ambient_stream(transport, request, "audio/mpeg", std::move(file).value());
+  }();
+  if (!url) {
+    ambient_server::release_ambient_request(transport, request);
+    return std::move(url).take_error();
+  }
+  return app::json_answer(json::Value(*url));
+}
+
+app::Answer ambient_source_release(app::Call& call) {
+  ambient_server::release_ambient_request(transport_of(call), call.arg<std::string>("request"));
+  return app::null_answer();
 }
 
 }  // namespace
@@ -54,6 +131,9 @@ void register_ambient_commands(app::AppContext& app) {
   });
   app::register_command(app, "ambient_library_load", ambient_library_load);
   app::register_command(app, "ambient_library_change", ambient_library_change);
+  app::register_command(app, "ambient_source_url", ambient_source_url);
+  app::register_command(app, "focus_desk_music_url", focus_desk_music_url);
+  app::register_command(app, "ambient_source_release", ambient_source_release);
 }
 
 }  // namespace sorvel::commands

@@ -1,4 +1,4 @@
-// The ambient sound library of the writing desk: loading it with the sources that cannot play.
+// The ambient sound of the writing desk: the library, and the loopback URL that plays a sound.
 #pragma once
 
 #include "src/app/app_context.hpp"

@@ -53,9 +53,11 @@ std::string lower_extension(const fs::path& path) {
 
 Result<ProbedAudioFile> probe_ambient_audio_file(const std::string& path) {
   if (!fs::path(path).is_absolute()) return make_error("ambient:localOnly");
+  // A link is refused as given: its canonical form would no longer show it.
+  struct stat given {};
+  if (::lstat(path.c_str(), &given) == 0 && S_ISLNK(given.st_mode)) return make_error("ambient:unsupported");
   auto canonical = canonical_path(path);
   if (!canonical) return make_error("ambient:missing");
-  // The canonical path holds no link.
   OpenOutcome opened = open_for_reading(*canonical, Links::Refuse, kLargest);
   switch (opened.problem) {
     case OpenProblem::None:

@@ -50,7 +50,9 @@ Result<fs::path> shared_blocks_path() {
   return *home / ".sorvel" / "shared-blocks.json";
 }
 
-Result<std::vector<model::SharedBlock>> read_shared_blocks(const fs::path& path) { return load_shared_blocks(path); }
+Result<std::vector<model::SharedBlock>> read_shared_blocks(const fs::path& path) {
+  return load_shared_blocks(path);
+}
 
 Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks) {
@@ -65,17 +67,20 @@ Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& 
   return stale;
 }
 
+model::AlsoByEntry also_by_entry_from_book(const model::BookMetadata& meta) {
+  model::AlsoByEntry entry;
+  entry.title = meta.title;
+  if (meta.series) entry.series = meta.series->name;
+  entry.store_links = meta.store_links;
+  return entry;
+}
+
 std::vector<model::AlsoByEntry> also_by_list_for_member(const std::vector<Result<MemberBook>>& members,
                                                         std::size_t index) {
   std::vector<model::AlsoByEntry> entries;
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (i == index || !members[i]) continue;
-    const model::BookMetadata& meta = members[i]->book.metadata;
-    model::AlsoByEntry entry;
-    entry.title = meta.title;
-    if (meta.series) entry.series = meta.series->name;
-    entry.store_links = meta.store_links;
-    entries.push_back(std::move(entry));
+    entries.push_back(also_by_entry_from_book(members[i]->book.metadata));
   }
   return entries;
 }

@@ -30,8 +30,11 @@ Result<std::vector<model::SharedBlock>> read_shared_blocks(const std::filesystem
 Result<std::vector<std::string>> stale_shared_blocks_of_book(const model::Book& book,
                                                              const std::vector<model::SharedBlock>& blocks);
 
-// One entry per other member that loaded, in member order: its title, its series name and its
-// store links.
+// The "Also by" entry another member's metadata gives: its title, its series name and its store
+// links.
+model::AlsoByEntry also_by_entry_from_book(const model::BookMetadata& meta);
+
+// One entry per other member that loaded, in member order.
 std::vector<model::AlsoByEntry> also_by_list_for_member(const std::vector<Result<MemberBook>>& members,
                                                         std::size_t index);
 

@@ -2,9 +2,8 @@
 
 #include <system_error>
 
-#include "src/persistence/files/folder_walks.hpp"
-
 #include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -18,13 +17,20 @@ Result<MemberBook> load_member_book(const fs::path& folder) {
     return make_error(
         "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
         "project.");
+  if (auto r = refuse_branch_member(folder, loaded->book.metadata.experimental_branch); !r)
+    return std::move(r).take_error();
+  return MemberBook{std::move(loaded->manifest), std::move(loaded->book)};
+}
+
+Result<void> refuse_branch_member(const fs::path& folder,
+                                  const std::optional<model::ExperimentalBranch>& branch) {
   std::error_code ec;
   const bool branch_marker = folder.has_parent_path() && fs::exists(folder.parent_path() / "branch.json", ec);
-  if (loaded->book.metadata.experimental_branch || branch_marker)
+  if (branch || branch_marker)
     return make_error(
         "An experimental branch cannot be a canonical series member. Remove it from this series and review "
         "its selected changes from the original book instead.");
-  return MemberBook{std::move(loaded->manifest), std::move(loaded->book)};
+  return {};
 }
 
 std::optional<std::string> latest_export_time(const fs::path& folder) {
@@ -49,7 +55,7 @@ std::optional<std::string> latest_export_time(const fs::path& folder) {
   return format_timestamp(*newest);
 }
 
-model::MatchValues member_match_values(const model::Book& book) {
+model::MatchValues collect_match_values(const model::Book& book) {
   const model::BookMetadata& meta = book.metadata;
   const model::PrintExportSettings& print = book.export_settings.print;
   const model::PageSettings& page = print.page_settings;
@@ -97,7 +103,7 @@ std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<mod
       row.error = member.error();
     } else {
       row.title = member->book.metadata.title;
-      row.values = member_match_values(member->book);
+      row.values = collect_match_values(member->book);
     }
     rows.push_back(std::move(row));
   }

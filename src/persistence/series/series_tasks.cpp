@@ -143,9 +143,9 @@ Result<void> check_book_project_folder(const fs::path& folder) {
   }
   auto text = read_file(folder / "book.json", FileKind::Book);
   if (!text) return make_error("That project has no readable book.json file.");
-  if (!json::read_text<model::Book>(*text))
-    return make_error("The book file in that project could not be read as a valid book.");
-  return {};
+  auto book = json::read_text<model::Book>(*text);
+  if (!book) return make_error("The book file in that project could not be read as a valid book.");
+  return refuse_branch_member(without_trailing_separators(folder), book->metadata.experimental_branch);
 }
 
 namespace {
@@ -173,7 +173,8 @@ Result<model::Series> series_add_book_task(const fs::path& registry, std::string
   model::Series* found = find_series(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   for (const model::SeriesBookRef& book : found->books) {
-    if (paths_equivalent(book.project_path, project_path)) return make_error("That book is already in this series.");
+    if (paths_equivalent(book.project_path, project_path))
+      return make_error("That book is already in this series.");
   }
   model::SeriesBookRef added;
   added.project_path = std::string(project_path);
@@ -197,8 +198,9 @@ Result<model::Series> series_reorder_task(const fs::path& registry, std::string_
   std::vector<model::SeriesBookRef> pool = found->books;
   std::vector<model::SeriesBookRef> ordered;
   for (const std::string& path : ordered_paths) {
-    auto it = std::find_if(pool.begin(), pool.end(),
-                           [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, path); });
+    auto it = std::find_if(pool.begin(), pool.end(), [&](const model::SeriesBookRef& b) {
+      return paths_equivalent(b.project_path, path);
+    });
     if (it == pool.end()) return make_error(std::string(kMismatch));
     ordered.push_back(std::move(*it));
     pool.erase(it);

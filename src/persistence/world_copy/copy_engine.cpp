@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
@@ -106,33 +110,46 @@ struct CopyContext {
   }
 
   // Wiki references "[[ID|label]]" and "[[ID]]" follow the entry to its copy or chosen entry;
-  // a detached one leaves its label (or the source entry's name) as plain text.
+  // a detached one leaves its label (or the source entry's name) as plain text, its punctuation
+  // escaped so that it cannot become Markdown. References are those the World's own scanner
+  // finds, so code spans, fenced blocks and images stay as written.
   Result<std::string> rewrite_text(const std::string& text) {
-    if (text.size() > 2 * 1024 * 1024) return make_error("A copied text exceeds the 2 MiB reference limit.");
-    std::string out;
-    std::size_t at = 0;
-    while (true) {
-      const std::size_t open = text.find("[[", at);
-      const std::size_t close = open == std::string::npos ? open : text.find("]]", open + 2);
-      if (open == std::string::npos || close == std::string::npos) break;
-      const std::string inner = text.substr(open + 2, close - open - 2);
-      const std::size_t bar = inner.find('|');
-      const std::string id = inner.substr(0, bar);
-      const std::string label = bar == std::string::npos ? std::string() : inner.substr(bar + 1);
-      out.append(text, at, open - at);
-      if (id.empty() || id.find('[') != std::string::npos) {
-        out.append(text, open, close + 2 - open);
-      } else {
-        auto mapped = map_reference(id);
-        if (!mapped) return std::move(mapped).take_error();
-        if (*mapped)
-          out += "[[" + **mapped + (bar == std::string::npos ? "" : "|" + label) + "]]";
-        else
-          out += label.empty() ? display_name(id) : label;
+    auto found = find_wiki_references(text, false);
+    if (!found) return std::move(found).take_error();
+    struct Replacement {
+      std::uint64_t start, end;
+      std::string with;
+    };
+    std::vector<Replacement> replacements;
+    for (const WikiReference& reference : *found) {
+      auto mapped = map_reference(reference.entry_id);
+      if (!mapped) return std::move(mapped).take_error();
+      if (*mapped) {
+        replacements.push_back({reference.id_start, reference.id_end, **mapped});
+        continue;
       }
-      at = close + 2;
+      if (!reference.whole)
+        return make_error(
+            "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
+            "dependency.");
+      const std::string label = reference.label.empty() ? display_name(reference.entry_id) : reference.label;
+      std::string escaped;
+      for (char c : label) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126))
+          escaped += '\\';
+        escaped += c;
+      }
+      replacements.push_back({reference.start, reference.end, std::move(escaped)});
     }
-    out.append(text, at, std::string::npos);
+    std::stable_sort(replacements.begin(), replacements.end(),
+                     [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i + 1 < replacements.size(); ++i)
+      if (replacements[i].end > replacements[i + 1].start)
+        return make_error("Overlapping Wiki references need repair before copying.");
+    std::string out = text;
+    for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)
+      out.replace(it->start, it->end - it->start, it->with);
     return out;
   }
 };
@@ -220,6 +237,58 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
     if (by_entry->as_object().contains(owner))
       return make_error("The independent copy account identity already exists; review a new operation.");
     by_entry->as_object().insert_or_assign(owner, json::Value(std::move(list)));
+  }
+  return {};
+}
+
+// Every answer a copy carries must fit the property the destination declares for it.
+Result<void> validate_copied_answers(const model::World& world, const std::set<std::string>& copies) {
+  for (const model::WorldEntity& entry : world.entities) {
+    if (!copies.contains(entry.id)) continue;
+    const model::WorldPropertyTemplate* found = nullptr;
+    for (const model::WorldPropertyTemplate& candidate : world.property_templates)
+      if (candidate.kind == entry.kind) {
+        found = &candidate;
+        break;
+      }
+    for (const auto& [key, answer] : entry.fields) {
+      if (trimmed(answer).empty()) continue;
+      const model::WorldProperty* property = nullptr;
+      if (found)
+        for (const model::WorldProperty& candidate : found->fields)
+          if (candidate.id == key) property = &candidate;
+      if (!property) return make_error("A copied answer has no property definition.");
+      const std::string value = trimmed(answer);
+      bool fits = true;
+      switch (property->type) {
+        case model::WorldPropertyType::text:
+          break;
+        case model::WorldPropertyType::number:
+        case model::WorldPropertyType::date: {
+          char* end = nullptr;
+          const double number = std::strtod(value.c_str(), &end);
+          fits = end == value.c_str() + value.size() && std::isfinite(number) &&
+                 value.find_first_of("xXnN") == std::string::npos;
+          if (fits && property->type == model::WorldPropertyType::date)
+            fits = std::trunc(number) == number && std::fabs(number) <= 9007199254740991.0;
+          break;
+        }
+        case model::WorldPropertyType::select:
+          fits = std::find(property->options.begin(), property->options.end(), answer) !=
+                 property->options.end();
+          break;
+        case model::WorldPropertyType::entity:
+          fits =
+              std::any_of(world.entities.begin(), world.entities.end(), [&](const model::WorldEntity& other) {
+                return other.id == answer &&
+                       (property->entity_kind.empty() || other.kind == property->entity_kind);
+              });
+          break;
+      }
+      if (!fits)
+        return make_error("The answer to \u2018" + property->label + "\u2019 on \u2018" + entry.name +
+                          "\u2019 does not match its property type. Correct it before copying.");
+    }
   }
   return {};
 }
@@ -619,6 +688,9 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
   if (auto r = check_world_identities(result); !r) return std::move(r).take_error();
   auto typed = model::deserialize_world_value_ref(result);
   if (!typed) return make_error("The independent copy would be invalid: " + typed.error());
+  std::set<std::string> copies;
+  for (const auto& [from, to] : context.entry_map) copies.insert(to);
+  if (auto r = validate_copied_answers(*typed, copies); !r) return std::move(r).take_error();
   std::uint64_t version = 37;
   if (const json::Value* stated = result.find("schemaVersion"); stated && stated->is_integer())
     version = std::max<std::uint64_t>(version, stated->as_uint());

@@ -256,6 +256,9 @@ Result<IndependentCopyReview> build_independent_copy_review(const fs::path& sour
   }
   for (const auto& [path, bytes] : review.images)
     digests.push_back(json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
+  // The review's revision names both folders in JSON text, which only Unicode paths can be.
+  if (!json::is_valid_utf8(source->folder.string()) || !json::is_valid_utf8(destination->folder.string()))
+    return make_error("path contains invalid UTF-8 characters");
   auto request_value = json::parse(write_copy_request_json(request));
   const json::Value inputs(json::Array{json::Value(source->revision), json::Value(destination->revision),
                                        json::Value(source->folder.string()),

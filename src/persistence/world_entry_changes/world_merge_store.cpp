@@ -155,6 +155,8 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
     return make_error("Choose two entries with nonempty identities before merging.");
   if (!request.merge && blank(S))
     return make_error("Choose an entry with a nonempty identity before deleting.");
+  if (auto book = model::deserialize_book_value(manuscript); !book)
+    return make_error("Cannot inspect manuscript references: " + book.error());
   Value copy = manuscript;
   std::vector<ManuscriptEntryReference> selected;
   for (ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
@@ -162,6 +164,7 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
       selected.push_back(std::move(r));
   for (const ManuscriptEntryReference& r : selected) {
     const std::size_t slash = r.path.rfind('/');
+    if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
     if (!parent || !parent->is_object())
       return make_error("A manuscript reference location changed during planning.");
@@ -192,7 +195,8 @@ std::string kept_key(const WorldOwnerInspection& inspection, const fs::path& reg
                      const std::string& source_revision, const ChangeRequest& request,
                      const std::string& prepared_at) {
   std::string key = inspection.world_file.string();
-  for (const std::string& part : {registry.string(), source_revision, request.history(), request.json(), prepared_at})
+  for (const std::string& part :
+       {registry.string(), source_revision, request.history(), request.json(), prepared_at})
     key += '\0' + part;
   return key;
 }
@@ -223,7 +227,8 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (inspection_revision(*inspection) != source_revision)
     return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
   if (use_kept) {
-    if (auto kept = take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
+    if (auto kept =
+            take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
       kept->inspection = std::move(*inspection);
       return std::move(*kept);
     }
@@ -354,7 +359,11 @@ Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const s
   auto committed = commit_file_transaction(*journal, inspection.roots, files, directories);
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
-  if (info->has_value()) return committed;
+  // A journal left behind is recovery's to finish: the markers stay and the change is not done.
+  if (info->has_value()) {
+    if (committed) return make_error("Entry merge recovery is still pending.");
+    return committed;
+  }
   if (auto removed = remove_entry_merge_markers(*marker); !removed) return removed;
   return committed;
 }
@@ -558,6 +567,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   if (!entries) return std::move(entries).take_error();
   for (const FolderEntry& entry : *entries) {
     const std::string& name = entry.name;
+    if (!json::is_valid_utf8(name)) return make_error("Invalid entry change history filename");
     auto id = canonical_uuid(name);
     if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
     if (items.size() >= 1000)

@@ -15,6 +15,7 @@
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world_markdown/outside/outside_notes.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -208,15 +209,29 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   return std::move(*record);
 }
 
+static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loaded,
+                                               const MarkdownImportRequest& request) {
+  std::string joined = request.format == "markdown" ? std::string() : request.format + ":";
+  for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
+  if (request.format == "markdown") {
+    auto sources = collect_markdown_sources(request.sources);
+    if (!sources) return std::move(sources).take_error();
+    return plan_markdown_import(loaded.value, *sources, request.choices, joined);
+  }
+  auto outside = read_outside_notes(request.format, request.sources);
+  if (!outside) return std::move(outside).take_error();
+  auto plan = plan_markdown_import(loaded.value, outside->sources, request.choices, joined);
+  if (!plan) return plan;
+  plan->source_kind = request.format;
+  plan->source_report = std::move(outside->report);
+  return plan;
+}
+
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request) {
   auto guard = storage_lock();
   auto loaded = load_world_for_markdown_import(request.world_file, request.expected);
   if (!loaded) return std::move(loaded).take_error();
-  auto sources = collect_markdown_sources(request.sources);
-  if (!sources) return std::move(sources).take_error();
-  std::string joined;
-  for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
-  return plan_markdown_import(loaded->value, *sources, request.choices, joined);
+  return plan_request(*loaded, request);
 }
 
 Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
@@ -224,11 +239,7 @@ Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& r
   auto guard = storage_lock();
   auto loaded = load_world_for_markdown_import(request.world_file, request.expected);
   if (!loaded) return std::move(loaded).take_error();
-  auto sources = collect_markdown_sources(request.sources);
-  if (!sources) return std::move(sources).take_error();
-  std::string joined;
-  for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
-  auto plan = plan_markdown_import(loaded->value, *sources, request.choices, joined);
+  auto plan = plan_request(*loaded, request);
   if (!plan) return std::move(plan).take_error();
   if (!plan->can_import || plan->revision != revision)
     return make_error("The source, choices or World changed. Review before importing.");

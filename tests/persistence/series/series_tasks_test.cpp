@@ -130,6 +130,22 @@ TEST_F(SeriesTasks, ProjectFolderChecks) {
             "The book file in that project could not be read as a valid book.");
   testing::write_text(root() / "bare.bookproj" / "book.json", testing::book_text());
   EXPECT_TRUE(check_book_project_folder(root() / "bare.bookproj"));
+  // The extension is matched exactly, and a project without a manifest is still refused as a
+  // branch's working copy when the folder around it holds the branch record.
+  fs::create_directories(root() / "LOUD.BOOKPROJ");
+  testing::write_text(root() / "LOUD.BOOKPROJ" / "book.json", testing::book_text());
+  EXPECT_EQ(check_book_project_folder(root() / "LOUD.BOOKPROJ").error(),
+            "That folder is not a Sorvel project (.bookproj).");
+  const fs::path branch_copy = root() / "try-out" / "Draft.bookproj";
+  fs::create_directories(branch_copy);
+  testing::write_text(branch_copy / "book.json", testing::book_text());
+  testing::write_text(root() / "try-out" / "branch.json", "{}");
+  for (const fs::path& spelling : {branch_copy, branch_copy / ""}) {
+    EXPECT_EQ(check_book_project_folder(spelling).error(),
+              "An experimental branch cannot be a canonical series member. Remove it from this series and "
+              "review its selected changes from the original book instead.")
+        << spelling;
+  }
   testing::write_text(book / "manifest.json", "[");
   EXPECT_EQ(check_book_project_folder(book).error(),
             "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "

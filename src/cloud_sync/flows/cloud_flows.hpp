@@ -1,0 +1,93 @@
+// The cloud commands' work: upload of a book as the next cloud revision under an operation id
+// (repeatable through the retry area), update of a local book from the current cloud revision
+// (through the crash-safe swap), restore of a cloud book as a new book folder, discard of a kept
+// operation and the local fingerprint. Each answers its result or the `CloudError` to show.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+#include "model/book/book.hpp"
+#include "src/cloud_sync/cloud_transport.hpp"
+
+namespace sorvel::cloud_sync {
+
+struct UploadInput {
+  std::string projectPath;
+  std::string backendUrl;
+  std::string token;
+  std::string cloudBookId;
+  std::uint64_t baseRevision = 0;
+  std::string operationId;
+  std::string accountId;
+};
+SORVEL_JSON_RECORD(UploadInput);
+
+struct CloudUploadResult {
+  CloudBookMetadata cloud;  // written at the top level
+  std::optional<std::string> local_fingerprint;
+};
+SORVEL_JSON_RECORD(CloudUploadResult);
+
+struct RestoreInput {
+  std::string backendUrl;
+  std::string token;
+  std::string cloudBookId;
+  std::uint64_t revision = 0;
+  std::string accountId;
+  std::optional<std::string> parentDir;
+};
+SORVEL_JSON_RECORD(RestoreInput);
+
+struct UpdateInput {
+  std::string projectPath;
+  std::string expectedFingerprint;
+  std::string projectId;
+  std::optional<bool> protectLocalEdits;
+  RestoreInput cloud;  // its keys at the same level
+};
+SORVEL_JSON_RECORD(UpdateInput);
+
+struct DiscardInput {
+  std::string accountId;
+  std::string operationId;
+};
+SORVEL_JSON_RECORD(DiscardInput);
+
+struct CloudUpdateResult {
+  std::string path;
+  model::ProjectManifest manifest;
+  model::Book book;
+  CloudBookMetadata cloud;
+  std::string local_fingerprint;
+  std::string backup_path;
+};
+SORVEL_JSON_RECORD(CloudUpdateResult);
+
+struct CloudRestoreResult {
+  std::string path;
+  model::ProjectManifest manifest;
+  model::Book book;
+  CloudBookMetadata cloud;
+  std::string local_fingerprint;
+};
+SORVEL_JSON_RECORD(CloudRestoreResult);
+
+// Where the work runs: the application data folder and how requests reach the service.
+struct CloudContext {
+  std::filesystem::path data_folder;
+  CloudTransport transport;
+};
+
+CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, const UploadInput& input);
+CloudOutcome<CloudUpdateResult> update_local_book_from_cloud(const CloudContext& context,
+                                                             const UpdateInput& input);
+CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context, const RestoreInput& input);
+CloudOutcome<CloudOk> discard_cloud_operation(const std::filesystem::path& data_folder,
+                                              const DiscardInput& input);
+CloudOutcome<std::string> local_fingerprint_of_book(const std::filesystem::path& book_folder);
+
+}  // namespace sorvel::cloud_sync

@@ -1,0 +1,119 @@
+#include "src/collab_net/relay_host.hpp"
+
+#include <map>
+
+#include "src/collab_relay/relay_address.hpp"
+#include "src/collab_relay/relay_messages.hpp"
+
+namespace sorvel::collab {
+
+namespace {
+
+class RelayGuestSink : public GuestSink {
+ public:
+  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay)
+      : id_(std::move(id)), relay_(std::move(relay)) {}
+  void send(std::string frame) override {
+    RelayMsg msg;
+    msg.kind = RelayKind::ToGuest;
+    msg.guest_id = id_;
+    msg.frame = std::move(frame);
+    relay_->send(write_relay_msg(msg));
+  }
+  void close() override {
+    RelayMsg msg;
+    msg.kind = RelayKind::DropGuest;
+    msg.guest_id = id_;
+    relay_->send(write_relay_msg(msg));
+  }
+
+ private:
+  std::string id_;
+  std::shared_ptr<WsConnection> relay_;
+};
+
+}  // namespace
+
+CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
+                                        const std::string& token, const std::string& host_name,
+                                        const std::string& book_title, const ConnectionOptions& options) {
+  const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
+  auto checked = check_relay_address(relay_address, relay_plain_loopback_allowed());
+  if (!checked) return unavailable;
+  const RelayEndpoint* endpoint = &*checked;
+  const SteadyTime start = options.clock();
+  WsAddress address{endpoint->secure, endpoint->host, endpoint->port, endpoint->path};
+  auto opened = connect_ws(runtime.io(), address, kRoomOpenLimit, options);
+  auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+  if (!connection) return unavailable;
+  auto relay = *connection;
+  RelayMsg open;
+  open.kind = RelayKind::OpenRoom;
+  open.token = token;
+  open.name = host_name;
+  open.book_title = book_title;
+  relay->send(write_relay_msg(open));
+  const SteadyTime until = std::min(options.clock() + kRoomAnswerWait, start + kRoomOpenLimit);
+  std::string answer;
+  for (;;) {
+    auto status = relay->inbound().pop(answer, std::chrono::steady_clock::now() + options.clock_poll);
+    if (status == InboundQueue::Status::Frame) break;
+    if (status == InboundQueue::Status::Ended || options.clock() >= until) {
+      relay->abort();
+      return unavailable;
+    }
+  }
+  auto msg = parse_relay_msg(answer);
+  if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
+  relay->abort();
+  if (msg && msg->kind == RelayKind::RoomErr) return CollabError::of(relay_refusal_kind(msg->reason));
+  return unavailable;
+}
+
+RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
+    : server_(std::move(server)), relay_(std::move(relay)) {}
+
+void RelayHost::start() {
+  task_ = std::thread([self = shared_from_this()] { self->run(); });
+}
+
+void RelayHost::run() {
+  HostSession& session = *server_->session();
+  std::map<std::string, std::shared_ptr<InboundQueue>> guests;
+  for (;;) {
+    if (session.ended()) break;
+    std::string text;
+    auto status =
+        relay_->inbound().pop(text, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    if (status == InboundQueue::Status::TimedOut) continue;
+    if (status == InboundQueue::Status::Ended) break;
+    auto msg = parse_relay_msg(text);
+    if (!msg) continue;
+    if (msg->kind == RelayKind::RoomErr) break;
+    if (msg->kind == RelayKind::GuestArrived) {
+      auto inbound = std::make_shared<InboundQueue>();
+      if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
+      guests[msg->guest_id] = inbound;
+      server_->serve(inbound, "relay:" + msg->guest_id,
+                     std::make_shared<RelayGuestSink>(msg->guest_id, relay_));
+    } else if (msg->kind == RelayKind::FromGuest) {
+      if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
+    } else if (msg->kind == RelayKind::GuestGone) {
+      if (auto it = guests.find(msg->guest_id); it != guests.end()) {
+        it->second->finish();
+        guests.erase(it);
+      }
+    }
+  }
+  // Stopping the session queued the guests' ended frames and dropGuest notices before this.
+  relay_->close();
+  if (!session.ended()) stop_host_session(session);
+  for (auto& [id, inbound] : guests) inbound->finish();
+}
+
+void RelayHost::shut_down() {
+  if (task_.joinable() && task_.get_id() != std::this_thread::get_id()) task_.join();
+  server_->shut_down();
+}
+
+}  // namespace sorvel::collab

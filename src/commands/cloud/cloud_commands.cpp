@@ -1,0 +1,143 @@
+#include "src/commands/cloud/cloud_commands.hpp"
+
+#include "json/text.hpp"
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/cloud_sync/cloud_settings.hpp"
+#include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/persistence/cloud_archive/cloud_size_report.hpp"
+#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace cs = sorvel::cloud_sync;
+namespace fs = std::filesystem;
+
+std::string error_text(const cs::CloudError& error) {
+  return json::write_compact(cs::cloud_error_value(error));
+}
+
+app::Answer reject(std::string detail) {
+  return make_error(error_text(cs::cloud_error_from_text(std::move(detail))));
+}
+
+template <class T>
+app::Answer answer_of(const cs::CloudOutcome<T>& outcome) {
+  if (!outcome) return make_error(error_text(outcome.error()));
+  return app::record_answer(outcome.value());
+}
+
+// Runs the work on the blocking pool; work that does not complete answers `interrupted`.
+app::Answer on_pool(app::Call& call, std::string interrupted, std::function<app::Answer()> work) {
+  auto done = std::make_shared<bool>(false);
+  auto result =
+      call.app().runtime().run_blocking<std::string>([work = std::move(work), done]() -> Result<std::string> {
+        auto answer = work();
+        *done = true;
+        return answer;
+      });
+  if (!*done) return reject(std::move(interrupted));
+  return result;
+}
+
+Result<cs::CloudContext> cloud_context() {
+  auto folder = platform::application_data_folder();
+  if (!folder) return std::move(folder).take_error();
+  cs::CloudContext context;
+  context.data_folder = *folder;
+  context.transport.hosts = cs::approved_hosts(cs::read_cloud_settings(*folder));
+  return context;
+}
+
+app::Answer cloud_upload_snapshot(app::Call& call) {
+  auto input = call.arg<cs::UploadInput>("input");
+  auto context = cloud_context();
+  if (!context) return reject(context.error());
+  return on_pool(call, "Cloud sync was interrupted. Your local book is safe.",
+                 [input, context = *context] { return answer_of(cs::upload_cloud_book(context, input)); });
+}
+
+app::Answer cloud_update_snapshot(app::Call& call) {
+  auto input = call.arg<cs::UpdateInput>("input");
+  auto context = cloud_context();
+  if (!context) return reject(context.error());
+  return on_pool(
+      call, "The Cloud update was interrupted. Reopen the book to recover it.",
+      [input, context = *context] { return answer_of(cs::update_local_book_from_cloud(context, input)); });
+}
+
+app::Answer cloud_restore_snapshot(app::Call& call) {
+  auto input = call.arg<cs::RestoreInput>("input");
+  auto context = cloud_context();
+  if (!context) return reject(context.error());
+  return on_pool(call, "Cloud restore was interrupted. Existing local books are safe.",
+                 [input, context = *context] { return answer_of(cs::restore_cloud_book(context, input)); });
+}
+
+app::Answer cloud_discard_pending_snapshot(app::Call& call) {
+  auto input = call.arg<cs::DiscardInput>("input");
+  auto context = cloud_context();
+  if (!context) return reject(context.error());
+  return on_pool(call, "Cloud retry cleanup was interrupted.", [input, folder = context->data_folder] {
+    auto done = cs::discard_cloud_operation(folder, input);
+    if (!done) return app::Answer(make_error(error_text(done.error())));
+    return app::null_answer();
+  });
+}
+
+app::Answer cloud_local_fingerprint(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  return on_pool(call, "Checking the local book was interrupted.", [project] {
+    auto fingerprint = cs::local_fingerprint_of_book(project);
+    if (!fingerprint) return app::Answer(make_error(error_text(fingerprint.error())));
+    return app::string_answer(*fingerprint);
+  });
+}
+
+app::Answer cloud_local_book_exists(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  auto project_id = call.arg<std::string>("projectId");
+  return on_pool(call, "Checking the local book was interrupted.", [project, project_id] {
+    auto exists = persistence::cloud_update::local_book_exists(project, project_id);
+    if (!exists) return reject(exists.error());
+    return app::bool_answer(*exists);
+  });
+}
+
+app::Answer cloud_resolve_book_path(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  (void)call.arg<std::string>("projectId");
+  auto folder = platform::application_data_folder();
+  if (!folder) return reject(folder.error());
+  return on_pool(call, "Checking the local book was interrupted.",
+                 [project] { return app::string_answer(project); });
+}
+
+app::Answer cloud_size_report(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  return on_pool(call, "Book size review was interrupted.", [project] {
+    auto report = persistence::cloud_archive::build_cloud_size_report(project);
+    if (!report)
+      return app::Answer(
+          make_error(error_text(persistence::cloud_archive::local_error_to_cloud_error(report.error()))));
+    return app::record_answer(*report);
+  });
+}
+
+}  // namespace
+
+void register_cloud_commands(app::AppContext& app) {
+  persistence::cloud_update::install_cloud_update_recovery();
+  app::register_command(app, "cloud_upload_snapshot", cloud_upload_snapshot);
+  app::register_command(app, "cloud_update_snapshot", cloud_update_snapshot);
+  app::register_command(app, "cloud_restore_snapshot", cloud_restore_snapshot);
+  app::register_command(app, "cloud_discard_pending_snapshot", cloud_discard_pending_snapshot);
+  app::register_command(app, "cloud_local_fingerprint", cloud_local_fingerprint);
+  app::register_command(app, "cloud_local_book_exists", cloud_local_book_exists);
+  app::register_command(app, "cloud_resolve_book_path", cloud_resolve_book_path);
+  app::register_command(app, "cloud_size_report", cloud_size_report);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,299 @@
+#include "src/commands/collab/collab_commands.hpp"
+
+#include <thread>
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/managed_states.hpp"
+#include "src/collab_client/frame_codec.hpp"
+#include "src/collab_net/guest_client.hpp"
+#include "src/collab_net/host_server.hpp"
+#include "src/collab_net/relay_host.hpp"
+#include "src/collab_relay/relay_address.hpp"
+#include "src/collab_server/host_addresses.hpp"
+#include "src/collab_server/invitations.hpp"
+#include "src/persistence/projects/project_error.hpp"
+#include "src/persistence/projects/project_store.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+using namespace sorvel::collab;
+
+constexpr std::uint8_t kIdle = 0, kConnecting = 1, kHost = 2, kGuest = 3;
+
+struct LiveHost {
+  std::shared_ptr<HostSession> session;
+  std::shared_ptr<HostServer> server;
+  std::shared_ptr<RelayHost> relay;
+};
+
+struct LiveGuest {
+  std::shared_ptr<GuestClient> client;
+};
+
+app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
+
+// Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
+std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
+  std::lock_guard lock(state.mutex);
+  if (state.role == kHost) return CollabError::of(CollabErrorKind::AlreadyHosting);
+  if (state.role != kIdle) return CollabError::of(CollabErrorKind::InOtherSession);
+  state.role = kConnecting;
+  state.generation += 1;
+  state.events_generation = state.generation;
+  return state.generation;
+}
+
+void release_reservation(app::CollabState& state, std::uint64_t ticket) {
+  std::lock_guard lock(state.mutex);
+  if (state.generation == ticket && state.role == kConnecting) state.role = kIdle;
+}
+
+// Installs the role when the reservation still stands; false when it was abandoned.
+bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role,
+                  std::shared_ptr<void> live) {
+  std::lock_guard lock(state.mutex);
+  if (state.generation != ticket || state.role != kConnecting) return false;
+  state.role = role;
+  state.live = std::move(live);
+  state.live_session_open = true;
+  return true;
+}
+
+// Every event of one session goes through here: it reaches the front end only while that
+// session is the current one, and a guest session that ended by itself frees the role.
+EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
+  return [&app, &state, ticket](std::string_view name, json::Value payload) {
+    if (state.events_generation.load() != ticket) return;
+    (void)app::emit_event(app, name, payload);
+    if (name == "collab-session-closed") {
+      std::lock_guard lock(state.mutex);
+      if (state.generation == ticket && state.role == kGuest) {
+        state.role = kIdle;
+        state.live_session_open = false;
+        state.live.reset();
+      }
+    }
+  };
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return std::string(s);
+}
+
+void stop_live_host(const std::shared_ptr<LiveHost>& host) {
+  stop_host_session(*host->session);
+  if (host->relay) host->relay->shut_down();
+  host->server->shut_down();
+}
+
+app::Answer collab_host_start(app::Call& call) {
+  auto host_name = call.arg<std::string>("hostName");
+  auto project_path = call.arg<std::string>("projectPath");
+  auto code = call.optional_arg<std::string>("code");
+  auto token = call.optional_arg<std::string>("token");
+  auto& state = call.state<app::CollabState>("state");
+  auto reserved = reserve_role(state);
+  if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
+  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  auto events = session_events(call.app(), state, ticket);
+  auto refuse = [&](const CollabError& e) {
+    release_reservation(state, ticket);
+    return failed(e);
+  };
+  auto loaded = persistence::load_project(project_path);
+  if (!loaded.ok())
+    return refuse({CollabErrorKind::StartFailed, persistence::format_project_error(loaded.error()), 0, 0, 0});
+  const std::string title = loaded.value().book.metadata.title;
+  auto live = std::make_shared<LiveHost>();
+  CollabInvitation invitation;
+  NetRuntime& runtime = shared_net_runtime();
+  const std::string relay_token = token ? trimmed(*token) : std::string();
+  if (!relay_token.empty()) {
+    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title, {});
+    if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
+    auto& opened = std::get<RelayRoom>(room);
+    live->session = new_host_session(opened.code, host_name, title, events);
+    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
+    live->relay->start();
+    invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
+  } else {
+    auto checked = check_author_code(code.value_or(""));
+    if (!checked) return refuse({CollabErrorKind::StartFailed, checked.error(), 0, 0, 0});
+    live->session = new_host_session(*checked, host_name, title, events);
+    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    auto port = live->server->listen();
+    if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
+    invitation = lan_invitation(*checked, std::get<std::uint16_t>(port),
+                                probe_local_addresses(default_address_probes()));
+  }
+  if (!install_role(state, ticket, kHost, live)) {
+    stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
+    return failed(CollabError::of(CollabErrorKind::Cancelled));
+  }
+  return write_collab_invitation(invitation);
+}
+
+// Runs f with the hosted session under the role lock, or answers "not hosting".
+template <class F>
+app::Answer with_host(app::Call& call, F f) {
+  auto& state = call.state<app::CollabState>("state");
+  std::lock_guard lock(state.mutex);
+  if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
+  auto host = std::static_pointer_cast<LiveHost>(state.live);
+  CollabResult<std::monostate> done = f(*host->session);
+  if (auto* e = std::get_if<CollabError>(&done)) return failed(*e);
+  return app::null_answer();
+}
+
+app::Answer collab_host_send(app::Call& call) {
+  auto payload = call.arg<json::Value>("payload");
+  auto to = call.optional_arg<std::string>("to");
+  return with_host(call, [&](HostSession& s) { return host_send_payload(s, payload, to); });
+}
+
+app::Answer collab_host_kick(app::Call& call) {
+  auto guest_id = call.arg<std::string>("guestId");
+  return with_host(call, [&](HostSession& s) { return kick_guest(s, guest_id); });
+}
+
+app::Answer collab_host_stop(app::Call& call) {
+  auto& state = call.state<app::CollabState>("state");
+  std::shared_ptr<LiveHost> host;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.role == kConnecting) {
+      state.role = kIdle;
+      state.generation += 1;  // the start in progress is abandoned
+      state.events_generation = state.generation;
+      return app::null_answer();
+    }
+    if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
+    host = std::static_pointer_cast<LiveHost>(state.live);
+    state.live.reset();
+    state.role = kIdle;
+    state.live_session_open = false;
+  }
+  stop_live_host(host);
+  return app::null_answer();
+}
+
+app::Answer collab_join(app::Call& call) {
+  auto host = call.optional_arg<std::string>("host");
+  auto port = call.optional_arg<std::uint16_t>("port");
+  auto code = call.arg<std::string>("code");
+  auto name = call.arg<std::string>("name");
+  auto& state = call.state<app::CollabState>("state");
+  auto reserved = reserve_role(state);
+  if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
+  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  auto refuse = [&](const CollabError& e) {
+    release_reservation(state, ticket);
+    return failed(e);
+  };
+  if (host.has_value() != port.has_value())
+    return refuse(CollabError::unreadable("a session address needs both a host and a port, or neither"));
+  auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay_url(), code, name);
+  if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
+  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), {},
+                             session_events(call.app(), state, ticket));
+  if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
+  auto client = std::get<std::shared_ptr<GuestClient>>(joined);
+  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}))) {
+    client->close_session();
+    return failed(CollabError::of(CollabErrorKind::Cancelled));
+  }
+  const auto& who = client->joined();
+  return app::json_answer(json::Value(json::Object{{"selfId", json::Value(who.self_id)},
+                                                   {"hostName", json::Value(who.host_name)},
+                                                   {"bookTitle", json::Value(who.book_title)}}));
+}
+
+app::Answer collab_guest_send(app::Call& call) {
+  auto payload = call.arg<json::Value>("payload");
+  auto& state = call.state<app::CollabState>("state");
+  std::lock_guard lock(state.mutex);
+  if (state.role != kGuest) return failed(CollabError::of(CollabErrorKind::NotInSession));
+  auto sent = std::static_pointer_cast<LiveGuest>(state.live)->client->send_op(payload);
+  if (auto* e = std::get_if<CollabError>(&sent)) return failed(*e);
+  return app::null_answer();
+}
+
+app::Answer collab_leave(app::Call& call) {
+  bool drain = call.optional_arg<bool>("drain").value_or(false);
+  auto& state = call.state<app::CollabState>("state");
+  std::shared_ptr<GuestClient> client;
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.role == kConnecting) {
+      state.role = kIdle;
+      state.generation += 1;
+      state.events_generation = state.generation;
+      return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(json::Array{})}}));
+    }
+    if (state.role != kGuest) return failed(CollabError::of(CollabErrorKind::NotInSession));
+    client = std::static_pointer_cast<LiveGuest>(state.live)->client;
+  }
+  json::Array pending;
+  if (drain) {
+    // Waits up to two seconds for the host to confirm the edits that must not be lost.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      {
+        std::lock_guard lock(client->pending().mutex);
+        bool durable = false;
+        for (const auto& entry : client->pending().entries)
+          durable = durable || is_queued_operation_kind(entry.frame);
+        if (!durable || client->pending().closed || std::chrono::steady_clock::now() >= until) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  {
+    std::lock_guard lock(state.mutex);
+    auto live = std::static_pointer_cast<LiveGuest>(state.live);
+    if (state.role != kGuest || !live || live->client != client)
+      return failed(CollabError::of(CollabErrorKind::Cancelled));
+    if (drain)
+      for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
+    state.role = kIdle;
+    state.live_session_open = false;
+    state.live.reset();
+    state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
+  }
+  client->close_session();
+  return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(std::move(pending))}}));
+}
+
+app::Answer collab_status(app::Call& call) {
+  auto& state = call.state<app::CollabState>("state");
+  std::lock_guard lock(state.mutex);
+  CollabStatus status{"idle", {}};
+  if (state.role == kHost) {
+    status.role = "host";
+    status.participants = host_participants(*std::static_pointer_cast<LiveHost>(state.live)->session);
+  } else if (state.role == kGuest) {
+    status.role = "guest";
+    status.participants = std::static_pointer_cast<LiveGuest>(state.live)->client->participants();
+  }
+  return write_collab_status(status);
+}
+
+}  // namespace
+
+void register_collab_commands(app::AppContext& app) {
+  app::register_command(app, "collab_host_start", collab_host_start);
+  app::register_command(app, "collab_host_send", collab_host_send);
+  app::register_command(app, "collab_host_kick", collab_host_kick);
+  app::register_command(app, "collab_host_stop", collab_host_stop);
+  app::register_command(app, "collab_join", collab_join);
+  app::register_command(app, "collab_guest_send", collab_guest_send);
+  app::register_command(app, "collab_leave", collab_leave);
+  app::register_command(app, "collab_status", collab_status);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,114 @@
+// The collaboration commands of two applications on one machine: one hosts a book on the
+// local network, the other joins it with the invitation, and operations flow both ways.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "json/text.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "src/persistence/projects/project_folders.hpp"
+#include "tests/app/shell_fixture.hpp"
+
+namespace sorvel::app {
+namespace {
+
+struct Window {
+  Window() : app(2, 2) {
+    app.set_event_sink(&events);
+    app.shell = &shell;
+    StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    start_application(app, options);
+  }
+  Answer call(std::string name, std::string args = "{}") {
+    return invoke_and_wait(app, CommandRequest{std::move(name), std::move(args), false, nullptr});
+  }
+  // Waits for the event to have arrived n times (the guard only ends a hung run).
+  bool saw(std::string_view name, std::size_t n = 1) {
+    for (int i = 0; i < 12000; ++i) {
+      std::size_t count = 0;
+      for (const auto& e : events.events()) count += e.name == name;
+      if (count >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string last(std::string_view name) {
+    std::string out;
+    for (const auto& e : events.events())
+      if (e.name == name) out = e.payload_json;
+    return out;
+  }
+  RecordingEventSink events;
+  testing::FakeShell shell;
+  AppContext app;
+};
+
+TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-commands-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Salt Roads";
+  auto created = persistence::create_project_folder(root, "Salt Roads", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, guest;
+
+  EXPECT_EQ(
+      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                         created.value().folder.string() + R"(","code":"short"})")
+          .error(),
+      "The session could not be started: An invite code needs at least 8 letters or digits, with no spaces "
+      "or other marks.");
+  auto started =
+      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                         created.value().folder.string() + R"(","code":" salt2roads "})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto invitation = json::parse(started.value()).value();
+  EXPECT_EQ(invitation.find("code")->as_string(), "SALT2ROADS");
+  EXPECT_EQ(invitation.find("transport")->as_string(), "lan");
+  const auto port = invitation.find("port")->as_uint();
+
+  EXPECT_EQ(
+      guest.call("collab_join", R"({"host":"127.0.0.1","code":"SALT2ROADS","name":"Ines"})").error(),
+      "Something arrived that this version could not read: a session address needs both a host and a port, "
+      "or neither");
+  EXPECT_EQ(guest
+                .call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                         R"(,"code":"WRONG2CODE","name":"Ines"})")
+                .error(),
+            "That invite code did not match. Check it with whoever is hosting, then try again.");
+  auto joined = guest.call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                              R"(,"code":"salt2roads","name":" Ines "})");
+  ASSERT_TRUE(joined.ok()) << joined.error();
+  EXPECT_EQ(json::parse(joined.value()).value().find("bookTitle")->as_string(), "Salt Roads");
+  ASSERT_TRUE(host.saw("collab-guest-joined"));
+  EXPECT_EQ(guest.call("collab_host_start", R"({"hostName":"I","projectPath":"x"})").error(),
+            "You are in someone else's session. Leave it before you host your own.");
+
+  ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":{"kind":"commentOp","text":"Lovely"}})").ok());
+  ASSERT_TRUE(host.saw("collab-guest-op"));
+  EXPECT_NE(host.last("collab-guest-op").find("Lovely"), std::string::npos);
+  ASSERT_TRUE(host.call("collab_host_send", R"({"payload":{"kind":"insert","text":"Chapter"}})").ok());
+  ASSERT_TRUE(guest.saw("collab-session-event", 2));  // the participants, then the broadcast
+  EXPECT_NE(guest.last("collab-session-event").find("Chapter"), std::string::npos);
+
+  auto status = json::parse(guest.call("collab_status").value()).value();
+  EXPECT_EQ(status.find("role")->as_string(), "guest");
+  EXPECT_EQ(status.find("participants")->as_array().size(), 2u);
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
+
+  // The host's end reaches the guest, whose role is free again.
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  ASSERT_TRUE(guest.saw("collab-session-closed"));
+  EXPECT_NE(guest.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
+  EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  EXPECT_EQ(guest.call("collab_guest_send", R"({"payload":1})").error(), "You are not in a session.");
+  EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace sorvel::app

@@ -1,0 +1,281 @@
+// Upload, update and restore against a loopback HTTPS stand-in for the cloud service.
+#include <gtest/gtest.h>
+
+#include "src/cloud_sync/cloud_pending.hpp"
+#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/files/content_hash.hpp"
+#include "tests/cloud_sync/cloud_service_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace cs = sorvel::cloud_sync;
+namespace fs = std::filesystem;
+using archive::testing::FixtureEntry;
+
+constexpr const char* kBookId = "6f1c2f0e-8a43-4c1e-9d55-0f6b7e1a2b3c";
+
+class CloudService : public CloudServiceTest {
+ protected:
+  // Uploads the book as the first revision and restores it into `parent`, as on a new machine.
+  cs::CloudRestoreResult upload_and_restore(const fs::path& parent) {
+    auto uploaded =
+        cs::upload_cloud_book(context_, upload_input(kBookId, 0, "11111111-1111-4111-8111-111111111111"));
+    EXPECT_TRUE(uploaded.ok()) << (uploaded ? "" : uploaded.error().detail);
+    auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+    EXPECT_TRUE(restored.ok()) << (restored ? "" : restored.error().detail);
+    return restored ? *restored : cs::CloudRestoreResult{};
+  }
+
+  // Puts `bytes` in the cloud as the next revision, with metadata that matches them unless told.
+  void serve_snapshot(const std::string& bytes, std::uint64_t revision, std::optional<std::string> sha = {},
+                      std::optional<std::uint64_t> size = {}, bool omit_length = false) {
+    const fs::path folder = cloud_book_folder(kBookId);
+    fs::create_directories(folder);
+    write_text(folder / "snapshot.zip", bytes);
+    cs::CloudBookMetadata meta{kBookId,
+                               project_id(),
+                               "Tales",
+                               revision,
+                               sha.value_or(content_hash_hex(bytes)),
+                               size.value_or(bytes.size()),
+                               "2026-12-20T08:30:00+00:00"};
+    write_text(folder / "meta.json", json::write_compact(meta));
+    write_text(folder / "serve.json", omit_length ? R"({"omit_length":true})" : "{}");
+  }
+};
+
+TEST_F(CloudService, BookComesBackByteForByteThroughUploadRestoreAndUpdate) {
+  const auto restored = upload_and_restore(root() / "machine-two");
+  ASSERT_FALSE(restored.path.empty());
+  EXPECT_EQ(restored.cloud.revision, 1u);
+  EXPECT_EQ(folder_files(restored.path), folder_files(book_));
+  EXPECT_EQ(restored.local_fingerprint, *cloud_archive::local_book_fingerprint(book_));
+
+  // A second revision from the first machine reaches the second one through an update.
+  write_text(book_ / "notes" / "ideas.txt", "A dragon, certainly.\n");
+  auto second =
+      cs::upload_cloud_book(context_, upload_input(kBookId, 1, "22222222-2222-4222-8222-222222222222"));
+  ASSERT_TRUE(second.ok()) << second.error().detail;
+  EXPECT_EQ(second->cloud.revision, 2u);
+  cs::UpdateInput update{restored.path, restored.local_fingerprint, project_id(), false,
+                         restore_input(kBookId, 2, root())};
+  auto updated = cs::update_local_book_from_cloud(context_, update);
+  ASSERT_TRUE(updated.ok()) << updated.error().detail;
+  EXPECT_EQ(folder_files(restored.path), folder_files(book_));
+  EXPECT_EQ(updated->local_fingerprint, *cloud_archive::local_book_fingerprint(book_));
+  EXPECT_EQ(read_text(fs::path(updated->backup_path) / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+  // The scratch folders of the downloads are gone.
+  for (const auto& entry : fs::recursive_directory_iterator(context_.data_folder / "cloud-pending")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind("update-", 0), 0u) << name;
+    EXPECT_NE(name.rfind("download-", 0), 0u) << name;
+  }
+}
+
+TEST_F(CloudService, RetriedUploadWithItsOperationIdMakesOneRevision) {
+  const std::string operation = "33333333-3333-4333-8333-333333333333";
+  auto first = cs::upload_cloud_book(context_, upload_input(kBookId, 0, operation));
+  ASSERT_TRUE(first.ok()) << first.error().detail;
+  // The confirmation is lost on the way back: the record still waits for it and keeps the snapshot.
+  auto dir = cs::cloud_operation_dir(context_.data_folder, "author@example.org", operation);
+  ASSERT_TRUE(dir.ok());
+  auto record = cs::read_cloud_archive_manifest(*dir / "operation.json");
+  ASSERT_TRUE(record.ok());
+  record->receipt.reset();
+  ASSERT_TRUE(cs::preserve_cloud_retry_state(*dir / "operation.json", *record).ok());
+  fs::copy_file(cloud_book_folder(kBookId) / "snapshot.zip", *dir / "snapshot.zip");
+  write_text(book_ / "notes" / "ideas.txt", "Edited after the first attempt.\n");
+
+  // The retry, with the operation id in upper case and a renewed token accepted by the service.
+  std::string upper = operation;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  auto retried = cs::upload_cloud_book(context_, upload_input(kBookId, 0, upper));
+  ASSERT_TRUE(retried.ok()) << retried.error().detail;
+  EXPECT_EQ(retried->cloud, first->cloud);
+  EXPECT_EQ(retried->local_fingerprint, first->local_fingerprint);
+  auto meta = json::parse(read_text(cloud_book_folder(kBookId) / "meta.json"));
+  ASSERT_TRUE(meta.ok());
+  EXPECT_EQ(json::write_compact(*meta->find("revision")), "1");
+  int puts = 0;
+  for (const auto& request : requests()) puts += request.find("method")->as_string() == "PUT";
+  EXPECT_EQ(puts, 2);
+
+  // Once confirmed, further calls answer the receipt without a request; another base is refused.
+  auto again = cs::upload_cloud_book(context_, upload_input(kBookId, 0, operation));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->cloud, first->cloud);
+  auto other = cs::upload_cloud_book(context_, upload_input(kBookId, 1, operation));
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error().detail,
+            "This cloud operation belongs to a different snapshot. Keep its original retry settings.");
+  EXPECT_EQ(requests().size(), 2u);
+
+  // Discarding it (twice) lets the same operation pack and send the book anew.
+  cs::DiscardInput discard{"author@example.org", "{" + operation + "}"};
+  EXPECT_TRUE(cs::discard_cloud_operation(context_.data_folder, discard).ok());
+  EXPECT_TRUE(cs::discard_cloud_operation(context_.data_folder, discard).ok());
+  EXPECT_FALSE(fs::exists(*dir));
+}
+
+TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
+  const fs::path machine = root() / "machine-two";
+  const auto restored = upload_and_restore(machine);
+  ASSERT_FALSE(restored.path.empty());
+  const auto before = folder_files(restored.path);
+  const auto book = book_entries();
+  auto with = [&](std::vector<FixtureEntry> extra) {
+    auto entries = book;
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return archive::testing::make_zip(entries);
+  };
+  std::vector<FixtureEntry> many;
+  for (int i = 0; i < 100'001; ++i)
+    many.push_back({.name = "f" + std::to_string(i), .content = "", .deflate = false});
+  const std::string whole = archive::testing::make_zip(book);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> sha;
+    std::optional<std::uint64_t> size;
+    bool omit_length = false;
+    std::string code = "local_cloud_error";
+    std::string detail = "";  // its start
+  } cases[] = {
+      {"climbing entry", with({{.name = "../escaped.txt", .content = "x"}})},
+      {"link entry", with({{.name = "notes/link", .content = "/etc/passwd", .unix_mode = 0120777}})},
+      {"case duplicate",
+       with({{.name = "NOTES/IDEAS.TXT", .content = "x"}}),
+       {},
+       {},
+       false,
+       "local_cloud_error",
+       "Cloud archive has duplicate filenames."},
+      {"bomb",
+       with({{.name = "notes/bomb.txt", .content = std::string(16 << 20, '\0'), .declared_size = 10}}),
+       {},
+       {},
+       false,
+       "local_cloud_error",
+       "The package entry"},
+      {"100,001 entries",
+       archive::testing::make_zip(many),
+       {},
+       {},
+       false,
+       "local_cloud_error",
+       "Cloud archive contains more than 20,000 files and folders."},
+      {"wrong sha-256",
+       whole,
+       std::string(64, 'a'),
+       {},
+       false,
+       "local_cloud_error",
+       "Cloud snapshot integrity verification failed. Nothing was restored."},
+      {"larger than announced", whole, std::nullopt, whole.size() - 1, true, "local_cloud_error",
+       "Cloud snapshot integrity verification failed. Nothing was restored."},
+  };
+  std::uint64_t revision = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    serve_snapshot(c.bytes, ++revision, c.sha, c.size, c.omit_length);
+    cs::UpdateInput update{restored.path, restored.local_fingerprint, project_id(), true,
+                           restore_input(kBookId, revision, root())};
+    auto updated = cs::update_local_book_from_cloud(context_, update);
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error().code, c.code);
+    EXPECT_EQ(updated.error().detail.substr(0, c.detail.size()), c.detail);
+    EXPECT_EQ(folder_files(restored.path), before);
+    auto gate = persistence::cloud_update::recover_cloud_update(restored.path);
+    EXPECT_TRUE(gate.ok());
+    const fs::path fresh = root() / ("fresh-" + std::to_string(revision));
+    auto again = cs::restore_cloud_book(context_, restore_input(kBookId, revision, fresh));
+    ASSERT_FALSE(again.ok());
+    EXPECT_TRUE(!fs::exists(fresh) || folder_names(fresh).empty());
+    EXPECT_FALSE(fs::exists(root() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(machine.parent_path() / "escaped.txt"));
+  }
+  // Only the first book and the restored one are on this machine's shelf folder.
+  EXPECT_EQ(folder_names(machine).size(), 2u);  // the book and its recovery location
+}
+
+TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
+  for (const char* address : {"https://evil.test/", "https://api.cloud.test:8443/", "http://api.cloud.test/",
+                              "https://api.cloud.test.evil.test/"}) {
+    SCOPED_TRACE(address);
+    auto input = upload_input(kBookId, 0, "44444444-4444-4444-8444-444444444444");
+    input.backendUrl = address;
+    auto refused = cs::upload_cloud_book(context_, input);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().detail, "Cloud sync requires an approved secure Sorvel server.");
+    auto restore = restore_input(kBookId, 1, root() / "nowhere");
+    restore.backendUrl = address;
+    EXPECT_FALSE(cs::restore_cloud_book(context_, restore).ok());
+  }
+  EXPECT_TRUE(requests().empty());
+
+  // An approved name whose server cannot show that name's certificate gets no request at all.
+  cs::CloudContext other = context_;
+  other.transport.hosts.backend = "api.other.test";
+  other.transport.connect_to = "api.other.test:443:127.0.0.1:" + port_;
+  auto input = upload_input(kBookId, 0, "55555555-5555-4555-8555-555555555555");
+  input.backendUrl = "https://api.other.test/";
+  auto unverified = cs::upload_cloud_book(other, input);
+  ASSERT_FALSE(unverified.ok());
+  EXPECT_EQ(unverified.error().code, "network_error");
+  EXPECT_TRUE(requests().empty());
+
+  // A redirect is not followed: the one request the stand-in saw carried the token to itself.
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "66666666-6666-4666-8666-666666666666")).ok());
+  write_text(cloud_book_folder(kBookId) / "serve.json",
+             R"({"redirect":"https://evil.test/api/cloud/books/"})");
+  auto redirected = cs::restore_cloud_book(context_, restore_input(kBookId, 1, root() / "redirected"));
+  ASSERT_FALSE(redirected.ok());
+  EXPECT_EQ(redirected.error().code, "cloud_http_error");
+  EXPECT_EQ(redirected.error().status, 302);
+  for (const auto& request : requests()) {
+    EXPECT_EQ(request.find("host")->as_string(), "api.cloud.test");
+    EXPECT_EQ(request.find("authorization")->as_string(), std::string("Bearer ") + kStandInToken);
+  }
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(CloudService, UpdateRefusesAnotherBookOrALocallyChangedOne) {
+  const auto restored = upload_and_restore(root() / "machine-two");
+  ASSERT_FALSE(restored.path.empty());
+  write_text(book_ / "notes" / "ideas.txt", "Second.\n");
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 1, "77777777-7777-4777-8777-777777777777")).ok());
+  struct Case {
+    const char* what;
+    std::string project;
+    std::string fingerprint;
+    std::uint64_t revision;
+    std::string detail;
+  } cases[] = {
+      {"another project", "00000000-0000-4000-8000-000000000000", restored.local_fingerprint, 2,
+       "Cloud book identity changed."},
+      {"edited since", project_id(), std::string(64, '0'), 2,
+       "Local files changed during the Cloud update. Review the local version and try again"},
+      {"stale revision", project_id(), restored.local_fingerprint, 1,
+       "This book changed on Sorvel Cloud. Refresh the shelf and try again."},
+  };
+  const auto before = folder_files(restored.path);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cs::UpdateInput update{restored.path, c.fingerprint, c.project, std::nullopt,
+                           restore_input(kBookId, c.revision, root())};
+    auto updated = cs::update_local_book_from_cloud(context_, update);
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error().detail, c.detail);
+    EXPECT_EQ(folder_files(restored.path), before);
+  }
+  EXPECT_TRUE(*cloud_update::local_book_exists(restored.path, project_id()));
+  EXPECT_FALSE(*cloud_update::local_book_exists(restored.path, "00000000-0000-4000-8000-000000000000"));
+  EXPECT_FALSE(*cloud_update::local_book_exists(root() / "none" / "x.bookproj", project_id()));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

@@ -1,0 +1,379 @@
+// A hosted session and its guests over real WebSocket connections on the loopback interface.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <map>
+#include <set>
+
+#include "src/collab_net/guest_client.hpp"
+#include "src/collab_net/host_server.hpp"
+#include "src/collab_net/relay_host.hpp"
+#include "tests/collab/collab_fixture.hpp"
+#include "tests/collab/relay_stand_in.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ManualClock;
+
+// Waits for a condition of the test, never for a time; the guard only ends a hung run.
+class Waiter {
+ public:
+  void notify() {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+  template <class F>
+  bool until(F done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 120s, [&] {
+      lock.unlock();
+      bool d = done();
+      lock.lock();
+      return d;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+struct Received {
+  std::mutex mutex;
+  std::vector<json::Value> broadcasts;
+  std::vector<std::string> events;
+};
+
+enum class Transport : std::uint8_t { Lan, Relay };
+
+struct LoopbackHost {
+  explicit LoopbackHost(Transport transport = Transport::Lan, Clock clock = system_clock(),
+                        std::chrono::milliseconds poll = kDefaultClockPoll) {
+    auto emitter = [this](std::string_view name, json::Value payload) {
+      if (on_event) on_event(name, payload);
+      {
+        std::lock_guard lock(mutex);
+        events.push_back({std::string(name), std::move(payload)});
+      }
+      waiter.notify();
+    };
+    HostServerOptions options;
+    options.bind_address = "127.0.0.1";
+    options.connection.clock = clock;
+    options.connection.clock_poll = poll;
+    if (transport == Transport::Relay) {
+      setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+      relay = std::make_unique<testing::RelayStandIn>();
+      auto room = std::get<RelayRoom>(
+          open_relay_room(runtime, relay->address(), "token", "Hana", "The Book", options.connection));
+      code = room.code;
+      session = new_host_session(code, "Hana", "The Book", emitter, clock);
+      server = std::make_shared<HostServer>(runtime, session, options);
+      relay_host = std::make_shared<RelayHost>(server, room.connection);
+      relay_host->start();
+    } else {
+      session = new_host_session(code, "Hana", "The Book", emitter, clock);
+      server = std::make_shared<HostServer>(runtime, session, options);
+      port = std::get<std::uint16_t>(server->listen());
+    }
+  }
+  ~LoopbackHost() {
+    stop_host_session(*session);
+    if (relay_host) relay_host->shut_down();
+    server->shut_down();
+  }
+  SessionEndpoint endpoint(const std::string& name, std::optional<std::string> given_code = std::nullopt) {
+    std::string c = given_code.value_or(code == "ABCD2345" ? "abcd2345" : code);
+    if (relay) return std::get<SessionEndpoint>(relay_endpoint(relay->address(), c, name));
+    return std::get<SessionEndpoint>(local_endpoint("127.0.0.1", port, c, name));
+  }
+  std::size_t count(std::string_view name) {
+    std::lock_guard lock(mutex);
+    std::size_t n = 0;
+    for (const auto& e : events) n += e.name == name;
+    return n;
+  }
+
+  NetRuntime runtime{4};
+  std::unique_ptr<testing::RelayStandIn> relay;
+  std::string code = "ABCD2345";
+  Waiter waiter;
+  std::mutex mutex;
+  std::vector<testing::Event> events;
+  std::function<void(std::string_view, const json::Value&)> on_event;
+  std::shared_ptr<HostSession> session;
+  std::shared_ptr<HostServer> server;
+  std::shared_ptr<RelayHost> relay_host;
+  std::uint16_t port = 0;
+};
+
+struct LoopbackGuest {
+  std::shared_ptr<Received> received = std::make_shared<Received>();
+  std::shared_ptr<GuestClient> client;
+};
+
+CollabResult<std::shared_ptr<GuestClient>> join(LoopbackHost& host, NetRuntime& runtime,
+                                                const std::string& name, std::shared_ptr<Received> received,
+                                                Waiter& waiter,
+                                                std::optional<std::string> code = std::nullopt) {
+  auto endpoint = host.endpoint(name, code);
+  GuestOptions options;
+  options.backoff = [](std::uint32_t) { return 5ms; };
+  return join_session(
+      runtime, endpoint, options, [received, &waiter](std::string_view event, json::Value payload) {
+        {
+          std::lock_guard lock(received->mutex);
+          received->events.emplace_back(event);
+          if (event == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
+            received->broadcasts.push_back(*payload.find("payload"));
+        }
+        waiter.notify();
+      });
+}
+
+json::Value op_of(const std::string& from, std::int64_t n) {
+  return json::Value(json::Object{{"from", json::Value(from)}, {"n", json::Value::from_int(n)}});
+}
+
+class EverySession : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrder) {
+  LoopbackHost host(GetParam());
+  NetRuntime guest_runtime(4);
+  // The host's front end passes every guest's operation on to everyone, as the editor does.
+  host.on_event = [&](std::string_view name, const json::Value& payload) {
+    if (name != "collab-guest-op") return;
+    ASSERT_TRUE(
+        std::holds_alternative<std::monostate>(host_send_payload(*host.session, *payload.find("op"), {})));
+  };
+  std::vector<LoopbackGuest> guests(8);
+  for (std::size_t g = 0; g < guests.size(); ++g) {
+    auto joined = join(host, guest_runtime, "Guest " + std::to_string(g), guests[g].received, host.waiter);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
+    guests[g].client = std::get<std::shared_ptr<GuestClient>>(joined);
+  }
+  constexpr int kOps = 1000;
+  std::vector<std::thread> senders;
+  for (std::size_t g = 0; g < guests.size(); ++g)
+    senders.emplace_back([&, g] {
+      for (int n = 1; n <= kOps; ++n)
+        ASSERT_TRUE(std::holds_alternative<std::monostate>(
+            guests[g].client->send_op(op_of("g" + std::to_string(g), n))));
+    });
+  for (int n = 1; n <= kOps; ++n)
+    ASSERT_TRUE(
+        std::holds_alternative<std::monostate>(host_send_payload(*host.session, op_of("host", n), {})));
+  for (auto& t : senders) t.join();
+
+  const std::size_t total = kOps * (guests.size() + 1);
+  ASSERT_TRUE(host.waiter.until([&] {
+    for (auto& g : guests) {
+      std::lock_guard lock(g.received->mutex);
+      if (g.received->broadcasts.size() < total) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(host.count("collab-guest-op"), kOps * guests.size());
+  std::vector<json::Value> first_order;
+  for (auto& g : guests) {
+    std::lock_guard lock(g.received->mutex);
+    const auto& got = g.received->broadcasts;
+    ASSERT_EQ(got.size(), total);
+    std::map<std::string, std::int64_t> last;
+    for (const auto& op : got) {
+      auto& seen = last[op.find("from")->as_string()];
+      ASSERT_EQ(op.find("n")->as_int(), seen + 1);  // each once, in the sender's order
+      seen = op.find("n")->as_int();
+    }
+    if (first_order.empty()) first_order = got;
+    EXPECT_TRUE(got == first_order);  // one order for everyone: the host's
+  }
+  // Every operation was acknowledged, so nothing is left waiting.
+  ASSERT_TRUE(host.waiter.until([&] {
+    for (auto& g : guests) {
+      std::lock_guard lock(g.client->pending().mutex);
+      if (!g.client->pending().entries.empty()) return false;
+    }
+    return true;
+  }));
+  for (auto& g : guests) {
+    g.client->close_session();
+    g.client->join();
+  }
+  ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == guests.size(); }));
+}
+
+TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
+  LoopbackHost host(GetParam());
+  NetRuntime guest_runtime(2);
+  LoopbackGuest guest;
+  guest.client =
+      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
+  constexpr int kBroadcasts = 700, kOps = 300;
+  std::thread host_sender([&] {
+    for (int n = 1; n <= kBroadcasts; ++n) host_send_payload(*host.session, op_of("host", n), {});
+  });
+  for (int n = 1; n <= kOps; ++n) {
+    if (n == 100 || n == 200) guest.client->cut_connection();
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(guest.client->send_op(op_of("ines", n))));
+  }
+  host_sender.join();
+  ASSERT_TRUE(host.waiter.until([&] {
+    std::lock_guard lock(guest.received->mutex);
+    return guest.received->broadcasts.size() >= kBroadcasts;
+  }));
+  ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-op") >= kOps; }));
+  {
+    std::lock_guard lock(guest.received->mutex);
+    ASSERT_EQ(guest.received->broadcasts.size(), std::size_t(kBroadcasts));
+    for (int n = 1; n <= kBroadcasts; ++n)
+      ASSERT_EQ(guest.received->broadcasts[n - 1].find("n")->as_int(), n);
+    EXPECT_GE(
+        std::count(guest.received->events.begin(), guest.received->events.end(), "collab-session-resumed"),
+        1);
+  }
+  std::lock_guard lock(host.mutex);
+  std::int64_t expected = 1;
+  for (const auto& e : host.events)
+    if (e.name == "collab-guest-op") {
+      ASSERT_EQ(e.payload.find("op")->find("n")->as_int(), expected++);
+    }
+  EXPECT_EQ(expected, kOps + 1);
+  EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(),
+                          [](auto& e) { return e.name == "collab-guest-left"; }),
+            0);
+}
+
+TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
+  LoopbackHost host(GetParam());
+  NetRuntime guest_runtime(2);
+  std::vector<std::shared_ptr<GuestClient>> guests;
+  auto received = std::make_shared<Received>();
+  auto wrong = join(host, guest_runtime, "Nobody", received, host.waiter, "WRONGCODE");
+  ASSERT_TRUE(std::holds_alternative<CollabError>(wrong));
+  EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::InviteMismatch);
+  for (int g = 0; g < 8; ++g)
+    guests.push_back(
+        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
+  auto ninth = join(host, guest_runtime, "Ninth", received, host.waiter);
+  ASSERT_TRUE(std::holds_alternative<CollabError>(ninth));
+  EXPECT_EQ(std::get<CollabError>(ninth).kind, CollabErrorKind::SessionFull);
+  // The host's end reaches every guest as the end of the session.
+  stop_host_session(*host.session);
+  ASSERT_TRUE(host.waiter.until([&] {
+    std::lock_guard lock(received->mutex);
+    return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 8;
+  }));
+  for (auto& g : guests) g->join();
+}
+
+TEST(LoopbackSession, AGuestThatStopsAnsweringIsDroppedAfterThirtySecondsThenLeavesAfterTheGrace) {
+  ManualClock clock;
+  LoopbackHost host(Transport::Lan, clock.clock(), 2ms);
+  const SteadyTime start = clock.now();
+  // A guest that says hello and then never reads again, so it answers no ping.
+  boost::asio::io_context io;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws(io);
+  boost::asio::ip::tcp::resolver resolver(io);
+  boost::beast::get_lowest_layer(ws).connect(
+      *resolver.resolve("127.0.0.1", std::to_string(host.port)).begin());
+  ws.handshake("127.0.0.1", "/");
+  ws.text(true);
+  ws.write(
+      boost::asio::buffer(testing::HostFixture::frame(hello_body("ABCD2345", "Silent", own_capabilities()))));
+  boost::beast::flat_buffer buffer;
+  ws.read(buffer);  // helloOk
+  ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-joined") == 1; }));
+  auto disconnected = [&]() -> std::optional<SteadyTime> {
+    std::lock_guard lock(host.session->guests_mutex());
+    auto& guests = host.session->guests_locked();
+    return guests.empty() ? std::nullopt : guests.front().disconnected_since;
+  };
+  for (int s = 0; s < 50 && !disconnected(); ++s) {
+    clock.advance(1s);
+    std::this_thread::sleep_for(5ms);  // pacing only: the verdict reads the test clock
+  }
+  ASSERT_TRUE(host.waiter.until([&] { return disconnected().has_value(); }));
+  EXPECT_GT(*disconnected() - start, 30s);
+  EXPECT_EQ(host.count("collab-guest-left"), 0u);
+  clock.advance(61s);
+  ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTheNetwork, EverySession, ::testing::Values(Transport::Lan, Transport::Relay),
+                         [](const auto& info) { return info.param == Transport::Lan ? "Lan" : "Relay"; });
+
+TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) {
+  LoopbackHost host(Transport::Relay);
+  NetRuntime guest_runtime(2);
+  auto received = std::make_shared<Received>();
+  std::vector<std::shared_ptr<GuestClient>> guests;
+  for (int g = 0; g < 2; ++g)
+    guests.push_back(
+        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
+  stop_host_session(*host.session);
+  ASSERT_TRUE(host.waiter.until([&] {
+    std::lock_guard lock(received->mutex);
+    return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 2;
+  }));
+  int ends = 0, drops = 0;
+  auto drops_of = [](const std::vector<RelayMsg>& said) {
+    return std::count_if(said.begin(), said.end(), [](auto& m) { return m.kind == RelayKind::DropGuest; });
+  };
+  for (const auto& m : host.relay->from_host_when([&](const auto& said) { return drops_of(said) >= 2; })) {
+    if (m.kind == RelayKind::ToGuest && m.frame.find("\"t\":\"ended\"") != std::string::npos) ++ends;
+    if (m.kind == RelayKind::DropGuest) {
+      EXPECT_EQ(ends, drops + 1);  // each guest's end goes before its drop
+      ++drops;
+    }
+  }
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(drops, 2);
+  for (auto& g : guests) g->join();
+}
+
+// Advances the test clock until the opening answers; gives the clock's reading then.
+SteadyTime open_on_test_clock(testing::RelayStandIn::Behaviour behaviour, CollabErrorKind& kind) {
+  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+  ManualClock clock;
+  testing::RelayStandIn relay(behaviour);
+  NetRuntime runtime(2);
+  ConnectionOptions options;
+  options.clock = clock.clock();
+  options.clock_poll = 2ms;
+  const SteadyTime start = clock.now();
+  std::atomic<bool> done{false};
+  std::thread stepper([&] {
+    while (!done) {
+      clock.advance(250ms);
+      std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
+    }
+  });
+  auto opened = open_relay_room(runtime, relay.address(), "token", "Hana", "The Book", options);
+  done = true;
+  stepper.join();
+  kind = std::holds_alternative<CollabError>(opened) ? std::get<CollabError>(opened).kind
+                                                     : CollabErrorKind::Other;
+  return SteadyTime{} + (clock.now() - start);
+}
+
+TEST(RelaySession, ARoomThatIsNotOpenedInTimeFailsOnTheClock) {
+  CollabErrorKind kind{};
+  // A relay that takes the room request and never answers: 15 seconds for the answer.
+  auto silent = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverAnswers, kind);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_GE(silent - SteadyTime{}, 15s);
+  EXPECT_LT(silent - SteadyTime{}, 20s);
+  // A relay that takes the connection and never opens the WebSocket: 20 seconds in all.
+  auto stalled = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverUpgrades, kind);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_GE(stalled - SteadyTime{}, 20s);
+}
+
+}  // namespace
+}  // namespace sorvel::collab

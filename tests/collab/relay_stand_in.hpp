@@ -1,0 +1,170 @@
+// A session relay of our own on the loopback interface, speaking the room protocol: the host
+// opens a room, guests join it by its code, and frames travel as toGuest and fromGuest.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "src/collab_net/ws_connection.hpp"
+#include "src/collab_relay/relay_messages.hpp"
+
+namespace sorvel::collab::testing {
+
+class RelayStandIn {
+ public:
+  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades };
+
+  explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal) : behaviour_(behaviour) {
+    boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
+    acceptor_.open(at.protocol());
+    acceptor_.bind(at);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+    accept_next();
+  }
+  ~RelayStandIn() {
+    std::promise<void> closed;
+    boost::asio::post(acceptor_.get_executor(), [this, &closed] {
+      boost::system::error_code ec;
+      acceptor_.close(ec);
+      closed.set_value();
+    });
+    closed.get_future().wait();
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      threads.swap(threads_);
+      for (auto& c : connections_) c->abort();
+      for (auto& s : stalled_) {
+        boost::system::error_code ec;
+        s.close(ec);
+      }
+    }
+    for (auto& t : threads) t.join();
+  }
+  std::string address() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/ws"; }
+  static constexpr const char* kRoomCode = "ROOM7K2P";
+
+  // Every message the host sent, in order, once done(messages) holds.
+  template <class F>
+  std::vector<RelayMsg> from_host_when(F done) {
+    std::unique_lock lock(mutex_);
+    host_said_.wait_for(lock, std::chrono::seconds(120), [&] { return done(from_host_); });
+    return from_host_;
+  }
+
+ private:
+  void accept_next() {
+    acceptor_.async_accept(boost::asio::make_strand(runtime_.io()),
+                           [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+                             if (ec) return;
+                             if (behaviour_ == Behaviour::NeverUpgrades) {
+                               std::lock_guard lock(mutex_);
+                               stalled_.push_back(std::move(socket));
+                             } else {
+                               accept_ws_connection(std::move(socket), {},
+                                                    [this](std::shared_ptr<WsConnection> c) {
+                                                      if (!c) return;
+                                                      std::lock_guard lock(mutex_);
+                                                      if (stopped_) return c->abort();
+                                                      connections_.push_back(c);
+                                                      threads_.emplace_back([this, c] { serve(c); });
+                                                    });
+                             }
+                             accept_next();
+                           });
+  }
+
+  void serve(std::shared_ptr<WsConnection> c) {
+    std::string text;
+    if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
+    auto first = parse_relay_msg(text);
+    if (!first) return c->abort();
+    if (first->kind == RelayKind::OpenRoom) {
+      if (behaviour_ == Behaviour::NeverAnswers) {
+        while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
+        }
+        return;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        host_ = c;
+      }
+      RelayMsg open;
+      open.kind = RelayKind::RoomOpen;
+      open.code = kRoomCode;
+      c->send(write_relay_msg(open));
+      while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
+        auto msg = parse_relay_msg(text);
+        if (!msg) continue;
+        std::shared_ptr<WsConnection> guest;
+        {
+          std::lock_guard lock(mutex_);
+          from_host_.push_back(*msg);
+          host_said_.notify_all();
+          if (auto it = guests_.find(msg->guest_id); it != guests_.end()) guest = it->second;
+        }
+        if (!guest) continue;
+        if (msg->kind == RelayKind::ToGuest) guest->send(msg->frame);
+        if (msg->kind == RelayKind::DropGuest) guest->close();
+      }
+      return;
+    }
+    if (first->kind != RelayKind::JoinRoom) return c->abort();
+    std::shared_ptr<WsConnection> host;
+    std::string id;
+    {
+      std::lock_guard lock(mutex_);
+      host = host_;
+      id = "relay-guest-" + std::to_string(++next_guest_);
+      if (host && first->code == kRoomCode) guests_[id] = c;
+    }
+    if (!host || first->code != kRoomCode) {
+      RelayMsg refused;
+      refused.kind = RelayKind::RoomErr;
+      refused.reason = "notFound";
+      c->send(write_relay_msg(refused));
+      c->close();
+      return;
+    }
+    RelayMsg arrived;
+    arrived.kind = RelayKind::GuestArrived;
+    arrived.guest_id = id;
+    host->send(write_relay_msg(arrived));
+    while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
+      RelayMsg from;
+      from.kind = RelayKind::FromGuest;
+      from.guest_id = id;
+      from.frame = std::move(text);
+      host->send(write_relay_msg(from));
+    }
+    RelayMsg gone;
+    gone.kind = RelayKind::GuestGone;
+    gone.guest_id = id;
+    host->send(write_relay_msg(gone));
+  }
+
+  Behaviour behaviour_;
+  NetRuntime runtime_{2};
+  boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable host_said_;
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<WsConnection>> connections_;
+  std::vector<boost::asio::ip::tcp::socket> stalled_;
+  std::shared_ptr<WsConnection> host_;
+  std::map<std::string, std::shared_ptr<WsConnection>> guests_;
+  std::vector<RelayMsg> from_host_;
+  int next_guest_ = 0;
+};
+
+}  // namespace sorvel::collab::testing

@@ -1,7 +1,8 @@
 // The system keyring: the freedesktop Secret Service (GNOME Keyring, KeePassXC, KWallet's
 // bridge) reached through libsecret on the session bus. A keyring that cannot be reached, is
 // locked and cannot be unlocked, or does not answer within a few seconds counts as unavailable:
-// a prompt nobody can see must not hold a command forever.
+// a prompt nobody can see must not hold a command forever. libsecret (and GIO beneath it) is
+// opened on the first use of the keyring, so that a headless start does not load it.
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "src/platform/secrets/secret_store.hpp"
+#include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::platform {
 namespace {
@@ -34,6 +36,28 @@ const SecretSchema* sorvel_schema() {
   return &schema;
 }
 
+struct Libsecret {
+  decltype(&secret_password_store_sync) store = nullptr;
+  decltype(&secret_password_lookup_sync) lookup = nullptr;
+  decltype(&secret_password_clear_sync) clear = nullptr;
+  decltype(&secret_password_free) free_password = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+};
+
+Result<void> load_libsecret(Libsecret& l) {
+  // The library's own dependencies answer the GLib name.
+  if (load_functions({"libsecret-1.so.0"},
+                     {function_slot("secret_password_store_sync", l.store),
+                      function_slot("secret_password_lookup_sync", l.lookup),
+                      function_slot("secret_password_clear_sync", l.clear),
+                      function_slot("secret_password_free", l.free_password),
+                      function_slot("g_error_free", l.error_free)}))
+    return make_error("libsecret could not be loaded");
+  return {};
+}
+
+constinit LazyLibrary<Libsecret> libsecret{load_libsecret};
+
 struct Answer {
   bool ok = false;
   std::optional<std::string> found;
@@ -53,13 +77,15 @@ std::optional<Answer> within_time(Call call) {
 class SystemKeyring final : public SecretBackend {
  public:
   Outcome store(std::string_view service, std::string_view account, std::string_view secret) override {
-    auto answer = within_time([s = std::string(service), a = std::string(account), v = std::string(secret)] {
+    const Libsecret* l = libsecret.functions();
+    if (!l) return outcome(std::nullopt);
+    auto answer = within_time([l, s = std::string(service), a = std::string(account), v = std::string(secret)] {
       GError* error = nullptr;
       const std::string label = s + " (" + a + ")";
       const gboolean stored =
-          secret_password_store_sync(sorvel_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(),
-                                     nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
-      if (error) g_error_free(error);
+          l->store(sorvel_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr, &error,
+                   "service", s.c_str(), "account", a.c_str(), nullptr);
+      if (error) l->error_free(error);
       return Answer{stored == TRUE && error == nullptr, {}};
     });
     return outcome(answer);
@@ -67,16 +93,18 @@ class SystemKeyring final : public SecretBackend {
 
   Outcome lookup(std::string_view service, std::string_view account,
                  std::optional<std::string>& found) override {
-    auto answer = within_time([s = std::string(service), a = std::string(account)] {
+    const Libsecret* l = libsecret.functions();
+    if (!l) return outcome(std::nullopt);
+    auto answer = within_time([l, s = std::string(service), a = std::string(account)] {
       GError* error = nullptr;
-      gchar* secret = secret_password_lookup_sync(sorvel_schema(), nullptr, &error, "service", s.c_str(),
-                                                  "account", a.c_str(), nullptr);
+      gchar* secret =
+          l->lookup(sorvel_schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
       Answer out{error == nullptr, {}};
       if (secret) {
         out.found = std::string(secret);
-        secret_password_free(secret);
+        l->free_password(secret);
       }
-      if (error) g_error_free(error);
+      if (error) l->error_free(error);
       return out;
     });
     if (answer && answer->ok) found = answer->found;
@@ -84,12 +112,13 @@ class SystemKeyring final : public SecretBackend {
   }
 
   Outcome erase(std::string_view service, std::string_view account) override {
-    auto answer = within_time([s = std::string(service), a = std::string(account)] {
+    const Libsecret* l = libsecret.functions();
+    if (!l) return outcome(std::nullopt);
+    auto answer = within_time([l, s = std::string(service), a = std::string(account)] {
       GError* error = nullptr;
-      (void)secret_password_clear_sync(sorvel_schema(), nullptr, &error, "service", s.c_str(), "account",
-                                       a.c_str(), nullptr);
+      (void)l->clear(sorvel_schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
       const bool ok = error == nullptr;
-      if (error) g_error_free(error);
+      if (error) l->error_free(error);
       return Answer{ok, {}};
     });
     return outcome(answer);

@@ -70,9 +70,8 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   start_on_shelf();
   EXPECT_EQ(page_value("extent").substr(0, 4), "1280") << "the shelf is wider than the window";
   shot("shelf-empty.png");
-  // The shelf's first stops: the library search, then the new book's name and author; the folder
-  // is filled in; Return makes the book.
-  keys("Tab Tab");
+  // The new book's name and author; the folder is filled in; Return makes the book.
+  ASSERT_TRUE(focus_on("new-name"));
   type("The Lighthouse");
   keys("Tab");
   type("Ann Writer");
@@ -253,9 +252,7 @@ TEST_F(Author, ImportsAManuscriptFromTheShelfAndLeavesNoBookWhenItCannotBeRead) 
   const fs::path broken = dir_ / "Broken Novel.docx";
   std::ofstream(broken) << "not a word document";
   start_on_shelf();
-  // From the search, past the name, author, folder, "Choose…" and "Create the book".
-  keys("Tab Tab Tab Tab Tab Tab Tab");
-  ASSERT_TRUE(wait_focus("BUTTON#import-manuscript"));
+  ASSERT_TRUE(focus_on("import-manuscript"));  // after the new book's fields
   keys("Return");
   choose_in_dialog("Choose a manuscript", broken);
   ASSERT_TRUE(wait_page("shelfRefused", "1"));  // the shelf says why, in words

@@ -28,7 +28,7 @@ export function mountEncyclopedia(container, context, target) {
         el("button", { type: "button", id: "world-new-entry", class: "primary", title: "A new entry (Ctrl+Shift+N)",
           onclick: () => showNewEntry() }, "New entry…")),
       count, list),
-    el("div", { class: "world-page-place" }, addForm.node, page)));
+    el("div", { class: "world-page-place", onfocusin: (event) => revealWhole(event.target) }, addForm.node, page)));
 
   function drawKinds() {
     const kinds = worldKinds(session.world);
@@ -146,4 +146,10 @@ export function mountEncyclopedia(container, context, target) {
       document.removeEventListener("keydown", keys, true);
     },
   };
+}
+
+// A field reached by the keyboard is shown whole, not only its first line: the entry's page
+// scrolls just enough (a tall text box would otherwise stop at its caret).
+function revealWhole(target) {
+  if (target && typeof target.scrollIntoView === "function") target.scrollIntoView({ block: "nearest" });
 }

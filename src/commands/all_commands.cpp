@@ -52,6 +52,7 @@
 #include "src/commands/world/world_bible_export.hpp"
 #include "src/commands/world/world_bible_images.hpp"
 #include "src/commands/world/world_markdown_guards.hpp"
+#include "src/commands/world/world_portable_commands.hpp"
 #include "src/commands/world/world_series_commands.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/commands/world/world_store_commands.hpp"
@@ -93,6 +94,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_bible_export_commands(app);
   register_world_bible_image_commands(app);
   register_world_markdown_guard_commands(app);
+  register_world_portable_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);

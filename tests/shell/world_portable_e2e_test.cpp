@@ -98,14 +98,14 @@ TEST_F(WorldPortable, AnAuthorExportsAPortableCopyAndImportsItBack) {
   ASSERT_TRUE(show_portable());
   ASSERT_TRUE(focus_on("portable-import"));
   keys("Return");
-  choose_in_dialog("Choose a portable World folder", book);
+  choose_in_dialog("Choose a portable World folder", book / "");  // a folder is read back with its "/"
   ASSERT_TRUE(wait_page("worldPortable", "refused")) << slurp(dir_ / "window.log");
   shot("world-portable-refused.png");
   EXPECT_EQ(saved_entries(world), 3u);
 
   ASSERT_TRUE(focus_on("portable-import", "shift+Tab"));
   keys("Return");
-  choose_in_dialog("Choose a portable World folder", copy);
+  choose_in_dialog("Choose a portable World folder", copy / "");
   ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
   ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
   EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");

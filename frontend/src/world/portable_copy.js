@@ -33,7 +33,7 @@ function identityNotes(review) {
     `(${[...review.emptyIds, ...review.duplicateIds].join("; ")}). Repair the World’s identities first.`)] : [];
 }
 
-export function mountPortable(place, { session, invoke }) {
+export function mountPortable(place, { session, invoke, projectPath }) {
   const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "portable-status" });
   const say = (text, kind = "info") => { said.textContent = text; said.className = `status ${kind}`; };
   const saved = async () => { if (session.unsaved) { say("Saving the World…"); await session.save(); } };
@@ -80,7 +80,8 @@ export function mountPortable(place, { session, invoke }) {
   const importButton = el("button", { type: "button", id: "portable-import" }, "Import a portable copy…");
   importButton.addEventListener("click", () => busy(importButton, async () => {
     const picked = await invoke("plugin:dialog|open",
-      { options: { title: "Choose a portable World folder", directory: true } });
+      { options: { title: "Choose a portable World folder", directory: true,
+        defaultPath: `${projectPath || session.worldFile.replace(/[/\\][^/\\]*$/, "")}/exports` } });
     if (!picked) return say("");
     const source = Array.isArray(picked) ? picked[0] : picked;
     await saved();

@@ -7,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/exit_guard.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -107,6 +108,40 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "idle");
   EXPECT_EQ(guest.call("collab_guest_send", R"({"payload":1})").error(), "You are not in a session.");
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  std::filesystem::remove_all(root);
+}
+
+// Closing the program ends its live session as leaving or stopping would: a guest's host hears
+// that it left at once (not after the minute a lost guest keeps its place), and a host's guests
+// get the end of the session.
+TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-exit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Tide Tables";
+  auto created = persistence::create_project_folder(root, "Tide Tables", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, leaving, staying;
+  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                    created.value().folder.string() + R"(","code":"TIDE2TABLES"})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const auto port = json::parse(started.value()).value().find("port")->as_uint();
+  const std::string join =
+      R"({"host":"127.0.0.1","port":)" + std::to_string(port) + R"(,"code":"TIDE2TABLES","name":"G"})";
+  ASSERT_TRUE(leaving.call("collab_join", join).ok());
+  ASSERT_TRUE(staying.call("collab_join", join).ok());
+  ASSERT_TRUE(host.saw("collab-guest-joined", 2));
+
+  on_exit(leaving.app);
+  ASSERT_TRUE(host.saw("collab-guest-left"));
+  EXPECT_EQ(json::parse(leaving.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("participants")->as_array().size(), 2u);
+
+  on_exit(host.app);
+  ASSERT_TRUE(staying.saw("collab-session-closed"));
+  EXPECT_NE(staying.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  on_exit(host.app);  // a second exit finds nothing to stop
   std::filesystem::remove_all(root);
 }
 

@@ -51,14 +51,22 @@ void release_reservation(app::CollabState& state, std::uint64_t ticket) {
 }
 
 // Installs the role when the reservation still stands; false when it was abandoned.
-bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role,
-                  std::shared_ptr<void> live) {
+bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role, std::shared_ptr<void> live,
+                  std::function<void()> stop) {
   std::lock_guard lock(state.mutex);
   if (state.generation != ticket || state.role != kConnecting) return false;
   state.role = role;
   state.live = std::move(live);
+  state.stop_live = std::move(stop);
   state.live_session_open = true;
   return true;
+}
+
+void clear_role(app::CollabState& state) {
+  state.role = kIdle;
+  state.live_session_open = false;
+  state.live.reset();
+  state.stop_live = nullptr;
 }
 
 // Every event of one session goes through here: it reaches the front end only while that
@@ -69,11 +77,7 @@ EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::
     (void)app::emit_event(app, name, payload);
     if (name == "collab-session-closed") {
       std::lock_guard lock(state.mutex);
-      if (state.generation == ticket && state.role == kGuest) {
-        state.role = kIdle;
-        state.live_session_open = false;
-        state.live.reset();
-      }
+      if (state.generation == ticket && state.role == kGuest) clear_role(state);
     }
   };
 }
@@ -131,7 +135,7 @@ app::Answer collab_host_start(app::Call& call) {
     invitation = lan_invitation(*checked, std::get<std::uint16_t>(port),
                                 probe_local_addresses(default_address_probes()));
   }
-  if (!install_role(state, ticket, kHost, live)) {
+  if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
@@ -174,9 +178,7 @@ app::Answer collab_host_stop(app::Call& call) {
     }
     if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
     host = std::static_pointer_cast<LiveHost>(state.live);
-    state.live.reset();
-    state.role = kIdle;
-    state.live_session_open = false;
+    clear_role(state);
   }
   stop_live_host(host);
   return app::null_answer();
@@ -203,7 +205,11 @@ app::Answer collab_join(app::Call& call) {
                              session_events(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
-  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}))) {
+  auto leave_and_join = [client] {
+    client->close_session();
+    client->join();
+  };
+  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}), leave_and_join)) {
     client->close_session();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
@@ -260,9 +266,7 @@ app::Answer collab_leave(app::Call& call) {
       return failed(CollabError::of(CollabErrorKind::Cancelled));
     if (drain)
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
-    state.role = kIdle;
-    state.live_session_open = false;
-    state.live.reset();
+    clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
   }
   client->close_session();

@@ -502,6 +502,7 @@ export class Room {
             kept.history.record(this.chapterNow(kept, kept.state), Date.now());
           }
           kept.state = state;
+          this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },

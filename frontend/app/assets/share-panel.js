@@ -8,7 +8,7 @@ import { LiveHub } from "./room.js";
 
 export const title = "Share this book";
 export const menu = "Book";
-export const key = "KeyS";  // Ctrl+Alt+S
+export const key = "KeyV";  // Ctrl+Alt+V
 
 const sorvel = window.__SORVEL__;
 
@@ -26,8 +26,9 @@ function tellPage() {
     body.collabPort = String(live.invitation.port ?? "");
     body.collabGuests = String(live.guests.size);
     body.collabVersion = String(live.hub.version);
+    body.collabText = live.hub.kept()?.state.doc.textContent.slice(0, 400) ?? "";
   } else {
-    for (const k of ["collabCode", "collabPort", "collabGuests", "collabVersion"]) delete body[k];
+    for (const k of ["collabCode", "collabPort", "collabGuests", "collabVersion", "collabText"]) delete body[k];
   }
 }
 
@@ -138,7 +139,8 @@ export async function mount(container, context) {
         el("label", {}, lan, " On this network"), el("label", {}, relay, " Through the Sorvel relay")),
       el("label", {}, "Invitation code (eight or more letters or digits) ", code),
       el("label", {}, "Sign-in code ", token),
-      startButton, line, lastNote ? el("p", { class: "status info" }, lastNote) : null);
+      startButton, line);
+    if (lastNote) container.append(el("p", { class: "status info" }, lastNote));
     showWay();
   }
 
@@ -168,8 +170,8 @@ export async function mount(container, context) {
       el("p", {}, where),
       el("label", {}, "Invitation link ", el("input", { id: "share-link", readonly: true, value: inv.link })),
       el("h4", {}, `Guests (${live.guests.size} of 8)`), guests,
-      live.note ? el("p", { class: "status info", role: "status" }, live.note) : null,
       stop, line);
+    if (live.note) stop.before(el("p", { class: "status info", role: "status" }, live.note));
   }
 
   draw();

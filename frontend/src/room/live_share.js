@@ -38,8 +38,8 @@ export class LiveHub {
     return this.steps.length;
   }
 
+  // The room's editor state of the shared section (kept up to date by the room as it is edited).
   kept() {
-    this.room.flush();
     return this.room.states.get(this.section);
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -70,6 +71,8 @@ struct CollabState {
   std::shared_ptr<void> live;  // the hosted or joined session of the role
   // Ends `live` as leaving or stopping would (the peers get their end), its threads joined.
   std::function<void()> stop_live;
+  // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // Ends the live session of the role if there is one; called once when the application exits.

@@ -63,6 +63,7 @@ class WsConnection {
   std::shared_ptr<InboundQueue> inbound_queue() const { return inbound_; }
   OutboundQueue& outbound() { return *outbound_; }
   bool finished() const { return reader_done_ && writer_done_; }
+  bool writes_done() const { return writer_done_; }
   const std::string& peer() const { return peer_; }
 
  protected:

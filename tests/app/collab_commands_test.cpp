@@ -8,10 +8,13 @@
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/exit_guard.hpp"
+#include "src/app/managed_states.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/app/shell_fixture.hpp"
+#include "tests/collab/collab_fixture.hpp"
+#include "tests/collab/relay_stand_in.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -142,6 +145,52 @@ TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
   EXPECT_NE(staying.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
   EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
   on_exit(host.app);  // a second exit finds nothing to stop
+  std::filesystem::remove_all(root);
+}
+
+// Hosting through a relay that never opens the room fails on the session's clock: 15 seconds for
+// the relay's answer, 20 for the whole opening; the role is free again afterwards.
+TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
+  using Behaviour = collab::testing::RelayStandIn::Behaviour;
+  using namespace std::chrono_literals;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-clock-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Fog Bank";
+  auto created = persistence::create_project_folder(root, "Fog Bank", book, false);
+  ASSERT_TRUE(created.ok());
+  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+  const struct {
+    Behaviour behaviour;
+    std::chrono::seconds at_least, below;
+  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 20s, 21s}};
+  for (const auto& c : cases) {
+    collab::testing::RelayStandIn relay(c.behaviour);
+    setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+    Window host;
+    collab::testing::ManualClock clock;
+    host.app.states().find<CollabState>()->clock = clock.clock();
+    const auto start = clock.now();
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+      while (!done) {
+        clock.advance(250ms);
+        std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
+      }
+    });
+    auto answer = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                     created.value().folder.string() + R"(","token":"sign-in"})");
+    done = true;
+    stepper.join();
+    const auto took = clock.now() - start;
+    EXPECT_EQ(answer.error(),
+              "Could not open an online editing session. The session service may be temporarily unavailable. "
+              "Try starting the session again shortly.");
+    EXPECT_GE(took, c.at_least);
+    EXPECT_LT(took, c.below);
+    EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  }
+  unsetenv("SORVEL_RELAY_URL");
   std::filesystem::remove_all(root);
 }
 

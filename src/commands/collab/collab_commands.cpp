@@ -34,6 +34,17 @@ struct LiveGuest {
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
 
+// The connections' options: the system clock, or the one a test gave the state.
+ConnectionOptions connection_options(app::CollabState& state) {
+  ConnectionOptions options;
+  std::lock_guard lock(state.mutex);
+  if (state.clock) {
+    options.clock = state.clock;
+    options.clock_poll = std::chrono::milliseconds(2);
+  }
+  return options;
+}
+
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
@@ -115,21 +126,23 @@ app::Answer collab_host_start(app::Call& call) {
   auto live = std::make_shared<LiveHost>();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
+  HostServerOptions server_options;
+  server_options.connection = connection_options(state);
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
-    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title, {});
+    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
-    live->session = new_host_session(opened.code, host_name, title, events);
-    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
     live->relay->start();
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto checked = check_author_code(code.value_or(""));
     if (!checked) return refuse({CollabErrorKind::StartFailed, checked.error(), 0, 0, 0});
-    live->session = new_host_session(*checked, host_name, title, events);
-    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    live->session = new_host_session(*checked, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     auto port = live->server->listen();
     if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
     invitation = lan_invitation(*checked, std::get<std::uint16_t>(port),
@@ -201,7 +214,9 @@ app::Answer collab_join(app::Call& call) {
     return refuse(CollabError::unreadable("a session address needs both a host and a port, or neither"));
   auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay_url(), code, name);
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
-  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), {},
+  GuestOptions guest_options;
+  guest_options.connection = connection_options(state);
+  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
                              session_events(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);

@@ -125,8 +125,9 @@ TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
   auto created = persistence::create_project_folder(root, "Tide Tables", book, false);
   ASSERT_TRUE(created.ok());
   Window host, leaving, staying;
-  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
-                                                    created.value().folder.string() + R"(","code":"TIDE2TABLES"})");
+  auto started =
+      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                         created.value().folder.string() + R"(","code":"TIDE2TABLES"})");
   ASSERT_TRUE(started.ok()) << started.error();
   const auto port = json::parse(started.value()).value().find("port")->as_uint();
   const std::string join =
@@ -138,7 +139,8 @@ TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
   on_exit(leaving.app);
   ASSERT_TRUE(host.saw("collab-guest-left"));
   EXPECT_EQ(json::parse(leaving.call("collab_status").value()).value().find("role")->as_string(), "idle");
-  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("participants")->as_array().size(), 2u);
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("participants")->as_array().size(),
+            2u);
 
   on_exit(host.app);
   ASSERT_TRUE(staying.saw("collab-session-closed"));
@@ -178,8 +180,9 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
         std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
       }
     });
-    auto answer = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
-                                                     created.value().folder.string() + R"(","token":"sign-in"})");
+    auto answer =
+        host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                           created.value().folder.string() + R"(","token":"sign-in"})");
     done = true;
     stepper.join();
     const auto took = clock.now() - start;

@@ -75,8 +75,8 @@ class SharedBook : public WritingRoom {
 
 TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(
-      invoke("create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   open(book, "Salt Roads");
   keys("ctrl+shift+n F6");
   type("Salt on the wind.");

@@ -62,8 +62,8 @@ void release_reservation(app::CollabState& state, std::uint64_t ticket) {
 }
 
 // Installs the role when the reservation still stands; false when it was abandoned.
-bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role, std::shared_ptr<void> live,
-                  std::function<void()> stop) {
+bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role,
+                  std::shared_ptr<void> live, std::function<void()> stop) {
   std::lock_guard lock(state.mutex);
   if (state.generation != ticket || state.role != kConnecting) return false;
   state.role = role;
@@ -130,7 +130,8 @@ app::Answer collab_host_start(app::Call& call) {
   server_options.connection = connection_options(state);
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
-    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
+    auto room =
+        open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);

@@ -89,6 +89,10 @@ async function start(room, section, { name, relay, token, code }) {
   live = { hub, room, section, invitation, guests: new Map(), note: "" };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
+  hub.roomClosing = async () => {
+    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    end("You stopped sharing when the book closed. Your guests were told.");
+  };
   changed();
 }
 

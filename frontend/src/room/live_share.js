@@ -32,6 +32,7 @@ export class LiveHub {
     this.steps = [];
     this.clientIDs = [];
     this.onVersion = null;  // told the new version after each accepted batch
+    this.roomClosing = null;  // awaited when the room closes or reads the book anew
   }
 
   get version() {

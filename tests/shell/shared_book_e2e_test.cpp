@@ -101,6 +101,7 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
 
   as_guest([&] {
     start_on_shelf();
+    EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
     ASSERT_TRUE(focus_on("join-shared"));
     keys("Return");
     ASSERT_TRUE(wait_page("joined", "form"));
@@ -114,6 +115,7 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
     keys("Return");
     ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
     EXPECT_EQ(page_value("sharedText"), "Salt on the wind.");
+    EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
     // The shared chapter has the keyboard, with the cursor at its start.
     type("Ines was here. ");
   });
@@ -131,6 +133,14 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
   // The guests' words are the book's: the host saves them.
   save_and_wait(book / "book.json");
   EXPECT_NE(slurp(book / "book.json").find("Ines was here."), std::string::npos);
+
+  // The host closes the window: the guest hears that the session ended, and keeps the text shown.
+  ASSERT_TRUE(close_window("Salt Roads — Sorvel"));
+  as_guest([&] {
+    ASSERT_TRUE(wait_page("joined", "closed"));
+    EXPECT_EQ(page_value("sharedText"), "Ines was here. Salt on the wind. Hana answers.");
+    shot("shared-book-ended.png");
+  });
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
     const std::uint64_t limit = shared.limit();
     const std::uint64_t total = shared.total_samples.load(std::memory_order_relaxed);
     allowance = limit > total ? limit - total : 0;
+    if (allowance == 0) {
+      shared.limit_reached.store(true, std::memory_order_relaxed);
+      return;
+    }
   }
   std::size_t frames = channels ? count / channels : 0;
   frames = std::size_t(std::min<std::uint64_t>(frames, allowance));
@@ -456,6 +460,12 @@ Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
     control->close_sender();
     thread.join();
     recording_claim.store(false);
+    std::lock_guard spill_lock(shared->spill_mutex);
+    if (shared->spill) {
+      (void)shared->spill->close();
+      std::error_code ignored;
+      fs::remove(shared->spill->path(), ignored);
+    }
     return make_error(std::move(message));
   }
   auto parts = std::make_unique<CaptureHandle::Parts>();

@@ -4,6 +4,7 @@
 // it records, the take is written to a private file (~/.sorvel/narration-recordings/) whose
 // header is kept up to date every second; keeping it moves that file into the book's narration
 // folder. A take is bounded by the setting SORVEL_NARRATION_TAKE_MAX_MINUTES (default 240).
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -59,7 +60,7 @@ class SlotHold {
 std::uint32_t take_limit_seconds() {
   if (const char* text = std::getenv("SORVEL_NARRATION_TAKE_MAX_MINUTES"); text && *text) {
     const double minutes = std::atof(text);
-    if (minutes > 0) return std::uint32_t(std::min(minutes * 60, 12.0 * 3600));
+    if (minutes > 0) return std::uint32_t(std::ceil(std::min(minutes * 60, 12.0 * 3600)));
   }
   return 4 * 3600;
 }
@@ -99,9 +100,7 @@ std::optional<std::string> meter_channel(app::Call& call) {
 app::Answer narration_input_devices(app::Call&) {
   auto listed = audio::audio_engine_guard("look for microphones", [] { return audio::list_microphones(); });
   if (!listed) return std::move(listed).take_error();
-  json::Array out;
-  for (const auto& mic : *listed) out.push_back(json::to_value(mic));
-  return app::json_answer(json::Value(std::move(out)));
+  return app::record_answer(*listed);
 }
 
 // The clip comes back as base64 text: answers cross to the page as JSON here.

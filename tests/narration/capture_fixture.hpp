@@ -16,8 +16,8 @@
 namespace sorvel::capture_testing {
 
 // A WAV file of `bits` 8, 16 or 32 (integer), or 32-bit float when `floating`.
-inline void write_source(const std::filesystem::path& path, const std::vector<double>& samples, std::uint32_t rate,
-                         std::uint16_t channels, int bits, bool floating = false) {
+inline void write_source(const std::filesystem::path& path, const std::vector<double>& samples,
+                         std::uint32_t rate, std::uint16_t channels, int bits, bool floating = false) {
   std::string data;
   for (double s : samples) {
     if (floating) {

@@ -53,7 +53,8 @@ else: print('differ', len(got), len(want))
 )PY";
   const fs::path file = recorded.parent_path() / "judge.py";
   persistence::testing::write_text(file, script);
-  std::string out = run("python3 '" + file.string() + "' '" + recorded.string() + "' '" + source.string() + "'");
+  std::string out =
+      run("python3 '" + file.string() + "' '" + recorded.string() + "' '" + source.string() + "'");
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -86,9 +87,9 @@ TEST_F(CaptureOracleTest, ATakePausedAndResumedHoldsEverySampleOfTheSourceInOrde
   ASSERT_TRUE(call("narration_record_finish", with_book(R"("scriptIndex":1)")));
   const fs::path take = book / "narration" / "chapter-02-two.wav";
   EXPECT_EQ(python_verdict(take, source), "equal");
-  int status = 0;
-  const std::string described = run("soxi -r -c -b -s '" + take.string() + "'", &status);
-  EXPECT_EQ(status, 0);
+  std::string described;
+  for (const char* what : {"-r", "-c", "-b", "-s"})
+    described += run(std::string("soxi ") + what + " '" + take.string() + "'");
   EXPECT_EQ(described, "16000\n1\n16\n32000\n");
 }
 
@@ -111,7 +112,8 @@ TEST_F(CaptureOracleTest, AKilledRecordingLeavesItsLastCheckpointPlayable) {
     ::_exit(127);
   }
   ::close(to_child[0]);
-  const std::string line = R"({"command":"narration_record_start","args":{}})" "\n";
+  const std::string line = R"({"command":"narration_record_start","args":{}})"
+                           "\n";
   ASSERT_EQ(::write(to_child[1], line.data(), line.size()), ssize_t(line.size()));
   // Killed once the file on disk claims at least two seconds of audio in its header.
   auto claimed = [&]() -> std::uint64_t {
@@ -134,11 +136,14 @@ TEST_F(CaptureOracleTest, AKilledRecordingLeavesItsLastCheckpointPlayable) {
   EXPECT_GE(fs::file_size(left), 44 + 2 * header) << "samples past the last checkpoint may follow it";
   // What the header claims is whole: the last checkpoint plays to its end.
   const fs::path cut = root() / "checkpoint.wav";
-  ASSERT_EQ(run("sox '" + left.string() + "' -b 16 '" + cut.string() + "' trim 0 " + std::to_string(header) + "s",
-                &status), "");
+  ASSERT_EQ(
+      run("sox '" + left.string() + "' -b 16 '" + cut.string() + "' trim 0 " + std::to_string(header) + "s",
+          &status),
+      "");
   EXPECT_EQ(python_verdict(cut, source), "prefix " + std::to_string(header));
   const std::string probed =
-      run("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts -of csv=p=0 '" + left.string() + "'",
+      run("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts -of csv=p=0 '" +
+              left.string() + "'",
           &status);
   EXPECT_EQ(status, 0) << probed;
   EXPECT_EQ(probed.substr(0, 8), "16000,1,") << probed;

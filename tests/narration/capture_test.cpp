@@ -36,11 +36,12 @@ class CaptureTest : public persistence::testing::TempFolderTest {
 
 TEST(CaptureCandidates, FormatRankComesBeforeRateAndTheDefaultConfigurationComesLast) {
   using F = SampleFormat;
-  const auto both = input_candidates(std::vector<InputConfigRange>{{2, 44100, 44100, F::I16}, {2, 48000, 48000, F::F32}},
-                                     std::nullopt);
+  const auto both = input_candidates(
+      std::vector<InputConfigRange>{{2, 44100, 44100, F::I16}, {2, 48000, 48000, F::F32}}, std::nullopt);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0], (InputConfig{2, 48000, F::F32}));
-  const auto low = input_candidates(std::vector<InputConfigRange>{{1, 8000, 22050, F::I16}}, InputConfig{1, 16000, F::U8});
+  const auto low =
+      input_candidates(std::vector<InputConfigRange>{{1, 8000, 22050, F::I16}}, InputConfig{1, 16000, F::U8});
   EXPECT_EQ(low, (std::vector<InputConfig>{{1, 22050, F::I16}, {1, 16000, F::U8}}));
   // A range topping out at 48 kHz adds no second 48 kHz candidate; nearer 44.1 kHz comes first.
   const auto wide = input_candidates(std::vector<InputConfigRange>{{1, 8000, 48000, F::F32}}, std::nullopt);
@@ -49,8 +50,8 @@ TEST(CaptureCandidates, FormatRankComesBeforeRateAndTheDefaultConfigurationComes
 }
 
 TEST(CapturePcm, SamplesAreScaledBy32767AndRoundedAwayFromZero) {
-  const std::pair<float, int> cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16384}, {-0.5f, -16384},
-                                         {1.5f, 32767}, {0.0f, 0}};
+  const std::pair<float, int> cases[] = {{1.0f, 32767},   {-1.0f, -32767}, {0.5f, 16384},
+                                         {-0.5f, -16384}, {1.5f, 32767},   {0.0f, 0}};
   for (auto [x, want] : cases) EXPECT_EQ(persistence::pcm16_sample(x), want) << x;
 }
 
@@ -115,7 +116,8 @@ TEST_F(CaptureTest, OnlyOneRecordingRunsAtATime) {
   ASSERT_TRUE(first);
   EXPECT_EQ(start_capture(std::nullopt, std::nullopt).error(),
             "Finish the other Sorvel recording before starting another.");
-  EXPECT_EQ(test_microphone(std::nullopt, {}).error(), "Finish the other Sorvel recording before starting another.");
+  EXPECT_EQ(test_microphone(std::nullopt, {}).error(),
+            "Finish the other Sorvel recording before starting another.");
   { CaptureHandle dropped = std::move(*first); }
   EXPECT_TRUE(start_capture(std::nullopt, std::nullopt));
 }
@@ -131,12 +133,15 @@ TEST_F(CaptureTest, MicrophonesThatCannotOpenAreRefusedInWords) {
       {"none", std::nullopt, "No microphone is connected."},
       {"", "Studio USB", "That microphone is not there any more. Choose another one."},
       {"unavailable", std::nullopt,
-       "That microphone is not available. Another app may be using it, it may have been unplugged, or microphone "
+       "That microphone is not available. Another app may be using it, it may have been unplugged, or "
+       "microphone "
        "access may be turned off in your system privacy settings."},
       {"unsupported", std::nullopt,
-       "Sorvel could not open a compatible input on this microphone. Try another microphone or import a recorded "
+       "Sorvel could not open a compatible input on this microphone. Try another microphone or import a "
+       "recorded "
        "chapter."},
-      {"fail-start", "Test microphone", "The microphone would not start: the test microphone refuses to start"},
+      {"fail-start", "Test microphone",
+       "The microphone would not start: the test microphone refuses to start"},
   };
   for (const auto& c : cases) {
     use_microphone(wav, c.mode);

@@ -52,7 +52,8 @@ TEST_F(RecordingCommandsTest, WithNoTakeTheSlotAnswersNullOrSaysWhatIsMissing) {
   EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
   EXPECT_EQ(refused("narration_record_resume", "{}"), "There is no recording to carry on with.");
   EXPECT_EQ(refused("narration_record_redo", "{}"), "There is no recording to take back.");
-  EXPECT_EQ(refused("narration_record_finish", with_book(R"("scriptIndex":0)")), "There is no recording to keep.");
+  EXPECT_EQ(refused("narration_record_finish", with_book(R"("scriptIndex":0)")),
+            "There is no recording to keep.");
   const auto listed = call("narration_input_devices", "{}");
   ASSERT_TRUE(listed);
   EXPECT_EQ(*listed, R"([{"id":"Test microphone","label":"Test microphone","isDefault":true}])");
@@ -122,7 +123,8 @@ TEST_F(RecordingCommandsTest, ATakeStopsAtItsBoundAndTheMicrophoneTestAnswersACl
   const auto s = state();
   EXPECT_DOUBLE_EQ(s["seconds"].as_double(), 1.0);
   EXPECT_FALSE(s["recording"].as_bool());
-  EXPECT_EQ(refused("narration_microphone_test", "{}"), "Finish the other Sorvel recording before starting another.");
+  EXPECT_EQ(refused("narration_microphone_test", "{}"),
+            "Finish the other Sorvel recording before starting another.");
   ASSERT_TRUE(call("narration_record_finish", with_book(R"("scriptIndex":1)")));
   EXPECT_EQ(fs::file_size(book / "narration" / "chapter-02-two.wav"), 44u + 16000u);
 

@@ -44,11 +44,12 @@ class WorldVoiceTest : public NarrationAppTest {
   }
   void write_world(const std::string& entities) {
     write_file(world, R"({"id":"w1","name":"Marches","createdAt":"2026-01-02T03:04:05Z",)"
-                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":)" + entities + "}");
+                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":)" +
+                          entities + "}");
   }
   std::string entry(const std::string& id, const std::string& more = "") {
-    return R"({"worldFile":)" + quoted(world.string()) + R"(,"expectedWorldId":"w1","entryId":")" + id + "\"" +
-           (more.empty() ? "" : "," + more) + "}";
+    return R"({"worldFile":)" + quoted(world.string()) + R"(,"expectedWorldId":"w1","entryId":")" + id +
+           "\"" + (more.empty() ? "" : "," + more) + "}";
   }
   std::string start(const std::string& entry_id = "a") {
     const auto status = ok("world_voice_capture_start", entry(entry_id));
@@ -58,16 +59,17 @@ class WorldVoiceTest : public NarrationAppTest {
   }
   static std::string take(const std::string& id) { return R"({"id":")" + id + R"("})"; }
   bool played_out(const std::string& id) {
-    return eventually([&] { return ok("world_voice_capture_state", take(id))["state"]["seconds"].as_double() >= 1.0; });
+    return eventually(
+        [&] { return ok("world_voice_capture_state", take(id))["state"]["seconds"].as_double() >= 1.0; });
   }
   // A take folder as a crash would leave it: its manifest and the checkpoint files named.
   void fake_take(const std::string& id, const std::string& entry_id, const std::string& created,
                  const std::vector<std::string>& checkpoints) {
     const auto canonical = fs::canonical(world).string();
-    write_file(drafts / id / "take.json",
-               R"({"version":1,"id":")" + id + R"(","owner":{"worldFile":)" + quoted(canonical) +
-                   R"(,"worldId":"w1","entryId":")" + entry_id + R"("},"sampleRate":8000,"createdAt":")" + created +
-                   "\"}");
+    write_file(drafts / id / "take.json", R"({"version":1,"id":")" + id + R"(","owner":{"worldFile":)" +
+                                              quoted(canonical) + R"(,"worldId":"w1","entryId":")" +
+                                              entry_id + R"("},"sampleRate":8000,"createdAt":")" + created +
+                                              "\"}");
     for (const auto& name : checkpoints) write_file(drafts / id / name, std::string(1600, '\1'));
   }
 
@@ -94,7 +96,8 @@ TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
   // The take on disk: a compact manifest, and checkpoints that join into the whole recording.
   const std::string manifest = persistence::testing::read_text(drafts / id / "take.json");
   EXPECT_EQ(manifest.rfind(R"({"version":1,"id":")" + id + R"(","owner":{"worldFile":)" +
-                               quoted(fs::canonical(world).string()) + R"(,"worldId":"w1","entryId":"a"},"sampleRate":8000,"createdAt":")",
+                               quoted(fs::canonical(world).string()) +
+                               R"(,"worldId":"w1","entryId":"a"},"sampleRate":8000,"createdAt":")",
                            0),
             0u)
       << manifest;
@@ -107,7 +110,8 @@ TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
   ASSERT_EQ(listing["drafts"].size(), 1u);
   EXPECT_EQ(listing["drafts"][0]["id"].as_string(), id);
   EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u);
-  EXPECT_EQ(ok("world_voice_drafts", entry("b"))["drafts"].size(), 0u) << "another entry's take is not its draft";
+  EXPECT_EQ(ok("world_voice_drafts", entry("b"))["drafts"].size(), 0u)
+      << "another entry's take is not its draft";
 
   const auto first = ok("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\""));
   const auto second = ok("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\""));
@@ -126,12 +130,15 @@ TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
 }
 
 TEST_F(WorldVoiceTest, TheEntryIsCheckedBeforeAnythingRecords) {
-  EXPECT_EQ(refused("world_voice_capture_start", R"({"worldFile":)" + quoted((root() / "none/world.json").string()) +
+  EXPECT_EQ(refused("world_voice_capture_start", R"({"worldFile":)" +
+                                                     quoted((root() / "none/world.json").string()) +
                                                      R"(,"expectedWorldId":"w1","entryId":"a"})"),
             "Save this World before recording.");
-  EXPECT_EQ(refused("world_voice_capture_start", entry("c")), "The World entry changed. Reopen it before recording.");
+  EXPECT_EQ(refused("world_voice_capture_start", entry("c")),
+            "The World entry changed. Reopen it before recording.");
   write_world(R"([{"id":"a","kind":"k","name":"A"},{"id":"a","kind":"k","name":"A2"}])");
-  EXPECT_EQ(refused("world_voice_drafts", entry("a")), "The World entry changed. Reopen it before recording.");
+  EXPECT_EQ(refused("world_voice_drafts", entry("a")),
+            "The World entry changed. Reopen it before recording.");
   EXPECT_FALSE(fs::exists(drafts));
 }
 
@@ -140,7 +147,8 @@ TEST_F(WorldVoiceTest, OneRecordingAtATimeAndAnUnfinishedTakeCannotBeReviewed) {
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(refused("world_voice_capture_start", entry("b")),
             "Finish or recover the current recording before starting another.");
-  EXPECT_EQ(refused("narration_record_start", "{}"), "Finish the other Sorvel recording before starting another.");
+  EXPECT_EQ(refused("narration_record_start", "{}"),
+            "Finish the other Sorvel recording before starting another.");
   EXPECT_EQ(refused("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\"")),
             "Stop and finish this recording in its entry before reviewing it.");
   EXPECT_EQ(refused("world_voice_capture_pause", take("f81d4fae-7dec-41d0-a765-00a0c91e6bf6")), kNotActive);

@@ -23,7 +23,8 @@ class RecordingWindow : public WritingRoom {
   void SetUp() override {
     WritingRoom::SetUp();
     std::vector<double> voice(8000 * 30);
-    for (std::size_t i = 0; i < voice.size(); ++i) voice[i] = 9000 * std::sin(i * 0.07) * (0.6 + 0.4 * std::sin(i * 0.0005));
+    for (std::size_t i = 0; i < voice.size(); ++i)
+      voice[i] = 9000 * std::sin(i * 0.07) * (0.6 + 0.4 * std::sin(i * 0.0005));
     sorvel::capture_testing::write_source(dir_ / "microphone.wav", voice, 8000, 1, 16);
     sorvel::capture_testing::use_microphone(dir_ / "microphone.wav");
   }

@@ -73,7 +73,8 @@ struct CaptureShared {
   std::uint64_t limit() const {
     if (!limits) return UINT64_MAX;
     const std::uint64_t by_bytes = limits->max_bytes > 44 ? (limits->max_bytes - 44) / 2 : 0;
-    return std::min(by_bytes, std::uint64_t(limits->max_seconds) * sample_rate_hz.load(std::memory_order_relaxed));
+    return std::min(by_bytes,
+                    std::uint64_t(limits->max_seconds) * sample_rate_hz.load(std::memory_order_relaxed));
   }
 };
 
@@ -98,21 +99,32 @@ void fail_capture(CaptureShared& shared, std::string message) {
 template <typename T>
 float to_float(T x);
 template <>
-float to_float<float>(float x) { return x; }
+float to_float<float>(float x) {
+  return x;
+}
 template <>
-float to_float<std::int32_t>(std::int32_t x) { return float(double(x) * (1.0 / 2147483648.0)); }
+float to_float<std::int32_t>(std::int32_t x) {
+  return float(double(x) * (1.0 / 2147483648.0));
+}
 template <>
-float to_float<std::int16_t>(std::int16_t x) { return float(x) / 32768.0f; }
+float to_float<std::int16_t>(std::int16_t x) {
+  return float(x) / 32768.0f;
+}
 template <>
-float to_float<std::uint16_t>(std::uint16_t x) { return (float(x) - 32768.0f) / 32768.0f; }
+float to_float<std::uint16_t>(std::uint16_t x) {
+  return (float(x) - 32768.0f) / 32768.0f;
+}
 template <>
-float to_float<std::uint8_t>(std::uint8_t x) { return (float(x) - 128.0f) / 128.0f; }
+float to_float<std::uint8_t>(std::uint8_t x) {
+  return (float(x) - 128.0f) / 128.0f;
+}
 
 template <typename T>
 void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, std::uint16_t channels) {
   std::uint64_t allowance = UINT64_MAX;
   if (shared.limits) {
-    if (shared.failed.load(std::memory_order_relaxed) || shared.limit_reached.load(std::memory_order_relaxed)) return;
+    if (shared.failed.load(std::memory_order_relaxed) || shared.limit_reached.load(std::memory_order_relaxed))
+      return;
     const std::uint64_t limit = shared.limit();
     const std::uint64_t total = shared.total_samples.load(std::memory_order_relaxed);
     allowance = limit > total ? limit - total : 0;
@@ -154,7 +166,8 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
       }
       const std::uint64_t total = shared.spilled + shared.samples.size();
       shared.total_samples.store(total, std::memory_order_relaxed);
-      if (shared.limits && total >= shared.limit()) shared.limit_reached.store(true, std::memory_order_relaxed);
+      if (shared.limits && total >= shared.limit())
+        shared.limit_reached.store(true, std::memory_order_relaxed);
     }
   }
   float seen = shared.peak.load();
@@ -173,29 +186,43 @@ void on_stream_error(CaptureShared& shared, const InputError& error) {
     fail_capture(shared, "The microphone stopped: " + error.text);
 }
 
-InputSamples sample_handler(const std::shared_ptr<CaptureShared>& shared, SampleFormat format, std::uint16_t channels) {
+InputSamples sample_handler(const std::shared_ptr<CaptureShared>& shared, SampleFormat format,
+                            std::uint16_t channels) {
   switch (format) {
     case SampleFormat::F32:
-      return [shared, channels](const void* d, std::size_t n) { on_input_samples(*shared, static_cast<const float*>(d), n, channels); };
+      return [shared, channels](const void* d, std::size_t n) {
+        on_input_samples(*shared, static_cast<const float*>(d), n, channels);
+      };
     case SampleFormat::I32:
-      return [shared, channels](const void* d, std::size_t n) { on_input_samples(*shared, static_cast<const std::int32_t*>(d), n, channels); };
+      return [shared, channels](const void* d, std::size_t n) {
+        on_input_samples(*shared, static_cast<const std::int32_t*>(d), n, channels);
+      };
     case SampleFormat::I16:
-      return [shared, channels](const void* d, std::size_t n) { on_input_samples(*shared, static_cast<const std::int16_t*>(d), n, channels); };
+      return [shared, channels](const void* d, std::size_t n) {
+        on_input_samples(*shared, static_cast<const std::int16_t*>(d), n, channels);
+      };
     case SampleFormat::U16:
-      return [shared, channels](const void* d, std::size_t n) { on_input_samples(*shared, static_cast<const std::uint16_t*>(d), n, channels); };
+      return [shared, channels](const void* d, std::size_t n) {
+        on_input_samples(*shared, static_cast<const std::uint16_t*>(d), n, channels);
+      };
     case SampleFormat::U8:
       break;
   }
-  return [shared, channels](const void* d, std::size_t n) { on_input_samples(*shared, static_cast<const std::uint8_t*>(d), n, channels); };
+  return [shared, channels](const void* d, std::size_t n) {
+    on_input_samples(*shared, static_cast<const std::uint8_t*>(d), n, channels);
+  };
 }
 
 int format_rank(SampleFormat format) {
   switch (format) {
     case SampleFormat::F32:
-    case SampleFormat::I32: return 0;
+    case SampleFormat::I32:
+      return 0;
     case SampleFormat::I16:
-    case SampleFormat::U16: return 1;
-    case SampleFormat::U8: return 2;
+    case SampleFormat::U16:
+      return 1;
+    case SampleFormat::U8:
+      return 2;
   }
   return 3;
 }
@@ -212,7 +239,8 @@ std::vector<InputConfig> input_candidates(const std::optional<std::vector<InputC
     for (const auto& range : *ranges) {
       if (range.channels == 0) continue;
       for (std::uint32_t rate : {44100u, 48000u, range.max_rate})
-        if (rate >= range.min_rate && rate <= range.max_rate) out.push_back({range.channels, rate, range.format});
+        if (rate >= range.min_rate && rate <= range.max_rate)
+          out.push_back({range.channels, rate, range.format});
     }
   auto distance = [](std::uint32_t rate) { return rate > 44100 ? rate - 44100 : 44100 - rate; };
   std::stable_sort(out.begin(), out.end(), [&](const InputConfig& a, const InputConfig& b) {
@@ -232,12 +260,14 @@ struct Opened {
   std::uint32_t rate = 0;
 };
 
-Result<Opened> open_microphone(const std::optional<std::string>& device_id, const std::shared_ptr<CaptureShared>& shared) {
+Result<Opened> open_microphone(const std::optional<std::string>& device_id,
+                               const std::shared_ptr<CaptureShared>& shared) {
   auto layer = audio_input_layer();
   DevicePtr device;
   if (device_id) {
     auto listed = layer->devices();
-    if (auto* text = std::get_if<std::string>(&listed)) return make_error("Could not read the list of microphones: " + *text);
+    if (auto* text = std::get_if<std::string>(&listed))
+      return make_error("Could not read the list of microphones: " + *text);
     for (auto& candidate : std::get<std::vector<DevicePtr>>(listed)) {
       auto name = candidate->name();
       if (name && *name == *device_id) {
@@ -253,17 +283,20 @@ Result<Opened> open_microphone(const std::optional<std::string>& device_id, cons
   for (const InputConfig& config : input_candidates(device->ranges(), device->default_config())) {
     auto built = device->build_stream(config, sample_handler(shared, config.format, config.channels),
                                       [shared](const InputError& error) { on_stream_error(*shared, error); });
-    if (auto* stream = std::get_if<std::unique_ptr<InputStream>>(&built)) return Opened{std::move(*stream), config.rate};
+    if (auto* stream = std::get_if<std::unique_ptr<InputStream>>(&built))
+      return Opened{std::move(*stream), config.rate};
     const InputError& error = std::get<InputError>(built);
     if (error.kind == InputError::Kind::NotSupported) continue;
     if (error.kind == InputError::Kind::NotAvailable)
       return make_error(
-          "That microphone is not available. Another app may be using it, it may have been unplugged, or microphone "
+          "That microphone is not available. Another app may be using it, it may have been unplugged, or "
+          "microphone "
           "access may be turned off in your system privacy settings.");
     return make_error("Sorvel could not open the microphone: " + error.text);
   }
   return make_error(
-      "Sorvel could not open a compatible input on this microphone. Try another microphone or import a recorded "
+      "Sorvel could not open a compatible input on this microphone. Try another microphone or import a "
+      "recorded "
       "chapter.");
 }
 
@@ -285,7 +318,8 @@ void spill_new_samples(CaptureShared& shared) {
 void checkpoint_spill(CaptureShared& shared) {
   std::lock_guard spill_lock(shared.spill_mutex);
   if (!shared.spill) return;
-  if (auto done = shared.spill->checkpoint(); !done) fail_capture(shared, "Could not write the recording: " + done.error());
+  if (auto done = shared.spill->checkpoint(); !done)
+    fail_capture(shared, "Could not write the recording: " + done.error());
 }
 
 struct Answer {
@@ -419,7 +453,8 @@ Result<std::vector<model::MicrophoneInfo>> list_microphones() {
   std::optional<std::string> default_name;
   if (auto device = layer->default_device()) default_name = device->name();
   auto listed = layer->devices();
-  if (auto* text = std::get_if<std::string>(&listed)) return make_error("Could not read the list of microphones: " + *text);
+  if (auto* text = std::get_if<std::string>(&listed))
+    return make_error("Could not read the list of microphones: " + *text);
   std::vector<model::MicrophoneInfo> out;
   for (auto& device : std::get<std::vector<DevicePtr>>(listed)) {
     auto name = device->name();
@@ -435,7 +470,8 @@ Result<std::vector<model::MicrophoneInfo>> list_microphones() {
   return out;
 }
 
-Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id, const std::optional<CaptureLimits>& limits,
+Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
+                                    const std::optional<CaptureLimits>& limits,
                                     const std::optional<fs::path>& spill) {
   bool expected = false;
   if (!recording_claim.compare_exchange_strong(expected, true))
@@ -485,7 +521,8 @@ model::CaptureState capture_state(CaptureHandle& handle) {
   model::CaptureState state;
   const std::uint32_t rate = shared.sample_rate_hz.load();
   const std::uint64_t total = shared.total_samples.load();
-  state.recording = !shared.limits || (parts.control && !shared.failed.load() && !shared.limit_reached.load());
+  state.recording =
+      !shared.limits || (parts.control && !shared.failed.load() && !shared.limit_reached.load());
   state.paused = parts.paused;
   state.seconds = rate ? double(total) / rate : 0;
   state.peak_db = float(level_db(peak));
@@ -564,7 +601,8 @@ Result<CapturedSamples> capture_samples_since(CaptureHandle& handle, std::uint64
     return make_error("The recording changed before its checkpoint.");
   CapturedSamples out;
   out.sample_rate_hz = shared.sample_rate_hz.load();
-  out.samples.assign(shared.samples.begin() + std::ptrdiff_t(position - shared.spilled), shared.samples.end());
+  out.samples.assign(shared.samples.begin() + std::ptrdiff_t(position - shared.spilled),
+                     shared.samples.end());
   return out;
 }
 
@@ -614,13 +652,17 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
   }
   if (shared.total_samples.load() == 0)
     return make_error(
-        "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound settings "
+        "Nothing was recorded. Check the microphone is the one you meant, and that your system's sound "
+        "settings "
         "give Sorvel access to it.");
   if (!shared.heard_anything.load())
     return make_error(
-        "That recording is completely silent, so it has not been kept. The sound server is most likely muting the "
-        "microphone: open Settings › Sound › Input (or pavucontrol) and switch the microphone on, then record again. "
-        "If it is already on, check the microphone at the top of this panel is the one you are speaking into.");
+        "That recording is completely silent, so it has not been kept. The sound server is most likely "
+        "muting the "
+        "microphone: open Settings › Sound › Input (or pavucontrol) and switch the microphone on, then "
+        "record again. "
+        "If it is already on, check the microphone at the top of this panel is the one you are speaking "
+        "into.");
   if (auto parent = path.parent_path(); !parent.empty())
     if (auto made = persistence::make_folders(parent); !made)
       return make_error("Could not make a folder for the recording: " + made.error());
@@ -633,13 +675,15 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
     parts.spill_kept = true;
     return {};
   }
-  if (auto written = persistence::write_file_atomically(path, wav_bytes_16_mono(shared.sample_rate_hz.load(), samples));
+  if (auto written =
+          persistence::write_file_atomically(path, wav_bytes_16_mono(shared.sample_rate_hz.load(), samples));
       !written)
     return make_error("Could not write the recording: " + written.error());
   return {};
 }
 
-Result<std::string> test_microphone(const std::optional<std::string>& device_id, const std::function<void(double)>& meter) {
+Result<std::string> test_microphone(const std::optional<std::string>& device_id,
+                                    const std::function<void(double)>& meter) {
   auto started = start_capture(device_id, CaptureLimits{2'000'000, 3});
   if (!started) return std::move(started).take_error();
   CaptureHandle handle = std::move(*started);
@@ -653,7 +697,8 @@ Result<std::string> test_microphone(const std::optional<std::string>& device_id,
   }
   end_capture(handle);
   if (!capture_state(handle).heard_anything)
-    return make_error("No sound reached Sorvel. Check the selected microphone, its input level and microphone access.");
+    return make_error(
+        "No sound reached Sorvel. Check the selected microphone, its input level and microphone access.");
   auto copied = capture_samples_since(handle, 0);
   if (!copied) return std::move(copied).take_error();
   return wav_bytes_16_mono(copied->sample_rate_hz, copied->samples);

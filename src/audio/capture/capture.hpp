@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/audio/capture/audio_input.hpp"
 #include "model/narration/capture_records.hpp"
+#include "src/audio/capture/audio_input.hpp"
 
 namespace sorvel::audio {
 
 struct CaptureLimits {
-  std::uint64_t max_bytes = 0;    // of the WAV file the samples would make
+  std::uint64_t max_bytes = 0;  // of the WAV file the samples would make
   std::uint32_t max_seconds = 0;
 };
 

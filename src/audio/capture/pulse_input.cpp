@@ -80,8 +80,8 @@ struct PulseFunctions {
   int (*operation_get_state)(void*);
   void (*operation_unref)(void*);
   const char* (*strerror)(int);
-  void* (*simple_new)(const char*, const char*, int, const char*, const char*, const pa_sample_spec*, const void*,
-                      const pa_buffer_attr*, int*);
+  void* (*simple_new)(const char*, const char*, int, const char*, const char*, const pa_sample_spec*,
+                      const void*, const pa_buffer_attr*, int*);
   int (*simple_read)(void*, void*, std::size_t, int*);
   void (*simple_free)(void*);
 };
@@ -158,7 +158,8 @@ Listing list_sources(const PulseFunctions& f) {
       run(f.context_get_server_info(
           context,
           [](void*, const pa_server_info_head* info, void* into) {
-            if (info && info->default_source_name) static_cast<Listing*>(into)->default_name = info->default_source_name;
+            if (info && info->default_source_name)
+              static_cast<Listing*>(into)->default_name = info->default_source_name;
           },
           &out));
       run(f.context_get_source_info_list(
@@ -166,7 +167,8 @@ Listing list_sources(const PulseFunctions& f) {
           [](void*, const pa_source_info_head* info, int eol, void* into) {
             // Monitors of outputs are not microphones.
             if (eol || !info || !info->name || info->monitor_of_sink != kInvalidIndex) return;
-            static_cast<Listing*>(into)->sources.push_back({info->name, std::max<std::uint16_t>(1, info->sample_spec.channels)});
+            static_cast<Listing*>(into)->sources.push_back(
+                {info->name, std::max<std::uint16_t>(1, info->sample_spec.channels)});
           },
           &out));
     }
@@ -181,8 +183,13 @@ std::size_t sample_bytes(SampleFormat format) { return format == SampleFormat::F
 
 class PulseStream final : public InputStream {
  public:
-  PulseStream(const PulseFunctions& f, std::string source, InputConfig config, InputSamples on_samples, InputFailure on_error)
-      : f_(f), source_(std::move(source)), config_(config), on_samples_(std::move(on_samples)), on_error_(std::move(on_error)) {
+  PulseStream(const PulseFunctions& f, std::string source, InputConfig config, InputSamples on_samples,
+              InputFailure on_error)
+      : f_(f),
+        source_(std::move(source)),
+        config_(config),
+        on_samples_(std::move(on_samples)),
+        on_error_(std::move(on_error)) {
     thread_ = std::thread([this] { run(); });
   }
   ~PulseStream() override {
@@ -220,9 +227,11 @@ class PulseStream final : public InputStream {
   void* connect(int* error) {
     const pa_sample_spec spec{config_.format == SampleFormat::F32 ? kFormatF32 : kFormatS16, config_.rate,
                               std::uint8_t(config_.channels)};
-    const std::uint32_t fragment = std::uint32_t(config_.rate / 50 * config_.channels * sample_bytes(config_.format));
+    const std::uint32_t fragment =
+        std::uint32_t(config_.rate / 50 * config_.channels * sample_bytes(config_.format));
     const pa_buffer_attr attr{0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, fragment};
-    return f_.simple_new(nullptr, "Sorvel", kStreamRecord, source_.c_str(), "Recording", &spec, nullptr, &attr, error);
+    return f_.simple_new(nullptr, "Sorvel", kStreamRecord, source_.c_str(), "Recording", &spec, nullptr,
+                         &attr, error);
   }
   InputError to_error(int error) const {
     const bool gone = error == kErrNoEntity || error == kErrConnectionTerminated || error == kErrKilled;
@@ -280,11 +289,13 @@ class PulseDevice final : public InputDevice {
   std::optional<InputConfig> default_config() const override {
     return InputConfig{entry_.channels, 44100, SampleFormat::F32};
   }
-  std::variant<std::unique_ptr<InputStream>, InputError> build_stream(const InputConfig& config, InputSamples on_samples,
+  std::variant<std::unique_ptr<InputStream>, InputError> build_stream(const InputConfig& config,
+                                                                      InputSamples on_samples,
                                                                       InputFailure on_error) override {
     if (config.format != SampleFormat::F32 && config.format != SampleFormat::I16)
       return InputError{InputError::Kind::NotSupported, "format not supported"};
-    auto stream = std::make_unique<PulseStream>(f_, entry_.name, config, std::move(on_samples), std::move(on_error));
+    auto stream =
+        std::make_unique<PulseStream>(f_, entry_.name, config, std::move(on_samples), std::move(on_error));
     if (auto problem = stream->open_once()) return *problem;
     return std::unique_ptr<InputStream>(std::move(stream));
   }

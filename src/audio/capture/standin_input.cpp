@@ -66,11 +66,16 @@ WavSource read_source(const std::string& path) {
       source.rate = le32(b, body + 4);
       const std::uint16_t bits = le16(b, body + 14);
       source.bytes_per_sample = bits / 8;
-      if (tag == 3 && bits == 32) source.format = SampleFormat::F32;
-      else if (bits == 32) source.format = SampleFormat::I32;
-      else if (bits == 16) source.format = SampleFormat::I16;
-      else if (bits == 8) source.format = SampleFormat::U8;
-      else source.problem = "the test microphone's file has an unusual sample size";
+      if (tag == 3 && bits == 32)
+        source.format = SampleFormat::F32;
+      else if (bits == 32)
+        source.format = SampleFormat::I32;
+      else if (bits == 16)
+        source.format = SampleFormat::I16;
+      else if (bits == 8)
+        source.format = SampleFormat::U8;
+      else
+        source.problem = "the test microphone's file has an unusual sample size";
       have_format = true;
     } else if (b.compare(at, 4, "data") == 0) {
       source.data = b.substr(body, end - body);
@@ -95,13 +100,20 @@ Mode read_mode(const std::string& text) {
     std::size_t end = text.find(',', at);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(at, end - at);
-    if (word == "none") mode.none = true;
-    else if (word == "unavailable") mode.unavailable = true;
-    else if (word == "unsupported") mode.unsupported = true;
-    else if (word == "fail-start") mode.fail_start = true;
-    else if (word == "silent") mode.silent = true;
-    else if (word.rfind("unplug-after=", 0) == 0) mode.unplug_after = std::atof(word.c_str() + 13);
-    else if (word.rfind("pace=", 0) == 0) mode.pace = std::max(0.01, std::atof(word.c_str() + 5));
+    if (word == "none")
+      mode.none = true;
+    else if (word == "unavailable")
+      mode.unavailable = true;
+    else if (word == "unsupported")
+      mode.unsupported = true;
+    else if (word == "fail-start")
+      mode.fail_start = true;
+    else if (word == "silent")
+      mode.silent = true;
+    else if (word.rfind("unplug-after=", 0) == 0)
+      mode.unplug_after = std::atof(word.c_str() + 13);
+    else if (word.rfind("pace=", 0) == 0)
+      mode.pace = std::max(0.01, std::atof(word.c_str() + 5));
     at = end + 1;
   }
   return mode;
@@ -109,8 +121,12 @@ Mode read_mode(const std::string& text) {
 
 class StandinStream final : public InputStream {
  public:
-  StandinStream(std::shared_ptr<const WavSource> source, Mode mode, InputSamples on_samples, InputFailure on_error)
-      : source_(std::move(source)), mode_(mode), on_samples_(std::move(on_samples)), on_error_(std::move(on_error)) {
+  StandinStream(std::shared_ptr<const WavSource> source, Mode mode, InputSamples on_samples,
+                InputFailure on_error)
+      : source_(std::move(source)),
+        mode_(mode),
+        on_samples_(std::move(on_samples)),
+        on_error_(std::move(on_error)) {
     thread_ = std::thread([this] { run(); });
   }
   ~StandinStream() override {
@@ -150,7 +166,8 @@ class StandinStream final : public InputStream {
         next = std::chrono::steady_clock::now();
         continue;
       }
-      const std::size_t frames = std::min(kBufferFrames[turn++ % std::size(kBufferFrames)], total_frames - at);
+      const std::size_t frames =
+          std::min(kBufferFrames[turn++ % std::size(kBufferFrames)], total_frames - at);
       if (mode_.unplug_after >= 0 && double(at + frames) > mode_.unplug_after * source_->rate) {
         at = total_frames;
         lock.unlock();
@@ -187,7 +204,8 @@ class StandinStream final : public InputStream {
 
 class StandinDevice final : public InputDevice {
  public:
-  StandinDevice(std::shared_ptr<const WavSource> source, Mode mode) : source_(std::move(source)), mode_(mode) {}
+  StandinDevice(std::shared_ptr<const WavSource> source, Mode mode)
+      : source_(std::move(source)), mode_(mode) {}
   std::optional<std::string> name() const override { return std::string("Test microphone"); }
   std::optional<std::vector<InputConfigRange>> ranges() const override {
     if (!source_->problem.empty()) return std::nullopt;
@@ -197,7 +215,8 @@ class StandinDevice final : public InputDevice {
     if (!source_->problem.empty()) return std::nullopt;
     return InputConfig{source_->channels, source_->rate, source_->format};
   }
-  std::variant<std::unique_ptr<InputStream>, InputError> build_stream(const InputConfig& config, InputSamples on_samples,
+  std::variant<std::unique_ptr<InputStream>, InputError> build_stream(const InputConfig& config,
+                                                                      InputSamples on_samples,
                                                                       InputFailure on_error) override {
     if (mode_.unavailable) return InputError{InputError::Kind::NotAvailable, "the test microphone is busy"};
     if (mode_.unsupported || !source_->problem.empty() ||
@@ -226,7 +245,9 @@ class StandinLayer final : public AudioInputLayer {
 
  private:
   // The file is read again for every device asked for, so a test may change it between takes.
-  DevicePtr device() { return std::make_shared<StandinDevice>(std::make_shared<WavSource>(read_source(path_)), mode_); }
+  DevicePtr device() {
+    return std::make_shared<StandinDevice>(std::make_shared<WavSource>(read_source(path_)), mode_);
+  }
   std::string path_;
   Mode mode_;
 };

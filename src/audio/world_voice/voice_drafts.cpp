@@ -47,7 +47,8 @@ Result<OpenedVoiceDraft> open_voice_draft(const fs::path& drafts, const std::str
   if (!entries) return std::move(entries).take_error();
   std::vector<std::string> names;
   for (const auto& entry : *entries)
-    if (entry.name.size() >= 4 && entry.name.compare(entry.name.size() - 4, 4, ".pcm") == 0) names.push_back(entry.name);
+    if (entry.name.size() >= 4 && entry.name.compare(entry.name.size() - 4, 4, ".pcm") == 0)
+      names.push_back(entry.name);
   if (names.size() > kMaxCheckpoints) return make_error("This recovery contains too many checkpoints.");
   std::sort(names.begin(), names.end());
   OpenedVoiceDraft opened{folder, std::move(*manifest), {}};
@@ -136,7 +137,8 @@ Result<VoiceDraftAudio> recover_voice_draft_audio(const fs::path& drafts, const 
   return audio;
 }
 
-Result<void> archive_voice_draft(const fs::path& drafts, const std::string& take_id, const model::VoiceOwner& owner) {
+Result<void> archive_voice_draft(const fs::path& drafts, const std::string& take_id,
+                                 const model::VoiceOwner& owner) {
   auto opened = open_voice_draft(drafts, take_id, owner);
   if (!opened) return std::move(opened).take_error();
   const fs::path archive = drafts / "archived";

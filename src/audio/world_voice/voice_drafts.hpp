@@ -28,11 +28,12 @@ struct VoiceDraftAudio {
   std::string wav;
 };
 
-Result<model::VoiceDraftListing> list_voice_drafts(const std::filesystem::path& drafts, const model::VoiceOwner& owner);
+Result<model::VoiceDraftListing> list_voice_drafts(const std::filesystem::path& drafts,
+                                                   const model::VoiceOwner& owner);
 Result<OpenedVoiceDraft> open_voice_draft(const std::filesystem::path& drafts, const std::string& take_id,
                                           const model::VoiceOwner& owner);
-Result<VoiceDraftAudio> recover_voice_draft_audio(const std::filesystem::path& drafts, const std::string& take_id,
-                                                  const model::VoiceOwner& owner);
+Result<VoiceDraftAudio> recover_voice_draft_audio(const std::filesystem::path& drafts,
+                                                  const std::string& take_id, const model::VoiceOwner& owner);
 Result<void> archive_voice_draft(const std::filesystem::path& drafts, const std::string& take_id,
                                  const model::VoiceOwner& owner);
 

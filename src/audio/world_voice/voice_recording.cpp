@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kNotLocalFolder[] = "The recording folder must be a local directory.";
-constexpr char kInterrupted[] = "Recording was interrupted. Its last checkpoints remain in the private recovery folder.";
+constexpr char kInterrupted[] =
+    "Recording was interrupted. Its last checkpoints remain in the private recovery folder.";
 
 struct ActiveSlot {
   std::mutex mutex;
@@ -78,12 +79,14 @@ Result<model::VoiceOwner> resolve_voice_owner(const fs::path& world_file, const 
   auto guard = persistence::storage_lock();
   if (auto gate = persistence::ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
-  if (auto base = persistence::ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
+  if (auto base = persistence::ensure_outside_branch_base(world_file); !base)
+    return std::move(base).take_error();
   auto world = persistence::load_world_file(world_file);
   if (!world) return std::move(world).take_error();
   if (!world->has_value()) return make_error("Save this World before recording.");
   const auto& entities = (*world)->entities;
-  const auto matching = std::count_if(entities.begin(), entities.end(), [&](const auto& e) { return e.id == entry_id; });
+  const auto matching =
+      std::count_if(entities.begin(), entities.end(), [&](const auto& e) { return e.id == entry_id; });
   if ((*world)->id != world_id || matching != 1)
     return make_error("The World entry changed. Reopen it before recording.");
   auto canonical = persistence::canonical_path(world_file);
@@ -140,10 +143,12 @@ Result<void> append_voice_checkpoint(VoiceTakeWriter& take, std::span<const floa
   if (meta && *meta) {
     auto existing = read_local_recording_file(target, kVoiceTakeMaxBytes);
     if (!existing) return std::move(existing).take_error();
-    if (*existing != bytes) return make_error("A recovery checkpoint changed. Keep this take open and retry saving.");
+    if (*existing != bytes)
+      return make_error("A recovery checkpoint changed. Keep this take open and retry saving.");
   } else {
     const fs::path temporary = take.folder / (".part-" + persistence::new_uuid_v4());
-    if (auto published = persistence::publish_new_file_by_link(temporary, target, bytes); !published) return published;
+    if (auto published = persistence::publish_new_file_by_link(temporary, target, bytes); !published)
+      return published;
   }
   take.samples_written = after;
   take.checkpoints_written += 1;

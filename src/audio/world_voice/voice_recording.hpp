@@ -52,11 +52,12 @@ Result<void> ensure_recording_folder(const std::filesystem::path& path);
 Result<std::string> read_local_recording_file(const std::filesystem::path& path, std::uint64_t limit);
 std::string checkpoint_name(std::uint64_t index);  // "00000007.pcm"
 
-Result<model::VoiceOwner> resolve_voice_owner(const std::filesystem::path& world_file, const std::string& world_id,
-                                              const std::string& entry_id);
+Result<model::VoiceOwner> resolve_voice_owner(const std::filesystem::path& world_file,
+                                              const std::string& world_id, const std::string& entry_id);
 Result<std::filesystem::path> voice_drafts_root();
 
-Result<VoiceRecording> start_voice_recording(const std::filesystem::path& drafts, const model::VoiceOwner& owner,
+Result<VoiceRecording> start_voice_recording(const std::filesystem::path& drafts,
+                                             const model::VoiceOwner& owner,
                                              const std::optional<std::string>& device_id);
 Result<void> append_voice_checkpoint(VoiceTakeWriter& take, std::span<const float> samples);
 Result<void> checkpoint_new_audio(VoiceRecording& recording, VoiceClock::time_point now);

@@ -93,7 +93,8 @@ std::optional<std::string> meter_channel(app::Call& call) {
     id = std::to_string(value->as_uint());
   bool digits = !id.empty();
   for (char c : id) digits = digits && c >= '0' && c <= '9';
-  if (!digits) throw app::ArgumentError(app::invalid_args_text("meter", call.command(), "invalid channel reference"));
+  if (!digits)
+    throw app::ArgumentError(app::invalid_args_text("meter", call.command(), "invalid channel reference"));
   return "channel:" + id;
 }
 
@@ -181,8 +182,10 @@ app::Answer narration_record_finish(app::Call& call) {
   if (index >= scripts->size())
     return make_error(
         "That chapter is no longer in this book. Reopen the Narration Studio to see the current list.");
-  if (auto gate = persistence::check_suggestion_recovery(*project); !gate) return std::move(gate).take_error();
-  if (auto gate = persistence::ensure_no_pending_recovery(*project); !gate) return std::move(gate).take_error();
+  if (auto gate = persistence::check_suggestion_recovery(*project); !gate)
+    return std::move(gate).take_error();
+  if (auto gate = persistence::ensure_no_pending_recovery(*project); !gate)
+    return std::move(gate).take_error();
   std::optional<audio::CaptureHandle> take;
   {
     SlotHold hold;
@@ -193,9 +196,8 @@ app::Answer narration_record_finish(app::Call& call) {
   }
   const std::string& title = (*scripts)[index].title;
   const fs::path file = *project / "narration" / take_file_name(index, title);
-  auto written = audio::audio_engine_guard("save that recording", [&] {
-    return audio::finish_capture_to_wav(std::move(*take), file);
-  });
+  auto written = audio::audio_engine_guard(
+      "save that recording", [&] { return audio::finish_capture_to_wav(std::move(*take), file); });
   if (!written) return std::move(written).take_error();
   auto saved = audio::add_take_from_file(*project, index, title, file);
   if (!saved) return std::move(saved).take_error();

@@ -91,7 +91,8 @@ app::Answer world_voice_capture_resume(app::Call& call) {
     const auto now = VoiceClock::now();
     auto& recording = (*active)->recording;
     if (recording.finished) return make_error("This take has stopped. Review it before recording again.");
-    if (auto resumed = audio::resume_capture(recording.capture); !resumed) return std::move(resumed).take_error();
+    if (auto resumed = audio::resume_capture(recording.capture); !resumed)
+      return std::move(resumed).take_error();
     recording.last_keep_alive = now;
     return audio::active_recording_status(**active);
   });
@@ -136,7 +137,8 @@ struct EntryArgs {
 };
 
 EntryArgs entry_args(app::Call& call) {
-  return {path_arg(call, "worldFile"), call.arg<std::string>("expectedWorldId"), call.arg<std::string>("entryId")};
+  return {path_arg(call, "worldFile"), call.arg<std::string>("expectedWorldId"),
+          call.arg<std::string>("entryId")};
 }
 
 app::Answer world_voice_drafts(app::Call& call) {
@@ -157,7 +159,8 @@ app::Answer world_voice_draft_prepare(app::Call& call) {
       [&]() -> Result<persistence::StoredVoiceAsset> {
         auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
         if (!owner) return std::move(owner).take_error();
-        if (auto released = audio::release_finished_take(id, *owner); !released) return std::move(released).take_error();
+        if (auto released = audio::release_finished_take(id, *owner); !released)
+          return std::move(released).take_error();
         auto folder = audio::voice_drafts_root();
         if (!folder) return std::move(folder).take_error();
         auto audio = audio::recover_voice_draft_audio(*folder, id, *owner);
@@ -168,9 +171,10 @@ app::Answer world_voice_draft_prepare(app::Call& call) {
   if (!stored) return std::move(stored).take_error();
   json::Array peaks;
   for (std::uint16_t p : stored->analysis.peaks) peaks.emplace_back(json::Value::from_uint(p));
-  return app::json_answer(json::Value(json::Object{{"asset", json::Value(stored->asset)},
-                                                   {"durationMs", json::Value::from_uint(stored->analysis.duration_ms)},
-                                                   {"peaks", json::Value(std::move(peaks))}}));
+  return app::json_answer(
+      json::Value(json::Object{{"asset", json::Value(stored->asset)},
+                               {"durationMs", json::Value::from_uint(stored->analysis.duration_ms)},
+                               {"peaks", json::Value(std::move(peaks))}}));
 }
 
 app::Answer world_voice_draft_archive(app::Call& call) {
@@ -179,7 +183,8 @@ app::Answer world_voice_draft_archive(app::Call& call) {
   return blocking<bool>(call, [&]() -> Result<bool> {
     auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
     if (!owner) return std::move(owner).take_error();
-    if (auto released = audio::release_finished_take(id, *owner); !released) return std::move(released).take_error();
+    if (auto released = audio::release_finished_take(id, *owner); !released)
+      return std::move(released).take_error();
     auto folder = audio::voice_drafts_root();
     if (!folder) return std::move(folder).take_error();
     if (auto archived = audio::archive_voice_draft(*folder, id, *owner); !archived)

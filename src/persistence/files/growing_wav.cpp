@@ -60,12 +60,16 @@ Result<GrowingWav> GrowingWav::create(const std::filesystem::path& path, std::ui
   wav.path_ = path;
   wav.rate_ = rate;
   wav.fd_ = *fd;
-  if (auto written = write_all(wav.fd_, wav_header_16_mono(rate, 0)); !written) return std::move(written).take_error();
+  if (auto written = write_all(wav.fd_, wav_header_16_mono(rate, 0)); !written)
+    return std::move(written).take_error();
   return wav;
 }
 
 GrowingWav::GrowingWav(GrowingWav&& other) noexcept
-    : path_(std::move(other.path_)), rate_(other.rate_), samples_(other.samples_), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::move(other.path_)),
+      rate_(other.rate_),
+      samples_(other.samples_),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 GrowingWav& GrowingWav::operator=(GrowingWav&& other) noexcept {
   if (this != &other) {
@@ -94,7 +98,8 @@ Result<void> GrowingWav::append(std::span<const float> samples) {
 Result<void> GrowingWav::checkpoint() {
   if (fd_ < 0) return make_error(os_error_text(EBADF));
   const std::string header = wav_header_16_mono(rate_, samples_);
-  if (::pwrite(fd_, header.data(), header.size(), 0) != ssize_t(header.size())) return make_error(os_error_text(errno));
+  if (::pwrite(fd_, header.data(), header.size(), 0) != ssize_t(header.size()))
+    return make_error(os_error_text(errno));
   if (::fdatasync(fd_) != 0) return make_error(os_error_text(errno));
   return {};
 }
@@ -117,7 +122,8 @@ Result<void> GrowingWav::close() {
   return {};
 }
 
-Result<void> move_recording_into_place(const std::filesystem::path& source, const std::filesystem::path& target) {
+Result<void> move_recording_into_place(const std::filesystem::path& source,
+                                       const std::filesystem::path& target) {
   if (::rename(source.c_str(), target.c_str()) == 0) {
     if (auto parent = parent_of(target)) (void)sync_folder(*parent);
     return {};

@@ -49,6 +49,7 @@ class GrowingWav {
 
 // Moves a finished recording to `target` (made or replaced), copying when the two lie on
 // different file systems; the source is gone afterwards.
-Result<void> move_recording_into_place(const std::filesystem::path& source, const std::filesystem::path& target);
+Result<void> move_recording_into_place(const std::filesystem::path& source,
+                                       const std::filesystem::path& target);
 
 }  // namespace sorvel::persistence

@@ -6,7 +6,7 @@ import { el } from "./dom.js";
 import { errorText } from "./session.js";
 import { newId } from "../room/ids.js";
 
-const clock = (ms) => { const s = Math.floor((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
+const clock = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 const when = (text) => { const d = new Date(text); return Number.isNaN(d.getTime()) ? text : d.toLocaleString(); };
 
 export function voiceRecorder(entry, context, edit) {
@@ -108,11 +108,12 @@ export function voiceRecorder(entry, context, edit) {
     try {
       const listing = await invoke("world_voice_drafts", owner());
       document.body.dataset.voiceDrafts = String(listing.drafts.length);
+      const unreadable = listing.unreadable
+        ? [el("li", { class: "hint" }, `${listing.unreadable} saved take(s) could not be read.`)] : [];
       drafts.replaceChildren(...listing.drafts.map((d, i) => el("li", {},
         `Take of ${when(d.createdAt)} · ${clock(d.durationMs)} `,
         el("button", { type: "button", id: `voice-attach-${i}`, onclick: () => attach(d) }, "Attach to this entry"), " ",
-        el("button", { type: "button", id: `voice-archive-${i}`, onclick: () => archive(d) }, "Archive"))),
-        listing.unreadable ? el("li", { class: "hint" }, `${listing.unreadable} saved take(s) could not be read.`) : null);
+        el("button", { type: "button", id: `voice-archive-${i}`, onclick: () => archive(d) }, "Archive"))), ...unreadable);
       if (!listing.drafts.length && !listing.unreadable) drafts.replaceChildren(el("li", { class: "hint" }, "No saved takes."));
     } catch (error) {
       drafts.replaceChildren(el("li", { class: "hint" }, errorText(error)));

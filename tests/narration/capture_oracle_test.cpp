@@ -133,6 +133,8 @@ TEST_F(CaptureOracleTest, AKilledRecordingLeavesItsLastCheckpointPlayable) {
   EXPECT_TRUE(WIFSIGNALED(status));
   const fs::path left = fs::directory_iterator(spills)->path();
   const std::uint64_t header = claimed();
+  RecordProperty("checkpointSamples", std::to_string(header));
+  RecordProperty("fileBytes", std::to_string(fs::file_size(left)));
   EXPECT_GE(fs::file_size(left), 44 + 2 * header) << "samples past the last checkpoint may follow it";
   // What the header claims is whole: the last checkpoint plays to its end.
   const fs::path cut = root() / "checkpoint.wav";

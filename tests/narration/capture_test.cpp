@@ -201,5 +201,20 @@ TEST_F(CaptureTest, ASpilledTakeIsOnDiskWhileItRecordsAndTakingBackCutsTheFile) 
   EXPECT_FALSE(fs::exists(spill));
 }
 
+TEST_F(CaptureTest, WithoutASoundServerTheRealMicrophonesAnswerInWords) {
+  // PulseAudio itself, pointed at a server that is not there: its library opens on first use and
+  // its refusal becomes the layer's message.
+  ::unsetenv("SORVEL_TEST_MICROPHONE");
+  const fs::path nowhere = root() / "no-server";
+  ::setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
+  auto listed = list_microphones();
+  auto started = start_capture(std::nullopt, std::nullopt);
+  ::unsetenv("PULSE_SERVER");
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().rfind("Could not read the list of microphones: ", 0), 0u) << listed.error();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "No microphone is connected.");
+}
+
 }  // namespace
 }  // namespace sorvel::audio

@@ -40,9 +40,10 @@ struct ActiveSlot {
   std::optional<ActiveVoiceRecording> entry;
 };
 
+// Never destroyed: the watchdog may hold it while the process ends.
 ActiveSlot& active_slot() {
-  static ActiveSlot slot;
-  return slot;
+  static ActiveSlot* slot = new ActiveSlot;
+  return *slot;
 }
 
 }  // namespace

@@ -36,9 +36,11 @@ struct NarrationSlot {
   std::optional<audio::CaptureHandle> take;
 };
 
+// Never destroyed: a take still recording when the program ends keeps its file up to the last
+// checkpoint, as after a crash, instead of being thrown away on the way out.
 NarrationSlot& narration_slot() {
-  static NarrationSlot slot;
-  return slot;
+  static NarrationSlot* slot = new NarrationSlot;
+  return *slot;
 }
 
 // The slot held for one command; a command that fails while holding it breaks it.

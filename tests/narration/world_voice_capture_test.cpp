@@ -200,6 +200,25 @@ TEST_F(WorldVoiceTest, ThirtyTwoDraftsOfAnEntryStopANewRecording) {
   EXPECT_FALSE(id.empty()) << "another entry still records";
 }
 
+// Takes about ten seconds: the watchdog waits that long for a sign of life from the page.
+TEST_F(WorldVoiceTest, ATakeNobodyAsksAboutIsFinishedByTheWatchdogAndKeptAsADraft) {
+  const std::string id = start();
+  ASSERT_FALSE(id.empty());
+  // Refused starts are no sign of life; once the watchdog has finished the take, a start replaces it.
+  std::string next;
+  ASSERT_TRUE(eventually([&] {
+    auto answer = call("world_voice_capture_start", entry("b"));
+    if (answer) next = (*json::parse(*answer))["id"].as_string();
+    return bool(answer);
+  }));
+  started.push_back(next);
+  EXPECT_EQ(refused("world_voice_capture_state", take(id)), kNotActive);
+  const auto listing = ok("world_voice_drafts", entry("a"));
+  ASSERT_EQ(listing["drafts"].size(), 1u);
+  EXPECT_EQ(listing["drafts"][0]["id"].as_string(), id);
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u) << "the whole second reached its checkpoints";
+}
+
 TEST(VoiceCheckpoints, AnExistingCheckpointIsNeverReplaced) {
   const fs::path folder = persistence::testing::make_temp_folder();
   audio::VoiceTakeWriter take{folder, {}, 0, 0};

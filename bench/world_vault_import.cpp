@@ -35,8 +35,8 @@ const fs::path& work_folder() {
     ::setenv("HOME", (path / "home").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (path / "home" / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (path / "home" / "config").c_str(), 1);
-    const char* words[] = {"marsh", "ferry", "lantern", "harbour", "reed",  "salt",  "tide",  "heron",
-                           "willow", "ember", "keeper", "river",   "oath",  "stone", "bell",  "tower"};
+    const char* words[] = {"marsh",  "ferry", "lantern", "harbour", "reed", "salt",  "tide", "heron",
+                           "willow", "ember", "keeper",  "river",   "oath", "stone", "bell", "tower"};
     const char* kinds[] = {"person", "place", "thing", "faction", "lore"};
     for (int v = 0; v < kVaults; ++v) {
       const fs::path vault = path / ("vault-" + std::to_string(v));
@@ -47,7 +47,8 @@ const fs::path& work_folder() {
                            words[(n / 16) % 16] + "]\naliases: [\"Alias " + std::to_string(v) + "-" +
                            std::to_string(n) + "\"]\n---\n# " + name + "\n\n";
         for (int paragraph = 0; paragraph < 3; ++paragraph) {
-          for (int word = 0; word < 60; ++word) text += std::string(words[(n * 7 + word * 3 + paragraph) % 16]) + " ";
+          for (int word = 0; word < 60; ++word)
+            text += std::string(words[(n * 7 + word * 3 + paragraph) % 16]) + " ";
           text += "\n\n";
         }
         text += "Near [[Note " + std::to_string(v) + "-" + std::to_string((n + 1) % kNotesPerVault) +
@@ -88,7 +89,8 @@ void ImportVault2000NotesPrepareAndApply(benchmark::State& state) {
       request.sources = {(work_folder() / ("vault-" + std::to_string(v))).string()};
       request.format = "obsidian";
       auto plan = p::prepare_markdown_import(request);
-      if (!plan || !plan->can_import) return state.SkipWithError(plan ? "the review refused the vault" : plan.error().c_str());
+      if (!plan || !plan->can_import)
+        return state.SkipWithError(plan ? "the review refused the vault" : plan.error().c_str());
       auto applied = p::apply_markdown_import(request, plan->revision);
       if (!applied) return state.SkipWithError(applied.error().c_str());
       entries = applied->world.entities.size();
@@ -109,12 +111,14 @@ void PythonYamlReadsTheSameNotes(benchmark::State& state) {
       "  for name in sorted(os.listdir(v)):\n"
       "    text = open(os.path.join(v, name), encoding='utf-8').read()\n"
       "    head, body = text[4:].split('\\n---\\n', 1)\n"
-      "    out.append({'name': name[:-3], 'properties': yaml.load(head, Loader=getattr(yaml, 'CSafeLoader', yaml.SafeLoader)), 'body': body})\n"
+      "    out.append({'name': name[:-3], 'properties': yaml.load(head, Loader=getattr(yaml, 'CSafeLoader', "
+      "yaml.SafeLoader)), 'body': body})\n"
       "open(sys.argv[-1], 'w').write(json.dumps({'entities': out}, indent=2))\n";
   const fs::path script_file = work_folder() / "peer.py";
   std::ofstream(script_file) << script;
   std::string command = "python3 '" + script_file.string() + "'";
-  for (int v = 0; v < kVaults; ++v) command += " '" + (work_folder() / ("vault-" + std::to_string(v))).string() + "'";
+  for (int v = 0; v < kVaults; ++v)
+    command += " '" + (work_folder() / ("vault-" + std::to_string(v))).string() + "'";
   command += " '" + (work_folder() / "peer.json").string() + "'";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) return state.SkipWithError("the peer failed");

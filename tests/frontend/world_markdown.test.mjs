@@ -82,7 +82,7 @@ test("a World from another tool is chosen by kind; what blocks it or is left out
   const calls = [];
   const invoke = async (command, args) => {
     calls.push([command, structuredClone(args)]);
-    if (command === "plugin:dialog|open") return args.options.directory ? "/Saga.scriv" : "/bible.docx";
+    if (command === "plugin:dialog|open") return args.options.filters[0].extensions[0] === "scrivx" ? "/Saga.scriv/Saga.scrivx" : "/bible.docx";
     if (command === "world_markdown_history") return [];
     if (command === "world_markdown_prepare" && args.format === "scrivener") throw "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT";
     if (command === "world_markdown_prepare")
@@ -99,7 +99,7 @@ test("a World from another tool is chosen by kind; what blocks it or is left out
   kind.value = "scrivener";
   doc.getElementById("world-import-choose").click();
   await settle();
-  assert.equal(calls.find(([c]) => c === "plugin:dialog|open")[1].options.directory, true);
+  assert.deepEqual(calls.find(([c]) => c === "plugin:dialog|open")[1].options.filters, [{ name: "Scrivener project", extensions: ["scrivx"] }]);
   assert.match(doc.getElementById("markdown-status").textContent, /no documents outside its Draft folder/);
 
   kind.value = "docx";

@@ -8,6 +8,7 @@
 
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/world_markdown/outside/docx_package.hpp"
+#include "src/persistence/world_markdown/outside/outside_world.hpp"
 #include "src/persistence/world_markdown/outside/scrivener_project.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
@@ -148,6 +149,19 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_EQ(report["documents"][0]["entryId"].as_string(), by_name["Mara"]["id"].as_string());
   EXPECT_TRUE(report["documents"][0]["hasSynopsis"].as_bool());
 
+  // Read as a whole new World: the same entries, the World named by the project's title.
+  auto whole = persistence::read_scrivener_world(project);
+  ASSERT_TRUE(whole) << whole.error();
+  auto replaced = json::parse(whole->world_json);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ((*replaced)["id"].as_string(), "scrivener-" + persistence::content_hash_hex(project.string()));
+  EXPECT_EQ((*replaced)["name"].as_string(), "Saga");
+  ASSERT_EQ((*replaced)["entities"].size(), 4u);
+  EXPECT_EQ((*replaced)["entities"][0]["id"].as_string(), by_name["Mara"]["id"].as_string());
+  EXPECT_EQ((*replaced)["entities"][0]["summary"].as_string(), "The captain.");
+  EXPECT_EQ(whole->folders, std::vector<std::string>{"world"});
+  EXPECT_TRUE(whole->files.empty());
+
   // The binder file names the same project.
   auto by_binder = ok(call("world_markdown_prepare", args(world_file, project / "Saga.scrivx", "scrivener")));
   EXPECT_EQ(by_binder["scrivener"]["project"].as_string(), "Saga.scriv");
@@ -218,9 +232,9 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   EXPECT_EQ(entry["kind"].as_string(), "lore");
   EXPECT_EQ(entry["name"].as_string(), "bible");
   const std::string body = entry["body"].as_string();
-  for (const char* expected :
-       {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*", "- Born at sea\n",
-        "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill", "Written in her own hand"})
+  for (const char* expected : {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*",
+                               "- Born at sea\n", "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill",
+                               "Written in her own hand", "tide tables.\\[1]"})
     EXPECT_NE(body.find(expected), std::string::npos) << expected << "\n" << body;
   // The picture is a World picture file now, and the body shows it.
   std::size_t pictures = 0;
@@ -228,6 +242,24 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
     if (file.is_regular_file() && file.path().extension() == ".png") ++pictures;
   EXPECT_EQ(pictures, 1u);
   EXPECT_NE(body.find("![The harbour at dawn]("), std::string::npos) << body;
+
+  // Read as a whole new World: one lore entry, its picture and the source kept beside it.
+  auto whole = persistence::read_docx_world(root() / "bible.docx");
+  ASSERT_TRUE(whole) << whole.error();
+  const std::string digest = persistence::content_hash_hex((root() / "bible.docx").string());
+  EXPECT_EQ(whole->folders, (std::vector<std::string>{"world", "world/docx-source"}));
+  ASSERT_EQ(whole->files.size(), 2u);
+  EXPECT_EQ(whole->files.at("world/docx-source/" + digest + ".docx"), read_text(root() / "bible.docx"));
+  EXPECT_TRUE(std::next(whole->files.begin())->first.starts_with("world/docx-"));
+  auto replaced = json::parse(whole->world_json);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ((*replaced)["id"].as_string(), "docx-" + digest);
+  ASSERT_EQ((*replaced)["entities"].size(), 1u);
+  // The same body but for the picture's name, which the note import gives its own.
+  EXPECT_NE((*replaced)["entities"][0]["body"].as_string().find("tide tables.\\[1]"), std::string::npos);
+  EXPECT_EQ((*replaced)["entities"][0]["body"].as_string().size() + std::string("markdown").size() -
+                std::string("docx").size(),
+            body.size());
 }
 
 TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesInAndUndoes) {

@@ -23,13 +23,14 @@ const kSources = [
     title: "Choose the folder of notes", reading: "Reading the notes…" },
   { value: "markdown-zip", format: "markdown", label: "Markdown notes in a ZIP", title: "Choose the ZIP of notes",
     filters: [{ name: "ZIP archive", extensions: ["zip"] }], reading: "Reading the notes…" },
-  { value: "obsidian", format: "obsidian", label: "An Obsidian vault", directory: true,
+  { value: "obsidian", format: "obsidian", label: "Obsidian vault", directory: true,
     title: "Choose the Obsidian vault folder", reading: "Reading the vault…" },
-  { value: "notion", format: "notion", label: "A Notion export (Markdown & CSV, unzipped)", directory: true,
+  { value: "notion", format: "notion", label: "Notion export (Markdown & CSV, unzipped)", directory: true,
     title: "Choose the unzipped Notion export folder", reading: "Reading the Notion export…" },
-  { value: "scrivener", format: "scrivener", label: "A Scrivener project", directory: true,
-    title: "Choose the Scrivener project (the .scriv folder)", reading: "Reading the Scrivener project…" },
-  { value: "docx", format: "docx", label: "A Word document (a story bible)", title: "Choose the Word document",
+  // A .scriv project is a folder; its binder file inside names it and is easier to pick.
+  { value: "scrivener", format: "scrivener", label: "Scrivener project", title: "Choose the Scrivener project’s .scrivx file",
+    filters: [{ name: "Scrivener project", extensions: ["scrivx"] }], reading: "Reading the Scrivener project…" },
+  { value: "docx", format: "docx", label: "Word document (a story bible)", title: "Choose the Word document",
     filters: [{ name: "Word document", extensions: ["docx", "DOCX"] }], reading: "Reading the Word document…" },
 ];
 
@@ -132,6 +133,9 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     }
     current = { sources, format, rows: plan.rows, choices, report: plan[format] };
     showReview();
+    // The review in words, for the window tests that read the page's state.
+    document.body.dataset.worldImportReview = review.textContent;
+    document.body.dataset.worldImport = "review";
     say("");
   });
 
@@ -181,6 +185,7 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     current = null;
     review.replaceChildren();
     say(`Brought in: ${plan.added} new, ${plan.updated} updated. You can undo this below.`, "good");
+    document.body.dataset.worldImport = "applied";
     await showHistory();
   }));
 
@@ -189,16 +194,17 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
   const showHistory = async () => {
     const rows = await invoke("world_markdown_history", { worldFile: session.worldFile, expected: session.world });
     if (!rows.length) return history.replaceChildren(el("li", {}, "Nothing has been imported into this World yet."));
-    history.replaceChildren(...rows.map((row) => {
+    history.replaceChildren(...rows.map((row, i) => {
       const when = new Date(row.createdAt);
       const words = `${isNaN(when) ? row.createdAt : when.toLocaleString()}: ${row.entries === 1 ? "one entry" : `${row.entries} entries`}`;
       if (row.undone) return el("li", {}, `${words} (undone)`);
-      const undo = el("button", { type: "button", disabled: row.conflicts.length > 0 }, "Undo");
+      const undo = el("button", { type: "button", id: `markdown-undo-${i}`, disabled: row.conflicts.length > 0 }, "Undo");
       undo.addEventListener("click", () => busy(undo, async () => {
         await saved();
         const world = await invoke("world_markdown_undo", { worldFile: session.worldFile, expected: session.world, batchId: row.id });
         session.adopt(world);
         say("The import was undone.", "good");
+        document.body.dataset.worldImport = "undone";
         await showHistory();
       }));
       return el("li", {}, words, " ", undo,

@@ -78,6 +78,15 @@ struct Renderer {
       out += model::story_block_markdown(padded, "en");
       return {};
     }
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
+      // A note's reference reads as its marker in brackets, beside the note written after.
+      model::Paragraph copy = *paragraph;
+      for (auto& run : copy.runs)
+        if (run.footnote_ref || run.endnote_ref) run.text = "[" + run.text + "]";
+      out += model::story_block_markdown(copy, "en");
+      ++report.paragraphs;
+      return {};
+    }
     std::uint64_t* counter = nullptr;
     if (std::holds_alternative<model::Paragraph>(node))
       counter = &report.paragraphs;
@@ -129,7 +138,7 @@ Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>&
   return std::move(renderer.out);
 }
 
-Result<DocxNotes> map_docx_world(const fs::path& source) {
+Result<DocxMapping> map_docx_document(const fs::path& source) {
   if (lower_ascii(source.extension().string()) != ".docx")
     return make_error(
         "Choose a local .docx file. Other Word and Google Docs formats are not supported here.");
@@ -138,32 +147,32 @@ Result<DocxNotes> map_docx_world(const fs::path& source) {
   auto bytes = read_file_limited(source, kSourceLimit);
   if (!bytes) return std::move(bytes).take_error();
 
-  const std::string digest = content_hash_hex(json::lenient_utf8(source.string()));
-  DocxNotes notes;
-  notes.report.file = file_name;
-  notes.report.entry_id = "docx-entry-" + digest;
-  std::string stem = source.stem().string();
-  if (stem.empty()) stem = file_name;
-  const std::string note_path = is_safe_relative_source_path(stem + ".md") ? stem + ".md" : "document.md";
+  DocxMapping mapping;
+  mapping.digest = content_hash_hex(json::lenient_utf8(source.string()));
+  mapping.report.file = file_name;
+  mapping.report.entry_id = "docx-entry-" + mapping.digest;
+  mapping.name = source.stem().string();
+  if (mapping.name.empty()) mapping.name = file_name;
 
-  auto parts = read_docx_package(*bytes, notes.report);
+  auto parts = read_docx_package(*bytes, mapping.report);
   if (!parts) return std::move(parts).take_error();
-  if (!notes.report.blocked.empty() || !notes.report.missing_media.empty()) return notes;
+  mapping.source = std::move(*bytes);
+  if (!mapping.report.blocked.empty() || !mapping.report.missing_media.empty()) return mapping;
 
   auto staging = importers::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
   const fs::path staged = (*staging)->path() / "source.docx";
   {
     std::ofstream out(staged, std::ios::binary);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.write(mapping.source.data(), static_cast<std::streamsize>(mapping.source.size()));
     if (!out.flush()) return make_error("Could not stage the DOCX for reading.");
   }
   auto book = importers::import_docx(staged, (*staging)->path(), importers::ChapterSplit::Never, {});
   if (const auto* failed = std::get_if<importers::ImportError>(&book)) return make_error(failed->text());
   const model::Book& imported = std::get<model::Book>(book);
 
-  std::map<std::string, std::string> pictures;  // asset id -> World picture name
-  std::uint64_t asset_bytes = bytes->size();
+  std::map<std::string, std::string> names;  // asset id -> World picture name
+  std::uint64_t asset_bytes = mapping.source.size();
   for (const auto& asset : imported.assets) {
     auto image = read_file_limited((*staging)->path() / "assets" / asset.filename, kImageLimit);
     if (!image) return std::move(image).take_error();
@@ -171,34 +180,47 @@ Result<DocxNotes> map_docx_world(const fs::path& source) {
     if (extension.size() < 2 || !json::is_valid_utf8(extension))
       return make_error("Missing DOCX image format.");
     const std::string name = "docx-" + content_hash_hex(*image) + extension;
-    if (!notes.sources.files.contains(name)) {
+    if (!mapping.pictures.contains(name)) {
       asset_bytes += image->size();
       if (asset_bytes > kAssetLimit) return make_error("Mapped DOCX assets exceed 256 MiB.");
-      if (auto added = add_markdown_source_file(notes.sources, name, std::move(*image)); !added)
-        return std::move(added).take_error();
+      mapping.pictures.emplace(name, std::move(*image));
     }
-    pictures[asset.id] = name;
+    names[asset.id] = name;
   }
 
-  auto text = docx_sections_to_markdown(imported.sections, pictures, file_name, notes.report);
+  auto text = docx_sections_to_markdown(imported.sections, names, file_name, mapping.report);
   if (!text) return std::move(text).take_error();
   // Pictures the text does not show still come in, after it.
-  for (const auto& [id, name] : pictures)
+  for (const auto& [id, name] : names)
     if (text->find("](" + name + ")") == std::string::npos) {
       *text += picture_markdown(name, file_name);
-      ++notes.report.images;
-      count_simplified(notes.report, "placement");
+      ++mapping.report.images;
+      count_simplified(mapping.report, "placement");
     }
   if (text->find_first_not_of(" \t\r\n") == std::string::npos)
     return make_error("The DOCX contains no supported body content. No World was replaced.");
+  mapping.body = std::move(*text);
+  return mapping;
+}
 
+Result<DocxNotes> map_docx_world(const fs::path& source) {
+  auto mapping = map_docx_document(source);
+  if (!mapping) return std::move(mapping).take_error();
+  DocxNotes notes;
+  notes.report = std::move(mapping->report);
+  if (!mapping->body) return notes;
+  for (auto& [name, bytes] : mapping->pictures)
+    if (auto added = add_markdown_source_file(notes.sources, name, std::move(bytes)); !added)
+      return std::move(added).take_error();
   json::Object front;
   front.insert_or_assign("id", json::Value(notes.report.entry_id));
   front.insert_or_assign("kind", json::Value("lore"));
-  front.insert_or_assign("name", json::Value(stem));
-  auto note = compose_markdown_note(front, *text);
+  front.insert_or_assign("name", json::Value(mapping->name));
+  auto note = compose_markdown_note(front, *mapping->body);
   if (!note) return std::move(note).take_error();
-  if (auto added = add_markdown_source_file(notes.sources, note_path, std::move(*note)); !added)
+  const std::string path =
+      is_safe_relative_source_path(mapping->name + ".md") ? mapping->name + ".md" : "document.md";
+  if (auto added = add_markdown_source_file(notes.sources, path, std::move(*note)); !added)
     return std::move(added).take_error();
   return notes;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
@@ -23,6 +25,18 @@ struct DocxNotes {
 Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>& sections,
                                               const std::map<std::string, std::string>& pictures,
                                               const std::string& source_name, DocxImportReport& report);
+
+// The document read and rendered: the Markdown body (none when the report blocks the import),
+// the pictures by World picture name, the source's bytes, and the identity digest of its path.
+struct DocxMapping {
+  DocxImportReport report;
+  std::optional<std::string> body;
+  std::map<std::string, std::string> pictures;
+  std::string source;
+  std::string digest;  // SHA-256 of the path as given
+  std::string name;    // the file name without its extension
+};
+Result<DocxMapping> map_docx_document(const std::filesystem::path& source);
 
 Result<DocxNotes> map_docx_world(const std::filesystem::path& source);
 

@@ -114,52 +114,67 @@ json::Value scrivener_import_report_json(const ScrivenerImportReport& report) {
   return json::Value(std::move(object));
 }
 
-Result<ScrivenerNotes> map_scrivener_project(const fs::path& project) {
+Result<ScrivenerMapping> map_scrivener_documents(const fs::path& project) {
   auto read = importers::read_scrivener_world_sources(project);
   if (!read) return std::move(read).take_error();
   if (read->documents.empty()) return make_error("WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
   if (read->documents.size() > kDocumentLimit) return make_error("WORLD_SCRIVENER_TOO_MANY_DOCUMENTS");
 
-  ScrivenerNotes notes;
-  notes.report.project = project_name(project);
-  notes.report.not_text = read->not_text;
-  notes.report.pictures = read->pictures_dropped;
+  ScrivenerMapping mapping;
+  mapping.report.project = project_name(project);
+  mapping.title = read->title.value_or(mapping.report.project);
+  mapping.report.not_text = read->not_text;
+  mapping.report.pictures = read->pictures_dropped;
   std::set<std::string> ids, paths;
-  std::uint64_t text_bytes = 0;
   for (std::size_t i = 0; i < read->documents.size(); ++i) {
-    const auto& document = read->documents[i];
-    std::string id = "scrivener-" + content_hash_hex(document.id);
-    for (int n = 2; ids.contains(id); ++n)
-      id = "scrivener-" + content_hash_hex(document.id + "#" + std::to_string(n));
-    ids.insert(id);
-    const std::string kind = scrivener_entry_kind(document.folders);
-
+    auto& document = read->documents[i];
+    ScrivenerEntry entry;
+    entry.id = "scrivener-" + content_hash_hex(document.id);
+    for (int n = 2; ids.contains(entry.id); ++n)
+      entry.id = "scrivener-" + content_hash_hex(document.id + "#" + std::to_string(n));
+    ids.insert(entry.id);
+    entry.kind = scrivener_entry_kind(document.folders);
     // Folders as tags, outermost first, each once whatever its letter case.
-    json::Array tags;
     std::set<std::string> seen;
     for (const auto& folder : document.folders) {
       const std::string tag = trimmed(folder);
-      if (!tag.empty() && seen.insert(lowered(tag)).second) tags.emplace_back(tag);
+      if (!tag.empty() && seen.insert(lowered(tag)).second) entry.tags.push_back(tag);
     }
+    entry.path = note_path(document, i, paths);
+    paths.insert(entry.path);
+    if (document.unreadable) mapping.report.unreadable.push_back(document.title);
+    mapping.report.documents.push_back(
+        {document.title, document.folders, entry.kind, entry.id, document.synopsis.has_value()});
+    entry.name = std::move(document.title);
+    entry.text = std::move(document.text);
+    entry.synopsis = std::move(document.synopsis);
+    mapping.entries.push_back(std::move(entry));
+  }
+  return mapping;
+}
+
+Result<ScrivenerNotes> map_scrivener_project(const fs::path& project) {
+  auto mapping = map_scrivener_documents(project);
+  if (!mapping) return std::move(mapping).take_error();
+  ScrivenerNotes notes;
+  std::uint64_t text_bytes = 0;
+  for (auto& entry : mapping->entries) {
+    json::Array tags;
+    for (const auto& tag : entry.tags) tags.emplace_back(tag);
     json::Object front;
-    front.insert_or_assign("id", json::Value(id));
-    front.insert_or_assign("kind", json::Value(kind));
-    front.insert_or_assign("name", json::Value(document.title));
-    if (document.synopsis) front.insert_or_assign("summary", json::Value(*document.synopsis));
+    front.insert_or_assign("id", json::Value(entry.id));
+    front.insert_or_assign("kind", json::Value(entry.kind));
+    front.insert_or_assign("name", json::Value(entry.name));
+    if (entry.synopsis) front.insert_or_assign("summary", json::Value(*entry.synopsis));
     front.insert_or_assign("tags", json::Value(std::move(tags)));
-    auto note = compose_markdown_note(front, document.text);
+    auto note = compose_markdown_note(front, entry.text);
     if (!note) return std::move(note).take_error();
     text_bytes += note->size();
     if (text_bytes > kWorldTextLimit) return make_error("Mapped Scrivener World exceeds 32 MiB.");
-    std::string path = note_path(document, i, paths);
-    paths.insert(path);
-    if (auto added = add_markdown_source_file(notes.sources, std::move(path), std::move(*note)); !added)
+    if (auto added = add_markdown_source_file(notes.sources, entry.path, std::move(*note)); !added)
       return std::move(added).take_error();
-
-    if (document.unreadable) notes.report.unreadable.push_back(document.title);
-    notes.report.documents.push_back(
-        {document.title, document.folders, kind, id, document.synopsis.has_value()});
   }
+  notes.report = std::move(mapping->report);
   return notes;
 }
 

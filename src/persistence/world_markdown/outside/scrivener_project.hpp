@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,26 @@ struct ScrivenerNotes {
 // The kind a document takes from its enclosing folders, innermost deciding.
 std::string scrivener_entry_kind(const std::vector<std::string>& folders);
 
+struct ScrivenerEntry {
+  std::string id;
+  std::string kind;
+  std::string name;
+  std::string text;
+  std::optional<std::string> synopsis;
+  std::vector<std::string> tags;
+  std::string path;  // the note path the reviewed import shows
+};
+
+struct ScrivenerMapping {
+  std::string title;  // the project's title, or its name
+  std::vector<ScrivenerEntry> entries;
+  ScrivenerImportReport report;
+};
+
 // `project`: the ".scriv" folder or the ".scrivx" binder file inside it. Fails with the bare codes
 // "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT" and "WORLD_SCRIVENER_TOO_MANY_DOCUMENTS", or the
 // project reader's own error.
+Result<ScrivenerMapping> map_scrivener_documents(const std::filesystem::path& project);
 Result<ScrivenerNotes> map_scrivener_project(const std::filesystem::path& project);
 
 }  // namespace sorvel::persistence

@@ -98,7 +98,12 @@ void ImportVault2000NotesPrepareAndApply(benchmark::State& state) {
   }
   state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(ImportVault2000NotesPrepareAndApply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(ImportVault2000NotesPrepareAndApply)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The peer: the same notes read, their front matter parsed by PyYAML, one JSON document written.
 void PythonYamlReadsTheSameNotes(benchmark::State& state) {
@@ -123,6 +128,11 @@ void PythonYamlReadsTheSameNotes(benchmark::State& state) {
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) return state.SkipWithError("the peer failed");
 }
-BENCHMARK(PythonYamlReadsTheSameNotes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(PythonYamlReadsTheSameNotes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

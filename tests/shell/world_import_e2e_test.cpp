@@ -27,6 +27,24 @@ class WorldImportWindow : public WritingRoom {
     for (int i = 0; i < 600 && !holds(); ++i) std::this_thread::sleep_for(100ms);
     return holds();
   }
+  // A folder picked in the folder chooser: its path typed into the location (the chooser
+  // completes a folder's name with a slash, so it is typed with one) and Return, which opens the
+  // folder; then the chooser's Open button (Alt+O) takes the folder it shows.
+  void choose_folder_in_dialog(const std::string& title, const fs::path& folder) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    focus_dialog(title);
+    keys("ctrl+l");
+    ASSERT_TRUE(type_path_read_back(folder.string() + "/", "folder-dialog-location.png"))
+        << "the dialog's location holds " << selected_text();
+    keys("Return");
+    const std::string dialog = shown_window(title);
+    for (int attempt = 0; attempt < 3 && shown_window(title) == dialog; ++attempt) {
+      keys("alt+o");
+      for (int i = 0; i < 100 && shown_window(title) == dialog; ++i) std::this_thread::sleep_for(100ms);
+    }
+    if (dialog_shown(title)) shot("folder-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the folder chooser did not take the folder";
+  }
   // The page fits the window: nothing scrolls either way.
   void fits(const std::string& where) {
     int sw = 0, sh = 0, w = 0, h = 0;
@@ -68,7 +86,8 @@ TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterARevie
   type("The Northern Coast");
   keys("Return");
   ASSERT_TRUE(wait_page("world", "open"));
-  ASSERT_TRUE(wait_world(world, "\"entities\": []"));
+  ASSERT_TRUE(wait_world(world, "\"name\": \"The Northern Coast\""));
+  EXPECT_EQ(slurp(world).find("\"kind\""), std::string::npos);  // no entries yet
 
   // The last tab, after the reader export: the kind chosen by its first letter, then the vault.
   keys("alt+9");
@@ -79,7 +98,7 @@ TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterARevie
   type("O");
   ASSERT_TRUE(focus_on("world-import-choose"));
   keys("Return");
-  choose_in_dialog("Choose the Obsidian vault folder", vault);
+  choose_folder_in_dialog("Choose the Obsidian vault folder", vault);
   ASSERT_TRUE(wait_page("worldImport", "review")) << slurp(dir_ / "window.log");
   const std::string review = page_value("worldImportReview");
   EXPECT_NE(review.find("New: Mara Vell — a new person"), std::string::npos) << review;

@@ -114,8 +114,10 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     ...kSources.map((source) => el("option", { value: source.value }, source.label)));
   kind.value = kSources[0].value;
   const choose = (source) => busy(null, async () => {
+    // Folders open beside the book (or the World), where an author keeps their other work.
+    const beside = folderOf(projectPath || folderOf(session.worldFile));
     const picked = await invoke("plugin:dialog|open", { options: source.directory
-      ? { title: source.title, directory: true } : { title: source.title, filters: source.filters } });
+      ? { title: source.title, directory: true, defaultPath: beside } : { title: source.title, filters: source.filters } });
     if (!picked) return;
     await saved();
     format = source.format;

@@ -33,7 +33,7 @@ export const kSections = [
   { name: "Boards", mount: mountBoards },
   { name: "Checks", mount: mountChecks },
   { name: "Reader export", mount: mountReaderExport },
-  { name: "Markdown", mount: mountMarkdown },
+  { name: "Import and export", mount: mountMarkdown },
   { name: "Portable copy", mount: mountPortable },
 ];
 

@@ -12,7 +12,7 @@ namespace {
 TEST_F(PortableWorldTest, ExportRefusesBadStampsNamesAndChangedWorlds) {
   auto saved = model::world_from_json_text(read_text(world_file()));
   ASSERT_TRUE(saved);
-  for (const std::string stamp : {std::string(), std::string(101, 'a'), std::string("a b"), std::string("a.b")}) {
+  for (const std::string& stamp : {std::string(), std::string(101, 'a'), std::string("a b"), std::string("a.b")}) {
     EXPECT_EQ(persistence::prepare_portable_export(world_file(), stamp, *saved).error(),
               "Invalid portable export folder name.")
         << stamp;
@@ -184,6 +184,29 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
   review = ok(prepare_import(source, destination));
   EXPECT_EQ(review["schemaVersion"].as_uint(), 20u);
   EXPECT_EQ(ok(run_import(source, destination, review["revision"].as_string()))["schemaVersion"].as_uint(), 37u);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing
+
+namespace sorvel::commands::testing {
+namespace {
+
+TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
+  const fs::path destination = destination_world();
+  fs::create_directories(root() / "not-a-project");
+  auto prepare = [&](const std::string& format) {
+    std::string args = import_args(root() / "not-a-project", destination);
+    args.pop_back();
+    return error(call("world_prepare_portable_import", args + R"(,"format":)" + quoted(format) + "}"));
+  };
+  EXPECT_EQ(prepare("obsidian"), "Replacing the World with an Obsidian vault is not available in this build.");
+  EXPECT_EQ(prepare("nonsense"), "Unknown World import format.");
+  // A Scrivener project's reader answers for itself.
+  const std::string scrivener = prepare("scrivener");
+  EXPECT_FALSE(scrivener.empty());
+  EXPECT_EQ(scrivener.find("not available"), std::string::npos) << scrivener;
+  EXPECT_EQ(prepare("portable"), "That folder does not contain world.json.");
 }
 
 }  // namespace

@@ -1,7 +1,18 @@
 #include "src/persistence/world_portable_backup/world_import_sources.hpp"
 
+#include "src/persistence/world_markdown/outside/outside_world.hpp"
+
 namespace sorvel::persistence {
 namespace {
+
+// A reader of a whole new World from an outside source, as the import takes it.
+template <Result<OutsideWorld> (*Read)(const std::filesystem::path&)>
+Result<WorldSourceReading> outside_world(const std::filesystem::path& source) {
+  auto read = Read(source);
+  if (!read) return std::move(read).take_error();
+  return WorldSourceReading{std::move(read->world_json), std::move(read->files), std::move(read->folders),
+                            std::move(read->report)};
+}
 
 struct FormatRow {
   std::string_view format;
@@ -14,8 +25,8 @@ constexpr FormatRow kFormats[] = {
     {"portable", "a portable World folder", nullptr},
     {"obsidian", "an Obsidian vault", nullptr},
     {"notion", "a Notion export", nullptr},
-    {"docx", "a DOCX story bible", nullptr},
-    {"scrivener", "a Scrivener project", nullptr},
+    {"docx", "a DOCX story bible", &outside_world<read_docx_world>},
+    {"scrivener", "a Scrivener project", &outside_world<read_scrivener_world>},
 };
 
 }  // namespace

@@ -78,10 +78,13 @@ Result<void> check_print_update_superseded(const std::atomic<bool>& token) {
   return {};
 }
 
-Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
-                                                               std::shared_ptr<const model::Book> book,
-                                                               const std::string& revision,
-                                                               const CancelToken& token) {
+namespace {
+
+// A layout of the whole book, or with `partial`, possibly of the edited chapter alone.
+Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& project,
+                                                         std::shared_ptr<const model::Book> book,
+                                                         const std::string& revision, const CancelToken& token,
+                                                         bool partial) {
   // Only the checks hold the storage lock: the preview composes its own copy of the book.
   {
     auto guard = enter_project(project);
@@ -94,7 +97,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
   std::lock_guard lock(cache.mutex);
   const std::string key = project_key(project);
   auto kept = cache.find(key);
-  if (kept && kept->revision == revision) return kept;
+  if (kept && kept->revision == revision && (partial || !kept->window)) return kept;
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
 
   auto stored = load_print_project(project);
@@ -105,11 +108,30 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
   composing.preview = true;
   composing.superseded = token;
   if (kept) composing.known_facts = kept->facts;
+  if (kept && partial) composing.window_base = kept->base;
   auto composed = print::run_pdf_export(composing);
   if (!composed) return std::move(composed).take_error();
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
+  const auto count = static_cast<std::uint32_t>(composed->facts.page_labels.size());
   return cache.put(PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
-                               std::move(composed->facts), std::move(composed->frame_overflows)});
+                               std::move(composed->facts), std::move(composed->frame_overflows), count,
+                               composed->window, std::move(composed->base)});
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
+                                                               std::shared_ptr<const model::Book> book,
+                                                               const std::string& revision,
+                                                               const CancelToken& token) {
+  return obtain_layout(project, std::move(book), revision, token, false);
+}
+
+Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::string& project,
+                                                                 std::shared_ptr<const model::Book> book,
+                                                                 const std::string& revision,
+                                                                 const CancelToken& token) {
+  return obtain_layout(project, std::move(book), revision, token, true);
 }
 
 void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {

@@ -37,9 +37,16 @@ class LayoutCache {
     return nullptr;
   }
   std::shared_ptr<const PrintLayout> put(PrintLayout layout) {
-    entries_.remove_if([&](const auto& kept) { return kept->project == layout.project; });
+    // A layout let go holds a whole book: it is taken apart away from the answer.
+    std::list<std::shared_ptr<const PrintLayout>> gone;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      const auto next = std::next(it);
+      if ((*it)->project == layout.project) gone.splice(gone.end(), entries_, it);
+      it = next;
+    }
     entries_.push_front(std::make_shared<const PrintLayout>(std::move(layout)));
-    if (entries_.size() > kProjects) entries_.pop_back();
+    if (entries_.size() > kProjects) gone.splice(gone.end(), entries_, std::prev(entries_.end()));
+    release_in_background(std::move(gone));
     return entries_.front();
   }
 
@@ -83,8 +90,8 @@ namespace {
 // A layout of the whole book, or with `partial`, possibly of the edited chapter alone.
 Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& project,
                                                          std::shared_ptr<const model::Book> book,
-                                                         const std::string& revision, const CancelToken& token,
-                                                         bool partial) {
+                                                         const std::string& revision,
+                                                         const CancelToken& token, bool partial) {
   // Only the checks hold the storage lock: the preview composes its own copy of the book.
   {
     auto guard = enter_project(project);

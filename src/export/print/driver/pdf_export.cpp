@@ -1,18 +1,21 @@
 #include "src/export/print/driver/pdf_export.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 
+#include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/common/export_preparation.hpp"
+#include "src/export/common/note_numbering.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
 #include "src/export/print/sections/contents.hpp"
-#include "src/export/common/export_preparation.hpp"
-#include "src/export/common/note_numbering.hpp"
-#include "src/export/common/provenance_certificate.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -39,16 +42,41 @@ bool any_anchored_page_object(const model::Book& book) {
 }
 
 // Everything of the two books but their sections.
+auto outside_sections(auto& book) {
+  return std::tie(book.outline_layout_id, book.pro_styles, book.writing_companion, book.chapter_designs,
+                  book.chapter_design_povs, book.block_identities, book.id, book.metadata, book.goals,
+                  book.hyphenation_exceptions, book.active_style_profile_id, book.style_profiles,
+                  book.export_settings, book.assets, book.terminology, book.box_set_books, book.also_by,
+                  book.toc_settings, book.restart_chapter_numbers_each_part, book.box_set_numbering,
+                  book.created_at, book.updated_at);
+}
+
 bool same_outside_sections(const model::Book& a, const model::Book& b) {
-  auto outside = [](const model::Book& book) {
-    return std::tie(book.outline_layout_id, book.pro_styles, book.writing_companion, book.chapter_designs,
-                    book.chapter_design_povs, book.block_identities, book.id, book.metadata, book.goals,
-                    book.hyphenation_exceptions, book.active_style_profile_id, book.style_profiles,
-                    book.export_settings, book.assets, book.terminology, book.box_set_books, book.also_by,
-                    book.toc_settings, book.restart_chapter_numbers_each_part, book.box_set_numbering,
-                    book.created_at, book.updated_at);
+  return outside_sections(a) == outside_sections(b);
+}
+
+// The book with only the one section.
+model::Book with_section_alone(const model::Book& book, const model::Section& section) {
+  model::Book alone;
+  outside_sections(alone) = outside_sections(book);
+  alone.sections.push_back(section);
+  return alone;
+}
+
+// Whether the fonts a book's text asks for (its families, the scripts that need fallback faces,
+// handwritten notes) are the same when one of its sections was replaced: each is the union of
+// what the book outside its sections and each section ask, so comparing that section alone with
+// the rest around it tells.
+bool same_faces_asked(const model::Book& now, const model::Book& before, std::size_t section,
+                      const model::StyleProfile& style) {
+  const model::Book a = with_section_alone(now, now.sections[section]);
+  const model::Book b = with_section_alone(before, before.sections[section]);
+  if (fonts::book_font_families(a) != fonts::book_font_families(b)) return false;
+  auto handwritten = [](const model::Book& book) {
+    return json::write_compact(book).find("\"WrittenNote\"") != std::string::npos;
   };
-  return outside(a) == outside(b);
+  if (handwritten(a) != handwritten(b)) return false;
+  return fonts::collect_export_font_faces({}, style, a) == fonts::collect_export_font_faces({}, style, b);
 }
 
 bool same_contents(const model::Book& a, const model::Book& b) {
@@ -61,7 +89,8 @@ bool same_contents(const model::Book& a, const model::Book& b) {
 
 // The one top-level chapter the book differs from the base's in, when it differs in nothing else
 // (nor in anything the contents print) and that chapter can be set alone.
-const ChapterBounds* edited_chapter(const model::Book& book, const PreviewBase& base, std::string& id) {
+const ChapterBounds* edited_chapter(const model::Book& book, const PreviewBase& base, std::string& id,
+                                    std::size_t& index) {
   const model::Book& before = *base.book;
   if (book.sections.size() != before.sections.size() || !same_outside_sections(book, before)) return nullptr;
   const model::Chapter* edited = nullptr;
@@ -71,6 +100,7 @@ const ChapterBounds* edited_chapter(const model::Book& book, const PreviewBase& 
     const auto* was = std::get_if<model::Chapter>(&before.sections[i]);
     if (edited || !chapter || !was || chapter->id != was->id) return nullptr;
     edited = chapter;
+    index = i;
   }
   if (!edited || !same_contents(book, before)) return nullptr;
   auto found = base.chapters.find(edited->id);
@@ -128,7 +158,8 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
     return false;
   if (window.chapter_start_pages != std::map<std::string, std::uint32_t>{{id, was.first_page}}) return false;
   if (set.page_labels.size() != last || facts.page_labels.size() < last) return false;
-  return std::equal(set.page_labels.begin() + first - 1, set.page_labels.end(), facts.page_labels.begin() + first - 1);
+  return std::equal(set.page_labels.begin() + first - 1, set.page_labels.end(),
+                    facts.page_labels.begin() + first - 1);
 }
 
 }  // namespace
@@ -200,8 +231,39 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
   const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // The book as composed, for the next preview; taken from the copy made here when there is one.
+  auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
+    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
+    if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
+    return std::make_shared<const model::Book>(book);
+  };
   // The project's fonts are read once, for every pass, while the lock is held.
-  const fonts::FontTable font_table = fonts::load_export_fonts(book, print_style_of(book), request.project);
+  // Taken apart on a thread of its own at the end: its faces hold every measurement the
+  // composition made, which an answer need not wait to free.
+  struct LetGo {
+    std::shared_ptr<const fonts::FontTable> fonts;
+    ~LetGo() {
+      try {
+        std::thread([gone = std::move(fonts)] {}).detach();
+      } catch (...) {
+      }
+    }
+  } held;
+  // A revision that differs from the last full composition only inside one chapter sets that
+  // chapter alone (below), in the fonts of that composition when its text asks for the same
+  // faces and the project's own faces are as they were.
+  const model::StyleProfile style = print_style_of(book);
+  const PreviewBase* base = request.preview && !apparatus ? request.window_base.get() : nullptr;
+  std::string edited_id;
+  std::size_t edited_index = 0;
+  const ChapterBounds* edited = base ? edited_chapter(book, *base, edited_id, edited_index) : nullptr;
+  if (edited && base->fonts && same_faces_asked(book, *base->book, edited_index, style) &&
+      fonts::collect_project_font_faces(request.project, style, base->font_families) == base->project_fonts)
+    held.fonts = base->fonts;
+  else
+    held.fonts =
+        std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
+  const fonts::FontTable* font_table_in_use = held.fonts.get();
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();
@@ -225,7 +287,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     build.tag_editable = request.preview || anchored;
     // The writing view lays the manuscript over its pages: every block's parts are recorded.
     build.record_block_pages = request.preview;
-    build.fonts = &font_table;
+    build.fonts = font_table_in_use;
     if (request.preview) {
       chapter_bounds.clear();
       build.chapter_bounds = &chapter_bounds;
@@ -243,20 +305,19 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // A revision that differs from the last full composition only inside one chapter sets that
   // chapter alone, from the state the composition entered it with; when its pages keep every
   // page fact, the rest of the book would be set as it was, and only its pages are made.
-  if (request.preview && request.window_base && !apparatus) {
-    const PreviewBase& base = *request.window_base;
-    std::string id;
-    if (const ChapterBounds* bounds = edited_chapter(book, base, id)) {
-      const ChapterWindow window{id, *bounds, &base.pages};
-      BuildRequest build{book, request.project, request.watermark, base.facts, flag, pictures,
-                         link, nullptr, false};
+  if (const ChapterBounds* bounds = edited) {
+    const PreviewBase& was = *base;
+    const std::string& id = edited_id;
+    {
+      const ChapterWindow window{id, *bounds, &was.pages};
+      BuildRequest build{book, request.project, request.watermark, was.facts, flag, pictures, link, nullptr,
+                         false};
       build.tag_editable = true;
       build.record_block_pages = true;
-      build.fonts = &font_table;
+      build.fonts = font_table_in_use;
       build.window = &window;
       auto built = build_pdf_document(build);
-      if (!built) return make_error(built.error());
-      if (window_keeps_facts(base, *bounds, *built, id)) {
+      if (built && window_keeps_facts(was, *bounds, *built, id)) {
         if (is_set(request.superseded)) {
           pdfwriter::drop_pdf_document(built->document);
           return make_error(kSuperseded);
@@ -267,25 +328,47 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
         auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
         result.passes = 1;
         result.bytes = deduplicate_pdf_images(std::move(*bytes));
-        result.facts = base.facts;
-        result.pages = base.pages;
-        std::copy(built->pages.begin() + first - 1, built->pages.begin() + last, result.pages.begin() + first - 1);
-        for (const auto& [page, ids] : base.frame_overflows)
+        result.facts = was.facts;
+        result.pages = was.pages;
+        std::copy(built->pages.begin() + first - 1, built->pages.begin() + last,
+                  result.pages.begin() + first - 1);
+        for (const auto& [page, ids] : was.frame_overflows)
           if (!inside(page)) result.frame_overflows.emplace(page, ids);
         for (const auto& [page, ids] : built->frame_overflows)
           if (inside(page)) result.frame_overflows.emplace(page, ids);
-        for (const auto& region : base.regions)
+        for (const auto& region : was.regions)
           if (region.page < first) result.regions.push_back(region);
         if (built->block_pages)
           for (const auto& region : *built->block_pages)
             if (inside(region.page)) result.regions.push_back(region);
-        for (const auto& region : base.regions)
+        for (const auto& region : was.regions)
           if (region.page > last) result.regions.push_back(region);
-        result.base = request.window_base;
+        // The next revision starts from this one: the chapter's new exit, the book as now set.
+        auto next = std::make_shared<PreviewBase>();
+        next->book = keep_book();
+        next->chapters = was.chapters;
+        next->chapters[id] = built->window_exit;
+        next->pages = result.pages;
+        next->facts = was.facts;
+        next->regions = result.regions;
+        next->frame_overflows = result.frame_overflows;
+        if (held.fonts == was.fonts) {
+          next->fonts = was.fonts;
+          next->font_families = was.font_families;
+          next->project_fonts = was.project_fonts;
+        }
+        result.base = std::move(next);
         result.window = PageWindow{first, last, bounds->entry_page - 1};
         return result;
       }
-      pdfwriter::drop_pdf_document(built->document);
+      if (built) pdfwriter::drop_pdf_document(built->document);
+    }
+    // The whole book is set in fonts of its own, as a composition afresh would.
+    if (held.fonts == base->fonts) {
+      p::StorageGuard reading(p::storage_lock());
+      held.fonts =
+          std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
+      font_table_in_use = held.fonts.get();
     }
   }
 
@@ -317,14 +400,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (!bytes) return make_error(bytes.error().display_text());
   result.bytes = deduplicate_pdf_images(std::move(*bytes));
   if (request.preview && settled) {
-    auto base = std::make_shared<PreviewBase>();
-    base->book = std::make_shared<const model::Book>(book);
-    base->chapters = std::move(chapter_bounds);
-    base->pages = built->pages;
-    base->facts = built->facts;
-    if (built->block_pages) base->regions = *built->block_pages;
-    base->frame_overflows = built->frame_overflows;
-    result.base = std::move(base);
+    auto kept = std::make_shared<PreviewBase>();
+    kept->font_families = fonts::book_font_families(book);
+    kept->project_fonts = fonts::collect_project_font_faces(request.project, style, kept->font_families);
+    kept->fonts = held.fonts;
+    kept->book = keep_book();
+    kept->chapters = std::move(chapter_bounds);
+    kept->pages = built->pages;
+    kept->facts = built->facts;
+    if (built->block_pages) kept->regions = *built->block_pages;
+    kept->frame_overflows = built->frame_overflows;
+    result.base = std::move(kept);
   }
   result.facts = std::move(built->facts);
   result.pages = std::move(built->pages);

@@ -28,6 +28,11 @@ struct PreviewBase {
   PageFacts facts;
   std::vector<BlockPageSpan> regions;
   domain::FrameOverflows frame_overflows;
+  // The fonts it was set in, with the book's font families and the project's faces they were
+  // read for: a chapter set alone whose text asks for the same faces is set in them again.
+  std::shared_ptr<const fonts::FontTable> fonts;
+  std::vector<std::string> font_families;
+  std::vector<fonts::ExportFontFace> project_fonts;
 };
 
 // The pages a chapter set alone gives: the book's pages first to last; the document's page n is

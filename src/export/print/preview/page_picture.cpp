@@ -110,7 +110,8 @@ std::optional<std::string> encode_fast_png(const std::vector<std::uint8_t>& rgba
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  // Pages are mostly paper: one filter compresses them nearly as well as trying every one.
+  // Pages are mostly paper, whose rows repeat the row above: that one filter makes pictures a
+  // few hundredths larger than trying all five on every row, in a third of the time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -146,7 +147,8 @@ std::string without_srgb_output_intent(std::string_view pdf) {
   if (entry.find("/OutputCondition(sRGB IEC61966-2.1)") == std::string_view::npos ||
       entry.find("<<", key.size()) != std::string_view::npos)
     return out;
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(end + 3), ' ');
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(end + 3),
+            ' ');
   return out;
 }
 

@@ -198,7 +198,8 @@ class SectionComposer {
           if (previous_bounds) previous_bounds->next_opening_by_room = opening_by_room_;
           previous_bounds = nullptr;
           if (done && c_.chapter_bounds && is_top_level(section)) {
-            bounds.first_page = c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
+            bounds.first_page =
+                c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
             exit_bounds(bounds);
             previous_bounds = &(*c_.chapter_bounds)[chapter->id];
             *previous_bounds = bounds;
@@ -234,8 +235,8 @@ class SectionComposer {
   // Nothing carried from the page or section before: no note running on, no columns, no layer
   // left open, no passage being set.
   bool nothing_carried() {
-    return context_.carried_note_lines.empty() && context_.columns.count <= 1 && context_.open_passages.empty() &&
-           !(context_.page_objects && context_.page_objects->open_layer);
+    return context_.carried_note_lines.empty() && context_.columns.count <= 1 &&
+           context_.open_passages.empty() && !(context_.page_objects && context_.page_objects->open_layer);
   }
 
   ChapterBounds entry_bounds() {

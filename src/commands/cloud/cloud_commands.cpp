@@ -1,10 +1,13 @@
 #include "src/commands/cloud/cloud_commands.hpp"
 
+#include <cstdlib>
+
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/cloud_sync/cloud_settings.hpp"
 #include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
 #include "src/persistence/cloud_archive/cloud_size_report.hpp"
 #include "src/persistence/cloud_series/cloud_series_members.hpp"
 #include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
@@ -52,6 +55,10 @@ Result<cs::CloudContext> cloud_context() {
   cs::CloudContext context;
   context.data_folder = *folder;
   context.transport.hosts = cs::approved_hosts(cs::read_cloud_settings(*folder));
+  // The window tests' loopback stand-in: a CA trusted in place of the system's and a rule that
+  // sends the approved name's connections to its port. The approved-host rule still applies.
+  if (const char* ca = std::getenv("SORVEL_CLOUD_CA_FILE")) context.transport.ca_file = ca;
+  if (const char* rule = std::getenv("SORVEL_CLOUD_CONNECT_TO")) context.transport.connect_to = rule;
   return context;
 }
 
@@ -145,6 +152,15 @@ app::Answer cloud_restore_recovery(app::Call& call) {
                  });
 }
 
+// The shelf's word for a book, from this device's records alone.
+app::Answer cloud_book_state(app::Call& call) {
+  auto input = call.arg<cs::CloudShelfInput>("input");
+  auto folder = platform::application_data_folder();
+  if (!folder) return reject(folder.error());
+  return on_pool(call, "Checking the local book was interrupted.",
+                 [input, folder = *folder] { return answer_of(cs::cloud_shelf_state(folder, input)); });
+}
+
 // Its refusals are plain sentences, unlike the other cloud commands.
 app::Answer cloud_series_members(app::Call& call) {
   auto series_id = call.optional_arg<std::string>("seriesId");
@@ -181,6 +197,7 @@ void register_cloud_commands(app::AppContext& app) {
   app::register_command(app, "cloud_size_report", cloud_size_report);
   app::register_command(app, "cloud_restore_recovery", cloud_restore_recovery);
   app::register_command(app, "cloud_series_members", cloud_series_members);
+  app::register_command(app, "cloud_book_state", cloud_book_state);
 }
 
 }  // namespace sorvel::commands

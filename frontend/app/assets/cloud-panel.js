@@ -77,6 +77,7 @@ const kKindWords = { manuscript: "Manuscript", media: "Pictures, sound and fonts
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
+  line.style.overflowWrap = "anywhere";  // a restored book's long folder name wraps
   let state = remembered(projectPath);
   const account = el("input", { id: "cloud-account", autocomplete: "username", "aria-label": "Account",
     placeholder: "The e-mail address of your Sorvel account", value: state.accountId || "" });
@@ -259,8 +260,11 @@ export async function mount(container, context) {
     const revision = Number(restoreRevision.value);
     try {
       said("Downloading and checking the cloud book…");
+      // Beside the books the shelf makes: "Sorvel" in the author's documents.
+      const documents = await invoke("get_documents_dir", {}).catch(() => null);
+      const parentDir = documents ? `${documents.replace(/\/+$/, "")}/Sorvel` : null;
       const result = await invoke("cloud_restore_snapshot", { input: { backendUrl: state.backendUrl,
-        token: signedInToken, cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId, parentDir: null } });
+        token: signedInToken, cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId, parentDir } });
       remember(result.path, { accountId: state.accountId, backendUrl: state.backendUrl, cloudBookId: result.cloud.id,
         revision: result.cloud.revision, fingerprint: result.local_fingerprint });
       said(`Restored “${result.manifest.name}” as a new book in ${result.path}. It is on the shelf.`, "good");

@@ -111,7 +111,9 @@ function closeBook() {
   document.title = "Sorvel";
   $("book-view").hidden = true;
   $("shelf").hidden = false;
-  return refresh();
+  // The keyboard comes back to the shelf (the room's controls it was on are gone): to the first
+  // card, the book just closed.
+  return refresh().then(() => ($("recent-books").querySelector(".book button") || $("new-name"))?.focus());
 }
 
 // The window is closing: the room saves first; with no book open there is nothing to keep.

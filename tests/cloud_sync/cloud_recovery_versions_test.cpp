@@ -1,13 +1,14 @@
 // The recovery copies of a book seen as its versions: listed beside its snapshots, read back,
 // and put back through the crash-safe replacement, which keeps the version left behind in turn;
 // and the staging copy that proves a copied-back book faithful.
+#include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
+
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
-#include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "tests/cloud_sync/cloud_book_fixture.hpp"
@@ -63,7 +64,8 @@ TEST_F(CloudRecoveryVersions, CopiesAreListedReadAndPutBackKeepingTheVersionLeft
   // A stale fingerprint changes nothing.
   auto refused = cu::restore_recovery_version(book_, version_of(first), "0000");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "Local files changed during the Cloud update. Review the local version and try again");
+  EXPECT_EQ(refused.error(),
+            "Local files changed during the Cloud update. Review the local version and try again");
   EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "Third thoughts.\n");
 
   auto restored = cu::restore_recovery_version(book_, version_of(first), fingerprint());

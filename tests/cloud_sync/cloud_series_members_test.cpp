@@ -1,8 +1,9 @@
 // Which books share a series, as the cloud screens ask: by the series' identifier or by the
 // "world.json" of its shared World, every member in stored order.
+#include "src/persistence/cloud_series/cloud_series_members.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/persistence/cloud_series/cloud_series_members.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -19,7 +20,8 @@ class CloudSeriesMembers : public ProjectTest {
     fs::create_directories(world_);
     registry_ = root() / "series.json";
     write_text(registry_, R"([
-      {"id":"11111111-1111-4111-8111-111111111111","name":"Tides","worldPath":")" + world_.string() + R"(",
+      {"id":"11111111-1111-4111-8111-111111111111","name":"Tides","worldPath":")" +
+                              world_.string() + R"(",
        "books":[{"projectPath":"/books/b.bookproj","position":2},{"projectPath":"/books/a.bookproj","position":1}]},
       {"id":"22222222-2222-4222-8222-222222222222","name":"Stone",
        "books":[{"projectPath":"/books/c.bookproj","position":1}]}])");
@@ -38,7 +40,8 @@ TEST_F(CloudSeriesMembers, MembersAreFoundBySeriesOrByItsWorldFile) {
       {"11111111-1111-4111-8111-111111111111", none, {"/books/b.bookproj", "/books/a.bookproj"}},
       {"22222222-2222-4222-8222-222222222222", none, {"/books/c.bookproj"}},
       {none, world_file, {"/books/b.bookproj", "/books/a.bookproj"}},
-      {"22222222-2222-4222-8222-222222222222", world_file,
+      {"22222222-2222-4222-8222-222222222222",
+       world_file,
        {"/books/b.bookproj", "/books/a.bookproj", "/books/c.bookproj"}},
       {none, world_.string(), {}},  // the World's folder is not its document
       {"11111111-1111-4111-8111-11111111111", none, {}},

@@ -1,9 +1,10 @@
 // The shelf's cloud state of a book, read from this device alone: never backed up, an upload
 // kept in the retry area (waiting, or confirmed and not yet wound up), up to date, changed.
+#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include "src/cloud_sync/cloud_pending.hpp"
-#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
 #include "tests/cloud_sync/cloud_service_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -18,8 +19,8 @@ class CloudShelfState : public CloudServiceTest {
  protected:
   std::string state(std::optional<std::string> operation, std::optional<std::string> synced) {
     const std::size_t seen = requests().size();
-    auto answer = cs::cloud_shelf_state(context_.data_folder,
-                                        {book_.string(), "author@example.org", std::move(operation), std::move(synced)});
+    auto answer = cs::cloud_shelf_state(context_.data_folder, {book_.string(), "author@example.org",
+                                                               std::move(operation), std::move(synced)});
     EXPECT_EQ(requests().size(), seen) << "the shelf asked the service";
     return answer ? answer->state : answer.error().detail;
   }

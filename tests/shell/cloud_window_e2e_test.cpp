@@ -31,16 +31,16 @@ class CloudWindow : public WritingRoom {
     fs::create_directories(certs);
     ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=api.cloud.test"
                            " -addext subjectAltName=DNS:api.cloud.test -keyout " +
-                           quoted((certs / "key.pem").string()) + " -out " + quoted((certs / "cert.pem").string()) +
-                           " 2>/dev/null")
+                           quoted((certs / "key.pem").string()) + " -out " +
+                           quoted((certs / "cert.pem").string()) + " 2>/dev/null")
                               .c_str()),
               0);
     store_ = dir_ / "cloud-store";
     fs::create_directories(store_);
     const std::string started =
         run("python3 " + quoted(CLOUD_STANDIN_SCRIPT) + " --cert " + quoted((certs / "cert.pem").string()) +
-            " --key " + quoted((certs / "key.pem").string()) + " --store " + quoted(store_.string()) + " --log " +
-            quoted((dir_ / "cloud-requests.log").string()) + " --token " + kToken + " >" +
+            " --key " + quoted((certs / "key.pem").string()) + " --store " + quoted(store_.string()) +
+            " --log " + quoted((dir_ / "cloud-requests.log").string()) + " --token " + kToken + " >" +
             quoted((dir_ / "standin-port").string()) + " 2>/dev/null & echo $!");
     standin_ = std::stoi(started);
     std::string port;

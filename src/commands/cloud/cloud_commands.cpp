@@ -145,7 +145,8 @@ app::Answer cloud_restore_recovery(app::Call& call) {
   if (!folder) return reject(folder.error());
   return on_pool(call, "Recovery was interrupted. Reopen this book before editing.",
                  [project, file, expected, folder = *folder] {
-                   auto restored = persistence::cloud_update::restore_recovery_version(project, file, expected);
+                   auto restored =
+                       persistence::cloud_update::restore_recovery_version(project, file, expected);
                    if (!restored) return reject(restored.error());
                    (void)persistence::update_recent_projects(folder, project, restored->manifest, 100);
                    return app::record_answer(*restored);
@@ -166,18 +167,19 @@ app::Answer cloud_series_members(app::Call& call) {
   auto series_id = call.optional_arg<std::string>("seriesId");
   auto world_file = call.optional_arg<std::string>("worldFile");
   auto done = std::make_shared<bool>(false);
-  auto result = call.app().runtime().run_blocking<std::string>([series_id, world_file, done]() -> Result<std::string> {
-    auto members = [&]() -> Result<std::vector<std::string>> {
-      auto registry = persistence::series_registry_path();
-      if (!registry) return std::move(registry).take_error();
-      return persistence::cloud_series::cloud_series_member_paths(*registry, series_id, world_file);
-    }();
-    *done = true;
-    if (!members) return std::move(members).take_error();
-    json::Array paths;
-    for (auto& path : *members) paths.emplace_back(std::move(path));
-    return json::write_compact(json::Value(std::move(paths)));
-  });
+  auto result =
+      call.app().runtime().run_blocking<std::string>([series_id, world_file, done]() -> Result<std::string> {
+        auto members = [&]() -> Result<std::vector<std::string>> {
+          auto registry = persistence::series_registry_path();
+          if (!registry) return std::move(registry).take_error();
+          return persistence::cloud_series::cloud_series_member_paths(*registry, series_id, world_file);
+        }();
+        *done = true;
+        if (!members) return std::move(members).take_error();
+        json::Array paths;
+        for (auto& path : *members) paths.emplace_back(std::move(path));
+        return json::write_compact(json::Value(std::move(paths)));
+      });
   if (!*done) return make_error("Checking series membership was interrupted.");
   return result;
 }

@@ -57,7 +57,8 @@ CloudResult<UnpackedCloudBook> copy_recovered_cloud_book(const fs::path& source,
       continue;
     }
     if (::unlink(to->c_str()) != 0 && errno != ENOENT) return make_local_cloud_error(os_error_text(errno));
-    if (auto copied = copy_file_streamed_new(*from, *to); !copied) return make_local_cloud_error(copied.error());
+    if (auto copied = copy_file_streamed_new(*from, *to); !copied)
+      return make_local_cloud_error(copied.error());
     auto copied_size = link_metadata(*to);
     if (!copied_size) return make_local_cloud_error(copied_size.error());
     if (!copied_size->has_value() || static_cast<std::uint64_t>((*copied_size)->st_size) != entry.size)

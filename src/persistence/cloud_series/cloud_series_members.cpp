@@ -14,8 +14,9 @@ Result<std::vector<std::string>> cloud_series_member_paths(const fs::path& regis
   std::vector<std::string> members;
   for (const model::Series& series : *series_list) {
     const bool by_id = series_id && *series_id == series.id;
-    const bool by_world = series.world_path && world_file &&
-                          paths_equivalent((fs::path(*series.world_path) / "world.json").string(), *world_file);
+    const bool by_world =
+        series.world_path && world_file &&
+        paths_equivalent((fs::path(*series.world_path) / "world.json").string(), *world_file);
     if (!by_id && !by_world) continue;
     for (const model::SeriesBookRef& book : series.books) members.push_back(book.project_path);
   }

@@ -8,6 +8,7 @@
 #include "json/text.hpp"
 #include "src/cloud_sync/cloud_records.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
+#include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -18,7 +19,6 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
 
 namespace sorvel::persistence::cloud_update {
 namespace j = sorvel::json;
@@ -78,7 +78,8 @@ Result<fs::path> resolve_recovery_version(const fs::path& book_folder, std::stri
   auto info = link_metadata(copy);
   if (!info) return std::move(info).take_error();
   if (!info->has_value()) return make_error("This recovery version could not be found");
-  if (!S_ISDIR((*info)->st_mode)) return make_error("Cloud recovery found an unexpected file or symbolic link");
+  if (!S_ISDIR((*info)->st_mode))
+    return make_error("Cloud recovery found an unexpected file or symbolic link");
   auto book_manifest = manifest_of(location->book_folder);
   if (!book_manifest) return std::move(book_manifest).take_error();
   auto copy_manifest = manifest_of(copy);
@@ -149,15 +150,17 @@ Result<std::vector<model::SnapshotMeta>> list_recovery_versions(const fs::path& 
 Result<RestoredVersion> restore_recovery_version(const fs::path& book_folder, std::string_view version,
                                                  const std::string& expected_fingerprint) {
   auto guard = storage_lock();
-  if (auto recovered = recover_cloud_update(book_folder); !recovered) return std::move(recovered).take_error();
+  if (auto recovered = recover_cloud_update(book_folder); !recovered)
+    return std::move(recovered).take_error();
   auto copy = resolve_recovery_version(book_folder, version);
   if (!copy) return std::move(copy).take_error();
   auto manifest = manifest_of(book_folder);
   if (!manifest) return std::move(manifest).take_error();
-  auto replaced =
-      replace_local_book_from_copy(book_folder, *copy, manifest->project_id, expected_fingerprint, "pre-cloud-restore");
+  auto replaced = replace_local_book_from_copy(book_folder, *copy, manifest->project_id, expected_fingerprint,
+                                               "pre-cloud-restore");
   if (!replaced) return std::move(replaced).take_error();
-  return RestoredVersion{path_display_text(book_folder), std::move(replaced->manifest), std::move(replaced->book)};
+  return RestoredVersion{path_display_text(book_folder), std::move(replaced->manifest),
+                         std::move(replaced->book)};
 }
 
 void install_recovery_versions() {

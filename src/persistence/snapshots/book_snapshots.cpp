@@ -123,7 +123,8 @@ Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_vie
 Result<model::Book> read_book_snapshot_or_recovery(const fs::path& project, std::string_view file) {
   auto lock = storage_lock();
   if (file.substr(0, kCloudRecoveryPrefix.size()) == kCloudRecoveryPrefix) {
-    if (!recovery_versions.read) return make_error("That snapshot could not be found. It may have been removed.");
+    if (!recovery_versions.read)
+      return make_error("That snapshot could not be found. It may have been removed.");
     return recovery_versions.read(project, file);
   }
   auto snapshot = read_book_snapshot(project, file);

@@ -9,6 +9,7 @@ import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
+import { voiceRecorder } from "./voice_recorder.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -60,7 +61,7 @@ export function entryPage(entry, context) {
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
-      memosSection(entry), modelSection(entry, context, edit), presenceSection(entry, context, edit),
+      memosSection(entry), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }
 

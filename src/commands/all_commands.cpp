@@ -1,6 +1,7 @@
 #include "src/commands/all_commands.hpp"
 
 #include "src/commands/writing/ambient.hpp"
+#include "src/commands/world_media/media_player_commands.hpp"
 #include "src/commands/collab/collab_commands.hpp"
 #include "src/commands/writing/writing_stats.hpp"
 #include "src/commands/writing/desk.hpp"
@@ -68,6 +69,7 @@ void register_all_commands(app::AppContext& app) {
   register_collab_commands(app);
   register_desktop_update_commands(app);
   register_world_reference_commands(app);
+  register_world_media_commands(app);
   register_project_commands(app);
   register_cloud_commands(app);
   register_drafts_commands(app);

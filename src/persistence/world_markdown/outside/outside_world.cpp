@@ -29,7 +29,8 @@ Result<std::string> pretty_world(const model::World& world, const char* too_larg
 
 constexpr std::uint64_t kAssetLimit = 268'435'456;
 
-using NotesFromFiles = Result<VaultNotes> (*)(const std::map<std::string, std::string>&, std::vector<std::string>);
+using NotesFromFiles = Result<VaultNotes> (*)(const std::map<std::string, std::string>&,
+                                              std::vector<std::string>);
 
 struct FolderSourceKind {
   const char* format;  // also the World id's prefix
@@ -43,7 +44,8 @@ struct FolderSourceKind {
 // A folder of notes (a vault, a Notion export) as a whole new World. The notes go through the same
 // plan as the reviewed merge import, against an empty World, so both flows give the same entries,
 // ids and links; every file of the folder is also kept byte for byte beside the World.
-Result<OutsideWorld> read_notes_folder_world(const std::filesystem::path& root, const FolderSourceKind& kind) {
+Result<OutsideWorld> read_notes_folder_world(const std::filesystem::path& root,
+                                             const FolderSourceKind& kind) {
   auto listing = read_import_source_folder(root, kind.profile());
   if (!listing) return std::move(listing).take_error();
   const std::filesystem::path named = root.has_filename() ? root : root.parent_path();

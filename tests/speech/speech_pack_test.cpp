@@ -155,8 +155,10 @@ TEST_F(SpeechPack, ProgressStaysBelowAHundredUntilTheFileIsInPlace) {
   auto job = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
   std::thread watcher([&] {
     while (watching) {
+      // Progress first: a value read before the file is in place was set before the rename.
+      const int progress = job->control->progress.load();
       if (!fs::exists(speech_folder() / "ggml-base.bin"))
-        highest_before_rename = std::max<int>(highest_before_rename, job->control->progress.load());
+        highest_before_rename = std::max<int>(highest_before_rename, progress);
     }
   });
   audio::SpeechDownloadSettings settings;

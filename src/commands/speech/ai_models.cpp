@@ -1,3 +1,4 @@
+#include <atomic>
 #include <string>
 
 #include "json/text.hpp"
@@ -23,9 +24,13 @@ app::Answer ai_model_status(app::Call&) {
       ai_runtime::model_file_status(*folder, audio::read_speech_settings().language_model_sha256));
 }
 
-// Gives the download flag back however the job ends, even when it never ran.
+// Gives the download flag back once: at the end of the job, or when a job that never ran is dropped.
 struct DownloadClaim {
-  ~DownloadClaim() { ai_runtime::release_model_download(); }
+  std::atomic<bool> held{true};
+  void release() {
+    if (held.exchange(false)) ai_runtime::release_model_download();
+  }
+  ~DownloadClaim() { release(); }
 };
 
 app::Answer ai_model_download(app::Call& call) {
@@ -40,6 +45,10 @@ app::Answer ai_model_download(app::Call& call) {
   app::AppContext* app = &call.app();
   auto status = call.app().runtime().run_blocking<ai_runtime::AiModelStatus>(
       [claim, source, app]() -> Result<ai_runtime::AiModelStatus> {
+        struct EndOfJob {
+          DownloadClaim& claim;
+          ~EndOfJob() { claim.release(); }
+        } end_of_job{*claim};
         auto folder = ai_runtime::models_folder();
         if (!folder) return std::move(folder).take_error();
         return ai_runtime::download_model_file(

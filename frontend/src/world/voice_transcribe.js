@@ -13,7 +13,10 @@ const kLanguages = [["auto", "Detect the language"], ["en", "English"], ["de", "
   ["uk", "Ukrainian"], ["ru", "Russian"], ["tr", "Turkish"], ["el", "Greek"], ["he", "Hebrew"], ["vi", "Vietnamese"],
   ["id", "Indonesian"], ["th", "Thai"]];
 
-const clock = (ms) => { const s = Math.floor((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
+const clock = (ms) => {
+  const tenths = Math.floor((ms ?? 0) / 100), s = Math.floor(tenths / 10);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}.${tenths % 10}`;
+};
 const megabytes = (n) => `${Math.round(n / 1048576)} MB`;
 
 // Follows one speech job until it ends; `onState` sees every state.
@@ -55,6 +58,8 @@ export function memoTranscriber(memo, entry, context, edit, index) {
   const start = el("button", { type: "button", class: "small", id: `memo-transcribe-${index}` }, "Transcribe");
   let job = null;
   const say = (text, kind = "info") => { said.className = `status ${kind}`; said.textContent = text; };
+  // Where the memo's transcription stands, for the window's tests.
+  const mark = (state) => { document.body.dataset.memoTranscription = state; };
   cancel.addEventListener("click", async () => {
     if (!job) return;
     say("Stopping the transcription…");
@@ -68,6 +73,7 @@ export function memoTranscriber(memo, entry, context, edit, index) {
       job = await invoke("world_voice_transcribe", { worldFile: session.worldFile, expectedWorldId: session.world.id,
         entryId: entry.id, asset: memo.asset, language: language.value, vocabulary: namesHint(session.world) });
       cancel.hidden = false;
+      mark("running");
       say("Preparing the transcription…");
       const end = await followJob(invoke, job, (s) => {
         if (s.phase !== "running") return;
@@ -78,11 +84,14 @@ export function memoTranscriber(memo, entry, context, edit, index) {
         const transcript = await invoke("world_speech_job_result", { id: job });
         showReview(transcript);
       } else if (end.phase === "cancelled") {
+        mark("stopped");
         say("The transcription was stopped. The memo is unchanged.");
       } else {
+        mark("failed");
         say(end.problem ?? "The transcription did not finish.", "bad");
       }
     } catch (e) {
+      mark("failed");
       say(errorText(e), "bad");
     } finally {
       job = null;
@@ -93,15 +102,18 @@ export function memoTranscriber(memo, entry, context, edit, index) {
   function showReview(transcript) {
     const segments = transcript.segments ?? [];
     if (!segments.length) {
+      mark("empty");
       say("Nothing was heard in this memo.", "info");
       return;
     }
+    mark("review");
     say("Read the text below, then keep it on the memo or discard it.", "ok");
     const keep = el("button", { type: "button", id: `memo-keep-${index}` }, "Keep this transcript");
     const discard = el("button", { type: "button", class: "small", id: `memo-discard-${index}` }, "Discard");
     keep.addEventListener("click", () => {
       edit(() => { memo.transcript = segments; });
       review.replaceChildren();
+      mark("kept");
       say("The transcript is on the memo. Save the World to keep it.", "ok");
     });
     discard.addEventListener("click", () => { review.replaceChildren(); say("The transcript was discarded."); });
@@ -144,12 +156,14 @@ export function localSpeechPanel(context) {
     modelDelete.hidden = !status || (!status.present && !status.partialBytes);
   }
   enabled.addEventListener("change", async () => {
+    document.body.dataset.localAi = "saving";
     const settings = await invoke("get_app_settings", {}).catch(() => null);
     if (!settings) { enabled.checked = !enabled.checked; return say("The settings could not be read, so nothing changed.", "bad"); }
     const { certificateService, ...record } = settings;
     try {
       await invoke("save_app_settings", { settings: { ...record, aiEnabled: enabled.checked }, certificateService: certificateService ?? "" });
       say(enabled.checked ? "Local AI work is on for this computer." : "Local AI work is off: nothing is downloaded or transcribed.", "ok");
+      document.body.dataset.localAi = enabled.checked ? "on" : "off";
     } catch (e) { say(errorText(e), "bad"); enabled.checked = !enabled.checked; }
   });
   packButton.addEventListener("click", async () => {

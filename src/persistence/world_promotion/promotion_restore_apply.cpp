@@ -15,6 +15,7 @@
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/world_promotion/promotion_origin.hpp"
 #include "src/persistence/world_promotion/promotion_restore_plan.hpp"
+#include "src/persistence/world_series_transfer/registry_operation.hpp"
 #include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
 #include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
 #include "src/persistence/world_series_transfer/world_media_tree.hpp"
@@ -23,18 +24,6 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
 namespace {
-
-Result<fs::path> marker_folder(const fs::path& registry) {
-  auto folder = parent_of(registry);
-  if (!folder) return make_error("Missing series registry folder.");
-  return folder->empty() ? fs::path(".") : *folder;
-}
-
-Result<void> recover_registry_operations(const fs::path& registry) {
-  if (auto r = recover_series_transfer(registry); !r) return std::move(r).take_error();
-  if (auto r = recover_promotion_restore(registry); !r) return std::move(r).take_error();
-  return {};
-}
 
 bool within(const std::string& path, const std::string& folder) {
   return path == folder || path.starts_with(folder + "/");
@@ -51,7 +40,7 @@ bool is_promotion_restore_destination(const std::string& history_folder, const s
 }
 
 Result<fs::path> promotion_restore_journal(const fs::path& registry) {
-  auto folder = marker_folder(registry);
+  auto folder = registry_folder(registry);
   if (!folder) return std::move(folder).take_error();
   // The transaction wants its journal's folder in canonical form.
   auto canonical = canonical_path(*folder);
@@ -60,13 +49,7 @@ Result<fs::path> promotion_restore_journal(const fs::path& registry) {
 }
 
 Result<void> remove_promotion_restore_marker(const fs::path& registry) {
-  auto folder = marker_folder(registry);
-  if (!folder) return std::move(folder).take_error();
-  storage_step("promotion-restore-marker-removal");
-  if (::unlink((*folder / kPromotionRestoreMarker).c_str()) != 0 && errno != ENOENT)
-    return make_error(os_error_text(errno));
-  (void)sync_folder(*folder);
-  return {};
+  return remove_registry_marker(registry, kPromotionRestoreMarker, "promotion-restore-marker-removal");
 }
 
 Result<model::promotion_restore::Review> prepare_promotion_restore(const fs::path& registry,
@@ -93,28 +76,19 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry,
     for (const auto& asset : plan->review.assets)
       if (asset.state == "replace")
         return make_error("Review and approve replacing the changed images before restoring this World.");
-  auto folder = marker_folder(registry);
-  if (!folder) return std::move(folder).take_error();
-  if (auto published =
-          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kPromotionRestoreMarker,
-                                   json::write_pretty(plan->record));
-      !published)
-    return std::move(published).take_error();
   auto journal = promotion_restore_journal(registry);
   if (!journal) return std::move(journal).take_error();
-  auto committed = commit_file_transaction(*journal, plan->roots, plan->files, plan->directories);
-  auto left = entry_present(*journal);
-  if (!left) return std::move(left).take_error();
-  if (!*left)
-    if (auto removed = remove_promotion_restore_marker(registry); !removed)
-      return std::move(removed).take_error();
-  if (!committed) return std::move(committed).take_error();
+  if (auto committed = commit_marked_transaction(
+          registry, kPromotionRestoreMarker, json::write_pretty(plan->record),
+          "promotion-restore-marker-removal", *journal, plan->roots, plan->files, plan->directories);
+      !committed)
+    return std::move(committed).take_error();
   return std::move(plan->world);
 }
 
 Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto guard = storage_lock();
-  auto folder = marker_folder(registry);
+  auto folder = registry_folder(registry);
   if (!folder) return std::move(folder).take_error();
   const fs::path marker = *folder / kPromotionRestoreMarker;
   auto present = entry_present(marker);

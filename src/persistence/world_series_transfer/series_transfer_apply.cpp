@@ -15,27 +15,12 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/world_promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world_series_transfer/registry_operation.hpp"
 #include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
 #include "src/persistence/world_series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
-
-namespace {
-
-Result<void> recover_registry_operations(const fs::path& registry) {
-  if (auto r = recover_series_transfer(registry); !r) return std::move(r).take_error();
-  if (auto r = recover_promotion_restore(registry); !r) return std::move(r).take_error();
-  return {};
-}
-
-Result<fs::path> registry_folder(const fs::path& registry) {
-  auto folder = parent_of(registry);
-  if (!folder) return make_error("Missing registry folder.");
-  return folder->empty() ? fs::path(".") : *folder;
-}
-
-}  // namespace
 
 Result<model::SeriesTransferReview> prepare_series_transfer(const fs::path& registry,
                                                             const model::SeriesTransferRequest& request) {
@@ -55,33 +40,18 @@ Result<json::Value> apply_series_transfer(const fs::path& registry,
   if (plan->review.revision != review.revision)
     return make_error(
         "The series, source World or its assets changed. Review the transfer again; no files were changed.");
-  auto folder = registry_folder(registry);
-  if (!folder) return std::move(folder).take_error();
-  if (auto published =
-          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / kSeriesTransferRecord,
-                                   json::write_pretty(plan->record));
-      !published)
-    return std::move(published).take_error();
   auto journal = resolve_transaction_path(plan->scope.roots, "registry", kSeriesTransferJournal);
   if (!journal) return std::move(journal).take_error();
-  auto committed = commit_file_transaction(*journal, plan->scope.roots, plan->files, plan->directories);
-  auto left = entry_present(*journal);
-  if (!left) return std::move(left).take_error();
-  if (!*left)
-    if (auto removed = remove_series_transfer_marker(registry); !removed)
-      return std::move(removed).take_error();
-  if (!committed) return std::move(committed).take_error();
+  if (auto committed = commit_marked_transaction(
+          registry, kSeriesTransferRecord, json::write_pretty(plan->record), "series-transfer-record-removal",
+          *journal, plan->scope.roots, plan->files, plan->directories);
+      !committed)
+    return std::move(committed).take_error();
   return std::move(plan->world);
 }
 
 Result<void> remove_series_transfer_marker(const fs::path& registry) {
-  auto folder = registry_folder(registry);
-  if (!folder) return std::move(folder).take_error();
-  storage_step("series-transfer-record-removal");
-  if (::unlink((*folder / kSeriesTransferRecord).c_str()) != 0 && errno != ENOENT)
-    return make_error(os_error_text(errno));
-  (void)sync_folder(*folder);
-  return {};
+  return remove_registry_marker(registry, kSeriesTransferRecord, "series-transfer-record-removal");
 }
 
 Result<bool> recover_series_transfer(const fs::path& registry) {

@@ -1,0 +1,58 @@
+#include "src/persistence/world_series_transfer/registry_operation.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world_series_transfer/world_media_tree.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+Result<fs::path> registry_folder(const fs::path& registry) {
+  auto folder = parent_of(registry);
+  if (!folder) return make_error("Missing series registry folder.");
+  return folder->empty() ? fs::path(".") : *folder;
+}
+
+Result<void> recover_registry_operations(const fs::path& registry) {
+  if (auto r = recover_series_transfer(registry); !r) return std::move(r).take_error();
+  if (auto r = recover_promotion_restore(registry); !r) return std::move(r).take_error();
+  return {};
+}
+
+Result<void> remove_registry_marker(const fs::path& registry, const std::string& marker, const char* step) {
+  auto folder = registry_folder(registry);
+  if (!folder) return std::move(folder).take_error();
+  storage_step(step);
+  if (::unlink((*folder / marker).c_str()) != 0 && errno != ENOENT) return make_error(os_error_text(errno));
+  (void)sync_folder(*folder);
+  return {};
+}
+
+Result<void> commit_marked_transaction(const fs::path& registry, const std::string& marker,
+                                       const std::string& record_text, const char* removal_step,
+                                       const fs::path& journal, const TransactionOwners& roots,
+                                       const std::vector<FileChange>& files,
+                                       const std::vector<DirectoryChange>& directories) {
+  auto folder = registry_folder(registry);
+  if (!folder) return std::move(folder).take_error();
+  if (auto published =
+          publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / marker, record_text);
+      !published)
+    return std::move(published).take_error();
+  auto committed = commit_file_transaction(journal, roots, files, directories);
+  auto left = entry_present(journal);
+  if (!left) return std::move(left).take_error();
+  if (!*left)
+    if (auto removed = remove_registry_marker(registry, marker, removal_step); !removed)
+      return std::move(removed).take_error();
+  return committed;
+}
+
+}  // namespace sorvel::persistence

@@ -35,7 +35,9 @@ TEST_F(WritingRoom, TheAmbientControlsKeepTheirChoicesAcrossARestart) {
   ASSERT_TRUE(wait_page("ambientChoices", "5 muted one"));
   shot("ambient-choices.png");
   // Saves run after each change; the file holds the last one before the window closes.
-  for (int i = 0; i < 100 && invoke("ambient_preferences_load", "{}").find(R"("repeatMode":"one")") == std::string::npos; ++i)
+  for (int i = 0;
+       i < 100 && invoke("ambient_preferences_load", "{}").find(R"("repeatMode":"one")") == std::string::npos;
+       ++i)
     std::this_thread::sleep_for(100ms);
   stop();
   const std::string kept = invoke("ambient_preferences_load", "{}");

@@ -51,7 +51,8 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   keys("Return");
   ASSERT_TRUE(wait_page("worldEntries", "1"));
   keys("ctrl+s");
-  for (int i = 0; i < 300 && slurp(world).find("Ada Reed") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 300 && slurp(world).find("Ada Reed") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
   stop();
 
   // The memo as a recording leaves it on the entry, and the speech pack in its folder.
@@ -60,7 +61,8 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   const std::string name = "\"name\": \"Ada Reed\",";
   ASSERT_NE(text.find(name), std::string::npos) << text;
   text.insert(text.find(name) + name.size(),
-              std::string("\n      \"voiceMemos\": [{\"id\": \"5d0b7f1e-8a3c-4e2b-9f61-0c2d4b6a8e11\", \"title\": \"Fog at the lock\", "
+              std::string("\n      \"voiceMemos\": [{\"id\": \"5d0b7f1e-8a3c-4e2b-9f61-0c2d4b6a8e11\", "
+                          "\"title\": \"Fog at the lock\", "
                           "\"asset\": \"") +
                   kVoiceAsset + "\", \"durationMs\": 1500}],");
   write_to(world, text);
@@ -68,10 +70,12 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   const fs::path home = dir_ / "home";
   fs::create_directories(home / ".sorvel" / "speech");
   fs::copy_file(SORVEL_WHISPER_STAND_IN, home / ".sorvel" / "speech" / "libwhisper.so");
-  const std::string model = test_model("segment 0 90 The fog lies low on the lock.\nsegment 90 140 Ada waits.\n");
+  const std::string model =
+      test_model("segment 0 90 The fog lies low on the lock.\nsegment 90 140 Ada waits.\n");
   write_to(home / ".sorvel" / "speech" / "ggml-base.bin", model);
   write_to(home / "config" / "sorvel" / "speech-settings.json",
-           "{\"speechModelBytes\":" + std::to_string(model.size()) + ",\"speechModelSha256\":\"" + sha256_hex(model) + "\"}");
+           "{\"speechModelBytes\":" + std::to_string(model.size()) + ",\"speechModelSha256\":\"" +
+               sha256_hex(model) + "\"}");
 
   open(book, "The Fens");
   keys("F10 Return");
@@ -95,7 +99,8 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   keys("Return");
   ASSERT_TRUE(wait_page("memoTranscription", "kept"));
   keys("ctrl+s");
-  for (int i = 0; i < 300 && slurp(world).find("Ada waits.") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 300 && slurp(world).find("Ada waits.") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
   EXPECT_NE(slurp(world).find("The fog lies low on the lock."), std::string::npos) << slurp(world);
   EXPECT_NE(slurp(world).find("Ada waits."), std::string::npos);
 }

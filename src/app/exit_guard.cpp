@@ -13,6 +13,21 @@ bool on_exit_requested(AppContext& app, std::optional<int> code) {
 
 void on_exit(AppContext& app) {
   if (auto* transport = app.states().find<AmbientTransport>()) stop_ambient_transport(*transport);
+  if (auto* collab = app.states().find<CollabState>()) stop_collab_session(*collab);
+}
+
+void stop_collab_session(CollabState& state) {
+  std::function<void()> stop;
+  {
+    std::lock_guard lock(state.mutex);
+    stop.swap(state.stop_live);
+    state.role = 0;
+    state.live_session_open = false;
+    state.live.reset();
+    state.generation += 1;  // a start or join still on its way is abandoned
+    state.events_generation = state.generation;
+  }
+  if (stop) stop();
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,7 +69,14 @@ struct CollabState {
   std::uint64_t generation = 0;
   std::atomic<std::uint64_t> events_generation{0};
   std::shared_ptr<void> live;  // the hosted or joined session of the role
+  // Ends `live` as leaving or stopping would (the peers get their end), its threads joined.
+  std::function<void()> stop_live;
+  // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
+
+// Ends the live session of the role if there is one; called once when the application exits.
+void stop_collab_session(CollabState& state);
 
 // Stops the ambient sound server if one runs; called once when the application exits.
 void stop_ambient_transport(AmbientTransport& transport);

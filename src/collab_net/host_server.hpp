@@ -21,6 +21,9 @@ namespace sorvel::collab {
 inline constexpr std::chrono::seconds kGuestGracePeriod{60};
 inline constexpr std::chrono::seconds kFirstFrameWait{10};
 
+// How long stopping waits at most for the guests' connections to write the session's end.
+inline constexpr std::chrono::seconds kEndFlushWait{2};
+
 struct HostServerOptions {
   ConnectionOptions connection;
   std::string bind_address = "0.0.0.0";

@@ -12,6 +12,8 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <map>
+#include <mutex>
 
 namespace sorvel::collab {
 
@@ -236,6 +238,16 @@ asio::ssl::context& client_tls_context() {
   return context;
 }
 
+// A context that trusts only the certificates of `ca_file`; null when they cannot be read.
+std::shared_ptr<asio::ssl::context> own_tls_context(const std::string& ca_file) {
+  auto c = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  boost::system::error_code ec;
+  c->load_verify_file(ca_file, ec);
+  if (ec) return nullptr;
+  c->set_verify_mode(asio::ssl::verify_peer);
+  return c;
+}
+
 template <class Ws>
 asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress address,
                                   std::chrono::milliseconds deadline) {
@@ -360,6 +372,20 @@ std::optional<WsAddress> parse_ws_address(std::string_view url) {
 CollabResult<std::shared_ptr<WsConnection>> connect_ws(asio::io_context& io, const WsAddress& address,
                                                        std::chrono::milliseconds deadline,
                                                        ConnectionOptions options) {
+  if (address.secure && !options.ca_file.empty()) {
+    // Kept for the life of the program: a stream holds on to its context.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<asio::ssl::context>> contexts;
+    std::shared_ptr<asio::ssl::context> context;
+    {
+      std::lock_guard lock(mutex);
+      auto& kept = contexts[options.ca_file];
+      if (!kept) kept = own_tls_context(options.ca_file);
+      context = kept;
+    }
+    if (!context) return CollabError::of(CollabErrorKind::Unreachable);
+    return connect_with<TlsWs>(address, deadline, std::move(options), asio::make_strand(io), *context);
+  }
   if (address.secure)
     return connect_with<TlsWs>(address, deadline, std::move(options), asio::make_strand(io),
                                client_tls_context());

@@ -29,6 +29,9 @@ struct ConnectionOptions {
   std::chrono::milliseconds idle_timeout = kIdleTimeout;
   Clock clock = system_clock();
   std::chrono::milliseconds clock_poll = kDefaultClockPoll;
+  // Certificates to trust in place of the system's for wss:// (a test's own authority); empty:
+  // the system's.
+  std::string ca_file;
 };
 
 // Received text messages in order of arrival; it ends when the connection's reader ends.
@@ -63,6 +66,7 @@ class WsConnection {
   std::shared_ptr<InboundQueue> inbound_queue() const { return inbound_; }
   OutboundQueue& outbound() { return *outbound_; }
   bool finished() const { return reader_done_ && writer_done_; }
+  bool writes_done() const { return writer_done_; }
   const std::string& peer() const { return peer_; }
 
  protected:

@@ -46,6 +46,7 @@
 #include "src/commands/world/world_map_images.hpp"
 #include "src/commands/world/world_models.hpp"
 #include "src/commands/world/world_voice_audio.hpp"
+#include "src/commands/world/world_voice_capture.hpp"
 #include "src/commands/world/world_plate_commands.hpp"
 #include "src/commands/world/world_reader_commands.hpp"
 #include "src/commands/world/world_reference.hpp"
@@ -80,6 +81,7 @@ void register_all_commands(app::AppContext& app) {
   register_context_pack_commands(app);
   register_world_model_commands(app);
   register_world_voice_audio_commands(app);
+  register_world_voice_capture_commands(app);
   register_world_plate_commands(app);
   register_world_reader_commands(app);
   register_world_map_image_commands(app);

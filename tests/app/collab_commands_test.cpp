@@ -7,10 +7,14 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/exit_guard.hpp"
+#include "src/app/managed_states.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/app/shell_fixture.hpp"
+#include "tests/collab/collab_fixture.hpp"
+#include "tests/collab/relay_stand_in.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -107,6 +111,89 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "idle");
   EXPECT_EQ(guest.call("collab_guest_send", R"({"payload":1})").error(), "You are not in a session.");
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  std::filesystem::remove_all(root);
+}
+
+// Closing the program ends its live session as leaving or stopping would: a guest's host hears
+// that it left at once (not after the minute a lost guest keeps its place), and a host's guests
+// get the end of the session.
+TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-exit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Tide Tables";
+  auto created = persistence::create_project_folder(root, "Tide Tables", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, leaving, staying;
+  auto started =
+      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                         created.value().folder.string() + R"(","code":"TIDE2TABLES"})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const auto port = json::parse(started.value()).value().find("port")->as_uint();
+  const std::string join =
+      R"({"host":"127.0.0.1","port":)" + std::to_string(port) + R"(,"code":"TIDE2TABLES","name":"G"})";
+  ASSERT_TRUE(leaving.call("collab_join", join).ok());
+  ASSERT_TRUE(staying.call("collab_join", join).ok());
+  ASSERT_TRUE(host.saw("collab-guest-joined", 2));
+
+  on_exit(leaving.app);
+  ASSERT_TRUE(host.saw("collab-guest-left"));
+  EXPECT_EQ(json::parse(leaving.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("participants")->as_array().size(),
+            2u);
+
+  on_exit(host.app);
+  ASSERT_TRUE(staying.saw("collab-session-closed"));
+  EXPECT_NE(staying.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  on_exit(host.app);  // a second exit finds nothing to stop
+  std::filesystem::remove_all(root);
+}
+
+// Hosting through a relay that never opens the room fails on the session's clock: 15 seconds for
+// the relay's answer, 20 for the whole opening; the role is free again afterwards.
+TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
+  using Behaviour = collab::testing::RelayStandIn::Behaviour;
+  using namespace std::chrono_literals;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-clock-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Fog Bank";
+  auto created = persistence::create_project_folder(root, "Fog Bank", book, false);
+  ASSERT_TRUE(created.ok());
+  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
+  const struct {
+    Behaviour behaviour;
+    std::chrono::seconds at_least, below;
+  } cases[] = {{Behaviour::NeverAnswers, 15s, 20s}, {Behaviour::NeverUpgrades, 20s, 21s}};
+  for (const auto& c : cases) {
+    collab::testing::RelayStandIn relay(c.behaviour);
+    setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+    Window host;
+    collab::testing::ManualClock clock;
+    host.app.states().find<CollabState>()->clock = clock.clock();
+    const auto start = clock.now();
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+      while (!done) {
+        clock.advance(250ms);
+        std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
+      }
+    });
+    auto answer =
+        host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                           created.value().folder.string() + R"(","token":"sign-in"})");
+    done = true;
+    stepper.join();
+    const auto took = clock.now() - start;
+    EXPECT_EQ(answer.error(),
+              "Could not open an online editing session. The session service may be temporarily unavailable. "
+              "Try starting the session again shortly.");
+    EXPECT_GE(took, c.at_least);
+    EXPECT_LT(took, c.below);
+    EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  }
+  unsetenv("SORVEL_RELAY_URL");
   std::filesystem::remove_all(root);
 }
 

@@ -50,6 +50,7 @@ class RelayStandIn {
     for (auto& t : threads) t.join();
   }
   std::string address() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/ws"; }
+  std::uint16_t port() const { return port_; }
   static constexpr const char* kRoomCode = "ROOM7K2P";
 
   // Every message the host sent, in order, once done(messages) holds.

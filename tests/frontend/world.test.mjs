@@ -109,8 +109,11 @@ test("an entry made and typed into by the page is the World the session saves", 
   host.querySelector(`button[data-entry="a"]`).click();
   assert.match(host.textContent, /contains/);
   assert.ok(await screen.save());
-  assert.equal(saved.length, 1);
-  const [command, args] = saved[0];
+  // Beside the one save, each entry page shown only asked for its saved voice takes.
+  const saves = saved.filter(([command]) => command === "world_save");
+  assert.equal(saves.length, 1);
+  assert.deepEqual([...new Set(saved.map(([command]) => command))].sort(), ["world_save", "world_voice_drafts"]);
+  const [command, args] = saves[0];
   assert.equal(command, "world_save");
   assert.equal(args.worldFile, "/b/world.json");
   assert.equal(args.world.entities[1].summary, "Where the ferry comes in.");

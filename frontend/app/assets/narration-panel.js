@@ -1,6 +1,7 @@
 // Narration: the book's chapters as the narrator reads them, each with its take, a check of the
 // take against the audiobook retailer's rules in words, mastering, and the mastered MP3's place.
 import { el, statusLine } from "./panel-kit.js";
+import { narrationRecorder } from "./narration-recorder.js";
 
 export const title = "Narration";
 export const menu = "Book";
@@ -114,10 +115,14 @@ export async function mount(container, context) {
     await check();
   }
 
+  const recorder = narrationRecorder({ invoke, projectPath, chosen: () => chosen,
+    chosenTitle: () => scripts.find((s) => s.index === chosen)?.title || "Untitled",
+    kept: async (saved) => { record = saved; draw(); await check(); } });
   container.append(el("h2", {}, "Narration"),
     el("p", { class: "hint" }, "Choose a chapter, import its take, check it against the audiobook retailer's rules, " +
       "then master it: the MP3 goes into the book's exports folder, under narration."),
     list,
+    recorder,
     el("p", {}, el("button", { type: "button", id: "narration-choose", onclick: () => chooseTake() }, "Import a take…")),
     el("form", { class: "narration-path", onsubmit: (e) => { e.preventDefault(); importTake(pathField.value.trim()); } },
       el("label", { for: "narration-take-path" }, "Or type its path: "), pathField,

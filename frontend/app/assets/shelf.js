@@ -6,6 +6,8 @@ import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as cloudPanel from "./cloud-panel.js";
+import * as sharePanel from "./share-panel.js";
+import { showJoin } from "./join-screen.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
 import * as deskPanel from "./desk-panel.js";
 import * as narrationPanel from "./narration-panel.js";
@@ -37,7 +39,7 @@ const sorvel = window.__SORVEL__;
 const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branchesPanel, printPanel, sourcesPanel, fontsPanel, exportPanel,
   previewPanel, ambientPanel, designPanel, snapshotsPanel, backupsPanel, archivePanel, commentsPanel, suggestionsPanel,
   styleSheetPanel, continuityPanel, proofingPanel, portablePanel, provenancePanel, editionsPanel, reviewTeamPanel, deskPanel,
-  planningPanel, readingRoomPanel, narrationPanel, pagePanel, cloudPanel];
+  planningPanel, readingRoomPanel, narrationPanel, pagePanel, cloudPanel, sharePanel];
 
 const $ = (id) => document.getElementById(id);
 
@@ -463,6 +465,10 @@ export async function shelfLinks(links) {
 export async function startShelf() {
   $("new-book").addEventListener("submit", createBook);
   $("open-sample").addEventListener("click", openSample);
+  $("join-shared").addEventListener("click", () => {
+    $("shelf").hidden = true;
+    showJoin($("join-view"), () => { $("shelf").hidden = false; $("join-shared").focus(); });
+  });
   $("open-folder").addEventListener("click", openFromFolder);
   $("import-manuscript").addEventListener("click", importManuscript);
   $("choose-parent").addEventListener("click", choosePlace);

@@ -502,6 +502,7 @@ export class Room {
             kept.history.record(this.chapterNow(kept, kept.state), Date.now());
           }
           kept.state = state;
+          this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
@@ -833,6 +834,7 @@ export class Room {
   // Another draft was opened: the room shows the book file again, with nothing of the old draft
   // left to save.
   async reopen() {
+    await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
@@ -844,6 +846,7 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    await this.liveShare?.roomClosing?.();  // a book shared live stops being shared when it closes
     this.endWritingSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);

@@ -10,6 +10,7 @@ import { newId } from "../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
 import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
+import { voiceRecorder } from "./voice_recorder.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -61,7 +62,7 @@ export function entryPage(entry, context) {
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
-      memosSection(entry, context, edit), modelSection(entry, context, edit), presenceSection(entry, context, edit),
+      memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }
 

@@ -16,6 +16,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/narration/capture_records.hpp"
 #include "src/audio/voice_transcript.hpp"
 
 namespace sorvel::audio {
@@ -44,12 +45,7 @@ bool is_speech_job_cancelled(SpeechJobControl& control);
 void touch_speech_job(SpeechJobControl& control);
 
 // The World entry whose voice note a transcription reads.
-struct VoiceOwner {
-  std::string world_file;  // canonical path
-  std::string world_id;
-  std::string entry_id;
-  bool operator==(const VoiceOwner&) const = default;
-};
+using VoiceOwner = model::VoiceOwner;
 
 inline constexpr std::string_view kSpeechInstall = "install";
 inline constexpr std::string_view kSpeechTranscribe = "transcribe";

@@ -13,7 +13,6 @@
 #include "src/audio/voice_note_transcription.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/voice/voice_assets.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
 
 namespace sorvel::audio {
 namespace fs = std::filesystem;
@@ -72,22 +71,6 @@ class BridgeEngine final : public SpeechEngine {
 
 bool is_speech_language(std::string_view code) {
   return std::find(kLanguages.begin(), kLanguages.end(), code) != kLanguages.end();
-}
-
-Result<VoiceOwner> check_transcription_owner(const fs::path& world_file, std::string_view world_id,
-                                             std::string_view entry_id) {
-  static constexpr std::string_view kUnsaved = "Save this World before recording.";
-  static constexpr std::string_view kChanged = "The World entry changed. Reopen it before recording.";
-  auto canonical = persistence::canonical_path(world_file);
-  if (!canonical) return make_error(std::string(kUnsaved));
-  auto world = persistence::load_world_file(*canonical);
-  if (!world) return std::move(world).take_error();
-  if (!world->has_value()) return make_error(std::string(kUnsaved));
-  const model::World& w = **world;
-  const bool entry_there = std::any_of(w.entities.begin(), w.entities.end(),
-                                       [&](const model::WorldEntity& e) { return e.id == entry_id; });
-  if (w.id != world_id || !entry_there) return make_error(std::string(kChanged));
-  return VoiceOwner{canonical->string(), std::string(world_id), std::string(entry_id)};
 }
 
 Result<std::vector<RawSegment>> run_speech_engine(std::span<const std::uint8_t> model,

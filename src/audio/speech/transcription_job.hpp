@@ -36,10 +36,6 @@ struct TranscriptionRequest {
   SpeechModelCheck model_check;
 };
 
-// The World file and entry as the front end names them, checked against the saved World.
-Result<VoiceOwner> check_transcription_owner(const std::filesystem::path& world_file,
-                                             std::string_view world_id, std::string_view entry_id);
-
 bool is_speech_language(std::string_view code);
 
 void run_transcription_job(const std::string& id, const TranscriptionRequest& request,

@@ -34,6 +34,17 @@ struct LiveGuest {
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
 
+// The connections' options: the system clock, or the one a test gave the state.
+ConnectionOptions connection_options(app::CollabState& state) {
+  ConnectionOptions options;
+  std::lock_guard lock(state.mutex);
+  if (state.clock) {
+    options.clock = state.clock;
+    options.clock_poll = std::chrono::milliseconds(2);
+  }
+  return options;
+}
+
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   std::lock_guard lock(state.mutex);
@@ -52,13 +63,21 @@ void release_reservation(app::CollabState& state, std::uint64_t ticket) {
 
 // Installs the role when the reservation still stands; false when it was abandoned.
 bool install_role(app::CollabState& state, std::uint64_t ticket, std::uint8_t role,
-                  std::shared_ptr<void> live) {
+                  std::shared_ptr<void> live, std::function<void()> stop) {
   std::lock_guard lock(state.mutex);
   if (state.generation != ticket || state.role != kConnecting) return false;
   state.role = role;
   state.live = std::move(live);
+  state.stop_live = std::move(stop);
   state.live_session_open = true;
   return true;
+}
+
+void clear_role(app::CollabState& state) {
+  state.role = kIdle;
+  state.live_session_open = false;
+  state.live.reset();
+  state.stop_live = nullptr;
 }
 
 // Every event of one session goes through here: it reaches the front end only while that
@@ -69,11 +88,7 @@ EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::
     (void)app::emit_event(app, name, payload);
     if (name == "collab-session-closed") {
       std::lock_guard lock(state.mutex);
-      if (state.generation == ticket && state.role == kGuest) {
-        state.role = kIdle;
-        state.live_session_open = false;
-        state.live.reset();
-      }
+      if (state.generation == ticket && state.role == kGuest) clear_role(state);
     }
   };
 }
@@ -111,27 +126,30 @@ app::Answer collab_host_start(app::Call& call) {
   auto live = std::make_shared<LiveHost>();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
+  HostServerOptions server_options;
+  server_options.connection = connection_options(state);
   const std::string relay_token = token ? trimmed(*token) : std::string();
   if (!relay_token.empty()) {
-    auto room = open_relay_room(runtime, relay_url(), relay_token, host_name, title, {});
+    auto room =
+        open_relay_room(runtime, relay_url(), relay_token, host_name, title, server_options.connection);
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
-    live->session = new_host_session(opened.code, host_name, title, events);
-    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
     live->relay->start();
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto checked = check_author_code(code.value_or(""));
     if (!checked) return refuse({CollabErrorKind::StartFailed, checked.error(), 0, 0, 0});
-    live->session = new_host_session(*checked, host_name, title, events);
-    live->server = std::make_shared<HostServer>(runtime, live->session, HostServerOptions{});
+    live->session = new_host_session(*checked, host_name, title, events, server_options.connection.clock);
+    live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     auto port = live->server->listen();
     if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
     invitation = lan_invitation(*checked, std::get<std::uint16_t>(port),
                                 probe_local_addresses(default_address_probes()));
   }
-  if (!install_role(state, ticket, kHost, live)) {
+  if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
@@ -174,9 +192,7 @@ app::Answer collab_host_stop(app::Call& call) {
     }
     if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
     host = std::static_pointer_cast<LiveHost>(state.live);
-    state.live.reset();
-    state.role = kIdle;
-    state.live_session_open = false;
+    clear_role(state);
   }
   stop_live_host(host);
   return app::null_answer();
@@ -199,11 +215,17 @@ app::Answer collab_join(app::Call& call) {
     return refuse(CollabError::unreadable("a session address needs both a host and a port, or neither"));
   auto endpoint = host ? local_endpoint(*host, *port, code, name) : relay_endpoint(relay_url(), code, name);
   if (auto* e = std::get_if<CollabError>(&endpoint)) return refuse(*e);
-  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), {},
+  GuestOptions guest_options;
+  guest_options.connection = connection_options(state);
+  auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
                              session_events(call.app(), state, ticket));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
   auto client = std::get<std::shared_ptr<GuestClient>>(joined);
-  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}))) {
+  auto leave_and_join = [client] {
+    client->close_session();
+    client->join();
+  };
+  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}), leave_and_join)) {
     client->close_session();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
@@ -260,9 +282,7 @@ app::Answer collab_leave(app::Call& call) {
       return failed(CollabError::of(CollabErrorKind::Cancelled));
     if (drain)
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
-    state.role = kIdle;
-    state.live_session_open = false;
-    state.live.reset();
+    clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
   }
   client->close_session();

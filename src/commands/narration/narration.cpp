@@ -24,7 +24,6 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -37,6 +36,17 @@ Result<fs::path> require_narration_project(const std::string& text) {
   return path;
 }
 
+// The book's scripts, built from its current text and pronunciation list.
+Result<std::vector<domain::NarrationScript>> list_narration_scripts(const fs::path& project) {
+  auto loaded = persistence::load_project(project);
+  if (!loaded) return make_error(loaded.error_text());
+  auto pronunciations = persistence::load_pronunciations(project);
+  if (!pronunciations) return make_error(pronunciations.error_text());
+  return domain::build_narration_scripts(loaded->book, pronunciations->entries);
+}
+
+namespace {
+
 bool is_existing_file(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
@@ -45,15 +55,6 @@ bool is_existing_file(const fs::path& path) {
 app::Answer record_result(const Result<model::NarrationFile>& record) {
   if (!record) return make_error(record.error());
   return persistence::narration_record_result(*record);
-}
-
-// The book's scripts, built from its current text and pronunciation list.
-Result<std::vector<domain::NarrationScript>> list_narration_scripts(const fs::path& project) {
-  auto loaded = persistence::load_project(project);
-  if (!loaded) return make_error(loaded.error_text());
-  auto pronunciations = persistence::load_pronunciations(project);
-  if (!pronunciations) return make_error(pronunciations.error_text());
-  return domain::build_narration_scripts(loaded->book, pronunciations->entries);
 }
 
 float limited(double value, float low, float high, float fallback) {
@@ -200,6 +201,7 @@ void register_narration_commands(app::AppContext& app) {
   app::register_command(app, "narration_check", narration_check);
   register_pronunciation_commands(app);
   register_audiobook_commands(app);
+  register_narration_recording_commands(app);
 }
 
 }  // namespace sorvel::commands

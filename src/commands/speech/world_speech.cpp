@@ -7,6 +7,7 @@
 #include "src/audio/speech/speech_job_slot.hpp"
 #include "src/audio/speech/speech_model_file.hpp"
 #include "src/audio/speech/transcription_job.hpp"
+#include "src/audio/world_voice/voice_recording.hpp"
 #include "src/commands/speech/speech_commands.hpp"
 #include "src/persistence/settings/app_settings.hpp"
 #include "src/platform/app_folders.hpp"
@@ -69,7 +70,7 @@ app::Answer world_voice_transcribe(app::Call& call) {
   auto folder = audio::speech_pack_dir();
   if (!folder) return std::move(folder).take_error();
   auto owner = call.app().runtime().run_blocking<audio::VoiceOwner>(
-      [&] { return audio::check_transcription_owner(world_file, world_id, entry_id); });
+      [&] { return audio::resolve_voice_owner(world_file, world_id, entry_id); });
   if (!owner) return std::move(owner).take_error();
   if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
   auto started = audio::start_speech_job(audio::kSpeechTranscribe, *owner);
@@ -90,7 +91,7 @@ app::Answer world_speech_job_result(app::Call& call) {
   auto owner = audio::ready_transcript_owner(id);
   if (!owner) return std::move(owner).take_error();
   auto still = call.app().runtime().run_blocking<audio::VoiceOwner>(
-      [&] { return audio::check_transcription_owner(owner->world_file, owner->world_id, owner->entry_id); });
+      [&] { return audio::resolve_voice_owner(owner->world_file, owner->world_id, owner->entry_id); });
   if (!still) return std::move(still).take_error();
   if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
   auto transcript = audio::take_ready_transcript(id);

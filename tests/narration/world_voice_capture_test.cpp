@@ -1,0 +1,245 @@
+// Voice notes on a World entry in a started application, recorded from the stand-in microphone:
+// a take's life from start to draft to voice asset to archive, the entry checks, the drafts that
+// a crash or a damaged folder leaves behind, and checkpoints that are never replaced.
+#include <gtest/gtest.h>
+
+#include "src/audio/world_voice/voice_recording.hpp"
+#include "src/persistence/files/regular_files.hpp"
+#include "tests/narration/capture_fixture.hpp"
+#include "tests/narration/narration_fixture.hpp"
+
+namespace sorvel::narration_testing {
+namespace {
+
+namespace fs = std::filesystem;
+using capture_testing::eventually;
+using capture_testing::use_microphone;
+using capture_testing::write_source;
+using persistence::testing::write_text;
+
+constexpr char kNotActive[] = "That recording is no longer active. Look for its saved take in this entry.";
+
+class WorldVoiceTest : public NarrationAppTest {
+ protected:
+  void SetUp() override {
+    NarrationAppTest::SetUp();
+    world = root() / "Marches" / "world.json";
+    write_world(R"([{"id":"a","kind":"k","name":"A"},{"id":"b","kind":"k","name":"B"}])");
+    const fs::path wav = root() / "voice.wav";
+    std::vector<double> tone(8000);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 6000 * std::sin(i * 0.03);
+    write_source(wav, tone, 8000, 1, 16);
+    use_microphone(wav, "pace=4");
+    drafts = root() / "home" / ".sorvel" / "world-voice-drafts";
+  }
+  void TearDown() override {
+    for (const auto& id : started) (void)call("world_voice_capture_finish", R"({"id":")" + id + R"("})");
+    ::unsetenv("SORVEL_TEST_MICROPHONE");
+    ::unsetenv("SORVEL_TEST_MICROPHONE_MODE");
+    NarrationAppTest::TearDown();
+  }
+  static void write_file(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    write_text(path, text);
+  }
+  void write_world(const std::string& entities) {
+    write_file(world, R"({"id":"w1","name":"Marches","createdAt":"2026-01-02T03:04:05Z",)"
+                      R"("updatedAt":"2026-01-02T03:04:05Z","entities":)" +
+                          entities + "}");
+  }
+  std::string entry(const std::string& id, const std::string& more = "") {
+    return R"({"worldFile":)" + quoted(world.string()) + R"(,"expectedWorldId":"w1","entryId":")" + id +
+           "\"" + (more.empty() ? "" : "," + more) + "}";
+  }
+  std::string start(const std::string& entry_id = "a") {
+    const auto status = ok("world_voice_capture_start", entry(entry_id));
+    if (!status.is_object()) return {};
+    started.push_back(status["id"].as_string());
+    return started.back();
+  }
+  static std::string take(const std::string& id) { return R"({"id":")" + id + R"("})"; }
+  bool played_out(const std::string& id) {
+    return eventually(
+        [&] { return ok("world_voice_capture_state", take(id))["state"]["seconds"].as_double() >= 1.0; });
+  }
+  // A take folder as a crash would leave it: its manifest and the checkpoint files named.
+  void fake_take(const std::string& id, const std::string& entry_id, const std::string& created,
+                 const std::vector<std::string>& checkpoints) {
+    const auto canonical = fs::canonical(world).string();
+    write_file(drafts / id / "take.json", R"({"version":1,"id":")" + id + R"(","owner":{"worldFile":)" +
+                                              quoted(canonical) + R"(,"worldId":"w1","entryId":")" +
+                                              entry_id + R"("},"sampleRate":8000,"createdAt":")" + created +
+                                              "\"}");
+    for (const auto& name : checkpoints) write_file(drafts / id / name, std::string(1600, '\1'));
+  }
+
+  fs::path world, drafts;
+  std::vector<std::string> started;
+};
+
+TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
+  const std::string id = start();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(played_out(id));
+  const auto status = ok("world_voice_capture_pause", take(id));
+  EXPECT_FALSE(status["stopped"].as_bool());
+  EXPECT_TRUE(status["state"]["paused"].as_bool());
+  EXPECT_EQ(status["problem"].kind(), json::Kind::Null);
+  EXPECT_DOUBLE_EQ(status["maximumSeconds"].as_double(), 3600.0);
+  ASSERT_TRUE(call("world_voice_capture_resume", take(id)));
+  const auto summary = ok("world_voice_capture_finish", take(id));
+  EXPECT_EQ(summary["durationMs"].as_uint(), 1000u);
+  EXPECT_EQ(summary["bytes"].as_uint(), 16044u);
+  EXPECT_EQ(refused("world_voice_capture_finish", take(id)), kNotActive);
+  EXPECT_EQ(refused("world_voice_capture_state", take(id)), kNotActive);
+
+  // The take on disk: a compact manifest, and checkpoints that join into the whole recording.
+  const std::string manifest = persistence::testing::read_text(drafts / id / "take.json");
+  EXPECT_EQ(manifest.rfind(R"({"version":1,"id":")" + id + R"(","owner":{"worldFile":)" +
+                               quoted(fs::canonical(world).string()) +
+                               R"(,"worldId":"w1","entryId":"a"},"sampleRate":8000,"createdAt":")",
+                           0),
+            0u)
+      << manifest;
+  std::uint64_t pcm = 0;
+  for (std::uint64_t i = 0; fs::exists(drafts / id / audio::checkpoint_name(i)); ++i)
+    pcm += fs::file_size(drafts / id / audio::checkpoint_name(i));
+  EXPECT_EQ(pcm, 16000u);
+
+  auto listing = ok("world_voice_drafts", entry("a"));
+  ASSERT_EQ(listing["drafts"].size(), 1u);
+  EXPECT_EQ(listing["drafts"][0]["id"].as_string(), id);
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u);
+  EXPECT_EQ(ok("world_voice_drafts", entry("b"))["drafts"].size(), 0u)
+      << "another entry's take is not its draft";
+
+  const auto first = ok("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\""));
+  const auto second = ok("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\""));
+  EXPECT_NE(first["asset"].as_string(), second["asset"].as_string());
+  EXPECT_EQ(first["durationMs"].as_uint(), 1000u);
+  EXPECT_EQ(json::write_compact(first["peaks"]), json::write_compact(second["peaks"]));
+  EXPECT_EQ(fs::file_size(world.parent_path() / "world" / first["asset"].as_string()), 16044u);
+  EXPECT_EQ(ok("world_voice_drafts", entry("a"))["drafts"].size(), 1u);
+  EXPECT_EQ(refused("world_voice_draft_prepare", entry("b", R"("id":")" + id + "\"")),
+            "This take belongs to another entry or requires a newer Sorvel version.");
+
+  EXPECT_EQ(*call("world_voice_draft_archive", entry("a", R"("id":")" + id + "\"")), "null");
+  EXPECT_EQ(ok("world_voice_drafts", entry("a"))["drafts"].size(), 0u);
+  EXPECT_TRUE(fs::exists(drafts / "archived" / id / "take.json"));
+  EXPECT_FALSE(call("world_voice_draft_archive", entry("a", R"("id":")" + id + "\"")));
+}
+
+TEST_F(WorldVoiceTest, TheEntryIsCheckedBeforeAnythingRecords) {
+  EXPECT_EQ(refused("world_voice_capture_start", R"({"worldFile":)" +
+                                                     quoted((root() / "none/world.json").string()) +
+                                                     R"(,"expectedWorldId":"w1","entryId":"a"})"),
+            "Save this World before recording.");
+  EXPECT_EQ(refused("world_voice_capture_start", entry("c")),
+            "The World entry changed. Reopen it before recording.");
+  write_world(R"([{"id":"a","kind":"k","name":"A"},{"id":"a","kind":"k","name":"A2"}])");
+  EXPECT_EQ(refused("world_voice_drafts", entry("a")),
+            "The World entry changed. Reopen it before recording.");
+  EXPECT_FALSE(fs::exists(drafts));
+}
+
+TEST_F(WorldVoiceTest, OneRecordingAtATimeAndAnUnfinishedTakeCannotBeReviewed) {
+  const std::string id = start();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(refused("world_voice_capture_start", entry("b")),
+            "Finish or recover the current recording before starting another.");
+  EXPECT_EQ(refused("narration_record_start", "{}"),
+            "Finish the other Sorvel recording before starting another.");
+  EXPECT_EQ(refused("world_voice_draft_prepare", entry("a", R"("id":")" + id + "\"")),
+            "Stop and finish this recording in its entry before reviewing it.");
+  EXPECT_EQ(refused("world_voice_capture_pause", take("f81d4fae-7dec-41d0-a765-00a0c91e6bf6")), kNotActive);
+  ASSERT_TRUE(call("world_voice_capture_finish", take(id)));
+}
+
+TEST_F(WorldVoiceTest, DraftsLeftByACrashAreListedOnlyWhenWhole) {
+  const std::string whole = "11111111-1111-4111-8111-111111111111";
+  const std::string newer = "22222222-2222-4222-8222-222222222222";
+  const std::string gap = "33333333-3333-4333-8333-333333333333";
+  const std::string empty = "44444444-4444-4444-8444-444444444444";
+  const std::string other = "55555555-5555-4555-8555-555555555555";
+  fake_take(whole, "a", "2025-01-01T10:00:00Z", {"00000000.pcm", "00000001.pcm"});
+  fake_take(newer, "a", "2025-01-02T10:00:00Z", {"00000000.pcm"});
+  fake_take(gap, "a", "2025-01-03T10:00:00Z", {"00000000.pcm", "00000001.pcm", "00000003.pcm"});
+  fake_take(empty, "a", "2025-01-04T10:00:00Z", {});
+  fake_take(other, "b", "2025-01-05T10:00:00Z", {"00000000.pcm"});
+  fake_take("66666666-6666-4666-8666-66666666666A", "a", "2025-01-06T10:00:00Z", {"00000000.pcm"});
+  write_file(drafts / "notes.txt", "not a take");
+
+  const auto listing = ok("world_voice_drafts", entry("a"));
+  ASSERT_EQ(listing["drafts"].size(), 2u);
+  EXPECT_EQ(listing["drafts"][0]["id"].as_string(), newer);
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 100u);
+  EXPECT_EQ(listing["drafts"][0]["bytes"].as_uint(), 1644u);
+  EXPECT_EQ(listing["drafts"][1]["id"].as_string(), whole);
+  EXPECT_EQ(listing["unreadable"].as_uint(), 2u) << "the gap and the take named in capitals";
+
+  const auto with = [&](const std::string& id) { return entry("a", R"("id":")" + id + "\""); };
+  EXPECT_EQ(refused("world_voice_draft_prepare", with(gap)),
+            "A recording checkpoint is missing. Keep the recovery files for repair.");
+  EXPECT_EQ(refused("world_voice_draft_archive", with(gap)),
+            "A recording checkpoint is missing. Keep the recovery files for repair.");
+  EXPECT_EQ(refused("world_voice_draft_prepare", with(empty)), "No audio has been checkpointed yet.");
+  EXPECT_EQ(refused("world_voice_draft_prepare", with("66666666-6666-4666-8666-66666666666A")),
+            "Invalid recording identity.");
+  EXPECT_EQ(ok("world_voice_draft_prepare", with(whole))["durationMs"].as_uint(), 200u);
+}
+
+TEST_F(WorldVoiceTest, ThirtyTwoDraftsOfAnEntryStopANewRecording) {
+  for (int i = 0; i < 32; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "%08d-0000-4000-8000-000000000000", i);
+    fake_take(id, "a", "2025-01-01T10:00:00Z", {"00000000.pcm"});
+  }
+  EXPECT_EQ(refused("world_voice_capture_start", entry("a")),
+            "Review your saved takes before making more recordings for this entry.");
+  const std::string id = start("b");
+  EXPECT_FALSE(id.empty()) << "another entry still records";
+}
+
+// Takes about ten seconds: the watchdog waits that long for a sign of life from the page.
+TEST_F(WorldVoiceTest, ATakeNobodyAsksAboutIsFinishedByTheWatchdogAndKeptAsADraft) {
+  const std::string id = start();
+  ASSERT_FALSE(id.empty());
+  // Refused starts are no sign of life; once the watchdog has finished the take, a start replaces it.
+  std::string next;
+  ASSERT_TRUE(eventually([&] {
+    auto answer = call("world_voice_capture_start", entry("b"));
+    if (answer) next = (*json::parse(*answer))["id"].as_string();
+    return bool(answer);
+  }));
+  started.push_back(next);
+  EXPECT_EQ(refused("world_voice_capture_state", take(id)), kNotActive);
+  const auto listing = ok("world_voice_drafts", entry("a"));
+  ASSERT_EQ(listing["drafts"].size(), 1u);
+  EXPECT_EQ(listing["drafts"][0]["id"].as_string(), id);
+  EXPECT_EQ(listing["drafts"][0]["durationMs"].as_uint(), 1000u) << "the whole second reached its checkpoints";
+}
+
+TEST(VoiceCheckpoints, AnExistingCheckpointIsNeverReplaced) {
+  const fs::path folder = persistence::testing::make_temp_folder();
+  audio::VoiceTakeWriter take{folder, {}, 0, 0};
+  take.manifest.sample_rate = 8000;
+  const std::vector<float> samples{0.5f, -0.5f, 1.5f, -1.0f};
+  ASSERT_TRUE(audio::append_voice_checkpoint(take, samples));
+  EXPECT_EQ(persistence::testing::read_text(folder / "00000000.pcm"),
+            std::string("\x00\x40\x00\xc0\xff\x7f\x01\x80", 8));
+  take = {folder, take.manifest, 0, 0};
+  ASSERT_TRUE(audio::append_voice_checkpoint(take, samples)) << "the same bytes again: written before";
+  EXPECT_EQ(take.checkpoints_written, 1u);
+  take = {folder, take.manifest, 0, 0};
+  EXPECT_EQ(audio::append_voice_checkpoint(take, std::vector<float>{0.25f}).error(),
+            "A recovery checkpoint changed. Keep this take open and retry saving.");
+  EXPECT_EQ(take.checkpoints_written, 0u);
+  EXPECT_EQ(audio::append_voice_checkpoint(take, std::vector<float>{NAN}).error(),
+            "The microphone sent invalid or excessive audio.");
+  EXPECT_TRUE(audio::append_voice_checkpoint(take, {}));
+  EXPECT_EQ(audio::checkpoint_name(7), "00000007.pcm");
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace sorvel::narration_testing

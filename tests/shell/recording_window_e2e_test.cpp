@@ -1,0 +1,142 @@
+// Recording in the real window at 1280×800, by real keys, from the stand-in microphone (a WAV
+// file played as a microphone, chosen by SORVEL_TEST_MICROPHONE): a new book's chapter recorded
+// in the narration panel with a pause, a piece taken back and the take kept; and a voice note on
+// a new World's entry recorded, paused, finished and attached from its saved takes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/narration/capture_fixture.hpp"
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+class RecordingWindow : public WritingRoom {
+ protected:
+  void SetUp() override {
+    WritingRoom::SetUp();
+    std::vector<double> voice(8000 * 30);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+      voice[i] = 9000 * std::sin(i * 0.07) * (0.6 + 0.4 * std::sin(i * 0.0005));
+    sorvel::capture_testing::write_source(dir_ / "microphone.wav", voice, 8000, 1, 16);
+    sorvel::capture_testing::use_microphone(dir_ / "microphone.wav");
+  }
+  void TearDown() override {
+    ::unsetenv("SORVEL_TEST_MICROPHONE");
+    ::unsetenv("SORVEL_TEST_MICROPHONE_MODE");
+    WritingRoom::TearDown();
+  }
+  bool wait_seconds_at_least(int seconds) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string shown = page_value("narrationSeconds");
+      if (!shown.empty() && std::stoi(shown) >= seconds) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(RecordingWindow, AChapterIsRecordedPausedTakenBackAndKeptInTheNarrationPanel) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  keys("ctrl+shift+n F6");
+  type("The lamp was lit at dusk by the keeper.");
+  save_and_wait(book / "book.json");
+
+  keys("ctrl+alt+n");
+  ASSERT_TRUE(wait_page("panel", "Narration"));
+  ASSERT_TRUE(wait_page("narrationRecording", "none"));
+  ASSERT_TRUE(focus_on("narration-record"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationRecording", "recording"));
+  ASSERT_TRUE(wait_seconds_at_least(1));
+  shot("narration-recording.png");
+  ASSERT_TRUE(focus_on("narration-record-pause"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationRecording", "paused"));
+  keys("Return");  // the same button now carries on
+  ASSERT_TRUE(wait_page("narrationRecording", "recording"));
+  ASSERT_TRUE(wait_seconds_at_least(2));
+  ASSERT_TRUE(focus_on("narration-record-redo"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationRecording", "paused"));
+  ASSERT_TRUE(focus_on("narration-record-pause"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationRecording", "recording"));
+  ASSERT_TRUE(wait_seconds_at_least(2));
+  ASSERT_TRUE(focus_on("narration-record-keep"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationTakes", "1"));
+  ASSERT_TRUE(wait_page("narrationRecording", "none"));
+  shot("narration-recorded.png");
+  const std::string record = invoke("narration_get", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(record.find("\"sourcePath\":\"" + (book / "narration").string()), std::string::npos) << record;
+  int status = 0;
+  const std::string seconds = run("soxi -D " + quoted((book / "narration").string()) + "/*.wav", &status);
+  EXPECT_EQ(status, 0) << seconds;
+  EXPECT_GE(std::atof(seconds.c_str()), 1.5) << seconds;
+  stop();
+}
+
+TEST_F(RecordingWindow, AVoiceNoteIsRecordedOnAWorldEntryAndAttachedFromItsSavedTakes) {
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-name"));
+  type("The Lighthouse");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  ASSERT_TRUE(wait_title("^The Lighthouse — Sorvel$", 60s));
+  const fs::path book = dir_ / "home" / "Sorvel" / "The-Lighthouse.bookproj", world = book / "world.json";
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Down Down");
+  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
+  type("The Northern Coast");
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  keys("ctrl+shift+n");
+  ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
+  type("Ann Quill");
+  keys("Tab");
+  type("character");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldEntries", "1"));
+
+  ASSERT_TRUE(focus_on("voice-record"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("voiceState", "recording"));
+  ASSERT_TRUE(focus_on("voice-pause"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("voiceState", "paused"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("voiceState", "recording"));
+  shot("world-voice-recording.png");
+  ASSERT_TRUE(focus_on("voice-finish"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("voiceState", "idle"));
+  ASSERT_TRUE(wait_page("voiceDrafts", "1"));
+  ASSERT_TRUE(focus_on("voice-attach-0"));
+  keys("Return");
+  for (int i = 0; i < 300 && slurp(world).find("\"voiceMemos\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  const std::string saved = slurp(world);
+  ASSERT_NE(saved.find("\"voiceMemos\""), std::string::npos) << saved;
+  const auto at = saved.find("\"asset\": \"voice-");
+  ASSERT_NE(at, std::string::npos) << saved;
+  const std::string asset = saved.substr(at + 10, saved.find('"', at + 10) - at - 10);
+  EXPECT_TRUE(fs::is_regular_file(book / "world" / asset)) << asset;
+  shot("world-voice-attached.png");
+  stop();
+}

@@ -1,0 +1,146 @@
+// Two windows on one machine share a book, each on a display and in a home of its own, driven by
+// real keys at 1280x800: one author opens a new book and shares its chapter on this network, the
+// other joins from the shelf with the address and code, and what either types appears in the other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace sorvel::testing::room;
+
+namespace {
+
+// The host is the fixture's own window; the guest's window, home and display are swapped in
+// while the test speaks to it.
+class SharedBook : public WritingRoom {
+ protected:
+  void SetUp() override {
+    WritingRoom::SetUp();
+    if (HasFatalFailure()) return;
+    guest_dir_ = dir_ / "guest";
+    fs::create_directories(guest_dir_ / "home");
+    const fs::path named = guest_dir_ / "display";
+    guest_xvfb_ = std::stoi(run("Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>" + named.string() +
+                                " >/dev/null 2>&1 & echo $!"));
+    for (int i = 0; i < 200 && guest_display_.empty(); ++i) {
+      std::string number = slurp(named);
+      while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+      if (!number.empty())
+        guest_display_ = ":" + number;
+      else
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(guest_display_.empty()) << "the guest's Xvfb did not start";
+    Display* x = XOpenDisplay(guest_display_.c_str());
+    ASSERT_NE(x, nullptr);
+    XAutoRepeatOff(x);
+    XSync(x, False);
+    XCloseDisplay(x);
+  }
+  void TearDown() override {
+    as_guest([&] { stop(); });
+    if (guest_xvfb_ > 0) kill(guest_xvfb_, SIGTERM);
+    WritingRoom::TearDown();
+  }
+  template <class F>
+  void as_guest(F f) {
+    swap_sides();
+    f();
+    swap_sides();
+  }
+  void swap_sides() {
+    std::swap(dir_, guest_dir_);
+    std::swap(display_, guest_display_);
+    std::swap(program_, guest_program_);
+  }
+  // Waits until the page's KEY holds `part`.
+  bool wait_page_holds(const std::string& key, const std::string& part, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (page_value(key).find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << key << " never held \"" << part << "\"; it holds \"" << page_value(key) << "\"";
+    return false;
+  }
+
+  fs::path guest_dir_;
+  std::string guest_display_;
+  int guest_xvfb_ = -1;
+  int guest_program_ = -1;
+};
+
+TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Salt Roads");
+  keys("ctrl+shift+n F6");
+  type("Salt on the wind.");
+
+  keys("ctrl+alt+v");
+  shot("shared-book-panel.png");
+  ASSERT_TRUE(wait_page("panel", "Share this book"));
+  ASSERT_TRUE(focus_on("share-name"));
+  keys("ctrl+a");
+  type("Hana");
+  ASSERT_TRUE(focus_on("share-code"));
+  type("salt2roads");
+  ASSERT_TRUE(focus_on("share-start"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
+  EXPECT_EQ(page_value("collabCode"), "SALT2ROADS");
+  const std::string port = page_value("collabPort");
+  ASSERT_FALSE(port.empty());
+  shot("shared-book-hosting.png");
+  keys("Escape");
+  wait_page_change("panel", "Share this book");
+
+  as_guest([&] {
+    start_on_shelf();
+    EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+    ASSERT_TRUE(focus_on("join-shared"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "form"));
+    ASSERT_TRUE(focus_on("join-address"));
+    type("127.0.0.1:" + port);
+    ASSERT_TRUE(focus_on("join-code"));
+    type("SALT2ROADS");
+    ASSERT_TRUE(focus_on("join-name"));
+    type("Ines");
+    ASSERT_TRUE(focus_on("join-start"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
+    EXPECT_EQ(page_value("sharedText"), "Salt on the wind.");
+    EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+    // The shared chapter has the keyboard, with the cursor at its start.
+    type("Ines was here. ");
+  });
+  ASSERT_TRUE(wait_page("collabGuests", "1"));
+  ASSERT_TRUE(wait_page_holds("collabText", "Ines was here. Salt on the wind."));
+
+  ASSERT_TRUE(focus_text());
+  keys("End");
+  type(" Hana answers.");
+  ASSERT_TRUE(wait_page_holds("collabText", "Salt on the wind. Hana answers."));
+  as_guest([&] {
+    ASSERT_TRUE(wait_page_holds("sharedText", "Ines was here. Salt on the wind. Hana answers."));
+    shot("shared-book-guest.png");
+  });
+  // The guests' words are the book's: the host saves them.
+  save_and_wait(book / "book.json");
+  EXPECT_NE(slurp(book / "book.json").find("Ines was here."), std::string::npos);
+
+  // The host closes the window: the guest hears that the session ended, and keeps the text shown.
+  ASSERT_TRUE(close_window("Salt Roads — Sorvel"));
+  as_guest([&] {
+    ASSERT_TRUE(wait_page("joined", "closed"));
+    EXPECT_EQ(page_value("sharedText"), "Ines was here. Salt on the wind. Hana answers.");
+    shot("shared-book-ended.png");
+  });
+}
+
+}  // namespace

@@ -106,6 +106,11 @@ void on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, in
       "The document declares entities of its own, which Sorvel does not accept in a manuscript.");
 }
 
+void on_document_type(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<ReadState*>(data)->refuse(
+      "The document has a document type declaration, which Sorvel does not accept here.");
+}
+
 void on_cdata_start(void* data) { static_cast<ReadState*>(data)->in_cdata = true; }
 void on_cdata_end(void* data) { static_cast<ReadState*>(data)->in_cdata = false; }
 
@@ -148,6 +153,7 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
   XML_SetCdataSectionHandler(parser, on_cdata_start, on_cdata_end);
   XML_SetSkippedEntityHandler(parser, on_skipped_entity);
   XML_SetEntityDeclHandler(parser, on_entity_declaration);
+  if (options.refuse_document_type) XML_SetStartDoctypeDeclHandler(parser, on_document_type);
   // Outside DTDs and entities are never fetched.
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetExternalEntityRefHandler(parser, nullptr);
@@ -190,7 +196,8 @@ std::optional<std::string> entity_reference_text(std::string_view name) {
   const bool hex = name[1] == 'x' || name[1] == 'X';
   const std::string_view digits = name.substr(hex ? 2 : 1);
   std::uint32_t code = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
   std::string out;

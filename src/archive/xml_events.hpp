@@ -55,6 +55,9 @@ struct XmlOptions {
   // Set when the reader refused the document as hostile (entities declared, nesting too deep),
   // so that readers which end quietly on damage can still pass a refusal on.
   bool* refused = nullptr;
+  // Refuse any document type declaration, even one that declares nothing (package formats
+  // whose parts never carry one).
+  bool refuse_document_type = false;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

@@ -1,5 +1,6 @@
 #include "src/collab_net/relay_host.hpp"
 
+#include <atomic>
 #include <map>
 
 #include "src/collab_relay/relay_address.hpp"
@@ -11,8 +12,8 @@ namespace {
 
 class RelayGuestSink : public GuestSink {
  public:
-  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay)
-      : id_(std::move(id)), relay_(std::move(relay)) {}
+  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound)
+      : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)) {}
   void send(std::string frame) override {
     RelayMsg msg;
     msg.kind = RelayKind::ToGuest;
@@ -21,15 +22,21 @@ class RelayGuestSink : public GuestSink {
     relay_->send(write_relay_msg(msg));
   }
   void close() override {
+    if (closed_.exchange(true)) return;  // the relay is asked once to drop a guest
     RelayMsg msg;
     msg.kind = RelayKind::DropGuest;
     msg.guest_id = id_;
     relay_->send(write_relay_msg(msg));
+    // The host is done with this guest's connection: its incoming frames end here, whether or
+    // not the relay later reports the guest gone.
+    inbound_->finish();
   }
 
  private:
   std::string id_;
   std::shared_ptr<WsConnection> relay_;
+  std::shared_ptr<InboundQueue> inbound_;
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace
@@ -95,7 +102,7 @@ void RelayHost::run() {
       if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
       guests[msg->guest_id] = inbound;
       server_->serve(inbound, "relay:" + msg->guest_id,
-                     std::make_shared<RelayGuestSink>(msg->guest_id, relay_));
+                     std::make_shared<RelayGuestSink>(msg->guest_id, relay_, inbound));
     } else if (msg->kind == RelayKind::FromGuest) {
       if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
     } else if (msg->kind == RelayKind::GuestGone) {

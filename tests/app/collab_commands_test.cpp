@@ -56,6 +56,15 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   std::filesystem::create_directories(root);
   model::Book book;
   book.metadata.title = "Salt Roads";
+  // A companion copy: guests see its label after the title.
+  model::CompanionRecord companion;
+  companion.version = 1;
+  companion.id = "companion-1";
+  companion.book_id = "book-1";
+  companion.world_id = "world-1";
+  companion.branch_label = "Second draft";
+  companion.horizon_label = "Whole story";
+  book.metadata.world_companion = companion;
   auto created = persistence::create_project_folder(root, "Salt Roads", book, false);
   ASSERT_TRUE(created.ok());
   Window host, guest;
@@ -87,7 +96,8 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   auto joined = guest.call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
                                               R"(,"code":"salt2roads","name":" Ines "})");
   ASSERT_TRUE(joined.ok()) << joined.error();
-  EXPECT_EQ(json::parse(joined.value()).value().find("bookTitle")->as_string(), "Salt Roads");
+  EXPECT_EQ(json::parse(joined.value()).value().find("bookTitle")->as_string(),
+            "Salt Roads \u2014 Second draft");
   ASSERT_TRUE(host.saw("collab-guest-joined"));
   EXPECT_EQ(guest.call("collab_host_start", R"({"hostName":"I","projectPath":"x"})").error(),
             "You are in someone else's session. Leave it before you host your own.");

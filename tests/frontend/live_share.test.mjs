@@ -90,3 +90,26 @@ test("an operation the hub cannot read changes nothing", () => {
   assert.deepEqual(sent, []);
   assert.equal(hub.version, 0);
 });
+
+test("a guest's edit of the shared chapter is kept in the book while the host has another chapter open", async () => {
+  const { Room } = await import("../../frontend/src/room/room.js");
+  const shared = { id: "ch1", title: "Harbour", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Ebb." }] }] };
+  const other = { id: "ch2", title: "Hills", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Fog." }] }] };
+  const keptOf = (section) => {
+    const doc = docFromBlocks(section.nodes);
+    return { state: EditorState.create({ doc }), flushed: doc, hadBlocks: true, before: [], after: [] };
+  };
+  const room = { states: new Map([[shared, keptOf(shared)], [other, keptOf(other)]]), current: other, view: null,
+    changes: 0, changed() { this.changes += 1; } };
+  room.flush = Room.prototype.flush.bind(room);
+  const hub = new LiveHub(room, shared, () => {});
+  const g = guest(hub.snapshot(), "g1");
+  g.state = g.state.apply(typed(g.state, "Flood. ", 1));
+  assert.equal(hub.guestOp("g1", op(g)), true);
+
+  room.flush();  // what saving does: the open chapter's editor goes into the book
+  assert.equal(shared.nodes.map((b) => b.runs.map((r) => r.text).join("")).join(""),
+    "Flood. Ebb.", "the guest's words are in the shared chapter the book saves");
+  assert.equal(other.nodes[0].runs[0].text, "Fog.", "the chapter the host has open is untouched");
+  assert.equal(room.changes, 1);
+});

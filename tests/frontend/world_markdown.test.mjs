@@ -46,11 +46,11 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
   };
   const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
   const screen = openWorld(host, { session, invoke, projectPath: "/b" });
-  screen.show("Markdown");
+  screen.show("Import and export");
   await settle();
-  assert.match(doc.getElementById("markdown-history").textContent, /No Markdown has been brought back/);
+  assert.match(doc.getElementById("markdown-history").textContent, /Nothing has been imported into this World yet/);
 
-  doc.getElementById("markdown-choose-folder").click();
+  doc.getElementById("world-import-choose").click();
   await settle();
   const review = doc.getElementById("markdown-review").textContent;
   assert.match(review, /Changed: Ann — what changes: article/);
@@ -73,4 +73,48 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
   assert.equal(session.world.entities.length, 3);
   assert.match(doc.getElementById("markdown-history").textContent, /\(undone\)/);
   assert.match(doc.getElementById("markdown-status").textContent, /The import was undone\./);
+});
+
+test("a World from another tool is chosen by kind; what blocks it or is left out is said in words", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const calls = [];
+  const invoke = async (command, args) => {
+    calls.push([command, structuredClone(args)]);
+    if (command === "plugin:dialog|open") return args.options.filters[0].extensions[0] === "scrivx" ? "/Saga.scriv/Saga.scrivx" : "/bible.docx";
+    if (command === "world_markdown_history") return [];
+    if (command === "world_markdown_prepare" && args.format === "scrivener") throw "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT";
+    if (command === "world_markdown_prepare")
+      return { revision: "r", rows: [], canImport: false, added: 0, updated: 0, skipped: 0,
+        docx: { file: "bible.docx", blocked: ["trackedChanges"], missingMedia: ["rId9"], simplified: {}, retainedParts: [] } };
+    return null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: { ...world(), entities: [] }, invoke });
+  const screen = openWorld(host, { session, invoke, projectPath: "/b" });
+  screen.show("Import and export");
+  await settle();
+  const kind = doc.getElementById("world-import-kind");
+
+  kind.value = "scrivener";
+  doc.getElementById("world-import-choose").click();
+  await settle();
+  assert.deepEqual(calls.find(([c]) => c === "plugin:dialog|open")[1].options.filters, [{ name: "Scrivener project", extensions: ["scrivx"] }]);
+  assert.match(doc.getElementById("markdown-status").textContent, /no documents outside its Draft folder/);
+
+  kind.value = "docx";
+  doc.getElementById("world-import-choose").click();
+  await settle();
+  const prepare = calls.filter(([c]) => c === "world_markdown_prepare").at(-1)[1];
+  assert.equal(prepare.format, "docx");
+  assert.deepEqual(prepare.sources, ["/bible.docx"]);
+  const review = doc.getElementById("markdown-review").textContent;
+  assert.match(review, /Nothing in it can be brought in\./);
+  assert.doesNotMatch(review, /null/);
+  assert.match(review, /cannot be imported yet: it still has tracked changes/);
+  assert.match(review, /Pictures that cannot be used: rId9\./);
+  assert.equal(doc.getElementById("markdown-apply").disabled, true);
+  doc.getElementById("markdown-cancel").click();
+  assert.equal(doc.getElementById("markdown-review").textContent, "");
+  assert.ok(!calls.some(([c]) => c === "world_markdown_apply"));
 });

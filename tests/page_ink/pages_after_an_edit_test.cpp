@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "json/text.hpp"
+#include "src/commands/writing/page_jobs.hpp"
 #include "src/commands/writing/print_layout.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/app/shell_fixture.hpp"
@@ -96,6 +98,82 @@ TEST_F(PagesAfterAnEdit, NovelPagesAreThoseOfAFullTypesetting) {
   auto book = sorvel::test_support::generated_novel({8, 12'000, true, false});
   const fs::path project = sorvel::test_support::write_novel_project(folder, book);
   compare(project.string(), book);
+  fs::remove_all(folder);
+}
+
+// The writing page after an edit may set the edited chapter alone: its answer, and the whole
+// book's pages completed from it, are those of a project typeset afresh. Edits early and late in
+// the book, two in a row, one that adds a page to its chapter and one that renames a chapter
+// (its running heads and the contents change).
+TEST_F(PagesAfterAnEdit, WritingPageOfAnEditedChapterIsThatOfAFreshTypesetting) {
+  const auto folder = fs::temp_directory_path() / ("sorvel-writing-page-edit-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  auto book = sorvel::test_support::generated_novel({8, 12'000, true, false});
+  const fs::path project = sorvel::test_support::write_novel_project(folder, book);
+  ASSERT_TRUE(commands::writing_page_job(project.string(), std::make_shared<const model::Book>(book), "r0", 1,
+                                         std::nullopt, token())
+                  .ok());
+  std::vector<std::size_t> chapters;
+  for (std::size_t s = 0; s < book.sections.size(); ++s)
+    if (std::holds_alternative<model::Chapter>(book.sections[s])) chapters.push_back(s);
+  ASSERT_GE(chapters.size(), 4u);
+  auto first_paragraph = [&](std::size_t section) -> model::Paragraph& {
+    for (auto& node : std::get<model::Chapter>(book.sections[section]).nodes)
+      if (auto* paragraph = std::get_if<model::Paragraph>(&node); paragraph && !paragraph->runs.empty())
+        return *paragraph;
+    throw std::runtime_error("no paragraph");
+  };
+  std::string long_text;
+  for (int i = 0; i < 60; ++i) long_text += "and the rain went on falling over the harbour all night ";
+  struct Edit {
+    const char* name;
+    std::size_t chapter;  // index into the chapters
+    std::function<void(model::Chapter&, model::Paragraph&)> change;
+    bool chapter_alone;  // whether the chapter is set alone
+  };
+  const std::size_t middle = chapters.size() / 2, last = chapters.size() - 1;
+  const std::vector<Edit> edits = {
+      {"a word early", 1, [](auto&, auto& p) { p.runs.front().text.insert(0, "Suddenly "); }, true},
+      {"a word late", last, [](auto&, auto& p) { p.runs.front().text.insert(0, "Meanwhile "); }, true},
+      {"a word in the middle", middle, [](auto&, auto& p) { p.runs.front().text.insert(0, "Then "); }, true},
+      {"another word there", middle, [](auto&, auto& p) { p.runs.front().text.insert(0, "And "); }, true},
+      {"a page more", middle, [&](auto&, auto& p) { p.runs.front().text += long_text; }, false},
+      {"a new chapter title", 2, [](auto& c, auto&) { c.title = "A Quite Different Night"; }, false},
+  };
+  int fresh = 0;
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    const std::size_t section = chapters[edit.chapter];
+    auto& paragraph = first_paragraph(section);
+    edit.change(std::get<model::Chapter>(book.sections[section]), paragraph);
+    const auto edited = std::make_shared<const model::Book>(book);
+    const commands::Caret caret{paragraph.id, 3};
+    const std::string revision = edit.name;
+    auto page = commands::writing_page_job(project.string(), edited, revision, 1, caret, token());
+    ASSERT_TRUE(page.ok()) << page.error();
+    auto kept = commands::obtain_writing_layout(project.string(), edited, revision, token());
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ((*kept)->window.has_value(), edit.chapter_alone);
+
+    // The same book in a folder no layout was kept for.
+    const fs::path copy = folder / ("fresh-" + std::to_string(++fresh));
+    fs::copy(project, copy, fs::copy_options::recursive);
+    auto expected = commands::writing_page_job(copy.string(), edited, revision, 1, caret, token());
+    ASSERT_TRUE(expected.ok()) << expected.error();
+    EXPECT_TRUE(*page == *expected) << "the writing pages differ";
+    auto whole = commands::obtain_print_layout(copy.string(), edited, revision, token());
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ((*kept)->facts, (*whole)->facts);
+    EXPECT_EQ((*kept)->frame_overflows, (*whole)->frame_overflows);
+    EXPECT_TRUE((*kept)->regions == (*whole)->regions) << "the block parts differ";
+    // Every other edit follows one set alone; after the rest, the book's pages are asked for.
+    if (fresh % 2 == 1) continue;
+    // Asked for the whole book, the chapter set alone gives way to the book's pages.
+    auto completed = commands::obtain_print_layout(project.string(), edited, revision, token());
+    ASSERT_TRUE(completed.ok()) << completed.error();
+    EXPECT_FALSE((*completed)->window);
+    EXPECT_TRUE(without_ids((*completed)->pdf) == without_ids((*whole)->pdf));
+  }
   fs::remove_all(folder);
 }
 

@@ -88,7 +88,10 @@ export class LiveHub {
     if (shown) {
       this.room.view.dispatch(tr);
     } else {
+      // The host has another chapter open: the edit stays in the shared chapter, written into
+      // the book at once, since saving writes only the open chapter's editor.
       kept.state = kept.state.apply(tr);
+      this.room.flush(this.section);
       this.room.changed();
     }
     this.record(steps, String(op.clientID ?? guestId));

@@ -556,10 +556,9 @@ export class Room {
     return true;
   }
 
-  // Writes the open chapter's document into the book when it changed since the last time (with
-  // the blocks outside the editor's window around it).
-  flush() {
-    const section = this.current;
+  // Writes a chapter's document (the open one unless told another) into the book when it changed
+  // since the last time (with the blocks outside the editor's window around it).
+  flush(section = this.current) {
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
     section.nodes = kept.before.length || kept.after.length

@@ -1,7 +1,8 @@
-// The World as editable Markdown: "Export the World as Markdown" (the entries, or blank entry
-// templates, saved as a ZIP), "Bring back edited Markdown" (a folder or ZIP of notes, reviewed entry
-// by entry in words before anything changes) and the list of earlier imports, each of which can be
-// undone.
+// The World as editable Markdown and what comes in from other tools: "Export the World as
+// Markdown" (the entries, or blank entry templates, saved as a ZIP), "Import into the World" (a
+// folder or ZIP of notes, an Obsidian vault, a Notion export, a Scrivener project or a Word
+// document, reviewed entry by entry in words before anything changes) and the list of earlier
+// imports, each of which can be undone.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
 
@@ -15,6 +16,61 @@ const kEntryParts = { name: "name", kind: "kind", summary: "summary", body: "art
   bornDay: "first day", diedDay: "last day" };
 
 const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");
+
+// What an author can bring in, how it is picked and what the progress line says meanwhile.
+const kSources = [
+  { value: "markdown-folder", format: "markdown", label: "Markdown notes in a folder", directory: true,
+    title: "Choose the folder of notes", reading: "Reading the notes…" },
+  { value: "markdown-zip", format: "markdown", label: "Markdown notes in a ZIP", title: "Choose the ZIP of notes",
+    filters: [{ name: "ZIP archive", extensions: ["zip"] }], reading: "Reading the notes…" },
+  { value: "obsidian", format: "obsidian", label: "Obsidian vault", directory: true,
+    title: "Choose the Obsidian vault folder", reading: "Reading the vault…" },
+  { value: "notion", format: "notion", label: "Notion export (Markdown & CSV, unzipped)", directory: true,
+    title: "Choose the unzipped Notion export folder", reading: "Reading the Notion export…" },
+  // A .scriv project is a folder; its binder file inside names it and is easier to pick.
+  { value: "scrivener", format: "scrivener", label: "Scrivener project", title: "Choose the Scrivener project’s .scrivx file",
+    filters: [{ name: "Scrivener project", extensions: ["scrivx"] }], reading: "Reading the Scrivener project…" },
+  { value: "docx", format: "docx", label: "Word document (a story bible)", title: "Choose the Word document",
+    filters: [{ name: "Word document", extensions: ["docx", "DOCX"] }], reading: "Reading the Word document…" },
+];
+
+// The few refusals that come back as codes, in words.
+const kCodeWords = {
+  WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT: "This Scrivener project has no documents outside its Draft folder to bring in.",
+  WORLD_SCRIVENER_TOO_MANY_DOCUMENTS: "This Scrivener project has more than 5,000 documents outside its Draft folder.",
+  SCRIVENER_NOT_A_PROJECT: "That is not a Scrivener project. Choose the .scriv folder.",
+  SCRIVENER_NO_BINDER: "That folder has no Scrivener binder file (.scrivx). Choose the .scriv folder.",
+  SCRIVENER_BINDER_UNREADABLE: "The Scrivener project’s binder file could not be read.",
+  SCRIVENER_BINDER_DAMAGED: "The Scrivener project’s binder file is damaged.",
+  SCRIVENER_BINDER_EMPTY: "The Scrivener project’s binder is empty.",
+  SCRIVENER_FOLDER_UNREADABLE: "The Scrivener project folder could not be read.",
+};
+const importError = (error) => kCodeWords[errorText(error)] ?? errorText(error);
+
+const kBlockedWords = { trackedChanges: "it still has tracked changes (accept or reject them in Word first)",
+  embeddedContent: "it holds embedded objects or text boxes", missingNotes: "a footnote or endnote it refers to is missing" };
+const list = (items) => items.join(", ");
+
+// What the source's reader found, in words: what is left out and what could not be used.
+function sourceNotes(format, report) {
+  if (!report) return [];
+  const lines = [];
+  if (format === "obsidian" || format === "notion") {
+    if (report.excluded?.length) lines.push(`Left out: ${list(report.excluded)}.`);
+    if (report.unresolvedLinks?.length)
+      lines.push(`Links that lead nowhere in the source stay as plain text: ${list(report.unresolvedLinks.map((l) => `“${l.target}” in ${l.note}`))}.`);
+  } else if (format === "scrivener") {
+    if (report.notText?.length) lines.push(`Not text, left out: ${list(report.notText)}.`);
+    if (report.unreadable?.length) lines.push(`Could not be read, brought in empty: ${list(report.unreadable)}.`);
+    if (report.pictures) lines.push(`${report.pictures === 1 ? "One picture" : `${report.pictures} pictures`} inside the documents ${report.pictures === 1 ? "is" : "are"} left out.`);
+  } else if (format === "docx") {
+    if (report.blocked?.length) lines.push(`This document cannot be imported yet: ${list(report.blocked.map((b) => kBlockedWords[b] ?? b))}.`);
+    if (report.missingMedia?.length) lines.push(`Pictures that cannot be used: ${list(report.missingMedia)}. Replace them in Word and try again.`);
+    if (Object.keys(report.simplified ?? {}).length) lines.push("Formatting, fields and links beyond bold and italic are simplified.");
+    if (report.retainedParts?.length) lines.push("Word’s styles and document settings are not brought in.");
+  }
+  return lines;
+}
 
 export function mountMarkdown(place, { session, invoke, projectPath }) {
   const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "markdown-status" });
@@ -45,19 +101,27 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     }
   }));
 
-  // Re-import: the review.
+  // Import: the review.
   const review = el("div", { id: "markdown-review", class: "markdown-review" });
   const applyButton = el("button", { type: "button", id: "markdown-apply", disabled: true }, "Apply these changes");
-  let current = null;  // { sources, rows, choices }
+  const cancelButton = el("button", { type: "button", id: "markdown-cancel" }, "Cancel");
+  cancelButton.addEventListener("click", () => { current = null; review.replaceChildren(); say("Nothing was changed."); });
+  let current = null;  // { sources, format, rows, choices, report }
+  let format = "markdown";
 
-  const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices });
-  const choose = (folder) => busy(null, async () => {
-    const picked = await invoke("plugin:dialog|open", { options: folder
-      ? { title: "Choose the folder of edited notes", directory: true }
-      : { title: "Choose the ZIP of edited notes", filters: [{ name: "ZIP archive", extensions: ["zip"] }] } });
+  const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices, format });
+  const kind = el("select", { id: "world-import-kind", "aria-label": "What to import" },
+    ...kSources.map((source) => el("option", { value: source.value }, source.label)));
+  kind.value = kSources[0].value;
+  const choose = (source) => busy(null, async () => {
+    // Folders open beside the book (or the World), where an author keeps their other work.
+    const beside = folderOf(projectPath || folderOf(session.worldFile));
+    const picked = await invoke("plugin:dialog|open", { options: source.directory
+      ? { title: source.title, directory: true, defaultPath: beside } : { title: source.title, filters: source.filters } });
     if (!picked) return;
     await saved();
-    say("Reading the notes…");
+    format = source.format;
+    say(source.reading);
     const sources = [Array.isArray(picked) ? picked[0] : picked];
     // Every note that names an entry of this World is compared with it; the rest are new.
     const first = await invoke("world_markdown_prepare", request(sources, []));
@@ -69,8 +133,11 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       const choice = choices.find((c) => c.path === row.path);
       if (choice.action === "update" && sameEntry(row)) choice.action = "skip";
     }
-    current = { sources, rows: plan.rows, choices };
+    current = { sources, format, rows: plan.rows, choices, report: plan[format] };
     showReview();
+    // The review in words, for the window tests that read the page's state.
+    document.body.dataset.worldImportReview = review.textContent;
+    document.body.dataset.worldImport = "review";
     say("");
   });
 
@@ -94,15 +161,20 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
         row.issues.length && choice.action !== "skip" ? el("ul", { class: "issues" }, ...row.issues.map((t) => el("li", {}, t))) : null);
     });
     const kept = (session.world.entities ?? []).filter((e) => !rows.some((r) => r.targetId === e.id));
-    review.replaceChildren(el("h3", {}, "What will change"), el("ul", {}, ...items),
+    const notes = sourceNotes(current.format, current.report);
+    // The page's own replaceChildren would write a left-out part as the word "null".
+    review.replaceChildren(...[el("h3", {}, "What will change"),
+      items.length ? el("ul", {}, ...items) : el("p", {}, "Nothing in it can be brought in."),
+      ...notes.map((line) => el("p", { class: "source-note" }, line)),
       kept.length ? el("p", {}, `${kept.length === 1 ? "One entry has no note here and stays as it is"
         : `${kept.length} entries have no note here and stay as they are`}: ${kept.map((e) => e.name).join(", ")}.`) : null,
-      applyButton);
+      el("div", { class: "row" }, applyButton, cancelButton)].filter(Boolean));
     applyButton.disabled = !choices.some((c) => c.action !== "skip");
   };
 
   applyButton.addEventListener("click", () => busy(applyButton, async () => {
     const { sources, choices } = current;
+    format = current.format;
     const plan = await invoke("world_markdown_prepare", request(sources, choices));
     if (!plan.canImport) {
       current.rows = plan.rows;
@@ -114,7 +186,8 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     session.adopt(result.world);
     current = null;
     review.replaceChildren();
-    say(`Brought back: ${plan.added} new, ${plan.updated} updated. You can undo this below.`, "good");
+    say(`Brought in: ${plan.added} new, ${plan.updated} updated. You can undo this below.`, "good");
+    document.body.dataset.worldImport = "applied";
     await showHistory();
   }));
 
@@ -122,17 +195,18 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
   const history = el("ul", { id: "markdown-history", class: "markdown-history" });
   const showHistory = async () => {
     const rows = await invoke("world_markdown_history", { worldFile: session.worldFile, expected: session.world });
-    if (!rows.length) return history.replaceChildren(el("li", {}, "No Markdown has been brought back into this World yet."));
-    history.replaceChildren(...rows.map((row) => {
+    if (!rows.length) return history.replaceChildren(el("li", {}, "Nothing has been imported into this World yet."));
+    history.replaceChildren(...rows.map((row, i) => {
       const when = new Date(row.createdAt);
       const words = `${isNaN(when) ? row.createdAt : when.toLocaleString()}: ${row.entries === 1 ? "one entry" : `${row.entries} entries`}`;
       if (row.undone) return el("li", {}, `${words} (undone)`);
-      const undo = el("button", { type: "button", disabled: row.conflicts.length > 0 }, "Undo");
+      const undo = el("button", { type: "button", id: `markdown-undo-${i}`, disabled: row.conflicts.length > 0 }, "Undo");
       undo.addEventListener("click", () => busy(undo, async () => {
         await saved();
         const world = await invoke("world_markdown_undo", { worldFile: session.worldFile, expected: session.world, batchId: row.id });
         session.adopt(world);
         say("The import was undone.", "good");
+        document.body.dataset.worldImport = "undone";
         await showHistory();
       }));
       return el("li", {}, words, " ", undo,
@@ -142,17 +216,18 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
 
   async function busy(button, work) {
     if (button) button.disabled = true;
-    try { await work(); } catch (error) { say(errorText(error), "bad"); } finally { if (button) button.disabled = false; }
+    try { await work(); } catch (error) { say(importError(error), "bad"); } finally { if (button) button.disabled = false; }
   }
 
   place.replaceChildren(el("div", { class: "world-markdown" },
     el("h2", {}, "Export the World as Markdown"),
     el("p", {}, "Each entry becomes a Markdown file you can edit in any editor."),
     el("div", { class: "row" }, what, exportButton),
-    el("h2", {}, "Bring back edited Markdown"),
-    el("div", { class: "row" },
-      el("button", { type: "button", id: "markdown-choose-folder", onclick: () => choose(true) }, "Choose a folder…"),
-      el("button", { type: "button", id: "markdown-choose-zip", onclick: () => choose(false) }, "Choose a ZIP…")),
+    el("h2", {}, "Import into the World"),
+    el("p", {}, "Bring back edited notes, or a World kept in another tool. You see every change before anything is written."),
+    el("div", { class: "row" }, kind,
+      el("button", { type: "button", id: "world-import-choose",
+        onclick: () => choose(kSources.find((s) => s.value === kind.value) ?? kSources[0]) }, "Choose…")),
     review,
     el("h2", {}, "Earlier imports"),
     history,

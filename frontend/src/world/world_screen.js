@@ -32,7 +32,7 @@ export const kSections = [
   { name: "Boards", mount: mountBoards },
   { name: "Checks", mount: mountChecks },
   { name: "Reader export", mount: mountReaderExport },
-  { name: "Markdown", mount: mountMarkdown },
+  { name: "Import and export", mount: mountMarkdown },
 ];
 
 export class WorldScreen {

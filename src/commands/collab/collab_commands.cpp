@@ -12,6 +12,7 @@
 #include "src/collab_relay/relay_address.hpp"
 #include "src/collab_server/host_addresses.hpp"
 #include "src/collab_server/invitations.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
@@ -85,11 +86,16 @@ void clear_role(app::CollabState& state) {
 EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
   return [&app, &state, ticket](std::string_view name, json::Value payload) {
     if (state.events_generation.load() != ticket) return;
-    (void)app::emit_event(app, name, payload);
     if (name == "collab-session-closed") {
+      // The role is free before the front end hears of the end, so that it may join again at
+      // once; a join still opening is abandoned (it answers that it was cancelled).
       std::lock_guard lock(state.mutex);
-      if (state.generation == ticket && state.role == kGuest) clear_role(state);
+      if (state.generation != ticket || (state.role != kGuest && state.role != kConnecting)) return;
+      clear_role(state);
+      state.generation += 1;
+      state.events_generation = state.generation;
     }
+    (void)app::emit_event(app, name, payload);
   };
 }
 
@@ -122,7 +128,10 @@ app::Answer collab_host_start(app::Call& call) {
   auto loaded = persistence::load_project(project_path);
   if (!loaded.ok())
     return refuse({CollabErrorKind::StartFailed, persistence::format_project_error(loaded.error()), 0, 0, 0});
-  const std::string title = loaded.value().book.metadata.title;
+  // Guests see which copy of the book this is: a branch's or a companion's label follows the title.
+  const auto& book = loaded.value().book;
+  const auto label = exporting::branch_identity_label(book);
+  const std::string title = label ? book.metadata.title + " \xE2\x80\x94 " + *label : book.metadata.title;
   auto live = std::make_shared<LiveHost>();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();

@@ -74,24 +74,44 @@ void append_frame_items(std::vector<ink::InkItem>& items, const std::vector<prin
   }
 }
 
+bool layout_answers(const PrintLayout& layout, std::uint32_t requested, const std::optional<Caret>& caret) {
+  if (!layout.window) return true;
+  bool caret_placed = false;
+  if (caret)
+    for (const auto& region : layout.regions)
+      if (region.block_id == caret->node_id) {
+        if (!layout.holds(region.page)) return false;
+        caret_placed = true;
+      }
+  return caret_placed || layout.holds(requested == 0 ? 1 : std::min(requested, layout.page_count));
+}
+
 Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
                                          std::uint32_t requested, const std::optional<Caret>& caret) {
-  auto opened = ink::open_interpreted_pdf(layout.pdf);
+  const std::string shown = print::without_srgb_output_intent(layout.pdf);
+  auto opened = ink::open_interpreted_pdf(shown);
   if (!opened) return std::move(opened).take_error();
   const ink::InterpretedPdf& pdf = **opened;
-  const std::uint32_t count = pdf.page_count();
+  const std::uint32_t count = layout.window ? layout.page_count : pdf.page_count();
   if (count == 0) return make_error("The manuscript has no printable pages.");
   std::uint32_t page = requested == 0 ? 1 : std::min(requested, count);
-  const auto places = places_of(layout.regions);
-  if (caret) page = caret_page(pdf, places, book, *caret, page);
-  const ink::PdfPageSize size = pdf.page_size(page);
+  if (!layout.holds(page)) page = layout.window->first;
+  // The blocks' places on the pages the document holds, by its own page numbers.
+  std::vector<ink::BlockPlace> places;
+  places.reserve(layout.regions.size());
+  for (const auto& region : layout.regions)
+    if (layout.holds(region.page)) places.push_back({region.block_id, layout.pdf_page(region.page)});
+  std::uint32_t at = layout.pdf_page(page);
+  if (caret) at = caret_page(pdf, places, book, *caret, at);
+  page = at + (layout.window ? layout.window->offset : 0);
+  const ink::PdfPageSize size = pdf.page_size(at);
   if (!sized(size)) return make_error("Check the print trim size in Book settings.");
 
-  auto picture = print::draw_pdf_page(layout.pdf, page);
+  auto picture = print::draw_pdf_page(shown, at);
   if (!picture) return std::move(picture).take_error();
   // One pass over the page measures its ink and locates its glyphs.
   ink::InkDevice ink_device;
-  const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, book, &ink_device);
+  const auto glyphs = ink::locate_writing_glyphs(pdf, at, places, book, &ink_device);
   std::vector<print::BlockPageSpan> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.push_back(region);
@@ -115,7 +135,10 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
 Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
                                      const std::string& revision, std::uint32_t page,
                                      const std::optional<Caret>& caret, const CancelToken& token) {
-  auto layout = obtain_print_layout(project, book, revision, token);
+  auto layout = obtain_writing_layout(project, book, revision, token);
+  if (!layout) return std::move(layout).take_error();
+  // A page beyond the chapter set alone asks for the whole book.
+  if (!layout_answers(**layout, page, caret)) layout = obtain_print_layout(project, book, revision, token);
   if (!layout) return std::move(layout).take_error();
   auto rendered = render_writing_page(**layout, *book, page, caret);
   if (!rendered) return std::move(rendered).take_error();

@@ -23,6 +23,8 @@ struct RenderedPage {
   std::uint32_t page = 0;
   std::string json;  // the members from "page" to "regions", without braces
 };
+// Whether the layout holds the page the answer would show (a layout of one chapter may not).
+bool layout_answers(const PrintLayout& layout, std::uint32_t page, const std::optional<Caret>& caret);
 Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
                                          std::uint32_t page, const std::optional<Caret>& caret);
 

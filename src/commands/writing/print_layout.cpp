@@ -37,9 +37,16 @@ class LayoutCache {
     return nullptr;
   }
   std::shared_ptr<const PrintLayout> put(PrintLayout layout) {
-    entries_.remove_if([&](const auto& kept) { return kept->project == layout.project; });
+    // A layout let go holds a whole book: it is taken apart away from the answer.
+    std::list<std::shared_ptr<const PrintLayout>> gone;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      const auto next = std::next(it);
+      if ((*it)->project == layout.project) gone.splice(gone.end(), entries_, it);
+      it = next;
+    }
     entries_.push_front(std::make_shared<const PrintLayout>(std::move(layout)));
-    if (entries_.size() > kProjects) entries_.pop_back();
+    if (entries_.size() > kProjects) gone.splice(gone.end(), entries_, std::prev(entries_.end()));
+    release_in_background(std::move(gone));
     return entries_.front();
   }
 
@@ -78,10 +85,13 @@ Result<void> check_print_update_superseded(const std::atomic<bool>& token) {
   return {};
 }
 
-Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
-                                                               std::shared_ptr<const model::Book> book,
-                                                               const std::string& revision,
-                                                               const CancelToken& token) {
+namespace {
+
+// A layout of the whole book, or with `partial`, possibly of the edited chapter alone.
+Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& project,
+                                                         std::shared_ptr<const model::Book> book,
+                                                         const std::string& revision,
+                                                         const CancelToken& token, bool partial) {
   // Only the checks hold the storage lock: the preview composes its own copy of the book.
   {
     auto guard = enter_project(project);
@@ -94,7 +104,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
   std::lock_guard lock(cache.mutex);
   const std::string key = project_key(project);
   auto kept = cache.find(key);
-  if (kept && kept->revision == revision) return kept;
+  if (kept && kept->revision == revision && (partial || !kept->window)) return kept;
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
 
   auto stored = load_print_project(project);
@@ -105,11 +115,30 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
   composing.preview = true;
   composing.superseded = token;
   if (kept) composing.known_facts = kept->facts;
+  if (kept && partial) composing.window_base = kept->base;
   auto composed = print::run_pdf_export(composing);
   if (!composed) return std::move(composed).take_error();
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
+  const auto count = static_cast<std::uint32_t>(composed->facts.page_labels.size());
   return cache.put(PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
-                               std::move(composed->facts), std::move(composed->frame_overflows)});
+                               std::move(composed->facts), std::move(composed->frame_overflows), count,
+                               composed->window, std::move(composed->base)});
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
+                                                               std::shared_ptr<const model::Book> book,
+                                                               const std::string& revision,
+                                                               const CancelToken& token) {
+  return obtain_layout(project, std::move(book), revision, token, false);
+}
+
+Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::string& project,
+                                                                 std::shared_ptr<const model::Book> book,
+                                                                 const std::string& revision,
+                                                                 const CancelToken& token) {
+  return obtain_layout(project, std::move(book), revision, token, true);
 }
 
 void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {

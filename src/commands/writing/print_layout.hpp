@@ -26,6 +26,17 @@ struct PrintLayout {
   std::vector<print::BlockPageSpan> regions;  // in the order the composition set them
   print::PageFacts facts;                     // handed to the next composition of the project
   domain::FrameOverflows frame_overflows;     // by page
+  std::uint32_t page_count = 0;
+  // When only the edited chapter was set again: its pages, the only ones `pdf` holds; regions,
+  // facts and frame overflows are still the whole book's.
+  std::optional<print::PageWindow> window;
+  // What the next revision may set one chapter from.
+  std::shared_ptr<const print::PreviewBase> base;
+
+  // Whether `pdf` holds the book's page.
+  bool holds(std::uint32_t page) const { return !window || (page >= window->first && page <= window->last); }
+  // The page's number in `pdf`.
+  std::uint32_t pdf_page(std::uint32_t page) const { return window ? page - window->offset : page; }
 };
 
 // One folder spelt two ways ("book", "book/", "./book") is one project.
@@ -37,6 +48,13 @@ Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string
                                                                std::shared_ptr<const model::Book> book,
                                                                const std::string& revision,
                                                                const CancelToken& token);
+
+// The same for the writing page, which may be answered from the edited chapter alone: the
+// layout may then hold only that chapter's pages (`window`).
+Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::string& project,
+                                                                 std::shared_ptr<const model::Book> book,
+                                                                 const std::string& revision,
+                                                                 const CancelToken& token);
 
 // Fails with "Print update superseded" once the token is set.
 Result<void> check_print_update_superseded(const std::atomic<bool>& token);

@@ -1,7 +1,9 @@
 #include "src/persistence/world_markdown/import_plan.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
@@ -33,27 +35,67 @@ void drop_entry_relations(json::Array& relations, std::string_view id) {
   std::erase_if(relations, [&](const json::Value& r) { return text_equals(r.find("from"), id); });
 }
 
+// The World's entries by id (the first of an id, as a scan finds it) and by kind and name, so
+// that a plan of many notes against a large World looks each one up once.
+class EntityIndex {
+ public:
+  explicit EntityIndex(const json::Array& entities) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      const json::Value* id = entities[i].find("id");
+      if (!id || !id->is_string()) continue;
+      by_id_[id->as_string()].push_back(i);
+      const json::Value* kind = entities[i].find("kind");
+      const json::Value* name = entities[i].find("name");
+      if (kind && kind->is_string() && name && name->is_string())
+        by_kind_and_name_[kind->as_string() + '\0' + name->as_string()].push_back(i);
+    }
+  }
+  const std::vector<std::size_t>& with_id(const std::string& id) const { return lookup(by_id_, id); }
+  const std::vector<std::size_t>& with_kind_and_name(const std::string& kind, const std::string& name) const {
+    return lookup(by_kind_and_name_, kind + '\0' + name);
+  }
+
+ private:
+  using Map = std::unordered_map<std::string, std::vector<std::size_t>>;
+  static const std::vector<std::size_t>& lookup(const Map& map, const std::string& key) {
+    static const std::vector<std::size_t> kNone;
+    const auto found = map.find(key);
+    return found == map.end() ? kNone : found->second;
+  }
+  Map by_id_, by_kind_and_name_;
+};
+
 class Planner {
  public:
-  Planner(const json::Array& entities, std::vector<MarkdownImportRow>& rows)
-      : entities_(entities), rows_(rows) {}
+  // The rows' paths, names and ids are settled before the planner is made.
+  Planner(const json::Array& entities, std::vector<MarkdownImportRow>& rows) {
+    const EntityIndex index(entities);
+    for (const auto& row : rows) {
+      if (row.action == "skip" && index.with_id(row.target_id).empty()) continue;
+      std::string stem = row.path;
+      while (stem.ends_with(".md")) stem.resize(stem.size() - 3);
+      for (const std::string& key : {row.target_id, stem, row.name}) names_[key].insert(row.target_id);
+      paths_[row.path].insert(row.target_id);
+    }
+    for (const auto& entity : entities) {
+      const json::Value* id = entity.find("id");
+      if (!id || !id->is_string()) continue;
+      names_[id->as_string()].insert(id->as_string());
+      if (const json::Value* name = entity.find("name"); name && name->is_string())
+        names_[name->as_string()].insert(id->as_string());
+    }
+  }
 
   Result<std::string> resolve(const std::string& target, const std::string& note_path) const {
     const auto resolved = resolve_relative_note_path(note_path, target);
     std::set<std::string> found;
-    for (const auto& row : rows_) {
-      if (row.action == "skip" && !entity_with_id(entities_, row.target_id)) continue;
-      std::string stem = row.path;
-      while (stem.ends_with(".md")) stem.resize(stem.size() - 3);
-      if (target == row.target_id || target == row.path || (resolved && *resolved == row.path) ||
-          stem == target || target == row.name)
-        found.insert(row.target_id);
-    }
-    for (const auto& entity : entities_) {
-      const json::Value* id = entity.find("id");
-      if ((text_equals(id, target) || text_equals(entity.find("name"), target)) && id && id->is_string())
-        found.insert(id->as_string());
-    }
+    const auto take = [&](const std::map<std::string, std::set<std::string>>& map, const std::string& key) {
+      if (const auto hit = map.find(key); hit != map.end())
+        found.insert(hit->second.begin(), hit->second.end());
+    };
+    take(names_, target);
+    take(paths_, target);
+    if (resolved) take(paths_, *resolved);
     if (found.size() == 1) return *found.begin();
     // An entry's own id names that entry, even where another entry is called by the same text:
     // the export writes parents and connections by id, and they must read back.
@@ -62,8 +104,8 @@ class Planner {
   }
 
  private:
-  const json::Array& entities_;
-  std::vector<MarkdownImportRow>& rows_;
+  std::map<std::string, std::set<std::string>> names_;  // a row's id, stem or name; an entry's id or name
+  std::map<std::string, std::set<std::string>> paths_;  // a row's note path
 };
 
 json::Value choice_json(const MarkdownChoice& choice) {
@@ -91,6 +133,11 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
     if (!index.emplace(choice.path, &choice).second) return make_error("Duplicate import choice");
   }
 
+  const EntityIndex entity_index(entities);
+  const auto entity_with = [&](const std::string& id) -> const json::Value* {
+    const auto& at = entity_index.with_id(id);
+    return at.empty() ? nullptr : &entities[at.front()];
+  };
   MarkdownImportPlan plan;
   std::vector<MarkdownImportRow>& rows = plan.rows;
   std::vector<json::Object> properties_of;
@@ -116,22 +163,23 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
     const json::Value* note_id_value = properties.find("id");
     const json::Value* existing = nullptr;
     if (choice && choice->target_id)
-      existing = entity_with_id(entities, *choice->target_id);
+      existing = entity_with(*choice->target_id);
     else if (note_id_value && note_id_value->is_string())
-      existing = entity_with_id(entities, note_id_value->as_string());
+      existing = entity_with(note_id_value->as_string());
     row.name = note_entry_name(properties, body, existing, path);
     row.kind = note_entry_kind(choice ? choice->kind : std::nullopt, properties, path, existing, row.issues);
     std::optional<std::string> note_id;
     if (note_id_value && note_id_value->is_string() && !note_id_value->as_string().empty())
       note_id = note_id_value->as_string();
-    for (const auto& entity : entities) {
-      const json::Value* id = entity.find("id");
-      if (!id || !id->is_string()) continue;
-      if ((note_id && id->as_string() == *note_id) ||
-          (text_equals(entity.find("kind"), row.kind) && text_equals(entity.find("name"), row.name)))
-        row.candidates.push_back(id->as_string());
-    }
-    const bool note_id_exists = note_id && entity_with_id(entities, *note_id);
+    // Entries with the note's id, or of its kind and name, in the World's order.
+    std::vector<std::size_t> matches = entity_index.with_kind_and_name(row.kind, row.name);
+    if (note_id)
+      matches.insert(matches.end(), entity_index.with_id(*note_id).begin(),
+                     entity_index.with_id(*note_id).end());
+    std::sort(matches.begin(), matches.end());
+    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+    for (const std::size_t at : matches) row.candidates.push_back(entities[at].find("id")->as_string());
+    const bool note_id_exists = note_id && entity_with(*note_id);
     std::optional<std::string> target;
     if (choice && choice->target_id)
       target = choice->target_id;
@@ -153,7 +201,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
       row.target_id = *target;
     else
       row.target_id = note_id ? *note_id : "markdown-" + content_hash_hex(source_list + "/" + path);
-    const json::Value* before = entity_with_id(entities, row.target_id);
+    const json::Value* before = entity_with(row.target_id);
     row.before = before ? *before : json::Value();
     if (row.action == "update" && !before) row.issues.emplace_back("The chosen entry no longer exists.");
     json::Object after = before && before->is_object() ? before->as_object() : json::Object{};
@@ -277,23 +325,25 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
 
   // Entries.
   json::Array planned = entities;
+  // Where each id first stands in the planned list, as a scan from the front finds it.
+  std::unordered_map<std::string, std::size_t> planned_at;
+  for (std::size_t i = 0; i < planned.size(); ++i)
+    if (const json::Value* id = planned[i].find("id"); id && id->is_string())
+      planned_at.emplace(id->as_string(), i);
   std::set<std::string> changed;
   for (auto& row : rows) {
     if (row.action == "skip") continue;
     if (!changed.insert(row.target_id).second)
       row.issues.emplace_back("More than one note changes the same entry.");
-    json::Value* found = nullptr;
-    for (auto& entity : planned)
-      if (text_equals(entity.find("id"), row.target_id)) {
-        found = &entity;
-        break;
-      }
-    if (found && row.action == "add")
+    const auto at = planned_at.find(row.target_id);
+    if (at != planned_at.end() && row.action == "add") {
       row.issues.emplace_back("This entry ID already exists.");
-    else if (found)
-      *found = row.after;
-    else
+    } else if (at != planned_at.end()) {
+      planned[at->second] = row.after;
+    } else {
+      planned_at.emplace(row.target_id, planned.size());
       planned.push_back(row.after);
+    }
   }
 
   // Parent cycles.

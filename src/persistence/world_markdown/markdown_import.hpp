@@ -76,7 +76,8 @@ struct MarkdownImportRequest {
   std::vector<std::string> sources;
   std::vector<MarkdownChoice> choices;
   // "markdown" (notes, a folder or a ZIP) or an outside source read as notes: "obsidian" (a
-  // vault folder), "notion" (an extracted Notion "Markdown & CSV" export).
+  // vault folder), "notion" (an extracted Notion "Markdown & CSV" export), "scrivener" (a
+  // ".scriv" project or its ".scrivx" binder), "docx" (a Word document).
   std::string format = "markdown";
 };
 

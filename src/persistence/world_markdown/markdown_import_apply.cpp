@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <map>
 
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::uint64_t kWorldDocumentLimit = 33'554'432;
 constexpr std::uint64_t kMediaLimit = 67'108'864;
-
 
 json::Value delta_json(const MarkdownDelta& delta) {
   json::Object object;
@@ -149,19 +149,20 @@ std::vector<MarkdownDelta> markdown_entry_deltas(const json::Value& before, cons
   const json::Array empty;
   const json::Array& a = old_list && old_list->is_array() ? old_list->as_array() : empty;
   const json::Array& b = new_list && new_list->is_array() ? new_list->as_array() : empty;
-  std::set<std::string> ids;
-  for (const auto* list : {&a, &b})
-    for (const auto& item : *list)
-      if (const json::Value* id = item.find("id"); id && id->is_string()) ids.insert(id->as_string());
-  auto first = [](const json::Array& list, const std::string& id) -> const json::Value* {
-    for (const auto& item : list)
-      if (const json::Value* v = item.find("id"); v && v->is_string() && v->as_string() == id) return &item;
-    return nullptr;
-  };
+  // Each id's first item in either list.
+  std::map<std::string, std::pair<const json::Value*, const json::Value*>> ids;
+  for (const auto& item : a)
+    if (const json::Value* id = item.find("id"); id && id->is_string()) ids[id->as_string()].first = nullptr;
+  for (const auto& item : b)
+    if (const json::Value* id = item.find("id"); id && id->is_string()) ids[id->as_string()].second = nullptr;
+  for (auto it = a.rbegin(); it != a.rend(); ++it)
+    if (const json::Value* id = it->find("id"); id && id->is_string()) ids[id->as_string()].first = &*it;
+  for (auto it = b.rbegin(); it != b.rend(); ++it)
+    if (const json::Value* id = it->find("id"); id && id->is_string()) ids[id->as_string()].second = &*it;
   std::vector<MarkdownDelta> out;
-  for (const auto& id : ids) {
-    const json::Value* x = first(a, id);
-    const json::Value* y = first(b, id);
+  for (const auto& [id, pair] : ids) {
+    const json::Value* x = pair.first;
+    const json::Value* y = pair.second;
     if (x && y && *x == *y) continue;
     out.push_back({id, x ? *x : json::Value(), y ? *y : json::Value()});
   }

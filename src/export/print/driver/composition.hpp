@@ -43,6 +43,40 @@ struct PageFacts {
 
 class PageArtwork;
 
+// Where a chapter at the top level of the book began and ended in one composition: what setting
+// that chapter again on its own, from the page before it, needs to give the same pages.
+struct ChapterBounds {
+  // On entry: the page the section before it ended on and the counters then.
+  std::uint32_t entry_page = 0;
+  float entry_cursor_mm = 0;
+  std::uint32_t entry_body_folio = 0;
+  std::uint32_t entry_front_folio = 0;
+  bool entry_in_body_matter = false;
+  std::uint32_t entry_chapter_number = 0;
+  bool entry_after_chapter = false;
+  // Nothing ran on into it: the page before held the section before's end, and no note, column,
+  // open layer or passage was carried in.
+  bool entry_clean = false;
+  std::uint32_t first_page = 0;  // the page it opened on
+  // On exit: the last page it set, and what the section after it starts from.
+  std::uint32_t exit_page = 0;
+  float exit_cursor_mm = 0;
+  std::uint32_t exit_body_folio = 0;
+  std::uint32_t exit_chapter_number = 0;
+  bool exit_clean = false;
+  // The section after it is a chapter that chose between a page of its own and running on by
+  // the room left on the page.
+  bool next_opening_by_room = false;
+  bool operator==(const ChapterBounds&) const = default;
+};
+
+// One chapter set alone, from its recorded entry, with the pages before it as they were.
+struct ChapterWindow {
+  std::string section_id;
+  ChapterBounds bounds;
+  const std::vector<PageRecord>* pages_before = nullptr;  // at least bounds.entry_page of them
+};
+
 // A font set loaded for chapter styles whose faces differ from the book's, with what measures
 // and breaks text in it.
 struct StyleFonts {
@@ -86,6 +120,11 @@ struct Composition {
   const std::atomic<bool>* superseded = nullptr;
 
   LineBreakCache* line_breaks = nullptr;
+  // When set, every top-level chapter's bounds are recorded here by its id.
+  std::map<std::string, ChapterBounds>* chapter_bounds = nullptr;
+  // When set, only that chapter is set, and its exit is recorded in window_exit.
+  const ChapterWindow* window = nullptr;
+  ChapterBounds window_exit;
   // The book's print artwork, when it has layers.
   PageArtwork* artwork = nullptr;
 

@@ -197,6 +197,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   composition.index_columns = request.index_columns;
   composition.superseded = request.superseded;
   composition.line_breaks = request.line_breaks;
+  composition.chapter_bounds = request.chapter_bounds;
+  composition.window = request.window;
   composition.project = &request.project;
   composition.book_fonts = &font_table;
   // A collecting walk has its paragraphs broken beside it, from the layout made above; a walk
@@ -273,6 +275,20 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
   attach_check_recorders(context);
+  if (const ChapterWindow* window = request.window) {
+    // The first page stands for the page the section before the chapter ended on: its counters,
+    // its cursor and its record, and something on it, so that the chapter opens after it.
+    const ChapterBounds& entry = window->bounds;
+    if (!window->pages_before || window->pages_before->size() < entry.entry_page || entry.entry_page == 0)
+      return make_error("The pages before the chapter are not known.");
+    context.page_count = entry.entry_page;
+    context.pages.assign(window->pages_before->begin(), window->pages_before->begin() + entry.entry_page);
+    context.in_body_matter = entry.entry_in_body_matter;
+    context.body_folio = entry.entry_body_folio;
+    context.front_folio = entry.entry_front_folio;
+    context.cursor_y_mm = entry.entry_cursor_mm;
+    context.opening_operations = static_cast<std::size_t>(-1);
+  }
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
   // A note still running on gets the pages it needs.
@@ -306,6 +322,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.line_log = std::move(context.line_log);
   built.frame_overflows = context.page_objects->overflows;
   built.block_pages = std::move(context.block_pages);
+  built.window_exit = composition.window_exit;
   return built;
 }
 

@@ -34,6 +34,11 @@ struct BuildRequest {
   const fonts::FontTable* fonts = nullptr;
   // Every block's pages are recorded as it is drawn.
   bool record_block_pages = false;
+  // When set, the bounds of every top-level chapter are recorded here.
+  std::map<std::string, ChapterBounds>* chapter_bounds = nullptr;
+  // When set, only that chapter is set, on a document whose first page stands for the page
+  // before it; the document's page n is the book's page entry_page + n - 1.
+  const ChapterWindow* window = nullptr;
 };
 
 struct BuiltDocument {
@@ -47,6 +52,7 @@ struct BuiltDocument {
   domain::FrameOverflows frame_overflows;  // by page: the text boxes whose text does not fit
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;  // folio and page, once set
   std::optional<std::vector<BlockPageSpan>> block_pages;                   // when asked for
+  ChapterBounds window_exit;                                               // a window's chapter
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

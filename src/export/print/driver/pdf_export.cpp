@@ -1,16 +1,21 @@
 #include "src/export/print/driver/pdf_export.hpp"
 
 #include <algorithm>
+#include <thread>
+#include <tuple>
 
+#include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/common/export_preparation.hpp"
+#include "src/export/common/note_numbering.hpp"
+#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
-#include "src/export/common/export_preparation.hpp"
-#include "src/export/common/note_numbering.hpp"
-#include "src/export/common/provenance_certificate.hpp"
+#include "src/export/print/sections/contents.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -34,6 +39,127 @@ bool any_anchored_page_object(const model::Book& book) {
                                                   model::PrintPageSource>&>(object)))
       return true;
   return false;
+}
+
+// Everything of the two books but their sections.
+auto outside_sections(auto& book) {
+  return std::tie(book.outline_layout_id, book.pro_styles, book.writing_companion, book.chapter_designs,
+                  book.chapter_design_povs, book.block_identities, book.id, book.metadata, book.goals,
+                  book.hyphenation_exceptions, book.active_style_profile_id, book.style_profiles,
+                  book.export_settings, book.assets, book.terminology, book.box_set_books, book.also_by,
+                  book.toc_settings, book.restart_chapter_numbers_each_part, book.box_set_numbering,
+                  book.created_at, book.updated_at);
+}
+
+bool same_outside_sections(const model::Book& a, const model::Book& b) {
+  return outside_sections(a) == outside_sections(b);
+}
+
+// The book with only the one section.
+model::Book with_section_alone(const model::Book& book, const model::Section& section) {
+  model::Book alone;
+  outside_sections(alone) = outside_sections(book);
+  alone.sections.push_back(section);
+  return alone;
+}
+
+// Whether the fonts a book's text asks for (its families, the scripts that need fallback faces,
+// handwritten notes) are the same when one of its sections was replaced: each is the union of
+// what the book outside its sections and each section ask, so comparing that section alone with
+// the rest around it tells.
+bool same_faces_asked(const model::Book& now, const model::Book& before, std::size_t section,
+                      const model::StyleProfile& style) {
+  const model::Book a = with_section_alone(now, now.sections[section]);
+  const model::Book b = with_section_alone(before, before.sections[section]);
+  if (fonts::book_font_families(a) != fonts::book_font_families(b)) return false;
+  auto handwritten = [](const model::Book& book) {
+    return json::write_compact(book).find("\"WrittenNote\"") != std::string::npos;
+  };
+  if (handwritten(a) != handwritten(b)) return false;
+  return fonts::collect_export_font_faces({}, style, a) == fonts::collect_export_font_faces({}, style, b);
+}
+
+bool same_contents(const model::Book& a, const model::Book& b) {
+  const auto left = contents_entries(a), right = contents_entries(b);
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](const auto& x, const auto& y) {
+    return x.section_id == y.section_id && x.title == y.title && x.size_scale == y.size_scale &&
+           x.style == y.style && x.indent_mm == y.indent_mm && x.index == y.index;
+  });
+}
+
+// The one top-level chapter the book differs from the base's in, when it differs in nothing else
+// (nor in anything the contents print) and that chapter can be set alone.
+const ChapterBounds* edited_chapter(const model::Book& book, const PreviewBase& base, std::string& id,
+                                    std::size_t& index) {
+  const model::Book& before = *base.book;
+  if (book.sections.size() != before.sections.size() || !same_outside_sections(book, before)) return nullptr;
+  const model::Chapter* edited = nullptr;
+  for (std::size_t i = 0; i < book.sections.size(); ++i) {
+    if (book.sections[i] == before.sections[i]) continue;
+    const auto* chapter = std::get_if<model::Chapter>(&book.sections[i]);
+    const auto* was = std::get_if<model::Chapter>(&before.sections[i]);
+    if (edited || !chapter || !was || chapter->id != was->id) return nullptr;
+    edited = chapter;
+    index = i;
+  }
+  if (!edited || !same_contents(book, before)) return nullptr;
+  auto found = base.chapters.find(edited->id);
+  if (found == base.chapters.end()) return nullptr;
+  const ChapterBounds& bounds = found->second;
+  if (!bounds.entry_clean || !bounds.exit_clean || bounds.first_page <= bounds.entry_page ||
+      bounds.exit_page < bounds.first_page || base.pages.size() < bounds.exit_page)
+    return nullptr;
+  id = edited->id;
+  return &bounds;
+}
+
+template <typename Map, typename InRange>
+Map restricted(const Map& map, const InRange& in_range) {
+  Map kept;
+  for (const auto& [key, value] : map)
+    if (in_range(key, value)) kept.emplace(key, value);
+  return kept;
+}
+
+// Whether the chapter set alone leaves every page fact of the book as the base has it: the same
+// pages, labels, anchors, notes and passages on the chapter's pages, and the same state for the
+// section after it.
+bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const BuiltDocument& window,
+                        const std::string& id) {
+  const ChapterBounds& now = window.window_exit;
+  if (now.first_page != was.first_page || now.exit_page != was.exit_page ||
+      now.exit_body_folio != was.exit_body_folio || now.exit_chapter_number != was.exit_chapter_number ||
+      !now.exit_clean || (was.next_opening_by_room && now.exit_cursor_mm != was.exit_cursor_mm))
+    return false;
+  const std::uint32_t first = was.entry_page + 1, last = was.exit_page;
+  auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
+  auto on_pages = [&](const auto&, std::uint32_t page) { return inside(page); };
+  const PageFacts& facts = base.facts;
+  const PageFacts& set = window.facts;
+  if (restricted(facts.anchor_pages, on_pages) != set.anchor_pages ||
+      restricted(facts.section_pages, on_pages) != set.section_pages ||
+      restricted(facts.note_pages, on_pages) != set.note_pages)
+    return false;
+  auto anchored_here = [&](const auto& key, const auto&) {
+    auto page = facts.anchor_pages.find(key);
+    return page != facts.anchor_pages.end() && inside(page->second);
+  };
+  auto opened_here = [&](const auto& key, const auto&) {
+    auto page = facts.section_pages.find(key);
+    return page != facts.section_pages.end() && inside(page->second);
+  };
+  if (restricted(facts.anchor_labels, anchored_here) != set.anchor_labels ||
+      restricted(facts.section_labels, opened_here) != set.section_labels)
+    return false;
+  auto passages_here = [&](const auto&, const std::pair<std::uint32_t, std::uint32_t>& pages) {
+    return inside(pages.first) || inside(pages.second);
+  };
+  if (restricted(facts.passage_ranges, passages_here) != passage_page_ranges(window.passage_anchors))
+    return false;
+  if (window.chapter_start_pages != std::map<std::string, std::uint32_t>{{id, was.first_page}}) return false;
+  if (set.page_labels.size() != last || facts.page_labels.size() < last) return false;
+  return std::equal(set.page_labels.begin() + first - 1, set.page_labels.end(),
+                    facts.page_labels.begin() + first - 1);
 }
 
 }  // namespace
@@ -105,8 +231,39 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
   const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // The book as composed, for the next preview; taken from the copy made here when there is one.
+  auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
+    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
+    if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
+    return std::make_shared<const model::Book>(book);
+  };
   // The project's fonts are read once, for every pass, while the lock is held.
-  const fonts::FontTable font_table = fonts::load_export_fonts(book, print_style_of(book), request.project);
+  // Taken apart on a thread of its own at the end: its faces hold every measurement the
+  // composition made, which an answer need not wait to free.
+  struct LetGo {
+    std::shared_ptr<const fonts::FontTable> fonts;
+    ~LetGo() {
+      try {
+        std::thread([gone = std::move(fonts)] {}).detach();
+      } catch (...) {
+      }
+    }
+  } held;
+  // A revision that differs from the last full composition only inside one chapter sets that
+  // chapter alone (below), in the fonts of that composition when its text asks for the same
+  // faces and the project's own faces are as they were.
+  const model::StyleProfile style = print_style_of(book);
+  const PreviewBase* base = request.preview && !apparatus ? request.window_base.get() : nullptr;
+  std::string edited_id;
+  std::size_t edited_index = 0;
+  const ChapterBounds* edited = base ? edited_chapter(book, *base, edited_id, edited_index) : nullptr;
+  if (edited && base->fonts && same_faces_asked(book, *base->book, edited_index, style) &&
+      fonts::collect_project_font_faces(request.project, style, base->font_families) == base->project_fonts)
+    held.fonts = base->fonts;
+  else
+    held.fonts =
+        std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
+  const fonts::FontTable* font_table_in_use = held.fonts.get();
   if (request.preview) {
     pictures.read_files_now(picture_ids);
     lock.reset();
@@ -117,6 +274,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const bool anchored = any_anchored_page_object(book);
   PdfExportResult result;
   LineBreakCache line_breaks;
+  std::map<std::string, ChapterBounds> chapter_bounds;
   auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
     const bool collecting = line_breaks.collecting();
     if (!collecting) ++result.passes;
@@ -129,7 +287,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     build.tag_editable = request.preview || anchored;
     // The writing view lays the manuscript over its pages: every block's parts are recorded.
     build.record_block_pages = request.preview;
-    build.fonts = &font_table;
+    build.fonts = font_table_in_use;
+    if (request.preview) {
+      chapter_bounds.clear();
+      build.chapter_bounds = &chapter_bounds;
+    }
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
     auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);
@@ -139,6 +301,76 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     built->facts.passage_ranges = passage_page_ranges(built->passage_anchors);
     return built;
   };
+
+  // A revision that differs from the last full composition only inside one chapter sets that
+  // chapter alone, from the state the composition entered it with; when its pages keep every
+  // page fact, the rest of the book would be set as it was, and only its pages are made.
+  if (const ChapterBounds* bounds = edited) {
+    const PreviewBase& was = *base;
+    const std::string& id = edited_id;
+    {
+      const ChapterWindow window{id, *bounds, &was.pages};
+      BuildRequest build{book, request.project, request.watermark, was.facts, flag, pictures, link, nullptr,
+                         false};
+      build.tag_editable = true;
+      build.record_block_pages = true;
+      build.fonts = font_table_in_use;
+      build.window = &window;
+      auto built = build_pdf_document(build);
+      if (built && window_keeps_facts(was, *bounds, *built, id)) {
+        if (is_set(request.superseded)) {
+          pdfwriter::drop_pdf_document(built->document);
+          return make_error(kSuperseded);
+        }
+        auto bytes = pdfwriter::save_pdf_document(*built->document);
+        if (!bytes) return make_error(bytes.error().display_text());
+        const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
+        auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
+        result.passes = 1;
+        result.bytes = deduplicate_pdf_images(std::move(*bytes));
+        result.facts = was.facts;
+        result.pages = was.pages;
+        std::copy(built->pages.begin() + first - 1, built->pages.begin() + last,
+                  result.pages.begin() + first - 1);
+        for (const auto& [page, ids] : was.frame_overflows)
+          if (!inside(page)) result.frame_overflows.emplace(page, ids);
+        for (const auto& [page, ids] : built->frame_overflows)
+          if (inside(page)) result.frame_overflows.emplace(page, ids);
+        for (const auto& region : was.regions)
+          if (region.page < first) result.regions.push_back(region);
+        if (built->block_pages)
+          for (const auto& region : *built->block_pages)
+            if (inside(region.page)) result.regions.push_back(region);
+        for (const auto& region : was.regions)
+          if (region.page > last) result.regions.push_back(region);
+        // The next revision starts from this one: the chapter's new exit, the book as now set.
+        auto next = std::make_shared<PreviewBase>();
+        next->book = keep_book();
+        next->chapters = was.chapters;
+        next->chapters[id] = built->window_exit;
+        next->pages = result.pages;
+        next->facts = was.facts;
+        next->regions = result.regions;
+        next->frame_overflows = result.frame_overflows;
+        if (held.fonts == was.fonts) {
+          next->fonts = was.fonts;
+          next->font_families = was.font_families;
+          next->project_fonts = was.project_fonts;
+        }
+        result.base = std::move(next);
+        result.window = PageWindow{first, last, bounds->entry_page - 1};
+        return result;
+      }
+      if (built) pdfwriter::drop_pdf_document(built->document);
+    }
+    // The whole book is set in fonts of its own, as a composition afresh would.
+    if (held.fonts == base->fonts) {
+      p::StorageGuard reading(p::storage_lock());
+      held.fonts =
+          std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
+      font_table_in_use = held.fonts.get();
+    }
+  }
 
   // Each pass prints what the one before learnt about the pages (contents, index locators); the
   // composition is done once a pass learns nothing new. The index can move the pages after it,
@@ -159,6 +391,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     built = compose(known);
     if (!built) return make_error(built.error());
   }
+  const bool settled = known && built->facts == *known;
   if (is_set(request.superseded)) {
     pdfwriter::drop_pdf_document(built->document);
     return make_error(kSuperseded);
@@ -166,6 +399,19 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   if (!bytes) return make_error(bytes.error().display_text());
   result.bytes = deduplicate_pdf_images(std::move(*bytes));
+  if (request.preview && settled) {
+    auto kept = std::make_shared<PreviewBase>();
+    kept->font_families = fonts::book_font_families(book);
+    kept->project_fonts = fonts::collect_project_font_faces(request.project, style, kept->font_families);
+    kept->fonts = held.fonts;
+    kept->book = keep_book();
+    kept->chapters = std::move(chapter_bounds);
+    kept->pages = built->pages;
+    kept->facts = built->facts;
+    if (built->block_pages) kept->regions = *built->block_pages;
+    kept->frame_overflows = built->frame_overflows;
+    result.base = std::move(kept);
+  }
   result.facts = std::move(built->facts);
   result.pages = std::move(built->pages);
   result.statistics = built->statistics;

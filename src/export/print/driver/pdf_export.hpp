@@ -18,6 +18,31 @@
 
 namespace sorvel::print {
 
+// What a preview keeps of a full composition so that the next revision, when it differs only
+// inside one chapter, may set that chapter alone: the book as composed, where each chapter began
+// and ended, and the pages' facts, records, block parts and frame overflows.
+struct PreviewBase {
+  std::shared_ptr<const model::Book> book;
+  std::map<std::string, ChapterBounds> chapters;
+  std::vector<PageRecord> pages;
+  PageFacts facts;
+  std::vector<BlockPageSpan> regions;
+  domain::FrameOverflows frame_overflows;
+  // The fonts it was set in, with the book's font families and the project's faces they were
+  // read for: a chapter set alone whose text asks for the same faces is set in them again.
+  std::shared_ptr<const fonts::FontTable> fonts;
+  std::vector<std::string> font_families;
+  std::vector<fonts::ExportFontFace> project_fonts;
+};
+
+// The pages a chapter set alone gives: the book's pages first to last; the document's page n is
+// the book's page n + offset (its first page stands for the page before the chapter).
+struct PageWindow {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint32_t offset = 0;
+};
+
 struct PdfExportRequest {
   PdfExportRequest(const model::Book& book, std::filesystem::path project)
       : book(book), project(std::move(project)) {}
@@ -28,6 +53,10 @@ struct PdfExportRequest {
   bool preview = false;
   std::optional<PageFacts> known_facts;           // previews: the facts of their previous run
   std::shared_ptr<std::atomic<bool>> superseded;  // previews: set when a newer request arrives
+  // Previews: the base of the last full composition, to set only an edited chapter from. The
+  // chapter is set alone when the book differs from the base's in that chapter only and the
+  // chapter's pages keep every page fact; the result then holds only its pages.
+  std::shared_ptr<const PreviewBase> window_base;
   // Called when composing starts (after the book's files are read); tests watch the lock here.
   std::function<void()> on_compose;
 };
@@ -44,6 +73,10 @@ struct PdfExportResult {
   // Previews: one part of a block on one page each, in the order they were set.
   std::vector<BlockPageSpan> regions;
   unsigned passes = 0;
+  // Previews: the base for the next revision (none when the passes did not settle), and, when
+  // only a chapter was set, its pages; facts, regions and frame overflows are then the book's.
+  std::shared_ptr<const PreviewBase> base;
+  std::optional<PageWindow> window;
 };
 
 // "Print update superseded" when the flag is set before the work or after the last composition.

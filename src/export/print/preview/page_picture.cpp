@@ -110,7 +110,9 @@ std::optional<std::string> encode_fast_png(const std::vector<std::uint8_t>& rgba
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  // Pages are mostly paper, whose rows repeat the row above: that one filter makes pictures a
+  // few hundredths larger than trying all five on every row, in a third of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<std::size_t>(y) * width * 4]));
@@ -132,6 +134,23 @@ Document open_document(const PreviewLibraries* lib, std::string_view pdf) {
 }
 
 }  // namespace
+
+std::string without_srgb_output_intent(std::string_view pdf) {
+  std::string out(pdf);
+  // The catalog is written last; its entry is one array holding one intent dictionary.
+  constexpr std::string_view key = "/OutputIntents[<<";
+  const std::size_t at = out.rfind(key);
+  if (at == std::string::npos) return out;
+  const std::size_t end = out.find(">>]", at);
+  if (end == std::string::npos) return out;
+  const std::string_view entry(out.data() + at, end + 3 - at);
+  if (entry.find("/OutputCondition(sRGB IEC61966-2.1)") == std::string_view::npos ||
+      entry.find("<<", key.size()) != std::string_view::npos)
+    return out;
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(end + 3),
+            ' ');
+  return out;
+}
 
 Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf) {
   const PreviewLibraries* lib = preview_libraries.functions();

@@ -34,6 +34,11 @@ struct PageSize {
 // no PDF.
 Result<std::vector<PageSize>> pdf_page_sizes(std::string_view pdf);
 
+// The PDF as a screen shows it: an sRGB output intent blanked out in place (every offset holds),
+// which the renderer would otherwise make a display profile of again for every page it reads.
+// Bytes without one are returned as they are.
+std::string without_srgb_output_intent(std::string_view pdf);
+
 // Draws page `page` (from 1; 0 counts as 1, past the end as the last page) at
 // min(2, 1600 / longer side in points) pixels a point, on white.
 // "The typeset pages could not be opened." for bytes that are no PDF, "The manuscript has no

@@ -20,6 +20,7 @@
 #include "src/export/print/blocks/map_plates.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
+#include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
@@ -157,7 +158,9 @@ class SectionComposer {
     const bool wants_contents =
         c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
     book_has_chapters_ = chapters > 0;
+    if (c_.window) return window_chapter(*c_.window);
     bool contents_drawn = false;
+    ChapterBounds* previous_bounds = nullptr;
     std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
       if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
@@ -189,7 +192,18 @@ class SectionComposer {
         done = front_matter(*front);
       } else {
         if (const auto* chapter = std::get_if<model::Chapter>(section)) {
+          opening_by_room_ = false;
+          ChapterBounds bounds = entry_bounds();
           done = chapter_section(*chapter);
+          if (previous_bounds) previous_bounds->next_opening_by_room = opening_by_room_;
+          previous_bounds = nullptr;
+          if (done && c_.chapter_bounds && is_top_level(section)) {
+            bounds.first_page =
+                c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
+            exit_bounds(bounds);
+            previous_bounds = &(*c_.chapter_bounds)[chapter->id];
+            *previous_bounds = bounds;
+          }
         } else if (const auto* part = std::get_if<model::Part>(section)) {
           part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
         } else if (const auto* volume = std::get_if<model::Volume>(section)) {
@@ -203,6 +217,7 @@ class SectionComposer {
         }
       }
       if (!done) return done;
+      if (!std::holds_alternative<model::Chapter>(*section)) previous_bounds = nullptr;
     }
     // The bibliography and index close the book, after the notes that cite their sources.
     for (const auto* back : apparatus) {
@@ -212,6 +227,58 @@ class SectionComposer {
   }
 
  private:
+  bool is_top_level(const model::Section* section) const {
+    const auto& top = c_.book.sections;
+    return !top.empty() && section >= &top.front() && section <= &top.back();
+  }
+
+  // Nothing carried from the page or section before: no note running on, no columns, no layer
+  // left open, no passage being set.
+  bool nothing_carried() {
+    return context_.carried_note_lines.empty() && context_.columns.count <= 1 &&
+           context_.open_passages.empty() && !(context_.page_objects && context_.page_objects->open_layer);
+  }
+
+  ChapterBounds entry_bounds() {
+    ChapterBounds bounds;
+    bounds.entry_page = context_.page_count;
+    bounds.entry_cursor_mm = context_.cursor_y_mm;
+    bounds.entry_body_folio = context_.body_folio;
+    bounds.entry_front_folio = context_.front_folio;
+    bounds.entry_in_body_matter = context_.in_body_matter;
+    bounds.entry_chapter_number = chapter_number_;
+    bounds.entry_after_chapter = last_opened_chapter_;
+    bounds.entry_clean = !page_is_fresh() && nothing_carried() && !in_back_;
+    return bounds;
+  }
+
+  void exit_bounds(ChapterBounds& bounds) {
+    bounds.exit_page = context_.page_count;
+    bounds.exit_cursor_mm = context_.cursor_y_mm;
+    bounds.exit_body_folio = context_.body_folio;
+    bounds.exit_chapter_number = chapter_number_;
+    bounds.exit_clean = !page_is_fresh() && nothing_carried() && context_.page_notes.empty();
+  }
+
+  // One chapter set on its own from the state it was entered with: the page before it stands
+  // for the section before's last page, holding its end (so never taken for the opening).
+  Result<void> window_chapter(const ChapterWindow& window) {
+    const model::Chapter* chapter = nullptr;
+    for (const auto& section : c_.book.sections)
+      if (const auto* found = std::get_if<model::Chapter>(&section); found && found->id == window.section_id)
+        chapter = found;
+    if (!chapter) return make_error("The chapter to set again is not in the book.");
+    chapter_number_ = window.bounds.entry_chapter_number;
+    last_opened_chapter_ = window.bounds.entry_after_chapter;
+    auto done = chapter_section(*chapter);
+    if (!done) return done;
+    c_.window_exit = window.bounds;
+    c_.window_exit.first_page =
+        c_.chapter_start_pages.count(chapter->id) ? c_.chapter_start_pages[chapter->id] : 0;
+    exit_bounds(c_.window_exit);
+    return {};
+  }
+
   bool page_is_fresh() {
     return context_.current_layer().operation_count() == context_.opening_operations &&
            context_.page_notes.empty();
@@ -294,6 +361,7 @@ class SectionComposer {
     if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
     if (page_is_fresh()) return false;
     if (!last_opened_chapter_) return true;
+    opening_by_room_ = true;
     float height = 0;
     if (c_.style.chapter_heading_layout) {
       const std::string layout = section_layout_name(chapter);
@@ -687,6 +755,7 @@ class SectionComposer {
   std::vector<ContentsEntry> contents_;
   std::uint32_t chapter_number_ = 0;
   bool last_opened_chapter_ = false;
+  bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_back_ = false;
   bool book_has_chapters_ = false;
 };

@@ -1,7 +1,9 @@
 #include "src/persistence/world_markdown/outside/outside_notes.hpp"
 
+#include "src/persistence/world_markdown/outside/docx_world.hpp"
 #include "src/persistence/world_markdown/outside/notion_export.hpp"
 #include "src/persistence/world_markdown/outside/obsidian_vault.hpp"
+#include "src/persistence/world_markdown/outside/scrivener_project.hpp"
 
 namespace sorvel::persistence {
 
@@ -17,6 +19,18 @@ Result<OutsideNotes> read_outside_notes(const std::string& format, const std::ve
     auto notion = map_notion_export(inputs.front());
     if (!notion) return std::move(notion).take_error();
     return OutsideNotes{std::move(notion->sources), vault_import_report_json(notion->report)};
+  }
+  if (format == "scrivener") {
+    if (inputs.size() != 1) return make_error("Choose one Scrivener project.");
+    auto project = map_scrivener_project(inputs.front());
+    if (!project) return std::move(project).take_error();
+    return OutsideNotes{std::move(project->sources), scrivener_import_report_json(project->report)};
+  }
+  if (format == "docx") {
+    if (inputs.size() != 1) return make_error("Choose one Word document.");
+    auto document = map_docx_world(inputs.front());
+    if (!document) return std::move(document).take_error();
+    return OutsideNotes{std::move(document->sources), docx_import_report_json(document->report)};
   }
   return make_error(
       "Choose Markdown notes, an Obsidian vault, a Notion export, a Scrivener project or a DOCX file.");

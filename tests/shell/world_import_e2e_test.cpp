@@ -1,0 +1,126 @@
+// A World brought in from another tool in the real window, by real keys at 1280×800: from an
+// empty home a new book and its empty World; the Import and export tab, "Obsidian vault" chosen,
+// a small vault made here picked in the file chooser; the review says in words what comes in and
+// what is left out; applied, the World holds the vault's notes; undone, it holds none again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class WorldImportWindow : public WritingRoom {
+ protected:
+  bool wait_world(const fs::path& world, const std::string& text, bool present = true) {
+    const auto holds = [&] { return (slurp(world).find(text) != std::string::npos) == present; };
+    for (int i = 0; i < 600 && !holds(); ++i) std::this_thread::sleep_for(100ms);
+    return holds();
+  }
+  // A folder picked in the folder chooser: its path typed into the location (the chooser
+  // completes a folder's name with a slash, so it is typed with one) and Return, which opens the
+  // folder; then the chooser's Open button (Alt+O) takes the folder it shows.
+  void choose_folder_in_dialog(const std::string& title, const fs::path& folder) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    focus_dialog(title);
+    keys("ctrl+l");
+    ASSERT_TRUE(type_path_read_back(folder.string() + "/", "folder-dialog-location.png"))
+        << "the dialog's location holds " << selected_text();
+    keys("Return");
+    const std::string dialog = shown_window(title);
+    for (int attempt = 0; attempt < 3 && shown_window(title) == dialog; ++attempt) {
+      keys("alt+o");
+      for (int i = 0; i < 100 && shown_window(title) == dialog; ++i) std::this_thread::sleep_for(100ms);
+    }
+    if (dialog_shown(title)) shot("folder-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the folder chooser did not take the folder";
+  }
+  // The page fits the window: nothing scrolls either way.
+  void fits(const std::string& where) {
+    int sw = 0, sh = 0, w = 0, h = 0;
+    const std::string extent = page_value("extent");
+    ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
+    EXPECT_EQ(w, 1280) << where;
+    EXPECT_EQ(h, 800) << where;
+    EXPECT_LE(sw, w) << where << ": " << extent;
+    EXPECT_LE(sh, h) << where << ": " << extent;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterAReviewAndIsUndone) {
+  const fs::path vault = dir_ / "Coast Vault";
+  fs::create_directories(vault / "People");
+  fs::create_directories(vault / ".obsidian");
+  write_file(vault / ".obsidian" / "app.json", "{}");
+  write_file(vault / "People" / "Mara Vell.md",
+             "---\nkind: person\naliases: [The Harbour Master]\ntags: [crew]\n---\n# Mara Vell\n\n"
+             "She keeps the tide tables of [[Kessen|the harbour]] and once sailed to [[Nowhere]].\n");
+  write_file(vault / "Kessen.md", "# Kessen\n\nThe harbour town, home of [[The Harbour Master]].\n");
+
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-name"));
+  type("The Lighthouse");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  const fs::path book = dir_ / "home" / "Sorvel" / "The-Lighthouse.bookproj", world = book / "world.json";
+
+  // The book's World, made empty from the Book menu.
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Down Down");
+  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
+  type("The Northern Coast");
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(wait_world(world, "\"name\": \"The Northern Coast\""));
+  EXPECT_EQ(slurp(world).find("\"kind\""), std::string::npos);  // no entries yet
+
+  // The last tab, after the reader export: the kind chosen by its first letter, then the vault.
+  keys("alt+9");
+  ASSERT_TRUE(wait_page("worldSection", "Reader export"));
+  keys("Right");
+  ASSERT_TRUE(wait_page("worldSection", "Import and export"));
+  ASSERT_TRUE(focus_on("world-import-kind"));
+  type("O");
+  ASSERT_TRUE(focus_on("world-import-choose"));
+  keys("Return");
+  choose_folder_in_dialog("Choose the Obsidian vault folder", vault);
+  ASSERT_TRUE(wait_page("worldImport", "review")) << slurp(dir_ / "window.log");
+  const std::string review = page_value("worldImportReview");
+  EXPECT_NE(review.find("New: Mara Vell — a new person"), std::string::npos) << review;
+  EXPECT_NE(review.find("New: Kessen"), std::string::npos) << review;
+  EXPECT_NE(review.find("Left out: .obsidian."), std::string::npos) << review;
+  EXPECT_NE(review.find("“Nowhere” in People/Mara Vell.md"), std::string::npos) << review;
+  EXPECT_EQ(slurp(world).find("Mara"), std::string::npos);  // nothing written before the apply
+  ASSERT_TRUE(focus_on("markdown-apply"));
+  fits("the review");
+  shot("world-import-review.png");
+
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldImport", "applied"));
+  ASSERT_TRUE(wait_world(world, "\"name\": \"Mara Vell\"")) << slurp(world);
+  EXPECT_TRUE(wait_world(world, "\"name\": \"Kessen\""));
+  EXPECT_NE(slurp(world).find("The Harbour Master"), std::string::npos);
+  EXPECT_EQ(slurp(world).find("app.json"), std::string::npos);
+
+  ASSERT_TRUE(focus_on("markdown-undo-0"));
+  fits("the history");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldImport", "undone"));
+  EXPECT_TRUE(wait_world(world, "Mara Vell", false)) << slurp(world);
+  EXPECT_EQ(slurp(world).find("Kessen"), std::string::npos);
+}

@@ -80,6 +80,12 @@ Result<void> check_media_references(const std::vector<WorldMediaReference>& refe
   return {};
 }
 
+Result<std::vector<WorldMediaReference>> validate_media_references(
+    std::vector<WorldMediaReference> references) {
+  if (auto checked = check_media_references(references); !checked) return std::move(checked).take_error();
+  return references;
+}
+
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
   return json::read_value_checked<std::vector<WorldVoiceMemo>>(in, check_voice_memos);
 }

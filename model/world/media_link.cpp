@@ -9,10 +9,9 @@ namespace {
 
 constexpr std::size_t kMaxUrlBytes = 1024;
 
-// The services' own hosts, compared exactly (lower case).
-constexpr std::string_view kYoutubeWebHost = "www.youtube.com";
-constexpr std::string_view kAppleMusicWebHost = "music.apple.com";
-constexpr std::string_view kSpotifyWebHost = "open.spotify.com";
+constexpr std::string_view kYoutubeWebHost = youtube_web_host;
+constexpr std::string_view kAppleMusicWebHost = apple_music_web_host;
+constexpr std::string_view kSpotifyWebHost = spotify_web_host;
 
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -75,7 +74,7 @@ bool spotify_page(std::string_view path, bool has_query) {
   const std::string_view kind = seg[0];
   const bool known = kind == "track" || kind == "album" || kind == "playlist" || kind == "artist" ||
                      kind == "show" || kind == "episode";
-  return known && seg[1].size() == 22 && all_of(seg[1], is_ascii_alnum);
+  return known && is_spotify_item_id(seg[1]);
 }
 
 // The query must hold its keys in the canonical order v, list, index, t, each at most once.
@@ -113,6 +112,8 @@ bool youtube_page(std::string_view path, std::string_view query, bool has_query)
 }
 
 }  // namespace
+
+bool is_spotify_item_id(std::string_view text) { return text.size() == 22 && all_of(text, is_ascii_alnum); }
 
 bool is_supported_media_url(std::string_view url) {
   if (url.size() > kMaxUrlBytes) return false;

@@ -6,6 +6,17 @@
 
 namespace sorvel::model {
 
+// The services' own hosts, each compared exactly with a parsed (lower-case) host.
+inline constexpr std::string_view youtube_web_host = "www.youtube.com";
+inline constexpr std::string_view youtube_bare_host = "youtube.com";
+inline constexpr std::string_view google_sign_in_host = "accounts.google.com";
+inline constexpr std::string_view apple_music_web_host = "music.apple.com";
+inline constexpr std::string_view apple_music_embed_host = "embed.music.apple.com";
+inline constexpr std::string_view spotify_web_host = "open.spotify.com";
+
+// Exactly 22 ASCII letters or digits.
+bool is_spotify_item_id(std::string_view text);
+
 // True only for an https link of at most 1,024 bytes, without user, password, port or fragment,
 // that is one of:
 //   https://music.apple.com/{cc}/album/{id}[?i={track}]  (also /song/{id}; cc two lower-case

@@ -465,6 +465,11 @@ bool MainWindow::open(int argc, char** argv) {
 #ifdef SORVEL_REFERENCE_RULES
   commands::install_reference_window_host(this);
 #endif
+#ifdef SORVEL_MEDIA_PLAYER
+  media_players_ = make_media_players([this](std::function<void()> work) { return post(std::move(work)); },
+                                      [this] { return accepting_.load(); }, context_.configuration.identifier);
+  commands::install_media_player_host(media_players_.get());
+#endif
   return true;
 }
 

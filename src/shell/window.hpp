@@ -33,6 +33,11 @@
 #define SORVEL_REFERENCE_RULES 1
 #endif
 
+#if __has_include("src/commands/world_media/media_player_commands.hpp")
+#include "src/commands/world_media/media_player_commands.hpp"
+#define SORVEL_MEDIA_PLAYER 1
+#endif
+
 // The 4.1 API hands script messages over as WebKitJavascriptResult, which is marked
 // deprecated in favour of the 6.0 signal; there is no other way on 4.1.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -43,6 +48,14 @@ namespace cfg = sorvel::appconfig;
 
 class MainWindow;
 class ViewCallingWindow;
+
+using PostToMain = std::function<Result<void>(std::function<void()>)>;
+#ifdef SORVEL_MEDIA_PLAYER
+// The World media player windows (media_player_windows.cpp).
+// `running` says whether the main loop still takes work.
+std::unique_ptr<commands::MediaPlayerHost> make_media_players(PostToMain post, std::function<bool()> running,
+                                                             std::string identifier);
+#endif
 
 // One web view with a bridge of its own, so every call knows the window it came from.
 // Views are never freed while the program runs: an asynchronous answer may still be on
@@ -230,6 +243,9 @@ class MainWindow final : public app::Shell,
   gint64 e2e_started_ = 0;
   std::string e2e_state_file_;
   std::string e2e_page_state_;
+#ifdef SORVEL_MEDIA_PLAYER
+  std::unique_ptr<commands::MediaPlayerHost> media_players_;
+#endif
 };
 
 // True when the view shows a page of the application's own origin.

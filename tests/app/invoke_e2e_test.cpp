@@ -90,10 +90,10 @@ TEST(Invoke, AnswersARealCommandAsCompactJson) {
 }
 
 TEST(Invoke, AnUnbuiltCommandAnswersTheNotAvailableText) {
-  auto run = invoke({"cloud_series_members", "{\"projectPath\":\"/nowhere\"}"});
+  auto run = invoke({"font_export_plan", "{\"projectPath\":\"/nowhere\"}"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "`cloud_series_members` is not available in this build.\n");
+  EXPECT_EQ(run.err, "`font_export_plan` is not available in this build.\n");
 }
 
 TEST(Invoke, AnUnknownCommandIsRefused) {

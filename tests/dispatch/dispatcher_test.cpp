@@ -62,8 +62,8 @@ TEST(Dispatcher, EveryNameIsAnsweredExactlyOnce) {
   auto counts = answers.counts();
   EXPECT_EQ(counts.size(), command_count);
   for (const auto& [name, count] : counts) EXPECT_EQ(count, 1) << name;
-  EXPECT_EQ(answers.get("cloud_series_members").error(),
-            "`cloud_series_members` is not available in this build.");
+  EXPECT_EQ(answers.get("font_export_plan").error(),
+            "`font_export_plan` is not available in this build.");
 }
 
 TEST(Dispatcher, UnknownNameIsHandedBackUnanswered) {

@@ -56,7 +56,7 @@ TEST(PortableImageLinks, OnlyPicturesOfTheWorldFolderAreLinked) {
 
 TEST(PortableImageLinks, ImagesInTextArePointedUnderThePrefix) {
   EXPECT_EQ(rewrite_portable_image_links("See ![A *b*](map.png \"T & \\\"q\\\"\") here", "../world/"),
-            "See ![A \\*b\\*](<../world/map.png> \"T &amp; &quot;q&quot;\") here");
+            "See ![A b](<../world/map.png> \"T &amp; &quot;q&quot;\") here");
   EXPECT_EQ(rewrite_portable_image_links("![x](<my map.png>)", "world/"), "![x](<world/my%20map.png>)");
   // Addresses, paths and code are left alone.
   for (const std::string& kept :
@@ -64,6 +64,30 @@ TEST(PortableImageLinks, ImagesInTextArePointedUnderThePrefix) {
                                 "```\n![x](p.png)\n```\n", "![x] (p.png)", "\\![x](p.png)"}) {
     EXPECT_EQ(rewrite_portable_image_links(kept, "world/"), kept);
   }
+}
+
+// The image's words lose their markup (emphasis, code, links, nested pictures) and are escaped;
+// line breaks in them become line feeds; the target goes under the prefix percent-encoded.
+TEST(PortableImageLinks, ImageTextAndTargetsAsRewritten) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"![A map](map.png \"The map\")", "![A map](<media/map.png> \"The map\")"},
+      {"![x](m.png 'say \"hi\"')", "![x](<media/m.png> \"say &quot;hi&quot;\")"},
+      {"![North-west](<old map.png>)", "![North\\-west](<media/old%20map.png>)"},
+      {"![**bold** and _it_ `c*d`](a.png)", "![bold and it c\\*d](<media/a.png>)"},
+      {"![a [link](https://x.org) ![inner](i.png)](a.png)", "![a link inner](<media/a.png>)"},
+      {"![two\nlines](a.png)", "![two\nlines](<media/a.png>)"},
+      {"![snake_case_name](a.png)", "![snake\\_case\\_name](<media/a.png>)"},
+      {"![é](é.png)", "![é](<media/%C3%A9.png>)"},
+      {"# Heading\n\n[[Wiki]] and <b>html</b> ![x](sub/a.png) ![y]()",
+       "# Heading\n\n[[Wiki]] and <b>html</b> ![x](sub/a.png) ![y]()"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_markdown_image_links(in, "media/"), out) << in;
+  EXPECT_EQ(escape_markdown_text("**"), "\\*\\*");
+  EXPECT_EQ(escape_markdown_text("Ærø 12\tx"), "Ærø 12\tx");
+  EXPECT_EQ(percent_encode_asset_name("A-z.0_~"), "A-z.0_~");
+  EXPECT_EQ(percent_encode_asset_name("a+b/c"), "a%2Bb%2Fc");
+  EXPECT_TRUE(is_safe_asset_name("  Karte Ærø .png "));
+  EXPECT_FALSE(is_safe_asset_name("a\tb.png"));
 }
 
 TEST(WorldMarkdownView, SlugsAndStems) {

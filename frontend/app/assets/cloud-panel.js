@@ -2,8 +2,9 @@
 // uploaded, up to date, changed on this computer, newer in the cloud, an upload waiting to be
 // finished), the size review before an upload, upload and its retry or discard, update of this
 // book from a newer cloud revision, and restore of a cloud book as a new book on this computer.
-// The sign-in token lives only in this window's memory; this device remembers, per book, which
-// cloud book it belongs to, the revision last seen and a waiting upload's operation.
+// The recovery versions the book's cloud updates kept can be put back. The sign-in token lives
+// only in this window's memory; this device remembers, per book, which cloud book it belongs
+// to, the revision last seen and a waiting upload's operation (the shelf reads the same memory).
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Cloud backup";
@@ -13,16 +14,49 @@ export const key = "KeyU";  // Ctrl+Alt+U
 const kDefaultAddress = "https://api.sorvel.app/";
 let signedInToken = "";  // never written anywhere
 
-function remembered(projectPath) {
+const unstored = new Map();  // when the window keeps no local storage
+export function remembered(projectPath) {
   try {
     return JSON.parse(localStorage.getItem(`sorvel.cloud.${projectPath}`) || "{}");
   } catch {
-    return {};
+    return { ...(unstored.get(projectPath) || {}) };
   }
 }
 function remember(projectPath, state) {
-  localStorage.setItem(`sorvel.cloud.${projectPath}`, JSON.stringify(state));
+  try {
+    localStorage.setItem(`sorvel.cloud.${projectPath}`, JSON.stringify(state));
+  } catch {
+    unstored.set(projectPath, { ...state });
+  }
 }
+
+function newId() {
+  if (crypto.randomUUID) return crypto.randomUUID();
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const h = [...b].map((x) => x.toString(16).padStart(2, "0")).join("");
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+const kStateWords = {
+  never: "Never backed up to the cloud",
+  pending: "A backup is waiting to be finished",
+  confirmed: "A backup is waiting to be finished",
+  newer: "The cloud holds a newer version",
+  synced: "Up to date with the cloud",
+  changed: "Changed since the last backup",
+};
+
+// A book's cloud state from this device's memory and records alone (no request to the cloud).
+export async function cloudState(invoke, projectPath) {
+  const state = remembered(projectPath);
+  if (state.newerRevision && !state.operationId) return "newer";
+  const answer = await invoke("cloud_book_state", { input: { projectPath, accountId: state.accountId || null,
+    operationId: state.operationId || null, syncedFingerprint: state.revision ? state.fingerprint || "" : null } });
+  return answer.state;
+}
+export const cloudStateWords = (state) => kStateWords[state] || "";
 
 // A cloud error object (or any refusal) in the author's words.
 function reason(error) {
@@ -43,6 +77,7 @@ const kKindWords = { manuscript: "Manuscript", media: "Pictures, sound and fonts
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
+  line.style.overflowWrap = "anywhere";  // a restored book's long folder name wraps
   let state = remembered(projectPath);
   const account = el("input", { id: "cloud-account", autocomplete: "username", "aria-label": "Account",
     placeholder: "The e-mail address of your Sorvel account", value: state.accountId || "" });
@@ -58,10 +93,17 @@ export async function mount(container, context) {
   const discard = el("button", { type: "button", id: "cloud-discard" }, "Discard the waiting backup");
   const update = el("button", { type: "button", id: "cloud-update" }, "Bring in the cloud version");
   const restoreId = el("input", { id: "cloud-restore-book", "aria-label": "Cloud book to restore",
-    placeholder: "The cloud book’s code from your account page" });
+    placeholder: "The cloud book’s code from your account page", value: state.cloudBookId || "" });
   const restoreRevision = el("input", { id: "cloud-restore-revision", type: "number", min: "1",
-    "aria-label": "Revision to restore", placeholder: "Revision" });
+    "aria-label": "Revision to restore", placeholder: "Revision", value: state.revision ? String(state.revision) : "" });
   const restore = el("button", { type: "button", id: "cloud-restore" }, "Restore as a new book");
+  const openRestored = el("button", { type: "button", id: "cloud-open-restored", hidden: "" }, "Open the restored book");
+  const versions = el("ul", { id: "cloud-versions", class: "proof-list", "aria-label": "Versions kept by cloud updates" });
+  const versionsTitle = el("h3", {}, "Versions kept by cloud updates");
+  const said = (text, kind) => {
+    say(text, kind);
+    document.body.dataset.cloudSaid = text;
+  };
 
   const fingerprint = () => invoke("cloud_local_fingerprint", { projectPath }).catch(() => "");
   const save = () => remember(projectPath, state);
@@ -71,27 +113,54 @@ export async function mount(container, context) {
     state.backendUrl = address.value.trim();
     save();
     if (!signedInToken || !state.accountId) {
-      say("Sign in first: your account and the sign-in code from your account page.", "bad");
+      said("Sign in first: your account and the sign-in code from your account page.", "bad");
       return false;
     }
     return true;
   };
 
   async function draw() {
-    let words;
-    if (state.operationId) words = "A backup was started and is waiting to be finished. Back up again to finish it, or discard it.";
-    else if (state.newerRevision) words = `The cloud holds a newer version (revision ${state.newerRevision}) than this computer.`;
-    else if (!state.revision) words = "This book has never been backed up to the cloud.";
-    else {
-      const now = await fingerprint();
-      words = now && now === state.fingerprint ? `Up to date with the cloud (revision ${state.revision}).`
-        : `Changed on this computer since the cloud’s revision ${state.revision}.`;
-    }
+    const now = await cloudState(invoke, projectPath).catch(() => (state.revision ? "changed" : "never"));
+    const words = {
+      pending: "A backup was started and is waiting to be finished. Back up again to finish it, or discard it.",
+      confirmed: "The cloud has this book’s latest backup; back up again to finish, or discard the waiting copy.",
+      newer: `The cloud holds a newer version (revision ${state.newerRevision}) than this computer.`,
+      never: "This book has never been backed up to the cloud.",
+      synced: `Up to date with the cloud (revision ${state.revision}).`,
+      changed: `Changed on this computer since the cloud’s revision ${state.revision}.`,
+    }[now];
     where.textContent = words;
-    container.dataset.cloudState = state.operationId ? "pending" : state.newerRevision ? "newer"
-      : state.revision ? "synced" : "never";
+    container.dataset.cloudState = now;
+    document.body.dataset.cloud = now;
     discard.hidden = !state.operationId;
     update.hidden = !state.newerRevision;
+    await listVersions();
+  }
+
+  // The versions that cloud updates kept of this book, newest first, each can be put back.
+  async function listVersions() {
+    const listed = await invoke("list_snapshots", { projectPath }).catch(() => []);
+    const kept = listed.filter((s) => s.file.startsWith("cloud-recovery:"));
+    const why = { "pre-cloud-restore": "before a kept version was put back",
+      "pre-cloud-update": "before a cloud version came in", "pre-cloud-update-conflict": "before a cloud version came in" };
+    versions.replaceChildren(...kept.map((version, i) => el("li", {},
+      `${new Date(version.createdAt).toLocaleString()}, ${version.wordCount.toLocaleString()} words, kept ${why[version.reason] || "by the cloud"} `,
+      el("button", { type: "button", id: `cloud-version-${i}`, onclick: () => putBack(version) }, "Put this version back"))));
+    versions.hidden = versionsTitle.hidden = kept.length === 0;
+  }
+
+  async function putBack(version) {
+    if (!(await context.save())) return said("The book could not be saved, so nothing was put back.", "bad");
+    const expectedFingerprint = await fingerprint();
+    try {
+      said("Putting the kept version back; the book as it is now is kept in turn…");
+      await invoke("cloud_restore_recovery", { projectPath, file: version.file, expectedFingerprint });
+      said("The kept version is back. The book as it was is kept among these versions.", "good");
+      if (context.reopen) await context.reopen();
+      await draw();
+    } catch (error) {
+      refused(error);
+    }
   }
 
   function refused(error) {
@@ -101,7 +170,7 @@ export async function mount(container, context) {
       state.cloudBookId = r.book.id;
       save();
     }
-    say(r.detail, "bad");
+    said(r.detail, "bad");
     draw();
   }
 
@@ -122,13 +191,13 @@ export async function mount(container, context) {
 
   upload.addEventListener("click", async () => {
     if (!signIn()) return;
-    if (!(await context.save())) return say("The book could not be saved, so it was not backed up.", "bad");
-    state.cloudBookId = state.cloudBookId || crypto.randomUUID();
-    state.operationId = state.operationId || crypto.randomUUID();
+    if (!(await context.save())) return said("The book could not be saved, so it was not backed up.", "bad");
+    state.cloudBookId = state.cloudBookId || newId();
+    state.operationId = state.operationId || newId();
     state.operationBase = state.operationBase ?? (state.revision || 0);
     save();
     try {
-      say("Packing the book and sending it to the cloud…");
+      said("Packing the book and sending it to the cloud…");
       const result = await invoke("cloud_upload_snapshot", { input: { projectPath, backendUrl: state.backendUrl,
         token: signedInToken, cloudBookId: state.cloudBookId, baseRevision: state.operationBase,
         operationId: state.operationId, accountId: state.accountId } });
@@ -137,8 +206,10 @@ export async function mount(container, context) {
       Object.assign(state, { revision: result.revision, fingerprint: result.local_fingerprint,
         operationId: null, operationBase: null, newerRevision: null });
       save();
-      say(`Backed up as revision ${result.revision}.`, "good");
-      draw();
+      restoreId.value = state.cloudBookId;
+      restoreRevision.value = String(result.revision);
+      said(`Backed up as revision ${result.revision}.`, "good");
+      await draw();
     } catch (error) {
       const r = reason(error);
       // A refusal by the service ends the operation; a lost connection keeps it for a retry.
@@ -188,12 +259,18 @@ export async function mount(container, context) {
     if (!signIn()) return;
     const revision = Number(restoreRevision.value);
     try {
-      say("Downloading and checking the cloud book…");
+      said("Downloading and checking the cloud book…");
+      // Beside the books the shelf makes: "Sorvel" in the author's documents.
+      const documents = await invoke("get_documents_dir", {}).catch(() => null);
+      const parentDir = documents ? `${documents.replace(/\/+$/, "")}/Sorvel` : null;
       const result = await invoke("cloud_restore_snapshot", { input: { backendUrl: state.backendUrl,
-        token: signedInToken, cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId, parentDir: null } });
+        token: signedInToken, cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId, parentDir } });
       remember(result.path, { accountId: state.accountId, backendUrl: state.backendUrl, cloudBookId: result.cloud.id,
         revision: result.cloud.revision, fingerprint: result.local_fingerprint });
-      say(`Restored “${result.manifest.name}” as a new book in ${result.path}. It is on the shelf.`, "good");
+      said(`Restored “${result.manifest.name}” as a new book in ${result.path}. It is on the shelf.`, "good");
+      openRestored.hidden = false;
+      openRestored.onclick = () => context.openProject?.(result.path);
+      openRestored.focus();
     } catch (error) {
       refused(error);
     }
@@ -205,6 +282,7 @@ export async function mount(container, context) {
     el("label", {}, "Cloud service ", address),
     where, el("div", { class: "row" }, reviewSize, upload, discard, update), sizes,
     el("h3", {}, "Restore a cloud book on this computer"),
-    el("div", { class: "row" }, restoreId, restoreRevision, restore), line);
+    el("div", { class: "row" }, restoreId, restoreRevision, restore, openRestored),
+    versionsTitle, versions, line);
   await draw();
 }

@@ -6,6 +6,7 @@ import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as cloudPanel from "./cloud-panel.js";
+import { cloudState, cloudStateWords } from "./cloud-panel.js";
 import * as sharePanel from "./share-panel.js";
 import { showJoin } from "./join-screen.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
@@ -112,7 +113,9 @@ function closeBook() {
   document.title = "Sorvel";
   $("book-view").hidden = true;
   $("shelf").hidden = false;
-  return refresh();
+  // The keyboard comes back to the shelf (the room's controls it was on are gone): to the first
+  // card, the book just closed.
+  return refresh().then(() => ($("recent-books").querySelector(".book button") || $("new-name"))?.focus());
 }
 
 // The window is closing: the room saves first; with no book open there is nothing to keep.
@@ -385,6 +388,7 @@ async function card(entry, status) {
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
       el("span", { class: "card-backup", "data-title": missing ? "" : title }),
+      el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
@@ -410,6 +414,18 @@ async function showBackupStatuses(list) {
   });
 }
 
+// Each card says how the book stands with the cloud, from this device's records alone.
+async function showCloudStates(list) {
+  const spans = [...list.querySelectorAll(".card-cloud")].filter((span) => span.dataset.path);
+  await Promise.all(spans.map(async (span) => {
+    const state = await cloudState(sorvel.invoke, span.dataset.path).catch(() => "");
+    span.dataset.cloud = state;
+    span.textContent = cloudStateWords(state);
+  }));
+  document.body.dataset.shelfCloud = [...list.querySelectorAll(".book")]
+    .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-cloud").textContent}`).join("|");
+}
+
 // The schedule of the backup settings: the open book is backed up when it is due.
 setInterval(() => {
   const path = room?.path;
@@ -430,6 +446,7 @@ async function refresh() {
   list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
   $("shelf-empty").hidden = recent.length > 0;
   await showBackupStatuses(list);
+  await showCloudStates(list);
   // What the cards say ("TITLE: FACTS|…"), for whoever drives the window.
   document.body.dataset.shelf = [...list.querySelectorAll(".book")]
     .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-facts").textContent}`).join("|");

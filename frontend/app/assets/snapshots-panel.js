@@ -18,6 +18,8 @@ const reasonWords = {
   "draft-delete": "A deleted draft", "pre-import": "Before an import", reimport: "Before a re-import",
   "series-rename": "Before a series rename", "style-push": "Before a style change from the series",
   "gutter-fix": "Before the margin fix", "shared-sync": "Before a shared passage was updated",
+  "pre-cloud-update": "Before a cloud version came in", "pre-cloud-update-conflict": "Before a cloud version came in",
+  "pre-cloud-restore": "Before a kept cloud version was put back",
 };
 export const reasonText = (reason) => reasonWords[reason] ?? reason;
 
@@ -107,7 +109,18 @@ export async function mount(container, context) {
 
   async function restore(snapshot) {
     if (!(await context.save())) return say("The book could not be saved, so nothing was restored.", "bad");
-    const book = await step("Restoring the snapshot…", () => invoke("restore_snapshot", { projectPath, file: snapshot.file }));
+    // A version a cloud update kept is a whole book folder: it goes back through the cloud's
+    // safe replacement, which refuses when the book changed since it was last looked at.
+    const whole = snapshot.file.startsWith("cloud-recovery:");
+    const book = await step("Restoring the snapshot…", async () => {
+      if (!whole) return invoke("restore_snapshot", { projectPath, file: snapshot.file });
+      const expectedFingerprint = await invoke("cloud_local_fingerprint", { projectPath });
+      return invoke("cloud_restore_recovery", { projectPath, file: snapshot.file, expectedFingerprint }).catch((error) => {
+        let detail = String(error);
+        try { detail = JSON.parse(detail).detail || detail; } catch { /* a plain sentence */ }
+        throw detail;  // shown as it stands
+      });
+    });
     if (!book) return;
     await context.reopen();
     context.status(`The book is back as it was on ${when(snapshot.createdAt)}. The version before is kept as a snapshot.`);

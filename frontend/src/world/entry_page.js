@@ -9,6 +9,9 @@ import { kPropertyTypes, kRelationKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
+import { canonicalMediaLink, closeMediaPlayer, isSupportedMediaLink, mediaService, openWithProvider, playMediaLink,
+  playerOpen } from "./media_links.js";
+import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
@@ -61,7 +64,7 @@ export function entryPage(entry, context) {
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
-      memosSection(entry), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
+      memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }
 
@@ -245,39 +248,94 @@ function pictureSection(entry, context, edit) {
     said);
 }
 
-// Links to pages of music or video about the entry.
+// Links to pages of music or video about the entry: added from a pasted address, shown with their
+// service, played in a small window of their own (YouTube links open with the service instead).
 function linksSection(entry, context, edit) {
-  const rows = (entry.mediaReferences ?? []).map((link) => el("li", {},
-    el("strong", {}, link.title), " ", el("span", { class: "hint" }, link.url), link.note ? el("p", {}, link.note) : null,
-    el("button", { type: "button", class: "small", onclick: () => {
-      edit((e) => { e.mediaReferences = (e.mediaReferences ?? []).filter((m) => m.id !== link.id); });
-      context.redraw("link-title");
-    } }, "Remove")));
+  const { invoke } = context;
+  const said = el("p", { class: "status", role: "status", id: "link-status" });
+  const say = (text, kind) => {
+    said.textContent = text;
+    said.className = `status ${kind}`;
+    document.body.dataset.worldLinkSaid = text;
+  };
+  const rows = (entry.mediaReferences ?? []).map((link, n) => {
+    const play = el("button", { type: "button", class: "small", id: `link-play-${n}`,
+      "aria-label": `Play “${link.title}”` }, "Play");
+    const provider = el("button", { type: "button", class: "small", id: `link-provider-${n}`,
+      "aria-label": `Open “${link.title}” with ${mediaService(link.url)}` }, `Open with ${mediaService(link.url)}`);
+    const stop = el("button", { type: "button", class: "small", id: `link-stop-${n}`, hidden: !playerOpen(link.id),
+      "aria-label": `Close the player of “${link.title}”` }, "Close the player");
+    play.addEventListener("click", async () => {
+      say(`Opening “${link.title}”…`, "info");
+      try {
+        say(await playMediaLink(invoke, link), "ok");
+        stop.hidden = false;
+      } catch (error) {
+        say(errorText(error), "bad");
+        provider.focus();
+      }
+    });
+    provider.addEventListener("click", () => openWithProvider(invoke, link).then(
+      () => say(`“${link.title}” is open in your browser.`, "ok"), (error) => say(errorText(error), "bad")));
+    stop.addEventListener("click", async () => {
+      try {
+        await closeMediaPlayer(invoke, link.id);
+        stop.hidden = true;
+        say(`The player of “${link.title}” is closed.`, "ok");
+        play.focus();
+      } catch (error) {
+        say(errorText(error), "bad");
+      }
+    });
+    return el("li", { class: "media-link" },
+      el("strong", {}, link.title), " ", el("span", { class: "hint" }, `${mediaService(link.url)} · ${link.url}`),
+      link.note ? el("p", {}, link.note) : null,
+      el("div", { class: "form-actions" }, play, provider, stop,
+        el("button", { type: "button", class: "small", "aria-label": `Remove “${link.title}”`, onclick: () => {
+          edit((e) => { e.mediaReferences = (e.mediaReferences ?? []).filter((m) => m.id !== link.id); });
+          context.redraw("link-title");
+        } }, "Remove")));
+  });
   const title = el("input", { id: "link-title", autocomplete: "off", "aria-label": "Title of the link", placeholder: "Title" });
-  const url = el("input", { id: "link-url", autocomplete: "off", "aria-label": "Address", placeholder: "https://…" });
+  const url = el("input", { id: "link-url", autocomplete: "off", "aria-label": "Address from YouTube, Apple Music or Spotify",
+    placeholder: "https://…" });
   const note = el("input", { id: "link-note", autocomplete: "off", "aria-label": "Note", placeholder: "Note (optional)" });
-  const said = el("p", { class: "status bad", role: "status" });
-  const form = el("form", { class: "inline-form" }, title, url, note, el("button", { type: "submit" }, "Add the link"));
+  const form = el("form", { class: "inline-form" }, title, url, note, el("button", { type: "submit", id: "link-add" }, "Add the link"));
   form.addEventListener("submit", (e) => {
     e.preventDefault();
-    if (!title.value.trim() || !url.value.trim()) { said.textContent = "A link needs a title and an address."; return title.focus(); }
-    const link = { id: newId(), title: title.value.trim(), url: url.value.trim() };
+    if (!title.value.trim() || !url.value.trim()) {
+      say("A link needs a title and an address.", "bad");
+      return (title.value.trim() ? url : title).focus();
+    }
+    const kept = canonicalMediaLink(url.value);
+    if (!kept || !isSupportedMediaLink(kept)) {
+      say("That address is not a song, album, playlist or video page of YouTube, Apple Music or Spotify.", "bad");
+      return url.focus();
+    }
+    if ((entry.mediaReferences ?? []).length >= 32) return say("An entry keeps at most 32 links.", "bad");
+    if ([...title.value].length > 200 || [...note.value].length > 2000)
+      return say("Keep the title under 200 characters and the note under 2,000.", "bad");
+    const link = { id: newId(), title: title.value.trim(), url: kept };
     if (note.value.trim()) link.note = note.value.trim();
     edit((x) => { x.mediaReferences = [...(x.mediaReferences ?? []), link]; });
+    context.status(`“${link.title}” is linked from this entry.`, "ok");
     context.redraw("link-title");
   });
-  return section("Music and video", rows.length ? el("ul", { class: "links" }, ...rows) : null, form, said);
+  return section("Music and video", rows.length ? el("ul", { class: "media-links", id: "entry-links" }, ...rows)
+    : el("p", { class: "hint" }, "No links to music or video yet."), form, said);
 }
 
 const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 
-function memosSection(entry) {
+function memosSection(entry, context, edit) {
   const memos = entry.voiceMemos ?? [];
-  return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m) => el("li", {},
+  return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m, i) => el("li", {},
     el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
     m.note ? el("p", {}, m.note) : null,
-    (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null)))
-    : el("p", { class: "hint" }, "No voice memos."));
+    (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null,
+    memoTranscriber(m, entry, context, edit, i))))
+    : el("p", { class: "hint" }, "No voice memos."),
+  el("details", { class: "local-speech-setup" }, el("summary", {}, "Transcription on this computer"), localSpeechPanel(context)));
 }
 
 // The entry's 3-D model: a GLB, OBJ, STL, PLY or model ZIP chosen by the author, stored beside the

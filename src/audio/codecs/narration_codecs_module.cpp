@@ -12,137 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "src/audio/codecs/ffmpeg_input.hpp"
 #include "src/audio/codecs/narration_codecs.hpp"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
 
 namespace {
 
-constexpr int kReadBuffer = 65'536;
+using sorvel::ffmpeg::Decoding;
+using sorvel::ffmpeg::interleaved_samples;
+constexpr auto av_text = sorvel::ffmpeg::error_text;
 
 void put_message(char* message, std::size_t size, const std::string& text) {
   if (!message || size == 0) return;
   const std::size_t n = std::min(size - 1, text.size());
   std::memcpy(message, text.data(), n);
   message[n] = '\0';
-}
-
-std::string av_text(int code) {
-  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buffer, sizeof buffer);
-  return buffer;
-}
-
-int read_fd(void* opaque, std::uint8_t* buffer, int size) {
-  const int fd = *static_cast<int*>(opaque);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return AVERROR(errno);
-    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
-  }
-}
-
-std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
-  }
-  return ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-}
-
-struct Decoding {
-  int fd = -1;
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  ~Decoding() {
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// One sample of any of FFmpeg's sample formats in the usual float scale.
-template <typename T>
-float to_float(T v);
-template <>
-float to_float(std::uint8_t v) {
-  return (static_cast<int>(v) - 128) * (1.0f / 128.0f);
-}
-template <>
-float to_float(std::int16_t v) {
-  return v * (1.0f / 32768.0f);
-}
-template <>
-float to_float(std::int32_t v) {
-  return static_cast<float>(v * (1.0 / 2147483648.0));
-}
-template <>
-float to_float(std::int64_t v) {
-  return static_cast<float>(static_cast<double>(v) * (1.0 / 9223372036854775808.0));
-}
-template <>
-float to_float(float v) {
-  return v;
-}
-template <>
-float to_float(double v) {
-  return static_cast<float>(v);
-}
-
-template <typename T>
-void convert(const AVFrame* frame, int channels, bool planar, float* out) {
-  const int n = frame->nb_samples;
-  if (planar) {
-    for (int c = 0; c < channels; ++c) {
-      const T* in = reinterpret_cast<const T*>(frame->extended_data[c]);
-      for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i) * channels + c] = to_float(in[i]);
-    }
-  } else {
-    const T* in = reinterpret_cast<const T*>(frame->extended_data[0]);
-    const std::size_t total = static_cast<std::size_t>(n) * channels;
-    for (std::size_t i = 0; i < total; ++i) out[i] = to_float(in[i]);
-  }
-}
-
-bool convert_frame(const AVFrame* frame, int channels, std::vector<float>& scratch) {
-  scratch.resize(static_cast<std::size_t>(frame->nb_samples) * channels);
-  const auto format = static_cast<AVSampleFormat>(frame->format);
-  const bool planar = av_sample_fmt_is_planar(format);
-  switch (av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8:
-      convert<std::uint8_t>(frame, channels, planar, scratch.data());
-      return true;
-    case AV_SAMPLE_FMT_S16:
-      convert<std::int16_t>(frame, channels, planar, scratch.data());
-      return true;
-    case AV_SAMPLE_FMT_S32:
-      convert<std::int32_t>(frame, channels, planar, scratch.data());
-      return true;
-    case AV_SAMPLE_FMT_S64:
-      convert<std::int64_t>(frame, channels, planar, scratch.data());
-      return true;
-    case AV_SAMPLE_FMT_FLT:
-      convert<float>(frame, channels, planar, scratch.data());
-      return true;
-    case AV_SAMPLE_FMT_DBL:
-      convert<double>(frame, channels, planar, scratch.data());
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Hands every decoded frame to the callback; answers a status.
@@ -159,7 +42,7 @@ int drain(Decoding& d, std::vector<float>& scratch, SorvelDecodedBuffer on_buffe
     const int channels = d.frame->ch_layout.nb_channels;
     const std::uint32_t rate =
         d.frame->sample_rate > 0 ? static_cast<std::uint32_t>(d.frame->sample_rate) : 0;
-    if (channels > 0 && d.frame->nb_samples > 0 && !convert_frame(d.frame, channels, scratch)) {
+    if (channels > 0 && d.frame->nb_samples > 0 && !interleaved_samples(d.frame, channels, scratch)) {
       put_message(message, message_size, "unsupported sample format");
       av_frame_unref(d.frame);
       return kSorvelDecodeDecodeFailed;
@@ -175,23 +58,10 @@ int drain(Decoding& d, std::vector<float>& scratch, SorvelDecodedBuffer on_buffe
 int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void* context, char* message,
                  std::size_t message_size) {
   Decoding d;
-  d.fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
-  if (d.fd < 0) {
-    put_message(message, message_size, std::strerror(errno));
+  if (!d.read_from_file(file)) {
+    if (d.fd < 0) put_message(message, message_size, std::strerror(errno));
     return kSorvelDecodeNotAudio;
   }
-  ::lseek(d.fd, 0, SEEK_SET);
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBuffer));
-  if (!buffer) return kSorvelDecodeNotAudio;
-  d.io = avio_alloc_context(buffer, kReadBuffer, 0, &d.fd, read_fd, nullptr, seek_fd);
-  if (!d.io) {
-    av_free(buffer);
-    return kSorvelDecodeNotAudio;
-  }
-  d.format = avformat_alloc_context();
-  if (!d.format) return kSorvelDecodeNotAudio;
-  d.format->pb = d.io;
-  d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (int opened = avformat_open_input(&d.format, hint ? hint : "", nullptr, nullptr); opened < 0) {
     put_message(message, message_size, av_text(opened));
     return kSorvelDecodeNotAudio;

@@ -1,12 +1,19 @@
 #include "src/commands/cloud/cloud_commands.hpp"
 
+#include <cstdlib>
+
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/cloud_sync/cloud_settings.hpp"
 #include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
 #include "src/persistence/cloud_archive/cloud_size_report.hpp"
+#include "src/persistence/cloud_series/cloud_series_members.hpp"
+#include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/settings/recent_projects.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -48,6 +55,10 @@ Result<cs::CloudContext> cloud_context() {
   cs::CloudContext context;
   context.data_folder = *folder;
   context.transport.hosts = cs::approved_hosts(cs::read_cloud_settings(*folder));
+  // The window tests' loopback stand-in: a CA trusted in place of the system's and a rule that
+  // sends the approved name's connections to its port. The approved-host rule still applies.
+  if (const char* ca = std::getenv("SORVEL_CLOUD_CA_FILE")) context.transport.ca_file = ca;
+  if (const char* rule = std::getenv("SORVEL_CLOUD_CONNECT_TO")) context.transport.connect_to = rule;
   return context;
 }
 
@@ -126,10 +137,58 @@ app::Answer cloud_size_report(app::Call& call) {
   });
 }
 
+app::Answer cloud_restore_recovery(app::Call& call) {
+  auto project = call.arg<std::string>("projectPath");
+  auto file = call.arg<std::string>("file");
+  auto expected = call.arg<std::string>("expectedFingerprint");
+  auto folder = platform::application_data_folder();
+  if (!folder) return reject(folder.error());
+  return on_pool(call, "Recovery was interrupted. Reopen this book before editing.",
+                 [project, file, expected, folder = *folder] {
+                   auto restored =
+                       persistence::cloud_update::restore_recovery_version(project, file, expected);
+                   if (!restored) return reject(restored.error());
+                   (void)persistence::update_recent_projects(folder, project, restored->manifest, 100);
+                   return app::record_answer(*restored);
+                 });
+}
+
+// The shelf's word for a book, from this device's records alone.
+app::Answer cloud_book_state(app::Call& call) {
+  auto input = call.arg<cs::CloudShelfInput>("input");
+  auto folder = platform::application_data_folder();
+  if (!folder) return reject(folder.error());
+  return on_pool(call, "Checking the local book was interrupted.",
+                 [input, folder = *folder] { return answer_of(cs::cloud_shelf_state(folder, input)); });
+}
+
+// Its refusals are plain sentences, unlike the other cloud commands.
+app::Answer cloud_series_members(app::Call& call) {
+  auto series_id = call.optional_arg<std::string>("seriesId");
+  auto world_file = call.optional_arg<std::string>("worldFile");
+  auto done = std::make_shared<bool>(false);
+  auto result =
+      call.app().runtime().run_blocking<std::string>([series_id, world_file, done]() -> Result<std::string> {
+        auto members = [&]() -> Result<std::vector<std::string>> {
+          auto registry = persistence::series_registry_path();
+          if (!registry) return std::move(registry).take_error();
+          return persistence::cloud_series::cloud_series_member_paths(*registry, series_id, world_file);
+        }();
+        *done = true;
+        if (!members) return std::move(members).take_error();
+        json::Array paths;
+        for (auto& path : *members) paths.emplace_back(std::move(path));
+        return json::write_compact(json::Value(std::move(paths)));
+      });
+  if (!*done) return make_error("Checking series membership was interrupted.");
+  return result;
+}
+
 }  // namespace
 
 void register_cloud_commands(app::AppContext& app) {
   persistence::cloud_update::install_cloud_update_recovery();
+  persistence::cloud_update::install_recovery_versions();
   app::register_command(app, "cloud_upload_snapshot", cloud_upload_snapshot);
   app::register_command(app, "cloud_update_snapshot", cloud_update_snapshot);
   app::register_command(app, "cloud_restore_snapshot", cloud_restore_snapshot);
@@ -138,6 +197,9 @@ void register_cloud_commands(app::AppContext& app) {
   app::register_command(app, "cloud_local_book_exists", cloud_local_book_exists);
   app::register_command(app, "cloud_resolve_book_path", cloud_resolve_book_path);
   app::register_command(app, "cloud_size_report", cloud_size_report);
+  app::register_command(app, "cloud_restore_recovery", cloud_restore_recovery);
+  app::register_command(app, "cloud_series_members", cloud_series_members);
+  app::register_command(app, "cloud_book_state", cloud_book_state);
 }
 
 }  // namespace sorvel::commands

@@ -13,6 +13,7 @@
 #include "src/cloud_sync/cloud_records.hpp"
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
 #include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -194,9 +195,11 @@ Result<void> recover_cloud_update(const fs::path& path) {
   return fail("The original book and its recovery backup could not be located");
 }
 
-Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::path& source,
-                                        const std::string& project_id,
-                                        const std::string& expected_fingerprint, const std::string& reason) {
+namespace {
+
+Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& source, bool source_is_folder,
+                                  const std::string& project_id, const std::string& expected_fingerprint,
+                                  const std::string& reason) {
   auto guard = storage_lock();
   if (auto recovered = recover_cloud_update(book_folder); !recovered)
     return std::move(recovered).take_error();
@@ -217,7 +220,8 @@ Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::p
   const fs::path container = recovery / ("staging-" + new_uuid_v4());
   if (auto made = cloud_archive::ensure_staging_not_symlink(container); !made)
     return make_error(cloud_text(made.error()));
-  auto staged = cloud_archive::unpack_cloud_archive(source, container, project_id);
+  auto staged = source_is_folder ? cloud_archive::copy_recovered_cloud_book(source, container, project_id)
+                                 : cloud_archive::unpack_cloud_archive(source, container, project_id);
   if (!staged) return make_error(cloud_text(staged.error()));
   const fs::path& incoming = staged->path;
 
@@ -267,6 +271,21 @@ Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::p
   }
   prune_recovery_folder(recovery);
   return ReplacedBook{staged->manifest, staged->book, copy, *staged_fingerprint};
+}
+
+}  // namespace
+
+Result<ReplacedBook> replace_local_book(const fs::path& book_folder, const fs::path& source,
+                                        const std::string& project_id,
+                                        const std::string& expected_fingerprint, const std::string& reason) {
+  return replace_with(book_folder, source, false, project_id, expected_fingerprint, reason);
+}
+
+Result<ReplacedBook> replace_local_book_from_copy(const fs::path& book_folder, const fs::path& copy_folder,
+                                                  const std::string& project_id,
+                                                  const std::string& expected_fingerprint,
+                                                  const std::string& reason) {
+  return replace_with(book_folder, copy_folder, true, project_id, expected_fingerprint, reason);
 }
 
 Result<bool> local_book_exists(const fs::path& book_folder, const std::string& project_id) {

@@ -43,6 +43,14 @@ Result<ReplacedBook> replace_local_book(const std::filesystem::path& book_folder
                                         const std::filesystem::path& source, const std::string& project_id,
                                         const std::string& expected_fingerprint, const std::string& reason);
 
+// The same replacement with a kept recovery copy folder as the incoming version; the copy is
+// staged by copying, so it stays where it is.
+Result<ReplacedBook> replace_local_book_from_copy(const std::filesystem::path& book_folder,
+                                                  const std::filesystem::path& copy_folder,
+                                                  const std::string& project_id,
+                                                  const std::string& expected_fingerprint,
+                                                  const std::string& reason);
+
 // Whether a book folder with exactly this project identifier is there (after any recovery).
 Result<bool> local_book_exists(const std::filesystem::path& book_folder, const std::string& project_id);
 

@@ -1,5 +1,6 @@
 #include "src/persistence/snapshots/book_snapshots.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "model/book/book.hpp"
@@ -79,14 +80,28 @@ Result<model::SnapshotMeta> snapshot_book_value(const fs::path& project, const m
   return snapshot_book_bytes(project, text, book, reason, now_ms());
 }
 
+namespace {
+CloudRecoveryVersions recovery_versions;
+}
+
+void set_cloud_recovery_versions(CloudRecoveryVersions versions) { recovery_versions = versions; }
+
 Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const fs::path& project) {
   auto lock = storage_lock();
   auto folder = book_snapshots_dir(project);
   if (!folder) return std::move(folder).take_error();
+  std::vector<model::SnapshotMeta> listed;
   auto there = link_metadata(*folder);
-  if (!there || !there->has_value()) return std::vector<model::SnapshotMeta>{};
-  // This build keeps no cloud recovery copies, so the list holds the snapshots alone.
-  return read_snapshot_index(*folder);
+  if (there && there->has_value()) listed = read_snapshot_index(*folder);
+  if (!recovery_versions.list) return listed;
+  auto copies = recovery_versions.list(project);
+  if (!copies) return std::move(copies).take_error();
+  if (copies->empty()) return listed;
+  listed.insert(listed.end(), copies->begin(), copies->end());
+  // Both kinds of time are RFC 3339 in UTC and agree to the second, so their text orders them.
+  std::stable_sort(listed.begin(), listed.end(),
+                   [](const auto& a, const auto& b) { return a.created_at > b.created_at; });
+  return listed;
 }
 
 Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_view name) {
@@ -107,8 +122,11 @@ Result<BookSnapshot> read_book_snapshot(const fs::path& project, std::string_vie
 
 Result<model::Book> read_book_snapshot_or_recovery(const fs::path& project, std::string_view file) {
   auto lock = storage_lock();
-  if (file.substr(0, kCloudRecoveryPrefix.size()) == kCloudRecoveryPrefix)
-    return make_error("That snapshot could not be found. It may have been removed.");
+  if (file.substr(0, kCloudRecoveryPrefix.size()) == kCloudRecoveryPrefix) {
+    if (!recovery_versions.read)
+      return make_error("That snapshot could not be found. It may have been removed.");
+    return recovery_versions.read(project, file);
+  }
   auto snapshot = read_book_snapshot(project, file);
   if (!snapshot) return std::move(snapshot).take_error();
   return std::move(snapshot->book);

@@ -16,6 +16,13 @@ namespace sorvel::persistence {
 // Names of the book's recovery copies kept by the cloud backup begin with this.
 inline constexpr std::string_view kCloudRecoveryPrefix = "cloud-recovery:";
 
+// Where the book's cloud recovery copies come from; without them the list holds snapshots alone.
+struct CloudRecoveryVersions {
+  Result<std::vector<model::SnapshotMeta>> (*list)(const std::filesystem::path& project) = nullptr;
+  Result<model::Book> (*read)(const std::filesystem::path& project, std::string_view file) = nullptr;
+};
+void set_cloud_recovery_versions(CloudRecoveryVersions versions);
+
 // "snapshots" inside the project, checked to stay inside it without links (its "index.json"
 // too); the folder may not exist yet.
 Result<std::filesystem::path> book_snapshots_dir(const std::filesystem::path& project);
@@ -38,7 +45,7 @@ inline Result<model::SnapshotMeta> snapshot_given_book(const std::filesystem::pa
   return snapshot_book_value(project, book, reason);
 }
 
-// The book's snapshots, newest first. Listing never creates the folder.
+// The book's snapshots with its cloud recovery versions, newest first. Listing never creates the folder.
 Result<std::vector<model::SnapshotMeta>> list_book_snapshots(const std::filesystem::path& project);
 
 struct BookSnapshot {

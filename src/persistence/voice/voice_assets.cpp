@@ -50,6 +50,7 @@ struct Measure {
   std::uint64_t frames = 0;
   std::vector<double> windows;
   std::string refusal;
+  const VoiceBufferTaker* take = nullptr;
 };
 
 int take_buffer(void* context, int rate, int channels, const float* samples, int frames) {
@@ -80,6 +81,13 @@ int take_buffer(void* context, int rate, int channels, const float* samples, int
         return 1;
       }
       m.windows[window] = std::max(m.windows[window], std::min<double>(std::fabs(sample), 1.0));
+    }
+  }
+  if (m.take && *m.take) {
+    const std::span<const float> interleaved(samples, static_cast<std::size_t>(frames) * channels);
+    if (auto taken = (*m.take)(rate, channels, interleaved); !taken) {
+      m.refusal = taken.error();
+      return 1;
     }
   }
   return 0;
@@ -132,6 +140,11 @@ Result<fs::path> world_voice_assets_dir(const fs::path& world_file) {
 }
 
 Result<VoiceAnalysis> analyse_voice_audio(std::string_view bytes, std::string_view extension) {
+  return decode_voice_audio(bytes, extension, {});
+}
+
+Result<VoiceAnalysis> decode_voice_audio(std::string_view bytes, std::string_view extension,
+                                         const VoiceBufferTaker& take) {
   if (bytes.empty() || bytes.size() > kVoiceAudioBytesLimit)
     return make_error("Choose audio smaller than 64 MB.");
   if (!starts_as(bytes, extension))
@@ -139,6 +152,7 @@ Result<VoiceAnalysis> analyse_voice_audio(std::string_view bytes, std::string_vi
   const VoiceDecoder* decoder = voice_decoder.functions();
   if (!decoder) return make_error("The audio decoders could not be loaded.");
   Measure measure;
+  measure.take = &take;
   char message[512] = {};
   const std::string hint(extension);
   const int outcome = decoder->decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),

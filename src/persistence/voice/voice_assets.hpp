@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,15 @@ Result<std::filesystem::path> world_voice_assets_dir(const std::filesystem::path
 
 // Decodes the recording whole and measures it; `extension` in lower case.
 Result<VoiceAnalysis> analyse_voice_audio(std::string_view bytes, std::string_view extension);
+
+// Takes each decoded buffer that passed the checks: its rate, its channel count and its samples,
+// interleaved. A failure stops the decoding and becomes its answer.
+using VoiceBufferTaker =
+    std::function<Result<void>(int rate, int channels, std::span<const float> interleaved)>;
+
+// The same decoding and checks, with every buffer that passed them handed to `take` as well.
+Result<VoiceAnalysis> decode_voice_audio(std::string_view bytes, std::string_view extension,
+                                         const VoiceBufferTaker& take);
 
 using VoiceBase64Decoder = Result<std::string> (*)(std::string_view text);
 

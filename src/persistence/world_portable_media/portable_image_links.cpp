@@ -23,21 +23,77 @@ std::string unescape_backslashes(std::string_view text) {
   return out;
 }
 
-// The image's text as a reader shows it: escapes resolved, code-span backticks dropped, line
-// breaks kept as line feeds.
+bool ascii_word(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where the destination of a link or picture whose "(" stands at `at` ends: one past its ")".
+std::size_t after_destination(std::string_view inner, std::size_t at) {
+  int depth = 1;
+  for (std::size_t i = at + 1; i < inner.size(); ++i) {
+    if (inner[i] == '\\') {
+      ++i;
+    } else if (inner[i] == '(') {
+      ++depth;
+    } else if (inner[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return inner.size();
+}
+
+// The image's text as a reader shows it: escapes resolved, the words of code spans, emphasis,
+// links and nested pictures kept without their markup, each line break a line feed.
 std::string image_plain_text(std::string_view inner) {
   std::string out;
-  for (std::size_t i = 0; i < inner.size(); ++i) {
+  for (std::size_t i = 0; i < inner.size();) {
     const char c = inner[i];
     if (c == '\\' && i + 1 < inner.size() && ascii_punctuation(inner[i + 1])) {
-      out += inner[++i];
+      out += inner[i + 1];
+      i += 2;
+    } else if (c == '\\' && i + 1 < inner.size() && (inner[i + 1] == '\n' || inner[i + 1] == '\r')) {
+      ++i;  // a hard line break: the line end follows
     } else if (c == '`') {
-      continue;
-    } else if (c == '\r') {
+      std::size_t run = 0;
+      while (i + run < inner.size() && inner[i + run] == '`') ++run;
+      const std::string ticks(run, '`');
+      std::size_t close = inner.find(ticks, i + run);
+      while (close != std::string_view::npos && close + run < inner.size() && inner[close + run] == '`')
+        close = inner.find(ticks, close + run + 1);
+      if (close == std::string_view::npos) {
+        out += ticks;
+        i += run;
+        continue;
+      }
+      std::string code(inner.substr(i + run, close - i - run));
+      for (char& k : code)
+        if (k == '\n' || k == '\r') k = ' ';
+      if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
+          code.find_first_not_of(' ') != std::string::npos)
+        code = code.substr(1, code.size() - 2);
+      out += code;
+      i = close + run;
+    } else if (c == '*') {
+      while (i < inner.size() && inner[i] == '*') ++i;
+    } else if (c == '_') {
+      std::size_t end = i;
+      while (end < inner.size() && inner[end] == '_') ++end;
+      const bool opens_or_closes =
+          i == 0 || !ascii_word(inner[i - 1]) || end == inner.size() || !ascii_word(inner[end]);
+      if (!opens_or_closes) out.append(inner.substr(i, end - i));
+      i = end;
+    } else if (c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') {
+      ++i;
+    } else if (c == '[') {
+      ++i;
+    } else if (c == ']') {
+      i = i + 1 < inner.size() && inner[i + 1] == '(' ? after_destination(inner, i + 1) : i + 1;
+    } else if (c == '\r' || c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
       out += '\n';
-      if (i + 1 < inner.size() && inner[i + 1] == '\n') ++i;
+      i += c == '\r' && i + 1 < inner.size() && inner[i + 1] == '\n' ? 2 : 1;
+      while (i < inner.size() && (inner[i] == ' ' || inner[i] == '\t')) ++i;
     } else {
       out += c;
+      ++i;
     }
   }
   return out;
@@ -169,7 +225,7 @@ bool is_safe_asset_name(std::string_view name) {
   return true;
 }
 
-std::string escape_ascii_punctuation(std::string_view text) {
+std::string escape_markdown_text(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (ascii_punctuation(c)) out += '\\';
@@ -178,7 +234,7 @@ std::string escape_ascii_punctuation(std::string_view text) {
   return out;
 }
 
-std::string percent_encode_asset(std::string_view name) {
+std::string percent_encode_asset_name(std::string_view name) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : name) {
@@ -198,13 +254,13 @@ std::string percent_encode_asset(std::string_view name) {
 std::string portable_image_markdown(std::string_view reference, std::string_view alt,
                                     std::string_view prefix) {
   if (!is_safe_asset_name(reference)) {
-    return "Image reference retained in world.json: " + escape_ascii_punctuation(reference);
+    return "Image reference retained in world.json: " + escape_markdown_text(reference);
   }
-  return "![" + escape_ascii_punctuation(alt) + "](<" + std::string(prefix) +
-         percent_encode_asset(reference) + ">)";
+  return "![" + escape_markdown_text(alt) + "](<" + std::string(prefix) +
+         percent_encode_asset_name(reference) + ">)";
 }
 
-std::string rewrite_portable_image_links(std::string_view s, std::string_view prefix) {
+std::string rewrite_markdown_image_links(std::string_view s, std::string_view prefix) {
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0;
@@ -256,8 +312,8 @@ std::string rewrite_portable_image_links(std::string_view s, std::string_view pr
     }
     if (c == '!' && i + 1 < s.size() && s[i + 1] == '[') {
       if (auto image = parse_image(s, i); image && is_safe_asset_name(image->destination)) {
-        out += "![" + escape_ascii_punctuation(image->text) + "](<" + std::string(prefix) +
-               percent_encode_asset(image->destination) + ">";
+        out += "![" + escape_markdown_text(image->text) + "](<" + std::string(prefix) +
+               percent_encode_asset_name(image->destination) + ">";
         if (!image->title.empty()) out += " \"" + title_text(image->title) + "\"";
         out += ")";
         i = image->end;

@@ -12,20 +12,28 @@ namespace sorvel::persistence {
 // character (below U+0020, or U+007F to U+009F).
 bool is_safe_asset_name(std::string_view name);
 
-// A backslash before every printable ASCII character other than letters, digits and the space.
-std::string escape_ascii_punctuation(std::string_view text);
+// A backslash before every printable ASCII character other than letters, digits and the space, so
+// that the text reads literally inside Markdown.
+std::string escape_markdown_text(std::string_view text);
+inline std::string escape_ascii_punctuation(std::string_view text) { return escape_markdown_text(text); }
 
-// Letters, digits, "-", ".", "_" and "~" kept; every other byte as "%XX" (upper-case hex).
-std::string percent_encode_asset(std::string_view name);
+// An asset name as a link target: letters, digits, "-", ".", "_" and "~" kept; every other byte
+// as "%XX" (upper-case hex).
+std::string percent_encode_asset_name(std::string_view name);
+inline std::string percent_encode_asset(std::string_view name) { return percent_encode_asset_name(name); }
 
 // "![alt](<prefix + encoded reference>)" for a safe asset name; otherwise the sentence
 // "Image reference retained in world.json: " and the reference, escaped.
 std::string portable_image_markdown(std::string_view reference, std::string_view alt,
                                     std::string_view prefix);
 
-// The Markdown text with every image whose destination is a safe asset name pointed under
-// `prefix`; the image's text and title are kept, escaped so that they read back unchanged. Code
-// spans and fenced code blocks are left as they are.
-std::string rewrite_portable_image_links(std::string_view markdown, std::string_view prefix);
+// The Markdown text with every inline image whose destination is a safe asset name pointed under
+// `prefix`; the image's words (without their emphasis, code or link markup) and its title are
+// kept, escaped so that they read back unchanged. Everything else, code spans and fenced code
+// blocks among it, passes through byte for byte.
+std::string rewrite_markdown_image_links(std::string_view markdown, std::string_view prefix);
+inline std::string rewrite_portable_image_links(std::string_view markdown, std::string_view prefix) {
+  return rewrite_markdown_image_links(markdown, prefix);
+}
 
 }  // namespace sorvel::persistence

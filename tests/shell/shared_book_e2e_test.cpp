@@ -151,7 +151,8 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
 
   // The guests' words are the book's: the host saves them.
   save_and_wait(book / "book.json");
-  EXPECT_NE(slurp(book / "book.json").find("Ines again. Ines was here. Salt on the breeze."), std::string::npos);
+  EXPECT_NE(slurp(book / "book.json").find("Ines again. Ines was here. Salt on the breeze."),
+            std::string::npos);
   EXPECT_NE(slurp(book / "book.json").find("Fresh water."), std::string::npos);
 
   // The host closes the window: the guest hears that the session ended, and keeps the text shown.

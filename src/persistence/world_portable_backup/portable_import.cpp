@@ -24,8 +24,7 @@ namespace {
 json::Value number(std::uint64_t n) { return json::Value(n); }
 
 constexpr std::string_view kOtherBranch =
-    "This World belongs to a different branch or canon. Restore a World-only export into its matching "
-    "branch; "
+    "This World belongs to a different branch or canon. Restore a World-only export into its matching branch; "
     "use Choose branch archive to transfer the complete book and World.";
 
 Result<void> check_saved_world_versions(const fs::path& world_file) {
@@ -46,8 +45,7 @@ bool docx_report_blocks(const WorldImportReview& review) {
 }
 
 json::Value directory_change_json(const DirectoryChange& change) {
-  return json::Value(
-      json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
+  return json::Value(json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
 }
 
 }  // namespace
@@ -83,16 +81,12 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   const fs::path& world_file = request.world_file;
   const auto parent = parent_of(world_file);
   if (!parent) return make_error("This World has no destination folder.");
-  if (auto finished = finish_world_import_transaction(*parent); !finished)
-    return std::move(finished).take_error();
+  if (auto finished = finish_world_import_transaction(*parent); !finished) return std::move(finished).take_error();
   if (auto read = read_world_json_file(world_file); !read) return std::move(read).take_error();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
-    return std::move(gate).take_error();
-  if (auto versions = check_saved_world_versions(world_file); !versions)
-    return std::move(versions).take_error();
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return std::move(gate).take_error();
+  if (auto versions = check_saved_world_versions(world_file); !versions) return std::move(versions).take_error();
   const std::string name = last_component(world_file);
-  if (name != kWorldFileName || !json::is_valid_utf8(name))
-    return make_error("Choose this World's world.json file.");
+  if (name != kWorldFileName || !json::is_valid_utf8(name)) return make_error("Choose this World's world.json file.");
   auto loaded = load_world_file(world_file);
   if (!loaded) return std::move(loaded).take_error();
   if (!loaded->has_value()) return make_error("The reviewed World is missing.");
@@ -100,8 +94,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     model::World copy = request.expected;
     copy.updated_at = (*loaded)->updated_at;
     copy.schema_version = (*loaded)->schema_version;
-    if (!model::world_eq(copy, **loaded))
-      return make_error("The World changed after review. Review the import again.");
+    if (!model::world_eq(copy, **loaded)) return make_error("The World changed after review. Review the import again.");
   }
   auto source = canonical_path(request.source);
   if (!source) return std::move(source).take_error();
@@ -150,8 +143,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   const std::optional<model::ExperimentalBranch> owning =
       branch->has_value() ? (*branch)->book.metadata.experimental_branch : std::nullopt;
   if (imported_branch || owning) {
-    if (!imported_branch || !owning || !(*imported_branch == *owning))
-      return make_error(std::string(kOtherBranch));
+    if (!imported_branch || !owning || !(*imported_branch == *owning)) return make_error(std::string(kOtherBranch));
     auto again = load_world_file(world_file);
     if (!again) return std::move(again).take_error();
     if (!again->has_value()) return make_error("The destination branch World is missing.");
@@ -167,8 +159,8 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   for (const auto& [path, bytes] : plan.staged) total += bytes.size();
   if (request.format == "portable") {
     std::size_t visited = 0;
-    if (auto media = collect_world_media_tree(*source, std::string(kWorldImagesFolderName), plan.staged,
-                                              folders, total, visited, 0);
+    if (auto media = collect_world_media_tree(*source, std::string(kWorldImagesFolderName), plan.staged, folders,
+                                              total, visited, 0);
         !media)
       return std::move(media).take_error();
   }
@@ -177,8 +169,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   review.media_warnings = std::move(media.warnings);
   json::Array staged_digests;
   for (const auto& [path, bytes] : plan.staged) {
-    staged_digests.push_back(
-        json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
+    staged_digests.push_back(json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
     ++review.assets;
     review.asset_bytes += bytes.size();
   }
@@ -246,11 +237,9 @@ Result<model::World> import_world_source(const WorldImportRequest& request, cons
   if (!review.unsupported_fields.empty()) return make_error(std::string(model::kPortableWorldFieldsRefused));
   if (docx_report_blocks(review))
     return make_error(
-        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before "
-        "importing; "
+        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before importing; "
         "the source and current World are unchanged.");
-  if (!review.can_import)
-    return make_error("Portable World contains empty or duplicate IDs. Resolve them before importing.");
+  if (!review.can_import) return make_error("Portable World contains empty or duplicate IDs. Resolve them before importing.");
   if (auto identities = check_world_identities(model::write_world(plan->world)); !identities)
     return std::move(identities).take_error();
   if (!plan->owners.contains(std::string(kWorldTransactionOwner))) return make_error("Missing World folder");

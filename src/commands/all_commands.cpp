@@ -61,6 +61,7 @@
 #include "src/commands/world_companion/companion_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
 #include "src/commands/narration/narration.hpp"
+#include "src/commands/speech/speech_commands.hpp"
 
 namespace sorvel::commands {
 
@@ -132,6 +133,8 @@ void register_all_commands(app::AppContext& app) {
   register_provenance_commands(app);
   register_editions_commands(app);
   register_narration_commands(app);
+  register_speech_commands(app);
+  register_ai_model_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

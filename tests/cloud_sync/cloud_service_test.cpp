@@ -242,6 +242,34 @@ TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
   EXPECT_EQ(requests().size(), 2u);
 }
 
+// An answer that starts but never arrives whole is told apart from a service that was never
+// reached, and a cut error answer still says what the service meant.
+TEST_F(CloudService, AnswersCutOffMidwayAreReadAsFarAsTheyCame) {
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "77777777-7777-4777-8777-777777777777")).ok());
+  struct Case {
+    const char* cut;
+    const char* code;
+    const char* detail;
+  } cases[] = {
+      {"metadata", "local_cloud_error", "Could not read Sorvel Cloud's response."},
+      {"error", "quota", "Storage is full."},
+      {"snapshot", "local_cloud_error",
+       "Cloud download was interrupted. Try again; your local books are safe."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cut);
+    write_text(cloud_book_folder(kBookId) / "serve.json", std::string(R"({"cut":")") + c.cut + "\"}");
+    const fs::path parent = root() / (std::string("cut-") + c.cut);
+    fs::create_directories(parent);
+    auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().code, c.code);
+    EXPECT_EQ(restored.error().detail, c.detail);
+    EXPECT_TRUE(fs::is_empty(parent));
+  }
+}
+
 TEST_F(CloudService, UpdateRefusesAnotherBookOrALocallyChangedOne) {
   const auto restored = upload_and_restore(root() / "machine-two");
   ASSERT_FALSE(restored.path.empty());

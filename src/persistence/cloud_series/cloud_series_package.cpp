@@ -16,17 +16,13 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
 
 namespace sorvel::persistence::cloud_series {
 
 namespace j = json;
 namespace fs = std::filesystem;
-
-SORVEL_JSON_RECORD_TABLE(Member, "Member", j::refuse_unknown_keys(), j::field<&Member::id>("id"),
-                         j::field<&Member::name>("name"), j::field<&Member::position>("position"),
-                         j::field<&Member::blurb>("blurb", j::optional, j::omit_never),
-                         j::field<&Member::link>("link", j::optional, j::omit_never));
 
 namespace {
 
@@ -67,17 +63,6 @@ Result<std::optional<struct stat>> look_at(const fs::path& path) {
   return make_error(system_text(errno));
 }
 
-// The hyphenated lower-case form of a UUID in any of its usual text forms.
-std::string canonical_uuid(std::string_view text) {
-  if (text.starts_with("urn:uuid:")) text.remove_prefix(9);
-  std::string hex;
-  for (char c : text)
-    if (std::isxdigit(static_cast<unsigned char>(c)))
-      hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20, 12);
-}
-
 std::string member_json(const Member& member) { return j::write_compact(member); }
 
 }  // namespace
@@ -110,16 +95,14 @@ std::string series_marker_folder_name(const SeriesPackage& package) {
 
 Result<std::optional<FoundMember>> find_series_member(const std::vector<model::Series>& series,
                                                       const fs::path& book_folder) {
-  const std::string book = book_folder.string();
-  for (const model::Series& one : series) {
-    for (const model::SeriesBookRef& ref : one.books) {
-      if (!paths_equivalent(ref.project_path, book)) continue;
-      if (!is_uuid(one.id)) return make_error("Invalid series identity");
-      FoundMember found{Member{canonical_uuid(one.id), one.name, ref.position, ref.blurb, ref.link},
-                        one.world_path};
-      return std::optional<FoundMember>(std::move(found));
-    }
-  }
+  auto member = member_record_for_book(series, book_folder.string());
+  if (!member) return std::move(member).take_error();
+  if (!member->has_value()) return std::optional<FoundMember>();
+  // The same first series that lists the book gives its shared World.
+  for (const model::Series& one : series)
+    for (const model::SeriesBookRef& ref : one.books)
+      if (paths_equivalent(ref.project_path, book_folder.string()))
+        return std::optional<FoundMember>(FoundMember{std::move(**member), one.world_path});
   return std::optional<FoundMember>();
 }
 

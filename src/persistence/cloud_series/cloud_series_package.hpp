@@ -14,6 +14,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/series/member.hpp"
 #include "model/series/series.hpp"
 
 namespace sorvel::persistence::cloud_series {
@@ -21,16 +22,8 @@ namespace sorvel::persistence::cloud_series {
 inline constexpr const char* kWorldMarker = ".sorvel-series-world-v1";
 inline constexpr const char* kMemberMarker = ".sorvel-series-member-v1";
 
-// A book's place in its series, stored as "member.json" (compact, blurb and link written as null).
-struct Member {
-  std::string id;
-  std::string name;
-  std::uint32_t position = 0;
-  std::optional<std::string> blurb;
-  std::optional<std::string> link;
-  bool operator==(const Member&) const = default;
-};
-SORVEL_JSON_RECORD(Member);
+// A book's place in its series, stored as "member.json".
+using Member = model::Member;
 
 // One package entry: bytes held in memory ("member.json", "world.json") or a media file on disk
 // recorded with its digest and size.

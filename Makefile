@@ -36,7 +36,7 @@ bench: deps
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
-FUZZ_TARGETS ?= json model world map_board file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners collab_frames reference_model
+FUZZ_TARGETS ?= json model world map_board file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners collab_frames reference_model world_markdown world_vault front_matter notion_csv
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	set -e; for t in $(FUZZ_TARGETS); do \
@@ -56,6 +56,8 @@ fuzz: deps
 	    pdf_scanners) seeds="../fuzz/corpus/pdf_scanners ../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
 	    collab_frames) seeds="../fuzz/corpus/collab_frames"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    reference_model) seeds="../fuzz/corpus/reference_model"; dict="-dict=../fuzz/reference_model.dict"; len=131072;; \
+	    world_markdown|world_vault) seeds="../fuzz/corpus/$$t"; dict=""; len=65536;; \
+	    front_matter|notion_csv) seeds="../fuzz/corpus/$$t"; dict=""; len=16384;; \
 	  esac; \
 	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
 	done

@@ -13,16 +13,10 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "src/audio/speech/speech_job_slot.hpp"
 #include "src/audio/voice_transcript.hpp"
 
 namespace sorvel::audio {
-
-// The state of one speech job, shared with the commands that report and cancel it.
-struct SpeechJobState {
-  std::atomic<bool> cancelled{false};
-  std::atomic<std::uint8_t> progress{0};  // whole percent, 0 to 99 while the engine runs
-};
-using SpeechJobHandle = std::shared_ptr<SpeechJobState>;
 
 // One run's hold on the job's state. It is released when the hold goes out of scope (or at
 // `release`), so no way out of a run keeps the job alive past it.
@@ -35,8 +29,8 @@ class SpeechJobLease {
   SpeechJobLease& operator=(const SpeechJobLease&) = delete;
   ~SpeechJobLease() = default;
 
-  SpeechJobState* state() const { return job_.get(); }
-  bool cancelled() const { return job_ && job_->cancelled.load(); }
+  SpeechJobControl* state() const { return job_.get(); }
+  bool cancelled() const { return job_ && is_speech_job_cancelled(*job_); }
   void release() { job_.reset(); }
 
  private:

@@ -5,6 +5,12 @@
 
 namespace sorvel::audio {
 
+namespace j = sorvel::json;
+SORVEL_JSON_RECORD_TABLE(VoiceTranscript, "VoiceTranscript", j::RecordOptions{},
+                         j::field<&VoiceTranscript::segments>("segments"),
+                         j::field<&VoiceTranscript::omitted_blank_markers>("omittedBlankMarkers"),
+                         j::field<&VoiceTranscript::last_end_moved>("clippedFinalTimestamp"));
+
 namespace {
 
 constexpr std::int64_t kMaxDurationMs = 3'600'000;
@@ -35,7 +41,10 @@ Result<VoiceTranscript> check_voice_transcript(const std::vector<RawSegment>& se
       return refuse(kTranscriptMisaligned);
     previous_end = end;
     const std::string_view text = model::utf::trim(raw.text);
-    if (text.empty() || text == "[BLANK_AUDIO]") continue;
+    if (text.empty() || text == "[BLANK_AUDIO]") {
+      ++out.omitted_blank_markers;
+      continue;
+    }
     const std::size_t length = model::utf::character_count(text);
     total_text += length;
     if (length > kMaxSegmentText || total_text > kMaxTranscriptText) return refuse(kTranscriptTooLong);

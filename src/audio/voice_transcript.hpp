@@ -23,7 +23,11 @@ struct RawSegment {
 struct VoiceTranscript {
   std::vector<model::VoiceSegment> segments;
   bool last_end_moved = false;  // the last segment's end was brought back to the recording's end
+  std::uint64_t omitted_blank_markers = 0;  // segments left out as blank
+  bool operator==(const VoiceTranscript&) const = default;
 };
+// As the front end reviews it: segments, omittedBlankMarkers, clippedFinalTimestamp.
+SORVEL_JSON_RECORD(VoiceTranscript);
 
 inline constexpr std::string_view kTranscriptOverLimits =
     "This transcript exceeds the voice memo limits. The original is unchanged.";

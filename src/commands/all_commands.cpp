@@ -54,12 +54,14 @@
 #include "src/commands/world/world_bible_export.hpp"
 #include "src/commands/world/world_bible_images.hpp"
 #include "src/commands/world/world_markdown_guards.hpp"
+#include "src/commands/world/world_portable_commands.hpp"
 #include "src/commands/world/world_series_commands.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/commands/world/world_store_commands.hpp"
 #include "src/commands/world_companion/companion_commands.hpp"
 #include "src/commands/writing/writing_pages.hpp"
 #include "src/commands/narration/narration.hpp"
+#include "src/commands/speech/speech_commands.hpp"
 
 namespace sorvel::commands {
 
@@ -97,6 +99,7 @@ void register_all_commands(app::AppContext& app) {
   register_world_bible_export_commands(app);
   register_world_bible_image_commands(app);
   register_world_markdown_guard_commands(app);
+  register_world_portable_commands(app);
   register_library_index_commands(app);
   register_templates_commands(app);
   register_runway_commands(app);
@@ -130,6 +133,8 @@ void register_all_commands(app::AppContext& app) {
   register_provenance_commands(app);
   register_editions_commands(app);
   register_narration_commands(app);
+  register_speech_commands(app);
+  register_ai_model_commands(app);
 }
 
 app::StartupOptions program_startup_options() {

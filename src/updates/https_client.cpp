@@ -58,8 +58,15 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (!deliver_head(t)) return 0;
   if (t->callbacks->on_chunk)
     t->callbacks->on_chunk({reinterpret_cast<const std::uint8_t*>(data), size * count});
+  if (!t->stop_reason && t->callbacks->should_stop) t->stop_reason = t->callbacks->should_stop();
   if (t->stop_reason) return 0;
   return size * count;
+}
+
+int on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->stop_reason) t->stop_reason = t->callbacks->should_stop();
+  return t->stop_reason ? 1 : 0;
 }
 
 }  // namespace
@@ -114,6 +121,11 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   api->easy_setopt(c, CURLOPT_HEADERDATA, &t);
   api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (callbacks.should_stop) {
+    api->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_transfer_info);
+    api->easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    api->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
 
   const CURLcode code = api->easy_perform(c);
   if (t.stop_reason) return make_error(*t.stop_reason);

@@ -41,6 +41,8 @@ struct HttpsCallbacks {
   // Returning an error text stops the transfer with that text.
   std::function<std::optional<std::string>(const HttpsResponseHead&)> on_head;
   std::function<void(std::span<const std::uint8_t>)> on_chunk;
+  // Asked while the transfer waits and after each chunk; a text stops it with that text.
+  std::function<std::optional<std::string>()> should_stop;
 };
 
 // Why a request failed, for callers whose messages tell a lost connection apart. Setup: the

@@ -42,9 +42,9 @@ struct Outcome {
 };
 
 Outcome transcribe(const std::vector<float>& samples, StandInEngine& engine, bool cancelled = false) {
-  auto job = std::make_shared<SpeechJobState>();
-  job->cancelled = cancelled;
-  std::weak_ptr<SpeechJobState> watch = job;
+  auto job = make_speech_job_control();
+  job->cancel = cancelled;
+  std::weak_ptr<SpeechJobControl> watch = job;
   const std::vector<std::uint8_t> model = {1, 2, 3};
   auto result = transcribe_voice_note(samples, model, "en", "Ada, Brann", std::move(job), engine);
   return Outcome{std::move(result), watch.expired()};
@@ -85,7 +85,7 @@ TEST(VoiceNoteTranscription, RecordingsOutsideTheLimitsNeverReachTheEngine) {
 TEST(VoiceNoteTranscription, AnHourOfSamplesIsTheLongestRecording) {
   // One allocation serves both lengths: the hour, and the hour and one sample.
   std::vector<float> samples(57'600'001, 0.25f);
-  auto job = std::make_shared<SpeechJobState>();
+  auto job = make_speech_job_control();
   StandInEngine engine;
   const std::vector<std::uint8_t> model;
   auto hour =

@@ -2,6 +2,7 @@
 // per term whatever its case and surrounding spaces, and a damaged file never replaced.
 #include <gtest/gtest.h>
 
+#include "src/persistence/narration/pronunciation_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
 
 namespace sorvel::narration_testing {
@@ -62,6 +63,11 @@ TEST_F(PronunciationTest, BlankTextsAndDamagedFilesAreRefusedWithoutTouchingTheF
   EXPECT_EQ(read_text(file()), R"({"entries":[]})");
   // The narration scripts need the list too, and say so.
   EXPECT_EQ(refused("narration_scripts", with_book()).rfind("JSON error: ", 0), 0u);
+}
+
+TEST(PronunciationFileText, KeysInOrderAndAnEmptyListStillWritten) {
+  EXPECT_EQ(persistence::serialize_pronunciation_file(model::PronunciationFile{}),
+            "{\n  \"version\": 1,\n  \"entries\": []\n}");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   ASSERT_TRUE(made.ok());
   const std::string folder = (*made)[0].folder;
   const fs::path destination = root() / "restored/deep/Night copy.bookproj";
-  auto restored = restore_backup_copy(target_, folder, destination);
+  auto restored = restore_backup_entry(target_, folder, destination);
   ASSERT_TRUE(restored.ok()) << restored.error_text();
   EXPECT_EQ(read_text(destination / "book.json"), read_text(project_ / "book.json"));
   EXPECT_FALSE(fs::exists(destination / std::string(kBackupMarkerFile)));  // a book, not a backup
@@ -160,15 +160,24 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
       {folder, destination, "Invalid manifest: There is already something at "},
       {"..", root() / "x", "Invalid manifest: That backup name is not valid."},
       {"a/b", root() / "x", "Invalid manifest: That backup name is not valid."},
+      {"a\\b", root() / "x", "Invalid manifest: That backup name is not valid."},
+      {".", root() / "x", "Invalid manifest: That backup name is not valid."},
+      {"", root() / "x", "Invalid manifest: That backup name is not valid."},
+      {folder, root() / "empty", "Invalid manifest: There is already something at "},
+      {folder, root() / "into/inner", "Invalid manifest: Choose a restore location outside the dated backup."},
       {"gone", root() / "x", "Project not found: That backup is no longer in the folder."},
       {folder, target_ / folder / "inner",
        "Invalid manifest: Choose a restore location outside the dated backup."},
   };
+  fs::create_directory(root() / "empty");
+  fs::create_directory_symlink(target_ / folder, root() / "into");
   for (const auto& c : refused) {
-    auto r = restore_backup_copy(target_, c.folder, c.destination);
+    auto r = restore_backup_entry(target_, c.folder, c.destination);
     ASSERT_FALSE(r.ok()) << c.folder;
     EXPECT_EQ(r.error_text().substr(0, c.text.size()), c.text);
   }
+  // Beside the backup folder is outside the dated backup.
+  EXPECT_TRUE(restore_backup_entry(target_, folder, target_.parent_path() / "Beside.bookproj").ok());
 }
 
 // A backup killed at every step of its copy and its pruning: every listed backup is whole, and

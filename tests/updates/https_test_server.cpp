@@ -60,6 +60,11 @@ void HttpsTestServer::route(const std::string& target, Route route) {
   routes_[target] = std::move(route);
 }
 
+void HttpsTestServer::respond(std::function<Route(const Request&)> responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
 std::string HttpsTestServer::url(const std::string& target) const {
   return "https://127.0.0.1:" + std::to_string(port_) + target;
 }
@@ -94,14 +99,22 @@ void HttpsTestServer::serve() {
         requests_.push_back(seen);
         if (auto it = routes_.find(seen.target); it != routes_.end()) route = it->second;
       }
+      std::function<Route(const Request&)> responder;
+      {
+        std::lock_guard lock(mutex_);
+        responder = responder_;
+      }
+      if (responder) route = responder(seen);
+      if (route.before_head) route.before_head();
       std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " +
                          std::string(http::obsolete_reason(static_cast<http::status>(route.status))) +
                          "\r\nConnection: close\r\n";
       if (route.content_length) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
-      head += "\r\n";
+      head += route.extra_headers + "\r\n";
       asio::write(stream, asio::buffer(head));
-      for (size_t offset = 0; offset < route.body.size(); offset += route.chunk_size) {
-        const size_t n = std::min(route.chunk_size, route.body.size() - offset);
+      const size_t body_size = std::min(route.body.size(), route.send_bytes.value_or(route.body.size()));
+      for (size_t offset = 0; offset < body_size; offset += route.chunk_size) {
+        const size_t n = std::min(route.chunk_size, body_size - offset);
         asio::write(stream, asio::buffer(route.body.data() + offset, n));
       }
       stream.shutdown(ec);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,9 @@ class HttpsTestServer {
     std::string body;
     bool content_length = true;      // false: no Content-Length, the body ends with the connection
     std::size_t chunk_size = 16384;  // written in pieces of this size
+    std::string extra_headers = {};  // whole header lines, each ending in CRLF
+    std::optional<std::size_t> send_bytes = {};  // the connection closes after this much of the body
+    std::function<void()> before_head = {};   // runs before the answer is written (a silent server)
   };
   struct Request {
     std::string target;
@@ -31,6 +36,8 @@ class HttpsTestServer {
   ~HttpsTestServer();
 
   void route(const std::string& target, Route route);
+  // Answers every request by this function in place of the fixed routes.
+  void respond(std::function<Route(const Request&)> responder);
   std::string url(const std::string& target) const;
   const std::filesystem::path& certificate_file() const { return certificate_; }
   std::vector<Request> requests() const;
@@ -43,6 +50,7 @@ class HttpsTestServer {
   unsigned short port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Route> routes_;
+  std::function<Route(const Request&)> responder_;
   std::vector<Request> requests_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

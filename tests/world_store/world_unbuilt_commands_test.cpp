@@ -1,5 +1,5 @@
-// The commands of the portable World export and import wait for their store: until then each answers as the
-// dispatcher answers any command not built, whatever it is sent and whether or not an editing session runs.
+// A command whose feature is not built answers as the dispatcher answers any such command,
+// whatever it is sent and whether or not an editing session runs.
 #include <gtest/gtest.h>
 
 #include "tests/world_store/world_command_fixture.hpp"
@@ -8,13 +8,10 @@ namespace sorvel::commands::testing {
 namespace {
 
 constexpr const char* kWaiting[] = {
-    "world_prepare_portable_export",
-    "world_export_portable",
-    "world_prepare_portable_import",
-    "world_import_portable",
+    "font_export_plan",
 };
 
-TEST_F(WorldCommandTest, TheMultiFileWorldOperationsAnswerAsCommandsNotYetBuilt) {
+TEST_F(WorldCommandTest, CommandsNotYetBuiltAnswerSo) {
   const std::string sent[] = {"{}", R"({"worldFile":"/nowhere/world.json","request":{"sourceId":1}})"};
   for (bool live : {false, true}) {
     collab().live_session_open = live;

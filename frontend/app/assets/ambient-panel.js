@@ -45,6 +45,37 @@ const kindWords = { preset: "Built-in soundscape", bundled: "Sorvel music", own:
 // One player for the whole window: the sound goes on while the author writes with the panel
 // closed. The back end streams one sound at a time, at a loopback address made for each request.
 const player = { audio: null, request: null, id: "", name: "" };
+// The author's volume, mute and repeat choice, kept across restarts (ambient-playback.json).
+let preferences = null;
+
+const kRepeatWords = [["off", "Play once"], ["one", "Repeat this sound"], ["all", "Repeat all"]];
+
+function applyPreferences() {
+  if (!player.audio || !preferences) return;
+  player.audio.volume = preferences.volume;
+  player.audio.muted = preferences.muted;
+  player.audio.loop = preferences.repeatMode !== "off";
+}
+
+// Saves over the revision last seen; when another view saved first, its record is read and the
+// change saved over it once more.
+async function savePreferences(invoke, change) {
+  for (let attempt = 0; attempt < 2; attempt++) {
+    if (!preferences) preferences = await invoke("ambient_preferences_load", {}).catch(() => null);
+    if (!preferences) return false;
+    const next = { ...preferences, ...change };
+    try {
+      preferences = await invoke("ambient_preferences_save",
+        { revision: preferences.revision, volume: next.volume, muted: next.muted, repeatMode: next.repeatMode });
+      applyPreferences();
+      return true;
+    } catch (e) {
+      if (errorText(e) !== "ambient:stale") return false;
+      preferences = null;
+    }
+  }
+  return false;
+}
 
 function newRequestId() {
   if (globalThis.crypto?.randomUUID) return crypto.randomUUID();
@@ -180,10 +211,29 @@ export async function mount(container, context) {
     if (await change(body, "Checking the file…", "The file is in the library.")) path.value = "";
   }
 
-  // Play, pause and volume of the chosen sound.
+  // Play, pause, volume, mute and repeat of the chosen sound; the last three are kept.
+  preferences ??= await invoke("ambient_preferences_load", {}).catch(() => null);
   const volume = el("input", { type: "range", id: "ambient-volume", min: "0", max: "100", step: "5",
-    value: String(Math.round((player.audio?.volume ?? 0.6) * 100)), "aria-label": "Volume",
-    oninput: () => { if (player.audio) player.audio.volume = Number(volume.value) / 100; } });
+    value: String(Math.round((preferences?.volume ?? 0.15) * 100)), "aria-label": "Volume",
+    oninput: () => { if (player.audio) player.audio.volume = Number(volume.value) / 100; },
+    onchange: async () => {
+      if (!await savePreferences(invoke, { volume: Number(volume.value) / 100 })) say("The volume could not be kept for next time.", "bad");
+    } });
+  const muted = el("input", { type: "checkbox", id: "ambient-muted", checked: Boolean(preferences?.muted),
+    onchange: async () => {
+      if (!await savePreferences(invoke, { muted: muted.checked })) say("The mute switch could not be kept for next time.", "bad");
+    } });
+  const repeat = el("select", { id: "ambient-repeat", "aria-label": "Repeat",
+    onchange: async () => {
+      if (!await savePreferences(invoke, { repeatMode: repeat.value })) say("The repeat choice could not be kept for next time.", "bad");
+    } }, ...kRepeatWords.map(([mode, words]) => el("option", { value: mode }, words)));
+  repeat.value = preferences?.repeatMode ?? "off";
+  // What the controls show, for the window's tests.
+  const showChoices = () => {
+    document.body.dataset.ambientChoices = `${volume.value} ${muted.checked ? "muted" : "sounding"} ${repeat.value}`;
+  };
+  for (const control of [volume, muted, repeat]) control.addEventListener("change", showChoices);
+  showChoices();
   const playButton = el("button", { type: "button", id: "ambient-play", onclick: () => play() }, "Play");
   const pauseButton = el("button", { type: "button", id: "ambient-pause", onclick: () => pause() }, "Pause");
   const stopButton = el("button", { type: "button", id: "ambient-stop", onclick: () => { stopPlaying(invoke); showPlayer(); say("The sound is stopped.", "ok"); } }, "Stop");
@@ -214,8 +264,9 @@ export async function mount(container, context) {
     if (!url) return showPlayer();
     if (player.request && player.request !== request) invoke("ambient_source_release", { request: player.request }).catch(() => {});
     player.audio ??= new Audio();
-    player.audio.loop = true;
+    player.audio.loop = repeat.value !== "off";
     player.audio.volume = Number(volume.value) / 100;
+    player.audio.muted = muted.checked;
     player.audio.onplaying = player.audio.onpause = showPlayer;
     player.request = request;
     player.id = source.id;
@@ -246,7 +297,7 @@ export async function mount(container, context) {
   }
   container.append(...heading,
     el("div", { class: "ambient-actions ambient-player" }, playButton, pauseButton, stopButton,
-      el("label", {}, "Volume ", volume), playerState),
+      el("label", {}, "Volume ", volume), el("label", {}, muted, " Mute"), repeat, playerState),
     list,
     el("h3", {}, "Add"),
     el("div", { class: "ambient-add" }, el("label", {}, "Soundscape ", presetChoice), addPreset),

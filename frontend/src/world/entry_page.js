@@ -11,6 +11,7 @@ import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
 import { canonicalMediaLink, closeMediaPlayer, isSupportedMediaLink, mediaService, openWithProvider, playMediaLink,
   playerOpen } from "./media_links.js";
+import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
@@ -63,7 +64,7 @@ export function entryPage(entry, context) {
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
-      memosSection(entry), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
+      memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }
 
@@ -326,13 +327,15 @@ function linksSection(entry, context, edit) {
 
 const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 
-function memosSection(entry) {
+function memosSection(entry, context, edit) {
   const memos = entry.voiceMemos ?? [];
-  return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m) => el("li", {},
+  return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m, i) => el("li", {},
     el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
     m.note ? el("p", {}, m.note) : null,
-    (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null)))
-    : el("p", { class: "hint" }, "No voice memos."));
+    (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null,
+    memoTranscriber(m, entry, context, edit, i))))
+    : el("p", { class: "hint" }, "No voice memos."),
+  el("details", { class: "local-speech-setup" }, el("summary", {}, "Transcription on this computer"), localSpeechPanel(context)));
 }
 
 // The entry's 3-D model: a GLB, OBJ, STL, PLY or model ZIP chosen by the author, stored beside the

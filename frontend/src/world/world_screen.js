@@ -12,6 +12,7 @@ import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
 import { mountBible } from "./bible.js";
 import { mountMarkdown } from "./markdown_io.js";
+import { mountPortable } from "./portable_copy.js";
 import { identitiesClash } from "./identity_audit.js";
 import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
@@ -33,6 +34,7 @@ export const kSections = [
   { name: "Checks", mount: mountChecks },
   { name: "Reader export", mount: mountReaderExport },
   { name: "Import and export", mount: mountMarkdown },
+  { name: "Portable copy", mount: mountPortable },
 ];
 
 export class WorldScreen {

@@ -1,7 +1,6 @@
 // Synchronous arms whose work belongs to a feature that is not built yet. Each reads its
 // arguments and applies the limits the arm itself owns, so the argument contract holds
 // now; then it answers as the desktop does while that feature has nothing running:
-//   - the speech-job commands: no job exists, so the id is never the current one;
 //   - the World Markdown commands: the live-session guard, then not available (the review and
 //     the history read their arguments in the World commands, src/commands/world/).
 // The feature that lands re-registers its commands in its own module.
@@ -18,23 +17,6 @@
 
 namespace sorvel::commands {
 
-namespace {
-
-app::Answer world_speech_job_cancel(app::Call& call) {
-  (void)call.arg<std::string>("id");
-  return make_error("This speech task is no longer active.");
-}
-
-app::Answer world_speech_job_state(app::Call& call) {
-  (void)call.arg<std::string>("id");
-  return make_error("This speech task is no longer active.");
-}
-
-}  // namespace
-
-void register_feature_arms(app::AppContext& app) {
-  app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
-  app::register_command(app, "world_speech_job_state", world_speech_job_state);
-}
+void register_feature_arms(app::AppContext& app) { (void)app; }
 
 }  // namespace sorvel::commands

@@ -171,7 +171,7 @@ app::Answer backup_restore_copy(app::Call& call) {
   fs::path destination = path_arg(call, "destination");
   auto name = call.arg<std::string>("name");
   auto restored = on_pool<model::ProjectManifest>(call, [=]() -> Result<model::ProjectManifest> {
-    if (auto copied = text_of(p::restore_backup_copy(target, folder, destination)); !copied)
+    if (auto copied = text_of(p::restore_backup_entry(target, folder, destination)); !copied)
       return std::move(copied).take_error();
     auto manifest = p::resolve_project_files_locked(destination);
     if (!manifest) return make_error(manifest.error_text());

@@ -9,6 +9,7 @@
 #include "src/persistence/ambient/ambient_changes.hpp"
 #include "src/persistence/ambient/ambient_library.hpp"
 #include "src/persistence/ambient/ambient_playback_open.hpp"
+#include "src/persistence/ambient/ambient_preferences.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -45,6 +46,30 @@ app::Answer ambient_library_change(app::Call& call) {
       persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
   if (!view) return std::move(view).take_error();
   return app::record_answer(*view);
+}
+
+app::Answer ambient_preferences_load(app::Call& call) {
+  auto data = platform::application_data_folder();
+  if (!data) return make_error("ambient:read");
+  auto preferences = call.app().runtime().run_blocking<model::AmbientPreferences>(
+      [&] { return persistence::read_ambient_preferences(*data); });
+  if (!preferences)
+    return make_error(preferences.error().rfind("ambient:", 0) == 0 ? preferences.error() : "ambient:read");
+  return app::record_answer(*preferences);
+}
+
+app::Answer ambient_preferences_save(app::Call& call) {
+  auto revision = call.arg<std::uint64_t>("revision");
+  auto volume = call.arg<double>("volume");
+  auto muted = call.arg<bool>("muted");
+  auto repeat_mode = call.optional_arg<model::AmbientRepeatMode>("repeatMode");
+  auto data = platform::application_data_folder();
+  if (!data) return make_error("ambient:write");
+  auto preferences = call.app().runtime().run_blocking<model::AmbientPreferences>(
+      [&] { return persistence::save_ambient_preferences(*data, revision, volume, muted, repeat_mode); });
+  if (!preferences)
+    return make_error(preferences.error().rfind("ambient:", 0) == 0 ? preferences.error() : "ambient:write");
+  return app::record_answer(*preferences);
 }
 
 // The content type a library source is served as, from its file's extension in any letter case.
@@ -134,6 +159,8 @@ void register_ambient_commands(app::AppContext& app) {
   app::register_command(app, "ambient_source_url", ambient_source_url);
   app::register_command(app, "focus_desk_music_url", focus_desk_music_url);
   app::register_command(app, "ambient_source_release", ambient_source_release);
+  app::register_command(app, "ambient_preferences_load", ambient_preferences_load);
+  app::register_command(app, "ambient_preferences_save", ambient_preferences_save);
 }
 
 }  // namespace sorvel::commands

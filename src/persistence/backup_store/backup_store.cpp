@@ -340,9 +340,13 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
   return list_backups(*canonical_target, book_name);
 }
 
-ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::string_view folder) {
+ProjectStatus copy_backup_into_place(const fs::path& backup, const fs::path& destination) {
+  return copy_to_new_folder(backup, destination, true, std::string());
+}
+
+ProjectResult<fs::path> resolve_backup_entry(const fs::path& target, std::string_view folder) {
   const std::string name(folder);
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
       name.find('\0') != std::string::npos || !json::is_valid_utf8(name))
     return ProjectError::invalid_manifest("That backup name is not valid.");
   const fs::path path = target / name;
@@ -352,9 +356,9 @@ ProjectResult<fs::path> resolve_backup_folder(const fs::path& target, std::strin
   return path;
 }
 
-ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_view folder,
+ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string_view folder,
                                             const fs::path& destination) {
-  auto backup = resolve_backup_folder(target, folder);
+  auto backup = resolve_backup_entry(target, folder);
   if (!backup) return backup.error();
   if (auto there = link_metadata(destination); !there || there->has_value())
     return ProjectError::invalid_manifest("There is already something at " + shown(destination) +
@@ -379,13 +383,12 @@ ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_
     at = *up;
   }
   if (auto made = make_folders(*parent); !made) return ProjectError::io(made.error());
-  if (auto copied = copy_to_new_folder(*canonical_backup, destination, true, std::string()); !copied)
-    return copied.error();
+  if (auto copied = copy_backup_into_place(*canonical_backup, destination); !copied) return copied.error();
   return destination;
 }
 
 ProjectResult<model::Book> read_backup_book(const fs::path& target, std::string_view folder) {
-  auto backup = resolve_backup_folder(target, folder);
+  auto backup = resolve_backup_entry(target, folder);
   if (!backup) return backup.error();
   auto loaded = load_project(*backup);
   if (!loaded) return loaded.error();

@@ -62,9 +62,14 @@ ProjectResult<model::PronunciationFile> load_pronunciations(const fs::path& proj
   return std::move(file).value();
 }
 
+std::string serialize_pronunciation_file(const model::PronunciationFile& file) {
+  return json::write_pretty(file);
+}
+
 ProjectStatus save_pronunciations(const fs::path& project, const model::PronunciationFile& file) {
   if (auto folder = require_folder(project); !folder) return folder;
-  if (auto written = write_file_atomically(project / kPronunciationsFileName, json::write_pretty(file));
+  if (auto written =
+          write_file_atomically(project / kPronunciationsFileName, serialize_pronunciation_file(file));
       !written)
     return ProjectError::io(written.error());
   return project_ok();

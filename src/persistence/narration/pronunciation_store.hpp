@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "model/book/pronunciations.hpp"
 #include "src/persistence/projects/project_error.hpp"
@@ -13,6 +14,8 @@ inline constexpr const char* kPronunciationsFileName = "pronunciations.json";
 
 // No file gives the empty list with version 1.
 ProjectResult<model::PronunciationFile> load_pronunciations(const std::filesystem::path& project);
+// The file's text: pretty JSON, `version` then `entries`, both always written.
+std::string serialize_pronunciation_file(const model::PronunciationFile& file);
 ProjectStatus save_pronunciations(const std::filesystem::path& project, const model::PronunciationFile& file);
 
 // Replaces every entry of the same term (trimmed, lower-cased) by the new one and sorts the list;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -60,6 +61,77 @@ TEST_F(DeskTest, AnUnreadableDeskReadsAsTheDefaultAndIsReplacedByTheNextSave) {
   EXPECT_EQ(replaced->version, 1u);
   EXPECT_TRUE(json::read_text<model::Desk>(testing::read_text(book / kDeskFileName)));
   EXPECT_EQ(json::read_text<model::Desk>("[]").value(), default_desk());
+}
+
+// A desk as the file holds it and as the `desk` argument arrives (parsed): both read alike. An
+// empty `error` means the desk reads; otherwise the message must contain it (`value_error`, when
+// given, for the parsed argument: a too long array is "trailing characters" in text).
+TEST(DeskRecord, ThePartsReadAsTheFrontEndSendsThem) {
+  const struct {
+    const char* text;
+    const char* error;
+    const char* value_error = nullptr;
+  } cases[] = {
+      {R"({"caret":{"nodeId":"n","offset":4294967295}})", ""},
+      {R"({"caret":{"nodeId":"n","offset":4294967296}})", "invalid value"},
+      {R"({"caret":{"nodeId":"n","offset":-1}})", "invalid value"},
+      {R"({"caret":{"offset":1}})", "missing field `nodeId`"},
+      {R"({"caret":["n",3]})", ""},
+      {R"({"caret":["n"]})", "struct Caret with 2 elements"},
+      {R"({"caret":["n",3,4]})", "trailing characters", "fewer elements in array"},
+      {R"({"caret":"n"})", "invalid type"},
+      {R"({"chapterPlaces":{"a":[],"b":[null,12],"c":[["n",1],2.5,null]}})", ""},
+      {R"({"chapterPlaces":{"a":{"scrollTop":null}}})", "invalid type"},
+      {R"({"chapterPlaces":{"a":[null,1,null,4]}})", "trailing characters", "fewer elements in array"},
+      {R"({"chapterPlaces":{"a":"x"}})", "invalid type"},
+      {R"({"chapterPlaces":{"a":{"caret":5}}})", "invalid type"},
+      {R"({"chapterPlaces":{"a":{"storybookTheme":5}}})", "invalid type"},
+      {R"({"chapterPlaces":null})", "invalid type"},
+      {R"({"focusDesk":[0,255,"rain"]})", ""},
+      {R"({"focusDesk":[0,255]})", "struct FocusDesk with 3 elements"},
+      {R"({"focusDesk":[0,255,"rain",1]})", "trailing characters", "fewer elements in array"},
+      {R"({"focusDesk":[256,0,"rain"]})", "invalid value"},
+      {R"({"previewZoom":1000000,"styleComparison":["a","b"],"activeSectionId":null})", ""},
+      {R"({"version":null})", "invalid type"},
+      {R"({"startClean":null})", "invalid type"},
+      {R"({"startClean":1})", "invalid type"},
+      {R"([1,null,["n",2],{},[1,2,"a"],null,{"leftOpen":true,"rightOpen":false,"leftWidth":1,"rightWidth":2},)"
+       R"(null,null,null,0.5,null,null,null,true])",
+       ""},
+      {R"([0,null,null,{},null,null,{"leftOpen":true,"rightOpen":true,"leftWidth":1,"rightWidth":2},null,null,)"
+       R"(null,null,null,null,null,false,1])",
+       "trailing characters", "fewer elements in array"},
+      {R"([0,null,null,null])", "invalid type"},
+      {R"("desk")", "struct Desk"},
+  };
+  for (const auto& c : cases) {
+    auto from_text = json::read_text<model::Desk>(c.text);
+    auto parsed = json::parse(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    auto from_value = json::read_record<model::Desk>(*parsed);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(from_text) << c.text << ": " << from_text.error();
+      EXPECT_TRUE(from_value) << c.text << ": " << from_value.error();
+      if (from_text && from_value) EXPECT_EQ(*from_text, *from_value) << c.text;
+      continue;
+    }
+    ASSERT_FALSE(from_text) << c.text;
+    ASSERT_FALSE(from_value) << c.text;
+    EXPECT_NE(from_text.error().find(c.error), std::string::npos) << c.text << ": " << from_text.error();
+    const char* wanted = c.value_error ? c.value_error : c.error;
+    EXPECT_NE(from_value.error().find(wanted), std::string::npos) << c.text << ": " << from_value.error();
+  }
+
+  auto places =
+      json::read_text<model::Desk>(R"({"chapterPlaces":{"a":[null,1],"a":[null,2]},"previewZoom":-3})");
+  ASSERT_TRUE(places) << places.error();
+  EXPECT_EQ(places->chapter_places.at("a").scroll_top, 2);
+  EXPECT_EQ(places->preview_zoom, -3);
+  auto positional = json::read_text<model::Desk>(R"([1,null,["n",2],{},[1,2,"a"]])");
+  ASSERT_TRUE(positional) << positional.error();
+  EXPECT_EQ(positional->focus_desk->ambience, "a");
+  EXPECT_EQ(positional->panels, model::default_desk_panels());
+  EXPECT_FALSE(json::read_text<model::Desk>(R"({"caret":null,"caret":null})"));
 }
 
 TEST_F(DeskTest, AMissingFolderIsReportedOnSaveOnly) {

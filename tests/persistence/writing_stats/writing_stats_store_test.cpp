@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "src/persistence/writing_stats/writing_stats_rules.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -104,6 +105,84 @@ TEST(WritingStatsRecords, ProjectsAreWrittenInKeyOrderAndTheLaterOfARepeatedKeyH
             R"("keptBy":"","source":"live"})");
 }
 
+// Each case is read twice: from the file's text and from a parsed command argument. An empty
+// `error` means the text reads; otherwise the message must contain it (`value_error`, when given,
+// for the parsed argument: a too long array is "trailing characters" in text).
+template <class T>
+void expect_reads(const char* text, const std::string& error, const char* value_error = nullptr) {
+  auto from_text = json::read_text<T>(text);
+  auto parsed = json::parse(text);
+  ASSERT_TRUE(parsed) << text;
+  auto from_value = json::read_record<T>(*parsed);
+  if (error.empty()) {
+    EXPECT_TRUE(from_text) << text << ": " << from_text.error();
+    EXPECT_TRUE(from_value) << text << ": " << from_value.error();
+    if (from_text && from_value) EXPECT_EQ(*from_text, *from_value) << text;
+  } else {
+    ASSERT_FALSE(from_text) << text;
+    ASSERT_FALSE(from_value) << text;
+    EXPECT_NE(from_text.error().find(error), std::string::npos) << text << ": " << from_text.error();
+    const std::string wanted = value_error ? value_error : error;
+    EXPECT_NE(from_value.error().find(wanted), std::string::npos) << text << ": " << from_value.error();
+  }
+}
+
+TEST(WritingStatsRecords, ChallengesMilestonesAndTotalsReadByTheirRules) {
+  const struct {
+    const char* text;
+    const char* error;
+    const char* value_error = nullptr;
+  } challenges[] = {
+      {R"({"id":"a","name":"n","start":"s","end":"e","targetWords":-5,"extra":1})", ""},
+      {R"(["a","n","s","e",9223372036854775807])", ""},
+      {R"({"id":"a","name":"n","start":"s","targetWords":1})", "missing field `end`"},
+      {R"({"targetWords":1})", "missing field `id`"},
+      {R"(["a","n","s","e"])", "struct Challenge with 5 elements"},
+      {R"(["a","n","s","e",1,2])", "trailing characters", "fewer elements in array"},
+      {R"({"id":"a","name":"n","start":"s","end":"e","targetWords":2.5})", "invalid"},
+      {R"({"id":null,"name":"n","start":"s","end":"e","targetWords":1})", "invalid type"},
+  };
+  for (const auto& c : challenges) expect_reads<model::Challenge>(c.text, c.error, c.value_error);
+
+  const struct {
+    const char* text;
+    const char* error;
+    const char* value_error = nullptr;
+  } milestones[] = {
+      {R"({"id":"a","reachedOn":"d"})", ""},
+      {R"(["a","d"])", ""},
+      {R"(["a","d",true])", ""},
+      {R"(["a","d",false,null,"l"])", ""},
+      {R"(["a"])", "struct MilestoneRecord with 5 elements"},
+      {R"(["a","d",false,null,null,1])", "trailing characters", "fewer elements in array"},
+      {R"({"reachedOn":"d"})", "missing field `id`"},
+      {R"({"id":"a"})", "missing field `reachedOn`"},
+      {R"({"id":"a","reachedOn":"d","quiet":"yes"})", "invalid type"},
+      {R"({"id":"a","reachedOn":"d","seenOn":3})", "invalid type"},
+  };
+  for (const auto& c : milestones) expect_reads<model::MilestoneRecord>(c.text, c.error, c.value_error);
+  auto bare = json::read_text<model::MilestoneRecord>(R"({"id":"a","reachedOn":"d"})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(*bare, (model::MilestoneRecord{"a", "d", false, std::nullopt, std::nullopt}));
+
+  const struct {
+    const char* text;
+    const char* error;
+    const char* value_error = nullptr;
+  } totals[] = {
+      {R"({"wordsAdded":1,"activeMinutes":4294967296,"sessions":0,"daysKept":0})", ""},
+      {R"({"wordsAdded":1,"activeMinutes":0,"sessions":0})", "missing field `daysKept`"},
+      {R"({"wordsAdded":-1,"activeMinutes":0,"sessions":0,"daysKept":0})", "invalid"},
+      {R"([1,2,3,4])", "StatsTotals with 5 elements"},
+      {R"([1])", "StatsTotals with 5 elements"},
+  };
+  for (const auto& c : totals) expect_reads<model::StatsTotals>(c.text, c.error, c.value_error);
+  auto sums =
+      json::read_text<model::StatsTotals>(R"({"wordsAdded":1,"activeMinutes":0,"sessions":0,"daysKept":0})");
+  ASSERT_TRUE(sums);
+  EXPECT_EQ(sums->words_removed, 0u);
+}
+
 TEST(WritingStatsRules, DeltasSettingsAndChallengesFollowTheirRules) {
   model::WritingDay day = new_writing_day("2024-01-05");
   day.words_added = UINT64_MAX;
@@ -147,6 +226,27 @@ TEST(WritingStatsRules, DeltasSettingsAndChallengesFollowTheirRules) {
   const auto milestones = normalize_milestones({long_key, too_long, underscore});
   ASSERT_EQ(milestones.size(), 1u);
   EXPECT_FALSE(milestones[0].seen_on);
+}
+
+TEST(WritingStatsRules, AFullMilestoneListTakesNoNewKeyButStillFillsSeenOn) {
+  WritingStatsFile file = default_writing_stats_file();
+  for (int i = 0; i < 500; ++i)
+    file.milestones.push_back({"m" + std::to_string(i), "2024-01-01", false, std::nullopt, std::nullopt});
+  const model::MilestoneRecord known{"m7", "2030-05-05", true, std::string("2024-02-02"), std::string("new")};
+  const model::MilestoneRecord fresh{"fresh", "2024-01-01", false, std::nullopt, std::nullopt};
+  const model::MilestoneRecord word_date{"words", "soon", false, std::nullopt, std::nullopt};
+  merge_milestones(file, {fresh, known, word_date}, std::string("not a day"));
+  ASSERT_EQ(file.milestones.size(), 500u);
+  EXPECT_EQ(file.milestones[7],
+            (model::MilestoneRecord{"m7", "2024-01-01", false, std::string("2024-02-02"), std::nullopt}));
+  EXPECT_FALSE(file.milestones_seeded_on);
+
+  file.milestones.resize(10);
+  merge_milestones(file, {fresh, word_date}, std::string("2024-03-01"));
+  merge_milestones(file, {}, std::string("2024-04-01"));
+  EXPECT_EQ(file.milestones.size(), 11u);
+  EXPECT_EQ(file.milestones.back().id, "fresh");
+  EXPECT_EQ(file.milestones_seeded_on, "2024-03-01");
 }
 
 TEST(WritingStatsRules, RaisingTheMinimumJudgesPastDaysAgainButRepairsStay) {

@@ -92,16 +92,15 @@ Result<std::vector<std::vector<std::string>>> parse_csv_records(std::string_view
   return records;
 }
 
-Result<VaultNotes> map_notion_export(const std::filesystem::path& root) {
-  auto listing = read_import_source_folder(root, notion_source_profile());
-  if (!listing) return std::move(listing).take_error();
+Result<VaultNotes> notion_notes_from_files(const std::map<std::string, std::string>& listed,
+                                           std::vector<std::string> excluded) {
   std::map<std::string, std::string> files;
   std::set<std::string> page_names;  // "<folder>/<page name>" of every page
-  for (const auto& [path, bytes] : listing->files) {
+  for (const auto& [path, bytes] : listed) {
     if (!path.ends_with(".csv")) files.emplace(path, bytes);
     if (path.ends_with(".md")) page_names.insert(parent_of(path) + "/" + without_notion_id(stem_of(path)));
   }
-  for (const auto& [path, bytes] : listing->files) {
+  for (const auto& [path, bytes] : listed) {
     if (!path.ends_with(".csv")) continue;
     if (!json::is_valid_utf8(bytes)) return make_error("A Notion database is not UTF-8 text: " + path);
     auto records = parse_csv_records(bytes);
@@ -125,7 +124,13 @@ Result<VaultNotes> map_notion_export(const std::filesystem::path& root) {
       page_names.insert(folder + "/" + name);
     }
   }
-  return vault_notes_from_files(files, std::move(listing->excluded));
+  return vault_notes_from_files(files, std::move(excluded));
+}
+
+Result<VaultNotes> map_notion_export(const std::filesystem::path& root) {
+  auto listing = read_import_source_folder(root, notion_source_profile());
+  if (!listing) return std::move(listing).take_error();
+  return notion_notes_from_files(listing->files, std::move(listing->excluded));
 }
 
 }  // namespace sorvel::persistence

@@ -19,6 +19,10 @@ Result<std::vector<std::vector<std::string>>> parse_csv_records(std::string_view
 // A Notion file name without the 32-letter page id Notion appends ("Harbor 0f3a…" -> "Harbor").
 std::string without_notion_id(std::string_view stem);
 
+// From files already read (relative path -> bytes): pages kept, databases turned into notes.
+Result<VaultNotes> notion_notes_from_files(const std::map<std::string, std::string>& files,
+                                           std::vector<std::string> excluded);
+
 Result<VaultNotes> map_notion_export(const std::filesystem::path& root);
 
 }  // namespace sorvel::persistence

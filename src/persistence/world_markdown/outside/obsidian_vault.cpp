@@ -179,7 +179,10 @@ Result<VaultNotes> vault_notes_from_files(const std::map<std::string, std::strin
     }
   }
   static const std::set<std::string> kPictures = {"png", "jpg", "jpeg", "gif", "webp", "svg"};
-  for (const auto& [path, bytes] : files) {
+  for (const auto& file : files) {
+    // Named, not bound: the link resolver below captures the path.
+    const std::string& path = file.first;
+    const std::string& bytes = file.second;
     if (is_note(path)) {
       if (!json::is_valid_utf8(bytes)) return make_error("A vault note is not UTF-8 text: " + path);
       ++notes.report.notes;

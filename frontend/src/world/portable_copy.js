@@ -1,0 +1,132 @@
+// The World as a portable folder: "Export a portable copy" (the whole World, its pictures and other
+// media, and a readable Markdown view, written into a new folder of the book's exports) and
+// "Import a portable copy" (a folder written that way replaces this World whole, after a review in
+// words). Both review first and write only when the author says so.
+import { el } from "./dom.js";
+import { errorText } from "./session.js";
+
+const count = (n, one, many) => (n === 1 ? `one ${one}` : `${n.toLocaleString()} ${many}`);
+const size = (bytes) => bytes < 1024 ? count(bytes, "byte", "bytes")
+  : bytes < 1048576 ? `${(bytes / 1024).toFixed(1)} KB` : `${(bytes / 1048576).toFixed(1)} MB`;
+const kReasons = {
+  external: "is a web address and stays a link",
+  path: "is not a plain file name and cannot travel with the World",
+  format: "is not a picture this program shows",
+};
+const mark = (state) => { document.body.dataset.worldPortable = state; };
+
+function mediaNotes(review) {
+  const notes = [];
+  if (review.missingMedia.length)
+    notes.push(el("p", {}, `${review.missingMedia.length === 1 ? "One picture or recording the World names has"
+      : `${review.missingMedia.length} pictures or recordings the World names have`} no file and will be missing: `,
+      review.missingMedia.join(", "), "."));
+  if (review.mediaWarnings.length)
+    notes.push(el("ul", { class: "issues" }, ...review.mediaWarnings.map((w) =>
+      el("li", {}, `“${w.reference || "(an empty picture address)"}” ${kReasons[w.reason] ?? "cannot travel with the World"}.`))));
+  return notes;
+}
+
+function identityNotes(review) {
+  const bad = review.duplicateIds.length + review.emptyIds.length;
+  return bad ? [el("p", { class: "bad" }, `${bad === 1 ? "One identifier is" : `${bad} identifiers are`} empty or used twice `,
+    `(${[...review.emptyIds, ...review.duplicateIds].join("; ")}). Repair the World’s identities first.`)] : [];
+}
+
+export function mountPortable(place, { session, invoke, projectPath }) {
+  const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "portable-status" });
+  const say = (text, kind = "info") => { said.textContent = text; said.className = `status ${kind}`; };
+  const saved = async () => { if (session.unsaved) { say("Saving the World…"); await session.save(); } };
+  async function busy(button, work) {
+    if (button) button.disabled = true;
+    try { await work(); } catch (error) { mark("refused"); say(errorText(error), "bad"); }
+    finally { if (button) button.disabled = false; }
+  }
+
+  // Export.
+  const exportReview = el("div", { id: "portable-export-review", class: "portable-review" });
+  const exportButton = el("button", { type: "button", id: "portable-export" }, "Export a portable copy…");
+  exportButton.addEventListener("click", () => busy(exportButton, async () => {
+    await saved();
+    say("Checking the World and its media…");
+    const review = await invoke("world_prepare_portable_export", { worldFile: session.worldFile, expected: session.world });
+    const write = el("button", { type: "button", id: "portable-export-write", disabled: !review.canExport },
+      "Write the portable copy");
+    write.addEventListener("click", () => busy(write, async () => {
+      say("Writing the portable copy…");
+      const result = await invoke("world_export_portable",
+        { worldFile: session.worldFile, expected: session.world, stamp: review.stamp, revision: review.revision });
+      exportReview.replaceChildren();
+      mark("exported");
+      say(`A portable copy of ${review.sourceName || "the World"} was written to ${result.folder}: `
+        + `${count(result.entities, "entry", "entries")} and ${count(result.images, "media file", "media files")}.`, "good");
+      exportButton.focus();
+    }));
+    exportReview.replaceChildren(
+      el("h3", {}, "What the portable copy will hold"),
+      el("p", {}, `${count(review.entities, "entry", "entries")}, ${count(review.maps, "map", "maps")}, `
+        + `${count(review.events, "event", "events")} and ${count(review.boards, "board", "boards")}; `
+        + `${count(review.assets, "media file", "media files")} (${size(review.assetBytes)}); `
+        + `${count(review.files, "file", "files")} in all (${size(review.outputBytes)}), with a readable page for each entry.`),
+      el("p", {}, "It will be written to ", el("span", { class: "path" }, review.folder), "."),
+      ...mediaNotes(review), ...identityNotes(review), write);
+    mark("export-reviewed");
+    say(review.canExport ? "Review the copy, then write it." : "This World cannot be exported as it is.", review.canExport ? "info" : "bad");
+    write.focus();
+  }));
+
+  // Import.
+  const importReview = el("div", { id: "portable-import-review", class: "portable-review" });
+  const importButton = el("button", { type: "button", id: "portable-import" }, "Import a portable copy…");
+  importButton.addEventListener("click", () => busy(importButton, async () => {
+    const picked = await invoke("plugin:dialog|open",
+      { options: { title: "Choose a portable World folder", directory: true,
+        defaultPath: `${projectPath || session.worldFile.replace(/[/\\][^/\\]*$/, "")}/exports` } });
+    if (!picked) return say("");
+    const source = Array.isArray(picked) ? picked[0] : picked;
+    await saved();
+    say("Reading the portable copy…");
+    const request = () => ({ source, worldFile: session.worldFile, expected: session.world, format: "portable" });
+    const review = await invoke("world_prepare_portable_import", request());
+    const replace = el("button", { type: "button", id: "portable-import-apply", disabled: !review.canImport },
+      "Replace this World");
+    replace.addEventListener("click", () => busy(replace, async () => {
+      say("Replacing the World…");
+      const world = await invoke("world_import_portable", { ...request(), revision: review.revision });
+      session.adopt(world);
+      importReview.replaceChildren();
+      mark("imported");
+      say(`The World is now ${world.name || "the portable copy"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
+      importButton.focus();
+    }));
+    const blockers = [...identityNotes(review)];
+    if (review.unsupportedFields.length)
+      blockers.push(el("p", { class: "bad" }, "This copy was written by a newer version and holds parts this version would lose: ",
+        review.unsupportedFields.join(", "), "."));
+    importReview.replaceChildren(
+      el("h3", {}, "What the import will do"),
+      el("p", {}, `${review.sourceName || "The portable World"} replaces ${review.destinationName || "this World"} whole: `
+        + `${count(review.entities, "entry", "entries")}, ${count(review.maps, "map", "maps")}, `
+        + `${count(review.events, "event", "events")} and ${count(review.boards, "board", "boards")}.`),
+      el("p", {}, `${count(review.assets, "media file", "media files")} (${size(review.assetBytes)}): `
+        + `${review.addedAssets.toLocaleString()} new, ${review.replacedAssets.toLocaleString()} replacing files already here. `
+        + "Other files in the World’s media folder stay."),
+      ...mediaNotes(review), ...blockers, replace);
+    mark("import-reviewed");
+    say(review.canImport ? "Review the import, then replace the World." : "This copy cannot be imported as it is.",
+      review.canImport ? "info" : "bad");
+    replace.focus();
+  }));
+
+  place.replaceChildren(el("div", { class: "world-portable" },
+    el("h2", {}, "Export a portable copy"),
+    el("p", {}, "The whole World, its pictures, models and recordings, and a readable page for each entry, in a new folder you can keep as a backup or take to another book."),
+    el("div", { class: "row" }, exportButton),
+    exportReview,
+    el("h2", {}, "Import a portable copy"),
+    el("p", {}, "Choose a folder written by “Export a portable copy”. It replaces this World whole; you see what changes first."),
+    el("div", { class: "row" }, importButton),
+    importReview,
+    said));
+  return { unmount() {} };
+}

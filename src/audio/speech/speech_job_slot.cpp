@@ -1,0 +1,151 @@
+#include "src/audio/speech/speech_job_slot.hpp"
+
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::audio {
+namespace {
+
+std::mutex clock_lock;
+std::function<SpeechClock::time_point()> clock_override;
+
+struct SpeechJob {
+  std::string id;
+  std::string kind;
+  std::string phase;
+  std::optional<VoiceOwner> owner;
+  std::optional<VoiceTranscript> transcript;
+  std::optional<std::string> problem;
+  SpeechJobHandle control;
+};
+
+// The slot's lock comes before a control's lock, never the other way round.
+std::mutex slot_lock;
+std::optional<SpeechJob> slot;
+
+SpeechJobState snapshot(const SpeechJob& job) {
+  SpeechJobState state;
+  state.id = job.id;
+  state.kind = job.kind;
+  state.phase = job.phase;
+  state.progress = job.control->progress.load();
+  state.cancelling = job.phase == "running" && is_speech_job_cancelled(*job.control);
+  state.problem = job.problem;
+  return state;
+}
+
+SpeechJob* job_with_id(std::string_view id) { return slot && slot->id == id ? &*slot : nullptr; }
+
+}  // namespace
+
+SpeechClock::time_point speech_clock_now() {
+  std::lock_guard lock(clock_lock);
+  return clock_override ? clock_override() : SpeechClock::now();
+}
+
+void set_speech_clock(std::function<SpeechClock::time_point()> clock) {
+  std::lock_guard lock(clock_lock);
+  clock_override = std::move(clock);
+}
+
+bool is_speech_job_cancelled(SpeechJobControl& control) {
+  if (control.cancel.load()) return true;
+  std::lock_guard lock(control.lock);
+  return speech_clock_now() - control.last_seen > kSpeechKeepAlive;
+}
+
+void touch_speech_job(SpeechJobControl& control) {
+  std::lock_guard lock(control.lock);
+  control.last_seen = speech_clock_now();
+}
+
+namespace j = sorvel::json;
+SORVEL_JSON_RECORD_TABLE(SpeechJobState, "SpeechJobState", j::RecordOptions{},
+                         j::field<&SpeechJobState::id>("id"), j::field<&SpeechJobState::kind>("kind"),
+                         j::field<&SpeechJobState::phase>("phase"),
+                         j::field<&SpeechJobState::progress>("progress"),
+                         j::field<&SpeechJobState::cancelling>("cancelling"),
+                         j::field<&SpeechJobState::problem>("problem", j::optional, j::null_when_absent));
+
+Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<VoiceOwner> owner) {
+  std::lock_guard lock(slot_lock);
+  if (slot && slot->phase == "running") return make_error(std::string(kSpeechJobBusy));
+  SpeechJob job;
+  job.id = persistence::new_uuid_v4();
+  job.kind = std::string(kind);
+  job.phase = "running";
+  job.owner = std::move(owner);
+  job.control = make_speech_job_control();
+  StartedSpeechJob started{job.id, job.control};
+  slot = std::move(job);
+  return started;
+}
+
+void finish_speech_job(std::string_view id, SpeechOutcome outcome) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr) return;
+  if (is_speech_job_cancelled(*job->control)) {
+    job->phase = "cancelled";
+    job->transcript.reset();
+  } else if (!outcome) {
+    job->phase = "failed";
+    job->problem = outcome.error();
+  } else {
+    job->phase = "ready";
+    job->transcript = std::move(outcome.value());
+    job->control->progress = 100;
+  }
+}
+
+Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr) return make_error(std::string(kSpeechJobGone));
+  if (!enabled) job->control->cancel = true;
+  touch_speech_job(*job->control);
+  return snapshot(*job);
+}
+
+Result<SpeechJobState> cancel_speech_job(std::string_view id) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr) return make_error(std::string(kSpeechJobGone));
+  job->control->cancel = true;
+  if (job->phase != "running") {
+    job->phase = "cancelled";
+    job->transcript.reset();
+  }
+  return snapshot(*job);
+}
+
+Result<SpeechJobState> peek_speech_job(std::string_view id) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr) return make_error(std::string(kSpeechJobGone));
+  return snapshot(*job);
+}
+
+Result<VoiceOwner> ready_transcript_owner(std::string_view id) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr || job->phase != "ready" || job->control->cancel.load() || !job->owner)
+    return make_error(std::string(kNoTranscriptToReview));
+  return *job->owner;
+}
+
+Result<VoiceTranscript> take_ready_transcript(std::string_view id) {
+  std::lock_guard lock(slot_lock);
+  SpeechJob* job = job_with_id(id);
+  if (job == nullptr || job->phase != "ready" || job->control->cancel.load() || !job->transcript)
+    return make_error(std::string(kNoTranscriptToReview));
+  VoiceTranscript transcript = std::move(*job->transcript);
+  job->transcript.reset();
+  return transcript;
+}
+
+void clear_speech_job_slot() {
+  std::lock_guard lock(slot_lock);
+  slot.reset();
+}
+
+}  // namespace sorvel::audio

@@ -1,0 +1,39 @@
+// Where the speech pack and the local language model come from: the per-user file
+// "speech-settings.json" in the application data folder. Every key may be left out; a missing or
+// unusable file gives the defaults.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::audio {
+
+inline constexpr const char* kSpeechSettingsFile = "speech-settings.json";
+
+// The published whisper.cpp base model: its address, exact size and SHA-256 digest.
+inline constexpr const char* kSpeechModelUrl =
+    "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.bin";
+inline constexpr std::uint64_t kSpeechModelBytes = 147'951'465;
+inline constexpr const char* kSpeechModelSha256 =
+    "60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe";
+inline constexpr const char* kLanguageModelHost = "https://huggingface.co";
+
+struct SpeechDownloadSettings {
+  std::string speech_model_url = kSpeechModelUrl;
+  std::uint64_t speech_model_bytes = kSpeechModelBytes;
+  std::string speech_model_sha256 = kSpeechModelSha256;
+  std::string language_model_host = kLanguageModelHost;
+  // The digest the finished language-model file must have; none: it is only recorded.
+  std::optional<std::string> language_model_sha256;
+  // Certificates trusted in place of the system's (a private mirror); empty: the system's.
+  std::string certificate_file;
+  bool operator==(const SpeechDownloadSettings&) const = default;
+};
+SORVEL_JSON_RECORD(SpeechDownloadSettings);
+
+SpeechDownloadSettings read_speech_settings();
+
+}  // namespace sorvel::audio

@@ -1,0 +1,113 @@
+#include <filesystem>
+#include <string>
+
+#include "json/value.hpp"
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/audio/speech/speech_job_slot.hpp"
+#include "src/audio/speech/speech_model_file.hpp"
+#include "src/audio/speech/transcription_job.hpp"
+#include "src/audio/world_voice/voice_recording.hpp"
+#include "src/commands/speech/speech_commands.hpp"
+#include "src/persistence/settings/app_settings.hpp"
+#include "src/platform/app_folders.hpp"
+
+namespace sorvel::commands {
+
+bool local_transcription_enabled() {
+  auto folder = platform::application_data_folder();
+  return folder && persistence::read_app_settings(*folder).ai_enabled;
+}
+
+namespace {
+
+app::Answer job_state_answer(Result<audio::SpeechJobState> state) {
+  if (!state) return std::move(state).take_error();
+  return app::record_answer(*state);
+}
+
+app::Answer world_speech_job_state(app::Call& call) {
+  auto id = call.arg<std::string>("id");
+  return job_state_answer(audio::speech_job_state(local_transcription_enabled(), id));
+}
+
+app::Answer world_speech_job_cancel(app::Call& call) {
+  auto id = call.arg<std::string>("id");
+  return job_state_answer(audio::cancel_speech_job(id));
+}
+
+app::Answer world_speech_pack_status(app::Call& call) {
+  const bool enabled = local_transcription_enabled();
+  const auto check = audio::speech_model_check(audio::read_speech_settings());
+  auto status = call.app().runtime().run_blocking<audio::SpeechPackStatus>(
+      [&]() -> Result<audio::SpeechPackStatus> { return audio::read_speech_pack_status(enabled, check); });
+  if (!status) return std::move(status).take_error();
+  return app::record_answer(*status);
+}
+
+app::Answer world_speech_pack_install(app::Call& call) {
+  if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
+  auto folder = audio::speech_pack_dir();
+  if (!folder) return std::move(folder).take_error();
+  auto started = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
+  if (!started) return std::move(started).take_error();
+  auto settings = audio::read_speech_settings();
+  call.app().runtime().spawn_blocking(
+      [folder = *folder, id = started->id, control = started->control, settings] {
+        audio::install_speech_pack(folder, id, control, settings);
+      });
+  return app::json_answer(json::Value(started->id));
+}
+
+app::Answer world_voice_transcribe(app::Call& call) {
+  auto world_file = call.arg<std::string>("worldFile");
+  auto world_id = call.arg<std::string>("expectedWorldId");
+  auto entry_id = call.arg<std::string>("entryId");
+  auto asset = call.arg<std::string>("asset");
+  auto language = call.arg<std::string>("language");
+  auto vocabulary = call.arg<std::string>("vocabulary");
+  if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
+  auto folder = audio::speech_pack_dir();
+  if (!folder) return std::move(folder).take_error();
+  auto owner = call.app().runtime().run_blocking<audio::VoiceOwner>(
+      [&] { return audio::resolve_voice_owner(world_file, world_id, entry_id); });
+  if (!owner) return std::move(owner).take_error();
+  if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
+  auto started = audio::start_speech_job(audio::kSpeechTranscribe, *owner);
+  if (!started) return std::move(started).take_error();
+  audio::TranscriptionRequest request{*folder,    owner->world_file,
+                                      asset,      language,
+                                      vocabulary, audio::speech_model_check(audio::read_speech_settings())};
+  call.app().runtime().spawn_blocking(
+      [id = started->id, request = std::move(request), control = started->control] {
+        audio::run_transcription_job(id, request, control);
+      });
+  return app::json_answer(json::Value(started->id));
+}
+
+app::Answer world_speech_job_result(app::Call& call) {
+  auto id = call.arg<std::string>("id");
+  if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
+  auto owner = audio::ready_transcript_owner(id);
+  if (!owner) return std::move(owner).take_error();
+  auto still = call.app().runtime().run_blocking<audio::VoiceOwner>(
+      [&] { return audio::resolve_voice_owner(owner->world_file, owner->world_id, owner->entry_id); });
+  if (!still) return std::move(still).take_error();
+  if (!local_transcription_enabled()) return make_error(std::string(audio::kLocalSpeechOff));
+  auto transcript = audio::take_ready_transcript(id);
+  if (!transcript) return std::move(transcript).take_error();
+  return app::record_answer(*transcript);
+}
+
+}  // namespace
+
+void register_speech_commands(app::AppContext& app) {
+  app::register_command(app, "world_speech_job_state", world_speech_job_state);
+  app::register_command(app, "world_speech_job_cancel", world_speech_job_cancel);
+  app::register_command(app, "world_speech_pack_status", world_speech_pack_status);
+  app::register_command(app, "world_speech_pack_install", world_speech_pack_install);
+  app::register_command(app, "world_voice_transcribe", world_voice_transcribe);
+  app::register_command(app, "world_speech_job_result", world_speech_job_result);
+}
+
+}  // namespace sorvel::commands

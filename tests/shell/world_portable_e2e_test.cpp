@@ -1,0 +1,118 @@
+// The portable World copy from the real window, by keys at 1280×800: a new book with a new World
+// and two entries; "Export a portable copy…" reviewed and written; an entry added afterwards; the
+// book's own folder refused as a source in words; the copy imported back through the folder
+// chooser, which puts the World back as it was exported and keeps the replaced one as a snapshot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "model/world/world_document.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+namespace model = sorvel::model;
+
+namespace {
+
+class WorldPortable : public WritingRoom {
+ protected:
+  fs::path new_book(const std::string& name) {
+    fs::create_directories(dir_ / "books");
+    return project(invoke("create_project",
+                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  }
+  bool open_world(const fs::path& book, const std::string& name) {
+    open(book, name);
+    std::string focus = page_value("focus");
+    keys("F10");
+    focus = wait_page_change("focus", focus);
+    keys("Down");
+    wait_page_change("focus", focus);
+    if (!focus_on("world-menu", "Down", 20)) return false;
+    keys("Return");
+    if (!wait_focus("INPUT#new-world-name")) return false;
+    keys("Return");
+    return wait_page("world", "open");
+  }
+  void add_entry(const std::string& name, const std::string& kind, int count) {
+    keys("ctrl+shift+n");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
+    type(name);
+    keys("Tab");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-kind"));
+    type(kind);
+    keys("Return");
+    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
+  }
+  // The last tab, "Portable copy", from the tab row.
+  bool show_portable() {
+    if (!focus_on("world-tab-0", "shift+Tab", 120)) return false;
+    keys("End");
+    return wait_page("worldSection", "Portable copy");
+  }
+  std::size_t saved_entries(const fs::path& world) {
+    auto read = model::world_from_json_text(slurp(world));
+    return read ? read->entities.size() : 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldPortable, AnAuthorExportsAPortableCopyAndImportsItBack) {
+  const fs::path book = new_book("Harbour Book");
+  ASSERT_TRUE(open_world(book, "Harbour Book"));
+  add_entry("Ada Marrow", "character", 1);
+  add_entry("Gull Cove", "place", 2);
+  const fs::path world = book / "world.json";
+  for (int i = 0; i < 300 && saved_entries(world) != 2; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(saved_entries(world), 2u);
+
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-export"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "export-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-export-write"));
+  EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  shot("world-portable-export-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "exported")) << slurp(dir_ / "window.log");
+  shot("world-portable-exported.png");
+  fs::path copy;
+  for (const auto& entry : fs::directory_iterator(book / "exports"))
+    if (entry.path().filename().string().ends_with("-world")) copy = entry.path();
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(slurp(copy / "world.json").find("Gull Cove") != std::string::npos, true);
+  EXPECT_TRUE(fs::exists(copy / "README.md"));
+
+  // Written after the copy: the import takes the World back to the two entries.
+  keys("alt+1");
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  add_entry("Salt Tower", "place", 3);
+  for (int i = 0; i < 300 && saved_entries(world) != 3; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(saved_entries(world), 3u);
+
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-import"));
+  keys("Return");
+  choose_in_dialog("Choose a portable World folder", book / "");  // a folder is read back with its "/"
+  ASSERT_TRUE(wait_page("worldPortable", "refused")) << slurp(dir_ / "window.log");
+  shot("world-portable-refused.png");
+  EXPECT_EQ(saved_entries(world), 3u);
+
+  ASSERT_TRUE(focus_on("portable-import", "shift+Tab"));
+  keys("Return");
+  choose_in_dialog("Choose a portable World folder", copy / "");
+  ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
+  EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  shot("world-portable-import-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "imported")) << slurp(dir_ / "window.log");
+  shot("world-portable-imported.png");
+  EXPECT_EQ(saved_entries(world), 2u);
+  EXPECT_NE(slurp(book / "world-snapshots" / "index.json").find("pre-import"), std::string::npos);
+}

@@ -1,0 +1,233 @@
+// The local language-model file through its three commands, downloaded from a loopback HTTPS
+// server: resume by byte range, progress events, and a file that is reported present only when
+// it arrived whole and its recorded size and digest still hold.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "json/text.hpp"
+#include "src/ai_runtime/model_download.hpp"
+#include "tests/app/shell_fixture.hpp"
+#include "tests/speech/speech_fixture.hpp"
+#include "tests/updates/https_test_server.hpp"
+
+namespace sorvel::speech_testing {
+namespace {
+
+using updates::test::HttpsTestServer;
+
+std::string bytes_of(std::size_t n) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
+  return out;
+}
+
+struct AiModel : app::testing::ShellTest {
+  AiModel() {
+    std::error_code ignored;
+    fs::remove_all(folder(), ignored);
+    set_ai_enabled(true);
+    const fs::path temp = fs::path(::testing::TempDir()) / ("ai-model-" + std::to_string(::getpid()));
+    fs::create_directories(temp);
+    server = std::make_unique<HttpsTestServer>(temp);
+    settings("");
+  }
+  void settings(const std::string& extra) {
+    write_file(config_folder() / "speech-settings.json",
+               R"({"languageModelHost":")" + server->url("") + R"(","certificateFile":")" +
+                   server->certificate_file().string() + "\"" + extra + "}");
+  }
+  fs::path folder() const { return home() / ".sorvel" / "models"; }
+  fs::path model() const { return folder() / ai_runtime::kModelFileName; }
+  fs::path partial() const { return folder() / (std::string(ai_runtime::kModelFileName) + ".part"); }
+  json::Value status(const std::string& command = "ai_model_status") {
+    auto answer = call(command, "{}");
+    EXPECT_TRUE(answer.ok()) << answer.error();
+    return answer.ok() ? *json::parse(answer.value()) : json::Value();
+  }
+  std::vector<std::string> progress_events() const {
+    std::vector<std::string> out;
+    for (const auto& e : events.events())
+      if (e.name == "ai-model-download-progress") out.push_back(e.payload_json);
+    return out;
+  }
+  // Serves `file` and honours "bytes=N-" with 206 (or answers by `answer` when given).
+  void serve(const std::string& file) {
+    server->respond([file](const HttpsTestServer::Request& request) {
+      auto range = request.headers.find("range");
+      if (range == request.headers.end()) return HttpsTestServer::Route{200, file};
+      const std::size_t from = std::stoul(range->second.substr(6));
+      if (from >= file.size())
+        return HttpsTestServer::Route{416, "", true, 16384,
+                                      "Content-Range: bytes */" + std::to_string(file.size()) + "\r\n"};
+      return HttpsTestServer::Route{206, file.substr(from), true, 16384,
+                                    "Content-Range: bytes " + std::to_string(from) + "-" +
+                                        std::to_string(file.size() - 1) + "/" + std::to_string(file.size()) +
+                                        "\r\n"};
+    });
+  }
+  std::unique_ptr<HttpsTestServer> server;
+};
+
+TEST_F(AiModel, AFreshDownloadIsReportedWithItsDigest) {
+  const std::string file = bytes_of(300'000);
+  serve(file);
+  auto after = status("ai_model_download");
+  EXPECT_TRUE(after["present"].as_bool());
+  EXPECT_EQ(after["bytes"].as_uint(), file.size());
+  EXPECT_EQ(after["partialBytes"].as_uint(), 0u);
+  EXPECT_EQ(after["actualSha"].as_string(), sha256_hex(file));
+  EXPECT_TRUE(after["expectedSha"].is_null());
+  EXPECT_FALSE(after["shaVerified"].as_bool());
+  EXPECT_EQ(after["path"].as_string(), model().string());
+  EXPECT_EQ(read_whole(model()), file);
+  const auto progress = progress_events();
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_LE(progress.size(), 102u);
+  EXPECT_EQ(progress.front(), R"({"downloadedBytes":0,"totalBytes":300000})");
+  EXPECT_EQ(progress.back(), R"({"downloadedBytes":300000,"totalBytes":300000})");
+
+  // Present: nothing more is fetched. The digest file is read trimmed and lower-cased.
+  const std::size_t requests = server->requests().size();
+  write_file(folder() / (std::string(ai_runtime::kModelFileName) + ".sha256"), "ABCDEF\n");
+  EXPECT_EQ(status("ai_model_download")["actualSha"].as_string(), "abcdef");
+  EXPECT_EQ(server->requests().size(), requests);
+
+  auto deleted = status("ai_model_delete");
+  EXPECT_FALSE(deleted["present"].as_bool());
+  EXPECT_TRUE(fs::is_empty(folder()));
+  EXPECT_EQ(call("ai_model_delete", "{}").value(),
+            R"({"present":false,"path":")" + model().string() +
+                R"(","bytes":0,"partialBytes":0,"expectedSha":null,"actualSha":null,"shaVerified":false})");
+}
+
+TEST_F(AiModel, ADownloadResumesFromThePartialFile) {
+  const std::string file = bytes_of(1'048'676);
+  serve(file);
+  write_file(partial(), file.substr(0, 1'048'576));
+  auto after = status("ai_model_download");
+  EXPECT_TRUE(after["present"].as_bool());
+  EXPECT_EQ(server->requests().back().headers.at("range"), "bytes=1048576-");
+  EXPECT_EQ(progress_events().front(), R"({"downloadedBytes":1048576,"totalBytes":1048676})");
+  EXPECT_EQ(read_whole(model()), file);
+
+  // A server that ignores the range starts the file again from its first byte.
+  (void)status("ai_model_delete");
+  write_file(partial(), std::string(1000, 'x'));
+  server->respond([file](const HttpsTestServer::Request&) { return HttpsTestServer::Route{200, file}; });
+  EXPECT_EQ(status("ai_model_download")["bytes"].as_uint(), file.size());
+  EXPECT_EQ(read_whole(model()), file);
+}
+
+TEST_F(AiModel, AWholePartialFileFinishesOnA416WithoutEvents) {
+  const std::string file = bytes_of(5000);
+  serve(file);
+  write_file(partial(), file);
+  auto after = status("ai_model_download");
+  EXPECT_TRUE(after["present"].as_bool());
+  EXPECT_EQ(after["actualSha"].as_string(), sha256_hex(file));
+  EXPECT_TRUE(progress_events().empty());
+}
+
+TEST_F(AiModel, APartialFileIsNeverReportedInstalled) {
+  const std::string file = bytes_of(1000);
+  struct Case {
+    const char* name;
+    HttpsTestServer::Route route;
+    std::string error;
+    std::uint64_t partial_after;
+  };
+  HttpsTestServer::Route dropped{200, file};
+  dropped.send_bytes = 500;
+  const Case cases[] = {
+      {"connection dropped at 500 of 1000", dropped,
+       "The connection dropped before the download finished (500 of 1000 bytes). Run the download again to "
+       "resume "
+       "from where it stopped.",
+       500},
+      {"no announced length",
+       {200, file, false},
+       "The download server did not confirm the model's size, so Sorvel cannot tell whether it arrived "
+       "whole. Nothing "
+       "was installed; run the download again to resume.",
+       1000},
+      {"416 without the whole size",
+       {416, "", true},
+       "The download server did not confirm the model's size, so Sorvel cannot tell whether it arrived "
+       "whole. Nothing "
+       "was installed; run the download again to resume.",
+       0},
+      {"unexpected status", {503, "busy"}, "The download server replied with an unexpected status (503).", 0},
+  };
+  for (const Case& c : cases) {
+    (void)status("ai_model_delete");
+    server->respond([route = c.route](const HttpsTestServer::Request&) { return route; });
+    EXPECT_EQ(call("ai_model_download", "{}").error(), c.error) << c.name;
+    auto after = status();
+    EXPECT_FALSE(after["present"].as_bool()) << c.name;
+    EXPECT_EQ(after["partialBytes"].as_uint(), c.partial_after) << c.name;
+  }
+  // A model file that lost bytes after its download no longer counts as present.
+  serve(file);
+  ASSERT_TRUE(status("ai_model_download")["present"].as_bool());
+  fs::resize_file(model(), 999);
+  EXPECT_FALSE(status()["present"].as_bool());
+}
+
+TEST_F(AiModel, AnExpectedDigestFromTheSettingsIsChecked) {
+  const std::string file = bytes_of(2000);
+  settings(R"(,"languageModelSha256":")" + sha256_hex(file) + "\"");
+  server->respond([file](const HttpsTestServer::Request&) {
+    return HttpsTestServer::Route{200, file, false};
+  });
+  auto after = status("ai_model_download");
+  EXPECT_TRUE(after["present"].as_bool());
+  EXPECT_TRUE(after["shaVerified"].as_bool());
+  EXPECT_EQ(after["expectedSha"].as_string(), sha256_hex(file));
+
+  (void)status("ai_model_delete");
+  server->respond([](const HttpsTestServer::Request&) {
+    return HttpsTestServer::Route{200, bytes_of(1999) + "!"};
+  });
+  EXPECT_EQ(call("ai_model_download", "{}").error(),
+            "The downloaded model does not match its expected digest, so it was not installed. Run the "
+            "download again "
+            "to fetch it anew.");
+  EXPECT_EQ(status()["partialBytes"].as_uint(), 0u);
+}
+
+TEST_F(AiModel, OneDownloadAtATimeAndNoneWhileAiIsOff) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  HttpsTestServer::Route held{200, bytes_of(100)};
+  held.before_head = [&] {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+  };
+  server->respond([held](const HttpsTestServer::Request&) { return held; });
+  std::thread first([&] { EXPECT_TRUE(call("ai_model_download", "{}").ok()); });
+  while (server->requests().empty()) std::this_thread::yield();
+  EXPECT_EQ(call("ai_model_download", "{}").error(), "A model download is already in progress.");
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  first.join();
+
+  (void)status("ai_model_delete");
+  std::error_code ignored;
+  fs::remove_all(folder(), ignored);
+  set_ai_enabled(false);
+  const std::size_t requests = server->requests().size();
+  EXPECT_EQ(
+      call("ai_model_download", "{}").error(),
+      "AI features are turned off on this device. Nothing was downloaded and no network request was made.");
+  EXPECT_FALSE(fs::exists(folder()));
+  EXPECT_EQ(server->requests().size(), requests);
+}
+
+}  // namespace
+}  // namespace sorvel::speech_testing

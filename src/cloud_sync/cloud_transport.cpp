@@ -58,6 +58,8 @@ struct Exchange {
   bool sink_over = false;
   long status = 0;
   bool status_known = false;
+  // The status line arrived but the rest of the answer did not (cut, reset, timed out).
+  bool body_failed = false;
   const updates::CurlLibrary* api = nullptr;
   CURL* curl = nullptr;
 };
@@ -146,7 +148,8 @@ struct Request {
 };
 
 // Runs one request on a fresh handle. Answers false when no answer arrived (the caller's
-// network error); the exchange then says whether the local side stopped it.
+// network error). An answer whose status arrived but whose body did not come in whole counts as
+// answered, with `body_failed` set.
 bool perform(const Request& request, const CloudTransport& transport, Exchange& x, bool& setup_failed) {
   std::string unavailable;
   const updates::CurlLibrary* api = updates::curl_library(unavailable);
@@ -197,8 +200,11 @@ bool perform(const Request& request, const CloudTransport& transport, Exchange& 
   const CURLcode code = api->easy_perform(c);
   api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &x.status);
   x.status_known = true;
+  if (code == CURLE_OK) return true;
   if (code == CURLE_WRITE_ERROR && (x.body_cut || x.sink_over)) return true;  // stopped by our caps
-  return code == CURLE_OK;
+  if (x.status <= 0) return false;
+  x.body_failed = true;
+  return true;
 }
 
 std::optional<std::string_view> header(const Exchange& x, const std::string& name) {
@@ -209,7 +215,9 @@ std::optional<std::string_view> header(const Exchange& x, const std::string& nam
 
 // The JSON answer of a success status, read to at most 64 KiB, as checked metadata.
 CloudOutcome<CloudBookMetadata> metadata_answer(const Exchange& x) {
+  // An error answer is judged by whatever part of its body arrived.
   if (x.status < 200 || x.status > 299) return cloud_status_error(x.status, x.body);
+  if (x.body_failed) return cloud_error_from_text("Could not read Sorvel Cloud's response.");
   if (x.body_cut) return cloud_error_from_text("Sorvel Cloud returned an invalid response.");
   return read_cloud_book_metadata(x.body);
 }
@@ -301,12 +309,7 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
   Exchange x;
   x.sink_fd = file.get();
   x.sink_limit = kLargestSnapshot + 1;
-  if (!perform(download, transport, x, setup_failed)) {
-    if (setup_failed) return setup_error();
-    if (x.sink_failed || x.sunk > 0)
-      return cloud_error_from_text("Cloud download was interrupted. Try again; your local books are safe.");
-    return network_error();
-  }
+  if (!perform(download, transport, x, setup_failed)) return setup_failed ? setup_error() : network_error();
   if (x.status < 200 || x.status > 299) return cloud_status_error(x.status, x.body);
   SnapshotHeaders headers;
   headers.revision = cloud_header_text(header(x, "x-sorvel-revision"));
@@ -325,6 +328,8 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
   }
   // The headers are checked once the body is in; nothing in the file is used before that.
   if (auto checked = check_snapshot_headers(headers, revision, *metadata); !checked) return checked.error();
+  if (x.sink_failed || x.body_failed)
+    return cloud_error_from_text("Cloud download was interrupted. Try again; your local books are safe.");
   if (::fsync(file.get()) != 0) return cloud_error_from_text(system_error_text(errno));
   auto digest = file_sha256(destination);
   if (!digest) return digest.error();

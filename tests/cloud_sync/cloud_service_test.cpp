@@ -5,6 +5,7 @@
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "tests/cloud_sync/cloud_service_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -15,6 +16,24 @@ namespace fs = std::filesystem;
 using archive::testing::FixtureEntry;
 
 constexpr const char* kBookId = "6f1c2f0e-8a43-4c1e-9d55-0f6b7e1a2b3c";
+
+// The entry names of a ZIP in stored order, as Python's zipfile reads them.
+std::vector<std::string> zip_names(const fs::path& zip) {
+  const std::string command =
+      "python3 -c 'import sys,zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' '" +
+      zip.string() + "'";
+  std::vector<std::string> names;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string name(line);
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      names.push_back(name);
+    }
+    ::pclose(pipe);
+  }
+  return names;
+}
 
 class CloudService : public CloudServiceTest {
  protected:
@@ -72,6 +91,50 @@ TEST_F(CloudService, BookComesBackByteForByteThroughUploadRestoreAndUpdate) {
     EXPECT_NE(name.rfind("update-", 0), 0u) << name;
     EXPECT_NE(name.rfind("download-", 0), 0u) << name;
   }
+}
+
+// A book of a series takes its membership and the series World along; on a device that knows
+// neither, the restore puts it back into its series with a World of its own beside it.
+TEST_F(CloudService, SeriesMembershipAndWorldTravelWithTheBook) {
+  const fs::path world = root() / "Tides.sorvelworld";
+  fs::create_directories(world / "world");
+  write_text(world / "world.json", R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u"})");
+  write_text(world / "world" / "coast.png", "coast-bytes");
+  const fs::path registry = root() / "home" / ".sorvel" / "series.json";
+  const model::Series series{"0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b",
+                             "Tides",
+                             {{fs::canonical(book_).string(), 2, std::string("Book two"), std::nullopt}},
+                             world.string()};
+  ASSERT_TRUE(write_series_registry(registry, {series}).ok());
+  auto uploaded =
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "12121212-1212-4212-8212-121212121212"));
+  ASSERT_TRUE(uploaded.ok()) << uploaded.error().detail;
+
+  // The snapshot carries the package after the book's own entries.
+  const auto archived = zip_names(cloud_book_folder(kBookId) / "snapshot.zip");
+  ASSERT_GE(archived.size(), 3u);
+  EXPECT_EQ(
+      std::vector<std::string>(archived.end() - 3, archived.end()),
+      (std::vector<std::string>{".sorvel-series-world-v1/member.json", ".sorvel-series-world-v1/world.json",
+                                ".sorvel-series-world-v1/world/coast.png"}));
+
+  // A new device: no series registry, no World.
+  fs::remove(registry);
+  const fs::path machine = root() / "machine-two";
+  fs::create_directories(machine);
+  auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, machine));
+  ASSERT_TRUE(restored.ok()) << restored.error().detail;
+  auto list = read_series_file(registry);
+  ASSERT_TRUE(list.ok());
+  ASSERT_EQ(list->size(), 1u);
+  ASSERT_EQ((*list)[0].books.size(), 1u);
+  EXPECT_EQ((*list)[0].books[0].project_path, restored->path);
+  EXPECT_EQ((*list)[0].books[0].blurb, "Book two");
+  ASSERT_TRUE((*list)[0].world_path.has_value());
+  EXPECT_EQ(fs::path(*(*list)[0].world_path).parent_path(), fs::canonical(machine));
+  EXPECT_EQ(read_text(fs::path(*(*list)[0].world_path) / "world" / "coast.png"), "coast-bytes");
+  // Same content, same membership, same World: the same fingerprint on both devices.
+  EXPECT_EQ(restored->local_fingerprint, uploaded->local_fingerprint);
 }
 
 TEST_F(CloudService, RetriedUploadWithItsOperationIdMakesOneRevision) {
@@ -240,6 +303,34 @@ TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
     EXPECT_EQ(request.find("authorization")->as_string(), std::string("Bearer ") + kStandInToken);
   }
   EXPECT_EQ(requests().size(), 2u);
+}
+
+// An answer that starts but never arrives whole is told apart from a service that was never
+// reached, and a cut error answer still says what the service meant.
+TEST_F(CloudService, AnswersCutOffMidwayAreReadAsFarAsTheyCame) {
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "77777777-7777-4777-8777-777777777777")).ok());
+  struct Case {
+    const char* cut;
+    const char* code;
+    const char* detail;
+  } cases[] = {
+      {"metadata", "local_cloud_error", "Could not read Sorvel Cloud's response."},
+      {"error", "quota", "Storage is full."},
+      {"snapshot", "local_cloud_error",
+       "Cloud download was interrupted. Try again; your local books are safe."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cut);
+    write_text(cloud_book_folder(kBookId) / "serve.json", std::string(R"({"cut":")") + c.cut + "\"}");
+    const fs::path parent = root() / (std::string("cut-") + c.cut);
+    fs::create_directories(parent);
+    auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().code, c.code);
+    EXPECT_EQ(restored.error().detail, c.detail);
+    EXPECT_TRUE(fs::is_empty(parent));
+  }
 }
 
 TEST_F(CloudService, UpdateRefusesAnotherBookOrALocallyChangedOne) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "tests/cloud_sync/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -54,6 +55,26 @@ TEST_F(CloudSizeReportTest, CountsEachFileInItsFirstCategoryAndListsTheLargest) 
   EXPECT_EQ(tail[2], "notes/n10.txt");
   // The key order the front end reads.
   EXPECT_EQ(json::write_compact(*report).rfind("{\"sourceBytes\":", 0), 0u);
+}
+
+TEST_F(CloudSizeReportTest, CountsTheSeriesPackageOnceWhateverCopyTheBookHolds) {
+  const fs::path world = root() / "Tides.sorvelworld";
+  fs::create_directories(world / "world");
+  write_text(world / "world.json", R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u"})");
+  write_text(world / "world" / "coast.png", std::string(700, 'p'));
+  model::Series series{
+      "0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b", "Tides", {{book_.string(), 1, {}, {}}}, world.string()};
+  ASSERT_TRUE(write_series_registry(root() / "home" / ".sorvel" / "series.json", {series}).ok());
+  // An old copy of the marker folder left in the book from an earlier download.
+  fs::create_directories(book_ / ".sorvel-series-world-v1" / "world");
+  write_text(book_ / ".sorvel-series-world-v1" / "world" / "coast.png", std::string(9000, 'o'));
+  auto plain = ca::build_cloud_size_report(book_);
+  ASSERT_TRUE(plain.ok()) << plain.error().detail;
+  EXPECT_EQ(plain->categories[1].bytes, 700u);  // the World's media, counted once
+  EXPECT_LT(plain->largestFiles[0].bytes, 9000u) << "the old copy is not counted";
+  std::vector<std::string> paths;
+  for (const auto& f : plain->largestFiles) paths.push_back(f.path);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), ".sorvel-series-world-v1/world/coast.png"), paths.end());
 }
 
 TEST_F(CloudSizeReportTest, RefusesLinksAndFoldersThatAreNoBook) {

@@ -7,6 +7,9 @@ Books live in the store folder: <id>/meta.json, <id>/snapshot.zip, <id>/operatio
 an optional <id>/serve.json that a test writes to make the answers hostile:
   {"omit_length": true}        the snapshot is sent without Content-Length
   {"redirect": "<url>"}        the metadata request answers 302 to that address
+  {"cut": "metadata"}          the metadata answer promises more bytes than it sends, then closes
+  {"cut": "error"}             the metadata request answers 403 with a cloud error, cut the same way
+  {"cut": "snapshot"}          the snapshot answer is cut the same way
 Every request is appended to the log as one JSON line (method, path, authorization).
 The port chosen by the system is printed on the first line of standard output.
 """
@@ -54,12 +57,15 @@ class Handler(BaseHTTPRequestHandler):
                                 "host": self.headers.get("Host"),
                                 "authorization": self.headers.get("Authorization")}) + "\n")
 
-    def answer(self, status, body, headers=None, length=True):
+    def answer(self, status, body, headers=None, length=True, cut=False, declared=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
         self.send_response(status)
         for k, v in (headers or {}).items():
             self.send_header(k, v)
-        if length:
+        if cut:
+            self.send_header("Content-Length", str(declared or len(data) + 100))
+            self.close_connection = True
+        elif length:
             self.send_header("Content-Length", str(len(data)))
         else:
             self.send_header("Connection", "close")
@@ -97,13 +103,17 @@ class Handler(BaseHTTPRequestHandler):
         if not snapshot:
             if "redirect" in serve:
                 return self.answer(302, b"", {"Location": serve["redirect"]})
-            return self.answer(200, meta)
+            if serve.get("cut") == "error":
+                return self.answer(403, {"code": "quota", "detail": "Storage is full."}, cut=True)
+            return self.answer(200, meta, cut=serve.get("cut") == "metadata")
         if query.get("revision") != str(meta["revision"]):
             return self.answer(409, {"code": "revision_conflict", "detail": "Old revision.", "book": meta})
         with open(os.path.join(folder, "snapshot.zip"), "rb") as f:
             data = f.read()
         headers = {"Content-Type": "application/zip", "X-Sorvel-Revision": str(meta["revision"]),
                    "X-Sorvel-Project-Id": meta["project_id"], "X-Sorvel-SHA256": meta["sha256"]}
+        if serve.get("cut") == "snapshot":
+            return self.answer(200, data[: len(data) // 2], headers, cut=True, declared=len(data))
         self.answer(200, data, headers, length=not serve.get("omit_length", False))
 
     def do_PUT(self):

@@ -999,6 +999,98 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwap) {
   EXPECT_GT(gated, 0);
 }
 
+// The same swap for a book of a series whose cloud version brings a newer series World: after the
+// next open the book is wholly old with the series on its old World, or wholly new with the series
+// on a freshly installed copy of the new one; the old World folder is never touched.
+TEST_F(SaveCrash, KilledAtEveryStepOfACloudUpdateSwapThatBringsASeriesWorld) {
+  cloud_update::install_cloud_update_recovery();
+  const fs::path folder = fs::canonical(make_project("Crash", book_text()));
+  const fs::path world = root() / "Saga.sorvelworld";
+  const std::string world_json = R"({"id":"w1","name":"Saga","createdAt":"c","updatedAt":"u"})";
+  fs::create_directories(world / "world");
+  testing::write_text(world / "world.json", world_json);
+  testing::write_text(world / "world" / "map.png", "old map");
+  auto registry = series_registry_path();
+  ASSERT_TRUE(registry.ok());
+  const std::string series_id = "0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b";
+  ASSERT_TRUE(
+      write_series_registry(
+          *registry, {model::Series{series_id, "Saga", {{folder.string(), 1, {}, {}}}, world.string()}})
+          .ok());
+
+  const fs::path elsewhere = root() / "elsewhere" / folder.filename();
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy(folder, elsewhere, fs::copy_options::recursive);
+  const model::Book new_book =
+      book_from(book_text(R"({"kind":"paragraph","id":"p","runs":[{"text":"from the cloud"}]})"));
+  ASSERT_TRUE(save_updated_member_book(elsewhere, new_book).ok());
+  const fs::path marker = elsewhere / ".sorvel-series-world-v1";
+  fs::create_directories(marker / "world");
+  testing::write_text(marker / "member.json",
+                      R"({"id":")" + series_id + R"(","name":"Saga","position":1,"blurb":null,"link":null})");
+  testing::write_text(marker / "world.json", world_json);
+  testing::write_text(marker / "world" / "map.png", "new map");
+  const fs::path incoming = root() / "incoming.zip";
+  ASSERT_TRUE(cloud_archive::write_cloud_archive(elsewhere, incoming).ok());
+
+  auto loaded_before = load_project(folder);
+  ASSERT_TRUE(loaded_before.ok());
+  const model::Book old_book = loaded_before->book;
+  const std::string project_id = loaded_before->manifest.project_id;
+  auto fingerprint = cloud_archive::local_book_fingerprint(folder);
+  ASSERT_TRUE(fingerprint.ok()) << fingerprint.error().detail;
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  const std::string saved_registry = testing::read_text(*registry);
+  const fs::path backups = folder.parent_path() / ".sorvel-cloud-backups";
+  auto reset = [&] {
+    fs::remove_all(folder);
+    fs::remove_all(backups);
+    for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+      if (entry.path().extension() == ".sorvelworld") fs::remove_all(entry.path());
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    testing::write_text(*registry, saved_registry);
+  };
+  auto replace = [&] {
+    return cloud_update::replace_local_book(folder, incoming, project_id, *fingerprint, "pre-cloud-update")
+        .ok();
+  };
+  reset();
+  const int steps = testing::count_steps([&] { replace(); });
+  ASSERT_GE(steps, 8);
+  RecordProperty("steps", steps);
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    reset();
+    EXPECT_TRUE(testing::run_killed_at(k, nullptr, replace).killed);
+    auto loaded = load_project(folder);
+    ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+    ASSERT_TRUE(loaded->book == old_book || loaded->book == new_book);
+    const bool is_new = loaded->book == new_book;
+    (is_new ? new_seen : old_seen)++;
+    EXPECT_TRUE(ensure_no_pending_recovery(folder).ok());
+    auto list = read_series_file(*registry);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->size(), 1u);
+    ASSERT_TRUE((*list)[0].world_path.has_value());
+    EXPECT_EQ(testing::read_text(fs::path(*(*list)[0].world_path) / "world" / "map.png"),
+              is_new ? "new map" : "old map");
+    EXPECT_EQ(testing::read_text(world / "world" / "map.png"), "old map");
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  // Run to its end: the saved link of the replaced book holds its old World.
+  reset();
+  ASSERT_TRUE(replace());
+  bool saved_link = false;
+  for (const auto& entry : fs::recursive_directory_iterator(backups))
+    if (entry.path().filename() == "map.png" &&
+        entry.path().string().find(".series-world/") != std::string::npos)
+      saved_link = testing::read_text(entry.path()) == "old map";
+  EXPECT_TRUE(saved_link);
+}
+
 // A companion commit (creating the project, then rebuilding it from a newer bible) killed at every
 // step: after the next open the companion's files are wholly as before or wholly as after, the
 // marker is gone and the source World is untouched.

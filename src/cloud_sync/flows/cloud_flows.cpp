@@ -9,6 +9,7 @@
 #include "src/cloud_sync/cloud_pending.hpp"
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud_series/series_membership_restore.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -16,6 +17,7 @@
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
 #include "src/platform/app_folders.hpp"
 
@@ -264,6 +266,20 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   auto unpacked = ca::unpack_cloud_archive(download->archive, parent, download->cloud.project_id);
   if (!unpacked) return ca::local_error_to_cloud_error(unpacked.error());
   auto storage = p::storage_lock();
+  // A book of a series rejoins it here, bringing the series World when this device has none.
+  struct stat marker {};
+  if (::lstat((unpacked->path / p::cloud_series::kWorldMarker).c_str(), &marker) == 0 ||
+      ::lstat((unpacked->path / p::cloud_series::kMemberMarker).c_str(), &marker) == 0) {
+    auto registry = p::series_registry_path();
+    if (!registry) return local(registry.error());
+    if (auto joined =
+            p::cloud_series::restore_series_membership(*registry, unpacked->path, unpacked->path, false);
+        !joined) {
+      std::error_code ignored;
+      fs::remove_all(unpacked->path, ignored);
+      return local(joined.error());
+    }
+  }
   if (auto recent = p::update_recent_projects(context.data_folder, unpacked->path, unpacked->manifest, 100);
       !recent)
     return local("Book restored to " + p::path_display_text(unpacked->path) +

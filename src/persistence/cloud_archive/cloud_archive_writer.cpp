@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud_archive/cloud_series_entries.hpp"
 #include "src/persistence/cloud_archive/zip_stream.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -63,15 +64,34 @@ CloudResult<CloudArchiveInfo> write_cloud_archive(const fs::path& project_folder
   const bool exclude_cache = cloud_cache_excluded(*manifest);
   auto first = collect_cloud_entries(folder, exclude_cache, kCloudExpandedLimit);
   if (!first) return first.error();
+  std::vector<CloudEntry> entries = *first;
+  auto package = check_series_package_entries(folder, entries);
+  if (!package) return package.error();
   auto loaded = load_project(folder);
   if (!loaded) return make_local_cloud_error(loaded.error_text());
 
   auto file = create_archive_file(archive_path);
   if (!file) return file.error();
   ZipStream zip(std::move(*file), archive::zip_time_now());
-  for (const auto& entry : *first) {
+  for (const auto& entry : entries) {
     auto added = entry.is_dir ? zip.add_folder(entry.path) : copy_file_into(zip, folder / entry.path, entry);
     if (!added) return added.error();
+  }
+  // The book's series membership and shared World follow its own entries, under one marker folder.
+  if (*package) {
+    for (const auto& [name, source] : **package) {
+      if (auto begun = zip.begin_file(series_archive_path(**package, name)); !begun) return begun.error();
+      std::optional<LocalCloudError> zip_failure;
+      auto written = cloud_series::write_series_source(source, [&](std::string_view piece) -> Result<void> {
+        auto put = zip.write(piece);
+        if (put) return {};
+        zip_failure = put.error();
+        return make_error(put.error().detail);
+      });
+      if (zip_failure) return *zip_failure;
+      if (!written) return make_local_cloud_error(written.error());
+      if (auto ended = zip.end_file(); !ended) return ended.error();
+    }
   }
   auto size = zip.finish();
   if (!size) return size.error();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "json/text.hpp"
+#include "src/persistence/cloud_archive/cloud_series_entries.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
@@ -65,8 +66,11 @@ CloudResult<std::string> local_book_fingerprint(const fs::path& project_folder) 
   const bool exclude_cache = cloud_cache_excluded(*manifest);
   auto first = collect_cloud_entries(project_folder, exclude_cache, kCloudExpandedLimit);
   if (!first) return first.error();
+  std::vector<CloudEntry> entries = *first;
+  auto package = check_series_package_entries(project_folder, entries);
+  if (!package) return package.error();
   Digest digest;
-  for (const auto& entry : *first) {
+  for (const auto& entry : entries) {
     if (entry.is_dir) continue;
     if ((entry.path == "desk.json" || entry.path == "provenance.json") && manifest->book_file != entry.path &&
         manifest->styles_file != entry.path)
@@ -80,6 +84,13 @@ CloudResult<std::string> local_book_fingerprint(const fs::path& project_folder) 
       auto file_hash = hash_file_sha256_hex(project_folder / entry.path);
       if (!file_hash) return file_hash.error();
       digest.feed(*file_hash);
+    }
+  }
+  // The series membership and World count as the archive would carry them.
+  if (*package) {
+    for (const auto& [name, source] : **package) {
+      digest.feed_path(series_archive_path(**package, name));
+      digest.feed(cloud_series::series_source_digest(source));
     }
   }
   auto second = collect_cloud_entries(project_folder, exclude_cache, kCloudExpandedLimit);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "src/persistence/cloud_series/cloud_series_package.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 namespace j = sorvel::json;
@@ -69,6 +71,22 @@ CloudResult<CloudSizeReport> build_cloud_size_report(const fs::path& project_fol
   report.cacheExcluded = cloud_cache_excluded(*manifest);
   auto listed = collect_cloud_entries(*folder, report.cacheExcluded, std::nullopt);
   if (!listed) return listed.error();
+  // The series package replaces any copy of a marker folder left inside the book.
+  auto registry = series_registry_path();
+  if (!registry) return make_local_cloud_error(registry.error());
+  auto package = cloud_series::list_series_package_sizes(*registry, *folder);
+  if (!package) return make_local_cloud_error(package.error());
+  if (!package->empty()) {
+    const bool world =
+        std::any_of(package->begin(), package->end(), [](const auto& e) { return e.first == "world.json"; });
+    const std::string marker = world ? cloud_series::kWorldMarker : cloud_series::kMemberMarker;
+    std::erase_if(*listed, [](const CloudEntry& e) {
+      return e.path.starts_with(std::string(cloud_series::kWorldMarker) + "/") ||
+             e.path.starts_with(std::string(cloud_series::kMemberMarker) + "/");
+    });
+    for (const auto& [name, size] : *package)
+      listed->push_back(CloudEntry{marker + "/" + name, size, std::nullopt, false});
+  }
   for (const char* kind : {"manuscript", "media", "exports", "drafts", "history", "other"})
     report.categories.push_back({kind, 0, 0});
   std::vector<CloudLargeFile> files;

@@ -14,6 +14,7 @@
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
+#include "src/persistence/cloud_series/series_membership_restore.hpp"
 #include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
@@ -160,6 +161,51 @@ std::string cloud_timestamp_now() {
   return text + "+00:00";
 }
 
+namespace {
+
+// The series package the book folder carries equals the one this device's registry gives it.
+bool series_link_applied(const fs::path& book) {
+  auto carried = cloud_series::read_series_markers(book);
+  if (!carried || !carried->has_value()) return false;
+  auto registry = series_registry_path();
+  if (!registry) return false;
+  auto recorded = cloud_series::collect_series_package(*registry, book);
+  if (!recorded || !recorded->has_value()) return false;
+  return cloud_series::same_series_package(**carried, **recorded);
+}
+
+// A recovery copy put back takes the series link saved beside it when it was replaced.
+Result<void> put_back_saved_series_link(const fs::path& source, const fs::path& staged) {
+  const fs::path saved = fs::path(source).replace_extension(".series-world");
+  auto present = link_metadata(saved);
+  if (!present) return std::move(present).take_error();
+  if (!present->has_value()) return {};
+  std::error_code ec;
+  for (const char* marker : {cloud_series::kWorldMarker, cloud_series::kMemberMarker}) {
+    fs::remove_all(staged / marker, ec);
+    if (ec) return fail(ec.message());
+  }
+  auto package = cloud_series::read_series_markers(saved);
+  if (!package) return std::move(package).take_error();
+  if (!package->has_value()) return fail("The saved series World is missing");
+  return cloud_series::write_series_files(staged / cloud_series::series_marker_folder_name(**package),
+                                          **package);
+}
+
+// The series package the book has now, kept beside its recovery copy.
+Result<void> save_series_link(const fs::path& book, const fs::path& copy) {
+  auto registry = series_registry_path();
+  if (!registry) return std::move(registry).take_error();
+  auto package = cloud_series::collect_series_package(*registry, book);
+  if (!package) return std::move(package).take_error();
+  if (!package->has_value()) return {};
+  const fs::path saved = fs::path(copy).replace_extension(".series-world");
+  return cloud_series::write_series_files(saved / cloud_series::series_marker_folder_name(**package),
+                                          **package);
+}
+
+}  // namespace
+
 Result<void> recover_cloud_update(const fs::path& path) {
   if (fs::path(last_component(path)).extension() != ".bookproj") return {};
   auto guard = storage_lock();
@@ -180,6 +226,9 @@ Result<void> recover_cloud_update(const fs::path& path) {
   if (!copy_present) return std::move(copy_present).take_error();
   auto book_present = regular_folder_exists(book);
   if (!book_present) return std::move(book_present).take_error();
+  // A swap that had already put the book back into its series had gone all the way.
+  if (journal->series_link && *copy_present && *book_present && series_link_applied(book))
+    return remove_journal(journal_path);
   if (*copy_present) {
     auto copy_id = manifest_project_id(copy);
     if (!copy_id) return std::move(copy_id).take_error();
@@ -224,6 +273,9 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
                                  : cloud_archive::unpack_cloud_archive(source, container, project_id);
   if (!staged) return make_error(cloud_text(staged.error()));
   const fs::path& incoming = staged->path;
+  if (source_is_folder)
+    if (auto linked = put_back_saved_series_link(source, incoming); !linked)
+      return std::move(linked).take_error();
 
   // The author's desk state stays with the book on this device.
   const fs::path desk = book / "desk.json";
@@ -246,9 +298,10 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
 
   const std::string copy_id = new_uuid_v4();
   const fs::path copy = recovery / (copy_id + ".bookproj");
+  if (auto saved = save_series_link(book, copy); !saved) return std::move(saved).take_error();
   std::error_code ec;
-  const bool series_link = fs::exists(incoming / ".sorvel-series-world-v1", ec) ||
-                           fs::exists(incoming / ".sorvel-series-member-v1", ec);
+  const bool series_link = fs::exists(incoming / cloud_series::kWorldMarker, ec) ||
+                           fs::exists(incoming / cloud_series::kMemberMarker, ec);
   cloud_sync::HistoryRecord history{project_id, reason, cloud_timestamp_now()};
   if (auto written = write_file_atomically(recovery / (copy_id + ".json"), j::write_pretty(history));
       !written)
@@ -262,6 +315,12 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   auto swap = [&]() -> Result<void> {
     if (auto r = rename_step(book, copy, "cloud-swap:book-kept"); !r) return r;
     if (auto r = rename_step(incoming, book, "cloud-swap:incoming-placed"); !r) return r;
+    if (series_link) {
+      auto registry = series_registry_path();
+      if (!registry) return std::move(registry).take_error();
+      if (auto joined = cloud_series::restore_series_membership(*registry, book, book, true); !joined)
+        return joined;
+    }
     return remove_journal(journal_path);
   };
   if (auto swapped = swap(); !swapped) {

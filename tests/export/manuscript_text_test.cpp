@@ -92,6 +92,26 @@ TEST(Manuscripts, PlainTextIndentsQuotesVersesAndListsAndHidesTheTitlePageHeadin
             "Mixed Case\n\n\n");
 }
 
+TEST(Manuscripts, PlainTextWritesASocialPostInTheBooksLanguage) {
+  model::TextRun run;
+  run.text = "Hei";
+  model::SocialPostBlock post;
+  post.runs = {run};
+  post.handle = "@ann";
+  model::SocialPostComment comment;
+  comment.id = "c1";
+  comment.text = "Fint";
+  post.comments = {comment};
+  model::Chapter chapter;
+  chapter.title = "En";
+  chapter.nodes = {post};
+  model::Book book;
+  book.metadata.title = "T";
+  book.metadata.language = "nb-NO";
+  book.sections = {model::Section(chapter)};
+  EXPECT_EQ(text_manuscript(book), "T\n\nEN\n\n@ann\nHei\n1 kommentar\nKommentarer\nFint\n\n\n");
+}
+
 TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
   model::TextRun marked;
   marked.text = "{x}";

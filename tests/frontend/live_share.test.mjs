@@ -5,7 +5,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
-import { LiveHub } from "../../frontend/src/room/live_share.js";
+import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
+import { Room } from "../../frontend/src/room/room.js";
+import { FindBar } from "../../frontend/src/room/find_bar.js";
+import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
 import { schema } from "../../frontend/src/room/schema.js";
 import { Step } from "prosemirror-transform";
@@ -92,7 +95,6 @@ test("an operation the hub cannot read changes nothing", () => {
 });
 
 test("a guest's edit of the shared chapter is kept in the book while the host has another chapter open", async () => {
-  const { Room } = await import("../../frontend/src/room/room.js");
   const shared = { id: "ch1", title: "Harbour", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Ebb." }] }] };
   const other = { id: "ch2", title: "Hills", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Fog." }] }] };
   const keptOf = (section) => {
@@ -112,4 +114,107 @@ test("a guest's edit of the shared chapter is kept in the book while the host ha
     "Flood. Ebb.", "the guest's words are in the shared chapter the book saves");
   assert.equal(other.nodes[0].runs[0].text, "Fog.", "the chapter the host has open is untouched");
   assert.equal(room.changes, 1);
+});
+
+// A guest as the join screen has it, without the page: the real guest class over a bare view.
+function sharedGuest(snapshot, clientID, outbox) {
+  const g = Object.create(SharedChapter.prototype);
+  Object.assign(g, { clientID, inflight: null, notices: [], onChange() {} });
+  g.onNotice = (words) => g.notices.push(words);
+  g.send = (o) => outbox.push(o);
+  g.view = {
+    state: g.startingState(snapshot),
+    updateState(state) { this.state = state; },
+    dispatch(tr) { this.updateState(this.state.apply(tr)); g.flushSteps(); },
+  };
+  return g;
+}
+
+function roomOf(sections, current) {
+  const room = { book: { sections }, states: new Map(), current, view: null, edits: 0, pending: { has: () => false },
+    changed() { this.edits += 1; }, status() {} };
+  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+  return room;
+}
+
+const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+
+test("a replace-all over the book restarts the guests at a new version and loses nothing the host took", () => {
+  const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [para("p1", "The tide came in.")] };
+  const other = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "A tide pool.")] };
+  const room = roomOf([shared, other], null);
+  room.keptFor(shared);
+  const sent = [];
+  const hub = new LiveHub(room, shared, (payload, to) => sent.push({ payload, to }));
+  room.liveShare = hub;
+  const outbox = [];
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const deliver = () => { for (const { payload, to } of sent.splice(0)) if (!to || to === "g1") g.receive(payload); };
+  const carry = () => { for (const o of outbox.splice(0)) hub.guestOp("g1", o); };
+
+  g.view.dispatch(typed(g.view.state, "Alpha ", 1));
+  carry();
+  deliver();
+  assert.equal(hub.version, 1);
+  g.view.dispatch(typed(g.view.state, "Beta ", 1));  // on its way while the host replaces
+
+  const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+    sections: () => [shared, other], count() {}, say() {} };
+  FindBar.prototype.replaceAll.call(bar);
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].payload.kind, "chapter", "the guests are sent the whole chapter");
+  assert.equal(sent[0].payload.version, 2, "at a version no batch was made against");
+
+  carry();  // the batch made before the restart
+  assert.equal(sent.length, 2);
+  assert.equal(sent[1].to, "g1", "the batch is refused with the chapter, to that guest alone");
+  deliver();
+  assert.equal(g.version, 2);
+  assert.equal(g.notices.length, 1, "the guest is told its unconfirmed edit was not kept");
+  assert.match(g.notices[0], /were not kept/);
+
+  g.view.dispatch(typed(g.view.state, "Gamma ", 1));
+  carry();
+  deliver();
+  const text = room.states.get(shared).state.doc.textContent;
+  assert.equal(text, "Gamma Alpha The flood came in.");
+  assert.equal(g.view.state.doc.textContent, text);
+  assert.equal(sendableSteps(g.view.state), null, "the guest's edit after the restart was confirmed");
+  assert.equal(textOf(shared), text, "and written into the book");
+  assert.equal(textOf(other), "A flood pool.");
+
+  // An older guest that cannot read the restart goes on against its old version: it is sent the chapter.
+  sent.length = 0;
+  assert.equal(hub.guestOp("old", { kind: "steps", version: 1, clientID: "old", steps: [] }), false);
+  assert.deepEqual(sent.map((s) => [s.to, s.payload.kind, s.payload.version]), [["old", "chapter", 3]]);
+});
+
+test("sharing ends in words when the shared chapter loses its text or leaves the book", () => {
+  for (const change of ["part", "delete"]) {
+    const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [para("p1", "Ebb.")] };
+    const room = roomOf([shared], null);
+    room.keptFor(shared);
+    const sent = [], gone = [];
+    const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+    hub.onGone = (words) => gone.push(words);
+    room.liveShare = hub;
+    if (change === "part") { shared.kind = "Part"; delete shared.nodes; } else room.book.sections = [];
+    room.states.delete(shared);
+    room.chapterReset(shared);
+    assert.equal(gone.length, 1, change);
+    assert.match(gone[0], /sharing it ended/);
+    assert.deepEqual(sent, [], "no text is sent that the guests would take as the chapter");
+  }
+});
+
+test("a chapter longer than the editor holds at once is not shared", () => {
+  const nodes = Array.from({ length: kWindowBlocks + 1 }, (_, i) => para(`p${i}`, `Line ${i}.`));
+  const long = { kind: "chapter", id: "ch1", title: "Long", nodes };
+  const short = { kind: "chapter", id: "ch2", title: "Short", nodes: nodes.slice(0, kWindowBlocks) };
+  const room = roomOf([long, short], null);
+  assert.equal(LiveHub.refusal(room, long), "This chapter is too long to share live; split it first.");
+  room.keptFor(long);  // shown in a window
+  assert.equal(LiveHub.refusal(room, long), "This chapter is too long to share live; split it first.");
+  assert.equal(LiveHub.refusal(room, short), null);
 });

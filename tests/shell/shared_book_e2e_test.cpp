@@ -1,6 +1,7 @@
 // Two windows on one machine share a book, each on a display and in a home of its own, driven by
 // real keys at 1280x800: one author opens a new book and shares its chapter on this network, the
-// other joins from the shelf with the address and code, and what either types appears in the other.
+// other joins from the shelf with the address and code, and what either types appears in the other,
+// also after a replace-all over the book made the shared chapter anew.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -130,15 +131,35 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
     ASSERT_TRUE(wait_page_holds("sharedText", "Ines was here. Salt on the wind. Hana answers."));
     shot("shared-book-guest.png");
   });
+  // A replace-all over the book from another chapter makes the shared chapter anew: the guest
+  // starts again from it, and goes on editing with the host.
+  keys("ctrl+shift+n F6");
+  type("Fresh water.");
+  keys("ctrl+shift+f");
+  type("wind");
+  ASSERT_TRUE(wait_page("findCount", "1 match"));
+  keys("Tab Tab Tab Tab");
+  type("breeze");
+  keys("Tab Tab Return");
+  ASSERT_TRUE(wait_page("findCount", "Replaced 1"));
+  keys("Escape");
+  as_guest([&] {
+    ASSERT_TRUE(wait_page_holds("sharedText", "Ines was here. Salt on the breeze. Hana answers."));
+    type("Ines again. ");
+  });
+  ASSERT_TRUE(wait_page_holds("collabText", "Ines again. Ines was here. Salt on the breeze. Hana answers."));
+
   // The guests' words are the book's: the host saves them.
   save_and_wait(book / "book.json");
-  EXPECT_NE(slurp(book / "book.json").find("Ines was here."), std::string::npos);
+  EXPECT_NE(slurp(book / "book.json").find("Ines again. Ines was here. Salt on the breeze."),
+            std::string::npos);
+  EXPECT_NE(slurp(book / "book.json").find("Fresh water."), std::string::npos);
 
   // The host closes the window: the guest hears that the session ended, and keeps the text shown.
   ASSERT_TRUE(close_window("Salt Roads — Sorvel"));
   as_guest([&] {
     ASSERT_TRUE(wait_page("joined", "closed"));
-    EXPECT_EQ(page_value("sharedText"), "Ines was here. Salt on the wind. Hana answers.");
+    EXPECT_EQ(page_value("sharedText"), "Ines again. Ines was here. Salt on the breeze. Hana answers.");
     shot("shared-book-ended.png");
   });
 }

@@ -6,7 +6,9 @@
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/archive/zip_writer.hpp"
+#include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/world_markdown/markdown_export.hpp"
+#include "tests/persistence/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -262,6 +264,47 @@ TEST_F(MarkdownImportTest, UndoRefusesWhatTheAuthorChangedOrLinkedSinceTheImport
   EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
             "Changed since import: Tale\nNew links now refer to imported entries. Remove those links before "
             "undoing.");
+}
+
+// The World of a book: a draft the author is not working in may link to an imported entry too.
+class MarkdownUndoInABookTest : public testing::ProjectTest {};
+
+TEST_F(MarkdownUndoInABookTest, UndoRefusesWhileAnyDraftOfTheBookLinksToAnImportedEntry) {
+  const fs::path book = fs::canonical(make_project("Dawn"));
+  const fs::path world_file = book / "world.json";
+  write_text(world_file, json::write_pretty(*json::parse(kWorld)));
+  fs::create_directories(root() / "notes");
+  write_text(root() / "notes/n.md", "---\nkind: lore\nname: Tale\n---\nOnce");
+  const auto saved = [&] { return *model::world_from_json_text(read_text(world_file)); };
+  const MarkdownImportRequest request{world_file, saved(), {(root() / "notes").string()}, {}};
+  auto plan = prepare_markdown_import(request);
+  ASSERT_TRUE(plan) << plan.error();
+  auto applied = apply_markdown_import(request, plan->revision);
+  ASSERT_TRUE(applied) << applied.error();
+  const std::string created =
+      json::parse(read_text(world_file))->find("entities")->as_array().back()["id"].as_string();
+
+  auto drafts = create_draft(book, std::string("Second"));
+  ASSERT_TRUE(drafts) << drafts.error();
+  std::string dormant;
+  for (const auto& draft : drafts->drafts)
+    if (draft.id != drafts->active_draft_id) dormant = "drafts/" + draft.id + ".json";
+  ASSERT_FALSE(dormant.empty());
+  const std::string unlinked = read_text(book / dormant);
+  auto manuscript = *json::parse(unlinked);
+  manuscript.as_object()
+      .find("sections")
+      ->as_array()[0]
+      .as_object()
+      .insert_or_assign("title", json::Value(created));
+  write_text(book / dormant, json::write_pretty(manuscript));
+  EXPECT_EQ(undo_markdown_import(world_file, saved(), applied->batch_id).error(),
+            "A manuscript now links to an imported entry. Remove that link before undoing.");
+
+  write_text(book / dormant, unlinked);
+  auto undone = undo_markdown_import(world_file, saved(), applied->batch_id);
+  ASSERT_TRUE(undone) << undone.error();
+  EXPECT_EQ(undone->entities.size(), 3u);
 }
 
 TEST_F(MarkdownImportTest, ApplyRefusesAStaleReviewAPendingTransactionAndAChangedPicture) {

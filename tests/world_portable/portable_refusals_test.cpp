@@ -200,12 +200,14 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
     args.pop_back();
     return error(call("world_prepare_portable_import", args + R"(,"format":)" + quoted(format) + "}"));
   };
-  EXPECT_EQ(prepare("obsidian"), "Replacing the World with an Obsidian vault is not available in this build.");
+  EXPECT_EQ(prepare("obsidian"), "No Markdown notes were found.");
   EXPECT_EQ(prepare("nonsense"), "Unknown World import format.");
-  // A Scrivener project's reader answers for itself.
-  const std::string scrivener = prepare("scrivener");
-  EXPECT_FALSE(scrivener.empty());
-  EXPECT_EQ(scrivener.find("not available"), std::string::npos) << scrivener;
+  // Every outside format's reader answers for itself.
+  for (const char* format : {"notion", "docx", "scrivener"}) {
+    const std::string answer = prepare(format);
+    EXPECT_FALSE(answer.empty()) << format;
+    EXPECT_EQ(answer.find("not available"), std::string::npos) << answer;
+  }
   EXPECT_EQ(prepare("portable"), "That folder does not contain world.json.");
 }
 

@@ -45,11 +45,15 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
        "changed."},
       {"a schema version that is text", "{" + kWorldMembers + R"(,"schemaVersion":"7"})",
        "Invalid World schema version. Restore with a compatible Sorvel; the original has not been changed."},
+      {"a negative schema version", "{" + kWorldMembers + R"(,"schemaVersion":-1})",
+       "Invalid World schema version."},
+      {"a schema version past 32 bits", "{" + kWorldMembers + R"(,"schemaVersion":4294967296})",
+       "Invalid World schema version."},
       {"a newer World-building version", "{" + kWorldMembers + R"(,"worldBuilding":{"version":2}})",
        "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not "
        "been "
        "changed."},
-      {"a newer drawn map", "{" + kWorldMembers + R"(,"worldBuilding":{"version":2}})",
+      {"a newer drawn map", "{" + kWorldMembers + R"(,"drawnMaps":[{"terrainV2":{"version":2}}]})",
        "Unsupported World building version."},
       {"a damaged branch record", "{" + kWorldMembers + R"(,"experimentalBranch":{"id":"b"}})",
        "Invalid World branch identity: "},

@@ -99,11 +99,17 @@ export function showJoin(place, onClose) {
         who.replaceChildren(...msg.participants.map((p) =>
           el("li", {}, p.role === "host" ? `${p.name} (hosting)` : p.id === selfId ? `${p.name} (you)` : p.name)));
       } else if (msg.t === "state" && msg.payload?.kind === "chapter") {
+        // The host starting this guest again from the whole chapter (after it was made anew).
+        if (chapter) {
+          chapter.restart(msg.payload);
+          if (chapter.version === msg.payload.version) return;
+        }
         chapter?.destroy();
         editorPlace.replaceChildren();
         chapter = new SharedChapter(editorPlace, msg.payload, selfId, {
           send: (op) => sorvel.invoke("collab_guest_send", { payload: op }).catch((error) => say(String(error), "bad")),
           onChange: showText,
+          onNotice: (words) => say(words, "bad"),
         });
         heading.textContent = `${heading.dataset.book} — ${msg.payload.title || "Untitled"}`;
         showText(chapter.view.state.doc);

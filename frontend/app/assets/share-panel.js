@@ -93,6 +93,10 @@ async function start(room, section, { name, relay, token, code }) {
     await sorvel.invoke("collab_host_stop", {}).catch(() => {});
     end("You stopped sharing when the book closed. Your guests were told.");
   };
+  hub.onGone = async (words) => {
+    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    end(`${words} Your guests were told.`);
+  };
   changed();
 }
 
@@ -128,6 +132,8 @@ export async function mount(container, context) {
     relay.addEventListener("change", showWay);
     startButton.addEventListener("click", async () => {
       if (!section) return say("Open a chapter first: the chapter you are in is the one guests edit.", "bad");
+      const refusal = LiveHub.refusal(room, section);
+      if (refusal) return say(refusal, "bad");
       if (!name.value.trim()) return say("Give your name, as your guests will see it.", "bad");
       await step(relay.checked ? "Opening a room on the relay…" : "Starting to share on this network…",
         () => start(room, section, { name: name.value.trim(), relay: relay.checked, token: token.value.trim(),

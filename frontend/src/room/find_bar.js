@@ -194,6 +194,7 @@ export class FindBar {
       room.states.delete(section);  // shown again from its new blocks
       section.nodes = out.blocks;
       n += out.count;
+      room.chapterReset(section);
     }
     if (undo.sections.length) {
       room.changed();
@@ -214,6 +215,7 @@ export class FindBar {
       section.nodes = nodes;
       if (kept) room.states.set(section, kept);
       else room.states.delete(section);
+      room.chapterReset(section);
     }
     if (last.inCurrent) room.undo();
     room.changed();

@@ -3,14 +3,28 @@
 // version it applies to. A guest's editor keeps its own edits unconfirmed until the host's
 // broadcast brings them back, rebasing them over the edits of others that came first; a batch
 // sent against an older version is dropped by the host and sent again once the guest has caught up.
+// When the room makes the shared chapter's editor anew (a replace-all over the book, a change of
+// its kind), the history starts again: every guest is sent the whole chapter at a new version,
+// and a batch made before it is refused with the chapter again, for the guest to start from.
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
+import { kWindowBlocks } from "./chapter_window.js";
 import { chapterState } from "./editor.js";
 import { schema } from "./schema.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
+
+export const kTooLongWords = "This chapter is too long to share live; split it first.";
+const kRestartedWords = "The host changed this chapter as a whole, so it starts again from the host’s text. " +
+  "Your latest edits had not reached the host and were not kept.";
+
+// A chapter the editor holds only a window of cannot be shared: guests would see the window
+// alone, and their edits to blocks it moves past would be lost.
+function tooLong(section, kept) {
+  return kept ? kept.before.length > 0 || kept.after.length > 0 : (section?.nodes?.length ?? 0) > kWindowBlocks;
+}
 
 // The steps of a broadcast or an operation, read against the schema; null when any is unreadable.
 function readSteps(list) {
@@ -29,14 +43,21 @@ export class LiveHub {
     this.room = room;
     this.section = section;
     this.send = send;
+    this.base = 0;  // the version the history starts from (moved on when the chapter is made anew)
     this.steps = [];
     this.clientIDs = [];
     this.onVersion = null;  // told the new version after each accepted batch
     this.roomClosing = null;  // awaited when the room closes or reads the book anew
+    this.onGone = null;  // told, in words, why the chapter can be shared no longer
+  }
+
+  // Why a section cannot be shared live, in words; null when it can.
+  static refusal(room, section) {
+    return tooLong(section, room.states.get(section)) ? kTooLongWords : null;
   }
 
   get version() {
-    return this.steps.length;
+    return this.base + this.steps.length;
   }
 
   // The room's editor state of the shared section (kept up to date by the room as it is edited).
@@ -58,6 +79,23 @@ export class LiveHub {
     this.record(tr.steps, "host");
   }
 
+  // The room made the shared chapter's editor anew as `kept` (null when the chapter left the book
+  // or has no text of its own now). The guests' texts no longer follow from the steps they had, so
+  // each starts again from the whole chapter, at a version none of their batches was made against.
+  chapterReset(section, kept) {
+    if (section !== this.section) return;
+    if (!kept || tooLong(section, kept)) {
+      this.onGone?.(!kept ? "The shared chapter is no longer a chapter with text, so sharing it ended."
+        : "The shared chapter became too long to share live, so sharing it ended; split it first.");
+      return;
+    }
+    this.base = this.version + 1;
+    this.steps = [];
+    this.clientIDs = [];
+    this.send(this.snapshot());
+    this.onVersion?.(this.version);
+  }
+
   record(steps, clientID) {
     const version = this.version;
     for (const step of steps) {
@@ -70,10 +108,17 @@ export class LiveHub {
   }
 
   // A guest's operation: a batch made against the current version is applied and passed on;
-  // one made against an older version is dropped (the guest sends it again, rebased).
+  // one made against an older version is dropped (the guest sends it again, rebased); one made
+  // before the chapter was last made anew is refused with the whole chapter, sent to that guest
+  // alone (a guest that missed the restart starts again from it).
   // Answers whether the batch was taken.
   guestOp(guestId, op) {
-    if (!op || op.kind !== "steps" || op.version !== this.version) return false;
+    if (!op || op.kind !== "steps") return false;
+    if (Number.isInteger(op.version) && op.version < this.base && this.kept()) {
+      this.send(this.snapshot(), guestId);
+      return false;
+    }
+    if (op.version !== this.version) return false;
     const steps = readSteps(op.steps);
     const kept = this.kept();
     if (!steps || !steps.length || !kept) return false;
@@ -102,16 +147,14 @@ export class LiveHub {
 // The guest's side: an editor over the host's chapter in `place`. `send(op)` hands a batch of
 // the guest's own steps to the session; `onChange(doc)` is told every change of the text.
 export class SharedChapter {
-  constructor(place, chapter, clientID, { send, onChange = () => {} }) {
+  constructor(place, chapter, clientID, { send, onChange = () => {}, onNotice = () => {} }) {
     this.send = send;
     this.onChange = onChange;
+    this.onNotice = onNotice;
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
-    const base = chapterState(schema.nodeFromJSON(chapter.doc));
-    const state = EditorState.create({ doc: base.doc,
-      plugins: [...base.plugins, collab({ version: chapter.version, clientID })] });
     this.view = new EditorView(place, {
-      state,
+      state: this.startingState(chapter),
       attributes: { class: "chapter-text", "aria-label": "Shared chapter text", spellcheck: "false" },
       dispatchTransaction: (tr) => {
         this.view.updateState(this.view.state.apply(tr));
@@ -121,8 +164,34 @@ export class SharedChapter {
     });
   }
 
+  startingState(chapter) {
+    const base = chapterState(schema.nodeFromJSON(chapter.doc));
+    return EditorState.create({ doc: base.doc,
+      plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
+  }
+
   get version() {
     return getVersion(this.view.state);
+  }
+
+  // The whole chapter from the host as a new starting point, when it is not the version this
+  // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
+  // the guest is told so. Answers whether the text was replaced.
+  restart(chapter) {
+    if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version) ||
+        chapter.version === this.version) return false;
+    let state;
+    try {
+      state = this.startingState(chapter);
+    } catch {
+      return false;  // a document this schema cannot read
+    }
+    const unconfirmed = sendableSteps(this.view.state) !== null;
+    this.inflight = null;
+    this.view.updateState(state);
+    this.onChange(state.doc);
+    if (unconfirmed) this.onNotice(kRestartedWords);
+    return true;
   }
 
   // Sends the unconfirmed steps unless a batch against this version is already on its way.
@@ -135,8 +204,10 @@ export class SharedChapter {
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
-  // guest's own steps in it are confirmed); any other is not for this text.
+  // guest's own steps in it are confirmed), the whole chapter anew replaces the text; any other
+  // is not for this text.
   receive(payload) {
+    if (payload?.kind === "chapter") return this.restart(payload);
     if (!payload || payload.kind !== "steps" || payload.version !== this.version) return false;
     const steps = readSteps(payload.steps);
     if (!steps || !Array.isArray(payload.clientIDs)) return false;

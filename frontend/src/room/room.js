@@ -393,6 +393,7 @@ export class Room {
     this.current = null;
     this.select(section);
     this.outlineChanged();
+    this.chapterReset(section);
     this.status(moved ? `“${sectionTitle(section)}” is a part now; its text is in the chapter after it.`
       : `“${sectionTitle(section)}” is ${sectionLabel(section).replace(/ \d+$/, "").toLowerCase()} now.`);
     this.host.querySelector("#section-kind")?.focus();
@@ -457,6 +458,7 @@ export class Room {
     this.current = null;
     this.select(rest[Math.min(at, rest.length - 1)]?.section || null);
     this.outlineChanged(this.current);
+    this.chapterReset(section);
     this.status(`Deleted “${sectionTitle(section)}”.`);
   }
 
@@ -481,19 +483,7 @@ export class Room {
         this.select(section);
       }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
     } else if (section && hasText(section)) {
-      let kept = this.states.get(section);
-      if (!kept) {
-        // A long chapter: the editor holds a window of its blocks, the others wait as records.
-        const blocks = section.nodes;
-        const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
-        // Its undo reaches every block, in the window or not.
-        const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
-        // The keys are always taken: the web view's own undo would change the text behind the editor's back.
-        const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-        kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
-          after: blocks.slice(kWindowBlocks), history };
-        this.states.set(section, kept);
-      }
+      const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir,
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
@@ -524,6 +514,31 @@ export class Room {
     this.showWords();
     this.tellDock();
     this.find?.shown();
+  }
+
+  // The editor state kept for a section with text, made from its blocks when it has none yet.
+  keptFor(section) {
+    let kept = this.states.get(section);
+    if (kept || !section || !hasText(section) || this.pending.has(section)) return kept ?? null;
+    // A long chapter: the editor holds a window of its blocks, the others wait as records.
+    const blocks = section.nodes;
+    const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
+    // Its undo reaches every block, in the window or not.
+    const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
+    // The keys are always taken: the web view's own undo would change the text behind the editor's back.
+    const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
+    kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
+      after: blocks.slice(kWindowBlocks), history };
+    this.states.set(section, kept);
+    return kept;
+  }
+
+  // A section's editor was made anew from its blocks (or the section left the book): a chapter
+  // shared live starts its guests again from it.
+  chapterReset(section) {
+    if (!this.liveShare) return;
+    const inBook = flatten(this.book.sections).some((e) => e.section === section);
+    this.liveShare.chapterReset(section, inBook ? this.keptFor(section) : null);
   }
 
   // The text set as the book's design sets it (after the design was chosen or changed, too).

@@ -55,6 +55,13 @@ std::string node_text(const model::ContentNode& node, std::string_view language)
       out += (numbered ? "  " + std::to_string(i + 1) + ". " : std::string("  - ")) + runs_text(list->items[i].runs) + "\n";
     return out + "\n";
   }
+  if (const auto* post = std::get_if<model::SocialPostBlock>(&node)) {
+    // Counts and the comments heading in the book's own language.
+    std::string out;
+    for (const std::string& text : model::collect_story_block_texts(*post, language))
+      out += (out.empty() ? "" : "\n") + text;
+    return out + "\n\n";
+  }
   if (const auto* note = std::get_if<model::FootnoteNode>(&node))
     return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
   const std::vector<std::string> lines = model::story_block_plain_text(node);

@@ -6,7 +6,9 @@
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world_owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -180,12 +182,17 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
     for (std::size_t i = 0; i < conflicts.size(); ++i) text += (i ? "\n" : "") + conflicts[i];
     return make_error(text);
   }
-  // The book that owns the World keeps its manuscript beside it.
+  // Every manuscript that uses the World: each draft of the book beside it, of every series book
+  // sharing it, or of the branch that owns it.
   const std::set<std::string> created = created_entry_ids(receipt);
-  if (auto book = read_optional_regular_file(loaded->folder / "book.json");
-      book && book->has_value() && !created.empty()) {
-    if (auto parsed = json::parse(**book); parsed && value_links_to_any(*parsed, created))
-      return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");
+  if (!created.empty()) {
+    auto registry = series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    auto owners = read_world_with_owner(world_file, *registry);
+    if (!owners) return std::move(owners).take_error();
+    for (const auto& manuscript : owners->owners)
+      if (value_links_to_any(manuscript.value, created))
+        return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");
   }
   json::Value world = loaded->value;
   const std::pair<const char*, const std::vector<MarkdownDelta>*> groups[] = {

@@ -34,6 +34,16 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
   return check_world_json_versions(*stored->value);
 }
 
+// A DOCX report listing pictures it could not find or content the World cannot edit.
+bool docx_report_blocks(const WorldImportReview& review) {
+  if (review.format != "docx" || !review.report.is_object()) return false;
+  for (const char* key : {"missingMedia", "blocked"}) {
+    const json::Value* list = review.report.find(key);
+    if (list && list->is_array() && !list->as_array().empty()) return true;
+  }
+  return false;
+}
+
 json::Value directory_change_json(const DirectoryChange& change) {
   return json::Value(json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
 }
@@ -206,14 +216,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   review.maps = plan.world.maps.size();
   review.events = plan.world.events.size();
   review.boards = plan.world.boards.size();
-  bool docx_blocked = false;
-  if (request.format == "docx" && review.report.is_object()) {
-    for (const char* key : {"missingMedia", "blocked"}) {
-      const json::Value* list = review.report.find(key);
-      if (list && list->is_array() && !list->as_array().empty()) docx_blocked = true;
-    }
-  }
-  review.can_import = identities.clean() && review.unsupported_fields.empty() && !docx_blocked;
+  review.can_import = identities.clean() && review.unsupported_fields.empty() && !docx_report_blocks(review);
   return plan;
 }
 
@@ -232,7 +235,7 @@ Result<model::World> import_world_source(const WorldImportRequest& request, cons
   if (review.revision != revision)
     return make_error("The source or destination changed after review. Review the import again.");
   if (!review.unsupported_fields.empty()) return make_error(std::string(model::kPortableWorldFieldsRefused));
-  if (!review.can_import && request.format == "docx")
+  if (docx_report_blocks(review))
     return make_error(
         "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before importing; "
         "the source and current World are unchanged.");

@@ -23,8 +23,8 @@ struct FormatRow {
 // One row per format. Readers of outside sources are added here as they are built.
 constexpr FormatRow kFormats[] = {
     {"portable", "a portable World folder", nullptr},
-    {"obsidian", "an Obsidian vault", nullptr},
-    {"notion", "a Notion export", nullptr},
+    {"obsidian", "an Obsidian vault", &outside_world<read_obsidian_world>},
+    {"notion", "a Notion export", &outside_world<read_notion_world>},
     {"docx", "a DOCX story bible", &outside_world<read_docx_world>},
     {"scrivener", "a Scrivener project", &outside_world<read_scrivener_world>},
 };

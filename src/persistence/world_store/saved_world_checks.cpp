@@ -61,9 +61,13 @@ struct VersionMark {
   std::optional<json::Value> version;
 };
 SORVEL_JSON_RECORD(VersionMark);
+struct TerrainMark {
+  std::optional<VersionMark> terrain_v2;
+};
+SORVEL_JSON_RECORD(TerrainMark);
 struct StoredWorldMarks {
   std::optional<json::Value> schema_version;
-  std::optional<std::vector<VersionMark>> drawn_maps;
+  std::optional<std::vector<TerrainMark>> drawn_maps;
   std::optional<VersionMark> world_building;
   std::optional<json::Value> experimental_branch;
 };
@@ -75,6 +79,8 @@ SORVEL_JSON_RECORD(BranchMark);
 
 SORVEL_JSON_RECORD_TABLE(VersionMark, "VersionMark", j::RecordOptions{},
                          j::field<&VersionMark::version>("version", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(TerrainMark, "TerrainMark", j::RecordOptions{},
+                         j::field<&TerrainMark::terrain_v2>("terrainV2", j::optional_defaulted));
 SORVEL_JSON_RECORD_TABLE(StoredWorldMarks, "StoredWorldMarks", j::RecordOptions{},
                          j::field<&StoredWorldMarks::schema_version>("schemaVersion", j::optional_defaulted),
                          j::field<&StoredWorldMarks::drawn_maps>("drawnMaps", j::optional_defaulted),
@@ -119,7 +125,11 @@ std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std:
     json::Array maps;
     for (const auto& map : *marks->drawn_maps) {
       json::Object one;
-      if (map.version) one.insert_or_assign("version", *map.version);
+      if (map.terrain_v2 && map.terrain_v2->version) {
+        json::Object terrain;
+        terrain.insert_or_assign("version", *map.terrain_v2->version);
+        one.insert_or_assign("terrainV2", json::Value(std::move(terrain)));
+      }
       maps.push_back(json::Value(std::move(one)));
     }
     head.insert_or_assign("drawnMaps", json::Value(std::move(maps)));
@@ -169,14 +179,15 @@ Result<void> check_world_json_versions(const json::Value& stored) {
   if (!stored.is_object()) return {};
   if (const json::Value* version = stored.find("schemaVersion"); version && !version->is_null()) {
     auto number = whole_number(*version);
-    if (!number) return make_error(kInvalidSchema);
+    if (!number || *number < 0 || *number > 4'294'967'295.0) return make_error(kInvalidSchema);
     if (*number < 1 || *number > model::WORLD_SCHEMA_VERSION) {
       return make_error(std::string(model::kUnsupportedWorldSchemaVersion));
     }
   }
   if (const json::Array* maps = array_member(stored, "drawnMaps")) {
     for (const json::Value& map : *maps) {
-      if (newer_building_version(map)) return make_error(kNewerBuilding);
+      const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
+      if (terrain && newer_building_version(*terrain)) return make_error(kNewerBuilding);
     }
   }
   if (const json::Value* building = stored.find("worldBuilding");

@@ -1,0 +1,170 @@
+// A new book's World replaced whole by an Obsidian vault or a Notion export through the two
+// portable import commands: the review, the import, the "pre-import" snapshot, the entries and
+// links as the reviewed note import maps them, the source kept beside the World; and a hostile
+// vault refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "src/persistence/files/content_hash.hpp"
+#include "tests/world_portable/portable_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 24);
+
+class OutsideReplaceTest : public PortableWorldTest {
+ protected:
+  std::string format_args(const fs::path& source, const fs::path& file, const std::string& format,
+                          const std::string& revision = "") {
+    std::string args = import_args(source, file, revision);
+    args.pop_back();
+    return args + R"(,"format":)" + quoted(format) + "}";
+  }
+  // Reviews and imports; answers the review and the World as written.
+  std::pair<json::Value, json::Value> replace(const fs::path& source, const fs::path& file,
+                                              const std::string& format) {
+    const std::string before = read_text(file);
+    auto review = ok(call("world_prepare_portable_import", format_args(source, file, format)));
+    EXPECT_TRUE(review["canImport"].as_bool()) << json::write_pretty(review);
+    EXPECT_EQ(read_text(file), before);
+    ok(call("world_import_portable", format_args(source, file, format, review["revision"].as_string())));
+    const fs::path snapshots = file.parent_path() / "world-snapshots";
+    EXPECT_NE(read_text(snapshots / "index.json").find("pre-import"), std::string::npos);
+    return {review, *json::parse(read_text(file))};
+  }
+  static std::map<std::string, json::Value> by_name(const json::Value& world) {
+    std::map<std::string, json::Value> out;
+    for (const auto& entity : world["entities"].as_array()) out[entity["name"].as_string()] = entity;
+    return out;
+  }
+  // The links between entries, written in their bodies as [[id|label]], as "from -> to" by name.
+  static std::set<std::string> links(const json::Value& world) {
+    std::set<std::string> out;
+    for (const auto& from : world["entities"].as_array())
+      for (const auto& to : world["entities"].as_array())
+        if (from["body"].as_string().find("[[" + to["id"].as_string() + "|") != std::string::npos)
+          out.insert(from["name"].as_string() + " -> " + to["name"].as_string());
+    return out;
+  }
+  // What the reviewed merge import of the same source gives a World without entries.
+  json::Value merged(const fs::path& source, const std::string& format) {
+    const fs::path folder = root() / ("merge-" + format);
+    fs::create_directories(folder);
+    write_text(folder / "world.json", json::write_pretty(*json::parse(world_text("wm", "Merge"))));
+    const auto args = [&](const std::string& revision) {
+      return R"({"worldFile":)" + quoted((folder / "world.json").string()) + R"(,"expected":)" +
+             read_text(folder / "world.json") + R"(,"sources":[)" + quoted(source.string()) +
+             R"(],"choices":[],"format":)" + quoted(format) +
+             (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
+    };
+    auto plan = ok(call("world_markdown_prepare", args("")));
+    ok(call("world_markdown_apply", args(plan["revision"].as_string())));
+    return *json::parse(read_text(folder / "world.json"));
+  }
+};
+
+TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithItsNotesLinksPicturesAndSourceCopy) {
+  const fs::path vault = root() / "Lore";
+  fs::create_directories(vault / "People");
+  fs::create_directories(vault / ".obsidian");
+  write_text(vault / ".obsidian" / "app.json", "{}");
+  write_text(vault / "map.png", kPng);
+  write_text(
+      vault / "People" / "Ann.md",
+      "---\nkind: person\naliases: [Annie]\ntags: [crew]\n---\n# Ann\nSails to [[places|the harbor]].\n");
+  write_text(vault / "places.md", "# Harbor\n![[map.png]]\nHome of [[Annie]]; not [[Nowhere]].\n");
+  const fs::path file = destination_world();
+  fs::create_directories(file.parent_path() / "world");
+  write_text(file.parent_path() / "world" / "old.png", "kept");
+
+  auto [review, world] = replace(vault, file, "obsidian");
+  EXPECT_EQ(review["entities"].as_uint(), 2u);
+  EXPECT_EQ(review["sourceName"].as_string(), "Lore");
+  EXPECT_EQ(review["destinationName"].as_string(), "Old World");
+  EXPECT_EQ(json::write_compact(review["obsidian"]["excluded"]), R"([".obsidian"])");
+  EXPECT_EQ(review["obsidian"]["notes"].as_uint(), 2u);
+
+  const std::string canonical = fs::canonical(vault).string();
+  EXPECT_EQ(world["id"].as_string(), "obsidian-" + persistence::content_hash_hex(canonical));
+  EXPECT_EQ(world["name"].as_string(), "Lore");
+  auto entries = by_name(world);
+  ASSERT_EQ(entries.size(), 2u) << json::write_pretty(world);
+  EXPECT_EQ(entries["Ann"]["kind"].as_string(), "person");
+  EXPECT_EQ(json::write_compact(entries["Ann"]["aliases"]), R"(["Annie"])");
+  EXPECT_EQ(json::write_compact(entries["Ann"]["tags"]), R"(["crew"])");
+  EXPECT_EQ(entries["Harbor"]["kind"].as_string(), "lore");
+  EXPECT_NE(entries["Harbor"]["body"].as_string().find("not Nowhere."), std::string::npos);
+  EXPECT_EQ(links(world), (std::set<std::string>{"Ann -> Harbor", "Harbor -> Ann"}));
+
+  // The vault kept byte for byte beside the World; the picture a note shows is a World picture.
+  const fs::path media = file.parent_path() / "world";
+  EXPECT_EQ(read_text(media / "obsidian-source" / "People" / "Ann.md"),
+            read_text(vault / "People" / "Ann.md"));
+  EXPECT_EQ(read_text(media / "obsidian-source" / "map.png"), kPng);
+  EXPECT_FALSE(fs::exists(media / "obsidian-source" / ".obsidian"));
+  const std::string picture = "markdown-" + persistence::content_hash_hex(kPng) + ".png";
+  EXPECT_EQ(read_text(media / picture), kPng);
+  EXPECT_NE(entries["Harbor"]["body"].as_string().find(picture), std::string::npos);
+  EXPECT_EQ(read_text(media / "old.png"), "kept");
+
+  // Both flows map the notes alike: the merge import gives the same entries and links.
+  const json::Value merge = merged(vault, "obsidian");
+  auto merged_entries = by_name(merge);
+  ASSERT_EQ(merged_entries.size(), 2u);
+  for (const char* name : {"Ann", "Harbor"}) {
+    EXPECT_EQ(merged_entries[name]["kind"], entries[name]["kind"]) << name;
+    EXPECT_EQ(merged_entries[name]["aliases"], entries[name]["aliases"]) << name;
+    EXPECT_EQ(merged_entries[name]["tags"], entries[name]["tags"]) << name;
+  }
+  EXPECT_EQ(links(merge), links(world));
+}
+
+TEST_F(OutsideReplaceTest, ANotionExportWithADatabaseReplacesANewBooksWorld) {
+  const fs::path notion = root() / "Saga Export";
+  const std::string id = "0f3a9c2b4d5e6f708192a3b4c5d6e7f8";
+  fs::create_directories(notion / "Places");
+  write_text(notion / ("Harbor " + id + ".md"), "# Harbor\nSee [Mill](Places/Mill.md).\n");
+  write_text(notion / "Places" / "Mill.md", "# Mill\nA wheel by the [Harbor](../Harbor%20" + id + ".md).\n");
+  write_text(notion / "Ships.csv",
+             "Name,Notes\nGull,\"Fast, light and \"\"lucky\"\"\nsecond line\"\nTern,plain\n");
+  const fs::path file = destination_world();
+
+  auto [review, world] = replace(notion, file, "notion");
+  EXPECT_EQ(world["id"].as_string(),
+            "notion-" + persistence::content_hash_hex(fs::canonical(notion).string()));
+  EXPECT_EQ(world["name"].as_string(), "Saga Export");
+  auto entries = by_name(world);
+  ASSERT_EQ(entries.size(), 4u) << json::write_pretty(world);
+  EXPECT_EQ(links(world), (std::set<std::string>{"Harbor -> Mill", "Mill -> Harbor"}));
+  // The quoted field keeps its comma, quotes and line break.
+  const std::string gull = json::write_compact(entries["Gull"]);
+  EXPECT_NE(gull.find(R"(Fast, light and \"lucky\"\nsecond line)"), std::string::npos) << gull;
+  EXPECT_NE(json::write_compact(entries["Tern"]["tags"]).find("Ships"), std::string::npos);
+  EXPECT_EQ(read_text(file.parent_path() / "world" / "notion-source" / "Ships.csv"),
+            read_text(notion / "Ships.csv"));
+  EXPECT_EQ(review["notion"]["notes"].as_uint(), 4u) << json::write_pretty(review["notion"]);
+
+  const json::Value merge = merged(notion, "notion");
+  EXPECT_EQ(by_name(merge).size(), 4u);
+  EXPECT_EQ(links(merge), links(world));
+}
+
+TEST_F(OutsideReplaceTest, AVaultWithALinkOutIsRefusedWithNothingWritten) {
+  const fs::path vault = root() / "Hostile";
+  fs::create_directories(vault);
+  write_text(vault / "note.md", "# Note\n");
+  write_text(root() / "secret.md", "# Secret\n");
+  fs::create_symlink(root() / "secret.md", vault / "secret.md");
+  const fs::path file = destination_world();
+  const auto before = folder_tree(file.parent_path());
+  const std::string refusal = "Obsidian vault cannot contain symbolic links outside excluded hidden folders.";
+  EXPECT_EQ(error(call("world_prepare_portable_import", format_args(vault, file, "obsidian"))), refusal);
+  EXPECT_EQ(error(call("world_import_portable", format_args(vault, file, "obsidian", std::string(64, '0')))),
+            refusal);
+  EXPECT_EQ(folder_tree(file.parent_path()), before);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

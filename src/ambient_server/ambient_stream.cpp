@@ -103,7 +103,7 @@ awaitable<bool> write_all(Server& server, Connection& connection, asio::const_bu
   co_return !error && !server.stopping;
 }
 
-awaitable<void> serve_connection(Server& server, std::shared_ptr<Connection> connection) {
+awaitable<void> serve_ambient_connection(Server& server, std::shared_ptr<Connection> connection) {
   // The head, one byte per read so that nothing past it is consumed.
   std::string head;
   Answer answer;
@@ -151,7 +151,7 @@ awaitable<void> serve_connection(Server& server, std::shared_ptr<Connection> con
   connection->socket.close(ignored);
 }
 
-awaitable<void> serve_stream(Server& server) {
+awaitable<void> serve_ambient_stream(Server& server) {
   while (!server.stopping) {
     while (server.connections.size() >= kConnectionLimit && !server.stopping) {
       server.slot_freed.expires_at(asio::steady_timer::time_point::max());
@@ -175,10 +175,11 @@ awaitable<void> serve_stream(Server& server) {
     auto connection = std::make_shared<Connection>(std::move(socket));
     server.connections.push_back(connection);
     const auto place = std::prev(server.connections.end());
-    asio::co_spawn(server.io, serve_connection(server, connection), [&server, place](std::exception_ptr) {
-      server.connections.erase(place);
-      server.slot_freed.cancel();
-    });
+    asio::co_spawn(server.io, serve_ambient_connection(server, connection),
+                   [&server, place](std::exception_ptr) {
+                     server.connections.erase(place);
+                     server.slot_freed.cancel();
+                   });
   }
 }
 
@@ -217,7 +218,7 @@ void AmbientStream::start(StreamTarget target, persistence::OpenFile file, Strea
   server.target = std::move(target);
   server.file = std::move(file);
   server.deadlines = deadlines;
-  asio::co_spawn(server.io, serve_stream(server), [](std::exception_ptr) {});
+  asio::co_spawn(server.io, serve_ambient_stream(server), [](std::exception_ptr) {});
   server.thread = std::thread([&server] { server.io.run(); });
 }
 

@@ -69,7 +69,7 @@ Answer answer_request_head(std::string_view head, const StreamTarget& target) {
   const std::string_view method(request.method_string().data(), request.method_string().size());
   if (method != "GET" && method != "HEAD") return error_answer(405);
   const std::string_view path(request.target().data(), request.target().size());
-  if (path != target.path) return error_answer(404);
+  if (path != target.stream_path) return error_answer(404);
 
   int hosts = 0;
   std::optional<std::string_view> range;
@@ -77,7 +77,7 @@ Answer answer_request_head(std::string_view head, const StreamTarget& target) {
     const std::string_view name(field.name_string().data(), field.name_string().size());
     const std::string_view value(field.value().data(), field.value().size());
     if (ascii_iequal(name, "Host")) {
-      if (value != target.host) return error_answer(403);
+      if (value != target.stream_host) return error_answer(403);
       ++hosts;
     } else if (ascii_iequal(name, "Range")) {
       if (range || !valid_utf8(value)) return error_answer(400);

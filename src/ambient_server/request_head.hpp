@@ -14,8 +14,8 @@ inline constexpr std::size_t kHeaderFieldLimit = 32;
 
 // What one stream serves; shared by its connections.
 struct StreamTarget {
-  std::string host;  // "127.0.0.1:port"
-  std::string path;  // "/" + token
+  std::string stream_host;  // "127.0.0.1:port"
+  std::string stream_path;  // "/" + token
   std::uint64_t size = 0;
   std::string content_type;
 };

@@ -26,10 +26,10 @@ bool one_level_throughout(std::span<const float> samples) {
 
 }  // namespace
 
-Result<VoiceTranscript> transcribe_voice_note(std::span<const float> samples,
-                                              std::span<const std::uint8_t> model, std::string_view language,
-                                              std::string_view names_hint, SpeechJobHandle job,
-                                              SpeechEngine& engine) {
+Result<SpeechTranscript> transcribe_samples(std::span<const float> samples,
+                                            std::span<const std::uint8_t> model, std::string_view language,
+                                            std::string_view names_hint, SpeechJobHandle job,
+                                            SpeechEngine& engine) {
   // Every way out of this function releases the hold, the engine's own way included.
   SpeechJobLease lease(std::move(job));
   if (!samples_fit(samples)) return make_error(std::string(kRecordingNotPrepared));
@@ -38,7 +38,7 @@ Result<VoiceTranscript> transcribe_voice_note(std::span<const float> samples,
     lease.release();
     return check_voice_transcript({}, duration);
   }
-  Result<std::vector<RawSegment>> segments = [&]() -> Result<std::vector<RawSegment>> {
+  Result<std::vector<RawSpeechSegment>> segments = [&]() -> Result<std::vector<RawSpeechSegment>> {
     try {
       return engine.run_speech_recognizer(model, samples, language, names_hint, std::move(lease));
     } catch (const std::exception&) {

@@ -43,11 +43,11 @@ class SpeechJobLease {
 class SpeechEngine {
  public:
   virtual ~SpeechEngine() = default;
-  virtual Result<std::vector<RawSegment>> run_speech_recognizer(std::span<const std::uint8_t> model,
-                                                                std::span<const float> samples,
-                                                                std::string_view language,
-                                                                std::string_view names_hint,
-                                                                SpeechJobLease job) = 0;
+  virtual Result<std::vector<RawSpeechSegment>> run_speech_recognizer(std::span<const std::uint8_t> model,
+                                                                      std::span<const float> samples,
+                                                                      std::string_view language,
+                                                                      std::string_view names_hint,
+                                                                      SpeechJobLease job) = 0;
 };
 
 inline constexpr std::string_view kRecordingNotPrepared =
@@ -56,10 +56,10 @@ inline constexpr std::string_view kTranscriptNotPrepared = "The transcript could
 
 // Mono samples at 16,000 a second: 1 to 57,600,000 of them (one hour), each finite and within -1
 // to 1. The run takes the job handle over and holds it only until the call returns.
-Result<VoiceTranscript> transcribe_voice_note(std::span<const float> samples,
-                                              std::span<const std::uint8_t> model, std::string_view language,
-                                              std::string_view names_hint, SpeechJobHandle job,
-                                              SpeechEngine& engine);
+Result<SpeechTranscript> transcribe_samples(std::span<const float> samples,
+                                            std::span<const std::uint8_t> model, std::string_view language,
+                                            std::string_view names_hint, SpeechJobHandle job,
+                                            SpeechEngine& engine);
 
 // The recording's length in whole milliseconds, rounded up: 17 samples last 2 ms.
 constexpr std::int64_t recording_duration_ms(std::size_t sample_count) {

@@ -6,10 +6,10 @@
 namespace sorvel::audio {
 
 namespace j = sorvel::json;
-SORVEL_JSON_RECORD_TABLE(VoiceTranscript, "VoiceTranscript", j::RecordOptions{},
-                         j::field<&VoiceTranscript::segments>("segments"),
-                         j::field<&VoiceTranscript::omitted_blank_markers>("omittedBlankMarkers"),
-                         j::field<&VoiceTranscript::last_end_moved>("clippedFinalTimestamp"));
+SORVEL_JSON_RECORD_TABLE(SpeechTranscript, "SpeechTranscript", j::RecordOptions{},
+                         j::field<&SpeechTranscript::segments>("segments"),
+                         j::field<&SpeechTranscript::omitted_blank_markers>("omittedBlankMarkers"),
+                         j::field<&SpeechTranscript::last_end_moved>("clippedFinalTimestamp"));
 
 namespace {
 
@@ -19,19 +19,19 @@ constexpr std::int64_t kEndSlackMs = 250;
 constexpr std::size_t kMaxSegmentText = 4000;
 constexpr std::size_t kMaxTranscriptText = 100'000;
 
-Result<VoiceTranscript> refuse(std::string_view message) { return make_error(std::string(message)); }
+Result<SpeechTranscript> refuse(std::string_view message) { return make_error(std::string(message)); }
 
 }  // namespace
 
-Result<VoiceTranscript> check_voice_transcript(const std::vector<RawSegment>& segments,
-                                               std::int64_t duration_ms) {
+Result<SpeechTranscript> check_voice_transcript(const std::vector<RawSpeechSegment>& segments,
+                                                std::int64_t duration_ms) {
   if (duration_ms < 1 || duration_ms > kMaxDurationMs || segments.size() > kMaxSegments)
     return refuse(kTranscriptOverLimits);
-  VoiceTranscript out;
+  SpeechTranscript out;
   std::int64_t previous_end = 0;
   std::size_t total_text = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const RawSegment& raw = segments[i];
+    const RawSpeechSegment& raw = segments[i];
     std::int64_t end = raw.end_ms;
     if (i + 1 == segments.size() && end > duration_ms && end - duration_ms <= kEndSlackMs) {
       end = duration_ms;

@@ -13,21 +13,21 @@
 namespace sorvel::audio {
 
 // One segment as a speech engine reports it.
-struct RawSegment {
+struct RawSpeechSegment {
   std::string text;
   std::int64_t start_ms = 0;
   std::int64_t end_ms = 0;
-  bool operator==(const RawSegment&) const = default;
+  bool operator==(const RawSpeechSegment&) const = default;
 };
 
-struct VoiceTranscript {
+struct SpeechTranscript {
   std::vector<model::VoiceSegment> segments;
-  bool last_end_moved = false;  // the last segment's end was brought back to the recording's end
+  bool last_end_moved = false;              // the last segment's end was brought back to the recording's end
   std::uint64_t omitted_blank_markers = 0;  // segments left out as blank
-  bool operator==(const VoiceTranscript&) const = default;
+  bool operator==(const SpeechTranscript&) const = default;
 };
 // As the front end reviews it: segments, omittedBlankMarkers, clippedFinalTimestamp.
-SORVEL_JSON_RECORD(VoiceTranscript);
+SORVEL_JSON_RECORD(SpeechTranscript);
 
 inline constexpr std::string_view kTranscriptOverLimits =
     "This transcript exceeds the voice memo limits. The original is unchanged.";
@@ -39,7 +39,7 @@ inline constexpr std::string_view kTranscriptTooLong =
 // `duration_ms` must lie within 1 to 3,600,000 and the segments be at most 1000, in order and
 // within the recording (the last may end up to 250 ms past it); a kept text holds at most 4000
 // characters and all kept texts at most 100,000.
-Result<VoiceTranscript> check_voice_transcript(const std::vector<RawSegment>& segments,
-                                               std::int64_t duration_ms);
+Result<SpeechTranscript> check_voice_transcript(const std::vector<RawSpeechSegment>& segments,
+                                                std::int64_t duration_ms);
 
 }  // namespace sorvel::audio

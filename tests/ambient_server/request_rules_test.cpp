@@ -49,7 +49,7 @@ const StreamTarget kTarget{"127.0.0.1:4711", "/5f0c2a8e-0b7d-4c39-9a51-2f6e1d0c3
 
 std::string head(const std::string& first_lines) { return first_lines + "\r\n"; }
 std::string get(const std::string& fields) {
-  return head("GET " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n" + fields);
+  return head("GET " + kTarget.stream_path + " HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n" + fields);
 }
 
 TEST(RequestHead, ChoosesTheStatusByTheFirstFailingRule) {
@@ -61,8 +61,12 @@ TEST(RequestHead, ChoosesTheStatusByTheFirstFailingRule) {
   };
   const Case cases[] = {
       {get(""), 200},
-      {head("HEAD " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\nRange: bytes=5-9\r\n"), 200},
-      {head("HEAD " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\nRange: items\r\n"), 200},
+      {head("HEAD " + kTarget.stream_path + " HTTP/1.1\r\nHost: " + kTarget.stream_host +
+            "\r\nRange: bytes=5-9\r\n"),
+       200},
+      {head("HEAD " + kTarget.stream_path + " HTTP/1.1\r\nHost: " + kTarget.stream_host +
+            "\r\nRange: items\r\n"),
+       200},
       {get("Range: bytes=5-9\r\n"), 206},
       {get("range: bytes=0-1,5-9\r\n"), 200},
       {get("Range: bytes=1000-\r\n"), 416},
@@ -72,20 +76,21 @@ TEST(RequestHead, ChoosesTheStatusByTheFirstFailingRule) {
       {get("Transfer-Encoding: chunked\r\n"), 400},
       {get("Range: bytes=0-1\r\nRange: bytes=0-1\r\n"), 400},
       {get("Range: bytes=\xff\r\n"), 400},
-      {get(many), 400},                                             // 33 fields with Host
-      {head("GET " + kTarget.path + " HTTP/1.1\r\n" + many), 403},  // 32 fields, none a Host
-      {head("get " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 405},
-      {head("POST " + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 405},
-      {head("GET " + kTarget.path + "?a=1 HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
-      {head("GET /../etc/passwd HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
-      {head("GET " + kTarget.path + "/../x HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"), 404},
-      {head("GET http://" + kTarget.host + kTarget.path + " HTTP/1.1\r\nHost: " + kTarget.host + "\r\n"),
+      {get(many), 400},                                                    // 33 fields with Host
+      {head("GET " + kTarget.stream_path + " HTTP/1.1\r\n" + many), 403},  // 32 fields, none a Host
+      {head("get " + kTarget.stream_path + " HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"), 405},
+      {head("POST " + kTarget.stream_path + " HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"), 405},
+      {head("GET " + kTarget.stream_path + "?a=1 HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"), 404},
+      {head("GET /../etc/passwd HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"), 404},
+      {head("GET " + kTarget.stream_path + "/../x HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"), 404},
+      {head("GET http://" + kTarget.stream_host + kTarget.stream_path +
+            " HTTP/1.1\r\nHost: " + kTarget.stream_host + "\r\n"),
        404},
-      {head("GET " + kTarget.path + " HTTP/1.1\r\nHost: localhost:4711\r\n"), 403},
-      {get("Host: " + kTarget.host + "\r\n"), 403},
-      {head("GET " + kTarget.path + " HTTP/1.1\r\n"), 403},
+      {head("GET " + kTarget.stream_path + " HTTP/1.1\r\nHost: localhost:4711\r\n"), 403},
+      {get("Host: " + kTarget.stream_host + "\r\n"), 403},
+      {head("GET " + kTarget.stream_path + " HTTP/1.1\r\n"), 403},
       {get("Range: bytes=0-1\r\nHost: evil\r\n"), 403},  // the Host decides before the unit
-      {head("GET " + kTarget.path + " HTTP/1.1\r\nHost: 127.0.0.1:4711 \r\n"),
+      {head("GET " + kTarget.stream_path + " HTTP/1.1\r\nHost: 127.0.0.1:4711 \r\n"),
        200},  // spaces are not the value
       {head("nonsense\r\n"), 400},
   };

@@ -19,15 +19,15 @@ namespace {
 // Answers with what it was given; records whether it ran and whether it held the job alive.
 class StandInEngine final : public SpeechEngine {
  public:
-  Result<std::vector<RawSegment>> answer = std::vector<RawSegment>{};
+  Result<std::vector<RawSpeechSegment>> answer = std::vector<RawSpeechSegment>{};
   bool throws = false;
   int runs = 0;
   bool saw_live_job = false;
   bool saw_cancelled = false;
 
-  Result<std::vector<RawSegment>> run_speech_recognizer(std::span<const std::uint8_t>, std::span<const float>,
-                                                        std::string_view, std::string_view,
-                                                        SpeechJobLease job) override {
+  Result<std::vector<RawSpeechSegment>> run_speech_recognizer(std::span<const std::uint8_t>,
+                                                              std::span<const float>, std::string_view,
+                                                              std::string_view, SpeechJobLease job) override {
     ++runs;
     saw_live_job = job.state() != nullptr;
     saw_cancelled = job.cancelled();
@@ -37,7 +37,7 @@ class StandInEngine final : public SpeechEngine {
 };
 
 struct Outcome {
-  Result<VoiceTranscript> result;
+  Result<SpeechTranscript> result;
   bool job_released;
 };
 
@@ -46,7 +46,7 @@ Outcome transcribe(const std::vector<float>& samples, StandInEngine& engine, boo
   job->cancel = cancelled;
   std::weak_ptr<SpeechJobControl> watch = job;
   const std::vector<std::uint8_t> model = {1, 2, 3};
-  auto result = transcribe_voice_note(samples, model, "en", "Ada, Brann", std::move(job), engine);
+  auto result = transcribe_samples(samples, model, "en", "Ada, Brann", std::move(job), engine);
   return Outcome{std::move(result), watch.expired()};
 }
 
@@ -89,10 +89,10 @@ TEST(VoiceNoteTranscription, AnHourOfSamplesIsTheLongestRecording) {
   StandInEngine engine;
   const std::vector<std::uint8_t> model;
   auto hour =
-      transcribe_voice_note(std::span<const float>(samples).first(57'600'000), model, "en", "", job, engine);
+      transcribe_samples(std::span<const float>(samples).first(57'600'000), model, "en", "", job, engine);
   ASSERT_TRUE(hour.ok()) << hour.error();
   EXPECT_TRUE(hour->segments.empty());
-  auto longer = transcribe_voice_note(samples, model, "en", "", job, engine);
+  auto longer = transcribe_samples(samples, model, "en", "", job, engine);
   ASSERT_FALSE(longer.ok());
   EXPECT_EQ(longer.error(), kRecordingNotPrepared);
   EXPECT_EQ(engine.runs, 0);
@@ -113,7 +113,7 @@ TEST(VoiceNoteTranscription, AConstantLevelGivesAnEmptyTranscriptWithoutTheEngin
 
 TEST(VoiceNoteTranscription, TheSmallestDifferenceRunsTheEngineWhichHoldsTheJobUntilItReturns) {
   StandInEngine engine;
-  engine.answer = std::vector<RawSegment>{{"  Hello there  ", 0, 1}};
+  engine.answer = std::vector<RawSpeechSegment>{{"  Hello there  ", 0, 1}};
   std::vector<float> samples(16, 0.0f);
   samples[1] = std::numeric_limits<float>::denorm_min();
   Outcome run = transcribe(samples, engine, /*cancelled=*/true);
@@ -142,7 +142,7 @@ TEST(VoiceNoteTranscription, EngineFailuresAreTheResultAndReleaseTheJob) {
   EXPECT_TRUE(run.job_released);
 
   StandInEngine misaligned;
-  misaligned.answer = std::vector<RawSegment>{{"late", 0, 10'000}};
+  misaligned.answer = std::vector<RawSpeechSegment>{{"late", 0, 10'000}};
   run = transcribe(varying(32), misaligned);
   ASSERT_FALSE(run.result.ok());
   EXPECT_EQ(run.result.error(), kTranscriptMisaligned);
@@ -158,7 +158,7 @@ TEST(VoiceNoteTranscription, TheRecordingsLengthIsRoundedUpToWholeMilliseconds) 
   };
   for (const Row& row : {Row{2, true, false}, Row{252, true, true}, Row{253, false, false}}) {
     StandInEngine engine;
-    engine.answer = std::vector<RawSegment>{{"word", 0, row.end}};
+    engine.answer = std::vector<RawSpeechSegment>{{"word", 0, row.end}};
     Outcome run = transcribe(varying(17), engine);
     ASSERT_EQ(run.result.ok(), row.reads) << row.end;
     if (!row.reads) continue;
@@ -167,11 +167,11 @@ TEST(VoiceNoteTranscription, TheRecordingsLengthIsRoundedUpToWholeMilliseconds) 
   }
 }
 
-TEST(VoiceTranscript, SegmentsAreAlignedTrimmedAndBounded) {
+TEST(SpeechTranscript, SegmentsAreAlignedTrimmedAndBounded) {
   const std::string long_text(4000, 'a');
   struct Row {
     const char* name;
-    std::vector<RawSegment> segments;
+    std::vector<RawSpeechSegment> segments;
     std::int64_t duration;
     std::string_view error;  // empty: the transcript is kept
     std::size_t kept = 0;
@@ -180,7 +180,8 @@ TEST(VoiceTranscript, SegmentsAreAlignedTrimmedAndBounded) {
       {"no recording", {}, 0, kTranscriptOverLimits},
       {"longer than an hour", {}, 3'600'001, kTranscriptOverLimits},
       {"an hour", {}, 3'600'000, {}, 0},
-      {"1001 segments", std::vector<RawSegment>(1001, RawSegment{"a", 0, 0}), 1000, kTranscriptOverLimits},
+      {"1001 segments", std::vector<RawSpeechSegment>(1001, RawSpeechSegment{"a", 0, 0}), 1000,
+       kTranscriptOverLimits},
       {"in order", {{"a", 0, 10}, {"b", 10, 20}}, 20, {}, 2},
       {"overlapping", {{"a", 0, 10}, {"b", 9, 20}}, 20, kTranscriptMisaligned},
       {"empty in time", {{"a", 5, 5}}, 20, kTranscriptMisaligned},
@@ -202,11 +203,11 @@ TEST(VoiceTranscript, SegmentsAreAlignedTrimmedAndBounded) {
   }
 
   // 25 texts of 4000 characters make 100,000 in all; a 26th is too much.
-  std::vector<RawSegment> many;
+  std::vector<RawSpeechSegment> many;
   for (int i = 0; i < 26; ++i) many.push_back({long_text, i, i + 1});
-  EXPECT_EQ(
-      check_voice_transcript(std::vector<RawSegment>(many.begin(), many.begin() + 25), 100)->segments.size(),
-      25u);
+  EXPECT_EQ(check_voice_transcript(std::vector<RawSpeechSegment>(many.begin(), many.begin() + 25), 100)
+                ->segments.size(),
+            25u);
   EXPECT_EQ(check_voice_transcript(many, 100).error(), kTranscriptTooLong);
 
   auto kept = check_voice_transcript({{"a", 0, 1}, {"b", 1, 2}}, 2);

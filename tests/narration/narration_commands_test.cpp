@@ -2,6 +2,7 @@
 // by the test: the record and its settings, the scripts, and importing, mastering and checking.
 #include <gtest/gtest.h>
 
+#include "src/domain/narration/narration_scripts.hpp"
 #include "tests/narration/narration_fixture.hpp"
 
 namespace sorvel::narration_testing {
@@ -62,6 +63,22 @@ TEST_F(NarrationAppTest, ScriptsAreListedWithTheirReadingText) {
   EXPECT_EQ(json::write_compact(text), R"(["Chapter 1. One.","The mill stood by the river.","She waited."])");
   EXPECT_EQ(refused("narration_script_text", with_book(R"("scriptIndex":3)")),
             "That chapter is no longer in this book.");
+}
+
+TEST(NarrationScripts, HeadingsEndInAStopAfterTheirTrailingWhiteSpaceGoes) {
+  const struct {
+    const char* given;
+    const char* spoken;
+  } cases[] = {
+      {"Chapter 3", "Chapter 3."},
+      {"Why?", "Why?"},
+      {"Wait!  ", "Wait!"},
+      {"Note:", "Note:"},
+      {"The End\xC2\xA0\xE2\x80\x83", "The End."},  // no-break and em spaces are white space too
+      {"  Far away", "  Far away."},
+      {" \xC2\xA0", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(domain::spoken_heading(c.given), c.spoken) << c.given;
 }
 
 TEST_F(NarrationAppTest, ImportingMeasuresTheTakeAndReplacesTheScriptsEarlierOne) {

@@ -23,8 +23,8 @@ struct SpeechJobSlot : ::testing::Test {
   }
 };
 
-std::optional<VoiceTranscript> one_segment() {
-  VoiceTranscript t;
+std::optional<SpeechTranscript> one_segment() {
+  SpeechTranscript t;
   t.segments.push_back({"s1", 0, 900, "Ada rides north."});
   return t;
 }
@@ -42,7 +42,7 @@ TEST_F(SpeechJobSlot, OneJobAtATimeWithItsMessages) {
   EXPECT_TRUE(cancelling->cancelling);
   EXPECT_EQ(start_speech_job(kSpeechTranscribe, std::nullopt).error(), kSpeechJobBusy);
 
-  finish_speech_job(install->id, std::optional<VoiceTranscript>{});
+  finish_speech_job(install->id, std::optional<SpeechTranscript>{});
   auto ended = speech_job_state(true, install->id);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->phase, "cancelled");

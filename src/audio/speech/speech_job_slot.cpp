@@ -13,7 +13,7 @@ struct SpeechJob {
   std::string kind;
   std::string phase;
   std::optional<VoiceOwner> owner;
-  std::optional<VoiceTranscript> transcript;
+  std::optional<SpeechTranscript> transcript;
   std::optional<std::string> problem;
   SpeechJobHandle control;
 };
@@ -133,12 +133,12 @@ Result<VoiceOwner> ready_transcript_owner(std::string_view id) {
   return *job->owner;
 }
 
-Result<VoiceTranscript> take_ready_transcript(std::string_view id) {
+Result<SpeechTranscript> take_ready_transcript(std::string_view id) {
   std::lock_guard lock(slot_lock);
   SpeechJob* job = job_with_id(id);
   if (job == nullptr || job->phase != "ready" || job->control->cancel.load() || !job->transcript)
     return make_error(std::string(kNoTranscriptToReview));
-  VoiceTranscript transcript = std::move(*job->transcript);
+  SpeechTranscript transcript = std::move(*job->transcript);
   job->transcript.reset();
   return transcript;
 }

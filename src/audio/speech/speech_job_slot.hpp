@@ -75,7 +75,7 @@ inline constexpr std::string_view kSpeechCancelledText =
 Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<VoiceOwner> owner);
 
 // How a job's work ended: a transcript (none for an install) or an error text.
-using SpeechOutcome = Result<std::optional<VoiceTranscript>>;
+using SpeechOutcome = Result<std::optional<SpeechTranscript>>;
 void finish_speech_job(std::string_view id, SpeechOutcome outcome);
 
 // The state poll: refreshes the keep-alive, and cancels the job while local speech work is off.
@@ -86,7 +86,7 @@ Result<SpeechJobState> peek_speech_job(std::string_view id);
 
 // The owner of the ready, uncancelled transcription `id`; then its transcript, moved out once.
 Result<VoiceOwner> ready_transcript_owner(std::string_view id);
-Result<VoiceTranscript> take_ready_transcript(std::string_view id);
+Result<SpeechTranscript> take_ready_transcript(std::string_view id);
 
 // Empties the slot (tests start from an empty process state).
 void clear_speech_job_slot();

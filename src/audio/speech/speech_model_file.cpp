@@ -210,7 +210,7 @@ void install_speech_pack(const fs::path& folder, const std::string& id, const Sp
     finish_speech_job(id, make_error(installed.error()));
     return;
   }
-  finish_speech_job(id, std::optional<VoiceTranscript>{});
+  finish_speech_job(id, std::optional<SpeechTranscript>{});
 }
 
 }  // namespace sorvel::audio

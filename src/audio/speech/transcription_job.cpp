@@ -32,7 +32,7 @@ Error fail(std::string_view text) { return make_error(std::string(text)); }
 struct SpeechSegmentCollector {
   SpeechJobControl* control;
   std::mutex lock;
-  std::vector<RawSegment> segments;
+  std::vector<RawSpeechSegment> segments;
 };
 
 bool speech_abort_callback(void* user) {
@@ -51,18 +51,18 @@ bool speech_segment_callback(std::int64_t start_ms, std::int64_t end_ms, const c
   auto* collector = static_cast<SpeechSegmentCollector*>(user);
   std::lock_guard lock(collector->lock);
   if (collector->segments.size() >= kMaxSegments) return false;
-  collector->segments.push_back(RawSegment{std::string(words), start_ms, end_ms});
+  collector->segments.push_back(RawSpeechSegment{std::string(words), start_ms, end_ms});
   return true;
 }
 
 // The bridge behind the engine interface of the sample checks.
 class BridgeEngine final : public SpeechEngine {
  public:
-  Result<std::vector<RawSegment>> run_speech_recognizer(std::span<const std::uint8_t> model,
-                                                        std::span<const float> samples,
-                                                        std::string_view language,
-                                                        std::string_view names_hint,
-                                                        SpeechJobLease job) override {
+  Result<std::vector<RawSpeechSegment>> run_speech_recognizer(std::span<const std::uint8_t> model,
+                                                              std::span<const float> samples,
+                                                              std::string_view language,
+                                                              std::string_view names_hint,
+                                                              SpeechJobLease job) override {
     return run_speech_engine(model, samples, language, names_hint, *job.state());
   }
 };
@@ -73,9 +73,11 @@ bool is_speech_language(std::string_view code) {
   return std::find(kLanguages.begin(), kLanguages.end(), code) != kLanguages.end();
 }
 
-Result<std::vector<RawSegment>> run_speech_engine(std::span<const std::uint8_t> model,
-                                                  std::span<const float> samples, std::string_view language,
-                                                  std::string_view vocabulary, SpeechJobControl& control) {
+Result<std::vector<RawSpeechSegment>> run_speech_engine(std::span<const std::uint8_t> model,
+                                                        std::span<const float> samples,
+                                                        std::string_view language,
+                                                        std::string_view vocabulary,
+                                                        SpeechJobControl& control) {
   if (language.find('\0') != std::string_view::npos) return make_error("Invalid language.");
   if (vocabulary.find('\0') != std::string_view::npos) return make_error("Invalid name hint.");
   const std::string language_text(language), prompt(vocabulary);
@@ -99,20 +101,20 @@ Result<std::vector<RawSegment>> run_speech_engine(std::span<const std::uint8_t> 
   }
 }
 
-Result<VoiceTranscript> check_transcription_request(std::span<const std::uint8_t> model,
-                                                    std::span<const float> samples, std::string_view language,
-                                                    std::string_view vocabulary,
-                                                    const SpeechJobHandle& control) {
+Result<SpeechTranscript> check_transcription_request(std::span<const std::uint8_t> model,
+                                                     std::span<const float> samples,
+                                                     std::string_view language, std::string_view vocabulary,
+                                                     const SpeechJobHandle& control) {
   if (is_speech_job_cancelled(*control)) return fail(kSpeechCancelledText);
   if (!is_speech_language(language) || vocabulary.find('\0') != std::string_view::npos ||
       model::utf::character_count(vocabulary) > kMaxVocabulary)
     return fail(kUnsupportedSpeechRequest);
   BridgeEngine engine;
-  return transcribe_voice_note(samples, model, language, vocabulary, control, engine);
+  return transcribe_samples(samples, model, language, vocabulary, control, engine);
 }
 
-Result<VoiceTranscript> transcribe_voice_asset(const TranscriptionRequest& request,
-                                               const SpeechJobHandle& control) {
+Result<SpeechTranscript> transcribe_voice_asset(const TranscriptionRequest& request,
+                                                const SpeechJobHandle& control) {
   if (is_speech_job_cancelled(*control)) return fail(kSpeechCancelledText);
   auto model = load_speech_model(request.speech_folder, *control, request.model_check);
   if (!model) return std::move(model).take_error();
@@ -131,10 +133,12 @@ void run_transcription_job(const std::string& id, const TranscriptionRequest& re
   try {
     auto transcript = transcribe_voice_asset(request, control);
     if (transcript)
-      outcome = std::optional<VoiceTranscript>(std::move(*transcript));
+      outcome = std::optional<SpeechTranscript>(std::move(*transcript));
     else
       outcome = make_error(transcript.error());
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Whatever escaped the work, the job ends failed with its sentence rather than taking the
+    // program down.
   }
   finish_speech_job(id, std::move(outcome));
 }

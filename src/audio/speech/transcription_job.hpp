@@ -40,14 +40,16 @@ bool is_speech_language(std::string_view code);
 
 void run_transcription_job(const std::string& id, const TranscriptionRequest& request,
                            const SpeechJobHandle& control);
-Result<VoiceTranscript> transcribe_voice_asset(const TranscriptionRequest& request,
-                                               const SpeechJobHandle& control);
-Result<VoiceTranscript> check_transcription_request(std::span<const std::uint8_t> model,
-                                                    std::span<const float> samples, std::string_view language,
-                                                    std::string_view vocabulary,
-                                                    const SpeechJobHandle& control);
-Result<std::vector<RawSegment>> run_speech_engine(std::span<const std::uint8_t> model,
-                                                  std::span<const float> samples, std::string_view language,
-                                                  std::string_view vocabulary, SpeechJobControl& control);
+Result<SpeechTranscript> transcribe_voice_asset(const TranscriptionRequest& request,
+                                                const SpeechJobHandle& control);
+Result<SpeechTranscript> check_transcription_request(std::span<const std::uint8_t> model,
+                                                     std::span<const float> samples,
+                                                     std::string_view language, std::string_view vocabulary,
+                                                     const SpeechJobHandle& control);
+Result<std::vector<RawSpeechSegment>> run_speech_engine(std::span<const std::uint8_t> model,
+                                                        std::span<const float> samples,
+                                                        std::string_view language,
+                                                        std::string_view vocabulary,
+                                                        SpeechJobControl& control);
 
 }  // namespace sorvel::audio

@@ -6,6 +6,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/story/utf.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/audio/narration/acx_checks.hpp"
@@ -101,11 +102,8 @@ app::Answer narration_script_text(app::Call& call) {
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t end = text.find("\n\n", at);
     if (end == std::string::npos) end = text.size();
-    std::string piece = text.substr(at, end - at);
-    const auto first = piece.find_first_not_of(" \t\r\n\f\v");
-    if (first != std::string::npos)
-      paragraphs.emplace_back(
-          json::Value(piece.substr(first, piece.find_last_not_of(" \t\r\n\f\v") - first + 1)));
+    const std::string_view piece = model::utf::trim(std::string_view(text).substr(at, end - at));
+    if (!piece.empty()) paragraphs.emplace_back(json::Value(std::string(piece)));
     at = end + 2;
   }
   return app::json_answer(json::Value(std::move(paragraphs)));

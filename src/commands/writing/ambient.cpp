@@ -30,7 +30,7 @@ app::Answer ambient_library_load(app::Call&) {
   if (!data) return make_error("ambient:read");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view = persistence::load_ambient_library(*data, *music, fonts::find_ambient_catalogue_track);
+  auto view = persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track);
   if (!view) return std::move(view).take_error();
   return app::record_answer(*view);
 }

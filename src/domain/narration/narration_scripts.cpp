@@ -157,9 +157,10 @@ std::string narration_file_stem(std::uint64_t number, std::string_view title) {
 }
 
 std::string spoken_heading(std::string_view text) {
-  const auto end = text.find_last_not_of(" \t\r\n\f\v");
-  if (end == std::string_view::npos) return {};
-  std::string out(text.substr(0, end + 1));
+  // Trailing white space in the Unicode sense goes (a heading ending in a no-break space too).
+  const std::string_view kept = model::utf::trim(text);
+  if (kept.empty()) return {};
+  std::string out(text.substr(0, static_cast<std::size_t>(kept.data() - text.data()) + kept.size()));
   const char last = out.back();
   if (last == '.' || last == '!' || last == '?' || last == ':') return out;
   return out + ".";

@@ -103,18 +103,32 @@ Result<model::AmbientLibrary> read_ambient_library_file(const fs::path& data_fol
   return library;
 }
 
+Result<fs::path> resolve_ambient_file(const fs::path& music_folder, const model::CatalogueTrack& track) {
+  if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
+  fs::path file = music_folder / track.filename;
+  // A missing file keeps the joined path; the file check comes when the track is played.
+  if (auto canonical = canonical_path(file)) file = *canonical;
+  return file;
+}
+
+Result<model::AmbientSource> make_catalogue_track_source(const model::CatalogueTrack& track,
+                                                         const fs::path& file) {
+  std::string path = file.string();
+  if (!json::is_valid_utf8(path)) return make_error("ambient:invalid");
+  return model::AmbientSource{"bundled:" + track.id, std::move(path), track.title, "", "", track.genres};
+}
+
 Result<void> resolve_bundled_ambient_sources(model::AmbientLibrary& library, const fs::path& music_folder,
                                              const AmbientCatalogueLookup& find_track) {
   for (auto& source : library.sources) {
     if (!is_bundled(source.id)) continue;
     auto track = find_track(std::string_view(source.id).substr(kBundled.size()));
     if (!track) continue;
-    if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
-    fs::path file = music_folder / track->filename;
-    if (auto canonical = canonical_path(file)) file = *canonical;
-    const std::string path = file.string();
-    if (!json::is_valid_utf8(path)) return make_error("ambient:invalid");
-    source = model::AmbientSource{"bundled:" + track->id, path, track->title, "", "", track->genres};
+    auto file = resolve_ambient_file(music_folder, *track);
+    if (!file) return std::move(file).take_error();
+    auto made = make_catalogue_track_source(*track, *file);
+    if (!made) return std::move(made).take_error();
+    source = std::move(*made);
   }
   return {};
 }
@@ -130,9 +144,9 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
   return view;
 }
 
-Result<model::AmbientLibraryView> load_ambient_library(const fs::path& data_folder,
-                                                       const fs::path& music_folder,
-                                                       const AmbientCatalogueLookup& find_track) {
+Result<model::AmbientLibraryView> load_ambient_library_view(const fs::path& data_folder,
+                                                            const fs::path& music_folder,
+                                                            const AmbientCatalogueLookup& find_track) {
   auto library = read_ambient_library_file(data_folder);
   if (!library) return std::move(library).take_error();
   if (auto resolved = resolve_bundled_ambient_sources(*library, music_folder, find_track); !resolved) {

@@ -29,6 +29,16 @@ Result<void> validate_ambient_library(const model::AmbientLibrary& library);
 // A missing file is the empty library; nothing is written.
 Result<model::AmbientLibrary> read_ambient_library_file(const std::filesystem::path& data_folder);
 
+// The file of a built-in track in `music_folder` (which must be absolute, "ambient:localOnly"),
+// made canonical when it is there and left as joined when it is not.
+Result<std::filesystem::path> resolve_ambient_file(const std::filesystem::path& music_folder,
+                                                   const model::CatalogueTrack& track);
+
+// The library source of a built-in track at `file`: "bundled:" + id, the track's title and
+// genres, no attribution or mood; a path that is not valid UTF-8 is "ambient:invalid".
+Result<model::AmbientSource> make_catalogue_track_source(const model::CatalogueTrack& track,
+                                                         const std::filesystem::path& file);
+
 // Rewrites every "bundled:" source whose track the catalogue holds from that track; the track's
 // file lies in `music_folder`, which must be absolute ("ambient:localOnly").
 Result<void> resolve_bundled_ambient_sources(model::AmbientLibrary& library,
@@ -39,8 +49,8 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
                                                const AmbientCatalogueLookup& find_track);
 
 // The work behind `ambient_library_load`: read, resolve, view.
-Result<model::AmbientLibraryView> load_ambient_library(const std::filesystem::path& data_folder,
-                                                       const std::filesystem::path& music_folder,
-                                                       const AmbientCatalogueLookup& find_track);
+Result<model::AmbientLibraryView> load_ambient_library_view(const std::filesystem::path& data_folder,
+                                                            const std::filesystem::path& music_folder,
+                                                            const AmbientCatalogueLookup& find_track);
 
 }  // namespace sorvel::persistence

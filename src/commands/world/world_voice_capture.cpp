@@ -37,6 +37,19 @@ app::Answer blocking(app::Call& call, std::function<Result<T>()> work) {
     return app::record_answer(*done);
 }
 
+// Runs `work` on the take named by the call's "id" while it holds the recording lock.
+template <typename T, typename Work>
+app::Answer on_active_take(app::Call& call, Work work) {
+  const auto id = call.arg<std::string>("id");
+  return blocking<T>(call, [&]() -> Result<T> {
+    auto guard = audio::lock_active_recording();
+    if (!guard) return std::move(guard).take_error();
+    auto active = active_take(*guard, id);
+    if (!active) return std::move(active).take_error();
+    return work(*guard, **active);
+  });
+}
+
 app::Answer world_voice_capture_start(app::Call& call) {
   const fs::path world_file = path_arg(call, "worldFile");
   const auto world_id = call.arg<std::string>("expectedWorldId");
@@ -69,66 +82,54 @@ app::Answer world_voice_capture_start(app::Call& call) {
 }
 
 app::Answer world_voice_capture_pause(app::Call& call) {
-  const auto id = call.arg<std::string>("id");
-  return blocking<model::VoiceRecordingStatus>(call, [&]() -> Result<model::VoiceRecordingStatus> {
-    auto guard = audio::lock_active_recording();
-    if (!guard) return std::move(guard).take_error();
-    auto active = active_take(*guard, id);
-    if (!active) return std::move(active).take_error();
-    auto paused = audio::pause_voice_recording((*active)->recording, VoiceClock::now());
-    (*active)->problem = paused ? std::nullopt : std::optional<std::string>(paused.error());
-    return audio::active_recording_status(**active);
-  });
+  using Status = model::VoiceRecordingStatus;
+  return on_active_take<Status>(
+      call, [](audio::ActiveSlotGuard&, audio::ActiveVoiceRecording& active) -> Result<Status> {
+        auto paused = audio::pause_voice_recording(active.recording, VoiceClock::now());
+        active.problem = paused ? std::nullopt : std::optional<std::string>(paused.error());
+        return audio::active_recording_status(active);
+      });
 }
 
 app::Answer world_voice_capture_resume(app::Call& call) {
-  const auto id = call.arg<std::string>("id");
-  return blocking<model::VoiceRecordingStatus>(call, [&]() -> Result<model::VoiceRecordingStatus> {
-    auto guard = audio::lock_active_recording();
-    if (!guard) return std::move(guard).take_error();
-    auto active = active_take(*guard, id);
-    if (!active) return std::move(active).take_error();
-    const auto now = VoiceClock::now();
-    auto& recording = (*active)->recording;
-    if (recording.finished) return make_error("This take has stopped. Review it before recording again.");
-    if (auto resumed = audio::resume_capture(recording.capture); !resumed)
-      return std::move(resumed).take_error();
-    recording.last_keep_alive = now;
-    return audio::active_recording_status(**active);
-  });
+  using Status = model::VoiceRecordingStatus;
+  return on_active_take<Status>(
+      call, [](audio::ActiveSlotGuard&, audio::ActiveVoiceRecording& active) -> Result<Status> {
+        const auto now = VoiceClock::now();
+        auto& recording = active.recording;
+        if (recording.finished) return make_error("This take has stopped. Review it before recording again.");
+        if (auto resumed = audio::resume_capture(recording.capture); !resumed)
+          return std::move(resumed).take_error();
+        recording.last_keep_alive = now;
+        return audio::active_recording_status(active);
+      });
 }
 
 app::Answer world_voice_capture_state(app::Call& call) {
-  const auto id = call.arg<std::string>("id");
-  return blocking<model::VoiceRecordingStatus>(call, [&]() -> Result<model::VoiceRecordingStatus> {
-    auto guard = audio::lock_active_recording();
-    if (!guard) return std::move(guard).take_error();
-    auto active = active_take(*guard, id);
-    if (!active) return std::move(active).take_error();
-    (*active)->recording.last_keep_alive = VoiceClock::now();
-    return audio::active_recording_status(**active);
-  });
+  using Status = model::VoiceRecordingStatus;
+  return on_active_take<Status>(
+      call, [](audio::ActiveSlotGuard&, audio::ActiveVoiceRecording& active) -> Result<Status> {
+        active.recording.last_keep_alive = VoiceClock::now();
+        return audio::active_recording_status(active);
+      });
 }
 
 app::Answer world_voice_capture_finish(app::Call& call) {
-  const auto id = call.arg<std::string>("id");
-  return blocking<model::VoiceTakeSummary>(call, [&]() -> Result<model::VoiceTakeSummary> {
-    auto guard = audio::lock_active_recording();
-    if (!guard) return std::move(guard).take_error();
-    auto active = active_take(*guard, id);
-    if (!active) return std::move(active).take_error();
-    auto& recording = (*active)->recording;
-    audio::end_voice_capture(recording);
-    recording.finished = true;
-    if (auto done = audio::checkpoint_new_audio(recording, VoiceClock::now()); !done) {
-      (*active)->problem = done.error();
-      return std::move(done).take_error();
-    }
-    auto summary = audio::summarize_take(recording.take);
-    audio::dispose_voice_recording(recording);
-    guard->slot().reset();
-    return summary;
-  });
+  using Summary = model::VoiceTakeSummary;
+  return on_active_take<Summary>(
+      call, [](audio::ActiveSlotGuard& guard, audio::ActiveVoiceRecording& active) -> Result<Summary> {
+        auto& recording = active.recording;
+        audio::end_voice_capture(recording);
+        recording.finished = true;
+        if (auto done = audio::checkpoint_new_audio(recording, VoiceClock::now()); !done) {
+          active.problem = done.error();
+          return std::move(done).take_error();
+        }
+        auto summary = audio::summarize_take(recording.take);
+        audio::dispose_voice_recording(recording);
+        guard.slot().reset();
+        return summary;
+      });
 }
 
 struct EntryArgs {

@@ -1,12 +1,11 @@
 #include "src/persistence/world_markdown/outside/docx_world.hpp"
 
-#include <fstream>
-
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
 #include "src/import/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
+#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/world_markdown/markdown_export.hpp"
@@ -162,11 +161,8 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
   auto staging = importers::StagingFolder::create();
   if (!staging) return std::move(staging).take_error();
   const fs::path staged = (*staging)->path() / "source.docx";
-  {
-    std::ofstream out(staged, std::ios::binary);
-    out.write(mapping.source.data(), static_cast<std::streamsize>(mapping.source.size()));
-    if (!out.flush()) return make_error("Could not stage the DOCX for reading.");
-  }
+  if (!write_new_file_atomically(staged, mapping.source))
+    return make_error("Could not stage the DOCX for reading.");
   auto book = importers::import_docx(staged, (*staging)->path(), importers::ChapterSplit::Never, {});
   if (const auto* failed = std::get_if<importers::ImportError>(&book)) return make_error(failed->text());
   const model::Book& imported = std::get<model::Book>(book);

@@ -38,9 +38,10 @@ model::World typed_world(const std::string& members) {
 // The (dependent, requirement) keys found in a World; the files named in `files`
 // (owner-relative to "world") are present.
 std::vector<std::string> keys_of(const std::string& members, const std::set<std::string>& files = {}) {
-  auto found = collect_wiki_dependencies(typed_world(members), [&](const std::string& owner, const std::string& path) {
-    return owner == "world" && files.count(path) > 0;
-  });
+  auto found =
+      collect_wiki_dependencies(typed_world(members), [&](const std::string& owner, const std::string& path) {
+        return owner == "world" && files.count(path) > 0;
+      });
   std::vector<std::string> keys;
   for (const auto& [key, message] : found) keys.push_back(key.first + " | " + key.second);
   return keys;
@@ -117,7 +118,9 @@ TEST(WikiPageIds, AreGivenToTheLayoutsTheWorldReaderReads) {
     ASSERT_TRUE(assign_wiki_page_ids(world).ok()) << c.members;
     EXPECT_EQ(json::write_compact(*world.find("wikiPages")), c.pages) << c.members;
     strip_wiki_page_ids(world);
-    if (std::string(c.pages) == "[]") EXPECT_EQ(world.find("wikiPages"), nullptr);
+    if (std::string(c.pages) == "[]") {
+      EXPECT_EQ(world.find("wikiPages"), nullptr);
+    }
   }
 }
 
@@ -132,8 +135,10 @@ TEST(WikiPageIds, AnInvalidWorldIsRefusedAndLeftAsItWas) {
     Value world = original;
     auto assigned = assign_wiki_page_ids(world);
     ASSERT_FALSE(assigned.ok()) << json::write_compact(original);
-    EXPECT_EQ(assigned.error().rfind("Cannot compare Wiki layouts in an invalid World: ", 0), 0u) << assigned.error();
-    EXPECT_GT(assigned.error().size(), std::string("Cannot compare Wiki layouts in an invalid World: ").size());
+    EXPECT_EQ(assigned.error().rfind("Cannot compare Wiki layouts in an invalid World: ", 0), 0u)
+        << assigned.error();
+    EXPECT_GT(assigned.error().size(),
+              std::string("Cannot compare Wiki layouts in an invalid World: ").size());
     EXPECT_EQ(world, original);
   }
 }

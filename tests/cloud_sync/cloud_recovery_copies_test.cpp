@@ -37,9 +37,10 @@ TEST_F(CloudRecoveryCopies, OnlyTheNewestCopiesStayAfterEachUpdate) {
     auto replaced = cu::replace_local_book(book_, zip, project_id(), *fingerprint, "pre-cloud-update");
     ASSERT_TRUE(replaced.ok()) << replaced.error();
     EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "Version " + std::to_string(i) + "\n");
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(read_text(replaced->backup_path / "notes" / "ideas.txt"),
                 "Version " + std::to_string(i - 1) + "\n");
+    }
   }
   const fs::path folder = *fs::directory_iterator(recovery);
   int copies = 0, records = 0, staging = 0, interrupted = 0, other = 0;

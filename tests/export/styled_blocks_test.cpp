@@ -203,7 +203,7 @@ TEST_F(StyledStoryBlocks, PartsBecomeHeadingsParagraphsFiguresRulesAndLines) {
 TEST(ConversationBubbles, ColoursFallBackToTheSidesOwn) {
   EXPECT_EQ(conversation_bubble_style("#ABC", true), conversation_bubble_style("#aabbcc", true));
   EXPECT_EQ(conversation_bubble_style("#aabbcc", false), (BubbleColour{0xaa, 0xbb, 0xcc}));
-  for (const std::optional<std::string> bad : {std::optional<std::string>("#abcd"), std::optional<std::string>("aabbcc"),
+  for (const std::optional<std::string>& bad : {std::optional<std::string>("#abcd"), std::optional<std::string>("aabbcc"),
                                                std::optional<std::string>("#aabbgg"), std::optional<std::string>()}) {
     EXPECT_EQ(colour_text(conversation_bubble_style(bad, true)), "#a63a2b") << bad.value_or("(none)");
     EXPECT_EQ(colour_text(conversation_bubble_style(bad, false)), "#e8e2d6") << bad.value_or("(none)");

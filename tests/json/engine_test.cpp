@@ -22,7 +22,7 @@ extern bool g_force_buffered_tags;
 extern std::size_t g_split_read_min_bytes;
 extern std::size_t g_split_read_min_elements;
 extern std::size_t g_split_write_min_elements;
-}
+}  // namespace sorvel::json::internal
 
 namespace sorvel::testrec {
 namespace {
@@ -248,10 +248,12 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
     // A required float past the 32-bit range is refused; an optional one (`size`) reads as none.
-    if (in.find(",1e39,") != std::string::npos)
+    if (in.find(",1e39,") != std::string::npos) {
       EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
-    if (in.find(",-1e39,") != std::string::npos)
+    }
+    if (in.find(",-1e39,") != std::string::npos) {
       EXPECT_NE(fast.find("\"size\":null"), std::string::npos) << fast;
+    }
   }
 }
 
@@ -371,9 +373,10 @@ TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
   std::string list = "[\n";
   for (int i = 0; i < 6000; ++i) {
     if (i) list += ",\n";
-    list += R"(  {"kind":"chapter","id":"c)" + std::to_string(i) +
-            R"(","title":"Chapter \"\u00e9\" of many words to fill the line","nodes":[{"kind":"heading",)"
-            R"("id":"h","level":2,"text":"a heading long enough to take some room"},{"kind":"scene_break"}]})";
+    list +=
+        R"(  {"kind":"chapter","id":"c)" + std::to_string(i) +
+        R"(","title":"Chapter \"\u00e9\" of many words to fill the line","nodes":[{"kind":"heading",)"
+        R"("id":"h","level":2,"text":"a heading long enough to take some room"},{"kind":"scene_break"}]})";
   }
   list += "\n]";
   ASSERT_GT(list.size(), std::size_t{1} << 20);
@@ -446,14 +449,14 @@ TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
       {R"([{"kind":"Part","id":"] } [ {","title":"\"]"},)" + b + "]", true},
       {R"([{"kind":"Part","id":"x\\","title":"y\\\""},)" + b + "]", true},
       {R"([{"kind":"Part","id":"a","title":"A","extra":[[{}],{"k":[]}]},)" + b + "]", true},
-      {"[" + a + "," + b + ",]", false},                                      // trailing comma
-      {"[" + a + "," + b + " x " + a + "]", false},                           // no separator
-      {R"([{"kind":"Part","id":"a","title":"A"],)" + b + "]", false},          // bracket mismatch
-      {"[" + a + ",7," + b + "]", false},                                     // not an object
-      {"[" + a + "," + b, false},                                             // unclosed list
-      {R"([{"kind":"Part","id":"a","title":"A)", false},                      // unclosed text
-      {R"([{"kind":"Part","id":"a","title":"A\)", false},                    // escape at the end
-      {"[" + a + R"(,{"kind":"Part","id":"b","title":"B\q"}])", false},     // bad escape
+      {"[" + a + "," + b + ",]", false},                                 // trailing comma
+      {"[" + a + "," + b + " x " + a + "]", false},                      // no separator
+      {R"([{"kind":"Part","id":"a","title":"A"],)" + b + "]", false},    // bracket mismatch
+      {"[" + a + ",7," + b + "]", false},                                // not an object
+      {"[" + a + "," + b, false},                                        // unclosed list
+      {R"([{"kind":"Part","id":"a","title":"A)", false},                 // unclosed text
+      {R"([{"kind":"Part","id":"a","title":"A\)", false},                // escape at the end
+      {"[" + a + R"(,{"kind":"Part","id":"b","title":"B\q"}])", false},  // bad escape
   };
   for (const Case& c : cases) {
     const std::string split = text<std::vector<Section>>(c.list);
@@ -468,7 +471,8 @@ TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
 // list wherever a block ends, in an escape, between the two bytes of an escaped backslash, on a
 // quote or on a bracket inside a text.
 TEST(LongLists, ElementSearchFindsEveryElementWhereverABlockEnds) {
-  const std::vector<std::string> inside_texts = {R"(\\)", R"(\")", "]}", R"(\\\")", "[{", R"(\\\\)", R"(\u005d)"};
+  const std::vector<std::string> inside_texts = {R"(\\)", R"(\")",   "]}",       R"(\\\")",
+                                                 "[{",    R"(\\\\)", R"(\u005d)"};
   for (const std::string& inside : inside_texts) {
     for (std::size_t pad = 0; pad < 140; ++pad) {
       const std::vector<std::string> elements = {
@@ -483,11 +487,13 @@ TEST(LongLists, ElementSearchFindsEveryElementWhereverABlockEnds) {
       }
       list += " ]";
       std::vector<std::pair<const char*, const char*>> bounds;
-      const char* end = json::internal::scan_list_elements(list.data() + 1, list.data() + list.size(), bounds);
+      const char* end =
+          json::internal::scan_list_elements(list.data() + 1, list.data() + list.size(), bounds);
       ASSERT_EQ(end, list.data() + list.size() - 1) << list;
       std::vector<std::pair<std::size_t, std::size_t>> found;
       for (const auto& [from, to] : bounds)
-        found.emplace_back(static_cast<std::size_t>(from - list.data()), static_cast<std::size_t>(to - list.data()));
+        found.emplace_back(static_cast<std::size_t>(from - list.data()),
+                           static_cast<std::size_t>(to - list.data()));
       EXPECT_EQ(found, expected) << list;
     }
   }

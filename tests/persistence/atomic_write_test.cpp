@@ -131,7 +131,9 @@ TEST_F(AtomicWrite, StagedReplaceChangesTheDestinationOnlyAtItsCommit) {
   for (bool written : {false, true}) {
     auto staged = StagedReplace::begin(target);
     ASSERT_TRUE(staged) << staged.error();
-    if (written) ASSERT_TRUE(staged->write("dropped"));
+    if (written) {
+      ASSERT_TRUE(staged->write("dropped"));
+    }
   }
   EXPECT_EQ(read_text(target), "old");
   EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"doc.json", "home"}));

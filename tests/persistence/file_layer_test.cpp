@@ -93,7 +93,7 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
 
   fs::create_directory_symlink(root() / "outside", root() / "linked-fonts");
   // A trailing "/" makes the system resolve the link; the walk still refuses it.
-  for (const std::string& name : {"linked-fonts", "linked-fonts/", "linked-fonts//"}) {
+  for (const char* name : {"linked-fonts", "linked-fonts/", "linked-fonts//"}) {
     EXPECT_EQ(list_folder(root() / name).error(),
               quoted(root() / "linked-fonts") + " is a symbolic link, which Sorvel does not follow here.")
         << name;
@@ -160,7 +160,9 @@ TEST_F(FileLayer, ACopyKilledAtAnyStepLeavesNoPartialFile) {
     for (const auto& entry : fs::directory_iterator(root() / "assets")) fs::remove(entry.path());
     const testing::ChildOutcome outcome = testing::run_killed_at(nth, nullptr, copy);
     ASSERT_TRUE(outcome.killed) << nth;
-    if (fs::exists(destination)) EXPECT_EQ(read_text(destination), picture) << nth;
+    if (fs::exists(destination)) {
+      EXPECT_EQ(read_text(destination), picture) << nth;
+    }
     for (const auto& entry : fs::directory_iterator(root() / "assets")) {
       const std::string name = entry.path().filename();
       EXPECT_TRUE(name == "picture.png" || is_write_temporary_name(name)) << name;

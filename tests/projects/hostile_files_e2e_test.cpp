@@ -304,7 +304,9 @@ TEST_F(HostileFiles, WritesKeepTheModeAndOwnerOfTheFileTheyReplace) {
   ASSERT_EQ(::chmod(book.c_str(), 0600), 0);
   ASSERT_EQ(::chmod(notes.c_str(), 0600), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(book.c_str(), 4321, 4321), 0);
+  if (root) {
+    ASSERT_EQ(::chown(book.c_str(), 4321, 4321), 0);
+  }
 
   Value book_value = project.book;
   book_value.as_object()["metadata"].as_object().insert_or_assign("subtitle", Value("kept"));
@@ -314,7 +316,9 @@ TEST_F(HostileFiles, WritesKeepTheModeAndOwnerOfTheFileTheyReplace) {
   struct stat info {};
   ASSERT_EQ(::stat(book.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  if (root) EXPECT_EQ(info.st_uid, 4321u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 4321u);
+  }
   ASSERT_EQ(::stat(notes.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(slurp(notes), "new");

@@ -1,12 +1,13 @@
 // Taking branch changes back into the canon: the plan, its refusals, the token, and an accept
 // killed at every step of its disk work.
+#include "src/persistence/branches/branch_acceptance.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "json/text.hpp"
-#include "src/persistence/branches/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_comparison.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -65,7 +66,8 @@ class BranchAcceptanceTest : public BranchTest {
   static model::AcceptanceRequest all_of(const BranchComparison& comparison) {
     model::AcceptanceRequest request{comparison.revision, {}, std::nullopt};
     for (const auto& c : comparison.changes) {
-      if (c.change.state != domain::ChangeState::AlreadyApplied) request.selected.push_back({c.change.id, true});
+      if (c.change.state != domain::ChangeState::AlreadyApplied)
+        request.selected.push_back({c.change.id, true});
     }
     return request;
   }
@@ -77,7 +79,8 @@ class BranchAcceptanceTest : public BranchTest {
     const fs::path working = created.project_path;
     retitle(working / "book.json", "Uno");
     edit_json(working / "book.json", [](Value& b) {
-      b.as_object()["assets"].as_array().push_back(parsed(R"({"id":"a1","filename":"pictures/map.png","mimeType":"image/png"})"));
+      b.as_object()["assets"].as_array().push_back(
+          parsed(R"({"id":"a1","filename":"pictures/map.png","mimeType":"image/png"})"));
     });
     fs::create_directories(working / "assets/pictures");
     write_text(working / "assets/pictures/map.png", "PNG");
@@ -100,7 +103,8 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   EXPECT_EQ(review->token.size(), 64u);
   EXPECT_FALSE(review->shared_confirmation_required);
   std::vector<std::string> planned;
-  for (const auto& f : review->files) planned.push_back(f.owner + " " + f.path + (f.before ? " changed" : " new"));
+  for (const auto& f : review->files)
+    planned.push_back(f.owner + " " + f.path + (f.before ? " changed" : " new"));
   EXPECT_EQ(planned, (std::vector<std::string>{"world world.json changed", "book assets/pictures/map.png new",
                                                "book book.json changed"}));
   // The new picture's folder is planned; "assets" exists already.
@@ -109,7 +113,8 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   // A review writes nothing.
   EXPECT_EQ(compare_ok(created, book).revision, comparison.revision);
 
-  auto accepted = run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt);
+  auto accepted =
+      run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt);
   ASSERT_TRUE(accepted.ok()) << accepted.error();
   EXPECT_EQ(accepted->changed_files, 3u);
   EXPECT_FALSE(accepted->recovery_required);
@@ -123,7 +128,7 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   EXPECT_EQ(read_text(book / "assets/pictures/map.png"), "PNG");
   const Value canon_book = parsed(read_text(book / "book.json"));
   EXPECT_EQ(canon_book["sections"][0]["title"].as_string(), "Uno");
-  EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");  // the canon's own times stay
+  EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");       // the canon's own times stay
   EXPECT_EQ(canon_book["metadata"]["title"].as_string(), "T");  // no " [Branch: ...]" suffix
   const Value world = parsed(read_text(book / "world.json"));
   EXPECT_EQ(world["id"].as_string(), "world-1");
@@ -131,7 +136,8 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
 
   // Everything is in the canon now.
   auto after = compare_ok(created, book);
-  for (const auto& c : after.changes) EXPECT_EQ(c.change.state, domain::ChangeState::AlreadyApplied) << c.label;
+  for (const auto& c : after.changes)
+    EXPECT_EQ(c.change.state, domain::ChangeState::AlreadyApplied) << c.label;
 }
 
 TEST_F(BranchAcceptanceTest, PlanningRefusals) {
@@ -160,11 +166,17 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
       {rev, {{"nope", false}}, std::nullopt, "A selected change is unavailable"},
       {rev, {{title, false}}, std::nullopt, "Resolve each selected conflict explicitly"},
       {rev, {{entity, false}}, std::nullopt, "The selected changes are already present in canon"},
-      {rev, {{asset, false}}, std::nullopt,
+      {rev,
+       {{asset, false}},
+       std::nullopt,
        "Select the required asset too, or keep its reference unchanged: assets/pictures/map.png"},
-      {rev, {{title, true}}, std::string("other"),
+      {rev,
+       {{title, true}},
+       std::string("other"),
        "Choose which remaining draft to open before accepting deletion of the active draft"},
-      {rev, {{id_of(comparison, "assets/pictures/map.png"), false}}, std::string("draft-1"),
+      {rev,
+       {{id_of(comparison, "assets/pictures/map.png"), false}},
+       std::string("draft-1"),
        "Choose an open draft only when accepting deletion of the current draft"},
   };
   for (const auto& c : cases) {
@@ -180,7 +192,8 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   model::AcceptanceRequest request{rev, {{title, true}}, std::nullopt};
   auto review = review_branch_acceptance(created.project_path, registry(), request);
   ASSERT_TRUE(review.ok()) << review.error();
-  ASSERT_TRUE(run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok());
+  ASSERT_TRUE(
+      run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok());
   EXPECT_EQ(parsed(read_text(book / "book.json"))["sections"][0]["title"].as_string(), "Uno");
 }
 
@@ -189,7 +202,8 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   auto created = branch_ok(book);
   const fs::path working = created.project_path;
   retitle(working / "book.json", "Uno");
-  edit_json(working / "world.json", [](Value& w) { w.as_object().insert_or_assign("name", Value("Marches II")); });
+  edit_json(working / "world.json",
+            [](Value& w) { w.as_object().insert_or_assign("name", Value("Marches II")); });
   auto comparison = compare_ok(created, book);
   const std::string title = id_of(comparison, "title");
   const std::string name = id_of(comparison, "name");
@@ -222,7 +236,8 @@ TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
     w.as_object().insert_or_assign("wikiPages", parsed(R"([{"entryId":"e2","blocks":[]}])"));
   });
   auto created = branch_ok(book);
-  edit_json(fs::path(created.project_path) / "world.json", [](Value& w) { w.as_object()["entities"].as_array().pop_back(); });
+  edit_json(fs::path(created.project_path) / "world.json",
+            [](Value& w) { w.as_object()["entities"].as_array().pop_back(); });
   auto comparison = compare_ok(created, book);
   model::AcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(),
@@ -241,9 +256,12 @@ TEST_F(BranchAcceptanceTest, ImageAssetGapsAreTheBookModelsReferences) {
     std::string error;  // empty: the check passes
   };
   const Case cases[] = {
-      {"unknown member", [](Value& b) { b.as_object().insert_or_assign("legacyCoverAssetId", Value("ghost")); }, ""},
+      {"unknown member",
+       [](Value& b) { b.as_object().insert_or_assign("legacyCoverAssetId", Value("ghost")); }, ""},
       {"cover of the model",
-       [](Value& b) { b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost")); },
+       [](Value& b) {
+         b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost"));
+       },
        "Select the required image asset entry together with its reference: ghost (draft draft-1)"},
   };
   for (const Case& c : cases) {
@@ -270,19 +288,21 @@ TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {
       {R"({"a":1,"b":0,"createdAt":"c"})", R"({"a":1,"b":0})", R"({"a":2})", R"({"a":2,"createdAt":"z"})",
        R"({"a":2,"createdAt":"c"})"},
       // A new object from the branch keeps the branch's times; nothing is filled in below "fields".
-      {R"({})", R"({})", R"({"n":{"fields":{"x":{}}}})", R"({"n":{"createdAt":"z","fields":{"x":{"createdAt":"q"}}}})",
+      {R"({})", R"({})", R"({"n":{"fields":{"x":{}}}})",
+       R"({"n":{"createdAt":"z","fields":{"x":{"createdAt":"q"}}}})",
        R"({"n":{"createdAt":"z","fields":{"x":{}}}})"},
       // Keyed elements restore against the canon element with their id, wherever it moved.
-      {R"([{"id":"p","k":1},{"id":"q","k":2}])", R"([{"id":"p"},{"id":"q"}])", R"([{"id":"q"},{"id":"p","v":3}])",
-       R"([])", R"([{"id":"q","k":2},{"id":"p","k":1,"v":3}])"},
+      {R"([{"id":"p","k":1},{"id":"q","k":2}])", R"([{"id":"p"},{"id":"q"}])",
+       R"([{"id":"q"},{"id":"p","v":3}])", R"([])", R"([{"id":"q","k":2},{"id":"p","k":1,"v":3}])"},
       // One element without an id: the merged array as it is.
       {R"([{"id":"p","k":1},3])", R"([{"id":"p"},3])", R"([{"id":"p"},4])", R"([])", R"([{"id":"p"},4])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merged);
     const Value canon = parsed(c.canon), normalized = parsed(c.normalized), branch = parsed(c.branch);
-    EXPECT_EQ(json::write_compact(restore_canon_details(&canon, &normalized, parsed(c.merged), &branch, false)),
-              c.expected);
+    EXPECT_EQ(
+        json::write_compact(restore_canon_details(&canon, &normalized, parsed(c.merged), &branch, false)),
+        c.expected);
   }
 }
 
@@ -312,7 +332,9 @@ TEST_F(BranchAcceptanceTest, KilledAtEveryStepOfAnAccept) {
     fs::copy(saved, book, fs::copy_options::recursive);
     auto outcome = run_killed_at(k, nullptr, accept);
     EXPECT_EQ(outcome.killed, k <= steps);
-    if (k > steps) EXPECT_EQ(outcome.exit_code, 0);
+    if (k > steps) {
+      EXPECT_EQ(outcome.exit_code, 0);
+    }
 
     auto loaded = load_project(book);
     ASSERT_TRUE(loaded.ok()) << loaded.error_text();

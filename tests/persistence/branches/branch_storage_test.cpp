@@ -125,12 +125,13 @@ TEST_F(BranchTest, CreationRefusals) {
   ASSERT_TRUE(source.ok()) << source.error();
   auto storage = branch_storage_dir(source->project_path, true);
   ASSERT_TRUE(storage.ok());
-  BranchRequest request{source->project_path, source->world_file, *storage, "B", source->book_sha256,
-                        source->world_sha256, source->series_id};
+  BranchRequest request{source->project_path, source->world_file,   *storage,         "B",
+                        source->book_sha256,  source->world_sha256, source->series_id};
 
   auto stale = request;
   stale.book_sha256 = content_hash_hex("older");
-  EXPECT_EQ(create_branch(stale).error(), "The book or World changed; save and review the branch source again");
+  EXPECT_EQ(create_branch(stale).error(),
+            "The book or World changed; save and review the branch source again");
   auto misnamed = request;
   misnamed.world_file = (book / "World.json").string();
   EXPECT_EQ(create_branch(misnamed).error(), "The branch needs the owning world.json file");
@@ -193,9 +194,15 @@ TEST_F(BranchTest, BranchNames) {
     std::string name;
     const char* trimmed;  // nullptr: refused
   } cases[] = {
-      {"  Dark  ", "Dark"},   {accented, accented.c_str()}, {accented + "é", nullptr},
-      {"", nullptr},          {" \u3000 ", nullptr},         {"a\tb", nullptr},
-      {"a\xc2\x85" "b", nullptr},
+      {"  Dark  ", "Dark"},
+      {accented, accented.c_str()},
+      {accented + "é", nullptr},
+      {"", nullptr},
+      {" \u3000 ", nullptr},
+      {"a\tb", nullptr},
+      {"a\xc2\x85"
+       "b",
+       nullptr},
   };
   for (const auto& c : cases) {
     auto checked = checked_branch_name(c.name);
@@ -224,14 +231,14 @@ TEST_F(BranchTest, OwnersOfABook) {
   write_text(root() / "shared/world.json", R"({"id":"w2","name":"Shared","createdAt":"c","updatedAt":"u"})");
   fs::create_directories(registry().parent_path());
   const std::string member = R"({"projectPath":")" + book.string() + R"(","position":1})";
-  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + "," + member + R"(],"worldPath":")" +
-                             (root() / "shared").string() + R"("}])");
+  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + "," + member +
+                             R"(],"worldPath":")" + (root() / "shared").string() + R"("}])");
   source = resolve_branch_owners(book.string(), registry());
   ASSERT_TRUE(source.ok()) << source.error();
   EXPECT_EQ(source->series_id, "s1");
   EXPECT_EQ(source->world_id, "w2");
-  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member + R"(]},{"id":"s2","name":"T","books":[)" +
-                             member + "]}]");
+  write_text(registry(), R"([{"id":"s1","name":"S","books":[)" + member +
+                             R"(]},{"id":"s2","name":"T","books":[)" + member + "]}]");
   EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(),
             "This book has more than one series owner; resolve its ownership before branching");
   fs::remove(registry());
@@ -240,7 +247,8 @@ TEST_F(BranchTest, OwnersOfABook) {
   EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(),
             "The owning World is missing; restore or link it before branching");
   fs::create_directory(book / "world.json");
-  EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(), "The owning World must be a regular file");
+  EXPECT_EQ(resolve_branch_owners(book.string(), registry()).error(),
+            "The owning World must be a regular file");
 }
 
 TEST_F(BranchTest, ListingSharesStorageAndReportsDamagedFolders) {
@@ -281,7 +289,8 @@ TEST_F(BranchTest, ListingSharesStorageAndReportsDamagedFolders) {
   listed = list_branches(winter.string(), registry());
   ASSERT_EQ(listed->problems.size(), 2u);
   const std::string wrong_marker = second.snapshot.identity.id + ": Branch discard identity does not match";
-  EXPECT_NE(std::find(listed->problems.begin(), listed->problems.end(), wrong_marker), listed->problems.end());
+  EXPECT_NE(std::find(listed->problems.begin(), listed->problems.end(), wrong_marker),
+            listed->problems.end());
 
   fs::remove_all(storage);
   write_text(storage, "");
@@ -353,11 +362,13 @@ TEST_F(BranchTest, BranchFilesCopyByStreamingIntoNewFilesOnly) {
   }
   // The zeros between stay holes where the source has them: the copy takes a few blocks of disk,
   // not a gigabyte.
-  struct stat source_info {}, copy_info {};
+  struct stat source_info {
+  }, copy_info{};
   ASSERT_EQ(::stat(large.c_str(), &source_info), 0);
   ASSERT_EQ(::stat(copy.c_str(), &copy_info), 0);
-  if (static_cast<std::uint64_t>(source_info.st_blocks) * 512 < (std::uint64_t{1} << 20))
+  if (static_cast<std::uint64_t>(source_info.st_blocks) * 512 < (std::uint64_t{1} << 20)) {
     EXPECT_LT(static_cast<std::uint64_t>(copy_info.st_blocks) * 512, std::uint64_t{1} << 20);
+  }
   fs::remove(large);
   fs::remove(copy);
 

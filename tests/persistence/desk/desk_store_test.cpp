@@ -112,7 +112,9 @@ TEST(DeskRecord, ThePartsReadAsTheFrontEndSendsThem) {
     if (*c.error == '\0') {
       EXPECT_TRUE(from_text) << c.text << ": " << from_text.error();
       EXPECT_TRUE(from_value) << c.text << ": " << from_value.error();
-      if (from_text && from_value) EXPECT_EQ(*from_text, *from_value) << c.text;
+      if (from_text && from_value) {
+        EXPECT_EQ(*from_text, *from_value) << c.text;
+      }
       continue;
     }
     ASSERT_FALSE(from_text) << c.text;

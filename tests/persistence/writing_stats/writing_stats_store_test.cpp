@@ -117,7 +117,9 @@ void expect_reads(const char* text, const std::string& error, const char* value_
   if (error.empty()) {
     EXPECT_TRUE(from_text) << text << ": " << from_text.error();
     EXPECT_TRUE(from_value) << text << ": " << from_value.error();
-    if (from_text && from_value) EXPECT_EQ(*from_text, *from_value) << text;
+    if (from_text && from_value) {
+      EXPECT_EQ(*from_text, *from_value) << text;
+    }
   } else {
     ASSERT_FALSE(from_text) << text;
     ASSERT_FALSE(from_value) << text;

@@ -34,7 +34,6 @@ std::optional<ArtworkPiece> piece_in(const ArtworkRect& fitted, const ArtworkRec
                       shown};
 }
 
-d::Rect as_rect(const ArtworkRect& r) { return {r.x, r.y, r.width, r.height}; }
 ArtworkRect as_artwork(const d::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // The page's own frame (recto: inside margin on the left), or the spread's, left page at 0.

@@ -22,7 +22,7 @@ using domain::PlayerNavigation;
 
 struct Player {
   class GtkMediaPlayers* owner = nullptr;
-  MediaPlayerWindow spec;
+  MediaPlayerWindow request;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
 };
@@ -45,8 +45,8 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
     return open_.count(std::string(label)) > 0;
   }
 
-  Result<void> open_player(const MediaPlayerWindow& spec) override {
-    return on_main([this, spec] { return build(spec); });
+  Result<void> open_player(const MediaPlayerWindow& request) override {
+    return on_main([this, request] { return build(request); });
   }
 
   Result<void> close_window(std::string_view label) override {
@@ -81,11 +81,11 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
     return context_;
   }
 
-  Result<void> build(const MediaPlayerWindow& spec) {
-    if (players_.count(spec.label)) return make_error("This media session is already open.");
+  Result<void> build(const MediaPlayerWindow& request) {
+    if (players_.count(request.label)) return make_error("This media session is already open.");
     auto player = std::make_unique<Player>();
     player->owner = this;
-    player->spec = spec;
+    player->request = request;
     player->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context()));
     WebKitSettings* settings = webkit_web_view_get_settings(player->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -101,38 +101,38 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
         G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer data) -> GtkWidget* {
           const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
           const auto& p = *static_cast<Player*>(data);
-          if (uri && domain::player_new_window(uri, p.spec.player) == PlayerNavigation::OpenInBrowser)
+          if (uri && domain::player_new_window(uri, p.request.player) == PlayerNavigation::OpenInBrowser)
             open_in_browser(uri);
           return nullptr;
         }),
         player.get());
     player->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(player->window);
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, spec.size.width, spec.size.height);
+    gtk_window_set_title(window, request.title.c_str());
+    gtk_window_set_default_size(window, request.size.width, request.size.height);
     GdkGeometry hints{};
-    hints.min_width = spec.size.min_width;
-    hints.min_height = spec.size.min_height;
+    hints.min_width = request.size.min_width;
+    hints.min_height = request.size.min_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(player->window), GTK_WIDGET(player->view));
     g_signal_connect(player->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* p = static_cast<Player*>(data);
-                       p->owner->forget(p->spec.label);
+                       p->owner->forget(p->request.label);
                      }),
                      player.get());
     webkit_web_view_load_uri(player->view, "about:blank");
     Player* made = player.get();
-    players_.emplace(spec.label, std::move(player));
+    players_.emplace(request.label, std::move(player));
     {
       std::lock_guard lock(mutex_);
-      open_.insert(spec.label);
+      open_.insert(request.label);
     }
     // Navigate, show, focus: GTK reports no failure of these; a window that is gone by then
     // (closed while being shown) answers as the window system would.
-    webkit_web_view_load_uri(made->view, spec.player.text().c_str());
+    webkit_web_view_load_uri(made->view, request.player.text().c_str());
     gtk_widget_show_all(made->window);
     gtk_window_present(GTK_WINDOW(made->window));
-    if (!window_exists(spec.label)) return make_error("The media player window was closed.");
+    if (!window_exists(request.label)) return make_error("The media player window was closed.");
     return {};
   }
 
@@ -165,8 +165,8 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri ? uri : "";
     const PlayerNavigation verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
-                                         ? domain::player_new_window(target, p.spec.player)
-                                         : domain::player_navigation(target, p.spec.player, p.spec.app_home);
+                                         ? domain::player_new_window(target, p.request.player)
+                                         : domain::player_navigation(target, p.request.player, p.request.app_home);
     if (verdict == PlayerNavigation::Allow) {
       webkit_policy_decision_use(decision);
       return TRUE;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "json/text.hpp"
@@ -179,9 +180,18 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   for (const auto& c : cases) {
     collab::testing::RelayStandIn relay(c.behaviour);
     setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
-    Window host;
+    // The opening's last look at the clock is when it gave up: the stepper may run on a little
+    // before the answer comes back on a loaded machine, and that must not count.
     collab::testing::ManualClock clock;
-    host.app.states().find<CollabState>()->clock = clock.clock();
+    std::mutex seen_mutex;
+    auto last_seen = clock.now();
+    Window host;
+    host.app.states().find<CollabState>()->clock = [&] {
+      const auto now = clock.now();
+      std::lock_guard lock(seen_mutex);
+      last_seen = std::max(last_seen, now);
+      return now;
+    };
     const auto start = clock.now();
     std::atomic<bool> done{false};
     std::thread stepper([&] {
@@ -193,9 +203,12 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
     auto answer =
         host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
                                            created.value().folder.string() + R"(","token":"sign-in"})");
+    const auto took = [&] {
+      std::lock_guard lock(seen_mutex);
+      return last_seen - start;
+    }();
     done = true;
     stepper.join();
-    const auto took = clock.now() - start;
     EXPECT_EQ(answer.error(),
               "Could not open an online editing session. The session service may be temporarily unavailable. "
               "Try starting the session again shortly.");

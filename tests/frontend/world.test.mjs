@@ -109,10 +109,16 @@ test("an entry made and typed into by the page is the World the session saves", 
   host.querySelector(`button[data-entry="a"]`).click();
   assert.match(host.textContent, /contains/);
   assert.ok(await screen.save());
-  // Beside the one save, each entry page shown only asked for its saved voice takes.
+  // Beside the one save, each entry page shown only read: its saved voice takes, whether local
+  // transcription is on and the speech pack's state.
   const saves = saved.filter(([command]) => command === "world_save");
   assert.equal(saves.length, 1);
-  assert.deepEqual([...new Set(saved.map(([command]) => command))].sort(), ["world_save", "world_voice_drafts"]);
+  assert.deepEqual([...new Set(saved.map(([command]) => command))].sort(), [
+    "get_app_settings",
+    "world_save",
+    "world_speech_pack_status",
+    "world_voice_drafts",
+  ]);
   const [command, args] = saves[0];
   assert.equal(command, "world_save");
   assert.equal(args.worldFile, "/b/world.json");

@@ -12,6 +12,7 @@
 #include "model/world/world_document.hpp"
 #include "src/persistence/cloud_archive/cloud_entries.hpp"
 #include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/library/library_project_check.hpp"
@@ -214,11 +215,11 @@ Result<std::optional<SeriesPackage>> read_series_markers(const fs::path& book_fo
   const struct stat& info = world ? **world_seen : **member_seen;
   if (!S_ISDIR(info.st_mode)) return make_error("Invalid Cloud series folder.");
   if (!world) {
-    std::error_code error;
-    for (fs::directory_iterator it(marker, error), end; !error && it != end; it.increment(error))
-      if (it->path().filename() != "member.json")
+    auto entries = list_folder(marker);
+    if (!entries) return std::move(entries).take_error();
+    for (const auto& entry : *entries)
+      if (entry.name != "member.json")
         return make_error("Unexpected file in the Cloud series membership folder.");
-    if (error) return make_error(error.message());
   }
   auto text = read_file_if_present(marker / "member.json", FileKind::Record);
   if (!text) return std::move(text).take_error();

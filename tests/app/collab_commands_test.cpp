@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "json/text.hpp"
@@ -180,23 +181,43 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   for (const auto& c : cases) {
     collab::testing::RelayStandIn relay(c.behaviour);
     setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
-    // The opening's last look at the clock is when it gave up: the stepper may run on a little
-    // before the answer comes back on a loaded machine, and that must not count.
+    // The test clock moves only once the opening (the thread that first reads it) has seen its
+    // last step, so on a loaded machine the opening still sees every quarter second and gives up
+    // on the first look past its limit; that look is the time measured.
     collab::testing::ManualClock clock;
     std::mutex seen_mutex;
+    std::optional<std::thread::id> opener;
+    std::uint64_t opener_reads = 0;
     auto last_seen = clock.now();
     Window host;
     host.app.states().find<CollabState>()->clock = [&] {
-      const auto now = clock.now();
       std::lock_guard lock(seen_mutex);
-      last_seen = std::max(last_seen, now);
+      const auto now = clock.now();
+      if (!opener) opener = std::this_thread::get_id();
+      if (*opener == std::this_thread::get_id()) {
+        ++opener_reads;
+        last_seen = now;
+      }
       return now;
     };
     const auto start = clock.now();
     std::atomic<bool> done{false};
     std::thread stepper([&] {
+      std::uint64_t seen_at_step = 0;
+      auto stepped = std::chrono::steady_clock::now();
       while (!done) {
-        clock.advance(250ms);
+        bool step = false;
+        {
+          std::lock_guard lock(seen_mutex);
+          // A safety valve only: were the opening ever to wait without looking, the clock still moves.
+          const bool stalled = std::chrono::steady_clock::now() - stepped > 500ms;
+          step = opener && (opener_reads > seen_at_step || stalled);
+          if (step) seen_at_step = opener_reads;
+        }
+        if (step) {
+          clock.advance(250ms);
+          stepped = std::chrono::steady_clock::now();
+        }
         std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
       }
     });

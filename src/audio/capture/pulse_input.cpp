@@ -225,13 +225,13 @@ class PulseStream final : public InputStream {
 
  private:
   void* connect(int* error) {
-    const pa_sample_spec spec{config_.format == SampleFormat::F32 ? kFormatF32 : kFormatS16, config_.rate,
-                              std::uint8_t(config_.channels)};
+    const pa_sample_spec sample_format{config_.format == SampleFormat::F32 ? kFormatF32 : kFormatS16,
+                                       config_.rate, std::uint8_t(config_.channels)};
     const std::uint32_t fragment =
         std::uint32_t(config_.rate / 50 * config_.channels * sample_bytes(config_.format));
     const pa_buffer_attr attr{0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, fragment};
-    return f_.simple_new(nullptr, "Sorvel", kStreamRecord, source_.c_str(), "Recording", &spec, nullptr,
-                         &attr, error);
+    return f_.simple_new(nullptr, "Sorvel", kStreamRecord, source_.c_str(), "Recording", &sample_format,
+                         nullptr, &attr, error);
   }
   InputError to_error(int error) const {
     const bool gone = error == kErrNoEntity || error == kErrConnectionTerminated || error == kErrKilled;

@@ -48,6 +48,12 @@ struct ZipLimits {
   std::uint64_t ratio_grace = 1024 * 1024;
   // The largest archive file `open_file` reads.
   std::uint64_t max_archive_size = 4096ull * 1024 * 1024;
+  // A caller that checks every entry's name and kind itself, with sentences of its own, turns
+  // this off; the entries are then listed as they are, unsafe ones included.
+  bool refuse_unsafe_entries = true;
+  // A caller that counts an entry's bytes against its declared size itself turns this off: the
+  // data is then handed out as it comes (still under the caps) and only its checksum is checked.
+  bool exact_sizes = true;
 };
 
 struct ZipEntry {

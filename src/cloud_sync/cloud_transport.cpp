@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,7 +51,12 @@ struct Exchange {
   bool body_cut = false;
   int upload_fd = -1;
   bool upload_failed = false;
-  // The snapshot download writes here instead of `body` once the status is a success.
+  // The snapshot download: once a success status and all its headers are in, `open_sink` checks
+  // the headers and creates the file (or answers why not) before the first byte of the body is
+  // kept; the body then goes to `sink_fd` instead of `body`.
+  std::function<std::optional<CloudError>()> open_sink;
+  bool sink_opened = false;
+  std::optional<CloudError> sink_refused;
   int sink_fd = -1;
   std::uint64_t sink_limit = 0;
   std::uint64_t sunk = 0;
@@ -96,6 +102,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     x->status_known = true;
   }
   const bool success = x->status >= 200 && x->status <= 299;
+  if (x->open_sink && success && !x->sink_opened) {
+    x->sink_opened = true;
+    x->sink_refused = x->open_sink();
+    if (x->sink_refused) return 0;
+  }
   if (x->sink_fd >= 0 && success) {
     std::uint64_t take = n;
     if (x->sunk + take > x->sink_limit) {
@@ -303,39 +314,49 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
   Request download;
   download.url = *snapshot_url + cloud_query({{"revision", std::to_string(revision)}});
   download.token = std::string(token);
-  auto created = persistence::create_new_file(destination);
-  if (!created) return cloud_error_from_text(created.error());
-  Fd file(*created);
+  std::optional<Fd> file;
   Exchange x;
-  x.sink_fd = file.get();
   x.sink_limit = kLargestSnapshot + 1;
+  // The headers must agree with the metadata before the destination is made and filled.
+  x.open_sink = [&]() -> std::optional<CloudError> {
+    SnapshotHeaders headers;
+    headers.revision = cloud_header_text(header(x, "x-sorvel-revision"));
+    headers.project_id = cloud_header_text(header(x, "x-sorvel-project-id"));
+    headers.sha256 = cloud_header_text(header(x, "x-sorvel-sha256"));
+    if (auto length = header(x, "content-length")) {
+      std::uint64_t n = 0;
+      bool digits = !length->empty();
+      for (char ch : *length) {
+        if (ch < '0' || ch > '9')
+          digits = false;
+        else
+          n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+      }
+      headers.content_length = digits ? n : UINT64_MAX;
+    }
+    if (auto checked = check_snapshot_headers(headers, revision, *metadata); !checked) return checked.error();
+    auto created = persistence::create_new_file(destination);
+    if (!created) return cloud_error_from_text(created.error());
+    file.emplace(*created);
+    x.sink_fd = file->get();
+    return std::nullopt;
+  };
   if (!perform(download, transport, x, setup_failed)) return setup_failed ? setup_error() : network_error();
   if (x.status < 200 || x.status > 299) return cloud_status_error(x.status, x.body);
-  SnapshotHeaders headers;
-  headers.revision = cloud_header_text(header(x, "x-sorvel-revision"));
-  headers.project_id = cloud_header_text(header(x, "x-sorvel-project-id"));
-  headers.sha256 = cloud_header_text(header(x, "x-sorvel-sha256"));
-  if (auto length = header(x, "content-length")) {
-    std::uint64_t n = 0;
-    bool digits = !length->empty();
-    for (char ch : *length) {
-      if (ch < '0' || ch > '9')
-        digits = false;
-      else
-        n = n * 10 + static_cast<std::uint64_t>(ch - '0');
-    }
-    headers.content_length = digits ? n : UINT64_MAX;
+  // An empty body never reached the sink: its headers are checked and its file made here.
+  if (!x.sink_opened) {
+    x.sink_opened = true;
+    x.sink_refused = x.open_sink();
   }
-  // The headers are checked once the body is in; nothing in the file is used before that.
-  if (auto checked = check_snapshot_headers(headers, revision, *metadata); !checked) return checked.error();
+  if (x.sink_refused) return *x.sink_refused;
   if (x.sink_failed || x.body_failed)
     return cloud_error_from_text("Cloud download was interrupted. Try again; your local books are safe.");
-  if (::fsync(file.get()) != 0) return cloud_error_from_text(system_error_text(errno));
+  if (::fsync(file->get()) != 0) return cloud_error_from_text(system_error_text(errno));
   auto digest = file_sha256(destination);
   if (!digest) return digest.error();
   if (auto verified = verify_downloaded_snapshot(x.sunk, *digest, *metadata); !verified)
     return verified.error();
-  if (::close(file.release()) != 0) return cloud_error_from_text(system_error_text(errno));
+  if (::close(file->release()) != 0) return cloud_error_from_text(system_error_text(errno));
   return metadata;
 }
 

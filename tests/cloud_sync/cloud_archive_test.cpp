@@ -127,9 +127,9 @@ TEST_F(CloudArchive, RoundTripGivesTheSameBytesUnderANewFolder) {
       "assert z.testzip() is None; "
       "m={i.filename:(i.external_attr>>16) for i in z.infolist()}; "
       "assert m['notes/']==0o40700 and m['notes/ideas.txt']==0o100600, m; "
-                            "assert z.getinfo('notes/\u00c9t\u00e9.txt').flag_bits & 0x800; "
-                            "assert not z.getinfo('notes/ideas.txt').flag_bits & 0x800; "
-                            "n=z.namelist(); assert n==sorted(n, key=lambda s: s.rstrip('/').encode()), n\" " +
+      "assert z.getinfo('notes/\u00c9t\u00e9.txt').flag_bits & 0x800; "
+      "assert not z.getinfo('notes/ideas.txt').flag_bits & 0x800; "
+      "n=z.namelist(); assert n==sorted(n, key=lambda s: s.rstrip('/').encode()), n\" " +
       zip.string();
   EXPECT_EQ(std::system(check.c_str()), 0);
 
@@ -197,24 +197,39 @@ TEST_F(CloudArchive, HostileSnapshotsAreRefusedBeforeAnyBookFolderExists) {
     std::string detail;  // the whole detail, or its start for reader errors
     std::string expected_id;
   } cases[] = {
-      {"climbing entry", with({{.name = "../escaped.txt", .content = "x"}}), "", ""},
-      {"absolute entry", with({{.name = "/tmp/escaped.txt", .content = "x"}}), "", ""},
-      {"link entry", with({{.name = "notes/link", .content = "/etc/passwd", .unix_mode = 0120777}}), "", ""},
+      // Names and kinds are judged by the cloud's own rules, each with its own sentence.
+      {"climbing entry", with({{.name = "../escaped.txt", .content = "x"}}),
+       "Cloud archive contains an unsafe path.", ""},
+      {"absolute entry", with({{.name = "/tmp/escaped.txt", .content = "x"}}),
+       "Cloud archive contains an unsafe path.", ""},
+      {"drive letter", with({{.name = "C:escaped.txt", .content = "x"}}),
+       "Cloud archive contains an unsafe path.", ""},
+      {"backslash", with({{.name = "notes\\..\\..\\escaped.txt", .content = "x"}}),
+       "Cloud archive contains an unsafe path.", ""},
+      {"NUL in a name", with({{.name = std::string("notes/a\0b.txt", 13), .content = "x"}}),
+       "Cloud archive contains an unsafe path.", ""},
+      {"link entry", with({{.name = "notes/link", .content = "/etc/passwd", .unix_mode = 0120777}}),
+       "Cloud archive contains symbolic links or special files.", ""},
+      {"link made on another system",
+       with({{.name = "notes/link", .content = "/etc/passwd", .made_by = 0x0B14, .unix_mode = 0120777}}),
+       "Cloud archive contains symbolic links or special files.", ""},
       {"fifo entry", with({{.name = "notes/pipe", .content = "", .unix_mode = 010644}}),
        "Cloud archive contains symbolic links or special files.", ""},
       {"case duplicate", with({{.name = "NOTES/IDEAS.TXT", .content = "x"}}),
        "Cloud archive has duplicate filenames.", ""},
       {"folder and file clash", with({{.name = "Notes", .content = "x"}}),
        "Cloud archive has duplicate filenames.", ""},
-      // The shared ZIP reader finds a length that differs from the declared one first.
       {"bomb behind a small size",
        with({{.name = "notes/bomb.txt", .content = std::string(16 << 20, '\0'), .declared_size = 10}}),
-       "The package entry \u201cnotes/bomb.txt\u201d is damaged.", ""},
+       "Cloud archive file length is invalid.", ""},
       {"bomb with its true size",
        with({{.name = "notes/a.bin", .content = "x", .declared_size = (512 << 20) + 1}}),
        "Cloud archive expands beyond the 512 MiB limit.", ""},
       {"shorter than declared", with({{.name = "notes/short.txt", .content = "abc", .declared_size = 4}}),
-       "The package entry \u201cnotes/short.txt\u201d is damaged.", ""},
+       "Cloud archive file length is invalid.", ""},
+      {"stored, longer than declared",
+       with({{.name = "notes/long.txt", .content = "abcd", .deflate = false, .declared_size = 3}}),
+       "Cloud archive file length is invalid.", ""},
       {"damaged checksum", with({{.name = "notes/crc.txt", .content = "abcdef", .corrupt_crc = true}}), "",
        ""},
       {"folder with data", with({{.name = "extra/", .content = "x", .deflate = false, .unix_mode = 040700}}),
@@ -256,10 +271,21 @@ TEST_F(CloudArchive, SnapshotsFromOtherWritersAreAccepted) {
 }
 
 TEST(CloudBookFolder, NamesComeFromTheBookTitle) {
-  EXPECT_EQ(ca::cloud_book_folder_stem("  Tales: Book 2!  "), "Tales Book 2");
-  EXPECT_EQ(ca::cloud_book_folder_stem("?!."), "Cloud book");
-  EXPECT_EQ(ca::cloud_book_folder_stem(std::string(60, 'a')), std::string(48, 'a'));
-  EXPECT_EQ(ca::cloud_book_folder_stem("Été-à-Kyōto"), "Été-à-Kyōto");
+  const std::pair<std::string, std::string> cases[] = {
+      {"  Tales: Book 2!  ", "Tales Book 2"},
+      {"?!.", "Cloud book"},
+      {"", "Cloud book"},
+      {std::string(60, 'a'), std::string(48, 'a')},
+      {"Été-à-Kyōto", "Été-à-Kyōto"},
+      // Only the plain space stays: tabs, line breaks and no-break spaces are dropped.
+      {"Act\tOne\nTwo", "ActOneTwo"},
+      {"\t Tales \r\n", "Tales"},
+      {"Ten\u00a0Tales", "TenTales"},
+      // Numbers of every kind are kept, not only decimal digits.
+      {"Volume ½ and ²", "Volume ½ and ²"},
+      {"Part Ⅻ", "Part Ⅻ"},
+  };
+  for (const auto& [name, stem] : cases) EXPECT_EQ(ca::cloud_book_folder_stem(name), stem) << name;
 }
 
 }  // namespace

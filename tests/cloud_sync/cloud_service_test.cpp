@@ -206,8 +206,20 @@ TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
     std::string code = "local_cloud_error";
     std::string detail = "";  // its start
   } cases[] = {
-      {"climbing entry", with({{.name = "../escaped.txt", .content = "x"}})},
-      {"link entry", with({{.name = "notes/link", .content = "/etc/passwd", .unix_mode = 0120777}})},
+      {"climbing entry",
+       with({{.name = "../escaped.txt", .content = "x"}}),
+       {},
+       {},
+       false,
+       "local_cloud_error",
+       "Cloud archive contains an unsafe path."},
+      {"link entry",
+       with({{.name = "notes/link", .content = "/etc/passwd", .unix_mode = 0120777}}),
+       {},
+       {},
+       false,
+       "local_cloud_error",
+       "Cloud archive contains symbolic links or special files."},
       {"case duplicate",
        with({{.name = "NOTES/IDEAS.TXT", .content = "x"}}),
        {},
@@ -221,7 +233,7 @@ TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
        {},
        false,
        "local_cloud_error",
-       "The package entry"},
+       "Cloud archive file length is invalid."},
       {"100,001 entries",
        archive::testing::make_zip(many),
        {},
@@ -261,6 +273,46 @@ TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
   }
   // Only the first book and the restored one are on this machine's shelf folder.
   EXPECT_EQ(folder_names(machine).size(), 2u);  // the book and its recovery location
+}
+
+// The snapshot's headers are judged before its destination file is made, so a refused answer
+// writes nothing, and a destination already there is never written over.
+TEST_F(CloudService, SnapshotHeadersAreJudgedBeforeTheDestinationIsMade) {
+  const std::string whole = archive::testing::make_zip(book_entries());
+  const std::string mismatch = "Downloaded cloud snapshot metadata does not match the selected book.";
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> announced;  // the metadata's size, when not the true one
+    bool destination_there;
+    std::string detail;  // its start; empty for success
+  } cases[] = {
+      {"length disagrees with the metadata", whole.size() - 1, false, mismatch},
+      {"length disagrees, a file already there", whole.size() - 1, true, mismatch},
+      {"headers agree, a file already there", std::nullopt, true, "File exists"},
+      {"headers agree", std::nullopt, false, ""},
+  };
+  std::uint64_t revision = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    serve_snapshot(whole, ++revision, std::nullopt, c.announced);
+    const fs::path destination = root() / ("download-" + std::to_string(revision)) / "snapshot.zip";
+    fs::create_directories(destination.parent_path());
+    if (c.destination_there) write_text(destination, "earlier");
+    auto fetched = cs::fetch_cloud_snapshot(kStandInAddress, kStandInToken, kBookId, revision, destination,
+                                            context_.transport);
+    if (c.detail.empty()) {
+      ASSERT_TRUE(fetched.ok()) << fetched.error().detail;
+      EXPECT_EQ(read_text(destination), whole);
+      continue;
+    }
+    ASSERT_FALSE(fetched.ok());
+    EXPECT_EQ(fetched.error().code, "local_cloud_error");
+    EXPECT_EQ(fetched.error().detail.substr(0, c.detail.size()), c.detail);
+    if (c.destination_there)
+      EXPECT_EQ(read_text(destination), "earlier");
+    else
+      EXPECT_FALSE(fs::exists(destination));
+  }
 }
 
 TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {

@@ -33,7 +33,7 @@ struct StagingCleanup {
 std::optional<std::uint32_t> unix_mode(const archive::ZipEntry& entry) {
   if (entry.external_attributes == 0) return std::nullopt;
   const unsigned host = entry.made_by >> 8;
-  if (host == 0 || host == 10 || host == 11 || host == 14)  // DOS, Windows NTFS, VFAT
+  if (host == 0 || host == 10 || host == 14)  // MS-DOS, Windows NTFS, VFAT
     return (entry.external_attributes & 0x10) ? 040000u : 0100000u;
   const std::uint32_t upper = entry.external_attributes >> 16;
   if (host == 3) return upper;
@@ -113,15 +113,16 @@ std::string cloud_book_folder_stem(std::string_view name) {
     UChar32 c = 0;
     U8_NEXT(reinterpret_cast<const uint8_t*>(name.data()), at, name.size(), c);
     if (c < 0) continue;
-    if (u_isalpha(c) || u_isdigit(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isWhitespace(c) ||
-        c == '-') {
+    // Letters and numbers of any script, spaces and hyphens; tabs, line breaks and the like go.
+    const bool numeric = (U_GET_GC_MASK(c) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || numeric || c == ' ' || c == '-') {
       kept.append(name.substr(start, at - start));
       ++count;
     }
   }
-  const auto first = kept.find_first_not_of(" \t\r\n\f\v");
+  const auto first = kept.find_first_not_of(' ');
   if (first == std::string::npos) return "Cloud book";
-  const auto last = kept.find_last_not_of(" \t\r\n\f\v");
+  const auto last = kept.find_last_not_of(' ');
   return kept.substr(first, last - first + 1);
 }
 
@@ -150,6 +151,9 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   limits.max_total_size = kCloudExpandedLimit;
   limits.max_ratio = 1'000'000;  // declared sizes and the length check bound every entry instead
   limits.max_archive_size = kCloudArchiveLimit;
+  // Names, kinds and lengths are judged below, each refusal with its own sentence.
+  limits.refuse_unsafe_entries = false;
+  limits.exact_sizes = false;
   auto zip = archive::ZipArchive::open_file(archive_path, limits);
   if (!zip) return make_local_cloud_error(zip.error());
   if (zip->entries().size() > kCloudEntryLimit)
@@ -178,7 +182,7 @@ CloudResult<UnpackedCloudBook> unpack_cloud_archive(const fs::path& archive_path
   if (!listed) return listed.error();
   std::error_code renamed;
   fs::rename(staging, final_folder, renamed);
-  if (renamed) return make_local_cloud_error(renamed.message());
+  if (renamed) return make_local_cloud_error(os_error_text(renamed.value()));
   cleanup.keep = true;
   return UnpackedCloudBook{final_folder, std::move(*manifest), std::move(*book)};
 }

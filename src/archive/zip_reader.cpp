@@ -24,8 +24,8 @@ constexpr std::size_t kMaxComment = 0xffff;
 constexpr std::size_t kChunk = 64 * 1024;
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
-                                                                            << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
 }
 std::uint32_t u32(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
@@ -93,8 +93,7 @@ std::optional<std::string> unsafe_entry_reason(const ZipEntry& entry) {
   const std::string shown = in_quotes(shown_name(entry));
   std::string name = entry.raw_name;
   if (name.find('\0') != std::string::npos)
-    return "The package entry " + shown +
-           " has a NUL byte in its name, so Sorvel will not read this package.";
+    return "The package entry " + shown + " has a NUL byte in its name, so Sorvel will not read this package.";
   std::replace(name.begin(), name.end(), '\\', '/');
   const bool drive = name.size() >= 2 && name[1] == ':' &&
                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
@@ -104,8 +103,7 @@ std::optional<std::string> unsafe_entry_reason(const ZipEntry& entry) {
   while (start <= name.size()) {
     const std::size_t end = std::min(name.find('/', start), name.size());
     if (std::string_view(name).substr(start, end - start) == "..")
-      return "The package entry " + shown +
-             " points outside the package, so Sorvel will not read this package.";
+      return "The package entry " + shown + " points outside the package, so Sorvel will not read this package.";
     start = end + 1;
   }
   // Unix hosts keep the file mode in the upper half of the external attributes.
@@ -135,8 +133,7 @@ struct ZipArchive::Source {
     while (done < length) {
       const ssize_t got = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0)
-        return make_error("The package could not be read: " + std::string(std::strerror(errno)) + ".");
+      if (got < 0) return make_error("The package could not be read: " + std::string(std::strerror(errno)) + ".");
       if (got == 0) return make_error("The package is damaged: it ends too early.");
       done += static_cast<std::uint64_t>(got);
     }
@@ -192,8 +189,7 @@ Result<void> ZipArchive::read_directory() {
   std::uint64_t directory_offset = u32(t, end_at + 16);
   const std::uint64_t end_position = source_->size - tail_size + end_at;
 
-  if ((count == 0xffff || directory_size == 0xffffffff || directory_offset == 0xffffffff) &&
-      end_position >= 20) {
+  if ((count == 0xffff || directory_size == 0xffffffff || directory_offset == 0xffffffff) && end_position >= 20) {
     auto locator = source_->read_at(end_position - 20, 20);
     if (locator && u32(*locator, 0) == kEnd64LocatorSignature) {
       auto end64 = source_->read_at(u64(*locator, 8), 56);
@@ -208,8 +204,7 @@ Result<void> ZipArchive::read_directory() {
                       " entries, so Sorvel will not read it.");
   // Each directory record takes at least 46 bytes, so a directory larger than the count
   // allows for (names, extras and comments of 64 KB each at most) is damaged.
-  if (directory_size > count * (46 + 3 * 0xffffull) || directory_size > source_->size)
-    return make_error(not_zip);
+  if (directory_size > count * (46 + 3 * 0xffffull) || directory_size > source_->size) return make_error(not_zip);
   auto directory = source_->read_at(directory_offset, directory_size);
   if (!directory) return make_error(not_zip);
   const std::string_view d = *directory;
@@ -301,11 +296,10 @@ Result<void> ZipArchive::open_entry(std::size_t index) const {
   if (entry.flags & 0x0001)
     return make_error("The package entry " + shown + " is encrypted, so Sorvel cannot read it.");
   if (entry.method != 0 && entry.method != 8)
-    return make_error("The package entry " + shown + " uses compression method " +
-                      std::to_string(entry.method) + ", which Sorvel cannot read.");
+    return make_error("The package entry " + shown + " uses compression method " + std::to_string(entry.method) +
+                      ", which Sorvel cannot read.");
   auto header = source_->read_at(entry.local_header_offset, 30);
-  if (!header || u32(*header, 0) != kLocalSignature)
-    return make_error("The package entry " + shown + " is damaged.");
+  if (!header || u32(*header, 0) != kLocalSignature) return make_error("The package entry " + shown + " is damaged.");
   return {};
 }
 
@@ -397,8 +391,7 @@ Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink
     }
   }
   if (limits_.exact_sizes && produced != entry.uncompressed_size) return make_error(damaged);
-  if (crc != entry.crc32)
-    return make_error("The package entry " + shown + " is damaged (its checksum is wrong).");
+  if (crc != entry.crc32) return make_error("The package entry " + shown + " is damaged (its checksum is wrong).");
   total_read_ += produced;
   return {};
 }

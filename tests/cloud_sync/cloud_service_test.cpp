@@ -275,6 +275,29 @@ TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
   EXPECT_EQ(folder_names(machine).size(), 2u);  // the book and its recovery location
 }
 
+// Without a chosen folder a restored book lands in the "Sorvel" folder of the Documents folder
+// the rest of the program uses; with none to be found the restore stops before unpacking.
+TEST_F(CloudService, ARestoreWithoutAChosenFolderLandsInTheDocumentsFolder) {
+  const auto first = upload_and_restore(root() / "machine-two");
+  ASSERT_FALSE(first.path.empty());
+  auto input = restore_input(kBookId, 1, root());
+  input.parentDir.reset();
+
+  context_.documents_folder = root() / "home" / "Schriften";
+  auto restored = cs::restore_cloud_book(context_, input);
+  ASSERT_TRUE(restored.ok()) << restored.error().detail;
+  EXPECT_EQ(fs::path(restored->path).parent_path(), fs::canonical(root() / "home" / "Schriften" / "Sorvel"));
+  EXPECT_EQ(folder_files(restored->path), folder_files(book_));
+
+  context_.documents_folder.reset();
+  auto refused = cs::restore_cloud_book(context_, input);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().detail, "Could not determine the documents directory.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root() / "home" / "Schriften" / "Sorvel"), {}), 1);
+  for (const auto& entry : fs::recursive_directory_iterator(context_.data_folder))
+    EXPECT_EQ(entry.path().filename().string().rfind("download-", 0), std::string::npos) << entry.path();
+}
+
 // The snapshot's headers are judged before its destination file is made, so a refused answer
 // writes nothing, and a destination already there is never written over.
 TEST_F(CloudService, SnapshotHeadersAreJudgedBeforeTheDestinationIsMade) {

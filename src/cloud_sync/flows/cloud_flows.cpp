@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "src/cloud_sync/cloud_pending.hpp"
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
@@ -19,7 +18,6 @@
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::cloud_sync {
 namespace j = sorvel::json;
@@ -98,16 +96,6 @@ CloudOutcome<std::optional<std::uint64_t>> followed_size(const fs::path& path) {
 CloudUploadResult upload_result(const CloudBookMetadata& receipt,
                                 const std::optional<std::string>& fingerprint) {
   return CloudUploadResult{receipt, fingerprint};
-}
-
-CloudOutcome<fs::path> default_restore_parent() {
-  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && documents[0] == '/')
-    return fs::path(documents) / "Sorvel";
-  auto home = platform::home_folder();
-  if (!home) return local("Could not determine the documents directory.");
-  std::error_code ec;
-  if (fs::is_directory(*home / "Documents", ec)) return *home / "Documents" / "Sorvel";
-  return *home / "Sorvel";
 }
 
 }  // namespace
@@ -258,10 +246,10 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   fs::path parent;
   if (input.parentDir) {
     parent = *input.parentDir;
+  } else if (context.documents_folder) {
+    parent = *context.documents_folder / "Sorvel";
   } else {
-    auto chosen = default_restore_parent();
-    if (!chosen) return chosen.error();
-    parent = *chosen;
+    return local("Could not determine the documents directory.");
   }
   auto unpacked = ca::unpack_cloud_archive(download->archive, parent, download->cloud.project_id);
   if (!unpacked) return ca::local_error_to_cloud_error(unpacked.error());

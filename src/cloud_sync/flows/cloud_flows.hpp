@@ -80,6 +80,10 @@ SORVEL_JSON_RECORD(CloudRestoreResult);
 struct CloudContext {
   std::filesystem::path data_folder;
   CloudTransport transport;
+  // The user's Documents folder as the rest of the program finds it (the home folder when none is
+  // configured); a restore without a chosen folder lands in its "Sorvel" folder. None when neither
+  // could be found.
+  std::optional<std::filesystem::path> documents_folder;
 };
 
 CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, const UploadInput& input);

@@ -8,6 +8,7 @@
 #include "src/cloud_sync/cloud_settings.hpp"
 #include "src/cloud_sync/flows/cloud_flows.hpp"
 #include "src/cloud_sync/flows/cloud_shelf_state.hpp"
+#include "src/commands/desktop/sync_arms.hpp"
 #include "src/persistence/cloud_archive/cloud_size_report.hpp"
 #include "src/persistence/cloud_series/cloud_series_members.hpp"
 #include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
@@ -55,6 +56,7 @@ Result<cs::CloudContext> cloud_context() {
   cs::CloudContext context;
   context.data_folder = *folder;
   context.transport.hosts = cs::approved_hosts(cs::read_cloud_settings(*folder));
+  if (auto documents = documents_folder()) context.documents_folder = *documents;
   // The window tests' loopback stand-in: a CA trusted in place of the system's and a rule that
   // sends the approved name's connections to its port. The approved-host rule still applies.
   if (const char* ca = std::getenv("SORVEL_CLOUD_CA_FILE")) context.transport.ca_file = ca;

@@ -54,9 +54,38 @@ struct UrlParts {
   bool has_fragment = false;
 };
 
-std::optional<UrlParts> parse_url(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+// A special URL's path with its "." and ".." segments (also written "%2e") resolved, as the URL
+// rules do: "/v2/.." and "/." come out as "/".
+std::string without_dot_segments(std::string_view path) {
+  if (path.empty()) return {};
+  std::vector<std::string> kept;
+  std::size_t start = 1;
+  for (;;) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string segment = ascii_lower(path.substr(start, end - start));
+    const bool last = end == path.size();
+    const bool twice = segment == ".." || segment == ".%2e" || segment == "%2e." || segment == "%2e%2e";
+    if (twice || segment == "." || segment == "%2e") {
+      if (twice && !kept.empty()) kept.pop_back();
+      if (last) kept.emplace_back();
+    } else {
+      kept.push_back(std::string(path.substr(start, end - start)));
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& segment : kept) out += "/" + segment;
+  return out;
+}
+
+std::optional<UrlParts> parse_url(std::string_view original) {
+  while (!original.empty() && static_cast<unsigned char>(original.front()) <= 0x20) original.remove_prefix(1);
+  while (!original.empty() && static_cast<unsigned char>(original.back()) <= 0x20) original.remove_suffix(1);
+  // Tabs and line breaks anywhere are dropped before parsing.
+  std::string cleaned(original);
+  std::erase_if(cleaned, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  std::string_view text = cleaned;
   const auto colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
     return std::nullopt;
@@ -102,6 +131,7 @@ std::optional<UrlParts> parse_url(std::string_view text) {
   url.has_fragment = fragment != std::string::npos;
   url.has_query = query != std::string::npos && (fragment == std::string::npos || query < fragment);
   url.path = tail.substr(0, std::min(query, fragment));
+  if (special) url.path = without_dot_segments(url.path);
   return url;
 }
 

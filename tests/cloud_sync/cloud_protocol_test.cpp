@@ -20,6 +20,13 @@ TEST(CloudAddress, OnlyApprovedHostsOverHttpsOnPort443MayReceiveTheToken) {
       {"https://api.example.test:443/", "https://api.example.test/"},
       {"HTTPS://API.Example.TEST", "https://api.example.test/"},
       {"https://example.test", "https://www.example.test/"},
+      // The URL rules resolve dot segments and drop tabs and line breaks before the checks.
+      {"https://api.example.test/./", "https://api.example.test/"},
+      {"https://api.example.test/v2/..", "https://api.example.test/"},
+      {"https://api.example.test/%2E", "https://api.example.test/"},
+      {"https://api.exam\tple.test/\n", "https://api.example.test/"},
+      {"https://api.example.test//", "Cloud sync requires an approved secure Sorvel server."},
+      {"https://api.example.test/v2/./", "Cloud sync requires an approved secure Sorvel server."},
       {"http://api.example.test/", "Cloud sync requires an approved secure Sorvel server."},
       {"https://api.example.test:8443/", "Cloud sync requires an approved secure Sorvel server."},
       {"https://127.0.0.1/", "Cloud sync requires an approved secure Sorvel server."},

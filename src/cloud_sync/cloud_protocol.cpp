@@ -122,8 +122,24 @@ std::optional<UrlParts> parse_url(std::string_view original) {
     }
   }
   if (authority.empty() && special) return std::nullopt;
+  // A special URL's host is percent-decoded before it is checked ("api%2Eexample.test").
+  if (special) {
+    std::string decoded;
+    for (std::size_t i = 0; i < authority.size(); ++i) {
+      if (authority[i] == '%' && hex_run(authority, i + 1, 2)) {
+        decoded += static_cast<char>(std::stoi(authority.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += authority[i];
+      }
+    }
+    authority = std::move(decoded);
+    if (authority.empty()) return std::nullopt;
+  }
   for (char c : authority)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '^' || c == '|')
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '^' || c == '|' ||
+        (special &&
+         (c == '%' || c == ':' || c == '#' || c == '/' || c == '?' || c == '@' || c == '\\' || c == 0x7f)))
       return std::nullopt;
   url.host = ascii_lower(authority);
   const auto query = tail.find('?');

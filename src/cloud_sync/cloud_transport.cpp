@@ -274,8 +274,10 @@ CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& req
                                  {"operation_id", request.operation_id},
                                  {"project_id", request.project_id}});
   http.token = request.token;
+  // libcurl leaves out a header written "Name:" with nothing after it; "Name;" sends it empty.
+  const std::string title = base64_encode(request.title);
   http.headers = {"Content-Type: application/zip", "X-Sorvel-SHA256: " + request.sha256,
-                  "X-Sorvel-Title: " + base64_encode(request.title)};
+                  title.empty() ? std::string("X-Sorvel-Title;") : "X-Sorvel-Title: " + title};
   http.upload_size = request.size;
   auto archive = persistence::open_for_reading(request.archive_path, persistence::Links::Follow, UINT64_MAX);
   if (archive.problem != persistence::OpenProblem::None)

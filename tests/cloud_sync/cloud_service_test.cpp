@@ -275,6 +275,33 @@ TEST_F(CloudService, HostileSnapshotsAreRefusedBeforeAnythingIsSwapped) {
   EXPECT_EQ(folder_names(machine).size(), 2u);  // the book and its recovery location
 }
 
+// The title travels Base64-encoded in its header; an untitled book sends the header empty
+// rather than leaving it out.
+TEST_F(CloudService, TheTitleHeaderIsSentEvenForAnUntitledBook) {
+  struct Case {
+    const char* name;
+    const char* header;
+  } cases[] = {{"Tales of the Fjord", "VGFsZXMgb2YgdGhlIEZqb3Jk"}, {"", ""}};
+  std::uint64_t base = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string manifest = read_text(book_ / "manifest.json");
+    const auto at = manifest.find("\"name\"");
+    ASSERT_NE(at, std::string::npos);
+    const auto open = manifest.find('"', manifest.find(':', at));
+    manifest.replace(open, manifest.find('"', open + 1) - open + 1, json::write_compact(json::Value(c.name)));
+    write_text(book_ / "manifest.json", manifest);
+    const std::string operation = "22222222-2222-4222-8222-22222222222" + std::to_string(base);
+    auto uploaded = cs::upload_cloud_book(context_, upload_input(kBookId, base++, operation));
+    ASSERT_TRUE(uploaded.ok()) << uploaded.error().detail;
+    EXPECT_EQ(uploaded->cloud.title, c.name);
+    const auto seen = requests();
+    ASSERT_FALSE(seen.empty());
+    ASSERT_TRUE(seen.back()["title"].is_string()) << "no title header";
+    EXPECT_EQ(seen.back()["title"].as_string(), c.header);
+  }
+}
+
 // Without a chosen folder a restored book lands in the "Sorvel" folder of the Documents folder
 // the rest of the program uses; with none to be found the restore stops before unpacking.
 TEST_F(CloudService, ARestoreWithoutAChosenFolderLandsInTheDocumentsFolder) {

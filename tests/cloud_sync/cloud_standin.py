@@ -55,7 +55,8 @@ class Handler(BaseHTTPRequestHandler):
         with open(args.log, "a") as f:
             f.write(json.dumps({"method": self.command, "path": self.path,
                                 "host": self.headers.get("Host"),
-                                "authorization": self.headers.get("Authorization")}) + "\n")
+                                "authorization": self.headers.get("Authorization"),
+                                "title": self.headers.get("X-Sorvel-Title")}) + "\n")
 
     def answer(self, status, body, headers=None, length=True, cut=False, declared=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()

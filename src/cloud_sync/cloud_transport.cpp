@@ -158,10 +158,23 @@ struct Request {
   std::uint64_t upload_size = 0;
 };
 
+// A header value may hold tabs and visible bytes only; a line break or another control byte would
+// end the header early and let the rest of the value pass for headers of its own.
+bool header_value_allowed(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
 // Runs one request on a fresh handle. Answers false when no answer arrived (the caller's
 // network error). An answer whose status arrived but whose body did not come in whole counts as
 // answered, with `body_failed` set.
 bool perform(const Request& request, const CloudTransport& transport, Exchange& x, bool& setup_failed) {
+  setup_failed = false;
+  // A request that cannot be written as it stands is never sent (the caller's network error).
+  if (!header_value_allowed(request.token)) return false;
+  for (const auto& header : request.headers)
+    if (!header_value_allowed(header)) return false;
   std::string unavailable;
   const updates::CurlLibrary* api = updates::curl_library(unavailable);
   setup_failed = api == nullptr;

@@ -365,6 +365,27 @@ TEST_F(CloudService, SnapshotHeadersAreJudgedBeforeTheDestinationIsMade) {
   }
 }
 
+// A token that no header may carry (a line break, a control byte) makes a malformed request: it
+// is never sent, so it cannot add headers of its own to the request.
+TEST_F(CloudService, ATokenThatCannotBeAHeaderIsNeverSent) {
+  for (const std::string& token :
+       {std::string(kStandInToken) + "\r\nX-Injected: 1", std::string(kStandInToken) + "\n",
+        std::string("a\0b", 3), std::string("a\x7f")}) {
+    SCOPED_TRACE(token);
+    auto input = upload_input(kBookId, 0, "77777777-7777-4777-8777-777777777777");
+    input.token = token;
+    auto upload = cs::upload_cloud_book(context_, input);
+    ASSERT_FALSE(upload.ok());
+    EXPECT_EQ(upload.error().code, "network_error");
+    auto restore = restore_input(kBookId, 1, root() / "nowhere");
+    restore.token = token;
+    auto restored = cs::restore_cloud_book(context_, restore);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().code, "network_error");
+  }
+  EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
   for (const char* address : {"https://evil.test/", "https://api.cloud.test:8443/", "http://api.cloud.test/",
                               "https://api.cloud.test.evil.test/"}) {

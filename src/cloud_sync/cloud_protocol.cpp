@@ -1,5 +1,7 @@
 #include "src/cloud_sync/cloud_protocol.hpp"
 
+#include <unicode/uidna.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -53,6 +55,26 @@ struct UrlParts {
   bool has_query = false;
   bool has_fragment = false;
 };
+
+// A host with letters beyond ASCII in the form the URL rules give it: UTS #46 mapping to ASCII
+// (non-transitional, with the bidi and joiner checks, hyphen and length rules not applied).
+std::optional<std::string> host_to_ascii(const std::string& host) {
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNA* idna =
+      uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out(host.size() * 4 + 64, '\0');
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  const int32_t length = uidna_nameToASCII_UTF8(idna, host.data(), static_cast<int32_t>(host.size()),
+                                                out.data(), static_cast<int32_t>(out.size()), &info, &status);
+  uidna_close(idna);
+  constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+  if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) return std::nullopt;
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
 
 // A special URL's path with its "." and ".." segments (also written "%2e") resolved, as the URL
 // rules do: "/v2/.." and "/." come out as "/".
@@ -135,6 +157,11 @@ std::optional<UrlParts> parse_url(std::string_view original) {
     }
     authority = std::move(decoded);
     if (authority.empty()) return std::nullopt;
+    if (std::any_of(authority.begin(), authority.end(), [](char c) { return (c & 0x80) != 0; })) {
+      auto ascii = host_to_ascii(authority);
+      if (!ascii) return std::nullopt;
+      authority = std::move(*ascii);
+    }
   }
   for (char c : authority)
     if (static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '^' || c == '|' ||

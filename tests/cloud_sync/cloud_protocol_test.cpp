@@ -27,6 +27,8 @@ TEST(CloudAddress, OnlyApprovedHostsOverHttpsOnPort443MayReceiveTheToken) {
       {"https://api.exam\tple.test/\n", "https://api.example.test/"},
       {"https://api%2Eexample.test/", "https://api.example.test/"},
       {"https://api%2fexample.test/", "Invalid Sorvel backend address."},
+      {"https://\uff41\uff50\uff49.example.test/", "https://api.example.test/"},
+      {"https://api.ex\u00e4mple.test/", "Cloud sync requires an approved secure Sorvel server."},
       {"https://api.example.test//", "Cloud sync requires an approved secure Sorvel server."},
       {"https://api.example.test/v2/./", "Cloud sync requires an approved secure Sorvel server."},
       {"http://api.example.test/", "Cloud sync requires an approved secure Sorvel server."},

@@ -41,6 +41,9 @@ TEST(WorldValueReport, ReportsWhatTheRecordDoesNotCarry) {
       {"nothing unknown, nothing normalised", world(R"(,"entities":[{"id":"e","kind":"k","name":"x"}])"), ""},
       {"a valid branch identity",
        world(R"(,"experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"w"})"), ""},
+      {"a branch identity with a key it does not know",
+       world(R"(,"experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"w","note":1})"),
+       "/experimentalBranch/note"},
       {"a key with a slash and a tilde", world(R"(,"a~b/c":1)"), "/a~0b~1c"},
       {"two unknown keys of one entry, sorted",
        world(

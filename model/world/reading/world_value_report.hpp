@@ -22,8 +22,9 @@ struct WorldValueReport {
 
 // Reads the whole parsed document (an object, or the positional array form). A top-level
 // "experimentalBranch" is known though the World does not keep it: it must read as a branch
-// identity ("Invalid World branch identity: " and the reader's text) and is not reported. Fails
-// only when the World or the branch cannot be read; reads no file and changes nothing.
+// identity ("Invalid World branch identity: " and the reader's text) and is not reported itself;
+// keys of the identity it does not know are ("/experimentalBranch/note"). Fails only when the
+// World or the branch cannot be read; reads no file and changes nothing.
 Result<WorldValueReport> read_world_value(const json::Value& stored);
 
 // The comparisons it is made of.

@@ -72,7 +72,6 @@ export async function restoreCloudBook(invoke, { backendUrl, token, accountId, c
     fingerprint: result.local_fingerprint });
   const { series } = await bookSeries(invoke, result.path);
   const back = series ? ` ${backInSeriesWords(series)}` : "";
-  document.body.dataset.cloudRestoredSeries = series ? series.name : "";
   return { result, words: `Restored “${result.manifest.name}” as a new book in ${result.path}.${back}` };
 }
 

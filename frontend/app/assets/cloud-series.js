@@ -25,7 +25,7 @@ export function backInSeriesWords(place) {
 // What putting a kept version back does to the series, or why it cannot be put back.
 export function versionSeriesWords(saved) {
   if (!saved) return "";
-  if (saved.problem) return `Its saved series World cannot be read (${saved.problem}), so it cannot be put back.`;
+  if (saved.problem) return `It cannot be put back: ${saved.problem.replace(/\.$/, "")}.`;
   return saved.world
     ? `Putting it back also brings back the World of the series “${saved.series}” as it was then.`
     : `Putting it back also keeps its place in the series “${saved.series}”.`;

@@ -62,6 +62,8 @@ Result<CloudBookSeries> cloud_book_series(const fs::path& registry, const fs::pa
         CloudSeriesPlace{member.id, member.name, member.position, (*found)->world_path.has_value()};
   }
 
+  // Only a book folder has recovery versions.
+  if (fs::path(last_component(book_folder)).extension() != ".bookproj") return answer;
   auto location = cloud_recovery_location(book_folder);
   if (!location) return std::move(location).take_error();
   auto there = followed_metadata(location->recovery_folder);

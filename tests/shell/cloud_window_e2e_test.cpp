@@ -58,22 +58,51 @@ class CloudWindow : public WritingRoom {
     setenv("SORVEL_CLOUD_CONNECT_TO", ("api.cloud.test:443:127.0.0.1:" + port).c_str(), 1);
     write_cloud_settings();
   }
-  void write_cloud_settings() {
-    const fs::path settings = dir_ / "home" / "config" / "sorvel";
+  void write_cloud_settings(const std::string& home = "home") {
+    const fs::path settings = dir_ / home / "config" / "sorvel";
     fs::create_directories(settings);
     std::ofstream(settings / "cloud_settings.json")
         << R"({"backendUrl":"https://api.cloud.test/","backendHost":"api.cloud.test",)"
         << R"("webHost":"www.cloud.test","bareHost":"cloud.test"})";
   }
-  // Signs in on the form whose fields' ids start with `prefix` and points it at the stand-in.
+  // Signs in on the form whose fields' ids start with `prefix` and points it at the stand-in
+  // (whatever the fields held before).
   void sign_in(const std::string& prefix) {
-    ASSERT_TRUE(focus_on(prefix + "-account"));
-    type("author@example.org");
-    ASSERT_TRUE(focus_on(prefix + "-token"));
-    type(kToken);
-    ASSERT_TRUE(focus_on(prefix + "-address"));
-    keys("ctrl+a");
-    type("https://api.cloud.test/");
+    const std::pair<const char*, std::string> fields[] = {
+        {"-account", "author@example.org"}, {"-token", kToken}, {"-address", "https://api.cloud.test/"}};
+    for (const auto& [field, text] : fields) {
+      ASSERT_TRUE(focus_on(prefix + field));
+      keys("ctrl+a");
+      type(text);
+    }
+  }
+  // Another computer: a home of its own beside the test's home, which keeps the first one.
+  std::string second_computer() const {
+    const std::string home = (dir_ / "second-computer").string();
+    return environment() + "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+           "/data XDG_CACHE_HOME=" + home + "/cache XDG_RUNTIME_DIR=" + home + " XDG_DOCUMENTS_DIR=" + home +
+           "/Documents ";
+  }
+  void start_on_second_computer() {
+    fs::remove(dir_ / "page-state.json");
+    program_ = std::stoi(
+        run(second_computer() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
+    ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");
+  }
+  std::string invoke_on_second_computer(const std::string& name, const std::string& args) {
+    int status = 0;
+    std::string out = run(second_computer() + kProgram + " invoke " + name + " " + quoted(args), &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
+  // Waits until what the page says KEY is holds `part`; answers what it says.
+  std::string wait_page_holds(const std::string& key, const std::string& part) {
+    std::string now = page_value(key);
+    for (int i = 0; i < 600 && now.find(part) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(100ms);
+      now = page_value(key);
+    }
+    return now;
   }
   void TearDown() override {
     unsetenv("SORVEL_CLOUD_CA_FILE");
@@ -228,10 +257,9 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
 
   // Another computer: an empty home, the shelf's restore form, the book back in its series.
   stop();
-  fs::rename(dir_ / "home", dir_ / "first-computer");
-  fs::create_directories(dir_ / "home");
-  write_cloud_settings();
-  start_on_shelf();
+  fs::create_directories(dir_ / "second-computer");
+  write_cloud_settings("second-computer");
+  start_on_second_computer();
   ASSERT_TRUE(focus_on("shelf-cloud-open"));
   keys("Return");
   ASSERT_TRUE(wait_focus("shelf-cloud-account"));  // the dialog gives its first field the keyboard
@@ -257,16 +285,17 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
 
   // This computer's series list holds the series with the restored book, on an installed World
   // that is the shared World byte for byte.
-  auto here = json::parse(invoke("series_list", "{}"));
+  auto here = json::parse(invoke_on_second_computer("series_list", "{}"));
   ASSERT_TRUE(here && here->size() == 1u);
   EXPECT_EQ((*here)[0]["id"].as_string(), series_id);
   EXPECT_EQ((*here)[0]["name"].as_string(), "Tides");
-  auto joined = json::parse(invoke("series_get", R"({"seriesId":")" + series_id + R"("})"));
+  auto joined =
+      json::parse(invoke_on_second_computer("series_get", R"({"seriesId":")" + series_id + R"("})"));
   ASSERT_TRUE(joined && (*joined)["books"].size() == 1u);
   const fs::path restored = (*joined)["books"][0]["projectPath"].as_string();
   EXPECT_EQ((*joined)["books"][0]["position"].as_uint(), 2u);
   // Beside the books the shelf makes.
-  std::string documents = invoke("get_documents_dir", "{}");
+  std::string documents = invoke_on_second_computer("get_documents_dir", "{}");
   ASSERT_TRUE(json::parse(documents));
   EXPECT_EQ(restored.parent_path(), fs::path(json::parse(documents)->as_string()) / "Sorvel");
   ASSERT_TRUE((*joined)["worldPath"].is_string());
@@ -285,6 +314,57 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
   ASSERT_TRUE(wait_page("cloud", "synced")) << page_value("cloudSaid");
   EXPECT_EQ(page_value("cloudSeries"), travels);
   shot("cloud-series-restored-open.png");
+
+  // Meanwhile on the first computer the series World is renamed and the book backed up again
+  // with it (revision 2).
+  std::string renamed = world_json;
+  renamed.replace(renamed.find("Tides World"), 11, "Tides World Redrawn");
+  std::ofstream(harbour / "world.json", std::ios::binary | std::ios::trunc) << renamed;
+  const std::string again = invoke(
+      "cloud_upload_snapshot",
+      R"({"input":{"projectPath":)" + json::write_compact(json::Value(salt_road.string())) +
+          R"(,"backendUrl":"https://api.cloud.test/","token":")" + kToken + R"(","cloudBookId":")" +
+          cloud_book +
+          R"(","baseRevision":1,"operationId":"5b0c1c8e-3f4a-4d6b-9a1e-2c7d8e9f0a1b","accountId":"author@example.org"}})");
+  ASSERT_NE(again.find("\"revision\":2"), std::string::npos) << again;
+  // Backing up learns of revision 2; bringing it in gives the series the renamed World, and the
+  // version it replaced is kept, saying that it brings the first World back.
+  sign_in("cloud");
+  ASSERT_TRUE(focus_on("cloud-upload"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("cloud", "newer")) << page_value("cloudSaid");
+  ASSERT_TRUE(focus_on("cloud-update"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("cloud", "synced")) << page_value("cloudSaid");
+  // The room shows the book anew, which closes the panel; opened again, it lists the kept version.
+  ASSERT_TRUE(wait_page("cloudSaid",
+                        "This book now holds the cloud’s revision 2. The version it replaced is kept "
+                        "among the book’s snapshots."));
+  keys("ctrl+alt+u");
+  ASSERT_TRUE(wait_page("panel", "Cloud backup"));
+  const auto series_world = [&] {
+    auto now = json::parse(invoke_on_second_computer("series_get", R"({"seriesId":")" + series_id + R"("})"));
+    return now && (*now)["worldPath"].is_string()
+               ? slurp(fs::path((*now)["worldPath"].as_string()) / "world.json")
+               : std::string();
+  };
+  EXPECT_EQ(series_world(), renamed);
+  const std::string brings_back =
+      "Putting it back also brings back the World of the series “Tides” as it was then.";
+  const std::string kept = wait_page_holds("cloudVersions", brings_back);
+  EXPECT_NE(kept.find("kept before a cloud version came in. " + brings_back), std::string::npos) << kept;
+  EXPECT_EQ(kept.find('|'), std::string::npos) << kept;  // one version so far
+  shot("cloud-series-version-kept.png");
+  ASSERT_TRUE(focus_on("cloud-version-0"));
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("cloudSaid", "The kept version is back. The book as it was is kept among these versions."))
+      << page_value("cloudSaid");
+  EXPECT_EQ(series_world(), world_json);
+  EXPECT_EQ(page_value("cloudSeries"), travels);
+  const std::string extent_after = page_value("extent");
+  EXPECT_NE(extent_after.find("1280x800 in 1280x800"), std::string::npos) << extent_after;
+  shot("cloud-series-version-put-back.png");
 }
 
 }  // namespace

@@ -177,14 +177,22 @@ export async function mount(container, context) {
     document.body.dataset.cloudVersions = lines.map((line) => line.trim()).join("|");
   }
 
+  // The room shows the book as it now is (which closes this panel) and says what was done.
+  async function reopened(done) {
+    if (!context.reopen) return;
+    await context.reopen();
+    context.status?.(done);
+  }
+
   async function putBack(version) {
     if (!(await context.save())) return said("The book could not be saved, so nothing was put back.", "bad");
     const expectedFingerprint = await fingerprint();
     try {
       said("Putting the kept version back; the book as it is now is kept in turn…");
       await invoke("cloud_restore_recovery", { projectPath, file: version.file, expectedFingerprint });
-      said("The kept version is back. The book as it was is kept among these versions.", "good");
-      if (context.reopen) await context.reopen();
+      const done = "The kept version is back. The book as it was is kept among these versions.";
+      said(done, "good");
+      await reopened(done);
       await draw();
     } catch (error) {
       refused(error);
@@ -275,9 +283,11 @@ export async function mount(container, context) {
         revision: state.newerRevision, accountId: state.accountId } });
       Object.assign(state, { revision: result.cloud.revision, fingerprint: result.local_fingerprint, newerRevision: null });
       save();
-      say(`This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is kept ` +
-        "among the book’s snapshots.", "good");
-      if (context.reopen) await context.reopen();
+      const done = `This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is ` +
+        "kept among the book’s snapshots.";
+      said(done, "good");
+      await reopened(done);
+      await draw();  // its state, its series and the version just kept
     } catch (error) {
       refused(error);
     }

@@ -8,6 +8,7 @@ const count = (n, one, many) => (n === 1 ? `one ${one}` : `${n.toLocaleString()}
 const list = (items) => items.join(", ");
 // A Notion file name without the page number Notion appends to it.
 const shown = (path) => path.replace(/ [0-9a-fA-F]{32}(?=(\.[^./]*)?(\/|$))/g, "");
+const mark = (state) => { document.body.dataset.worldNotion = state; };
 const kLinkReasons = {
   missing: "leads to no page of the export",
   ambiguous: "could mean more than one page",
@@ -46,18 +47,23 @@ export function notionReportNotes(report) {
   return notes;
 }
 
-export function mountNotionReplace(place, { session, invoke }) {
+const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");
+
+export function mountNotionReplace(place, { session, invoke, projectPath }) {
   const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "notion-replace-status" });
   const say = (text, kind = "info") => { said.textContent = text; said.className = `status ${kind}`; };
   const review = el("div", { id: "notion-replace-review", class: "portable-review" });
   const choose = el("button", { type: "button", id: "notion-replace" }, "Choose a Notion export…");
   async function busy(button, work) {
     button.disabled = true;
-    try { await work(); } catch (error) { say(errorText(error), "bad"); } finally { button.disabled = false; }
+    try { await work(); } catch (error) { mark("refused"); say(errorText(error), "bad"); }
+    finally { button.disabled = false; }
   }
   choose.addEventListener("click", () => busy(choose, async () => {
     const picked = await invoke("plugin:dialog|open",
-      { options: { title: "Choose the unzipped Notion export folder", directory: true } });
+      { options: { title: "Choose the unzipped Notion export folder", directory: true,
+        // Beside the book, where an author keeps their other work.
+        defaultPath: folderOf(projectPath || folderOf(session.worldFile)) } });
     if (!picked) return say("");
     const source = Array.isArray(picked) ? picked[0] : picked;
     if (session.unsaved) { say("Saving the World…"); await session.save(); }
@@ -71,6 +77,7 @@ export function mountNotionReplace(place, { session, invoke }) {
       const world = await invoke("world_import_portable", { ...request(), revision: plan.revision });
       session.adopt(world);
       review.replaceChildren();
+      mark("imported");
       say(`The World is now ${world.name || "the Notion export"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
       choose.focus();
     }));
@@ -81,6 +88,8 @@ export function mountNotionReplace(place, { session, invoke }) {
       el("p", {}, `${plan.sourceName || "The export"} replaces ${plan.destinationName || "this World"} whole.`),
       el("ul", { class: "issues" }, ...notionReportNotes(plan.notion).map((line) => el("li", {}, line))),
       el("div", { class: "row" }, replace, cancel));
+    document.body.dataset.worldNotionReview = review.textContent;
+    mark("reviewed");
     say(plan.canImport ? "Review the import, then replace the World." : "This export cannot be imported as it is.",
       plan.canImport ? "info" : "bad");
     replace.focus();

@@ -120,7 +120,7 @@ export function mountPortable(place, { session, invoke, projectPath }) {
   }));
 
   const notion = el("div", { class: "world-notion-replace" });
-  mountNotionReplace(notion, { session, invoke });
+  mountNotionReplace(notion, { session, invoke, projectPath });
   place.replaceChildren(el("div", { class: "world-portable" },
     el("h2", {}, "Export a portable copy"),
     el("p", {}, "The whole World, its pictures, models and recordings, and a readable page for each entry, in a new folder you can keep as a backup or take to another book."),

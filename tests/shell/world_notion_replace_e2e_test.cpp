@@ -62,8 +62,9 @@ class NotionReplaceWindow : public WritingRoom {
 TEST_F(NotionReplaceWindow, ANotionExportReplacesANewBooksEmptyWorldAfterAReview) {
   const std::string id = "0f3a9c2b4d5e6f708192a3b4c5d6e7f8";
   const fs::path notion = dir_ / "Coast Export";
-  write_file(notion / ("Kessen " + id + ".md"),
-             "# Kessen\n\nThe harbour town; its keepers are in [Crew](Crew.csv) and [elsewhere](Nowhere.md).\n");
+  write_file(
+      notion / ("Kessen " + id + ".md"),
+      "# Kessen\n\nThe harbour town; its keepers are in [Crew](Crew.csv) and [elsewhere](Nowhere.md).\n");
   write_file(notion / "Crew.csv", "Name,Post\nMara Vell,\"Harbour master, tide tables\"\n");
   write_file(notion / "Crew" / "Mara Vell.md", "# Mara Vell\n\nShe keeps the <b>tide</b> tables.\n");
   write_file(notion / "map.pdf", "%PDF-1.4\n");
@@ -97,14 +98,17 @@ TEST_F(NotionReplaceWindow, ANotionExportReplacesANewBooksEmptyWorldAfterAReview
   ASSERT_TRUE(wait_page("worldNotion", "reviewed")) << slurp(dir_ / "window.log");
   const std::string review = page_value("worldNotionReview");
   EXPECT_NE(review.find("Coast Export replaces The Northern Coast whole."), std::string::npos) << review;
-  EXPECT_NE(review.find("3 pages and one database become lore entries: “Crew”, “Mara Vell”, “Kessen”, “Quay”."),
-            std::string::npos)
+  EXPECT_NE(
+      review.find("3 pages and one database become lore entries: “Crew”, “Mara Vell”, “Kessen”, “Quay”."),
+      std::string::npos)
       << review;
   EXPECT_NE(review.find("The database Crew.csv becomes a table of one row and 2 columns (“Name”, “Post”)."),
             std::string::npos)
       << review;
-  EXPECT_NE(review.find("“Nowhere.md” in Kessen.md (leads to no page of the export)"), std::string::npos) << review;
-  EXPECT_NE(review.find("Pages holding HTML, brought in as written: Crew/Mara Vell.md."), std::string::npos) << review;
+  EXPECT_NE(review.find("“Nowhere.md” in Kessen.md (leads to no page of the export)"), std::string::npos)
+      << review;
+  EXPECT_NE(review.find("Pages holding HTML, brought in as written: Crew/Mara Vell.md."), std::string::npos)
+      << review;
   EXPECT_NE(review.find("Kept with the World but not made entries: map.pdf."), std::string::npos) << review;
   EXPECT_EQ(slurp(world).find("Kessen"), std::string::npos);  // nothing written before the apply
   ASSERT_TRUE(focus_on("notion-replace-apply"));

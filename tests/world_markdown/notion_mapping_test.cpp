@@ -103,6 +103,39 @@ TEST(NotionTables, BrokenDatabasesAreRefusedWithTheirMessageAndPath) {
   EXPECT_EQ(failure({{"d.csv", "a,b\r\n\"1\",\"2\"\r\n"}}), "mapped");
 }
 
+// Texts of commas, quotes, line endings and letters, drawn with a fixed seed; those the quoting
+// check accepts must read as Python's csv module reads them.
+TEST(NotionTables, AcceptedTextsReadAsPythonsCsvModuleReadsThem) {
+  const char* pieces[] = {"a", "b", ",", "\"", "\"\"", "\n", "\r\n", " ", "é"};
+  std::uint32_t seed = 20261220;
+  const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<std::string> texts;
+  json::Array cases;
+  for (int i = 0; i < 4000 && texts.size() < 400; ++i) {
+    std::string text;
+    for (std::uint32_t n = next() % 14; n > 0; --n) text += pieces[next() % std::size(pieces)];
+    if (text.empty() || !notion_csv_quoting_is_valid(text)) continue;
+    texts.push_back(text);
+    cases.push_back(json::Value(text));
+  }
+  ASSERT_GT(texts.size(), 200u);
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("notion-csv-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(file, std::ios::binary) << json::write_compact(json::Value(std::move(cases)));
+  const auto judged = json::parse(test_support::run_python_script(
+      SORVEL_SOURCE_DIR "/tests/world_markdown/notion_csv_records.py", "'" + file.string() + "'"));
+  fs::remove(file);
+  ASSERT_TRUE(judged && judged->is_array() && judged->size() == texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& row : (*judged)[i].as_array()) {
+      expected.emplace_back();
+      for (const auto& cell : row.as_array()) expected.back().push_back(cell.as_string());
+    }
+    EXPECT_EQ(read_notion_csv_records(texts[i]), expected) << json::write_compact(json::Value(texts[i]));
+  }
+}
+
 std::string columns(std::size_t count) {
   std::string header;
   for (std::size_t i = 0; i < count; ++i) header += (i ? ",c" : "c") + std::to_string(i);

@@ -70,3 +70,26 @@ test("a Notion export is reviewed in words and replaces the World only when appl
   await settle();
   assert.equal(doc.getElementById("notion-replace-status").textContent, refuse);
 });
+
+test("two files carrying one Notion page number are named and nothing can be replaced", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const pages = [...report.pages, { path: `Copy/Harbor ${id}.md`, name: "Harbor", sourceId: id, entryId: `notion-page-${id}` }];
+  const invoke = async (command) => {
+    if (command === "plugin:dialog|open") return "/exports/Saga Export";
+    if (command === "world_prepare_portable_import")
+      return { revision: "r9", sourceName: "Saga Export", destinationName: "Coast", canImport: false,
+        duplicateIds: [`notion-page-${id}`], emptyIds: [], notion: { ...report, pages } };
+    return null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  openWorld(host, { session, invoke, projectPath: "/b" }).show("Portable copy");
+  await settle();
+  doc.getElementById("notion-replace").click();
+  await settle();
+  assert.match(doc.getElementById("notion-replace-review").textContent,
+    /same Notion page number, so their entries would share one identity: Harbor 0f3a9c2b4d5e6f708192a3b4c5d6e7f8\.md, Copy\/Harbor 0f3a9c2b4d5e6f708192a3b4c5d6e7f8\.md\./);
+  assert.equal(doc.getElementById("notion-replace-apply").hasAttribute("disabled"), true);
+  assert.equal(doc.getElementById("notion-replace-status").textContent, "This export cannot be imported as it is.");
+});

@@ -83,10 +83,16 @@ export function mountNotionReplace(place, { session, invoke, projectPath }) {
     }));
     const cancel = el("button", { type: "button", id: "notion-replace-cancel" }, "Cancel");
     cancel.addEventListener("click", () => { review.replaceChildren(); say("Nothing was changed."); choose.focus(); });
+    // Two files carrying the same Notion page number would give two entries one identity.
+    const twice = new Set([...(plan.duplicateIds ?? []), ...(plan.emptyIds ?? [])]);
+    const clashing = (plan.notion?.pages ?? []).filter((p) => twice.has(p.entryId)).map((p) => p.path);
+    const blockers = twice.size ? [el("p", { class: "bad" }, "These files carry the same Notion page number, so their "
+      + `entries would share one identity: ${clashing.join(", ") || "files of the export"}. Rename one of them and try again.`)] : [];
     review.replaceChildren(
       el("h3", {}, "What the Notion export will do"),
       el("p", {}, `${plan.sourceName || "The export"} replaces ${plan.destinationName || "this World"} whole.`),
       el("ul", { class: "issues" }, ...notionReportNotes(plan.notion).map((line) => el("li", {}, line))),
+      ...blockers,
       el("div", { class: "row" }, replace, cancel));
     document.body.dataset.worldNotionReview = review.textContent;
     mark("reviewed");

@@ -77,6 +77,23 @@ SORVEL_JSON_RECORD_TABLE(ExperimentalBranch, "ExperimentalBranch", j::refuse_unk
                          j::field<&ExperimentalBranch::base_book_id>("baseBookId"),
                          j::field<&ExperimentalBranch::base_world_id>("baseWorldId"));
 
+namespace {
+constexpr j::RecordInfo kBranchSkippingUnknown{
+    "ExperimentalBranch", sorvel_json_fields_ExperimentalBranch,
+    static_cast<std::uint32_t>(std::size(sorvel_json_fields_ExperimentalBranch)), j::RecordOptions{}};
+constexpr j::TypeOps kBranchSkippingUnknownOps = j::record_ops(&kBranchSkippingUnknown);
+}  // namespace
+
+Result<ExperimentalBranch> read_experimental_branch_reporting(const j::Value& value,
+                                                              j::UnknownKeySink& sink) {
+  ExperimentalBranch out;
+  j::ReadOptions options;
+  options.unknown_keys = &sink;
+  if (auto r = j::engine::read_value(kBranchSkippingUnknownOps, &out, value, options); !r)
+    return std::move(r).take_error();
+  return out;
+}
+
 SORVEL_JSON_RECORD_TABLE(
     BookMetadata, "BookMetadata", j::RecordOptions{},
     j::field<&BookMetadata::quotation_style>("quotationStyle", j::optional_defaulted),

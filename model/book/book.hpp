@@ -87,6 +87,11 @@ struct ExperimentalBranch {
 };
 SORVEL_JSON_RECORD(ExperimentalBranch);
 
+// The same identity from a parsed value with the keys it does not know skipped and handed to
+// `sink` (paths from the identity itself): for readings that report what they leave behind.
+Result<ExperimentalBranch> read_experimental_branch_reporting(const json::Value& value,
+                                                              json::UnknownKeySink& sink);
+
 struct BookMetadata {
   std::optional<std::string> quotation_style;
   std::optional<std::string> writing_direction;

@@ -9,7 +9,11 @@
 #include "src/persistence/cloud_archive/cloud_archive.hpp"
 #include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
+#include "src/persistence/cloud_series/cloud_book_series.hpp"
+#include "src/persistence/cloud_series/cloud_series_package.hpp"
 #include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/series_list.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "tests/cloud_sync/cloud_book_fixture.hpp"
 
@@ -19,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ca = sorvel::persistence::cloud_archive;
 namespace cu = sorvel::persistence::cloud_update;
+namespace cs = sorvel::persistence::cloud_series;
 
 class CloudRecoveryVersions : public CloudBookTest {
  protected:
@@ -160,6 +165,154 @@ TEST_F(CloudRecoveryVersions, TheStagingCopyIsFaithfulAndRefusesAnotherBookOrALi
   auto refused = ca::copy_recovered_cloud_book(book_, linked, project_id());
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().detail, "Cloud staging folder cannot be a symbolic link.");
+}
+
+// A book of a series whose cloud update brought a newer series World: putting back the version
+// the update replaced brings back the World it had then, installed afresh beside the book.
+class CloudRecoveryVersionsOfASeriesBook : public CloudRecoveryVersions {
+ protected:
+  static constexpr const char* kSeries = "0b8e3a52-6d1f-4c2a-9e4b-7c3d2f1a0e9b";
+  static constexpr const char* kWorldJson = R"({"id":"w1","name":"Saga","createdAt":"c","updatedAt":"u"})";
+
+  void SetUp() override {
+    CloudRecoveryVersions::SetUp();
+    book_ = fs::canonical(book_);
+    world_ = root() / "Saga.sorvelworld";
+    fs::create_directories(world_ / "world");
+    write_text(world_ / "world.json", kWorldJson);
+    write_text(world_ / "world" / "map.png", "old map");
+    auto registry = series_registry_path();
+    ASSERT_TRUE(registry.ok());
+    registry_ = *registry;
+    model::Series saga{
+        kSeries, "Saga", {{book_.string(), 2, std::string("The second"), {}}}, world_.string()};
+    ASSERT_TRUE(write_series_registry(registry_, {saga}).ok());
+  }
+
+  // The cloud's version of the book: other notes, and the series World with a redrawn map.
+  fs::path update_from_the_cloud() {
+    const fs::path other = root() / "cloud" / book_.filename();
+    fs::create_directories(other.parent_path());
+    fs::copy(book_, other, fs::copy_options::recursive);
+    write_text(other / "notes" / "ideas.txt", "A sea serpent.\n");
+    const fs::path marker = other / cs::kWorldMarker;
+    fs::create_directories(marker / "world");
+    write_text(marker / "member.json",
+               std::string(R"({"id":")") + kSeries +
+                   R"(","name":"Saga","position":2,"blurb":"The second","link":null})");
+    write_text(marker / "world.json", kWorldJson);
+    write_text(marker / "world" / "map.png", "new map");
+    const fs::path zip = root() / "cloud" / "snapshot.zip";
+    EXPECT_TRUE(ca::write_cloud_archive(other, zip).ok());
+    auto replaced = cu::replace_local_book(book_, zip, project_id(), fingerprint(), "pre-cloud-update");
+    EXPECT_TRUE(replaced.ok()) << (replaced.ok() ? "" : replaced.error());
+    return replaced.ok() ? replaced->backup_path : fs::path();
+  }
+
+  model::Series series() {
+    auto list = read_series_file(registry_);
+    EXPECT_TRUE(list.ok() && list->size() == 1u);
+    return list.ok() && !list->empty() ? list->front() : model::Series{};
+  }
+  std::string map_of_series_world() {
+    return read_text(fs::path(series().world_path.value_or("")) / "world" / "map.png");
+  }
+  std::vector<fs::path> worlds_beside_the_book() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(book_.parent_path()))
+      if (entry.path().extension() == ".sorvelworld") found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path world_, registry_;
+};
+
+TEST_F(CloudRecoveryVersionsOfASeriesBook, PuttingBackTheReplacedVersionBringsBackItsSeriesWorld) {
+  const fs::path before_update = update_from_the_cloud();
+  ASSERT_FALSE(before_update.empty());
+  const std::string cloud_world = series().world_path.value_or("");
+  EXPECT_EQ(map_of_series_world(), "new map");
+  EXPECT_EQ(read_text(fs::path(before_update).replace_extension(".series-world") / cs::kWorldMarker /
+                      "world" / "map.png"),
+            "old map");
+
+  // What the cloud screens are told: the book's place in the series, and the version that
+  // brings the series World back.
+  auto told = cs::cloud_book_series(registry_, book_);
+  ASSERT_TRUE(told.ok()) << told.error();
+  ASSERT_TRUE(told->series.has_value());
+  EXPECT_EQ(told->series->name, "Saga");
+  EXPECT_EQ(told->series->position, 2u);
+  EXPECT_TRUE(told->series->world);
+  ASSERT_EQ(told->versions.size(), 1u);
+  EXPECT_EQ(told->versions[0].file, version_of(before_update));
+  EXPECT_EQ(told->versions[0].series, "Saga");
+  EXPECT_TRUE(told->versions[0].world);
+  EXPECT_FALSE(told->versions[0].problem.has_value());
+
+  auto restored = cu::restore_recovery_version(book_, version_of(before_update), fingerprint());
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
+  const model::Series saga = series();
+  ASSERT_EQ(saga.books.size(), 1u);
+  EXPECT_EQ(saga.books[0].project_path, book_.string());
+  EXPECT_EQ(saga.books[0].position, 2u);
+  EXPECT_EQ(saga.books[0].blurb, std::optional<std::string>("The second"));
+  // The saved World, installed as a new folder; the two it has had stay as they were.
+  ASSERT_TRUE(saga.world_path.has_value());
+  EXPECT_NE(*saga.world_path, world_.string());
+  EXPECT_NE(*saga.world_path, cloud_world);
+  EXPECT_EQ(map_of_series_world(), "old map");
+  EXPECT_EQ(read_text(world_ / "world" / "map.png"), "old map");
+  EXPECT_EQ(read_text(fs::path(cloud_world) / "world" / "map.png"), "new map");
+  EXPECT_EQ(worlds_beside_the_book().size(), 2u);  // the cloud's and the one put back
+  // The book carries what the registry says of it, so a reopen keeps it as it is.
+  auto carried = cs::read_series_markers(book_);
+  auto recorded = cs::collect_series_package(registry_, book_);
+  ASSERT_TRUE(carried.ok() && carried->has_value()) << (carried.ok() ? "no marker" : carried.error());
+  ASSERT_TRUE(recorded.ok() && recorded->has_value());
+  EXPECT_TRUE(cs::same_series_package(**carried, **recorded));
+  EXPECT_TRUE(ensure_no_pending_recovery(book_).ok());
+
+  // The version the restore left behind is kept with the cloud's World beside it.
+  auto versions = cu::list_recovery_versions(book_);
+  ASSERT_TRUE(versions.ok()) << versions.error();
+  fs::path left_behind;
+  for (const auto& entry : *versions)
+    if (entry.reason == "pre-cloud-restore")
+      left_behind = before_update.parent_path() / (entry.file.substr(15) + ".bookproj");
+  ASSERT_FALSE(left_behind.empty());
+  EXPECT_EQ(read_text(fs::path(left_behind).replace_extension(".series-world") / cs::kWorldMarker / "world" /
+                      "map.png"),
+            "new map");
+}
+
+TEST_F(CloudRecoveryVersionsOfASeriesBook, AVersionWhoseSavedWorldIsGoneIsRefusedAndNothingChanges) {
+  const fs::path before_update = update_from_the_cloud();
+  ASSERT_FALSE(before_update.empty());
+  fs::remove_all(fs::path(before_update).replace_extension(".series-world") / cs::kWorldMarker);
+  const std::string registry_text = read_text(registry_);
+  const auto worlds = worlds_beside_the_book();
+  const std::string notes = read_text(book_ / "notes" / "ideas.txt");
+  auto versions = cu::list_recovery_versions(book_);
+  ASSERT_TRUE(versions.ok());
+
+  auto refused = cu::restore_recovery_version(book_, version_of(before_update), fingerprint());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "The saved series World is missing");
+  auto told = cs::cloud_book_series(registry_, book_);
+  ASSERT_TRUE(told.ok()) << told.error();
+  ASSERT_EQ(told->versions.size(), 1u);
+  EXPECT_EQ(told->versions[0].problem, std::optional<std::string>("The saved series World is missing"));
+  EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), notes);
+  EXPECT_EQ(read_text(registry_), registry_text);
+  EXPECT_EQ(worlds_beside_the_book(), worlds);
+  EXPECT_TRUE(ensure_no_pending_recovery(book_).ok());
+  auto after = cu::list_recovery_versions(book_);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(after->size(), versions->size());
+  EXPECT_TRUE(fs::exists(before_update / "notes" / "ideas.txt"));
 }
 
 }  // namespace

@@ -88,6 +88,40 @@ TEST_F(CloudSeriesPackage, PackageHoldsMembershipWorldAndMediaUnderTheRightMarke
   EXPECT_TRUE(cs::list_series_package_sizes(registry_, book_)->empty());
 }
 
+// The series World travels as stored: what this release does not know is kept byte for byte;
+// a document that is not a World, or a branch identity that does not read, is refused.
+TEST_F(CloudSeriesPackage, TheSeriesWorldTravelsAsStoredOnceItReadsAsAWorld) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;  // empty: packed unchanged
+  } cases[] = {
+      {"unknown keys and a branch identity",
+       R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u","later/key":{"n":1.0},)"
+       R"("experimentalBranch":{"id":"b","name":"B","baseBookId":"k","baseWorldId":"w1"}})",
+       ""},
+      {"a branch identity that does not read",
+       R"({"id":"w1","name":"Tides","createdAt":"c","updatedAt":"u","experimentalBranch":)"
+       R"({"id":"b","name":"B","baseBookId":"k","baseWorldId":2}})",
+       "Invalid World branch identity: invalid type: integer `2`, expected a string"},
+      {"not a World", R"({"id":"w1","name":"Tides","createdAt":"c"})", "missing field `updatedAt`"},
+  };
+  register_series(true, book_.string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(world_ / "world.json", c.text);
+    auto package = cs::collect_series_package(registry_, book_);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(package.ok());
+      EXPECT_EQ(package.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(package.ok()) << package.error();
+    ASSERT_TRUE(package->has_value());
+    EXPECT_EQ(*(*package)->at("world.json").bytes, c.text);
+  }
+}
+
 TEST_F(CloudSeriesPackage, DamagedMarkersAreRefusedEachWithItsOwnSentence) {
   const std::string member = std::string(R"({"id":")") + kSeriesLower + R"(","name":"T","position":1})";
   const struct {

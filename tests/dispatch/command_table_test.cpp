@@ -23,8 +23,8 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     ASSERT_TRUE(found) << entry.name;
     EXPECT_EQ(command_table()[*found].name, entry.name);
   }
-  EXPECT_EQ(names.size(), 406u);
-  EXPECT_EQ(asynchronous, 379u);
+  EXPECT_EQ(names.size(), 407u);
+  EXPECT_EQ(asynchronous, 380u);
   EXPECT_EQ(synchronous, 24u);
   EXPECT_EQ(inline_, 3u);
 }

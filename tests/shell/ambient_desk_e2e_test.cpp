@@ -14,11 +14,7 @@ using namespace sorvel::testing::room;
 
 TEST_F(WritingRoom, TheAmbientControlsKeepTheirChoicesAcrossARestart) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));
-  type("Rain Country");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^Rain Country — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("Rain Country"));
   const fs::path book = dir_ / "home" / "Sorvel" / "Rain-Country.bookproj";
 
   keys("ctrl+alt+0");

@@ -395,12 +395,43 @@ class WritingRoom : public TestHome {
     const std::size_t at = created.find("\"path\":\"");
     return created.substr(at + 8, created.find('"', at + 8) - at - 8);
   }
+  // A new book of that title in the "books" folder, made through the program; answers its folder.
+  fs::path new_book(const std::string& title) {
+    fs::create_directories(dir_ / "books");
+    return project(invoke("create_project", "{\"name\":\"" + title + "\",\"parentDir\":\"" +
+                                                (dir_ / "books").string() + "\"}"));
+  }
+  // On the shelf: a new book of that title made by keys, and the room open on it.
+  bool make_book_on_shelf(const std::string& title) {
+    if (!focus_on("new-name")) return false;  // the new book's name; the folder is filled in
+    type(title);
+    keys("Return");
+    return wait_page("room", "open") && wait_title("^" + title + " — Sorvel$", 60s);
+  }
+  // In the room: the Book menu's "The World…", by keys.
+  bool choose_the_world() {
+    keys("F10 Return");
+    if (!wait_focus("BUTTON#book-details")) return false;
+    keys("Down Down");
+    if (!wait_focus("BUTTON#world-menu")) return false;
+    keys("Return");
+    return true;
+  }
+  // The same for a book without a World: the window asks the new World's name first (left empty,
+  // the one it proposes), then shows the World.
+  bool create_the_world(const std::string& name) {
+    if (!choose_the_world() || !wait_focus("INPUT#new-world-name")) return false;
+    if (!name.empty()) type(name);
+    keys("Return");
+    return wait_page("world", "open");
+  }
   // "Branch Book" in the "books" folder, with a World of its own to branch with it.
   fs::path branch_book() {
     fs::create_directories(dir_ / "books");
     const fs::path book = project(invoke(
         "create_project", "{\"name\":\"Branch Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-    std::ofstream(book / "world.json", std::ios::binary) << R"({"id":"world-1","name":"Marches","createdAt":"c","updatedAt":"u"})";
+    std::ofstream(book / "world.json", std::ios::binary)
+        << R"({"id":"world-1","name":"Marches","createdAt":"c","updatedAt":"u"})";
     return book;
   }
 

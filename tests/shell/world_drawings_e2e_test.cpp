@@ -43,21 +43,10 @@ class WorldDrawings : public WritingRoom {
     return b;
   }
   void mouse(const std::string& moves) { run(environment() + "xdotool " + moves); }
-  fs::path new_book(const std::string& name) {
-    fs::create_directories(dir_ / "books");
-    return project(invoke("create_project",
-                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  }
-  bool open_world(const fs::path& book, const std::string& name) {
-    open(book, name);
-    std::string focus = page_value("focus");
-    keys("F10");
-    focus = wait_page_change("focus", focus);
-    keys("Down");
-    wait_page_change("focus", focus);
-    if (!focus_on("world-menu", "Down", 20)) return false;
-    keys("Return");
-    return wait_page("world", "open");
+  // The book opened in the room, then its World from the Book menu.
+  bool open_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return choose_the_world() && wait_page("world", "open");
   }
   void shot_of(const std::string& name) {
     std::this_thread::sleep_for(400ms);
@@ -137,21 +126,9 @@ TEST_F(WorldDrawings, AStudioMapAndABoardMadeInTheWindowBecomePlatesForTheBook) 
 
 TEST_F(WorldDrawings, AnEventIsMovedByTheArrowsAndDraggedToAnotherDate) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
-  type("The Fens");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Fens — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Fens"));
   const fs::path world = dir_ / "home" / "Sorvel" / "The-Fens.bookproj" / "world.json";
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("Fenland");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("Fenland"));
 
   // The calendar started, an event on its first day.
   keys("alt+2");

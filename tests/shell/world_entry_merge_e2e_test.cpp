@@ -44,21 +44,9 @@ class WorldEntryMerge : public WritingRoom {
 
 TEST_F(WorldEntryMerge, MergesTwoEntriesAfterItsReviewAndUndoesTheMerge) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));
-  type("The Lighthouse");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Lighthouse — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Lighthouse"));
   const fs::path book = books() / "The-Lighthouse.bookproj", world = book / "world.json";
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("The Northern Coast");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("The Northern Coast"));
 
   add_entry("Ann Quill", "character", "The keeper of the light.", 1);
   ASSERT_FALSE(HasFatalFailure());

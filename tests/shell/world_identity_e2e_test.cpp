@@ -35,21 +35,9 @@ std::size_t distinct_ids(const List& list) {
 
 TEST_F(WorldIdentities, ReviewsAndAppliesTheRepairOfAWorldWhoseIdentitiesClash) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
-  type("The Lighthouse");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Lighthouse — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Lighthouse"));
   const fs::path book = books() / "The-Lighthouse.bookproj", world = book / "world.json";
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("The Northern Coast");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("The Northern Coast"));
   EXPECT_NE(page_value("worldIdentities"), "clash");
   ASSERT_TRUE(focus_on("world-back", "shift+Tab", 120));
   keys("Return");

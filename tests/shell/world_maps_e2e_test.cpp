@@ -161,23 +161,10 @@ class WorldMaps : public WritingRoom {
     return run("python3 " + quoted((dir_ / "pixel.py").string()) + " " + quoted(shot.string()) + " " +
                std::to_string(x) + " " + std::to_string(y));
   }
-  // A new book of that name in the books folder; answers its folder.
-  fs::path new_book(const std::string& name) {
-    fs::create_directories(dir_ / "books");
-    return project(invoke("create_project",
-                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  }
-  // The book opened in the room, then its World from the Book menu, by keys.
-  bool open_world(const fs::path& book, const std::string& name) {
-    open(book, name);
-    std::string focus = page_value("focus");
-    keys("F10");
-    focus = wait_page_change("focus", focus);
-    keys("Down");
-    wait_page_change("focus", focus);
-    if (!focus_on("world-menu", "Down", 20)) return false;
-    keys("Return");
-    return wait_page("world", "open");
+  // The book opened in the room, then its World from the Book menu.
+  bool open_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return choose_the_world() && wait_page("world", "open");
   }
   void world_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);

@@ -53,24 +53,12 @@ class WorldMedia : public WritingRoom {
 
 TEST_F(WorldMedia, ALinkIsKeptPlayedInItsOwnWindowAndClosed) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));
-  type("Songs of Ash");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^Songs of Ash — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("Songs of Ash"));
   const fs::path book = books() / "Songs-of-Ash.bookproj", world = book / "world.json";
   const std::string main_window = shown_window("Songs of Ash — Sorvel");
   ASSERT_FALSE(main_window.empty());
 
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("Ashlands");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("Ashlands"));
   keys("ctrl+shift+n");
   ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
   type("Mara");

@@ -52,22 +52,10 @@ class WorldPlates : public WritingRoom {
 
 TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
-  type("The Fens");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Fens — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Fens"));
   const fs::path book = books() / "The-Fens.bookproj", world = book / "world.json";
 
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("Fenland");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("Fenland"));
 
   add_entry("Bram Hollow", "", "Nobody knows what Bram is.", 1);
   ASSERT_FALSE(HasFatalFailure());
@@ -113,9 +101,10 @@ TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
   ASSERT_TRUE(focus_on("plate-picture"));
   keys("Return");
   save_in_dialog("Save a picture of the entry", book / "world" / "Ada.png");
-  ASSERT_TRUE(wait_page("worldPlateSaid",
-                        "Choose an export folder outside this World's project so existing book and World files "
-                        "remain protected."))
+  ASSERT_TRUE(
+      wait_page("worldPlateSaid",
+                "Choose an export folder outside this World's project so existing book and World files "
+                "remain protected."))
       << page_value("worldPlateSaid");
   plate_shot("picture-refused.png");
   std::size_t after = 0;

@@ -20,23 +20,10 @@ namespace {
 
 class WorldPortable : public WritingRoom {
  protected:
-  fs::path new_book(const std::string& name) {
-    fs::create_directories(dir_ / "books");
-    return project(invoke("create_project",
-                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  }
-  bool open_world(const fs::path& book, const std::string& name) {
-    open(book, name);
-    std::string focus = page_value("focus");
-    keys("F10");
-    focus = wait_page_change("focus", focus);
-    keys("Down");
-    wait_page_change("focus", focus);
-    if (!focus_on("world-menu", "Down", 20)) return false;
-    keys("Return");
-    if (!wait_focus("INPUT#new-world-name")) return false;
-    keys("Return");
-    return wait_page("world", "open");
+  // The book opened in the room, and a World made for it (the name the window proposes).
+  bool open_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return create_the_world("");
   }
   void add_entry(const std::string& name, const std::string& kind, int count) {
     keys("ctrl+shift+n");

@@ -32,24 +32,10 @@ print(" ".join(p.ids), end="")
 
 class WorldReader : public WritingRoom {
  protected:
-  fs::path new_book(const std::string& name) {
-    fs::create_directories(dir_ / "books");
-    return project(invoke("create_project",
-                          "{\"name\":\"" + name + "\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  }
-  bool open_world(const fs::path& book, const std::string& name) {
-    open(book, name);
-    std::string focus = page_value("focus");
-    keys("F10");
-    focus = wait_page_change("focus", focus);
-    keys("Down");
-    wait_page_change("focus", focus);
-    if (!focus_on("world-menu", "Down", 20)) return false;
-    keys("Return");
-    // A book without a World asks the new World's name first, proposing one.
-    if (!wait_focus("INPUT#new-world-name")) return false;
-    keys("Return");
-    return wait_page("world", "open");
+  // The book opened in the room, and a World made for it (the name the window proposes).
+  bool open_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return create_the_world("");
   }
   // A new entry by keys in the encyclopedia: Ctrl+Shift+N, its name, its kind, Return.
   void add_entry(const std::string& name, const std::string& kind, int count) {

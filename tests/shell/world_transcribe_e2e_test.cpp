@@ -28,21 +28,9 @@ void write_to(const fs::path& path, const std::string& bytes) {
 
 TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));
-  type("The Fens");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Fens — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Fens"));
   const fs::path book = dir_ / "home" / "Sorvel" / "The-Fens.bookproj", world = book / "world.json";
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("Fenland");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("Fenland"));
   keys("ctrl+shift+n");
   ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
   type("Ada Reed");
@@ -78,11 +66,7 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
                sha256_hex(model) + "\"}");
 
   open(book, "The Fens");
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
+  ASSERT_TRUE(choose_the_world());
   ASSERT_TRUE(wait_page("world", "open"));
   ASSERT_TRUE(focus_on("Ada Reed"));
   keys("Return");

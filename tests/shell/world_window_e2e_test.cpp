@@ -73,11 +73,7 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   ASSERT_EQ(status, 0) << made;
 
   start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
-  type("The Lighthouse");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  ASSERT_TRUE(wait_title("^The Lighthouse — Sorvel$", 60s));
+  ASSERT_TRUE(make_book_on_shelf("The Lighthouse"));
   const fs::path book = books() / "The-Lighthouse.bookproj", world = book / "world.json";
   ASSERT_FALSE(fs::exists(world));
 

@@ -30,7 +30,8 @@ const model::Chapter* chapter(const model::Book& book, const std::string& id, st
 // The text of the one paragraph of a book's one chapter ("" and a failure for any other book).
 std::string only_paragraph(const fs::path& book_json) {
   auto book = model::deserialize_book(slurp(book_json));
-  const model::Chapter* only = book && book->sections.size() == 1 ? std::get_if<model::Chapter>(&book->sections[0]) : nullptr;
+  const model::Chapter* only =
+      book && book->sections.size() == 1 ? std::get_if<model::Chapter>(&book->sections[0]) : nullptr;
   const model::Paragraph* paragraph =
       only && only->nodes.size() == 1 ? std::get_if<model::Paragraph>(&only->nodes[0]) : nullptr;
   if (!paragraph || paragraph->runs.empty()) {
@@ -91,8 +92,8 @@ TEST_F(WritingRoom, WritesAParagraphWithAnItalicWordAndAddsAndMovesAChapter) {
   EXPECT_EQ(typed->runs[1].text, "room");
   EXPECT_EQ(typed->runs[1].italic, true);
   EXPECT_EQ(typed->runs[2].text, " today.");
-  std::get<model::Chapter>(expected.sections[prose_at]).nodes.insert(
-      std::get<model::Chapter>(expected.sections[prose_at]).nodes.begin() + 1, prose->nodes[1]);
+  std::get<model::Chapter>(expected.sections[prose_at])
+      .nodes.insert(std::get<model::Chapter>(expected.sections[prose_at]).nodes.begin() + 1, prose->nodes[1]);
   ASSERT_NE(chapter(*after, "ch-voices", &voices_at), nullptr);
   ASSERT_EQ(voices_at, prose_at + 1) << "the new chapter did not move below the next one";
   ASSERT_LT(voices_at + 1, after->sections.size());
@@ -139,8 +140,8 @@ TEST_F(WritingRoom, ARichBookOpenedWalkedThroughAndSavedWithoutEditsIsByteIdenti
 
 TEST_F(WritingRoom, ShowsAnEmptyBook) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Blank Pages\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Blank Pages\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   const std::string before = slurp(book / "book.json");
   open(book, "Blank Pages");
   shot("empty-book.png");
@@ -156,8 +157,8 @@ TEST_F(WritingRoom, ShowsAnEmptyBook) {
 // and used from the keyboard; what they did is checked on disk.
 TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Panel Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Panel Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   const fs::path book_json = book / "book.json";
   open(book, "Panel Book");
   keys("ctrl+shift+n F6");
@@ -170,7 +171,8 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   type("Second");
   keys("Return");
   auto wait_for = [&](const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 600 && slurp(file).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && slurp(file).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
     return slurp(file).find(text) != std::string::npos;
   };
   ASSERT_TRUE(wait_for(book / "drafts.json", "\"name\": \"Second\"")) << slurp(book / "drafts.json");
@@ -215,7 +217,8 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
   keys("ctrl+alt+3");
   ASSERT_TRUE(wait_page("panel", "Launch plan"));
   keys("space");
-  ASSERT_TRUE(wait_for(book / "launch-runway.json", "\"final-proofread\": true")) << slurp(book / "launch-runway.json");
+  ASSERT_TRUE(wait_for(book / "launch-runway.json", "\"final-proofread\": true"))
+      << slurp(book / "launch-runway.json");
   shot("launch-panel.png");
   stop();
 }
@@ -224,12 +227,14 @@ TEST_F(WritingRoom, DraftsTemplatesAndTheLaunchPlan) {
 // form; the run in the book carries the citation's id and shows the note the book will print.
 TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Cited Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
-  invoke("apparatus_save", "{\"projectPath\":\"" + book.string() +
-                               "\",\"apparatus\":{\"version\":2,\"sources\":[{\"id\":\"s1\",\"kind\":\"book\","
-                               "\"citekey\":\"smith\",\"title\":\"The Harbour\",\"authors\":[{\"family\":\"Smith\","
-                               "\"given\":\"Ann\"}],\"publisher\":\"Tide Press\",\"place\":\"Bristol\",\"issuedYear\":2001}]}}");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Cited Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  invoke(
+      "apparatus_save",
+      "{\"projectPath\":\"" + book.string() +
+          "\",\"apparatus\":{\"version\":2,\"sources\":[{\"id\":\"s1\",\"kind\":\"book\","
+          "\"citekey\":\"smith\",\"title\":\"The Harbour\",\"authors\":[{\"family\":\"Smith\","
+          "\"given\":\"Ann\"}],\"publisher\":\"Tide Press\",\"place\":\"Bristol\",\"issuedYear\":2001}]}}");
   const fs::path book_json = book / "book.json";
   open(book, "Cited Book");
   keys("ctrl+shift+n F6");
@@ -239,7 +244,8 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   // The panel stores each step in the apparatus file, which tells the test when a step is done.
   const fs::path apparatus = book / "apparatus.json";
   const auto wait_for = [&](const std::string& text) {
-    for (int i = 0; i < 600 && slurp(apparatus).find(text) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 600 && slurp(apparatus).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
     return slurp(apparatus).find(text) != std::string::npos;
   };
   keys("ctrl+alt+7");
@@ -254,7 +260,8 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   ASSERT_TRUE(wait_page("cited", "1"));  // the citation is in the chapter
   save_and_wait(book_json);
   const std::string note = "Ann Smith, The Harbour (Bristol: Tide Press, 2001), 12.";
-  for (int i = 0; i < 300 && slurp(book_json).find(note) == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 300 && slurp(book_json).find(note) == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
   const std::string saved = slurp(book_json);
   EXPECT_NE(saved.find(note), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"citationRef\""), std::string::npos);
@@ -302,7 +309,8 @@ TEST_F(WritingRoom, TakesAChosenChangeOfABranchIntoTheBook) {
   const fs::path book = branch_book();
   const std::string project_arg = "\"projectPath\":\"" + book.string() + "\"";
   const std::string source = invoke("branch_source", "{" + project_arg + "}");
-  const std::string created = invoke("branch_create", "{" + project_arg + ",\"name\":\"Try\",\"expected\":" + source + "}");
+  const std::string created =
+      invoke("branch_create", "{" + project_arg + ",\"name\":\"Try\",\"expected\":" + source + "}");
   const std::size_t at = created.find("\"projectPath\":\"") + 15;
   const fs::path working = created.substr(at, created.find('"', at) - at);
   ASSERT_TRUE(fs::exists(working / "world.json")) << working;
@@ -394,8 +402,8 @@ TEST_F(WritingRoom, SavesAfterTypingStopsKeepsTheTextWhenASaveIsRefusedAndSavesO
 // and saved, it keeps every block, those the editor never held too.
 TEST_F(WritingRoom, ALongChapterTypedIntoAtBothEndsKeepsEveryBlock) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Long Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Long Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   const fs::path book_json = book / "book.json";
   auto before = model::deserialize_book(slurp(book_json));
   ASSERT_TRUE(before);
@@ -480,14 +488,16 @@ TEST_F(WritingRoom, MovesAChapterByDraggingItInTheBinder) {
   }
   const std::string from = where("Voices"), to = where("Prose, Verse and Song");
   ASSERT_FALSE(from.empty() || to.empty()) << slurp(dir_ / "page-state.json");
-  const std::string window = run(environment() + "xdotool search --name 'The Specimen Book — Sorvel$' | head -1");
+  const std::string window =
+      run(environment() + "xdotool search --name 'The Specimen Book — Sorvel$' | head -1");
   ASSERT_FALSE(window.empty());
   const std::string w = " --window " + window.substr(0, window.find('\n')) + " ";
   // Pressed, moved a little to start the drag, then in steps onto the target, and released.
   const std::size_t space = to.find(' ');
   const int to_x = std::stoi(to.substr(0, space)), to_y = std::stoi(to.substr(space + 1));
-  run(environment() + "xdotool mousemove" + w + from + " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 -6 sleep 0.2" +
-      " mousemove" + w + std::to_string(to_x) + " " + std::to_string(to_y + 8) + " sleep 0.3 mousemove" + w + to +
+  run(environment() + "xdotool mousemove" + w + from +
+      " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 -6 sleep 0.2" + " mousemove" + w +
+      std::to_string(to_x) + " " + std::to_string(to_y + 8) + " sleep 0.3 mousemove" + w + to +
       " sleep 0.5 mouseup 1");
   ASSERT_TRUE(wait_title("^• The Specimen Book — Sorvel$", 30s)) << "the drop changed nothing";
   save_and_wait(book_json);
@@ -512,8 +522,8 @@ TEST_F(WritingRoom, MovesAChapterByDraggingItInTheBinder) {
 // (in a left-to-right editor it would stay at the end).
 TEST_F(WritingRoom, EditsARightToLeftBookRightToLeft) {
   fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke("create_project", "{\"name\":\"Mirror Book\",\"parentDir\":\"" +
-                                                            (dir_ / "books").string() + "\"}"));
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Mirror Book\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   std::string text = slurp(book / "book.json");
   const std::string ltr = "\"writingDirection\": \"ltr\"";
   const std::size_t at = text.find(ltr);

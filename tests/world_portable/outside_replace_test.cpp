@@ -1,4 +1,4 @@
-// A new book's World replaced whole by an Obsidian vault or a Notion export through the two
+// A new book's World replaced whole by an Obsidian vault through the two
 // portable import commands: the review, the import, the "pre-import" snapshot, the entries and
 // links as the reviewed note import maps them, the source kept beside the World; and a hostile
 // vault refused with nothing written.
@@ -118,36 +118,6 @@ TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithItsNotesLinksPictures
     EXPECT_EQ(merged_entries[name]["aliases"], entries[name]["aliases"]) << name;
     EXPECT_EQ(merged_entries[name]["tags"], entries[name]["tags"]) << name;
   }
-  EXPECT_EQ(links(merge), links(world));
-}
-
-TEST_F(OutsideReplaceTest, ANotionExportWithADatabaseReplacesANewBooksWorld) {
-  const fs::path notion = root() / "Saga Export";
-  const std::string id = "0f3a9c2b4d5e6f708192a3b4c5d6e7f8";
-  fs::create_directories(notion / "Places");
-  write_text(notion / ("Harbor " + id + ".md"), "# Harbor\nSee [Mill](Places/Mill.md).\n");
-  write_text(notion / "Places" / "Mill.md", "# Mill\nA wheel by the [Harbor](../Harbor%20" + id + ".md).\n");
-  write_text(notion / "Ships.csv",
-             "Name,Notes\nGull,\"Fast, light and \"\"lucky\"\"\nsecond line\"\nTern,plain\n");
-  const fs::path file = destination_world();
-
-  auto [review, world] = replace(notion, file, "notion");
-  EXPECT_EQ(world["id"].as_string(),
-            "notion-" + persistence::content_hash_hex(fs::canonical(notion).string()));
-  EXPECT_EQ(world["name"].as_string(), "Saga Export");
-  auto entries = by_name(world);
-  ASSERT_EQ(entries.size(), 4u) << json::write_pretty(world);
-  EXPECT_EQ(links(world), (std::set<std::string>{"Harbor -> Mill", "Mill -> Harbor"}));
-  // The quoted field keeps its comma, quotes and line break.
-  const std::string gull = json::write_compact(entries["Gull"]);
-  EXPECT_NE(gull.find(R"(Fast, light and \"lucky\"\nsecond line)"), std::string::npos) << gull;
-  EXPECT_NE(json::write_compact(entries["Tern"]["tags"]).find("Ships"), std::string::npos);
-  EXPECT_EQ(read_text(file.parent_path() / "world" / "notion-source" / "Ships.csv"),
-            read_text(notion / "Ships.csv"));
-  EXPECT_EQ(review["notion"]["notes"].as_uint(), 4u) << json::write_pretty(review["notion"]);
-
-  const json::Value merge = merged(notion, "notion");
-  EXPECT_EQ(by_name(merge).size(), 4u);
   EXPECT_EQ(links(merge), links(world));
 }
 

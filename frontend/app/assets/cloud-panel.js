@@ -2,10 +2,12 @@
 // uploaded, up to date, changed on this computer, newer in the cloud, an upload waiting to be
 // finished), the size review before an upload, upload and its retry or discard, update of this
 // book from a newer cloud revision, and restore of a cloud book as a new book on this computer.
-// The recovery versions the book's cloud updates kept can be put back. The sign-in token lives
+// The recovery versions the book's cloud updates kept can be put back. A book of a series says so,
+// with what its backups carry of the series. The sign-in token lives
 // only in this window's memory; this device remembers, per book, which cloud book it belongs
 // to, the revision last seen and a waiting upload's operation (the shelf reads the same memory).
 import { el, statusLine } from "./panel-kit.js";
+import { backInSeriesWords, bookSeries, seriesLine, seriesWords, versionSeriesWords } from "./cloud-series.js";
 
 export const title = "Cloud backup";
 export const menu = "Book";
@@ -58,6 +60,21 @@ export async function cloudState(invoke, projectPath) {
 }
 export const cloudStateWords = (state) => kStateWords[state] || "";
 
+// Restores a cloud book as a new book beside the books the shelf makes ("Sorvel" in the author's
+// documents), remembers which cloud book it is, and says where it went and whether it is back in
+// its series.
+export async function restoreCloudBook(invoke, { backendUrl, token, accountId, cloudBookId, revision }) {
+  const documents = await invoke("get_documents_dir", {}).catch(() => null);
+  const parentDir = documents ? `${documents.replace(/\/+$/, "")}/Sorvel` : null;
+  const result = await invoke("cloud_restore_snapshot", { input: { backendUrl, token, cloudBookId, revision,
+    accountId, parentDir } });
+  remember(result.path, { accountId, backendUrl, cloudBookId: result.cloud.id, revision: result.cloud.revision,
+    fingerprint: result.local_fingerprint });
+  const { series } = await bookSeries(invoke, result.path);
+  const back = series ? ` ${backInSeriesWords(series)}` : "";
+  return { result, words: `Restored “${result.manifest.name}” as a new book in ${result.path}.${back}` };
+}
+
 // A cloud error object (or any refusal) in the author's words.
 function reason(error) {
   try {
@@ -87,6 +104,7 @@ export async function mount(container, context) {
   const address = el("input", { id: "cloud-address", "aria-label": "Cloud service address",
     value: state.backendUrl || kDefaultAddress });
   const where = el("p", { id: "cloud-state" });
+  const inSeries = seriesLine();
   const sizes = el("ul", { id: "cloud-sizes", class: "proof-list", "aria-label": "Size of the book" });
   const reviewSize = el("button", { type: "button", id: "cloud-size" }, "Review the size");
   const upload = el("button", { type: "button", id: "cloud-upload" }, "Back up to the cloud");
@@ -134,19 +152,36 @@ export async function mount(container, context) {
     document.body.dataset.cloud = now;
     discard.hidden = !state.operationId;
     update.hidden = !state.newerRevision;
-    await listVersions();
+    const told = await bookSeries(invoke, projectPath);
+    inSeries.textContent = seriesWords(told.series);
+    inSeries.hidden = !told.series;
+    document.body.dataset.cloudSeries = inSeries.textContent;
+    await listVersions(told.versions);
   }
 
   // The versions that cloud updates kept of this book, newest first, each can be put back.
-  async function listVersions() {
+  async function listVersions(withSeries = []) {
     const listed = await invoke("list_snapshots", { projectPath }).catch(() => []);
     const kept = listed.filter((s) => s.file.startsWith("cloud-recovery:"));
     const why = { "pre-cloud-restore": "before a kept version was put back",
       "pre-cloud-update": "before a cloud version came in", "pre-cloud-update-conflict": "before a cloud version came in" };
-    versions.replaceChildren(...kept.map((version, i) => el("li", {},
-      `${new Date(version.createdAt).toLocaleString()}, ${version.wordCount.toLocaleString()} words, kept ${why[version.reason] || "by the cloud"} `,
+    const series = new Map(withSeries.map((saved) => [saved.file, saved]));
+    const lines = kept.map((version) => {
+      const saved = versionSeriesWords(series.get(version.file));
+      return `${new Date(version.createdAt).toLocaleString()}, ${version.wordCount.toLocaleString()} words, ` +
+        `kept ${why[version.reason] || "by the cloud"}.${saved ? ` ${saved}` : ""} `;
+    });
+    versions.replaceChildren(...kept.map((version, i) => el("li", {}, lines[i],
       el("button", { type: "button", id: `cloud-version-${i}`, onclick: () => putBack(version) }, "Put this version back"))));
     versions.hidden = versionsTitle.hidden = kept.length === 0;
+    document.body.dataset.cloudVersions = lines.map((line) => line.trim()).join("|");
+  }
+
+  // The room shows the book as it now is (which closes this panel) and says what was done.
+  async function reopened(done) {
+    if (!context.reopen) return;
+    await context.reopen();
+    context.status?.(done);
   }
 
   async function putBack(version) {
@@ -155,8 +190,9 @@ export async function mount(container, context) {
     try {
       said("Putting the kept version back; the book as it is now is kept in turn…");
       await invoke("cloud_restore_recovery", { projectPath, file: version.file, expectedFingerprint });
-      said("The kept version is back. The book as it was is kept among these versions.", "good");
-      if (context.reopen) await context.reopen();
+      const done = "The kept version is back. The book as it was is kept among these versions.";
+      said(done, "good");
+      await reopened(done);
       await draw();
     } catch (error) {
       refused(error);
@@ -247,9 +283,11 @@ export async function mount(container, context) {
         revision: state.newerRevision, accountId: state.accountId } });
       Object.assign(state, { revision: result.cloud.revision, fingerprint: result.local_fingerprint, newerRevision: null });
       save();
-      say(`This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is kept ` +
-        "among the book’s snapshots.", "good");
-      if (context.reopen) await context.reopen();
+      const done = `This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is ` +
+        "kept among the book’s snapshots.";
+      said(done, "good");
+      await reopened(done);
+      await draw();  // its state, its series and the version just kept
     } catch (error) {
       refused(error);
     }
@@ -260,14 +298,9 @@ export async function mount(container, context) {
     const revision = Number(restoreRevision.value);
     try {
       said("Downloading and checking the cloud book…");
-      // Beside the books the shelf makes: "Sorvel" in the author's documents.
-      const documents = await invoke("get_documents_dir", {}).catch(() => null);
-      const parentDir = documents ? `${documents.replace(/\/+$/, "")}/Sorvel` : null;
-      const result = await invoke("cloud_restore_snapshot", { input: { backendUrl: state.backendUrl,
-        token: signedInToken, cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId, parentDir } });
-      remember(result.path, { accountId: state.accountId, backendUrl: state.backendUrl, cloudBookId: result.cloud.id,
-        revision: result.cloud.revision, fingerprint: result.local_fingerprint });
-      said(`Restored “${result.manifest.name}” as a new book in ${result.path}. It is on the shelf.`, "good");
+      const { result, words } = await restoreCloudBook(invoke, { backendUrl: state.backendUrl, token: signedInToken,
+        cloudBookId: restoreId.value.trim(), revision, accountId: state.accountId });
+      said(`${words} It is on the shelf.`, "good");
       openRestored.hidden = false;
       openRestored.onclick = () => context.openProject?.(result.path);
       openRestored.focus();
@@ -280,7 +313,7 @@ export async function mount(container, context) {
     el("p", {}, "Keep a copy of this book on your Sorvel Cloud account and bring it to other computers."),
     el("label", {}, "Account ", account), el("label", {}, "Sign-in code ", token),
     el("label", {}, "Cloud service ", address),
-    where, el("div", { class: "row" }, reviewSize, upload, discard, update), sizes,
+    where, inSeries, el("div", { class: "row" }, reviewSize, upload, discard, update), sizes,
     el("h3", {}, "Restore a cloud book on this computer"),
     el("div", { class: "row" }, restoreId, restoreRevision, restore, openRestored),
     versionsTitle, versions, line);

@@ -7,6 +7,8 @@ import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as cloudPanel from "./cloud-panel.js";
 import { cloudState, cloudStateWords } from "./cloud-panel.js";
+import { showCardSeries } from "./cloud-series.js";
+import { mountShelfRestore } from "./cloud-restore.js";
 import * as sharePanel from "./share-panel.js";
 import { showJoin } from "./join-screen.js";
 import * as snapshotsPanel from "./snapshots-panel.js";
@@ -389,6 +391,7 @@ async function card(entry, status) {
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
       el("span", { class: "card-backup", "data-title": missing ? "" : title }),
       el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
+      el("span", { class: "card-series", "data-path": missing ? "" : entry.path }),
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
@@ -447,6 +450,7 @@ async function refresh() {
   $("shelf-empty").hidden = recent.length > 0;
   await showBackupStatuses(list);
   await showCloudStates(list);
+  await showCardSeries(sorvel.invoke, list);
   // What the cards say ("TITLE: FACTS|…"), for whoever drives the window.
   document.body.dataset.shelf = [...list.querySelectorAll(".book")]
     .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-facts").textContent}`).join("|");
@@ -497,6 +501,8 @@ export async function startShelf() {
   mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
     documentsFolder: () => $("new-parent").value.trim(), refreshShelf: refresh,
     recentBooks: () => sorvel.invoke("get_recent_projects", {}).catch(() => []) });
+  mountShelfRestore(document.querySelector(".shelf-start .actions"), { invoke: sorvel.invoke, refreshShelf: refresh,
+    openBook });
   setTimeout(settleFirstLink, 8000);
   await refresh();
   await firstLink;

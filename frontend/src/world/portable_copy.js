@@ -4,6 +4,7 @@
 // words). Both review first and write only when the author says so.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
+import { mountNotionReplace } from "./notion_replace.js";
 
 const count = (n, one, many) => (n === 1 ? `one ${one}` : `${n.toLocaleString()} ${many}`);
 const size = (bytes) => bytes < 1024 ? count(bytes, "byte", "bytes")
@@ -118,6 +119,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     replace.focus();
   }));
 
+  const notion = el("div", { class: "world-notion-replace" });
+  mountNotionReplace(notion, { session, invoke, projectPath });
   place.replaceChildren(el("div", { class: "world-portable" },
     el("h2", {}, "Export a portable copy"),
     el("p", {}, "The whole World, its pictures, models and recordings, and a readable page for each entry, in a new folder you can keep as a backup or take to another book."),
@@ -127,6 +130,7 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     el("p", {}, "Choose a folder written by “Export a portable copy”. It replaces this World whole; you see what changes first."),
     el("div", { class: "row" }, importButton),
     importReview,
+    notion,
     said));
   return { unmount() {} };
 }

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "json/text.hpp"
-#include "model/world/world_document.hpp"
+#include "model/world/reading/world_value_report.hpp"
 #include "src/persistence/cloud_archive/cloud_entries.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -144,7 +144,9 @@ Result<SeriesPackage> read_series_world_files(const fs::path& world_folder) {
     return make_error("The shared series World could not be found. Reconnect its folder before copying.");
   auto parsed = j::parse(**text);
   if (!parsed) return std::move(parsed).take_error();
-  if (auto world = j::read_record<model::World>(**text); !world) return std::move(world).take_error();
+  // Only whether the document reads as a World matters here; the package keeps the bytes as
+  // stored, so what the record would not carry travels unchanged and its report is not needed.
+  if (auto world = model::read_world_value(*parsed); !world) return std::move(world).take_error();
   SeriesPackage package;
   package["world.json"] = SeriesSource{std::move(**text), {}, {}, 0};
   auto media = world_media(world_folder);

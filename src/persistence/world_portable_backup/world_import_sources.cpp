@@ -1,5 +1,6 @@
 #include "src/persistence/world_portable_backup/world_import_sources.hpp"
 
+#include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
 #include "src/persistence/world_markdown/outside/outside_world.hpp"
 
 namespace sorvel::persistence {

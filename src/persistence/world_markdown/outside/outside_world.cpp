@@ -95,16 +95,6 @@ Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault) {
   return read_notes_folder_world(vault, kind);
 }
 
-Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folder) {
-  static const FolderSourceKind kind{"notion",
-                                     &notion_source_profile,
-                                     &notion_notes_from_files,
-                                     "Choose a named Notion export folder.",
-                                     "Mapped Notion World exceeds 32 MiB.",
-                                     "Mapped Notion assets exceed 256 MiB."};
-  return read_notes_folder_world(export_folder, kind);
-}
-
 Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project) {
   auto mapping = map_scrivener_documents(project);
   if (!mapping) return std::move(mapping).take_error();

@@ -25,9 +25,6 @@ struct OutsideWorld {
 // the notes show as World pictures. The World's id hashes the vault path as given.
 Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault);
 
-// The same for an extracted Notion export, its files kept under "world/notion-source/".
-Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folder);
-
 // One entry per text document outside the Draft; the World's id hashes the project path as given.
 Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project);
 

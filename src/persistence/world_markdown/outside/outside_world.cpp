@@ -79,21 +79,11 @@ Result<OutsideWorld> read_notes_folder_world(const std::filesystem::path& root,
     out.files.emplace("world/" + media, std::move(content));
   }
   if (bytes > kAssetLimit) return make_error(kind.assets_too_large);
-  out.report = vault_import_report_json(notes->report);
+  out.report = vault_notes_report_json(notes->report);
   return out;
 }
 
 }  // namespace
-
-Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault) {
-  static const FolderSourceKind kind{"obsidian",
-                                     &obsidian_source_profile,
-                                     &vault_notes_from_files,
-                                     "Choose a named Obsidian vault folder.",
-                                     "Mapped Obsidian World exceeds 32 MiB. Import a smaller vault copy.",
-                                     "Mapped Obsidian assets exceed 256 MiB."};
-  return read_notes_folder_world(vault, kind);
-}
 
 Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folder) {
   static const FolderSourceKind kind{"notion",

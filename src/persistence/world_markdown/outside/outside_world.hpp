@@ -20,12 +20,8 @@ struct OutsideWorld {
   json::Value report;
 };
 
-// Every note mapped as the reviewed note import maps it into an empty World, links becoming the
-// World's links; the vault's files kept unchanged under "world/obsidian-source/" and the pictures
-// the notes show as World pictures. The World's id hashes the vault path as given.
-Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault);
-
-// The same for an extracted Notion export, its files kept under "world/notion-source/".
+// Every page of an extracted Notion export mapped as the reviewed note import maps it into an
+// empty World, links becoming the World's links; its files kept under "world/notion-source/".
 Result<OutsideWorld> read_notion_world(const std::filesystem::path& export_folder);
 
 // One entry per text document outside the Draft; the World's id hashes the project path as given.

@@ -119,6 +119,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
         + `${review.addedAssets.toLocaleString()} new, ${review.replacedAssets.toLocaleString()} replacing files already here. `
         + "Other files in the World’s media folder stay."),
       ...(sourceNotes[format]?.(review) ?? []), ...mediaNotes(review), ...blockers, replace);
+    // The review in words, for the window tests that read the page's state.
+    document.body.dataset.worldPortableReview = importReview.textContent;
     mark("import-reviewed");
     say(review.canImport ? "Review the import, then replace the World." : "This copy cannot be imported as it is.",
       review.canImport ? "info" : "bad");

@@ -4,6 +4,8 @@
 import { el } from "./dom.js";
 
 const count = (n, one, many) => (n === 1 ? `one ${one}` : `${n.toLocaleString()} ${many}`);
+// The same at the start of a sentence.
+const Count = (n, one, many) => (n === 1 ? `One ${one}` : n === 0 ? `No ${many}` : count(n, one, many));
 const kLinkReasons = {
   missing: "no note of the vault has that name",
   ambiguous: "more than one note has that name",
@@ -32,9 +34,9 @@ function propertyLines(rows) {
 export function vaultReportNotes(report) {
   if (!report) return [];
   const notes = report.notes ?? [];
-  const out = [el("p", {}, `${count(notes.length, "note becomes an entry", "notes become entries")} of the kind lore, `
+  const out = [el("p", {}, `${Count(notes.length, "note becomes an entry", "notes become entries")} of the kind lore, `
     + `each named by its place in the vault${notes.length ? ` (for example “${notes[0].replace(/\.md$/i, "")}”)` : ""}. `
-    + `${count(report.convertedLinks ?? 0, "link between notes becomes a link", "links between notes become links")} between entries. `
+    + `${Count(report.convertedLinks ?? 0, "link between notes becomes a link", "links between notes become links")} between entries. `
     + "Every file of the vault is also kept, unchanged, beside the World.")];
   if (report.excluded?.length)
     out.push(el("p", {}, "Hidden files and folders are left out: ", report.excluded.join(", "), "."));
@@ -42,7 +44,7 @@ export function vaultReportNotes(report) {
     out.push(el("p", {}, "Some pictures could not be found in the vault or are embedded with “![[…]]”; they stay as written in: ",
       report.unresolvedImages.join(", "), "."));
   if (report.unresolvedLinks?.length)
-    out.push(el("p", {}, `${count(report.unresolvedLinks.length, "link stays", "links stay")} as written:`),
+    out.push(el("p", {}, `${Count(report.unresolvedLinks.length, "link stays", "links stay")} as written:`),
       el("ul", { class: "issues", id: "vault-unresolved-links" }, ...report.unresolvedLinks.map((link) =>
         el("li", {}, `“${link.target}” in ${link.note}: ${kLinkReasons[link.reason] ?? "it could not be mapped"}.`))));
   if (report.properties?.length)

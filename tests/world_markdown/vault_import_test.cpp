@@ -184,6 +184,18 @@ TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
   }
 }
 
+TEST(VaultLinks, ANoteWhosePropertiesNeverCloseIsLeftAsWritten) {
+  const auto index = build_note_link_index({"Bob.md"}, NoteSourceKind::Vault);
+  const std::string text = "---\ntitle: x\n[[Bob]] [Bob](Bob.md) ![p](p.png)\n";
+  std::map<std::string, std::string> assets;
+  VaultImportReport report;
+  EXPECT_EQ(convert_note_images("Home.md", text, {{"p.png", "p"}}, assets, report, NoteSourceKind::Vault),
+            text);
+  EXPECT_EQ(*convert_note_links("Home.md", text, index, report), text);
+  EXPECT_TRUE(assets.empty());
+  EXPECT_EQ(report, VaultImportReport{});
+}
+
 TEST(VaultLinks, TheLinkIndexMarksNamesTwoNotesClaim) {
   const auto index = build_note_link_index({"A.md", "sub/A.md"}, NoteSourceKind::Vault);
   EXPECT_FALSE(index.by_name.at("A.md"));

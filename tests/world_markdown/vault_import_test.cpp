@@ -216,6 +216,36 @@ TEST(VaultLinks, TheTenThousandAndFirstLinkOfAnImportFails) {
             "Obsidian vault exceeds 10,000 note links. Import a smaller export copy.");
 }
 
+TEST(NotionLinks, PagesLinkByRelativePathAndWikiBracketsAreEscapedOutsideCode) {
+  const std::string id = "0F3A9C2B4D5E6F708192A3B4C5D6E7F8";
+  EXPECT_EQ(notion_id_from_path("Places/Harbor " + id + ".md"),
+            std::optional<std::string>("0f3a9c2b4d5e6f708192a3b4c5d6e7f8"));
+  for (const std::string& path :
+       {std::string("Harbor.md"), "Harbor " + id.substr(1) + ".md", "Harbor " + id.substr(1) + "g.csv"})
+    EXPECT_FALSE(notion_id_from_path(path)) << path;
+  EXPECT_EQ(notion_entry_id("Mill.md"), "notion-path-" + content_hash_hex("Mill.md"));
+  EXPECT_EQ(strip_notion_extension("Ships.CSV"), "Ships");
+  EXPECT_EQ(resolve_notion_relative_path("Places/Mill.md", "../Harbor.md"),
+            std::optional<std::string>("Harbor.md"));
+  for (const char* target : {"../../Harbor.md", "/Harbor.md", "a//b.md", "a#b.md", ""})
+    EXPECT_FALSE(resolve_notion_relative_path("Places/Mill.md", target)) << target;
+
+  const std::string page = "Harbor " + id + ".md";
+  const auto index = build_note_link_index({page, "Places/Mill.md"}, NoteSourceKind::NotionExport);
+  VaultImportReport report;
+  auto converted =
+      convert_note_links("Places/Mill.md",
+                         "see [[x]] and \\[[y]] `[[z]]`\n```\n[[w]]\n```\n[By the harbor](../Harbor%20" + id +
+                             ".md) [gone](None.md)\n",
+                         index, report);
+  ASSERT_TRUE(converted) << converted.error();
+  EXPECT_EQ(*converted,
+            "see \\[[x]] and \\[[y]] "
+            "`[[z]]`\n```\n[[w]]\n```\n[[notion-page-0f3a9c2b4d5e6f708192a3b4c5d6e7f8|By the "
+            "harbor]] [gone](None.md)\n");
+  EXPECT_EQ(unresolved_of(report), R"(None.md:"missing")");
+}
+
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
   const std::map<std::string, std::string> files = {
       {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};

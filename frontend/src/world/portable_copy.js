@@ -122,7 +122,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     // The review in words, for the window tests that read the page's state.
     document.body.dataset.worldPortableReview = importReview.textContent;
     mark("import-reviewed");
-    say(review.canImport ? "Review the import, then replace the World." : "This copy cannot be imported as it is.",
+    say(review.canImport ? "Review the import, then replace the World."
+      : format === "portable" ? "This copy cannot be imported as it is." : "This vault cannot be imported as it is.",
       review.canImport ? "info" : "bad");
     replace.focus();
   });

@@ -89,7 +89,8 @@ export function shortcutSheet(panels) {
   const dialog = el("dialog", { class: "shortcuts", "aria-label": "Keyboard shortcuts" });
   const groups = shortcutGroups(panels).map(([name, rows]) => el("section", {}, el("h3", {}, name),
     el("dl", {}, ...rows.flatMap(([key, what]) => [el("dt", {}, el("kbd", {}, key)), el("dd", {}, what)]))));
-  dialog.append(el("h2", {}, "Keyboard shortcuts"), el("div", { class: "shortcut-groups" }, ...groups),
+  const list = el("div", { class: "shortcut-list" }, el("div", { class: "shortcut-groups" }, ...groups));
+  dialog.append(el("h2", {}, "Keyboard shortcuts"), list,
     el("button", { type: "button", class: "close", onclick: () => dialog.close() }, "Close"));
   dialog.addEventListener("close", () => dialog.remove());
   return dialog;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "src/audio/capture/audio_input.hpp"
+#include "src/audio/capture/threaded_stream.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::audio {
@@ -181,7 +181,7 @@ Listing list_sources(const PulseFunctions& f) {
 
 std::size_t sample_bytes(SampleFormat format) { return format == SampleFormat::F32 ? 4 : 2; }
 
-class PulseStream final : public InputStream {
+class PulseStream final : public ThreadedInputStream {
  public:
   PulseStream(const PulseFunctions& f, std::string source, InputConfig config, InputSamples on_samples,
               InputFailure on_error)
@@ -190,29 +190,9 @@ class PulseStream final : public InputStream {
         config_(config),
         on_samples_(std::move(on_samples)),
         on_error_(std::move(on_error)) {
-    thread_ = std::thread([this] { run(); });
+    start_worker();
   }
-  ~PulseStream() override {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  std::optional<InputError> play() override {
-    {
-      std::lock_guard lock(mutex_);
-      playing_ = true;
-    }
-    wake_.notify_all();
-    return std::nullopt;
-  }
-  std::optional<InputError> pause() override {
-    std::lock_guard lock(mutex_);
-    playing_ = false;
-    return std::nullopt;
-  }
+  ~PulseStream() override { stop_worker(); }
 
   // Opens a connection to check the configuration before the stream is handed out.
   std::optional<InputError> open_once() {
@@ -237,10 +217,9 @@ class PulseStream final : public InputStream {
     const bool gone = error == kErrNoEntity || error == kErrConnectionTerminated || error == kErrKilled;
     return InputError{gone ? InputError::Kind::NotAvailable : InputError::Kind::Other, f_.strerror(error)};
   }
-  void run() {
+  void run(std::unique_lock<std::mutex>& lock) override {
     void* s = nullptr;
     std::vector<char> buffer(config_.rate / 50 * config_.channels * sample_bytes(config_.format));
-    std::unique_lock lock(mutex_);
     while (!closing_) {
       if (!playing_) {
         if (s) {
@@ -272,10 +251,6 @@ class PulseStream final : public InputStream {
   InputConfig config_;
   InputSamples on_samples_;
   InputFailure on_error_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool playing_ = false, closing_ = false;
-  std::thread thread_;
 };
 
 class PulseDevice final : public InputDevice {

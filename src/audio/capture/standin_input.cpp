@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "src/audio/capture/audio_input.hpp"
+#include "src/audio/capture/threaded_stream.hpp"
 #include "src/persistence/files/regular_files.hpp"
 
 namespace sorvel::audio {
@@ -119,7 +119,7 @@ Mode read_mode(const std::string& text) {
   return mode;
 }
 
-class StandinStream final : public InputStream {
+class StandinStream final : public ThreadedInputStream {
  public:
   StandinStream(std::shared_ptr<const WavSource> source, Mode mode, InputSamples on_samples,
                 InputFailure on_error)
@@ -127,39 +127,21 @@ class StandinStream final : public InputStream {
         mode_(mode),
         on_samples_(std::move(on_samples)),
         on_error_(std::move(on_error)) {
-    thread_ = std::thread([this] { run(); });
+    start_worker();
   }
-  ~StandinStream() override {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
+  ~StandinStream() override { stop_worker(); }
   std::optional<InputError> play() override {
     if (mode_.fail_start) return InputError{InputError::Kind::Other, "the test microphone refuses to start"};
-    {
-      std::lock_guard lock(mutex_);
-      playing_ = true;
-    }
-    wake_.notify_all();
-    return std::nullopt;
-  }
-  std::optional<InputError> pause() override {
-    std::lock_guard lock(mutex_);
-    playing_ = false;
-    return std::nullopt;
+    return ThreadedInputStream::play();
   }
 
  private:
-  void run() {
+  void run(std::unique_lock<std::mutex>& lock) override {
     const std::size_t frame_bytes = source_->bytes_per_sample * source_->channels;
     const std::size_t total_frames = frame_bytes ? source_->data.size() / frame_bytes : 0;
     std::size_t at = 0, turn = 0;
     std::string zeros;
     auto next = std::chrono::steady_clock::now();
-    std::unique_lock lock(mutex_);
     while (!closing_) {
       if (!playing_ || at >= total_frames) {
         wake_.wait_for(lock, std::chrono::milliseconds(20));
@@ -196,10 +178,6 @@ class StandinStream final : public InputStream {
   Mode mode_;
   InputSamples on_samples_;
   InputFailure on_error_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool playing_ = false, closing_ = false;
-  std::thread thread_;
 };
 
 class StandinDevice final : public InputDevice {

@@ -1,8 +1,9 @@
 // Importing an Obsidian vault of 2,000 notes into an empty World: the review (prepare) and the
 // apply, beside Python reading the same notes' front matter with PyYAML and writing them as one
-// JSON document, in one run. A vault folder holds at most 1,000 entries, so the 2,000 notes are
-// two vaults of 1,000, imported one after the other into the same World. Each note has front
-// matter (kind, tags, aliases), three paragraphs and two wiki links to other notes of its vault.
+// JSON document, in one run; and each vault replacing the World whole (its own review and import). A vault
+// folder holds at most 1,000 entries, so the 2,000 notes are two vaults of 1,000, imported one after the
+// other into the same World. Each note has front matter (kind, tags, aliases), three paragraphs and two wiki
+// links to other notes of its vault.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world_portable_backup/portable_import.hpp"
 
 namespace {
 
@@ -99,6 +101,36 @@ void ImportVault2000NotesPrepareAndApply(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(ImportVault2000NotesPrepareAndApply)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Each vault replacing the World whole, one after the other: the review and the import.
+void ReplaceWorldWithVault2000NotesPrepareAndApply(benchmark::State& state) {
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path world_file = fresh_world();
+    state.ResumeTiming();
+    for (int v = 0; v < kVaults; ++v) {
+      p::WorldImportRequest request;
+      request.world_file = world_file;
+      request.expected = saved_world(world_file);
+      request.source = work_folder() / ("vault-" + std::to_string(v));
+      request.format = "obsidian";
+      auto review = p::prepare_world_import(request);
+      if (!review || !review->can_import)
+        return state.SkipWithError(review ? "the review refused the vault" : review.error().c_str());
+      auto imported = p::import_world_source(request, review->revision);
+      if (!imported) return state.SkipWithError(imported.error().c_str());
+      entries = imported->entities.size();
+    }
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(ReplaceWorldWithVault2000NotesPrepareAndApply)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)

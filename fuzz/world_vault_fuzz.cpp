@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, bytes] : notes->sources.files) {
     if (!persistence::is_safe_relative_source_path(path)) fuzzing::fail_with("the vault hands on an unsafe path", path);
   }
-  (void)json::write_compact(persistence::vault_import_report_json(notes->report));
+  (void)json::write_compact(persistence::vault_notes_report_json(notes->report));
   auto plan = persistence::plan_markdown_import(world, notes->sources, {}, "vault");
   if (plan && plan->can_import) {
     auto read = model::deserialize_world_value_ref(plan->planned_world);

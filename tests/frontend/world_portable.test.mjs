@@ -68,3 +68,57 @@ test("a portable copy is reviewed and written, and one is reviewed and imported 
   await settle();
   assert.equal(doc.getElementById("portable-status").textContent, "Choose a separate exported World folder.");
 });
+
+test("an Obsidian vault is reviewed in words, with its notes, left-out files, links, pictures and properties", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const calls = [];
+  const invoke = async (command, args) => {
+    calls.push([command, structuredClone(args)]);
+    if (command === "plugin:dialog|open") return "/notes/Lore";
+    if (command === "world_prepare_portable_import")
+      return { obsidian: { notes: ["People/Ann.md", "places.md"], excluded: [".obsidian"], unresolvedImages: ["places.md"],
+        convertedLinks: 2, properties: [
+          { note: "People/Ann.md", field: "aliases", action: "aliases", values: ["Annie"] },
+          { note: "People/Ann.md", field: "tags", action: "tags", values: ["crew", "sea"] },
+          { note: "People/Ann.md", field: "status", action: "retained", values: [] },
+          { note: "Bo.md", field: "tags", action: "unsupported", values: [] },
+          { note: "Bo.md", field: "rank", action: "duplicate", values: [] },
+          { note: "odd.md", field: "", action: "invalid", values: [] }],
+        unresolvedLinks: [{ note: "places.md", target: "Nowhere", reason: "missing" },
+          { note: "places.md", target: "Bob", reason: "ambiguous" }, { note: "Bo.md", target: "Ann#Early", reason: "unsupported" }] },
+        revision: "r3", sourceName: "Lore", destinationName: "Coast", schemaVersion: 37, targetSchemaVersion: 37,
+        entities: 2, maps: 0, events: 0, boards: 0, assets: 5, assetBytes: 300, addedAssets: 5, replacedAssets: 0,
+        missingMedia: [], mediaWarnings: [], duplicateIds: [], emptyIds: [], unsupportedFields: [], canImport: true };
+    if (command === "world_import_portable") return world("Lore");
+    return null;
+  };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  const screen = openWorld(host, { session, invoke, projectPath: "/b" });
+  screen.show("Portable copy");
+  await settle();
+
+  doc.getElementById("portable-import-vault").click();
+  await settle();
+  const review = doc.getElementById("portable-import-review").textContent;
+  for (const words of [
+    /Lore replaces Coast whole: 2 entries/,
+    /2 notes become entries of the kind lore, each named by its place in the vault \(for example “People\/Ann”\)\. 2 links between notes become links between entries\./,
+    /Hidden files and folders are left out: \.obsidian\./,
+    /they stay as written in: places\.md\./,
+    /3 links stay as written:/,
+    /“Nowhere” in places\.md: no note of the vault has that name\./,
+    /“Bob” in places\.md: more than one note has that name\./,
+    /“Ann#Early” in Bo\.md: a link of this kind is not converted\./,
+    /People\/Ann\.md: “aliases” become the entry’s other names: “Annie”; “tags” become the entry’s tags: “crew”, “sea”; “status” stays as text at the top of the entry\./,
+    /Bo\.md: “tags” is not a list of words, so it stays as text; “rank” is written more than once, so nothing is taken from these properties\./,
+    /odd\.md: the properties at the top could not be read, so they stay as text\./,
+  ]) assert.match(review, words);
+  assert.doesNotMatch(review, /undefined|null|\[object/);
+  doc.getElementById("portable-import-apply").click();
+  await settle();
+  const imported = calls.find(([command]) => command === "world_import_portable")[1];
+  assert.deepEqual([imported.source, imported.format, imported.revision], ["/notes/Lore", "obsidian", "r3"]);
+  assert.equal(session.world.name, "Lore");
+});

@@ -2,9 +2,11 @@
 // and two entries; "Export a portable copy…" reviewed and written; an entry added afterwards; the
 // book's own folder refused as a source in words; the copy imported back through the folder
 // chooser, which puts the World back as it was exported and keeps the replaced one as a snapshot.
+// And a new book's World replaced by an Obsidian vault made here, its review read in words.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "model/world/world_document.hpp"
@@ -102,4 +104,48 @@ TEST_F(WorldPortable, AnAuthorExportsAPortableCopyAndImportsItBack) {
   shot("world-portable-imported.png");
   EXPECT_EQ(saved_entries(world), 2u);
   EXPECT_NE(slurp(book / "world-snapshots" / "index.json").find("pre-import"), std::string::npos);
+}
+
+TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAnObsidianVault) {
+  const fs::path vault = dir_ / "notes" / "Lore";
+  fs::create_directories(vault / "People");
+  fs::create_directories(vault / ".obsidian");
+  const auto write = [](const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  write(vault / ".obsidian" / "app.json", "{}");
+  write(vault / "People" / "Mara Vell.md",
+        "---\naliases: [The Harbour Master]\ntags: [crew, harbour]\nborn: 1211\n---\n# Mara Vell\n\n"
+        "Keeps the lights of [[Kessen]] and writes to [[Nobody]].\n");
+  write(vault / "Kessen.md",
+        "# Kessen\n\nThe harbour town, home of [[People/Mara Vell|Mara]].\n![Chart](chart.png)\n");
+
+  const fs::path book = new_book("Vault Book");
+  ASSERT_TRUE(open_world(book, "Vault Book"));
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-import-vault"));
+  keys("Return");
+  choose_in_dialog("Choose the Obsidian vault folder", vault / "");
+  ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
+  EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  const std::string review = page_value("worldPortableReview");
+  for (const char* words :
+       {"2 notes become entries of the kind lore", "2 links between notes become links",
+        "Hidden files and folders are left out: .obsidian.", "they stay as written in: Kessen.md.",
+        "“Nobody” in People/Mara Vell.md: no note of the vault has that name.",
+        "“born” stays as text at the top of the entry"})
+    EXPECT_NE(review.find(words), std::string::npos) << words << " in " << review;
+  shot("world-vault-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "imported")) << slurp(dir_ / "window.log");
+  shot("world-vault-imported.png");
+  auto read = model::world_from_json_text(slurp(book / "world.json"));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->entities.size(), 2u);
+  EXPECT_EQ(read->name, "Lore");
+  EXPECT_EQ(read->entities[0].name, "Kessen");
+  EXPECT_EQ(read->entities[1].name, "People/Mara Vell");
+  EXPECT_EQ(read->entities[1].aliases, std::vector<std::string>{"The Harbour Master"});
+  EXPECT_EQ(slurp(book / "world" / "obsidian-source" / "Kessen.md"), slurp(vault / "Kessen.md"));
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/world_portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -65,7 +66,7 @@ class OutsideReplaceTest : public PortableWorldTest {
   }
 };
 
-TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithItsNotesLinksPicturesAndSourceCopy) {
+TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithANoteEntryForEachPathAndItsSourceCopy) {
   const fs::path vault = root() / "Lore";
   fs::create_directories(vault / "People");
   fs::create_directories(vault / ".obsidian");
@@ -74,29 +75,51 @@ TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithItsNotesLinksPictures
   write_text(
       vault / "People" / "Ann.md",
       "---\nkind: person\naliases: [Annie]\ntags: [crew]\n---\n# Ann\nSails to [[places|the harbor]].\n");
-  write_text(vault / "places.md", "# Harbor\n![[map.png]]\nHome of [[Annie]]; not [[Nowhere]].\n");
+  write_text(vault / "places.md",
+             "# Harbor\n![The bay](map.png) ![Gone](gone.png)\nHome of [[Ann]]; not [[Nowhere]].\n");
   const fs::path file = destination_world();
   fs::create_directories(file.parent_path() / "world");
   write_text(file.parent_path() / "world" / "old.png", "kept");
+
+  // The review answers the report first, with its keys in their order.
+  const auto answer = call("world_prepare_portable_import", format_args(vault, file, "obsidian"));
+  ASSERT_TRUE(answer) << answer.error();
+  std::size_t at = 0;
+  for (const char* key :
+       {"{\"obsidian\":{\"notes\":", "\"excluded\":", "\"unresolvedImages\":", "\"convertedLinks\":",
+        "\"properties\":[{\"note\":\"People/"
+        "Ann.md\",\"field\":\"kind\",\"action\":\"retained\",\"values\":[]}",
+        "\"unresolvedLinks\":[{\"note\":\"places.md\",\"target\":\"Nowhere\",\"reason\":\"missing\"}]}"}) {
+    const std::size_t found = answer->find(key, at);
+    EXPECT_NE(found, std::string::npos) << key << " in " << *answer;
+    at = found == std::string::npos ? at : found;
+  }
 
   auto [review, world] = replace(vault, file, "obsidian");
   EXPECT_EQ(review["entities"].as_uint(), 2u);
   EXPECT_EQ(review["sourceName"].as_string(), "Lore");
   EXPECT_EQ(review["destinationName"].as_string(), "Old World");
-  EXPECT_EQ(json::write_compact(review["obsidian"]["excluded"]), R"([".obsidian"])");
-  EXPECT_EQ(review["obsidian"]["notes"].as_uint(), 2u);
+  const json::Value& report = review["obsidian"];
+  EXPECT_EQ(json::write_compact(report["notes"]), R"(["People/Ann.md","places.md"])");
+  EXPECT_EQ(json::write_compact(report["excluded"]), R"([".obsidian"])");
+  EXPECT_EQ(json::write_compact(report["unresolvedImages"]), R"(["places.md"])");
+  EXPECT_EQ(report["convertedLinks"].as_uint(), 2u);
+  EXPECT_EQ(report["properties"].as_array().size(), 3u);
 
   const std::string canonical = fs::canonical(vault).string();
   EXPECT_EQ(world["id"].as_string(), "obsidian-" + persistence::content_hash_hex(canonical));
   EXPECT_EQ(world["name"].as_string(), "Lore");
+  EXPECT_EQ(world["schemaVersion"].as_uint(), 37u);
   auto entries = by_name(world);
   ASSERT_EQ(entries.size(), 2u) << json::write_pretty(world);
-  EXPECT_EQ(entries["Ann"]["kind"].as_string(), "person");
-  EXPECT_EQ(json::write_compact(entries["Ann"]["aliases"]), R"(["Annie"])");
-  EXPECT_EQ(json::write_compact(entries["Ann"]["tags"]), R"(["crew"])");
-  EXPECT_EQ(entries["Harbor"]["kind"].as_string(), "lore");
-  EXPECT_NE(entries["Harbor"]["body"].as_string().find("not Nowhere."), std::string::npos);
-  EXPECT_EQ(links(world), (std::set<std::string>{"Ann -> Harbor", "Harbor -> Ann"}));
+  EXPECT_EQ(entries["People/Ann"]["id"].as_string(),
+            "obsidian-" + persistence::content_hash_hex("People/Ann.md"));
+  EXPECT_EQ(entries["People/Ann"]["kind"].as_string(), "lore");
+  EXPECT_EQ(json::write_compact(entries["People/Ann"]["aliases"]), R"(["Annie"])");
+  EXPECT_EQ(json::write_compact(entries["People/Ann"]["tags"]), R"(["crew"])");
+  EXPECT_EQ(entries["places"]["kind"].as_string(), "lore");
+  EXPECT_NE(entries["places"]["body"].as_string().find("not [[Nowhere]]."), std::string::npos);
+  EXPECT_EQ(links(world), (std::set<std::string>{"People/Ann -> places", "places -> People/Ann"}));
 
   // The vault kept byte for byte beside the World; the picture a note shows is a World picture.
   const fs::path media = file.parent_path() / "world";
@@ -104,21 +127,15 @@ TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithItsNotesLinksPictures
             read_text(vault / "People" / "Ann.md"));
   EXPECT_EQ(read_text(media / "obsidian-source" / "map.png"), kPng);
   EXPECT_FALSE(fs::exists(media / "obsidian-source" / ".obsidian"));
-  const std::string picture = "markdown-" + persistence::content_hash_hex(kPng) + ".png";
+  const std::string picture = "obsidian-" + persistence::content_hash_hex("map.png") + ".png";
   EXPECT_EQ(read_text(media / picture), kPng);
-  EXPECT_NE(entries["Harbor"]["body"].as_string().find(picture), std::string::npos);
+  EXPECT_NE(entries["places"]["body"].as_string().find("![The bay](<" + picture + ">)"), std::string::npos);
   EXPECT_EQ(read_text(media / "old.png"), "kept");
 
-  // Both flows map the notes alike: the merge import gives the same entries and links.
-  const json::Value merge = merged(vault, "obsidian");
-  auto merged_entries = by_name(merge);
-  ASSERT_EQ(merged_entries.size(), 2u);
-  for (const char* name : {"Ann", "Harbor"}) {
-    EXPECT_EQ(merged_entries[name]["kind"], entries[name]["kind"]) << name;
-    EXPECT_EQ(merged_entries[name]["aliases"], entries[name]["aliases"]) << name;
-    EXPECT_EQ(merged_entries[name]["tags"], entries[name]["tags"]) << name;
-  }
-  EXPECT_EQ(links(merge), links(world));
+  // Python reads the written World as JSON with two blanks of indentation.
+  EXPECT_EQ(test_support::run_python_script(
+                std::string(SORVEL_SOURCE_DIR) + "/tests/world_markdown/judge_pretty_json.py", file.string()),
+            "ok\n");
 }
 
 TEST_F(OutsideReplaceTest, AVaultWithALinkOutIsRefusedWithNothingWritten) {

@@ -200,7 +200,7 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
     args.pop_back();
     return error(call("world_prepare_portable_import", args + R"(,"format":)" + quoted(format) + "}"));
   };
-  EXPECT_EQ(prepare("obsidian"), "No Markdown notes were found.");
+  EXPECT_EQ(prepare("obsidian"), "That folder contains no supported UTF-8 Markdown notes (.md).");
   EXPECT_EQ(prepare("nonsense"), "Unknown World import format.");
   // Every outside format's reader answers for itself.
   for (const char* format : {"notion", "docx", "scrivener"}) {

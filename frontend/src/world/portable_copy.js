@@ -1,10 +1,12 @@
 // The World as a portable folder: "Export a portable copy" (the whole World, its pictures and other
 // media, and a readable Markdown view, written into a new folder of the book's exports) and
 // "Import a portable copy" (a folder written that way replaces this World whole, after a review in
-// words). Both review first and write only when the author says so.
+// words), or an Obsidian vault read into a new World in its place. Each reviews first and writes
+// only when the author says so.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
 import { mountNotionReplace } from "./notion_replace.js";
+import { vaultReportNotes } from "./vault_report.js";
 
 const count = (n, one, many) => (n === 1 ? `one ${one}` : `${n.toLocaleString()} ${many}`);
 const size = (bytes) => bytes < 1024 ? count(bytes, "byte", "bytes")
@@ -76,18 +78,23 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     write.focus();
   }));
 
-  // Import.
+  // Import: a portable folder, or an outside source read into a new World.
   const importReview = el("div", { id: "portable-import-review", class: "portable-review" });
   const importButton = el("button", { type: "button", id: "portable-import" }, "Import a portable copy…");
-  importButton.addEventListener("click", () => busy(importButton, async () => {
-    const picked = await invoke("plugin:dialog|open",
-      { options: { title: "Choose a portable World folder", directory: true,
-        defaultPath: `${projectPath || session.worldFile.replace(/[/\\][^/\\]*$/, "")}/exports` } });
+  const vaultButton = el("button", { type: "button", id: "portable-import-vault" }, "Replace the World with an Obsidian vault…");
+  const bookFolder = () => projectPath || session.worldFile.replace(/[/\\][^/\\]*$/, "");
+  const sourceNotes = { obsidian: (review) => vaultReportNotes(review.obsidian) };
+  importButton.addEventListener("click", () => importFrom(importButton, "portable",
+    { title: "Choose a portable World folder", defaultPath: `${bookFolder()}/exports` }, "Reading the portable copy…"));
+  vaultButton.addEventListener("click", () => importFrom(vaultButton, "obsidian",
+    { title: "Choose the Obsidian vault folder", defaultPath: bookFolder().replace(/[/\\][^/\\]*$/, "") }, "Reading the vault…"));
+  const importFrom = (button, format, options, reading) => busy(button, async () => {
+    const picked = await invoke("plugin:dialog|open", { options: { ...options, directory: true } });
     if (!picked) return say("");
     const source = Array.isArray(picked) ? picked[0] : picked;
     await saved();
-    say("Reading the portable copy…");
-    const request = () => ({ source, worldFile: session.worldFile, expected: session.world, format: "portable" });
+    say(reading);
+    const request = () => ({ source, worldFile: session.worldFile, expected: session.world, format });
     const review = await invoke("world_prepare_portable_import", request());
     const replace = el("button", { type: "button", id: "portable-import-apply", disabled: !review.canImport },
       "Replace this World");
@@ -98,7 +105,7 @@ export function mountPortable(place, { session, invoke, projectPath }) {
       importReview.replaceChildren();
       mark("imported");
       say(`The World is now ${world.name || "the portable copy"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
-      importButton.focus();
+      button.focus();
     }));
     const blockers = [...identityNotes(review)];
     if (review.unsupportedFields.length)
@@ -112,12 +119,15 @@ export function mountPortable(place, { session, invoke, projectPath }) {
       el("p", {}, `${count(review.assets, "media file", "media files")} (${size(review.assetBytes)}): `
         + `${review.addedAssets.toLocaleString()} new, ${review.replacedAssets.toLocaleString()} replacing files already here. `
         + "Other files in the World’s media folder stay."),
-      ...mediaNotes(review), ...blockers, replace);
+      ...(sourceNotes[format]?.(review) ?? []), ...mediaNotes(review), ...blockers, replace);
+    // The review in words, for the window tests that read the page's state.
+    document.body.dataset.worldPortableReview = importReview.textContent;
     mark("import-reviewed");
-    say(review.canImport ? "Review the import, then replace the World." : "This copy cannot be imported as it is.",
+    say(review.canImport ? "Review the import, then replace the World."
+      : format === "portable" ? "This copy cannot be imported as it is." : "This vault cannot be imported as it is.",
       review.canImport ? "info" : "bad");
     replace.focus();
-  }));
+  });
 
   const notion = el("div", { class: "world-notion-replace" });
   mountNotionReplace(notion, { session, invoke, projectPath });
@@ -128,7 +138,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     exportReview,
     el("h2", {}, "Import a portable copy"),
     el("p", {}, "Choose a folder written by “Export a portable copy”. It replaces this World whole; you see what changes first."),
-    el("div", { class: "row" }, importButton),
+    el("p", {}, "Or start the World again from an Obsidian vault: each note becomes an entry, and you see what comes in first."),
+    el("div", { class: "row" }, importButton, vaultButton),
     importReview,
     notion,
     said));

@@ -219,6 +219,7 @@ class Inline {
     std::string destination;
     bool has_title = false;
     std::size_t end = 0;
+    std::string title;
   };
 
   // "(destination title)" at `at`, or nothing.
@@ -262,11 +263,40 @@ class Inline {
       while (j < end && text_[j] != close) j += text_[j] == '\\' ? 2 : 1;
       if (j >= end) return std::nullopt;
       target.has_title = j > i + 1;
+      target.title = unescape(text_.substr(i + 1, j - i - 1));
       i = skip_spaces(j + 1, end, true);
     }
     if (i >= end || text_[i] != ')') return std::nullopt;
     target.end = i + 1;
     return target;
+  }
+
+  // The words of a picture's text: escapes resolved, emphasis and code marks and the destinations
+  // of links inside left out, every line break one blank.
+  static std::string alt_text(std::string_view inner) {
+    std::string out;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      const char c = inner[i];
+      if (c == '\\' && i + 1 < inner.size() && is_punct(inner[i + 1])) {
+        out.push_back(inner[++i]);
+      } else if (c == '\\' && i + 1 < inner.size() && inner[i + 1] == '\n') {
+        continue;
+      } else if (c == '\n' || c == '\r') {
+        if (c == '\n' || i + 1 >= inner.size() || inner[i + 1] != '\n') {
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          out.push_back(' ');
+          while (i + 1 < inner.size() && inner[i + 1] == ' ') ++i;
+        }
+      } else if (c == ']' && i + 1 < inner.size() && inner[i + 1] == '(') {
+        const std::size_t close = inner.find(')', i);
+        i = close == std::string_view::npos ? inner.size() : close;
+      } else if (c != '*' && c != '`' && c != '[' && c != ']' && !(c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') &&
+                 !(c == '_' && (i == 0 || i + 1 == inner.size() || !std::isalnum(static_cast<unsigned char>(inner[i - 1])) ||
+                                !std::isalnum(static_cast<unsigned char>(inner[i + 1]))))) {
+        out.push_back(c);
+      }
+    }
+    return out;
   }
 
   bool plain(std::size_t start, std::size_t end) {
@@ -305,10 +335,10 @@ class Inline {
       }
       const auto found = definitions_.find(normalize_label(label));
       if (found == definitions_.end()) return std::nullopt;
-      target = Target{found->second, false, after};
+      target = Target{found->second, false, after, {}};
     }
     if (image) {
-      out_.images.push_back({{start, target->end}, target->destination});
+      out_.images.push_back({{start, target->end}, target->destination, alt_text(inner), target->title});
       return target->end;
     }
     if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos) {

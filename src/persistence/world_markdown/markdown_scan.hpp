@@ -28,6 +28,8 @@ struct ScannedLink {
 struct ScannedImage {
   SourceSpan span;
   std::string destination;  // as parsed; empty for a reference whose label is not defined
+  std::string alt;          // the words of its text: markup left out, line breaks as blanks
+  std::string title;        // as parsed (escapes resolved); empty when it has none
 };
 
 struct MarkdownScan {

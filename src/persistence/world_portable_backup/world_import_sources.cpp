@@ -2,6 +2,7 @@
 
 #include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
 #include "src/persistence/world_markdown/outside/outside_world.hpp"
+#include "src/persistence/world_markdown/vault/vault_import.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -15,6 +16,14 @@ Result<WorldSourceReading> outside_world(const std::filesystem::path& source) {
                             std::move(read->report)};
 }
 
+// A vault mapped by its own rules: the report goes to the review as the "obsidian" key.
+Result<WorldSourceReading> obsidian_vault(const std::filesystem::path& source) {
+  auto read = read_obsidian_vault(source);
+  if (!read) return std::move(read).take_error();
+  return WorldSourceReading{std::move(read->world_json), std::move(read->assets), std::move(read->folders),
+                            obsidian_import_report(read->report)};
+}
+
 struct FormatRow {
   std::string_view format;
   std::string_view shown;    // the source's name as an author knows it
@@ -24,7 +33,7 @@ struct FormatRow {
 // One row per format. Readers of outside sources are added here as they are built.
 constexpr FormatRow kFormats[] = {
     {"portable", "a portable World folder", nullptr},
-    {"obsidian", "an Obsidian vault", &outside_world<read_obsidian_world>},
+    {"obsidian", "an Obsidian vault", &obsidian_vault},
     {"notion", "a Notion export", &outside_world<read_notion_world>},
     {"docx", "a DOCX story bible", &outside_world<read_docx_world>},
     {"scrivener", "a Scrivener project", &outside_world<read_scrivener_world>},
@@ -45,7 +54,8 @@ Result<WorldSourceReader> world_source_reader(std::string_view format) {
   for (const auto& row : kFormats) {
     if (row.format != format) continue;
     if (!row.reader && format != "portable")
-      return make_error("Replacing the World with " + std::string(row.shown) + " is not available in this build.");
+      return make_error("Replacing the World with " + std::string(row.shown) +
+                        " is not available in this build.");
     return row.reader;
   }
   return make_error("Unknown World import format.");

@@ -85,7 +85,7 @@ std::string bracket_safe(std::string_view text) {
 // Embedded pictures and notes ("![[name]]") outside code become a picture or a link; what cannot
 // be found becomes its shown text.
 std::string rewrite_embeds(const std::string& path, std::string_view text, const VaultIndex& index,
-                           VaultImportReport& report) {
+                           VaultNotesReport& report) {
   std::string out;
   out.reserve(text.size());
   bool fenced = false;
@@ -144,7 +144,7 @@ std::string rewrite_embeds(const std::string& path, std::string_view text, const
 
 }  // namespace
 
-json::Value vault_import_report_json(const VaultImportReport& report) {
+json::Value vault_notes_report_json(const VaultNotesReport& report) {
   json::Object object;
   auto& members = object.raw_members();
   members.emplace_back("notes", json::Value(static_cast<unsigned long long>(report.notes)));
@@ -221,7 +221,7 @@ Result<VaultNotes> vault_notes_from_files(const std::map<std::string, std::strin
   return notes;
 }
 
-Result<VaultNotes> read_obsidian_vault(const std::filesystem::path& root) {
+Result<VaultNotes> read_obsidian_vault_notes(const std::filesystem::path& root) {
   auto listing = read_import_source_folder(root, obsidian_source_profile());
   if (!listing) return std::move(listing).take_error();
   return vault_notes_from_files(listing->files, std::move(listing->excluded));

@@ -14,30 +14,30 @@
 
 namespace sorvel::persistence {
 
-struct UnresolvedNoteLink {
+struct VaultNoteLink {
   std::string note;
   std::string target;
 };
 
-struct VaultImportReport {
+struct VaultNotesReport {
   std::size_t notes = 0;
   std::size_t pictures = 0;
   std::size_t links = 0;
   std::vector<std::string> excluded;
-  std::vector<UnresolvedNoteLink> unresolved;
+  std::vector<VaultNoteLink> unresolved;
 };
 
-json::Value vault_import_report_json(const VaultImportReport& report);
+json::Value vault_notes_report_json(const VaultNotesReport& report);
 
 struct VaultNotes {
   MarkdownSourceFiles sources;
-  VaultImportReport report;
+  VaultNotesReport report;
 };
 
 // From files already read (relative path -> bytes), so other folder-shaped sources share it.
 Result<VaultNotes> vault_notes_from_files(const std::map<std::string, std::string>& files,
                                           std::vector<std::string> excluded);
 
-Result<VaultNotes> read_obsidian_vault(const std::filesystem::path& root);
+Result<VaultNotes> read_obsidian_vault_notes(const std::filesystem::path& root);
 
 }  // namespace sorvel::persistence

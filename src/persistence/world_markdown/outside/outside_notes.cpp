@@ -10,15 +10,15 @@ namespace sorvel::persistence {
 Result<OutsideNotes> read_outside_notes(const std::string& format, const std::vector<std::string>& inputs) {
   if (format == "obsidian") {
     if (inputs.size() != 1) return make_error("Choose one Obsidian vault folder.");
-    auto vault = read_obsidian_vault(inputs.front());
+    auto vault = read_obsidian_vault_notes(inputs.front());
     if (!vault) return std::move(vault).take_error();
-    return OutsideNotes{std::move(vault->sources), vault_import_report_json(vault->report)};
+    return OutsideNotes{std::move(vault->sources), vault_notes_report_json(vault->report)};
   }
   if (format == "notion") {
     if (inputs.size() != 1) return make_error("Choose one extracted Notion export folder.");
     auto notion = map_notion_export(inputs.front());
     if (!notion) return std::move(notion).take_error();
-    return OutsideNotes{std::move(notion->sources), vault_import_report_json(notion->report)};
+    return OutsideNotes{std::move(notion->sources), vault_notes_report_json(notion->report)};
   }
   if (format == "scrivener") {
     if (inputs.size() != 1) return make_error("Choose one Scrivener project.");

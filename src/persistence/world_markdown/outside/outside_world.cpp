@@ -27,73 +27,7 @@ Result<std::string> pretty_world(const model::World& world, const char* too_larg
   return text;
 }
 
-constexpr std::uint64_t kAssetLimit = 268'435'456;
-
-using NotesFromFiles = Result<VaultNotes> (*)(const std::map<std::string, std::string>&,
-                                              std::vector<std::string>);
-
-struct FolderSourceKind {
-  const char* format;  // also the World id's prefix
-  const ImportSourceProfile& (*profile)();
-  NotesFromFiles notes;
-  const char* unnamed;
-  const char* world_too_large;
-  const char* assets_too_large;
-};
-
-// A folder of notes (a vault, a Notion export) as a whole new World. The notes go through the same
-// plan as the reviewed merge import, against an empty World, so both flows give the same entries,
-// ids and links; every file of the folder is also kept byte for byte beside the World.
-Result<OutsideWorld> read_notes_folder_world(const std::filesystem::path& root,
-                                             const FolderSourceKind& kind) {
-  auto listing = read_import_source_folder(root, kind.profile());
-  if (!listing) return std::move(listing).take_error();
-  const std::filesystem::path named = root.has_filename() ? root : root.parent_path();
-  const std::string name = named.filename().string();
-  if (name.empty() || json::lenient_utf8(name) != name) return make_error(kind.unnamed);
-  auto notes = kind.notes(listing->files, listing->excluded);
-  if (!notes) return std::move(notes).take_error();
-
-  const std::string source = json::lenient_utf8(root.string());
-  const model::World empty = model::new_world(kind.format + ("-" + content_hash_hex(source)), name, "");
-  std::string compact;
-  model::world_to_json_writer(empty, compact);
-  auto start = json::parse(compact);
-  if (!start) return std::move(start).take_error();
-  auto plan = plan_markdown_import(*start, notes->sources, {}, kind.format + (":" + source));
-  if (!plan) return std::move(plan).take_error();
-
-  std::string text = json::write_pretty(plan->planned_world);
-  if (text.size() > kWorldJsonLimit) return make_error(kind.world_too_large);
-  OutsideWorld out;
-  out.world_json = std::move(text);
-  out.folders = std::move(listing->folders);
-  std::uint64_t bytes = 0;
-  const std::string prefix = kind.profile().folder_prefix + "/";
-  for (auto& [path, content] : listing->files) {
-    bytes += content.size();
-    out.files.emplace(prefix + path, std::move(content));
-  }
-  for (auto& [media, content] : plan->new_media) {
-    bytes += content.size();
-    out.files.emplace("world/" + media, std::move(content));
-  }
-  if (bytes > kAssetLimit) return make_error(kind.assets_too_large);
-  out.report = vault_import_report_json(notes->report);
-  return out;
-}
-
 }  // namespace
-
-Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault) {
-  static const FolderSourceKind kind{"obsidian",
-                                     &obsidian_source_profile,
-                                     &vault_notes_from_files,
-                                     "Choose a named Obsidian vault folder.",
-                                     "Mapped Obsidian World exceeds 32 MiB. Import a smaller vault copy.",
-                                     "Mapped Obsidian assets exceed 256 MiB."};
-  return read_notes_folder_world(vault, kind);
-}
 
 Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project) {
   auto mapping = map_scrivener_documents(project);

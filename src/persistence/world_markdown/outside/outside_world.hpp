@@ -20,10 +20,6 @@ struct OutsideWorld {
   json::Value report;
 };
 
-// Every note mapped as the reviewed note import maps it into an empty World, links becoming the
-// World's links; the vault's files kept unchanged under "world/obsidian-source/" and the pictures
-// the notes show as World pictures. The World's id hashes the vault path as given.
-Result<OutsideWorld> read_obsidian_world(const std::filesystem::path& vault);
 
 // One entry per text document outside the Draft; the World's id hashes the project path as given.
 Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project);

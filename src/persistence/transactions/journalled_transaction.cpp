@@ -7,8 +7,8 @@
 
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/transactions/transaction_files.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/transactions/transaction_files.hpp"
 
 // Returns the error of a step that yields a Result, else goes on.
 #define STORAGE_TRY(expr)                                \
@@ -28,8 +28,8 @@ struct WriteSlot {
   std::optional<std::string> content;
 };
 
-Result<WriteSlot> read_write_slot(const TransactionOwners& owners, const Entry& entry) {
-  auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+Result<WriteSlot> read_write_slot(OwnerPathResolver& resolve, const Entry& entry) {
+  auto slot = resolve(entry.owner, *entry.temp);
   if (!slot) return std::move(slot).take_error();
   auto content = read_regular_file_if_present(*slot);
   if (!content) return std::move(content).take_error();
@@ -41,6 +41,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
                                          const TransactionOwners& owners,
                                          const std::vector<FileChange>& files,
                                          const std::vector<DirectoryChange>& directories) {
+  OwnerPathResolver resolve(owners);
   std::set<fs::path> claimed;
   Journal journal;
   journal.version = kJournalVersion;
@@ -50,7 +51,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
     auto existing = link_metadata(prepare / hash);
     if (!existing) return std::move(existing).take_error();
     if (!existing->has_value()) {
-      if (auto written = write_new_file_synced(prepare / hash, bytes); !written)
+      if (auto written = write_new_file(prepare / hash, bytes); !written)
         return std::move(written).take_error();
       storage_step("prepare:blob");
     }
@@ -58,7 +59,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   };
 
   for (const FileChange& change : files) {
-    auto destination = resolve_transaction_path(owners, change.owner, change.path);
+    auto destination = resolve(change.owner, change.path);
     if (!destination) return std::move(destination).take_error();
     if (path_within(*destination, transaction) || !claimed.insert(*destination).second) {
       return make_error("Duplicate or recursive transaction destination");
@@ -84,7 +85,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   for (const DirectoryChange& change : directories) {
-    auto folder = resolve_transaction_path(owners, change.owner, change.path);
+    auto folder = resolve(change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
     if (change.expected == change.present || path_within(*folder, transaction) ||
         path_within(transaction, *folder) || !claimed.insert(*folder).second) {
@@ -98,7 +99,7 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   for (const Entry& entry : journal.entries) {
-    auto slot = read_write_slot(owners, entry);
+    auto slot = read_write_slot(resolve, entry);
     if (!slot) return std::move(slot).take_error();
     if (slot->content.has_value() || !claimed.insert(slot->path).second) {
       return make_error("Transaction write slot already exists");
@@ -106,50 +107,94 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   }
 
   STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
-  STORAGE_TRY(write_new_file_synced(prepare / "journal.json", write_journal(journal)));
+  STORAGE_TRY(write_new_file(prepare / "journal.json", write_journal(journal)));
+  // Every blob and the journal reach the device together, once, before the folder is published.
+  STORAGE_TRY(sync_file_system(prepare));
+  STORAGE_TRY(sync_folder(prepare));
   storage_step("prepare:journal");
   return journal;
 }
 
-// Stages 3 to 5, after publication.
-Result<void> apply_published(const fs::path& transaction, const TransactionOwners& owners) {
-  auto journal = load_transaction_journal(transaction, owners);
-  if (!journal) return std::move(journal).take_error();
-
-  for (const Entry& entry : journal->entries) {
-    auto destination = resolve_transaction_path(owners, entry.owner, entry.path);
+// Stages 3 to 5, after publication, from the journal just published and the contents it holds
+// (`files`, in journal order), so nothing written a moment ago is read back. Every slot is written
+// first and all are flushed together; then each is renamed over its destination, each folder
+// touched is flushed once, and the "committed" marker goes down last.
+Result<void> apply_published(const fs::path& transaction, const TransactionOwners& owners,
+                             const Journal& journal, const std::vector<FileChange>& files) {
+  if (journal.entries.size() != files.size()) return make_error("Transaction journal is missing");
+  OwnerPathResolver resolve(owners);
+  std::vector<fs::path> destinations;
+  destinations.reserve(journal.entries.size());
+  for (const Entry& entry : journal.entries) {
+    auto destination = resolve(entry.owner, entry.path);
     if (!destination) return std::move(destination).take_error();
     auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
     if (*hash != entry.before) return make_error("Canon changed while preparing acceptance");
+    destinations.push_back(std::move(*destination));
   }
-  for (const DirectoryChange& change : journal->directories) {
-    auto folder = resolve_transaction_path(owners, change.owner, change.path);
+  for (const DirectoryChange& change : journal.directories) {
+    auto folder = resolve(change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
     auto state = regular_directory_state(*folder);
     if (!state) return std::move(state).take_error();
     if (*state != change.expected) return make_error("Directory changed while preparing acceptance");
   }
-  STORAGE_TRY(check_removed_directories(*journal, owners, RemovalMode::Commit));
+  STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Commit));
 
-  const std::vector<DirectoryChange> by_depth = directories_by_depth(journal->directories);
+  const std::vector<DirectoryChange> by_depth = directories_by_depth(journal.directories);
   for (const DirectoryChange& change : by_depth) {
     if (!change.present) continue;
-    auto folder = resolve_transaction_path(owners, change.owner, change.path);
+    auto folder = resolve(change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
     STORAGE_TRY(set_directory_presence(*folder, true));
   }
-  for (const Entry& entry : journal->entries) {
-    auto destination = resolve_transaction_path(owners, entry.owner, entry.path);
-    if (!destination) return std::move(destination).take_error();
-    auto hash = hash_file_if_present(*destination);
+
+  std::vector<fs::path> slots(journal.entries.size());
+  bool any_slot = false;
+  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+    const Entry& entry = journal.entries[i];
+    if (!files[i].after) continue;
+    if (entry.temp) {
+      auto resolved = resolve(entry.owner, *entry.temp);
+      if (!resolved) return std::move(resolved).take_error();
+      slots[i] = std::move(*resolved);
+    } else {
+      auto parent = parent_of(destinations[i]);
+      if (!parent) return make_error("Missing parent");
+      slots[i] = *parent / (std::string(kWriteSlotPrefix) + new_uuid_v4());
+    }
+    STORAGE_TRY(fill_write_slot(destinations[i], *files[i].after, slots[i]));
+    any_slot = true;
+  }
+  if (any_slot) {
+    STORAGE_TRY(sync_file_system(transaction));
+    storage_step("slot:synced");
+  }
+
+  std::set<fs::path> touched;
+  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+    const Entry& entry = journal.entries[i];
+    auto hash = hash_file_if_present(destinations[i]);
     if (!hash) return std::move(hash).take_error();
     if (*hash != entry.before) return make_error("Canon changed during acceptance");
-    STORAGE_TRY(apply_journal_entry(transaction, owners, entry, entry.after, *destination));
+    auto parent = parent_of(destinations[i]);
+    if (!parent) return make_error("Missing parent");
+    if (files[i].after) {
+      if (::rename(slots[i].c_str(), destinations[i].c_str()) != 0) return make_error(os_error_text(errno));
+      storage_step("slot:renamed");
+    } else {
+      if (!hash->has_value()) continue;
+      if (::unlink(destinations[i].c_str()) != 0) return make_error(os_error_text(errno));
+      storage_step("slot:deleted");
+    }
+    touched.insert(*parent);
   }
+  for (const fs::path& folder : touched) STORAGE_TRY(sync_folder(folder));
+
   for (auto it = by_depth.rbegin(); it != by_depth.rend(); ++it) {
     if (it->present) continue;
-    auto folder = resolve_transaction_path(owners, it->owner, it->path);
+    auto folder = resolve(it->owner, it->path);
     if (!folder) return std::move(folder).take_error();
     STORAGE_TRY(set_directory_presence(*folder, false));
   }
@@ -169,6 +214,7 @@ bool is_prefix_of(const std::string& part, const std::optional<std::string>& who
 }
 
 Result<void> roll_back(const fs::path& transaction, const TransactionOwners& owners, const Journal& journal) {
+  OwnerPathResolver resolve(owners);
   for (const DirectoryChange& change : journal.directories) {
     auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
@@ -177,7 +223,7 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
   STORAGE_TRY(check_removed_directories(journal, owners, RemovalMode::Rollback));
   for (const Entry& entry : journal.entries) {
     if (!entry.temp) continue;
-    auto slot = read_write_slot(owners, entry);
+    auto slot = read_write_slot(resolve, entry);
     if (!slot) return std::move(slot).take_error();
     if (!slot->content) continue;
     auto before = load_transaction_backup(transaction, entry.before);
@@ -200,7 +246,7 @@ Result<void> roll_back(const fs::path& transaction, const TransactionOwners& own
 
   for (const Entry& entry : journal.entries) {
     if (!entry.temp) continue;
-    auto slot = read_write_slot(owners, entry);
+    auto slot = read_write_slot(resolve, entry);
     if (!slot) return std::move(slot).take_error();
     if (!slot->content) continue;
     if (::unlink(slot->path.c_str()) != 0) return make_error(os_error_text(errno));
@@ -280,7 +326,7 @@ Result<void> commit_file_transaction(const fs::path& transaction, const Transact
   storage_step("transaction:published");
 
   Result<void> applied = sync_folder(*parent);
-  if (applied) applied = apply_published(transaction, owners);
+  if (applied) applied = apply_published(transaction, owners, *prepared, files);
   if (!applied) {
     std::string message = applied.error();
     auto recovered = recover_file_transaction(transaction, owners);

@@ -15,15 +15,21 @@ bool path_within(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-Result<fs::path> resolve_transaction_path(const TransactionOwners& owners, const std::string& owner,
-                                          const std::string& relative) {
+namespace {
+
+Result<fs::path> root_of(const TransactionOwners& owners, const std::string& owner, bool check_canonical) {
   auto found = owners.find(owner);
   if (found == owners.end()) return make_error("Unknown transaction owner");
   const fs::path& root = found->second;
-  auto canonical = canonical_path(root);
-  if (!canonical) return std::move(canonical).take_error();
-  if (*canonical != root) return make_error("Transaction owner root is not canonical");
+  if (check_canonical) {
+    auto canonical = canonical_path(root);
+    if (!canonical) return std::move(canonical).take_error();
+    if (*canonical != root) return make_error("Transaction owner root is not canonical");
+  }
+  return root;
+}
 
+Result<fs::path> resolve_below(const fs::path& root, const std::string& relative) {
   if (relative.empty() || relative.find('\\') != std::string::npos)
     return make_error("Invalid transaction path");
   std::vector<std::string> segments;
@@ -47,6 +53,23 @@ Result<fs::path> resolve_transaction_path(const TransactionOwners& owners, const
     }
   }
   return joined;
+}
+
+}  // namespace
+
+Result<fs::path> resolve_transaction_path(const TransactionOwners& owners, const std::string& owner,
+                                          const std::string& relative) {
+  auto root = root_of(owners, owner, true);
+  if (!root) return root;
+  return resolve_below(*root, relative);
+}
+
+Result<fs::path> OwnerPathResolver::operator()(const std::string& owner, const std::string& relative) {
+  const bool first = !canonical_roots_.contains(owner);
+  auto root = root_of(owners_, owner, first);
+  if (!root) return root;
+  if (first) canonical_roots_.insert(owner);
+  return resolve_below(*root, relative);
 }
 
 }  // namespace sorvel::persistence

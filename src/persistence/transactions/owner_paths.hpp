@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "json/result.hpp"
@@ -18,6 +19,18 @@ using TransactionOwners = std::map<std::string, std::filesystem::path>;
 // that do not exist yet are allowed.
 Result<std::filesystem::path> resolve_transaction_path(const TransactionOwners& owners,
                                                        const std::string& owner, const std::string& relative);
+
+// The same resolution for a step that names many files: each owner's root is found canonical
+// once, at its first use, and every path is still refused on the other grounds, link by link.
+class OwnerPathResolver {
+ public:
+  explicit OwnerPathResolver(const TransactionOwners& owners) : owners_(owners) {}
+  Result<std::filesystem::path> operator()(const std::string& owner, const std::string& relative);
+
+ private:
+  const TransactionOwners& owners_;
+  std::set<std::string> canonical_roots_;
+};
 
 // Whether `path` is `folder` or lies inside it, component by component.
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);

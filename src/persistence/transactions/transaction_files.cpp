@@ -64,6 +64,15 @@ Result<void> write_new_file_synced(const fs::path& path, std::string_view bytes)
   return sync_parent(path);
 }
 
+Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("new-file:created");
+  Result<void> outcome = write_all(fd, bytes);
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  return outcome;
+}
+
 Result<std::optional<std::string>> load_transaction_backup(const fs::path& transaction,
                                                            const std::optional<std::string>& hash) {
   if (!hash) return std::optional<std::string>();
@@ -184,6 +193,26 @@ Result<void> replace_file_through_slot(const fs::path& destination, const std::o
   return sync_folder(*parent);
 }
 
+Result<void> fill_write_slot(const fs::path& destination, std::string_view content, const fs::path& slot) {
+  auto parent = parent_of(destination);
+  if (!parent) return make_error("Missing parent");
+  auto state = followed_metadata(parent->empty() ? fs::path(".") : *parent);
+  if (!state || !state->has_value() || !S_ISDIR((*state)->st_mode)) {
+    return make_error("Transaction destination directory is missing");
+  }
+  int fd = ::open(slot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("slot:created");
+  // Written in two halves so that crash tests can stop between them.
+  Result<void> outcome = write_all(fd, content.substr(0, content.size() / 2));
+  if (outcome) storage_step("slot:half-written");
+  if (outcome) outcome = write_all(fd, content.substr(content.size() / 2));
+  if (outcome) keep_mode_and_owner_of(fd, destination);
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  if (!outcome) ::unlink(slot.c_str());
+  return outcome;
+}
+
 Result<void> set_directory_presence(const fs::path& path, bool present) {
   auto state = regular_directory_state(path);
   if (!state) return std::move(state).take_error();
@@ -234,17 +263,18 @@ Result<void> check_directory_holds_only(const fs::path& folder, const std::set<f
 
 Result<void> check_removed_directories(const Journal& journal, const TransactionOwners& owners,
                                        RemovalMode mode) {
+  OwnerPathResolver resolve(owners);
   std::set<fs::path> files;
   std::set<fs::path> folders;
   for (const Entry& entry : journal.entries) {
     const bool accounted = mode == RemovalMode::Commit ? !entry.after : !entry.before;
     if (accounted) {
-      auto path = resolve_transaction_path(owners, entry.owner, entry.path);
+      auto path = resolve(entry.owner, entry.path);
       if (!path) return std::move(path).take_error();
       files.insert(*path);
     }
     if (mode == RemovalMode::Rollback && entry.temp) {
-      auto slot = resolve_transaction_path(owners, entry.owner, *entry.temp);
+      auto slot = resolve(entry.owner, *entry.temp);
       if (!slot) return std::move(slot).take_error();
       files.insert(*slot);
     }
@@ -252,7 +282,7 @@ Result<void> check_removed_directories(const Journal& journal, const Transaction
   for (const DirectoryChange& change : journal.directories) {
     const bool accounted = mode == RemovalMode::Commit ? !change.present : !change.expected;
     if (!accounted) continue;
-    auto path = resolve_transaction_path(owners, change.owner, change.path);
+    auto path = resolve(change.owner, change.path);
     if (!path) return std::move(path).take_error();
     folders.insert(*path);
   }

@@ -28,6 +28,10 @@ Result<std::optional<std::string>> hash_file_if_present(const std::filesystem::p
 // Creates the file new (fails if anything has the name), writes, flushes it and its folder.
 Result<void> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates the file new and writes it, without a flush: the caller makes a batch of such files
+// durable together (`sync_file_system`) before anything relies on them.
+Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 Result<std::optional<std::string>> load_transaction_backup(const std::filesystem::path& transaction,
                                                            const std::optional<std::string>& hash);
 
@@ -41,6 +45,11 @@ Result<void> apply_journal_entry(const std::filesystem::path& transaction, const
 Result<void> replace_file_through_slot(const std::filesystem::path& destination,
                                        const std::optional<std::string>& content,
                                        const std::filesystem::path& slot);
+
+// The first half of `replace_file_through_slot`: the new content written into the slot (created
+// new, mode and owner of the destination kept), without a flush; the slot is removed on failure.
+Result<void> fill_write_slot(const std::filesystem::path& destination, std::string_view content,
+                             const std::filesystem::path& slot);
 
 Result<void> set_directory_presence(const std::filesystem::path& path, bool present);
 

@@ -53,7 +53,8 @@ Result<void> collect_world_media_tree(const fs::path& root, const std::string& r
     }
     return {};
   }
-  const std::uint64_t room = total_bytes >= kPortableMediaTotalLimit ? 0 : kPortableMediaTotalLimit - total_bytes;
+  const std::uint64_t room =
+      total_bytes >= kPortableMediaTotalLimit ? 0 : kPortableMediaTotalLimit - total_bytes;
   auto bytes = read_file_limited(path, std::min(room, kPortableMediaFileLimit));
   if (!bytes) return std::move(bytes).take_error();
   total_bytes += bytes->size();
@@ -61,9 +62,11 @@ Result<void> collect_world_media_tree(const fs::path& root, const std::string& r
   return {};
 }
 
-Result<TransactionFileChange> plan_import_file(const std::string& path, std::string content,
-                                               const TransactionOwners& owners) {
-  auto destination = resolve_transaction_path(owners, std::string(kWorldTransactionOwner), path);
+namespace {
+
+Result<TransactionFileChange> plan_import_file_with(OwnerPathResolver& resolve, const std::string& path,
+                                                    std::string content) {
+  auto destination = resolve(std::string(kWorldTransactionOwner), path);
   if (!destination) return std::move(destination).take_error();
   auto info = link_metadata(*destination);
   if (!info) return std::move(info).take_error();
@@ -71,11 +74,19 @@ Result<TransactionFileChange> plan_import_file(const std::string& path, std::str
   if (!info->has_value()) return change;
   if (S_ISDIR((*info)->st_mode) || S_ISLNK((*info)->st_mode))
     return make_error("A portable World destination is not a regular file.");
-  auto current =
-      read_file_limited(*destination, path == "world.json" ? kPortableWorldDocumentLimit : kPortableMediaFileLimit);
+  auto current = read_file_limited(
+      *destination, path == "world.json" ? kPortableWorldDocumentLimit : kPortableMediaFileLimit);
   if (!current) return std::move(current).take_error();
   change.expected = content_hash_hex(*current);
   return change;
+}
+
+}  // namespace
+
+Result<TransactionFileChange> plan_import_file(const std::string& path, std::string content,
+                                               const TransactionOwners& owners) {
+  OwnerPathResolver resolve(owners);
+  return plan_import_file_with(resolve, path, std::move(content));
 }
 
 Result<DirectoryChange> plan_import_folder(const std::string& folder, const TransactionOwners& owners) {
@@ -85,7 +96,8 @@ Result<DirectoryChange> plan_import_folder(const std::string& folder, const Tran
   if (!info) return std::move(info).take_error();
   bool exists = false;
   if (info->has_value()) {
-    if (!S_ISDIR((*info)->st_mode)) return make_error("A World image folder conflicts with an existing file.");
+    if (!S_ISDIR((*info)->st_mode))
+      return make_error("A World image folder conflicts with an existing file.");
     exists = true;
   }
   return DirectoryChange{std::string(kWorldTransactionOwner), folder, exists, true};
@@ -95,8 +107,9 @@ Result<WorldImportChanges> plan_import_changes(const std::map<std::string, std::
                                                std::vector<std::string> folders,
                                                const TransactionOwners& owners) {
   WorldImportChanges changes;
+  OwnerPathResolver resolve(owners);
   for (const auto& [path, bytes] : staged) {
-    auto change = plan_import_file(path, bytes, owners);
+    auto change = plan_import_file_with(resolve, path, bytes);
     if (!change) return std::move(change).take_error();
     changes.files.push_back(std::move(*change));
   }

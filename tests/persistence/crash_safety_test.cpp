@@ -136,7 +136,7 @@ class CrashSafety : public ::testing::Test {
 TEST_F(CrashSafety, KilledAtEveryStepThenRecovered) {
   reset();
   const int steps = testing::count_steps([&] { run(); });
-  ASSERT_GT(steps, 40);
+  ASSERT_GT(steps, 30);
   int kill_points = 0, recovery_kill_points = 0;
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE("killed at step " + std::to_string(k));

@@ -246,6 +246,24 @@ TEST_F(Transaction, ReplacedFilesKeepTheirMode) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// New files are made without writing their bytes twice, yet each stays a file of its own: two
+// new files of equal content never become one, and none keeps a second name after the commit.
+TEST_F(Transaction, NewFilesStandAloneAfterTheCommit) {
+  write_text(book_ / "old.txt", "same");
+  ASSERT_TRUE(commit({{"book", "a", std::nullopt, std::string("same")},
+                      {"book", "b", std::nullopt, std::string("same")},
+                      {"book", "c", std::nullopt, std::string("unique")},
+                      {"book", "old.txt", h("same"), std::string("unique too")}}));
+  for (const char* name : {"a", "b", "c", "old.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::hard_link_count(book_ / name), 1u);
+  }
+  write_text(book_ / "a", "edited in place");
+  EXPECT_EQ(read_text(book_ / "b"), "same");
+  EXPECT_EQ(read_text(book_ / "c"), "unique");
+  EXPECT_EQ(read_text(book_ / "old.txt"), "unique too");
+}
+
 TEST_F(Transaction, EqualContentsShareOneBlob) {
   commit_killed_at(
       "prepare:journal", 1,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
@@ -150,6 +151,14 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
     STORAGE_TRY(set_directory_presence(*folder, true));
   }
 
+  // A new file whose content no other entry holds takes its slot as a second name of the journal's
+  // blob: the same bytes are not written twice. Shared content is written out, so that two
+  // destinations never end up as one file.
+  std::map<std::string, int> uses;
+  for (const Entry& entry : journal.entries) {
+    if (entry.before) ++uses[*entry.before];
+    if (entry.after) ++uses[*entry.after];
+  }
   std::vector<fs::path> slots(journal.entries.size());
   bool any_slot = false;
   for (std::size_t i = 0; i < journal.entries.size(); ++i) {
@@ -164,7 +173,13 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
       if (!parent) return make_error("Missing parent");
       slots[i] = *parent / (std::string(kWriteSlotPrefix) + new_uuid_v4());
     }
-    STORAGE_TRY(fill_write_slot(destinations[i], *files[i].after, slots[i]));
+    bool linked = false;
+    if (!entry.before && entry.after && uses[*entry.after] == 1) {
+      auto made = link_write_slot(transaction / *entry.after, slots[i]);
+      if (!made) return std::move(made).take_error();
+      linked = *made;
+    }
+    if (!linked) STORAGE_TRY(fill_write_slot(destinations[i], *files[i].after, slots[i]));
     any_slot = true;
   }
   if (any_slot) {

@@ -213,6 +213,16 @@ Result<void> fill_write_slot(const fs::path& destination, std::string_view conte
   return outcome;
 }
 
+Result<bool> link_write_slot(const fs::path& blob, const fs::path& slot) {
+  if (::link(blob.c_str(), slot.c_str()) != 0) {
+    const int error = errno;
+    if (error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP) return false;
+    return make_error(os_error_text(error));
+  }
+  storage_step("slot:created");
+  return true;
+}
+
 Result<void> set_directory_presence(const fs::path& path, bool present) {
   auto state = regular_directory_state(path);
   if (!state) return std::move(state).take_error();

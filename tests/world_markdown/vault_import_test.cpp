@@ -271,6 +271,19 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
   EXPECT_EQ(embeds.unresolved_images, std::vector<std::string>{"a/n.md"});
 }
 
+TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
+  const std::string text = "![a <b>x</b> `*k*` &amp;\ny](p.png)";
+  for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
+                             content_hash_hex("p.png") + ".png";
+    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
+              "![a x \\*k\\* \\& y](<" + name + ">)");
+    EXPECT_TRUE(report.unresolved_images.empty());
+  }
+}
+
 class VaultImportTest : public commands::testing::WorldCommandTest {};
 
 TEST_F(VaultImportTest, ASmallVaultMapsEveryNoteWithItsReportAssetsAndFolders) {

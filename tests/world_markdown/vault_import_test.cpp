@@ -244,6 +244,10 @@ TEST(NotionLinks, PagesLinkByRelativePathAndWikiBracketsAreEscapedOutsideCode) {
             "`[[z]]`\n```\n[[w]]\n```\n[[notion-page-0f3a9c2b4d5e6f708192a3b4c5d6e7f8|By the "
             "harbor]] [gone](None.md)\n");
   EXPECT_EQ(unresolved_of(report), R"(None.md:"missing")");
+  // A fence inside a quote is code too: its brackets stay as written.
+  const std::string quoted_fence = "> ```\n> [[w]]\n> ```\n> see [[v]]\n";
+  EXPECT_EQ(*convert_note_links("Places/Mill.md", quoted_fence, index, report),
+            "> ```\n> [[w]]\n> ```\n> see \\[[v]]\n");
 }
 
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {

@@ -107,10 +107,12 @@ TEST_F(ShippedDocsReplaceTest, AVaultOfShippedDocumentationReplacesTheWorldAsRev
   const std::string gtk = "obsidian-" + persistence::content_hash_hex("Libraries/GTK.md");
   for (const auto& entity : world["entities"].as_array()) {
     const std::string& id = entity["id"].as_string();
-    if (id == "obsidian-" + persistence::content_hash_hex("Libraries/WebP.md"))
+    if (id == "obsidian-" + persistence::content_hash_hex("Libraries/WebP.md")) {
       EXPECT_NE(entity["body"].as_string().find("Part of [[" + gtk + "|GTK]]."), std::string::npos);
-    if (id == "obsidian-" + persistence::content_hash_hex("Tools/Build/ccache.md"))
+    }
+    if (id == "obsidian-" + persistence::content_hash_hex("Tools/Build/ccache.md")) {
       EXPECT_EQ(json::write_compact(entity["aliases"]), R"(["Compiler Cache"])");
+    }
   }
 }
 
@@ -134,11 +136,13 @@ TEST_F(ShippedDocsReplaceTest, ANotionExportOfShippedDocumentationReplacesTheWor
   for (const auto& link : report["unresolvedLinks"].as_array()) unfound.insert(link["target"].as_string());
   EXPECT_TRUE(unfound.contains("Nowhere.md")) << json::write_pretty(report);
   for (const auto& entity : world["entities"].as_array()) {
-    if (entity["id"].as_string() == "notion-page-" + kGitId)
+    if (entity["id"].as_string() == "notion-page-" + kGitId) {
       EXPECT_NE(entity["body"].as_string().find("see \\[[WebP]]"), std::string::npos);
-    if (entity["id"].as_string() == "notion-page-" + kLibrariesId)
+    }
+    if (entity["id"].as_string() == "notion-page-" + kLibrariesId) {
       EXPECT_NE(entity["body"].as_string().find("libwebp\\-dev"), std::string::npos)
           << entity["body"].as_string();
+    }
   }
 }
 

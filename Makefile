@@ -56,8 +56,8 @@ fuzz: deps
 	    pdf_scanners) seeds="../fuzz/corpus/pdf_scanners ../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
 	    collab_frames) seeds="../fuzz/corpus/collab_frames"; dict="-dict=../fuzz/json.dict"; len=65536;; \
 	    reference_model) seeds="../fuzz/corpus/reference_model"; dict="-dict=../fuzz/reference_model.dict"; len=131072;; \
-	    world_markdown|world_vault) seeds="../fuzz/corpus/$$t"; dict=""; len=65536;; \
-	    front_matter|notion_csv) seeds="../fuzz/corpus/$$t"; dict=""; len=16384;; \
+	    world_markdown|world_vault) seeds="../fuzz/corpus/$$t"; dict="-dict=../fuzz/notes.dict"; len=65536;; \
+	    front_matter|notion_csv) seeds="../fuzz/corpus/$$t"; dict="-dict=../fuzz/notes.dict"; len=16384;; \
 	  esac; \
 	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
 	done

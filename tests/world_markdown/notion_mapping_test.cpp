@@ -12,7 +12,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_links.hpp"
+#include "src/persistence/world_markdown/vault/vault_links.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::persistence::notion {

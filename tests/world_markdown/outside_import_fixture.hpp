@@ -11,8 +11,6 @@
 
 namespace sorvel::commands::testing {
 
-inline const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 24);
-
 class OutsideImportTest : public WorldCommandTest {
  protected:
   fs::path world() {
@@ -35,11 +33,6 @@ class OutsideImportTest : public WorldCommandTest {
     return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + expected(world_file) +
            R"(,"sources":[)" + quoted(source.string()) + R"(],"choices":[],"format":)" + quoted(format) +
            (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
-  }
-  static std::string shipped(const std::string& path) {
-    const std::string text = read_text(path);
-    EXPECT_FALSE(text.empty()) << path;
-    return text;
   }
   // Reviews, applies, checks the World holds exactly the reviewed entries, undoes, and checks the
   // World is back byte for byte but for the time the undo stamps.

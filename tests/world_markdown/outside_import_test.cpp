@@ -9,31 +9,14 @@
 
 #include "src/persistence/world_markdown/outside/import_source_folder.hpp"
 #include "tests/world_markdown/outside_import_fixture.hpp"
+#include "tests/world_markdown/shipped_documentation.hpp"
 
 namespace sorvel::commands::testing {
 namespace {
 
 TEST_F(OutsideImportTest, AVaultOfShippedDocumentationComesInWithLinksAliasesAndPicturesAndUndoes) {
   const fs::path vault = root() / "vault";
-  fs::create_directories(vault / "Tools" / "Build");
-  fs::create_directories(vault / "Libraries" / "Images");
-  fs::create_directories(vault / "attachments");
-  fs::create_directories(vault / ".obsidian");
-  write_text(vault / ".obsidian" / "app.json", "{}");
-  write_text(vault / "attachments" / "webp-logo.png", kPng);
-  write_text(vault / "Libraries" / "Images" / "cache diagram.png", kPng);
-  write_text(vault / "Tools" / "Git.md",
-             "---\nkind: thing\naliases: [Stupid Content Tracker]\ntags: [tool]\n---\n" +
-                 shipped("/usr/share/doc/git/README.md") +
-                 "\nBuilt faster with [[Compiler Cache|the cache]]; see [[WebP#Building]] and [[Nowhere]].\n"
-                 "`[[not a link]]`\n");
-  write_text(vault / "Tools" / "Build" / "ccache.md",
-             "---\naliases:\n  - Compiler Cache\n---\n" + shipped("/usr/share/doc/ccache/README.md") +
-                 "\n![[cache diagram.png]]\nUsed by [[Stupid Content Tracker]].\n");
-  write_text(vault / "Libraries" / "WebP.md", "---\ntags: [image]\n---\n" +
-                                                  shipped("/usr/share/doc/libwebp-dev/README.md") +
-                                                  "\n![[webp-logo.png|200]]\nPart of [[GTK]].\n");
-  write_text(vault / "Libraries" / "GTK.md", shipped("/usr/share/doc/libgtk-3-dev/README.md"));
+  write_shipped_vault(vault);
   const fs::path world_file = world();
 
   auto [plan, saved] = import_and_undo(world_file, vault, "obsidian");

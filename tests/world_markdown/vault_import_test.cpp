@@ -244,6 +244,10 @@ TEST(NotionLinks, PagesLinkByRelativePathAndWikiBracketsAreEscapedOutsideCode) {
             "`[[z]]`\n```\n[[w]]\n```\n[[notion-page-0f3a9c2b4d5e6f708192a3b4c5d6e7f8|By the "
             "harbor]] [gone](None.md)\n");
   EXPECT_EQ(unresolved_of(report), R"(None.md:"missing")");
+  // A fence inside a quote is code too: its brackets stay as written.
+  const std::string quoted_fence = "> ```\n> [[w]]\n> ```\n> see [[v]]\n";
+  EXPECT_EQ(*convert_note_links("Places/Mill.md", quoted_fence, index, report),
+            "> ```\n> [[w]]\n> ```\n> see \\[[v]]\n");
 }
 
 TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
@@ -269,6 +273,19 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
       convert_note_images("a/n.md", "`![[p.png]]` ![p](p.png)", both, assets, embeds, NoteSourceKind::Vault),
       "`![[p.png]]` ![p](p.png)");
   EXPECT_EQ(embeds.unresolved_images, std::vector<std::string>{"a/n.md"});
+}
+
+TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
+  const std::string text = "![a <b>x</b> `*k*` &amp;\ny](p.png)";
+  for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
+                             content_hash_hex("p.png") + ".png";
+    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
+              "![a x \\*k\\* \\& y](<" + name + ">)");
+    EXPECT_TRUE(report.unresolved_images.empty());
+  }
 }
 
 class VaultImportTest : public commands::testing::WorldCommandTest {};

@@ -181,7 +181,7 @@ TEST_F(BranchComparisonTest, OwnerReadOfTheCanonIsTakenOnlyForTheSameBytes) {
   doctored.as_object()["metadata"].as_object().insert_or_assign("title", json::Value("Doctored"));
   for (bool same : {true, false}) {
     SCOPED_TRACE(same ? "same bytes" : "stale read");
-    OwnerBookRead read{same ? bytes : bytes + " ", doctored};
+    OwnerBookRead read{same ? bytes : bytes + " ", doctored, nullptr, ""};
     auto comparison = compare_branch(created.project_path, book, book / "world.json", std::nullopt,
                                      {nullptr, nullptr, &read});
     ASSERT_TRUE(comparison.ok()) << comparison.error();

@@ -5,6 +5,7 @@
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/world_markdown/markdown_links.hpp"
 #include "src/persistence/world_markdown/markdown_scan.hpp"
+#include "src/persistence/world_markdown/vault/note_inline_text.hpp"
 #include "src/persistence/world_portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
@@ -412,7 +413,9 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
     }
     const std::string name = asset_name(kind, *path);
     assets.try_emplace("world/" + name, source_files.at(*path));
-    std::string markdown = world_image_markdown(name, image.alt, "");
+    const std::string alt = inline_plain_text(
+        picture_text_source(text.substr(image.span.start, image.span.end - image.span.start)));
+    std::string markdown = world_image_markdown(name, alt, "");
     if (!image.title.empty() && markdown.ends_with(')'))
       markdown.insert(markdown.size() - 1, " \"" + escaped_title(image.title) + "\"");
     replacements.push_back({image.span.start, image.span.end, std::move(markdown)});
@@ -437,12 +440,35 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
   const MarkdownScan scan = scan_markdown(text, true);
   for (const auto& span : scan.definitions) add_nonempty_protected_span(protect, span.start, span.end);
 
+  // Code, pictures and links in the order they begin: a link inside a picture's text belongs to
+  // the picture and stays as written, while code inside a link's own text comes after the link.
+  enum class Kind { CodeBlock, Literal, Image, Link };
+  struct Event {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    Kind kind = Kind::Literal;
+    const ScannedLink* link = nullptr;
+  };
+  std::vector<Event> events;
+  for (const auto& span : scan.code_blocks) events.push_back({span.start, span.end, Kind::CodeBlock});
+  for (const auto& span : scan.inline_literals) events.push_back({span.start, span.end, Kind::Literal});
+  for (const auto& image : scan.images) events.push_back({image.span.start, image.span.end, Kind::Image});
+  for (const auto& link : scan.links) events.push_back({link.span.start, link.span.end, Kind::Link, &link});
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.start < b.start; });
+
   LinkPass pass(note_path, index, report);
   std::vector<Replacement> replacements;
-  std::vector<ScannedLink> links = scan.links;
-  std::stable_sort(links.begin(), links.end(),
-                   [](const ScannedLink& a, const ScannedLink& b) { return a.span.start < b.span.start; });
-  for (const auto& link : links) {
+  for (const auto& event : events) {
+    if (event.kind != Kind::Link) {
+      add_nonempty_protected_span(protect, event.start, event.end);
+      const bool literal = event.kind == Kind::CodeBlock
+                               ? is_fenced(text.substr(event.start, event.end - event.start))
+                               : event.kind == Kind::Literal && text[event.start] == '`';
+      if (!vault && literal) add_nonempty_protected_span(guard, event.start, event.end);
+      continue;
+    }
+    const ScannedLink& link = *event.link;
     const bool overlapping = overlaps(protect, link.span.start, link.span.end);
     add_nonempty_protected_span(protect, link.span.start, link.span.end);
     if (overlapping) continue;
@@ -462,17 +488,6 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
       if (!vault) add_nonempty_protected_span(guard, link.span.start, link.span.end);
       replacements.push_back({link.span.start, link.span.end, std::move(**resolved)});
     }
-  }
-  for (const auto& span : scan.code_blocks) add_nonempty_protected_span(protect, span.start, span.end);
-  for (const auto& span : scan.inline_literals) add_nonempty_protected_span(protect, span.start, span.end);
-  for (const auto& image : scan.images)
-    add_nonempty_protected_span(protect, image.span.start, image.span.end);
-  if (!vault) {
-    for (const auto& span : scan.code_blocks)
-      if (is_fenced(text.substr(span.start, span.end - span.start)))
-        add_nonempty_protected_span(guard, span.start, span.end);
-    for (const auto& span : scan.inline_literals)
-      if (text[span.start] == '`') add_nonempty_protected_span(guard, span.start, span.end);
   }
 
   if (vault) {

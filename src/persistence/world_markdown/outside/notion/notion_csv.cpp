@@ -1,6 +1,6 @@
 #include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
 
-#include <cstdio>
+#include "json/text.hpp"
 
 namespace sorvel::persistence::notion {
 namespace {
@@ -15,49 +15,13 @@ bool is_ascii_punctuation(char c) {
          (c >= 0x7B && c <= 0x7E);
 }
 
-std::string json_literal(std::string_view cell) {
-  std::string out = "\"";
-  for (const char c : cell) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-          out += code;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string notion_table_cell_text(std::string_view cell) {
-  std::string out;
-  for (const char c : json_literal(cell)) {
+  // The cell as a JSON string literal, then every ASCII punctuation mark escaped for Markdown.
+  std::string literal, out;
+  json::append_quoted(literal, cell);
+  for (const char c : literal) {
     if (is_ascii_punctuation(c)) out += '\\';
     out += c;
   }

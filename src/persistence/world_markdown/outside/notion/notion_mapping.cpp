@@ -10,7 +10,8 @@
 #include "src/persistence/world_markdown/markdown_scan.hpp"
 #include "src/persistence/world_markdown/outside/import_source_folder.hpp"
 #include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_links.hpp"
+#include "src/persistence/world_markdown/vault/note_inline_text.hpp"
+#include "src/persistence/world_markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {
 namespace {
@@ -202,11 +203,11 @@ Result<NotionMapping> map_notion_files(const std::string& source, const std::str
     const std::string lowered = lower_ascii(path);
     if (lowered.ends_with(".md") || lowered.ends_with(".csv")) text_set.push_back(path);
   }
-  const NoteLinkIndex index = build_note_link_index(text_set);
+  const NoteLinkIndex index = build_note_link_index(text_set, NoteSourceKind::NotionExport);
 
   NotionMapping out;
   NotionImportReport& report = out.report;
-  NoteConversionReport working;
+  VaultImportReport working;  // the link and picture passes' counts over the whole export
   std::uint64_t export_cells = 0;
   for (const auto& [path, bytes] : files) {
     if (!std::binary_search(text_set.begin(), text_set.end(), path)) {
@@ -231,7 +232,8 @@ Result<NotionMapping> map_notion_files(const std::string& source, const std::str
       entity.body = std::move(table->body);
     } else {
       if (has_raw_html(bytes)) report.html_notes.push_back(path);
-      const std::string shown = convert_note_images(path, bytes, files, out.assets, working);
+      const std::string shown =
+          convert_note_images(path, bytes, files, out.assets, working, NoteSourceKind::NotionExport);
       auto linked = convert_note_links(path, shown, index, working);
       if (!linked) return std::move(linked).take_error();
       entity.body = std::move(*linked);

@@ -3,13 +3,6 @@
 namespace sorvel::persistence::notion {
 namespace j = sorvel::json;
 
-SORVEL_JSON_ENUM_WORDS(LinkIssueReason, "missing", "ambiguous", "unsupported");
-
-SORVEL_JSON_RECORD_TABLE(UnresolvedNoteLink, "UnresolvedNoteLink", j::RecordOptions{},
-                         j::field<&UnresolvedNoteLink::note>("note"),
-                         j::field<&UnresolvedNoteLink::target>("target"),
-                         j::field<&UnresolvedNoteLink::reason>("reason"));
-
 SORVEL_JSON_RECORD_TABLE(NotionPage, "NotionPage", j::RecordOptions{}, j::field<&NotionPage::path>("path"),
                          j::field<&NotionPage::name>("name"),
                          j::field<&NotionPage::source_id>("sourceId", j::optional, j::null_when_absent),

@@ -9,27 +9,9 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "src/persistence/world_markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {
-
-enum class LinkIssueReason { Missing, Ambiguous, Unsupported };
-SORVEL_JSON_ENUM(LinkIssueReason);
-
-// A link between pages that stayed as written.
-struct UnresolvedNoteLink {
-  std::string note;    // the page holding the link
-  std::string target;  // shortened for the review
-  LinkIssueReason reason = LinkIssueReason::Missing;
-  bool operator==(const UnresolvedNoteLink&) const = default;
-};
-SORVEL_JSON_RECORD(UnresolvedNoteLink);
-
-// What the link and picture passes count over a whole export.
-struct NoteConversionReport {
-  std::vector<std::string> unresolved_images;  // pages, each once, in the order met
-  std::vector<UnresolvedNoteLink> unresolved_links;
-  std::uint64_t converted_links = 0;
-};
 
 struct NotionPage {
   std::string path;

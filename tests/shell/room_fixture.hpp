@@ -425,6 +425,56 @@ class WritingRoom : public TestHome {
     keys("Return");
     return wait_page("world", "open");
   }
+  // In the World: a new entry by keys (Ctrl+Shift+N, its name, its kind, Return), after which the
+  // World holds `count` entries.
+  void add_entry(const std::string& name, const std::string& kind, int count) {
+    keys("ctrl+shift+n");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
+    type(name);
+    keys("Tab");
+    ASSERT_TRUE(wait_focus("INPUT#new-entry-kind"));
+    type(kind);
+    keys("Return");
+    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
+  }
+  // The book opened in the room, and a World made for it (the name the window proposes).
+  bool open_with_new_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return create_the_world("");
+  }
+  // Waits until the World file holds that text (a save the window made).
+  bool wait_world(const fs::path& world, const std::string& text) {
+    const auto holds = [&] { return slurp(world).find(text) != std::string::npos; };
+    for (int i = 0; i < 600 && !holds(); ++i) std::this_thread::sleep_for(100ms);
+    return holds();
+  }
+  // The folder's path typed into the chooser's location with its slash, Return to open it, then
+  // the chooser's Open button (Alt+O) takes the folder it shows.
+  void choose_folder_in_dialog(const std::string& title, const fs::path& folder) {
+    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
+    focus_dialog(title);
+    keys("ctrl+l");
+    ASSERT_TRUE(type_path_read_back(folder.string() + "/", "folder-dialog-location.png"))
+        << "the dialog's location holds " << selected_text();
+    keys("Return");
+    const std::string dialog = shown_window(title);
+    for (int attempt = 0; attempt < 3 && shown_window(title) == dialog; ++attempt) {
+      keys("alt+o");
+      for (int i = 0; i < 100 && shown_window(title) == dialog; ++i) std::this_thread::sleep_for(100ms);
+    }
+    if (dialog_shown(title)) shot("folder-dialog-open.png");
+    ASSERT_FALSE(dialog_shown(title)) << "the folder chooser did not take the folder";
+  }
+  // The page is the window's 1280x800 and scrolls neither way.
+  void fits(const std::string& where) {
+    int sw = 0, sh = 0, w = 0, h = 0;
+    const std::string extent = page_value("extent");
+    ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
+    EXPECT_EQ(w, 1280) << where;
+    EXPECT_EQ(h, 800) << where;
+    EXPECT_LE(sw, w) << where << ": " << extent;
+    EXPECT_LE(sh, h) << where << ": " << extent;
+  }
   // "Branch Book" in the "books" folder, with a World of its own to branch with it.
   fs::path branch_book() {
     fs::create_directories(dir_ / "books");

@@ -21,11 +21,6 @@ namespace {
 class WorldEntryMerge : public WritingRoom {
  protected:
   fs::path books() { return dir_ / "home" / "Sorvel"; }
-  bool wait_world(const fs::path& world, const std::string& text) {
-    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i)
-      std::this_thread::sleep_for(100ms);
-    return slurp(world).find(text) != std::string::npos;
-  }
   void add_entry(const std::string& name, const std::string& kind, const std::string& summary, int count) {
     keys("ctrl+shift+n");
     ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));

@@ -27,34 +27,6 @@ class WorldImportWindow : public WritingRoom {
     for (int i = 0; i < 600 && !holds(); ++i) std::this_thread::sleep_for(100ms);
     return holds();
   }
-  // A folder picked in the folder chooser: its path typed into the location (the chooser
-  // completes a folder's name with a slash, so it is typed with one) and Return, which opens the
-  // folder; then the chooser's Open button (Alt+O) takes the folder it shows.
-  void choose_folder_in_dialog(const std::string& title, const fs::path& folder) {
-    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
-    focus_dialog(title);
-    keys("ctrl+l");
-    ASSERT_TRUE(type_path_read_back(folder.string() + "/", "folder-dialog-location.png"))
-        << "the dialog's location holds " << selected_text();
-    keys("Return");
-    const std::string dialog = shown_window(title);
-    for (int attempt = 0; attempt < 3 && shown_window(title) == dialog; ++attempt) {
-      keys("alt+o");
-      for (int i = 0; i < 100 && shown_window(title) == dialog; ++i) std::this_thread::sleep_for(100ms);
-    }
-    if (dialog_shown(title)) shot("folder-dialog-open.png");
-    ASSERT_FALSE(dialog_shown(title)) << "the folder chooser did not take the folder";
-  }
-  // The page fits the window: nothing scrolls either way.
-  void fits(const std::string& where) {
-    int sw = 0, sh = 0, w = 0, h = 0;
-    const std::string extent = page_value("extent");
-    ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
-    EXPECT_EQ(w, 1280) << where;
-    EXPECT_EQ(h, 800) << where;
-    EXPECT_LE(sw, w) << where << ": " << extent;
-    EXPECT_LE(sh, h) << where << ": " << extent;
-  }
 };
 
 }  // namespace

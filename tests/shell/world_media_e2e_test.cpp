@@ -21,11 +21,6 @@ const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-media";
 class WorldMedia : public WritingRoom {
  protected:
   fs::path books() { return dir_ / "home" / "Sorvel"; }
-  bool wait_world(const fs::path& world, const std::string& text) {
-    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i)
-      std::this_thread::sleep_for(100ms);
-    return slurp(world).find(text) != std::string::npos;
-  }
   std::string windows_named(const std::string& title) {
     return run(environment() + "xdotool search --onlyvisible --name " + quoted("^" + title + "$"));
   }

@@ -24,37 +24,6 @@ void write_file(const fs::path& path, const std::string& text) {
 
 class NotionReplaceWindow : public WritingRoom {
  protected:
-  bool wait_world(const fs::path& world, const std::string& text) {
-    const auto holds = [&] { return slurp(world).find(text) != std::string::npos; };
-    for (int i = 0; i < 600 && !holds(); ++i) std::this_thread::sleep_for(100ms);
-    return holds();
-  }
-  // The folder's path typed into the chooser's location with its slash, Return to open it, then
-  // the chooser's Open button (Alt+O) takes the folder it shows.
-  void choose_folder_in_dialog(const std::string& title, const fs::path& folder) {
-    ASSERT_TRUE(wait_title("^" + title + "$", 30s)) << slurp(dir_ / "window.log");
-    focus_dialog(title);
-    keys("ctrl+l");
-    ASSERT_TRUE(type_path_read_back(folder.string() + "/", "folder-dialog-location.png"))
-        << "the dialog's location holds " << selected_text();
-    keys("Return");
-    const std::string dialog = shown_window(title);
-    for (int attempt = 0; attempt < 3 && shown_window(title) == dialog; ++attempt) {
-      keys("alt+o");
-      for (int i = 0; i < 100 && shown_window(title) == dialog; ++i) std::this_thread::sleep_for(100ms);
-    }
-    if (dialog_shown(title)) shot("notion-folder-dialog-open.png");
-    ASSERT_FALSE(dialog_shown(title)) << "the folder chooser did not take the folder";
-  }
-  void fits(const std::string& where) {
-    int sw = 0, sh = 0, w = 0, h = 0;
-    const std::string extent = page_value("extent");
-    ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
-    EXPECT_EQ(w, 1280) << where;
-    EXPECT_EQ(h, 800) << where;
-    EXPECT_LE(sw, w) << where << ": " << extent;
-    EXPECT_LE(sh, h) << where << ": " << extent;
-  }
 };
 
 }  // namespace

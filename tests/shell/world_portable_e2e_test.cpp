@@ -22,21 +22,6 @@ namespace {
 
 class WorldPortable : public WritingRoom {
  protected:
-  // The book opened in the room, and a World made for it (the name the window proposes).
-  bool open_world(const fs::path& book, const std::string& title) {
-    open(book, title);
-    return create_the_world("");
-  }
-  void add_entry(const std::string& name, const std::string& kind, int count) {
-    keys("ctrl+shift+n");
-    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
-    type(name);
-    keys("Tab");
-    ASSERT_TRUE(wait_focus("INPUT#new-entry-kind"));
-    type(kind);
-    keys("Return");
-    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
-  }
   // The last tab, "Portable copy", from the tab row.
   bool show_portable() {
     if (!focus_on("world-tab-0", "shift+Tab", 120)) return false;
@@ -53,7 +38,7 @@ class WorldPortable : public WritingRoom {
 
 TEST_F(WorldPortable, AnAuthorExportsAPortableCopyAndImportsItBack) {
   const fs::path book = new_book("Harbour Book");
-  ASSERT_TRUE(open_world(book, "Harbour Book"));
+  ASSERT_TRUE(open_with_new_world(book, "Harbour Book"));
   add_entry("Ada Marrow", "character", 1);
   add_entry("Gull Cove", "place", 2);
   const fs::path world = book / "world.json";
@@ -121,7 +106,7 @@ TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAnObsidianVault) {
         "# Kessen\n\nThe harbour town, home of [[People/Mara Vell|Mara]].\n![Chart](chart.png)\n");
 
   const fs::path book = new_book("Vault Book");
-  ASSERT_TRUE(open_world(book, "Vault Book"));
+  ASSERT_TRUE(open_with_new_world(book, "Vault Book"));
   ASSERT_TRUE(show_portable());
   ASSERT_TRUE(focus_on("portable-import-vault"));
   keys("Return");

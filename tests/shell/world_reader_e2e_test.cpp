@@ -32,22 +32,6 @@ print(" ".join(p.ids), end="")
 
 class WorldReader : public WritingRoom {
  protected:
-  // The book opened in the room, and a World made for it (the name the window proposes).
-  bool open_world(const fs::path& book, const std::string& title) {
-    open(book, title);
-    return create_the_world("");
-  }
-  // A new entry by keys in the encyclopedia: Ctrl+Shift+N, its name, its kind, Return.
-  void add_entry(const std::string& name, const std::string& kind, int count) {
-    keys("ctrl+shift+n");
-    ASSERT_TRUE(wait_focus("INPUT#new-entry-name"));
-    type(name);
-    keys("Tab");
-    ASSERT_TRUE(wait_focus("INPUT#new-entry-kind"));
-    type(kind);
-    keys("Return");
-    ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
-  }
   void reader_shot(const std::string& name) {
     std::this_thread::sleep_for(400ms);
     fs::create_directories(kReaderShots);
@@ -60,7 +44,7 @@ class WorldReader : public WritingRoom {
 TEST_F(WorldReader, AnAuthorExportsAReaderOfANewWorldThroughTheSaveChooser) {
   const fs::path book = new_book("Reader Book");
   ASSERT_FALSE(fs::exists(book / "world.json"));
-  ASSERT_TRUE(open_world(book, "Reader Book"));
+  ASSERT_TRUE(open_with_new_world(book, "Reader Book"));
   add_entry("Ada Marrow", "character", 1);
   add_entry("Gull Cove", "place", 2);
 

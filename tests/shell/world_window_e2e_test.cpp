@@ -25,12 +25,6 @@ namespace {
 class WorldWindow : public WritingRoom {
  protected:
   fs::path books() { return dir_ / "home" / "Sorvel"; }
-  // Waits until world.json holds `text`; answers whether it does.
-  bool wait_world(const fs::path& world, const std::string& text) {
-    for (int i = 0; i < 600 && slurp(world).find(text) == std::string::npos; ++i)
-      std::this_thread::sleep_for(100ms);
-    return slurp(world).find(text) != std::string::npos;
-  }
   // The focused control is inside the 1280×800 window and the page does not scroll.
   void inside(const std::string& where) {
     int sw = 0, sh = 0, w = 0, h = 0;

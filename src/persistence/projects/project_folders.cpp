@@ -1,8 +1,6 @@
 #include "src/persistence/projects/project_folders.hpp"
 
 #include <gio/gio.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,34 +88,6 @@ ProjectStatus rename_folder(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
-
-std::string trim_unicode_space(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(start, end - start);
-}
-
-std::size_t count_characters(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
 
 const char* delete_outcome_word(DeleteOutcome outcome) {
   return outcome == DeleteOutcome::Trashed ? "trashed" : "removed";

@@ -9,6 +9,7 @@
 
 #include "model/book/book.hpp"
 #include "src/persistence/projects/project_error.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::persistence {
 
@@ -56,10 +57,5 @@ ProjectResult<DeleteOutcome> delete_project_folder(const std::filesystem::path& 
 
 // The trash move alone: a failure is the trash service's message.
 Result<void> move_to_trash(const std::filesystem::path& path);
-
-// Unicode White_Space trimmed at both ends.
-std::string trim_unicode_space(const std::string& text);
-// Unicode scalar values in valid UTF-8.
-std::size_t count_characters(const std::string& text);
 
 }  // namespace sorvel::persistence

@@ -1,10 +1,9 @@
-// The picture-link rules trim names with the project layer's Unicode trim; the real one lives
-// beside the whole project store, so the note readers' fuzz targets carry the same few lines.
+#include "src/persistence/projects/unicode_text.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
-#include <string>
 
 namespace sorvel::persistence {
 
@@ -28,6 +27,12 @@ std::string trim_unicode_space(const std::string& text) {
     end = previous;
   }
   return text.substr(start, end - start);
+}
+
+std::size_t count_characters(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
 }
 
 }  // namespace sorvel::persistence

@@ -99,32 +99,6 @@ std::string image_plain_text(std::string_view inner) {
   return out;
 }
 
-std::string title_text(std::string_view title) {
-  std::string out;
-  for (char c : title) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '\\':
-        out += "&#92;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 struct ParsedImage {
@@ -314,7 +288,7 @@ std::string rewrite_markdown_image_links(std::string_view s, std::string_view pr
       if (auto image = parse_image(s, i); image && is_safe_asset_name(image->destination)) {
         out += "![" + escape_markdown_text(image->text) + "](<" + std::string(prefix) +
                percent_encode_asset_name(image->destination) + ">";
-        if (!image->title.empty()) out += " \"" + title_text(image->title) + "\"";
+        if (!image->title.empty()) out += " \"" + escape_image_title(image->title) + "\"";
         out += ")";
         i = image->end;
         continue;
@@ -322,6 +296,32 @@ std::string rewrite_markdown_image_links(std::string_view s, std::string_view pr
     }
     out += c;
     ++i;
+  }
+  return out;
+}
+
+std::string escape_image_title(std::string_view title) {
+  std::string out;
+  for (char c : title) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '\\':
+        out += "&#92;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out += c;
+    }
   }
   return out;
 }

@@ -22,6 +22,10 @@ inline std::string escape_ascii_punctuation(std::string_view text) { return esca
 std::string percent_encode_asset_name(std::string_view name);
 inline std::string percent_encode_asset(std::string_view name) { return percent_encode_asset_name(name); }
 
+// A picture's title as it stands between the quotes of a Markdown image: the ampersand, the
+// backslash, the quote and line breaks as character references.
+std::string escape_image_title(std::string_view title);
+
 // "![alt](<prefix + encoded reference>)" for a safe asset name; otherwise the sentence
 // "Image reference retained in world.json: " and the reference, escaped.
 std::string portable_image_markdown(std::string_view reference, std::string_view alt,

@@ -147,32 +147,6 @@ std::optional<std::string> resolve_notion_image(const std::string& page, std::st
   return path;
 }
 
-std::string escaped_title(std::string_view title) {
-  std::string out;
-  for (const char c : title) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '\\':
-        out += "&#92;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 struct Replacement {
   std::size_t start = 0;
   std::size_t end = 0;
@@ -417,7 +391,7 @@ std::string convert_note_images(const std::string& note_path, std::string_view t
         picture_text_source(text.substr(image.span.start, image.span.end - image.span.start)));
     std::string markdown = world_image_markdown(name, alt, "");
     if (!image.title.empty() && markdown.ends_with(')'))
-      markdown.insert(markdown.size() - 1, " \"" + escaped_title(image.title) + "\"");
+      markdown.insert(markdown.size() - 1, " \"" + escape_image_title(image.title) + "\"");
     replacements.push_back({image.span.start, image.span.end, std::move(markdown)});
   }
   return apply_replacements(text, std::move(replacements));

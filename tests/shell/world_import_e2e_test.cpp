@@ -49,15 +49,7 @@ TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterARevie
   const fs::path book = dir_ / "home" / "Sorvel" / "The-Lighthouse.bookproj", world = book / "world.json";
 
   // The book's World, made empty from the Book menu.
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("The Northern Coast");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("The Northern Coast"));
   ASSERT_TRUE(wait_world(world, "\"name\": \"The Northern Coast\""));
   EXPECT_EQ(slurp(world).find("\"kind\""), std::string::npos);  // no entries yet
 

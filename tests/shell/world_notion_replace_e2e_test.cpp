@@ -46,15 +46,7 @@ TEST_F(NotionReplaceWindow, ANotionExportReplacesANewBooksEmptyWorldAfterAReview
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open"));
   const fs::path book = dir_ / "home" / "Sorvel" / "The-Lighthouse.bookproj", world = book / "world.json";
-  keys("F10 Return");
-  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_focus("BUTTON#world-menu"));
-  keys("Return");
-  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
-  type("The Northern Coast");
-  keys("Return");
-  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(create_the_world("The Northern Coast"));
   ASSERT_TRUE(wait_world(world, "\"name\": \"The Northern Coast\""));
 
   keys("alt+9");

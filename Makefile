@@ -14,8 +14,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A test that leaves a file in the checkout fails the run, naming the file.
 test: build
+	bash scripts/checkout-state > $(BUILD)/checkout-before.txt
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/checkout-state > $(BUILD)/checkout-after.txt
+	@diff $(BUILD)/checkout-before.txt $(BUILD)/checkout-after.txt >/dev/null || { \
+	  echo "The tests left these files in the checkout (write under a temporary folder instead):"; \
+	  diff $(BUILD)/checkout-before.txt $(BUILD)/checkout-after.txt | sed -n 's/^> //p'; exit 1; }
 
 run: build
 	$(BUILD)/src/sorvel

@@ -123,11 +123,24 @@ export async function mount(container, context) {
   const epubForm = el("form", { class: "export-epub" }, el("fieldset", {}, el("legend", {}, "Stores"), ...targetBoxes),
     el("button", { type: "submit", id: "export-epub" }, "Export the EPUB…"));
 
+  const storeName = (target) => targets.find(([id]) => id === target)?.[1] ?? target;
+  // Where in the EPUB a finding sits, in words: the package's own files by what they hold,
+  // a chapter or picture by its file name alone.
+  function place(location) {
+    const name = location.split("/").pop();
+    if (/\.opf$/i.test(name)) return "in the book's details and reading order";
+    if (/^(nav|toc)\.x?html?$/i.test(name) || /\.ncx$/i.test(name)) return "in the table of contents";
+    if (/^container\.xml$/i.test(name) || name === "mimetype") return "in the EPUB's packaging";
+    return `in ${name}`;
+  }
+
   function showFindings(file, target, report) {
-    findings.replaceChildren(el("h4", {}, `${file}: ${report.ok ? "ready for" : "refused by"} ${target}`),
+    const fileName = file.split("/").pop();
+    findings.replaceChildren(el("h4", {}, report.ok ? `${fileName} is ready for ${storeName(target)}.`
+      : `${storeName(target)} would not accept ${fileName}.`),
       report.findings.length === 0 ? el("p", {}, "No problems found.")
         : el("ul", {}, ...report.findings.map((f) =>
-          el("li", { class: f.severity }, `${f.severity === "error" ? "Error" : "Warning"}: ${f.message}${f.location ? ` (${f.location})` : ""}`))));
+          el("li", { class: f.severity }, `${f.severity === "error" ? "Error" : "Warning"}: ${f.message}${f.location ? ` (${place(f.location)})` : ""}`))));
   }
 
   async function weigh(file, row) {
@@ -143,7 +156,7 @@ export async function mount(container, context) {
     if (!result) return;
     row.querySelector(".export-weight").textContent = result.images.length === 0
       ? "Already as small as it can safely be; the file was left as it was."
-      : `${megabytes(result.wasBytes)} → ${megabytes(result.nowBytes)}; ${result.images.length} picture(s) dropped, scaled or re-encoded.`;
+      : `${megabytes(result.wasBytes)} → ${megabytes(result.nowBytes)}; ${result.images.length === 1 ? "one picture" : `${result.images.length} pictures`} dropped, scaled or re-encoded.`;
   }
 
   epubForm.addEventListener("submit", async (event) => {
@@ -156,12 +169,12 @@ export async function mount(container, context) {
     const written = parsed(await exporting("Exporting the EPUB…", () =>
       invoke("export_epub", { projectPath, outputPath, targets: chosen })) ?? "null");
     if (!written) return;
-    say(`${written.length} EPUB file(s) written.`, "ok");
+    say(written.length === 1 ? "The EPUB is written." : `${written.length} EPUB files are written, one for each store.`, "ok");
     epubFiles.replaceChildren(...written.map((file, i) => {
       const target = chosen.length === 1 ? chosen[0] : chosen[i] ?? "generic";
       const row = fileRow(file, " ",
         el("button", { type: "button", onclick: async () => {
-          const report = await step(`Checking the EPUB for ${target}…`, () => invoke("preflight_epub", { epubPath: file, target }));
+          const report = await step(`Checking the EPUB for ${storeName(target)}…`, () => invoke("preflight_epub", { epubPath: file, target }));
           if (report !== undefined) showFindings(file, target, parsed(report));
           document.body.dataset.exportChecked = target;  // for the window's tests
         } }, "Check"), " ",

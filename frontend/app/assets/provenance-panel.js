@@ -106,10 +106,14 @@ export async function mount(container, context) {
     try {
       const response = await fetch(service, { method: "POST", headers: { "Content-Type": "application/json" },
         body: request.payloadJson });
-      if (!response.ok) throw new Error(`the service answered ${response.status}`);
+      if (!response.ok) {
+        return say(`The certificate service refused the request (it answered ${response.status}). Try again later.`, "bad");
+      }
       answer = acceptedCertificate(await response.json(), service);
     } catch (e) {
-      return say(`The certificate service could not be reached (${e.message}). Try again when you are online.`, "bad");
+      // The web view's own reason ("Load failed") says nothing an author can act on.
+      const unreadable = e instanceof SyntaxError ? " Its answer could not be read." : "";
+      return say(`The certificate service could not be reached.${unreadable} Try again when you are online.`, "bad");
     }
     if (!answer) return say("The certificate service sent an answer that is not a certificate of its own; nothing was kept.", "bad");
     const status = await step("Keeping the certificate…", () => invoke("provenance_store_certificate", { projectPath, ...answer }));

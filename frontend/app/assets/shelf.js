@@ -196,6 +196,9 @@ async function createBook(event) {
     created.book.metadata.authorName = author;
     await step("Saving the author’s name…", () => sorvel.invoke("save_book", { path: created.path, book: created.book }));
   }
+  // The form is for the next book: it keeps no name or author of this one.
+  $("new-name").value = "";
+  $("new-author").value = "";
   showBook(created.path, created);
 }
 

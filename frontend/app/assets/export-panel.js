@@ -16,9 +16,10 @@ const retailers = [["kdp", "Amazon KDP"], ["d2d", "Draft2Digital"], ["ingramspar
 const parsed = (answer) => (typeof answer === "string" ? JSON.parse(answer) : answer);
 const megabytes = (n) => `${(n / 1048576).toFixed(1)} MB`;
 
-function slug(text) {
-  const s = String(text ?? "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, "-").replace(/^-+|-+$/g, "");
-  return s || "book";
+// The file name an export suggests: the book's title as the author wrote it, without the
+// characters a file name cannot hold (the Book menu's print PDF suggests the same).
+function exportFileName(title) {
+  return String(title ?? "").replace(/[\\/:*?"<>|]/g, " ").trim() || "book";
 }
 
 // "Ann Reader <ann@example.org>" or "Ann Reader, ann@example.org", one reader a line.
@@ -58,7 +59,7 @@ export async function mount(container, context) {
   const sorvel = window.__SORVEL__;
   const { line, say, step } = statusLine();
   const exportsFolder = `${projectPath}/exports`;
-  const name = slug(context.book?.metadata?.title);
+  const name = exportFileName(context.book?.metadata?.title);
   const saved = async () => {
     if (await context.save()) return true;
     say("The book could not be saved, so nothing was exported.", "bad");

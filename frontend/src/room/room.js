@@ -808,7 +808,7 @@ export class Room {
     if (!(await this.save(false))) return;
     const name = (this.book.metadata.title || this.manifest.name || "book").replace(/[\\/:*?"<>|]/g, " ").trim();
     const folder = `${this.path}/${(this.manifest.exportsDir || "exports/").replace(/\/+$/, "")}`;
-    const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export print PDF",
+    const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export the print PDF",
       defaultPath: `${folder}/${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
       .catch((e) => { this.status(String(e), "bad"); return null; });
     if (!outputPath) return;

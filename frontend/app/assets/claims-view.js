@@ -69,7 +69,7 @@ export function claimsView({ context, apparatus, save, say }) {
     event.preventDefault();
     const anchor = selectionAnchor(context.room, "claim");
     if (anchor.problem) return say(anchor.problem, "bad");
-    const sourceIds = [...backers.querySelectorAll("input:checked")].map((box) => box.value);
+    const sourceIds = [...backers.querySelectorAll("input")].filter((box) => box.checked).map((box) => box.value);
     const claim = { id: crypto.randomUUID(), nodeId: anchor.blockId, text: anchor.quote, sourceIds,
       locator: locator.value.trim(), note: note.value.trim() };
     apparatus().claims.push(claim);

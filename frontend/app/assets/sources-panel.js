@@ -1,7 +1,9 @@
 // Sources and citations: the book's bibliography sources (added by hand or imported from BibTeX,
 // RIS or CSL-JSON), citing one at the cursor with the citation shown in the book's style as the
-// author types its page, attached documents, the book's citation style, and the checks of the
-// apparatus against the book. Everything is kept in the book's apparatus file.
+// author types its page, attached documents, the book's citation style, the claims of fact marked
+// in the text with the sources that back them, and the checks of the apparatus against the book.
+// Everything is kept in the book's apparatus file.
+import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Sources";
@@ -59,7 +61,7 @@ export async function mount(container, context) {
           named: apparatus.sources.filter((s) => s.attachment).map((s) => [s.id, s.attachment]) }).catch(() => [])
       : [];
     const attached = new Map(checks.map((c) => [c.sourceId, c]));
-    list.replaceChildren(...apparatus.sources.map((s) => {
+    list.replaceChildren(...apparatus.sources.map((s, index) => {
       const check = attached.get(s.id);
       return el("li", {},
         el("span", { class: "source-text" },
@@ -69,10 +71,14 @@ export async function mount(container, context) {
         el("button", { type: "button", onclick: () => cite(s) }, "Cite here"),
         el("button", { type: "button", onclick: () => attach(s) }, s.attachment ? "Replace document" : "Attach document"),
         s.attachment && check?.present ? el("button", { type: "button", onclick: () => openAttachment(s) }, "Open document") : null,
-        el("button", { type: "button", onclick: () => removeSource(s) }, "Remove"));
+        el("button", { type: "button", id: `source-remove-${index + 1}`, "aria-label": `Remove “${s.title || s.citekey || "Untitled"}”`, onclick: () => removeSource(s) }, "Remove"));
     }));
     if (!apparatus.sources.length) list.append(el("li", { class: "hint" }, "No sources yet: add one by hand or import a bibliography."));
+    claims.draw();
+    // For whoever drives the window: the sources listed.
+    document.body.dataset.sources = String(apparatus.sources.length);
   };
+  const claims = claimsView({ context, apparatus: () => apparatus, save, say });
 
   // ---- citing, with the citation shown as it will print ----
   const citeBox = el("form", { class: "cite-form", hidden: true });
@@ -127,7 +133,7 @@ export async function mount(container, context) {
   });
 
   // ---- adding a source by hand ----
-  const field = (label, attrs = {}) => el("label", {}, label, el("input", { autocomplete: "off", ...attrs }));
+  const field = (label, attrs = {}) => el("label", {}, label, el("input", { id: `source-${attrs.name}`, autocomplete: "off", ...attrs }));
   const kind = el("select", { name: "kind", "aria-label": "Kind" }, ...kinds.map(([value, label]) => el("option", { value }, label)));
   const authors = el("textarea", { name: "authors", rows: 2, "aria-label": "Authors, one per line: Family, Given" });
   const addForm = el("form", { class: "source-add" },
@@ -208,8 +214,11 @@ export async function mount(container, context) {
   }
   async function removeSource(source) {
     const used = apparatus.citations.filter((c) => c.sourceId === source.id).length;
-    const question = used
-      ? `“${source.title}” is cited ${used} time${used === 1 ? "" : "s"}; those citations will print nothing. Remove it?`
+    const backs = apparatus.claims.filter((c) => c.sourceIds.includes(source.id)).length;
+    const cited = used ? `is cited ${used} time${used === 1 ? "" : "s"}; those citations will print nothing` : "";
+    const backing = backs ? `backs ${backs} claim${backs === 1 ? "" : "s"}` : "";
+    const question = used || backs
+      ? `“${source.title}” ${[cited, backing].filter(Boolean).join(" and ")}. Remove it?`
       : `Remove “${source.title}” from the sources?`;
     const sure = await invoke("plugin:dialog|message", { title: "Remove a source", message: question, kind: "warning",
       okLabel: "Remove", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
@@ -233,7 +242,7 @@ export async function mount(container, context) {
   } }, "Check citations and index");
 
   container.append(el("h2", {}, "Sources and citations"),
-    el("label", {}, "Citation style ", style), line, list, citeBox, addForm, importForm,
+    el("label", {}, "Citation style ", style), line, list, citeBox, claims.element, addForm, importForm,
     el("h3", {}, "Checks"), checkButton, findings);
 
   apparatus = await step("Reading the sources…", () => invoke("apparatus_get", { projectPath }));

@@ -13,6 +13,7 @@ export * as styleSheetPanel from "./editorial/style_sheet_panel.js";
 export * as continuityPanel from "./editorial/continuity_panel.js";
 export * as proofingPanel from "./proofing_panel.js";
 export { LiveHub, SharedChapter } from "./live_share.js";
+export { selectionAnchor } from "./editorial/anchor.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

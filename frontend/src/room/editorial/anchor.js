@@ -1,6 +1,6 @@
-// Where a comment is: the open chapter's block under the cursor, the words selected in it and
-// their place in its text (counted as the editor counts them, in UTF-16 code units), and back
-// from a comment to its words in the editor.
+// Where a comment (or a claim) is: the open chapter's block under the cursor, the words selected
+// in it and their place in its text (counted as the editor counts them, in UTF-16 code units),
+// and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
@@ -9,21 +9,22 @@ function blockIndex(room, index) {
   return (kept?.before?.length ?? 0) + index;
 }
 
-// { sectionId, blockId, quote, start, end } for the selection, or a sentence saying what to do.
-export function selectionAnchor(room) {
+// { sectionId, blockId, quote, start, end } for the selection, or a sentence saying what to do
+// for the `thing` that is to be put on the words.
+export function selectionAnchor(room, thing = "comment") {
   const view = room.view;
-  if (!view || !room.current) return { problem: "Open a chapter and select the words the comment is about." };
+  if (!view || !room.current) return { problem: `Open a chapter and select the words the ${thing} is about.` };
   const { $from, $to, empty } = view.state.selection;
-  if (empty) return { problem: "Select the words the comment is about first." };
+  if (empty) return { problem: `Select the words the ${thing} is about first.` };
   if ($from.depth < 1 || !$from.sameParent($to) || !$from.parent.isTextblock) {
-    return { problem: "Select words within one paragraph for a comment." };
+    return { problem: `Select words within one paragraph for a ${thing}.` };
   }
   const index = $from.index(0);
   const start = $from.parentOffset, end = $to.parentOffset;
   const quote = $from.parent.textBetween(start, end);
   room.flush();
   const block = room.current.nodes?.[blockIndex(room, index)];
-  if (!block?.id) return { problem: "That paragraph cannot carry a comment yet." };
+  if (!block?.id) return { problem: `That paragraph cannot carry a ${thing} yet.` };
   // A paragraph typed since the chapter opened gets its identifier anew at each save; the node
   // keeps the block it was saved as from now on, so the comment stays on it.
   if (!$from.parent.attrs.src) {

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <charconv>
+#include <set>
 
 #include "json/text.hpp"
 
@@ -21,6 +22,7 @@ struct ReadState {
   std::optional<std::string> refusal;
   std::vector<XmlAttribute> attributes;
   std::string reference_text;
+  std::set<std::string, std::less<>> declared_entities;  // with `ignore_entity_declarations`
 
   void deliver(const XmlEvent& event) {
     if (stopped_by_handler || refusal) return;
@@ -37,6 +39,45 @@ struct ReadState {
   }
 };
 
+constexpr const char* kEntitiesRefused =
+    "The document declares entities of its own, which Sorvel does not accept in a manuscript.";
+
+bool is_space_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_name_byte(char c) { return !is_space_byte(c) && c != '=' && c != '/' && c != '>'; }
+
+// The attributes of a start tag as written: `<name a="1" b='&x;'>` gives (a, 1), (b, &x;). The
+// reader has checked the tag's form already.
+std::vector<std::pair<std::string_view, std::string_view>> written_attributes(std::string_view tag) {
+  std::vector<std::pair<std::string_view, std::string_view>> found;
+  std::size_t i = 1;
+  while (i < tag.size() && is_name_byte(tag[i])) ++i;
+  for (;;) {
+    while (i < tag.size() && is_space_byte(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] == '/' || tag[i] == '>') return found;
+    const std::size_t name_start = i;
+    while (i < tag.size() && is_name_byte(tag[i])) ++i;
+    const std::string_view name = tag.substr(name_start, i - name_start);
+    while (i < tag.size() && tag[i] != '"' && tag[i] != '\'') ++i;
+    if (i >= tag.size()) return found;
+    const char quote = tag[i];
+    const std::size_t value_start = ++i;
+    while (i < tag.size() && tag[i] != quote) ++i;
+    if (i >= tag.size()) return found;
+    found.emplace_back(name, tag.substr(value_start, i - value_start));
+    ++i;
+  }
+}
+
+// Whether the text refers to one of the entities the document declared.
+bool refers_to_declared_entity(std::string_view text, const std::set<std::string, std::less<>>& declared) {
+  for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    const std::size_t end = text.find(';', at);
+    if (end == std::string_view::npos) return false;
+    if (declared.count(text.substr(at + 1, end - at - 1))) return true;
+  }
+  return false;
+}
+
 void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
   auto& state = *static_cast<ReadState*>(data);
   if (++state.depth > state.options.max_depth) {
@@ -45,13 +86,36 @@ void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     return;
   }
   state.attributes.clear();
-  for (const XML_Char** a = atts; a[0] != nullptr; a += 2) state.attributes.push_back({a[0], a[1]});
+  for (const XML_Char** a = atts; a[0] != nullptr; a += 2) state.attributes.push_back({a[0], a[1], {}});
   // An empty-element tag ends in "/>"; expat reports it as a start and an end.
   const XML_Index at = XML_GetCurrentByteIndex(state.parser);
   const int count = XML_GetCurrentByteCount(state.parser);
   bool self_closing = false;
-  if (at >= 0 && count >= 2 && static_cast<std::size_t>(at + count) <= state.xml.size())
-    self_closing = state.xml[static_cast<std::size_t>(at + count - 2)] == '/';
+  std::string_view tag;
+  if (at >= 0 && count >= 2 && static_cast<std::size_t>(at + count) <= state.xml.size()) {
+    tag = state.xml.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+    self_closing = tag[tag.size() - 2] == '/';
+  }
+  if (state.options.attributes_as_written || !state.declared_entities.empty()) {
+    // Defaulted attributes follow the ones the tag writes.
+    const auto specified = static_cast<std::size_t>(XML_GetSpecifiedAttributeCount(state.parser) / 2);
+    const auto written = written_attributes(tag);
+    const bool aligned = written.size() == specified;
+    for (const auto& attribute : written) {
+      if (refers_to_declared_entity(attribute.second, state.declared_entities)) {
+        state.refuse(kEntitiesRefused);
+        return;
+      }
+    }
+    if (state.options.attributes_as_written) {
+      if (state.attributes.size() > specified) state.attributes.resize(specified);
+      for (std::size_t i = 0; i < state.attributes.size(); ++i) {
+        auto& attribute = state.attributes[i];
+        attribute.written = aligned && written[i].first == attribute.name ? std::string(written[i].second)
+                                                                          : attribute.value;
+      }
+    }
+  }
   XmlEvent event;
   event.kind = XmlEventKind::StartElement;
   event.name = name;
@@ -100,10 +164,28 @@ void on_skipped_entity(void* data, const XML_Char* name, int is_parameter_entity
   state.deliver(event);
 }
 
-void on_entity_declaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                           const XML_Char*, const XML_Char*, const XML_Char*) {
-  static_cast<ReadState*>(data)->refuse(
-      "The document declares entities of its own, which Sorvel does not accept in a manuscript.");
+void on_entity_declaration(void* data, const XML_Char* name, int is_parameter_entity, const XML_Char*, int,
+                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto& state = *static_cast<ReadState*>(data);
+  if (!state.options.ignore_entity_declarations || is_parameter_entity) {
+    state.refuse(kEntitiesRefused);
+    return;
+  }
+  const std::string_view entity = name;
+  if (entity != "amp" && entity != "lt" && entity != "gt" && entity != "quot" && entity != "apos")
+    state.declared_entities.emplace(entity);
+}
+
+// With a default handler, expat hands a reference to a declared entity over as written instead
+// of expanding it.
+void on_default(void* data, const XML_Char* text, int length) {
+  auto& state = *static_cast<ReadState*>(data);
+  const std::string_view written(text, static_cast<std::size_t>(length));
+  if (state.depth == 0 || written.size() < 3 || written.front() != '&' || written.back() != ';') return;
+  XmlEvent event;
+  event.kind = XmlEventKind::EntityReference;
+  event.name = written.substr(1, written.size() - 2);
+  state.deliver(event);
 }
 
 void on_document_type(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -153,6 +235,7 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
   XML_SetCdataSectionHandler(parser, on_cdata_start, on_cdata_end);
   XML_SetSkippedEntityHandler(parser, on_skipped_entity);
   XML_SetEntityDeclHandler(parser, on_entity_declaration);
+  if (options.ignore_entity_declarations) XML_SetDefaultHandler(parser, on_default);
   if (options.refuse_document_type) XML_SetStartDoctypeDeclHandler(parser, on_document_type);
   // Outside DTDs and entities are never fetched.
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);

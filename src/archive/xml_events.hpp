@@ -13,7 +13,8 @@
 // CDATA sections arrive as Text with `cdata` set. Comments and processing instructions are skipped.
 //
 // Hostile documents: a document type that declares any entity (the "billion laughs" form) or
-// uses a parameter entity is refused; outside DTDs and entities are never loaded. A reference
+// uses a parameter entity is refused (unless `ignore_entity_declarations`, below); outside DTDs
+// and entities are never loaded. A reference
 // to an entity of an outside DTD (XHTML's ‹&nbsp;›) arrives as an EntityReference with no
 // text; one that no DTD could declare is an error. Nesting deeper than `max_depth` is refused.
 #pragma once
@@ -33,8 +34,9 @@ namespace sorvel::archive {
 enum class XmlEventKind { StartElement, EndElement, Text, EntityReference };
 
 struct XmlAttribute {
-  std::string name;   // qualified, as written
-  std::string value;  // unescaped
+  std::string name;     // qualified, as written
+  std::string value;    // unescaped
+  std::string written;  // as written, references left in it (only with `attributes_as_written`)
 };
 
 struct XmlEvent {
@@ -58,6 +60,14 @@ struct XmlOptions {
   // Refuse any document type declaration, even one that declares nothing (package formats
   // whose parts never carry one).
   bool refuse_document_type = false;
+  // Entity declarations are ignored instead of refused: a declared entity is never expanded, and
+  // a reference to one in text arrives as an EntityReference with no text. What the reader could
+  // only read by expanding is still refused: a reference to one in an attribute value, and any
+  // parameter entity (expanded inside the declarations themselves).
+  bool ignore_entity_declarations = false;
+  // Attributes as the start tag writes them, with `written` filled; defaults that a document
+  // type declares for attributes are left out.
+  bool attributes_as_written = false;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

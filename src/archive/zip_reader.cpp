@@ -152,9 +152,13 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, ZipL
   OpenOutcome opened = open_for_reading(path, Links::Follow, limits.max_archive_size);
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
+  return from_open_file(std::move(opened.file), limits);
+}
+
+Result<ZipArchive> ZipArchive::from_open_file(persistence::OpenFile file, ZipLimits limits) {
   auto source = std::make_unique<Source>();
-  source->size = opened.file.size();
-  source->fd = opened.file.release();
+  source->size = file.size();
+  source->fd = file.release();
   ZipArchive archive(std::move(source), limits);
   if (auto read = archive.read_directory(); !read) return std::move(read).take_error();
   return archive;

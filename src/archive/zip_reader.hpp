@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "src/persistence/files/file_reads.hpp"
 
 namespace sorvel::archive {
 
@@ -84,6 +85,9 @@ class ZipArchive {
  public:
   // Opens a file the author picked (links followed, regular files only).
   static Result<ZipArchive> open_file(const std::filesystem::path& path, ZipLimits limits = {});
+  // Reads the package of a file already opened (for callers that tell a file they cannot open
+  // from one that is no package).
+  static Result<ZipArchive> from_open_file(persistence::OpenFile file, ZipLimits limits = {});
   // Reads an archive held in memory.
   static Result<ZipArchive> from_bytes(std::string bytes, ZipLimits limits = {});
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/manuscript_assembly.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -38,6 +39,29 @@ std::optional<std::uint64_t> unsigned_value(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// "super …", "sub …" or "-33% …", or a raising percentage first ("33% 58%").
+void apply_text_position(std::string_view position, Marks& marks) {
+  if (position.rfind("super", 0) == 0) {
+    marks[5] = true;
+  } else if (position.rfind("sub", 0) == 0 || position.rfind("-", 0) == 0) {
+    marks[6] = true;
+  } else {
+    std::size_t at = 0;
+    while (at < position.size()) {
+      std::size_t next = at;
+      if (model::utf::is_white_space(model::utf::next(position, next))) break;
+      at = next;
+    }
+    std::string_view number_text = position.substr(0, at);
+    if (number_text.size() < 2 || number_text.back() != '%') return;
+    number_text.remove_suffix(1);
+    if (number_text.front() == '+') number_text.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
+    if (error == std::errc() && end == number_text.data() + number_text.size() && number > 0) marks[5] = true;
+  }
 }
 
 void read_odt_styles(std::string_view xml, OdtStyleSheet& sheet) {
@@ -75,20 +99,7 @@ void read_odt_styles(std::string_view xml, OdtStyleSheet& sheet) {
       if (auto underline = attribute("text-underline-style")) marks[2] = *underline != "none";
       if (auto strike = attribute("text-line-through-style")) marks[3] = *strike != "none";
       if (auto variant = attribute("font-variant")) marks[4] = *variant == "small-caps";
-      if (auto position = attribute("text-position")) {
-        std::string_view p = *position;
-        while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
-        if (p.rfind("super", 0) == 0) marks[5] = true;
-        else if (p.rfind("sub", 0) == 0 || p.rfind("-", 0) == 0) marks[6] = true;
-        else {
-          const std::string_view word = p.substr(0, p.find(' '));
-          double number = 0;
-          if (word.size() > 1 && word.back() == '%') {
-            const auto [end, error] = std::from_chars(word.data(), word.data() + word.size() - 1, number);
-            if (error == std::errc() && end == word.data() + word.size() - 1 && number > 0) marks[5] = true;
-          }
-        }
-      }
+      if (auto position = attribute("text-position")) apply_text_position(model::utf::trim(*position), marks);
     } else if (name == "paragraph-properties" && pending) {
       if (auto align = attribute("text-align"))
         pending->second.alignment = *align == "end" || *align == "right" ? "right"
@@ -251,7 +262,7 @@ struct BodyReader {
       const auto count = std::min<std::uint64_t>(unsigned_value(attribute("c").value_or("")).value_or(1), 1000);
       const auto allowed = std::min<std::uint64_t>(count, space_budget);
       space_budget -= allowed;
-      append(std::string(std::max<std::uint64_t>(allowed, 1), ' '));
+      if (allowed > 0) append(std::string(allowed, ' '));
     } else if ((name == "tab" || name == "line-break") && paragraph) {
       append(" ");
     } else if (name == "image") {
@@ -389,7 +400,14 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
   std::error_code error;
   if (!std::filesystem::exists(source, error))
     return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  auto package = archive::ZipArchive::open_file(source);
+  // A file that cannot be opened is a reading failure; only one that opens and holds no
+  // package is not this format.
+  const archive::ZipLimits limits;
+  auto opened = persistence::open_for_reading(source, persistence::Links::Follow, limits.max_archive_size);
+  if (opened.problem != persistence::OpenProblem::None)
+    return ImportError{ImportError::Kind::Io, persistence::open_problem_text(source, opened.problem, opened.error,
+                                                                             persistence::FileKind::Asset)};
+  auto package = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
   OdtStyleSheet sheet;
   if (auto styles = read_zip_entry(*package, "styles.xml"); std::holds_alternative<std::string>(styles))

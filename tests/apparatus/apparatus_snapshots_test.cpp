@@ -167,8 +167,8 @@ TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   EXPECT_EQ(gunzip_bytes(test_support::slurp(folder() / list.front().file), 1 << 20).value(), new_text);
 }
 
-// A restore never writes over an apparatus it could not keep a copy of first; a damaged one has
-// nothing to keep and is replaced.
+// A restore never writes over an apparatus it could not keep a copy of first; a damaged one,
+// which no snapshot keeps, is set aside as a corrupt copy and the restore goes on.
 TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
   ASSERT_TRUE(save_apparatus_file(project_, with_sources(1)).ok());
   auto old_snapshot = snapshot_apparatus(project_, "old").value();
@@ -187,10 +187,30 @@ TEST_F(ApparatusSnapshots, RestoreStopsWhenTheCurrentApparatusCannotBeKept) {
       "(The snapshot index could not be written to disk.). Your current apparatus has not been changed.");
   EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), new_text);
 
-  std::ofstream(project_ / kApparatusFile, std::ios::trunc) << "{damaged";
-  auto restored = restore_apparatus_snapshot(project_, old_snapshot->file);
-  ASSERT_TRUE(restored.ok()) << restored.error();
-  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), old_text);
+  // Damaged, with an earlier damaged copy already set aside: both are kept.
+  std::ofstream(project_ / kCorruptApparatusFile) << "{earlier";
+  for (const std::string damaged : {"{damaged", "{\"version\": 2, \"style\": \"\xFF\"}"}) {
+    SCOPED_TRACE(damaged);
+    std::ofstream(project_ / kApparatusFile, std::ios::trunc) << damaged;
+    auto restored = restore_apparatus_snapshot(project_, old_snapshot->file);
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), old_text);
+    EXPECT_EQ(test_support::slurp(project_ / kCorruptApparatusFile), damaged);
+  }
+  EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-2.json"), "{earlier");
+  EXPECT_EQ(test_support::slurp(project_ / "apparatus.corrupt-3.json"), "{damaged");
+
+  // A damaged one that may not be moved, as an interrupted operation is pending there, stops it.
+  std::ofstream(project_ / kApparatusFile, std::ios::trunc) << "{held";
+  std::ofstream(project_ / ".manuscript-import-transaction") << "{}";
+  auto held = restore_apparatus_snapshot(project_, old_snapshot->file);
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error().rfind("The apparatus was not restored, because the current apparatus is damaged and could "
+                               "not be set aside as apparatus.corrupt.json (",
+                               0),
+            0u)
+      << held.error();
+  EXPECT_EQ(test_support::slurp(project_ / kApparatusFile), "{held");
 }
 
 TEST(Gzip, RoundTripAndBoundedInflation) {

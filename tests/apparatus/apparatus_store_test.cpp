@@ -135,6 +135,26 @@ TEST_F(ApparatusStore, NewerReleasesFileIsNeverSavedOver) {
   EXPECT_EQ(stored(), newer);
 }
 
+// The record is written as it comes, whatever version it names: only the file it replaces can
+// stop a save.
+TEST_F(ApparatusStore, TheRecordIsWrittenAsGiven) {
+  const struct {
+    std::uint32_t version;
+    std::string stored;  // empty: no file yet
+  } cases[] = {{3, ""}, {3, R"({"version": 2})"}, {1, R"({"version": 2})"}, {0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " over " + c.stored);
+    fs::remove(project_ / kApparatusFile);
+    if (!c.stored.empty()) store(c.stored);
+    model::ApparatusFile record;
+    record.version = c.version;
+    record.permissions_enabled = true;
+    auto saved = save_apparatus_file(project_, record);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(stored(), model::write_apparatus_json_pretty(record));
+  }
+}
+
 TEST_F(ApparatusStore, ImportedSourcesSkipKnownCitekeysAndTakeFreeIds) {
   const auto source = [](const char* id, const char* citekey) {
     model::Source s;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "src/import/manuscript_preparation.hpp"
+#include "src/import/scrivener/scrivener_binder.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -168,9 +169,10 @@ TEST_F(ScrivenerImport, BinderFailures) {
   } cases[] = {
       {binder("<BinderItem Type=\"DraftFolder\"><Title>Draft</Title></Children></BinderItem>"),
        "SCRIVENER_BINDER_DAMAGED"},
-      // Entities of its own (the "billion laughs" form) are refused by the XML reader.
+      // An entity of its own in an attribute could only be read by expanding it (the "billion
+      // laughs" form): refused.
       {"<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]><ScrivenerProject><Binder>" +
-           folder_item("dr", "&b;", text_item("a", "One"), "DraftFolder") + "</Binder></ScrivenerProject>",
+           folder_item("&b;", "Draft", text_item("a", "One"), "DraftFolder") + "</Binder></ScrivenerProject>",
        "SCRIVENER_BINDER_DAMAGED"},
       {"<ScrivenerProject><Binder/></ScrivenerProject>", "SCRIVENER_BINDER_EMPTY"},
       {binder(folder_item("r", "Research", text_item("a", "One"))), "SCRIVENER_NO_DRAFT"},
@@ -184,6 +186,56 @@ TEST_F(ScrivenerImport, BinderFailures) {
     ASSERT_FALSE(read) << c.code;
     EXPECT_EQ(read.error(), c.code);
     EXPECT_EQ(prepare_manuscript(folder, staging(), "scriv", ChapterSplit::Automatic, {}).error(), c.code);
+  }
+}
+
+// Attribute values are taken as written, references and all; text is read with its references.
+TEST(ScrivenerBinder, AttributeValuesAreTakenAsWritten) {
+  auto read = parse_scrivener_binder(
+      binder("<BinderItem UUID=\"a&amp;b\" Type=\"Te&#120;t\" LabelID=\" &#49; \"><Title>Storm &amp; Sea</Title>"
+             "</BinderItem>",
+             "<LabelSettings><Labels><Label ID=\"&#49;\">Blue</Label><Label ID=\"1\">Red</Label></Labels>"
+             "</LabelSettings>"));
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->items.size(), 1u);
+  const BinderItem& item = read->items[0];
+  EXPECT_EQ(item.id, "a&amp;b");
+  EXPECT_EQ(item.type, "Te&#120;t");
+  EXPECT_EQ(item.label_id, "&#49;");
+  EXPECT_EQ(item.title, "Storm & Sea");
+  EXPECT_EQ(read->label_names, (std::map<std::string, std::string>{{"&#49;", "Blue"}, {"1", "Red"}}));
+}
+
+// What a document type declares is not used: its entities are never expanded, and a reference
+// to one in text reads as nothing. What could only be read by expanding is refused.
+TEST(ScrivenerBinder, DeclaredEntitiesAreIgnored) {
+  const std::string dtd = "<!DOCTYPE ScrivenerProject [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">"
+                          "<!ATTLIST BinderItem Type CDATA \"Text\">]>";
+  const struct {
+    std::string xml;
+    std::string title;  // of the one item, or the error code
+  } cases[] = {
+      {dtd + "<ScrivenerProject><Binder><BinderItem UUID=\"x\"><Title>A&b;B</Title></BinderItem></Binder>"
+             "</ScrivenerProject>",
+       "AB"},
+      {"<!DOCTYPE ScrivenerProject><ScrivenerProject><Binder><BinderItem><Title>Plain</Title></BinderItem>"
+       "</Binder></ScrivenerProject>",
+       "Plain"},
+      {dtd + "<ScrivenerProject><Binder><BinderItem UUID=\"&a;\"/></Binder></ScrivenerProject>",
+       "SCRIVENER_BINDER_DAMAGED"},
+      {"<!DOCTYPE ScrivenerProject [<!ENTITY % p \"<!ENTITY c 'ccc'>\"> %p;]><ScrivenerProject><Binder>"
+       "<BinderItem><Title>&c;</Title></BinderItem></Binder></ScrivenerProject>",
+       "SCRIVENER_BINDER_DAMAGED"},
+  };
+  for (const auto& c : cases) {
+    auto read = parse_scrivener_binder(c.xml);
+    if (!read) {
+      EXPECT_EQ(read.error(), c.title) << c.xml;
+      continue;
+    }
+    ASSERT_EQ(read->items.size(), 1u) << c.xml;
+    EXPECT_EQ(read->items[0].title, c.title) << c.xml;
+    EXPECT_EQ(read->items[0].type, "") << "a declared default is not written: " << c.xml;
   }
 }
 

@@ -24,7 +24,7 @@ bool has_binder_extension(const fs::path& path) {
 BinderItem item_from_attributes(const std::vector<archive::XmlAttribute>& attributes) {
   BinderItem item;
   for (const auto& attribute : attributes) {
-    const std::string value = json::lenient_utf8(attribute.value);
+    const std::string value = json::lenient_utf8(attribute.written);
     if (attribute.name == "Type")
       item.type = value;
     else if (attribute.name == "UUID" || attribute.name == "ID")
@@ -80,7 +80,7 @@ struct BinderWalk {
     } else if ((name == "Label" || name == "Status") && (in_labels || in_status_items)) {
       Definition definition;
       for (const auto& attribute : *event.attributes)
-        if (attribute.name == "ID") definition.id = attribute.value;
+        if (attribute.name == "ID") definition.id = attribute.written;
       pending = std::move(definition);
     } else if (name == "LabelID") {
       field = Field::Label;
@@ -165,6 +165,10 @@ Result<ScrivenerProjectLocation> locate_scrivener_project(const std::filesystem:
 
 Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
   BinderWalk walk;
+  // Attribute values are taken as written, and what a document type declares is not used.
+  archive::XmlOptions options;
+  options.attributes_as_written = true;
+  options.ignore_entity_declarations = true;
   auto read = archive::read_xml_events(xml, [&](const archive::XmlEvent& event) {
     switch (event.kind) {
       case archive::XmlEventKind::StartElement:
@@ -178,7 +182,7 @@ Result<ScrivenerBinder> parse_scrivener_binder(std::string_view xml) {
         break;
     }
     return archive::XmlNext::Continue;
-  });
+  }, options);
   if (!read) return make_error("SCRIVENER_BINDER_DAMAGED");
   if (!walk.seen) return make_error("SCRIVENER_BINDER_EMPTY");
   return std::move(walk.binder);

@@ -49,15 +49,23 @@ Result<model::ApparatusFile> restore_apparatus_snapshot(const fs::path& project,
   if (!text || !json::is_valid_utf8(*text)) return make_error(kDamaged);
   auto parsed = model::read_apparatus_json(*text);
   if (!parsed) return make_error(kDamaged);
-  // The apparatus as it is now is kept first. One that reads but cannot be kept stops the restore:
-  // writing over it would lose the author's only copy. A missing or damaged one has nothing a
-  // snapshot could keep.
+  // The apparatus as it is now is kept first. When no snapshot of it can be taken, the restore
+  // goes on only where nothing would be lost: a damaged one (which no snapshot keeps) is set
+  // aside as a corrupt copy; one that reads, or cannot be read at all, stops the restore.
   if (auto kept = snapshot_apparatus(project, "pre-restore"); !kept) {
     auto current = read_file_if_present(project / kApparatusFile, FileKind::Record);
-    if (!current || (*current && json::is_valid_utf8(**current) && model::read_apparatus_json(**current)))
+    const bool damaged =
+        current && *current && (!json::is_valid_utf8(**current) || !model::read_apparatus_json(**current));
+    if (damaged) {
+      if (auto aside = set_damaged_apparatus_aside(project); !aside)
+        return make_error(std::string("The apparatus was not restored, because the current apparatus is damaged ") +
+                          "and could not be set aside as " + kCorruptApparatusFile + " (" + aside.error() +
+                          "). Your current apparatus has not been changed.");
+    } else if (!current || *current) {
       return make_error(std::string("The apparatus was not restored, because a safety copy of the current ") +
                         "apparatus could not be kept (" + kept.error() +
                         "). Your current apparatus has not been changed.");
+    }
   }
   if (!write_file_atomically(project / kApparatusFile, *text))
     return make_error("The apparatus file could not be written. Check the folder is writable.");

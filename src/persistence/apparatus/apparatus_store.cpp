@@ -19,11 +19,11 @@ namespace {
 // The name an earlier damaged copy moves to: apparatus.corrupt-2.json, -3, ...
 std::string numbered_corrupt_name(int n) { return "apparatus.corrupt-" + std::to_string(n) + ".json"; }
 
-// Moves a stored apparatus that does not parse to apparatus.corrupt.json so that nothing is ever
-// written over it. An earlier damaged copy already there moves first to the lowest free numbered
-// name, so no damaged copy is lost and the author can always save again; the file itself stays
-// while an interrupted operation is pending around it.
-Result<void> set_damaged_file_aside(const std::filesystem::path& project) {
+}  // namespace
+
+// An earlier damaged copy already at apparatus.corrupt.json moves first to the lowest free
+// numbered name, so that no damaged copy is lost.
+Result<void> set_damaged_apparatus_aside(const std::filesystem::path& project) {
   const auto path = project / kApparatusFile;
   const auto aside = project / kCorruptApparatusFile;
   if (auto outside = ensure_output_outside_pending_recovery(path); !outside) return outside;
@@ -43,8 +43,6 @@ Result<void> set_damaged_file_aside(const std::filesystem::path& project) {
   return {};
 }
 
-}  // namespace
-
 model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
@@ -53,7 +51,7 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
   if (!text || !json::is_valid_utf8(*text)) return model::ApparatusFile{};
   auto apparatus = model::read_apparatus_json(*text);
   if (!apparatus) {
-    (void)set_damaged_file_aside(project);
+    (void)set_damaged_apparatus_aside(project);
     return model::ApparatusFile{};
   }
   model::upgrade_apparatus_version(*apparatus);
@@ -75,7 +73,8 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
                                  const model::ApparatusFile& apparatus) {
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
-  if (auto newer = model::check_apparatus_version_for_save(apparatus.version); !newer) return newer;
+  // The record itself is written as given; only what it would replace is looked at. A file that
+  // cannot be read might be a newer release's, and a damaged one is kept aside.
   auto stored = read_file_if_present(path, FileKind::Record);
   if (!stored) {
     return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +
@@ -86,7 +85,7 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
                                                  : Result<model::ApparatusFile>(make_error("not UTF-8 text"));
     if (on_disk) {
       if (auto newer = model::check_apparatus_version_for_save(on_disk->version); !newer) return newer;
-    } else if (auto aside = set_damaged_file_aside(project); !aside) {
+    } else if (auto aside = set_damaged_apparatus_aside(project); !aside) {
       return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +
                         " is damaged and could not be set aside as " + kCorruptApparatusFile + " (" +
                         aside.error() + "), so it is left as it is.");

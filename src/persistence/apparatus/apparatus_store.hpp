@@ -24,9 +24,14 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project);
 // apparatus.json: ..." and the file stays where it is.
 Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& project);
 
-// Under the storage lock, atomically. Refused when the stored file or the record comes from a
-// newer release, so that what it added is not dropped.
+// Under the storage lock, atomically, the record as given. Refused when the stored file comes
+// from a newer release (what it added would be dropped) or cannot be read; a damaged stored file
+// is set aside first, and the save is refused when it cannot be.
 Result<void> save_apparatus_file(const std::filesystem::path& project, const model::ApparatusFile& apparatus);
+
+// Moves apparatus.json to apparatus.corrupt.json, an earlier damaged copy there first moving on
+// to apparatus.corrupt-2.json, -3, ...; refused while an interrupted operation is pending there.
+Result<void> set_damaged_apparatus_aside(const std::filesystem::path& project);
 
 struct SourcesAdded {
   model::ApparatusFile apparatus;

@@ -58,6 +58,32 @@ TEST_F(Emoji, LookupNeedsAKnownSequenceWithABitmapGlyph) {
   EXPECT_TRUE(emoji_glyph_for_cluster("#\uFE0F\u20E3"));
 }
 
+// One glyph with a bitmap is an emoji; a glyph id beyond 16 bits is no glyph of the font and its
+// answer is not kept, so a later lookup shapes the cluster again.
+TEST_F(Emoji, OnlyAnAnswerWithinSixteenBitsIsKept) {
+  const LoadedFace& face = *pinned_emoji_font().face;
+  auto grin = emoji_glyph_for_cluster("\U0001F600");
+  ASSERT_TRUE(grin);
+  const ShapedEmoji one = emoji_from_shaped_glyphs(face, {grin->glyph});
+  ASSERT_TRUE(one.glyph);
+  EXPECT_TRUE(one.cacheable);
+  EXPECT_EQ(*one.glyph->png, *grin->png);
+  const struct {
+    std::vector<std::uint32_t> glyphs;
+    bool cacheable;
+  } none[] = {
+      {{grin->glyph, grin->glyph}, true},
+      {{0}, true},
+      {{}, true},
+      {{0x10000u + grin->glyph}, false},
+  };
+  for (const auto& c : none) {
+    const ShapedEmoji shaped = emoji_from_shaped_glyphs(face, c.glyphs);
+    EXPECT_FALSE(shaped.glyph) << c.glyphs.size();
+    EXPECT_EQ(shaped.cacheable, c.cacheable) << c.glyphs.size();
+  }
+}
+
 TEST_F(Emoji, SpacingUnitsCountClusters) {
   EXPECT_EQ(count_spacing_units("words"), 5u);
   EXPECT_EQ(count_spacing_units("\U0001F600"), 1u);

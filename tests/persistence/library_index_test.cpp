@@ -258,6 +258,18 @@ TEST_F(Library, SavingASharedWorldMarksEveryMember) {
   EXPECT_EQ(texts_of(index, "world-entry").size(), 6u);
 }
 
+// The series a World save marks are those whose `worldPath` names the saved file component by
+// component: the same folder written without its root is another path.
+TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
+  const std::string shared = project("Shared"), rooted = project("Rooted"), unrooted = project("Unrooted");
+  write_text(fs::path(shared) / "world.json", kWorld);
+  write_series(R"([{"id":"a","name":"A","worldPath":")" + shared + R"(","books":[{"projectPath":")" + rooted +
+               R"(","position":1}]},{"id":"b","name":"B","worldPath":")" + shared.substr(1) +
+               R"(","books":[{"projectPath":")" + unrooted + R"(","position":1}]}])");
+  invalidate_index_for_world(data_, registry_, fs::path(shared) / "world.json", "w1");
+  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{rooted, shared}));
+}
+
 // A project folder comes from the front end: its files are read only as regular files inside
 // it, so a link to a file elsewhere or a pipe makes the project unavailable instead of being
 // read or waited on.

@@ -145,13 +145,7 @@ app::Answer series_stale_books(app::Call& call) {
 app::Answer series_match_apply(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto source = path_arg(call, "sourceProjectPath");
-  auto fields = call.arg<std::vector<std::string>>("fields");
-  for (const std::string& field : fields) {
-    if (!p::is_match_field(field)) {
-      throw app::ArgumentError(
-          app::invalid_args_text("fields", call.command(), "unknown setting to match `" + field + "`"));
-    }
-  }
+  auto fields = call.arg<std::vector<model::MatchField>>("fields");
   return with_registry(call, [id, source, fields](const fs::path& registry) {
     return as_json(p::series_match_apply_task(registry, id, source, fields));
   });

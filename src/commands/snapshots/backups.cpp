@@ -126,12 +126,10 @@ app::Answer backup_shelf_statuses(app::Call& call) {
     std::vector<std::pair<std::string, std::string>> found;  // slug, takenAt
     if (entries) {
       for (const auto& entry : *entries) {
-        if (entry.type != p::EntryType::Folder || !json::is_valid_utf8(entry.name)) continue;
-        auto parsed = p::parse_timestamped_name(entry.name);
-        if (!parsed) continue;
-        auto manifest = p::followed_metadata(target / entry.name / "manifest.json");
-        if (!manifest || !manifest->has_value() || !S_ISREG((*manifest)->st_mode)) continue;
-        found.emplace_back(parsed->name, parsed->time);
+        if (entry.type != p::EntryType::Folder) continue;
+        auto backup = p::backup_entry_from_dir_entry(target / entry.name);
+        if (!backup) continue;
+        found.emplace_back(std::move(backup->name), std::move(backup->time));
       }
     }
     std::string books = "[";

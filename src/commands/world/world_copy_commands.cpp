@@ -14,11 +14,7 @@ namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
 p::IndependentCopyRequest request_arg(app::Call& call) {
-  const json::Value* value = app::find_argument(call, "request");
-  if (!value)
-    throw app::ArgumentError(app::invalid_args_text("request", call.command(),
-                                                    app::missing_key_message(call.command(), "request")));
-  auto request = p::read_copy_request(*value);
+  auto request = p::copy_request_from_record(call.arg<model::IndependentCopyRequest>("request"));
   if (!request) throw app::ArgumentError(app::invalid_args_text("request", call.command(), request.error()));
   return std::move(*request);
 }

@@ -6,9 +6,8 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
-#include "src/export/epub/pictures/epub_pictures.hpp"
-#include "src/export/common/export_preparation.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/provenance_certificate.hpp"
@@ -18,15 +17,17 @@
 #include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
-#include "src/export/playlist/playlist_links.hpp"
-#include "src/fonts/shaping/emoji_xhtml.hpp"
-#include "src/export/playlist/playlist_markup.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
+#include "src/export/playlist/playlist_links.hpp"
+#include "src/export/playlist/playlist_markup.hpp"
+#include "src/fonts/shaping/emoji_xhtml.hpp"
+#include "src/fonts/shaping/run_clusters.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -215,7 +216,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
   // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
-  const bool mono_emoji = book.export_settings.emoji_appearance == "monochrome";
+  const bool mono_emoji = fonts::emoji_appearance_is_monochrome(book.export_settings.emoji_appearance);
   fonts::EmojiImageMap emoji_images;
   for (ChapterDocument& document : documents) {
     auto shown = fonts::emojify_xhtml(document.content, mono_emoji, emoji_images);

@@ -51,9 +51,9 @@ AnswerCache& answer_cache() {
   return cache;
 }
 
-std::optional<EmojiGlyph> shape_emoji(std::string_view cluster) {
+ShapedEmoji shape_emoji(std::string_view cluster) {
   const FacePtr& face = pinned_emoji_font().face;
-  if (!face) return std::nullopt;
+  if (!face) return {};
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, cluster.data(), static_cast<int>(cluster.size()), 0,
                      static_cast<int>(cluster.size()));
@@ -61,26 +61,33 @@ std::optional<EmojiGlyph> shape_emoji(std::string_view cluster) {
   hb_shape(face->hb_font(), buffer, nullptr, 0);
   unsigned length = 0;
   hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &length);
-  std::optional<EmojiGlyph> answer;
-  if (length == 1 && infos[0].codepoint <= 0xFFFF) {
-    hb_blob_t* png = hb_ot_color_glyph_reference_png(face->hb_font(), infos[0].codepoint);
-    unsigned size = 0;
-    const char* data = hb_blob_get_data(png, &size);
-    if (size > 0) {
-      EmojiGlyph glyph;
-      glyph.png = std::make_shared<const std::string>(data, size);
-      glyph.glyph = static_cast<std::uint16_t>(infos[0].codepoint);
-      glyph.advance_em = static_cast<float>(face->glyph_advance(infos[0].codepoint)) /
-                         static_cast<float>(face->units_per_em());
-      answer = std::move(glyph);
-    }
-    hb_blob_destroy(png);
-  }
+  std::vector<std::uint32_t> glyphs;
+  for (unsigned i = 0; i < length; ++i) glyphs.push_back(infos[i].codepoint);
   hb_buffer_destroy(buffer);
-  return answer;
+  return emoji_from_shaped_glyphs(*face, glyphs);
 }
 
 }  // namespace
+
+ShapedEmoji emoji_from_shaped_glyphs(const LoadedFace& face, const std::vector<std::uint32_t>& glyphs) {
+  if (glyphs.size() != 1) return {};
+  const std::uint32_t id = glyphs.front();
+  // A glyph id beyond 16 bits is not a glyph of this font: no answer, and none kept.
+  if (id > 0xFFFF) return {std::nullopt, false};
+  ShapedEmoji shaped;
+  hb_blob_t* png = hb_ot_color_glyph_reference_png(face.hb_font(), id);
+  unsigned size = 0;
+  const char* data = hb_blob_get_data(png, &size);
+  if (size > 0) {
+    EmojiGlyph glyph;
+    glyph.png = std::make_shared<const std::string>(data, size);
+    glyph.glyph = static_cast<std::uint16_t>(id);
+    glyph.advance_em = static_cast<float>(face.glyph_advance(id)) / static_cast<float>(face.units_per_em());
+    shaped.glyph = std::move(glyph);
+  }
+  hb_blob_destroy(png);
+  return shaped;
+}
 
 PinnedEmojiFont load_pinned_emoji_font(const std::string& path) {
   PinnedEmojiFont pinned;
@@ -135,10 +142,11 @@ std::optional<EmojiGlyph> emoji_glyph_for_cluster(std::string_view cluster) {
     if (found != cache.answers.end()) return found->second;
   }
   // Shaped outside the lock: two threads may shape one cluster and store the same answer.
-  std::optional<EmojiGlyph> answer = shape_emoji(cluster);
+  ShapedEmoji shaped = shape_emoji(cluster);
+  if (!shaped.cacheable) return std::nullopt;
   std::lock_guard lock(cache.mutex);
-  cache.answers.try_emplace(std::string(cluster), answer);
-  return answer;
+  cache.answers.try_emplace(std::string(cluster), shaped.glyph);
+  return shaped.glyph;
 }
 
 bool cannot_hold_emoji(std::string_view text) {

@@ -58,12 +58,6 @@ std::string hidden_name(std::string_view suffix) {
 
 bool is_plain_folder(const FolderEntry& entry) { return entry.type == EntryType::Folder; }
 
-// Whether "manifest.json" inside the folder is a file (links followed).
-bool holds_manifest_file(const fs::path& folder) {
-  auto manifest = followed_metadata(folder / "manifest.json");
-  return manifest && manifest->has_value() && S_ISREG((*manifest)->st_mode);
-}
-
 bool made_by_store(const fs::path& folder) {
   auto marker = link_metadata(folder / std::string(kBackupMarkerFile));
   return marker && marker->has_value() && S_ISREG((*marker)->st_mode);
@@ -105,10 +99,9 @@ std::uint64_t backup_size(const fs::path& root) {
 
 std::optional<BackupListing> read_backup_entry(std::string_view slug, const fs::path& folder,
                                                const std::string& name) {
-  auto parsed = parse_timestamped_name(name);
-  if (!parsed || parsed->name != slug) return std::nullopt;
-  if (!holds_manifest_file(folder)) return std::nullopt;
-  return BackupListing{name, parsed->time, backup_size(folder)};
+  auto backup = backup_entry_from_dir_entry(folder);
+  if (!backup || backup->name != slug) return std::nullopt;
+  return BackupListing{name, std::move(backup->time), backup_size(folder)};
 }
 
 ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destination, bool skip_marker) {

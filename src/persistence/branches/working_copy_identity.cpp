@@ -2,10 +2,10 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 
@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 using json::Value;
 
 namespace {
-
-constexpr std::uint64_t kWorkingWorldSchema = 37;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -89,13 +87,13 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
     members.insert_or_assign("id", Value(s.branch_world_id));
     members.insert_or_assign("name", Value(branch_title(plan.world_name, name)));
   }
-  if (auto checked = json::read_record<model::World>(world); !checked) return std::move(checked).take_error();
+  // The branch World is written like any saved World: it must pass the same checks (drawn maps,
+  // identities) and carries the current schema version.
+  auto checked = world_from_json_value(std::move(world));
+  if (!checked) return std::move(checked).take_error();
+  world = std::move(checked).value();
   if (world.is_object()) {
     auto& members = world.as_object();
-    const Value& schema = members["schemaVersion"];
-    if (!schema.is_integer() || schema.kind() == json::Kind::Int || schema.as_uint() < kWorkingWorldSchema) {
-      members.insert_or_assign("schemaVersion", Value(kWorkingWorldSchema));
-    }
     members.erase("assistanceDecisions");
     members.erase("changeReviews");
     members.erase("changeReviewDrafts");

@@ -140,7 +140,7 @@ void invalidate_index_for_world(const fs::path& data_folder, const fs::path& reg
 
   std::set<std::string> members;
   for (const model::Series& one : *series) {
-    if (!one.world_path || !names_saved_world(fs::path(*one.world_path) / "world.json")) continue;
+    if (!series_uses_world_file(world_file, *canonical, one)) continue;
     for (const model::SeriesBookRef& book : one.books) members.insert(book.project_path);
   }
   std::set<std::string> affected = members;

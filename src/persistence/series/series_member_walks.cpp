@@ -27,11 +27,6 @@ Result<model::Series> find_in_registry(const fs::path& registry, std::string_vie
 
 }  // namespace
 
-bool is_match_field(std::string_view name) {
-  return std::find(std::begin(kMatchFieldNames), std::end(kMatchFieldNames), name) !=
-         std::end(kMatchFieldNames);
-}
-
 model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, std::string_view reason,
                                             const std::function<void(model::Book&)>& change) {
   StorageGuard guard = storage_lock();
@@ -65,38 +60,48 @@ Result<std::vector<model::SeriesBookOutcome>> series_sync_metadata_task(const fs
 }
 
 void copy_match_fields(const model::Book& source, model::Book& target,
-                       const std::vector<std::string>& fields) {
+                       const std::vector<model::MatchField>& fields) {
+  using model::MatchField;
   const model::PrintExportSettings& from = source.export_settings.print;
   model::PrintExportSettings& to = target.export_settings.print;
-  for (const std::string& field : fields) {
-    if (field == "author") {
-      target.metadata.author_name = source.metadata.author_name;
-    } else if (field == "publisher") {
-      target.metadata.publisher = source.metadata.publisher;
-    } else if (field == "language") {
-      target.metadata.language = source.metadata.language;
-    } else if (field == "keywords") {
-      target.metadata.keywords = source.metadata.keywords;
-    } else if (field == "trim") {
-      to.page_settings.trim_width_in = from.page_settings.trim_width_in;
-      to.page_settings.trim_height_in = from.page_settings.trim_height_in;
-      to.trim_size_name = from.trim_size_name;
-    } else if (field == "binding") {
-      to.binding = from.binding;
-    } else if (field == "margins") {
-      to.page_settings.margin_top_in = from.page_settings.margin_top_in;
-      to.page_settings.margin_bottom_in = from.page_settings.margin_bottom_in;
-      to.page_settings.margin_inside_in = from.page_settings.margin_inside_in;
-      to.page_settings.margin_outside_in = from.page_settings.margin_outside_in;
-    } else if (field == "bleed") {
-      to.bleed = from.bleed;
+  for (const MatchField field : fields) {
+    switch (field) {
+      case MatchField::author:
+        target.metadata.author_name = source.metadata.author_name;
+        break;
+      case MatchField::publisher:
+        target.metadata.publisher = source.metadata.publisher;
+        break;
+      case MatchField::language:
+        target.metadata.language = source.metadata.language;
+        break;
+      case MatchField::keywords:
+        target.metadata.keywords = source.metadata.keywords;
+        break;
+      case MatchField::trim:
+        to.page_settings.trim_width_in = from.page_settings.trim_width_in;
+        to.page_settings.trim_height_in = from.page_settings.trim_height_in;
+        to.trim_size_name = from.trim_size_name;
+        break;
+      case MatchField::binding:
+        to.binding = from.binding;
+        break;
+      case MatchField::margins:
+        to.page_settings.margin_top_in = from.page_settings.margin_top_in;
+        to.page_settings.margin_bottom_in = from.page_settings.margin_bottom_in;
+        to.page_settings.margin_inside_in = from.page_settings.margin_inside_in;
+        to.page_settings.margin_outside_in = from.page_settings.margin_outside_in;
+        break;
+      case MatchField::bleed:
+        to.bleed = from.bleed;
+        break;
     }
   }
 }
 
 Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(
     const fs::path& registry, std::string_view series_id, std::string_view source_project,
-    const std::vector<std::string>& fields) {
+    const std::vector<model::MatchField>& fields) {
   if (fields.empty()) return make_error("Choose at least one thing to match.");
   StorageGuard guard = storage_lock();
   auto series = find_in_registry(registry, series_id);

@@ -11,15 +11,11 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/exchange.hpp"
 #include "model/series/outcomes.hpp"
 #include "model/series/series.hpp"
 
 namespace sorvel::persistence {
-
-// The settings a series can match across its books, by their names in the front end.
-inline constexpr std::string_view kMatchFieldNames[] = {"author",   "trim",    "publisher", "language",
-                                                        "keywords", "binding", "margins",   "bleed"};
-bool is_match_field(std::string_view name);
 
 // Open, snapshot with `reason`, change, stamp `updatedAt`, save: one outcome.
 model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, std::string_view reason,
@@ -30,11 +26,10 @@ Result<std::vector<model::SeriesBookOutcome>> series_sync_metadata_task(const st
                                                                         std::string_view series_id,
                                                                         std::string_view series_name);
 // Copies the named settings of the source book into every other member.
-Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(const std::filesystem::path& registry,
-                                                                      std::string_view series_id,
-                                                                      std::string_view source_project,
-                                                                      const std::vector<std::string>& fields);
+Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(
+    const std::filesystem::path& registry, std::string_view series_id, std::string_view source_project,
+    const std::vector<model::MatchField>& fields);
 void copy_match_fields(const model::Book& source, model::Book& target,
-                       const std::vector<std::string>& fields);
+                       const std::vector<model::MatchField>& fields);
 
 }  // namespace sorvel::persistence

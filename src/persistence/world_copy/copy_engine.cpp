@@ -8,6 +8,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -300,46 +301,22 @@ std::string copy_identity(std::string_view operation_id, std::string_view scope,
   return "copy-" + std::string(operation_id) + "-" + digest.substr(0, 20);
 }
 
-Result<IndependentCopyRequest> read_copy_request(const json::Value& value) {
-  if (!value.is_object()) return make_error("invalid type: expected an independent-copy request object");
-  for (const auto& [key, member] : value.as_object()) {
-    (void)member;
-    if (key != "operationId" && key != "entries" && key != "references" && key != "names" &&
-        key != "includeNotes")
-      return make_error("unknown field `" + key + "`");
-  }
-  for (const char* key : {"operationId", "entries", "references", "includeNotes"})
-    if (!value.find(key)) return make_error(std::string("missing field `") + key + "`");
-  IndependentCopyRequest request;
-  const json::Value& id = value["operationId"];
-  if (!id.is_string()) return make_error("invalid type: operationId must be text");
-  auto canonical = canonical_uuid(id.as_string());
+Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record) {
+  auto canonical = canonical_uuid(record.operation_id);
   if (!canonical) return make_error("Invalid independent-copy operation ID.");
+  IndependentCopyRequest request;
   request.operation_id = *canonical;
-  if (!value["entries"].is_array()) return make_error("invalid type: entries must be a list");
-  for (const json::Value& entry : value["entries"].as_array()) {
-    if (!entry.is_string()) return make_error("invalid type: entries must be texts");
-    request.entries.push_back(entry.as_string());
-  }
-  if (!value["references"].is_object()) return make_error("invalid type: references must be an object");
-  for (const auto& [key, choice] : value["references"].as_object()) {
-    if (choice.is_null())
-      request.references[key] = std::nullopt;
-    else if (choice.is_string())
-      request.references[key] = choice.as_string();
-    else
-      return make_error("invalid type: a reference choice must be text or null");
-  }
-  if (const json::Value* names = value.find("names"); names && !names->is_null()) {
-    if (!names->is_object()) return make_error("invalid type: names must be an object");
-    for (const auto& [key, name] : names->as_object()) {
-      if (!name.is_string()) return make_error("invalid type: a copy's name must be text");
-      request.names[key] = name.as_string();
-    }
-  }
-  if (!value["includeNotes"].is_bool()) return make_error("invalid type: includeNotes must be true or false");
-  request.include_notes = value["includeNotes"].as_bool();
+  request.entries = std::move(record.entries);
+  for (auto& [key, choice] : record.references) request.references.emplace(key, std::move(choice));
+  request.names = std::move(record.names);
+  request.include_notes = record.include_notes;
   return request;
+}
+
+Result<IndependentCopyRequest> read_copy_request(const json::Value& value) {
+  auto record = json::read_value<model::IndependentCopyRequest>(value);
+  if (!record) return std::move(record).take_error();
+  return copy_request_from_record(std::move(record).value());
 }
 
 std::string write_copy_request_json(const IndependentCopyRequest& request) {

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {
@@ -45,8 +46,10 @@ struct IndependentCopyPlan {
 // "copy-{operation}-{first 20 hex digits of SHA-256 of "scope:key"}".
 std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key);
 
-// The request as the front end sends it (`names` optional, unknown keys refused), with its
-// operation identity in canonical form; and its compact JSON, keys in a fixed order.
+// The request as the front end sends it, read as the model's record (object or positional form,
+// `names` optional, keys it does not know skipped), with its operation identity in canonical
+// form; and its compact JSON, keys in a fixed order.
+Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record);
 Result<IndependentCopyRequest> read_copy_request(const json::Value& value);
 std::string write_copy_request_json(const IndependentCopyRequest& request);
 

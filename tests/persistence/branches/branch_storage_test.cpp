@@ -119,6 +119,23 @@ TEST_F(BranchTest, LoadingReadsTheBaseBookAsABook) {
   EXPECT_EQ(load_branch_snapshot(created.project_path).error(), as_book.error());
 }
 
+// The branch World is checked as a saved World is: a source World whose entries repeat an id
+// gives no branch (and no half-made folder), since the working copy could never be saved.
+TEST_F(BranchTest, CreationRefusesAWorldThatCouldNotBeSaved) {
+  auto book = make_book();
+  std::string world = kWorldText;
+  world.replace(world.rfind("]}"), 2, R"(,{"id":"e1","kind":"place","name":"Keep"}]})");
+  write_text(book / "world.json", world);
+  auto created = branch(book);
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error(),
+            "World identities need repair before writing: \"/entities: e1\". IDs must be nonempty and unique "
+            "within their collection. Repair a copy with explicit reference choices; the saved World has not "
+            "been changed.");
+  EXPECT_TRUE(folder_names(book.parent_path() / ".sorvel-branches").empty());
+  EXPECT_EQ(read_text(book / "world.json"), world);
+}
+
 TEST_F(BranchTest, CreationRefusals) {
   auto book = make_book();
   auto source = resolve_branch_owners(book.string(), registry());

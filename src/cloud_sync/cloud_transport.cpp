@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,6 @@ namespace sorvel::cloud_sync {
 namespace {
 
 constexpr long kConnectSeconds = 15;
-constexpr long kReadSeconds = 180;
 
 std::string system_error_text(int error_number) {
   return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
@@ -207,8 +207,12 @@ bool perform(const Request& request, const CloudTransport& transport, Exchange& 
   api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   api->easy_setopt(c, CURLOPT_HTTPHEADER, list);
   api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // The whole request, its answer included, has its time: a service that sends a byte now and
+  // then must not hold the cloud operation (and its lock) for ever. No read waits longer either.
+  const long timeout_ms = static_cast<long>(transport.request_timeout.count());
+  api->easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
   api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kReadSeconds);
+  api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeout_ms / 1000));
   if (!transport.ca_file.empty()) api->easy_setopt(c, CURLOPT_CAINFO, transport.ca_file.c_str());
   if (connect_to != nullptr) api->easy_setopt(c, CURLOPT_CONNECT_TO, connect_to);
   api->easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);

@@ -4,6 +4,7 @@
 // following redirects; the account token travels as a bearer header and is never kept.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,13 +13,17 @@
 
 namespace sorvel::cloud_sync {
 
-// How requests reach the service. `hosts` comes from the settings; the other two are for the
-// loopback stand-in of the tests only: a CA file trusted in place of the system's, and a
-// "host:443:address:port" rule that sends connections for an approved name elsewhere.
+inline constexpr std::chrono::milliseconds kCloudRequestTimeout{180'000};
+
+// How requests reach the service. `hosts` comes from the settings; the others are for the
+// loopback stand-in of the tests only: a CA file trusted in place of the system's, a
+// "host:443:address:port" rule that sends connections for an approved name elsewhere, and a
+// shorter time-out for a whole request (and each read of its answer) than the service's 180 s.
 struct CloudTransport {
   CloudHosts hosts;
   std::string ca_file;
   std::string connect_to;
+  std::chrono::milliseconds request_timeout = kCloudRequestTimeout;
 };
 
 struct CloudUploadRequest {

@@ -58,7 +58,7 @@ CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_
 
 CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
                                              std::string name) {
-  auto checked = check_relay_address(relay_address, relay_plain_loopback_allowed());
+  auto checked = check_relay_address(relay_address);
   if (!checked) return CollabError::of(CollabErrorKind::Unreachable);
   const RelayEndpoint* relay = &*checked;
   SessionEndpoint endpoint;

@@ -33,7 +33,7 @@ struct SessionEndpoint {
 CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
                                              std::string name);
 
-// Through the relay at this address (a secure address, or a loopback one where tests allow it).
+// Through the relay at this address (a secure address, or a plain one on this machine).
 CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
                                              std::string name);
 

@@ -43,17 +43,25 @@ class RelayGuestSink : public GuestSink {
 
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
-                                        const std::string& book_title, const ConnectionOptions& options) {
+                                        const std::string& book_title, ConnectionOptions options) {
   const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
-  auto checked = check_relay_address(relay_address, relay_plain_loopback_allowed());
+  auto checked = check_relay_address(relay_address);
   if (!checked) return unavailable;
   const RelayEndpoint* endpoint = &*checked;
   const SteadyTime start = options.clock();
+  // Each frame reaches the host inside a relay message as an escaped string, which can take up
+  // to twice the frame's own size.
+  options.message_limit = kRelayHostMessageLimit;
   WsAddress address{endpoint->secure, endpoint->host, endpoint->port, endpoint->path};
   auto opened = connect_ws(runtime.io(), address, kRoomOpenLimit, options);
   auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
   if (!connection) return unavailable;
-  auto relay = *connection;
+  return request_relay_room(*connection, token, host_name, book_title, options, start);
+}
+
+CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
+                                           const std::string& host_name, const std::string& book_title,
+                                           const ConnectionOptions& options, SteadyTime start) {
   RelayMsg open;
   open.kind = RelayKind::OpenRoom;
   open.token = token;
@@ -61,20 +69,23 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
   open.book_title = book_title;
   relay->send(write_relay_msg(open));
   const SteadyTime until = std::min(options.clock() + kRoomAnswerWait, start + kRoomOpenLimit);
+  // The room request that never reached the socket is a failure to send, not the relay's silence.
+  auto failed = [&] {
+    relay->abort();
+    return CollabError::of(relay->frames_written() == 0 ? CollabErrorKind::Unreachable
+                                                        : CollabErrorKind::RelayUnavailable);
+  };
   std::string answer;
   for (;;) {
     auto status = relay->inbound().pop(answer, std::chrono::steady_clock::now() + options.clock_poll);
     if (status == InboundQueue::Status::Frame) break;
-    if (status == InboundQueue::Status::Ended || options.clock() >= until) {
-      relay->abort();
-      return unavailable;
-    }
+    if (status == InboundQueue::Status::Ended || options.clock() >= until) return failed();
   }
   auto msg = parse_relay_msg(answer);
   if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
   relay->abort();
   if (msg && msg->kind == RelayKind::RoomErr) return CollabError::of(relay_refusal_kind(msg->reason));
-  return unavailable;
+  return CollabError::of(CollabErrorKind::RelayUnavailable);
 }
 
 RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)

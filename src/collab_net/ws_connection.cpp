@@ -97,8 +97,8 @@ class ConnectionSink : public GuestSink {
 };
 
 template <class Ws>
-void apply_settings(Ws& ws) {
-  ws.read_message_max(kWsMessageLimit);
+void apply_settings(Ws& ws, std::size_t message_limit) {
+  ws.read_message_max(message_limit);
   ws.write_buffer_bytes(kWsBufferBytes);
   ws.auto_fragment(false);
 }
@@ -113,7 +113,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
         watch_timer_(ws_.get_executor()),
         options_(std::move(options)),
         last_seen_(std::make_shared<LastSeen>(options_.clock())) {
-    apply_settings(ws_);
+    apply_settings(ws_, options_.message_limit);
   }
 
   Ws& ws() { return ws_; }
@@ -179,6 +179,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       if (item->kind == OutboundItem::Kind::Frame) {
         ws_.text(true);
         std::tie(ec, std::ignore) = co_await ws_.async_write(asio::buffer(item->frame), kTuple);
+        if (!ec) ++frames_written_;
       } else if (item->kind == OutboundItem::Kind::Ping) {
         std::tie(ec) = co_await ws_.async_ping({}, kTuple);
       } else {

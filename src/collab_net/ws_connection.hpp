@@ -27,6 +27,8 @@ inline constexpr std::size_t kWsBufferBytes = 131'072;
 
 struct ConnectionOptions {
   std::chrono::milliseconds idle_timeout = kIdleTimeout;
+  // Largest message taken from the peer; the host's relay connection takes twice a frame.
+  std::size_t message_limit = kWsMessageLimit;
   Clock clock = system_clock();
   std::chrono::milliseconds clock_poll = kDefaultClockPoll;
   // Certificates to trust in place of the system's for wss:// (a test's own authority); empty:
@@ -67,6 +69,8 @@ class WsConnection {
   OutboundQueue& outbound() { return *outbound_; }
   bool finished() const { return reader_done_ && writer_done_; }
   bool writes_done() const { return writer_done_; }
+  // Text messages handed to the socket so far.
+  std::uint64_t frames_written() const { return frames_written_; }
   const std::string& peer() const { return peer_; }
 
  protected:
@@ -74,6 +78,7 @@ class WsConnection {
   std::shared_ptr<InboundQueue> inbound_ = std::make_shared<InboundQueue>();
   std::shared_ptr<OutboundQueue> outbound_ = std::make_shared<OutboundQueue>();
   std::atomic<bool> reader_done_{false}, writer_done_{false};
+  std::atomic<std::uint64_t> frames_written_{0};
   std::string peer_;
 };
 

@@ -1,41 +1,62 @@
 #include "src/collab_relay/relay_address.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <boost/asio/ip/address.hpp>
 #include <cstdlib>
+
+#include "json/text.hpp"
 
 namespace sorvel::collab {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool is_loopback(std::string_view host) {
-  return host == "localhost" || host == "[::1]" || host.substr(0, 4) == "127.";
+// Only an address literal of the loopback network, or the loopback name, stays on this machine;
+// "127.example.org" is a remote name like any other.
+bool is_loopback(std::string host) {
+  if (host == "localhost") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  boost::system::error_code ec;
+  auto address = boost::asio::ip::make_address(host, ec);
+  return !ec && address.is_loopback();
 }
 
 Error refused() { return make_error("The online session service address is not a secure address."); }
 
 }  // namespace
 
-std::string relay_url() {
-  const char* env = std::getenv("SORVEL_RELAY_URL");
-  if (env) {
-    std::string_view t = trim(env);
-    if (!t.empty()) return std::string(t);
+std::optional<std::string> usable_relay_url(std::string_view text) {
+  if (!json::is_valid_utf8(text)) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t start = 0;
+  while (start < length) {
+    std::int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (!u_isUWhiteSpace(c)) break;
+    start = next;
   }
+  std::int32_t end = length;
+  while (end > start) {
+    std::int32_t previous = end;
+    UChar32 c;
+    U8_PREV(bytes, 0, previous, c);
+    if (!u_isUWhiteSpace(c)) break;
+    end = previous;
+  }
+  if (start == end) return std::nullopt;
+  return std::string(text.substr(start, end - start));
+}
+
+std::string relay_url() {
+  if (const char* env = std::getenv("SORVEL_RELAY_URL"))
+    if (auto usable = usable_relay_url(env)) return *usable;
   return std::string(kBuiltInRelayUrl);
 }
 
-bool relay_plain_loopback_allowed() {
-  const char* env = std::getenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS");
-  return env && std::string_view(env) == "1";
-}
-
-Result<RelayEndpoint> check_relay_address(std::string_view url, bool allow_plain_loopback) {
+Result<RelayEndpoint> check_relay_address(std::string_view url) {
   RelayEndpoint out;
   std::string_view rest;
   if (url.substr(0, 6) == "wss://") {
@@ -67,7 +88,7 @@ Result<RelayEndpoint> check_relay_address(std::string_view url, bool allow_plain
   if (out.host.empty()) return refused();
   for (char c : out.host)
     if (c <= ' ' || c == '?' || c == '#' || c == '\\') return refused();
-  if (!out.secure && !(allow_plain_loopback && is_loopback(out.host))) return refused();
+  if (!out.secure && !is_loopback(out.host)) return refused();
   if (out.host.front() == '[' && out.host.back() == ']') out.host = out.host.substr(1, out.host.size() - 2);
   return out;
 }

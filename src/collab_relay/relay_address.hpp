@@ -1,7 +1,8 @@
-// The address of the session relay. The author's sign-in token travels over it, so it must be
-// a secure WebSocket address; only a test setting admits a plain one, and only on loopback.
+// The address of the session relay. The author's sign-in token and every frame of the session
+// travel over it, so a plain ws:// address is taken only when it names this machine.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,13 @@ struct RelayEndpoint {
   std::string path;
 };
 
-// SORVEL_RELAY_URL trimmed when set and not blank, otherwise the built-in endpoint.
+// SORVEL_RELAY_URL with Unicode white space trimmed at both ends when it is valid UTF-8 and
+// not blank; otherwise the built-in endpoint.
 std::string relay_url();
-// SORVEL_RELAY_ALLOW_LOOPBACK_WS=1: tests may reach a relay stand-in over ws:// on loopback.
-bool relay_plain_loopback_allowed();
+// The text of a relay address with Unicode white space trimmed, or nothing when it is not valid
+// UTF-8 or holds only white space.
+std::optional<std::string> usable_relay_url(std::string_view text);
 
-Result<RelayEndpoint> check_relay_address(std::string_view url, bool allow_plain_loopback);
+Result<RelayEndpoint> check_relay_address(std::string_view url);
 
 }  // namespace sorvel::collab

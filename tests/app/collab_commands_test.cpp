@@ -173,7 +173,6 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
   book.metadata.title = "Fog Bank";
   auto created = persistence::create_project_folder(root, "Fog Bank", book, false);
   ASSERT_TRUE(created.ok());
-  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
   const struct {
     Behaviour behaviour;
     std::chrono::seconds at_least, below;

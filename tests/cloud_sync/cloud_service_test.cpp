@@ -456,6 +456,37 @@ TEST_F(CloudService, AnswersCutOffMidwayAreReadAsFarAsTheyCame) {
   }
 }
 
+// A service that answers a byte now and then runs out of the request's time (made short here):
+// the restore gives up, leaves nothing behind and frees the cloud operation for the next one.
+TEST_F(CloudService, AnAnswerThatTricklesInRunsOutOfTheRequestsTime) {
+  ASSERT_TRUE(
+      cs::upload_cloud_book(context_, upload_input(kBookId, 0, "88888888-8888-4888-8888-888888888888")).ok());
+  EXPECT_EQ(cs::CloudTransport{}.request_timeout, std::chrono::seconds(180));
+  context_.transport.request_timeout = std::chrono::seconds(1);
+  struct Case {
+    const char* trickle;
+    const char* code;
+    const char* detail;
+  } cases[] = {
+      {"metadata", "local_cloud_error", "Could not read Sorvel Cloud's response."},
+      {"answer", "network_error", "Sorvel Cloud could not be reached. Your local book is safe; sync will retry."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trickle);
+    write_text(cloud_book_folder(kBookId) / "serve.json", std::string(R"({"trickle":")") + c.trickle + "\"}");
+    const fs::path parent = root() / (std::string("trickle-") + c.trickle);
+    fs::create_directories(parent);
+    auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, parent));
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().code, c.code);
+    EXPECT_EQ(restored.error().detail, c.detail);
+    EXPECT_TRUE(fs::is_empty(parent));
+  }
+  write_text(cloud_book_folder(kBookId) / "serve.json", "{}");
+  auto restored = cs::restore_cloud_book(context_, restore_input(kBookId, 1, root() / "after"));
+  EXPECT_TRUE(restored.ok()) << restored.error().detail;
+}
+
 TEST_F(CloudService, UpdateRefusesAnotherBookOrALocallyChangedOne) {
   const auto restored = upload_and_restore(root() / "machine-two");
   ASSERT_FALSE(restored.path.empty());

@@ -10,6 +10,8 @@ an optional <id>/serve.json that a test writes to make the answers hostile:
   {"cut": "metadata"}          the metadata answer promises more bytes than it sends, then closes
   {"cut": "error"}             the metadata request answers 403 with a cloud error, cut the same way
   {"cut": "snapshot"}          the snapshot answer is cut the same way
+  {"trickle": "metadata"}      the metadata answer's body comes one byte every 0.2 s
+  {"trickle": "answer"}        the whole metadata answer, status line first, comes the same way
 Every request is appended to the log as one JSON line (method, path, authorization).
 The port chosen by the system is printed on the first line of standard output.
 """
@@ -20,6 +22,7 @@ import json
 import os
 import ssl
 import sys
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -58,8 +61,20 @@ class Handler(BaseHTTPRequestHandler):
                                 "authorization": self.headers.get("Authorization"),
                                 "title": self.headers.get("X-Sorvel-Title")}) + "\n")
 
-    def answer(self, status, body, headers=None, length=True, cut=False, declared=None):
+    def trickle(self, data):
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                time.sleep(0.2)
+        except OSError:
+            pass  # the client gave up, as it should
+        self.close_connection = True
+
+    def answer(self, status, body, headers=None, length=True, cut=False, declared=None, trickle=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
+        if trickle == "answer":
+            head = "HTTP/1.1 %d OK\r\nContent-Length: %d\r\n\r\n" % (status, len(data))
+            return self.trickle(head.encode() + data)
         self.send_response(status)
         for k, v in (headers or {}).items():
             self.send_header(k, v)
@@ -72,6 +87,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
+        if trickle == "metadata":
+            return self.trickle(data)
         self.wfile.write(data)
 
     def route(self):
@@ -106,7 +123,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(302, b"", {"Location": serve["redirect"]})
             if serve.get("cut") == "error":
                 return self.answer(403, {"code": "quota", "detail": "Storage is full."}, cut=True)
-            return self.answer(200, meta, cut=serve.get("cut") == "metadata")
+            return self.answer(200, meta, cut=serve.get("cut") == "metadata", trickle=serve.get("trickle"))
         if query.get("revision") != str(meta["revision"]):
             return self.answer(409, {"code": "revision_conflict", "detail": "Old revision.", "book": meta})
         with open(os.path.join(folder, "snapshot.zip"), "rb") as f:

@@ -55,22 +55,51 @@ TEST(Invitations, HostAddressesPutPrivateOnesFirstEachOnce) {
   EXPECT_TRUE(order_host_addresses({}).empty());
 }
 
-TEST(RelayAddress, OnlyASecureAddressCarriesTheTokenUnlessTestsAllowLoopback) {
-  auto ok = check_relay_address("wss://relay.example.org/ws", false);
+// The token and every frame of the session travel over the relay connection, so plain ws://
+// is taken only towards this machine.
+TEST(RelayAddress, PlainWsIsTakenOnlyTowardsThisMachine) {
+  auto ok = check_relay_address("wss://relay.example.org/ws");
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(ok->host, "relay.example.org");
   EXPECT_EQ(ok->port, "443");
   EXPECT_EQ(ok->path, "/ws");
-  EXPECT_FALSE(check_relay_address("ws://relay.example.org/ws", false).ok());
-  EXPECT_FALSE(check_relay_address("ws://relay.example.org/ws", true).ok());
-  EXPECT_FALSE(check_relay_address("ws://127.0.0.1:9000/ws", false).ok());
-  auto loop = check_relay_address("ws://127.0.0.1:9000/ws", true);
-  ASSERT_TRUE(loop.ok());
-  EXPECT_FALSE(loop->secure);
-  EXPECT_EQ(loop->port, "9000");
+  for (const char* remote : {"ws://relay.example.org/ws", "ws://127.example.org/ws", "ws://127.0.0.1.example.org/",
+                             "ws://10.0.0.1:9000/ws", "ws://[::2]:9000/ws"})
+    EXPECT_FALSE(check_relay_address(remote).ok()) << remote;
+  for (const char* local : {"ws://127.0.0.1:9000/ws", "ws://127.8.9.10:9000/ws", "ws://[::1]:9000/ws",
+                            "ws://localhost:9000/ws"}) {
+    auto loop = check_relay_address(local);
+    ASSERT_TRUE(loop.ok()) << local;
+    EXPECT_FALSE(loop->secure);
+    EXPECT_EQ(loop->port, "9000");
+  }
   for (const char* bad : {"https://relay.example.org/ws", "wss://", "wss://u@h/ws", "wss://h:0/",
                           "wss://h:99999/", "wss://h x/", "relay.example.org"})
-    EXPECT_FALSE(check_relay_address(bad, true).ok()) << bad;
+    EXPECT_FALSE(check_relay_address(bad).ok()) << bad;
+}
+
+TEST(RelayAddress, TheSettingIsTrimmedOfUnicodeWhiteSpaceAndMustBeUtf8) {
+  const struct {
+    const char* set;
+    std::optional<std::string> used;
+  } cases[] = {
+      {" \t wss://r.example/ws \r\n", "wss://r.example/ws"},
+      {"\u00a0\u3000wss://r.example/ws\u2028\u0085", "wss://r.example/ws"},
+      {"\f\vwss://r.example/a b\u202f", "wss://r.example/a b"},
+      {" \u00a0\u2003 ", std::nullopt},
+      {"", std::nullopt},
+      {"wss://r.example/ws\xff", std::nullopt},
+      {" \xc3wss://r.example/ws", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(usable_relay_url(c.set), c.used) << c.set;
+  setenv("SORVEL_RELAY_URL", "\u3000wss://r.example/ws\u00a0", 1);
+  EXPECT_EQ(relay_url(), "wss://r.example/ws");
+  setenv("SORVEL_RELAY_URL", "wss://r.example/\xfe", 1);
+  EXPECT_EQ(relay_url(), kBuiltInRelayUrl);
+  setenv("SORVEL_RELAY_URL", "\u2029", 1);
+  EXPECT_EQ(relay_url(), kBuiltInRelayUrl);
+  unsetenv("SORVEL_RELAY_URL");
+  EXPECT_EQ(relay_url(), kBuiltInRelayUrl);
 }
 
 }  // namespace

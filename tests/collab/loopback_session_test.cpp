@@ -67,7 +67,6 @@ struct LoopbackHost {
     options.connection.clock = clock;
     options.connection.clock_poll = poll;
     if (transport == Transport::Relay) {
-      setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
       relay = std::make_unique<testing::RelayStandIn>();
       auto room = std::get<RelayRoom>(
           open_relay_room(runtime, relay->address(), "token", "Hana", "The Book", options.connection));
@@ -337,9 +336,73 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   for (auto& g : guests) g->join();
 }
 
+// A frame just under the frame limit grows past it once the relay wraps it into fromGuest as an
+// escaped string; the host's relay connection takes it and the session goes on.
+TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
+  LoopbackHost host(Transport::Relay);
+  NetRuntime guest_runtime(2);
+  auto opened = connect_to_session(guest_runtime, host.endpoint("Big"), {});
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
+  auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
+  guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));
+  std::string answer;
+  ASSERT_EQ(guest->inbound().pop(answer, std::chrono::steady_clock::now() + 60s), InboundQueue::Status::Frame);
+  ASSERT_EQ(std::get<WireMsg>(decode_wire_frame(answer)).body.kind, WireKind::HelloOk);
+
+  auto op_frame = [](const std::string& text) {
+    WireMsg m;
+    m.body = op_body(json::Value(json::Object{{"text", json::Value(text)}}));
+    return std::get<std::string>(encode_wire_frame(m, false));
+  };
+  std::string text(4'000'000, '"');
+  text.append(kFrameLimit - 64 - op_frame(text).size(), 'a');
+  const std::string big = op_frame(text);
+  ASSERT_EQ(big.size(), kFrameLimit - 64);
+  RelayMsg wrapped;
+  wrapped.kind = RelayKind::FromGuest;
+  wrapped.guest_id = "relay-guest-1";
+  wrapped.frame = big;
+  ASSERT_GT(write_relay_msg(wrapped).size(), kFrameLimit);
+
+  guest->send(big);
+  guest->send(op_frame("after"));
+  ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-op") == 2 || host.session->ended(); }));
+  ASSERT_FALSE(host.session->ended());
+  {
+    std::lock_guard lock(host.mutex);
+    std::vector<std::string> texts;
+    for (const auto& e : host.events)
+      if (e.name == "collab-guest-op") texts.push_back(e.payload.find("op")->find("text")->as_string());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0] == text);
+    EXPECT_EQ(texts[1], "after");
+  }
+  EXPECT_EQ(host_participants(*host.session).size(), 2u);
+  guest->close();
+}
+
+// The room request goes nowhere when the relay connection is already gone: a failure to send.
+TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
+  testing::RelayStandIn relay;
+  NetRuntime runtime(2);
+  auto address = parse_ws_address(relay.address());
+  ASSERT_TRUE(address.has_value());
+  auto opened = connect_ws(runtime.io(), *address, 10s, {});
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
+  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  connection->abort();
+  std::string ignored;
+  ASSERT_EQ(connection->inbound().pop(ignored, std::chrono::steady_clock::now() + 60s),
+            InboundQueue::Status::Ended);
+  while (!connection->writes_done()) std::this_thread::sleep_for(1ms);  // the writer has stopped too
+  ConnectionOptions options;
+  auto room = request_relay_room(connection, "token", "Hana", "The Book", options, options.clock());
+  ASSERT_TRUE(std::holds_alternative<CollabError>(room));
+  EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::Unreachable);
+}
+
 // Advances the test clock until the opening answers; gives the clock's reading then.
 SteadyTime open_on_test_clock(testing::RelayStandIn::Behaviour behaviour, CollabErrorKind& kind) {
-  setenv("SORVEL_RELAY_ALLOW_LOOPBACK_WS", "1", 1);
   ManualClock clock;
   testing::RelayStandIn relay(behaviour);
   NetRuntime runtime(2);

@@ -206,8 +206,45 @@ TEST_F(BackupStore, KilledAtEveryStepTheFolderIsNeverHalfPruned) {
     // The next backup finishes the work and clears what the killed one left.
     ASSERT_TRUE(run_backup(project_, target_, "Night", now(31)).ok());
     EXPECT_EQ(list_backups(target_, "Night").size(), 10u);
-    for (const auto& name : folder_names(target_)) EXPECT_EQ(name.find(".pruning"), std::string::npos);
+    for (const auto& name : folder_names(target_)) {
+      EXPECT_EQ(name.find(".pruning"), std::string::npos);
+      EXPECT_EQ(name.find(".partial"), std::string::npos);
+    }
   }
+}
+
+// The copies in progress that a killed backup or restore leaves go at the next backup or restore
+// beside them; a copy still being written (its lock held) and folders merely named alike stay.
+TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreGoAtTheNextOne) {
+  const fs::path alike = target_ / ".sorvel-abc123.partial";
+  const fs::path live = target_ / ".sorvel-live01.partial";
+  fs::create_directories(alike);
+  fs::create_directories(live);
+  auto held = lock_file_exclusively(live / ".sorvel-copy.lock");
+  ASSERT_TRUE(held.ok());
+  auto partials = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : folder_names(folder))
+      if (name.size() > 8 && name.substr(name.size() - 8) == ".partial") names.push_back(name);
+    return names;
+  };
+  EXPECT_TRUE(testing::run_killed_at(1, "backup:copied", [&] {
+                return run_backup(project_, target_, "Night", now(1)).ok();
+              }).killed);
+  ASSERT_EQ(partials(target_).size(), 3u);
+  ASSERT_TRUE(run_backup(project_, target_, "Night", now(2)).ok());
+  EXPECT_EQ(partials(target_), (std::vector<std::string>{".sorvel-abc123.partial", ".sorvel-live01.partial"}));
+  EXPECT_EQ(list_backups(target_, "Night").size(), 1u);
+
+  const std::string folder = list_backups(target_, "Night")[0].folder;
+  const fs::path shelf = root() / "restored";
+  EXPECT_TRUE(testing::run_killed_at(1, "backup:copied", [&] {
+                return restore_backup_entry(target_, folder, shelf / "First.bookproj").ok();
+              }).killed);
+  ASSERT_EQ(partials(shelf).size(), 1u);
+  ASSERT_TRUE(restore_backup_entry(target_, folder, shelf / "Second.bookproj").ok());
+  EXPECT_EQ(folder_names(shelf), std::vector<std::string>{"Second.bookproj"});
+  EXPECT_EQ(read_text(shelf / "Second.bookproj" / "book.json"), read_text(project_ / "book.json"));
 }
 
 }  // namespace

@@ -391,6 +391,13 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"World building with a repeated key deep inside",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
        "Duplicate or excessive World building keys at line 1 column 117", ""},
+      {"World building with a repeated key over a value too deep",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":1,"a":)" + nested_arrays(40) + "}}"),
+       "Duplicate or excessive World building keys at line 1 column 0", ""},
+      {"an entry with bad media links and no name",
+       world(R"(,"entities":[{"id":"e","kind":"k","mediaReferences":[{"id":"link","title":"t","url":)"
+             R"("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC"}]}])"),
+       "Invalid World media references. The original has not been changed. at line 1 column 0", ""},
       {"World building 41 levels deep",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(40) + "}}"),
        "World building nesting is too deep at line 1 column 182", ""},

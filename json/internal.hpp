@@ -78,11 +78,10 @@ inline constexpr std::string_view kControlChar =
     "control character (\\u0000-\\u001F) found while parsing a string";
 inline constexpr std::string_view kKeyMustBeString = "key must be a string";
 inline constexpr std::string_view kExpectedQuote = "expected `\"`";
-// Where a key is due: a value of another kind there is a key that is not a string; anything else
-// (a bare word, a quote of another kind) is a key without its opening quotation mark.
+// Where a key is due: a number, an array or an object there is a key that is not a string;
+// anything else (a bare word, a quote of another kind) is a key without its quotation mark.
 constexpr std::string_view key_start_message(int c) {
-  const bool begins_value =
-      (c >= '0' && c <= '9') || c == '-' || c == '[' || c == '{' || c == 't' || c == 'f' || c == 'n';
+  const bool begins_value = (c >= '0' && c <= '9') || c == '-' || c == '[' || c == '{';
   return begins_value ? kKeyMustBeString : kExpectedQuote;
 }
 inline constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";

@@ -164,7 +164,7 @@ TEST(WorldEntity, AttachmentListsFailTheEntry) {
   EXPECT_EQ(value_error<WorldEntity>(R"({"id":"e1","kind":"person","voiceMemos":)" + memos + "}"),
             "Invalid World voice memos. The original has not been changed.");
   EXPECT_EQ(text_error<WorldEntity>(R"({"mediaReferences":[)" + loose_link + R"(],"id":"e1"})"),
-            "Invalid World media references. The original has not been changed. at line 1 column 110");
+            "Invalid World media references. The original has not been changed. at line 1 column 108");
 
   // Memo identities are compared within one entry only.
   const std::string memo =

@@ -249,9 +249,12 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
 }
 
 Result<void> check_world_reads_back(const model::World& world) {
-  json::Value document = model::write_world(world);
-  if (auto identities = check_world_identities(document); !identities) return identities;
-  auto read = model::deserialize_world_value(std::move(document));
+  const json::Value document = model::write_world(world);
+  // The audit and the read both only look at the value, so they run side by side; the audit's
+  // refusal comes first.
+  auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
+  auto read = model::deserialize_world_value_ref(document);
+  if (auto audited = identities.get(); !audited) return audited;
   if (!read) return std::move(read).take_error();
   return {};
 }

@@ -1,7 +1,11 @@
 // Records from a parsed value and from buffered content (the bodies of tagged and untagged
 // choices, held whole before their variant is known).
 // One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
+#include <algorithm>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
@@ -327,6 +331,55 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
 
 }  // namespace
 
+// A long list of records is read on several threads, each a run of elements into its place in
+// the list; the failure of the earliest run is the one reported, as one reader would meet it first.
+// Lists inside a run are read by its thread alone; a reading that reports skipped keys, or reads
+// buffered content, is never split.
+thread_local bool inside_read_split = false;
+constexpr unsigned kSplitReadThreads = 4;
+
+bool splits_list_reading(const TypeOps& t, std::size_t n, const TreeContext& ctx) {
+  const TypeTag elem = t.elem->tag;
+  return !inside_read_split && !ctx.content && ctx.sink == nullptr && n >= g_split_read_min_elements &&
+         (elem == TypeTag::Record || elem == TypeTag::Tagged || elem == TypeTag::Untagged);
+}
+
+void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& ctx) {
+  const std::size_t n = a.size();
+  t.reset(out);
+  t.reserve(out, n);
+  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
+  const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
+  std::vector<std::exception_ptr> failures(threads);
+  auto read_run = [&](unsigned k) {
+    inside_read_split = true;
+    TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume};
+    try {
+      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+        PathScope scope(run, i);
+        read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
+      }
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+    inside_read_split = false;
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back(read_run, k);
+    } catch (const std::system_error&) {
+      read_run(k);  // no thread to be had: this one reads the run
+    }
+  }
+  read_run(0);
+  for (auto& worker : workers) worker.join();
+  for (auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   read_tree_plain(t, out, in, ctx);
   if (t.check) {
@@ -397,6 +450,10 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::List: {
       if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
       const Array& a = in.as_array();
+      if (splits_list_reading(t, a.size(), ctx)) {
+        read_list_split(t, out, a, ctx);
+        return;
+      }
       t.reset(out);
       constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
       const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;

@@ -439,6 +439,41 @@ void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& me
 
 Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
 
+// A long list of records becomes its values on several threads, each filling a run of the array
+// in place, as its text is written (above); lists inside a run are written by its thread alone.
+thread_local bool inside_value_split = false;
+
+Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  Array a(n);
+  std::vector<std::exception_ptr> failures(threads);
+  auto fill_run = [&](unsigned k) {
+    inside_value_split = true;
+    try {
+      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+        a[i] = value_of(*t.elem, t.at(in, i));
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+    inside_value_split = false;
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back(fill_run, k);
+    } catch (const std::system_error&) {
+      fill_run(k);  // no thread to be had: this one fills the run
+    }
+  }
+  fill_run(0);
+  for (auto& worker : workers) worker.join();
+  for (auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return a;
+}
+
 Value value_of(const TypeOps& t, const void* in) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -466,8 +501,10 @@ Value value_of(const TypeOps& t, const void* in) {
     case TypeTag::Optional:
       return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
     case TypeTag::List: {
-      Array a;
       std::size_t n = t.size(in);
+      if (!inside_value_split && n >= g_split_write_min_elements && is_composite(*t.elem))
+        return Value(value_list_split(t, in, n));
+      Array a;
       a.reserve(n);
       for (std::size_t i = 0; i < n; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));
       return Value(std::move(a));

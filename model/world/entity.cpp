@@ -36,21 +36,14 @@ constexpr j::TypeOps kEntryReferenceModelOps = j::record_ops(&kEntryReferenceMod
 constexpr j::TypeOps kOptionalEntryReferenceModelOps =
     j::holder_ops<std::optional<WorldReferenceModel>>(&kEntryReferenceModelOps);
 
-// The list checks need the whole list, so they run once the entry is read, in key order.
-Result<void> check_entity(WorldEntity& entity) {
-  if (auto r = check_media_references(entity.media_references); !r) return r;
-  return check_voice_memos(entity.voice_memos);
-}
-
-constexpr j::RecordOptions entity_options() {
-  j::RecordOptions o;
-  o.check = j::check<&check_entity>();
-  return o;
-}
+// Each list is checked as soon as it is read, before the entry's next key, like the model above.
+constexpr j::TypeOps kMediaReferencesOps =
+    j::checked_ops<std::vector<WorldMediaReference>, &check_media_references>();
+constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
 
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", entity_options(), j::field<&WorldEntity::id>("id"),
+SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", j::RecordOptions{}, j::field<&WorldEntity::id>("id"),
                          j::field<&WorldEntity::kind>("kind"), j::field<&WorldEntity::name>("name"),
                          j::field<&WorldEntity::aliases>("aliases", j::defaulted, j::omit_empty),
                          j::field<&WorldEntity::fields>("fields", j::defaulted, j::omit_empty),
@@ -61,8 +54,9 @@ SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", entity_options(), j::field<
                          j::field<&WorldEntity::reference_model>("referenceModel", j::optional_defaulted, {},
                                                                  &kOptionalEntryReferenceModelOps),
                          j::field<&WorldEntity::media_references>("mediaReferences", j::defaulted,
-                                                                  j::omit_empty),
-                         j::field<&WorldEntity::voice_memos>("voiceMemos", j::defaulted, j::omit_empty),
+                                                                  j::omit_empty, &kMediaReferencesOps),
+                         j::field<&WorldEntity::voice_memos>("voiceMemos", j::defaulted, j::omit_empty,
+                                                             &kVoiceMemosOps),
                          j::field<&WorldEntity::pinned>("pinned", j::defaulted, j::omit_false),
                          j::field<&WorldEntity::parent_id>("parentId", j::defaulted, j::omit_empty),
                          j::field<&WorldEntity::created_at>("createdAt", j::defaulted, j::omit_empty),

@@ -467,6 +467,42 @@ TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
   i::g_split_read_min_elements = saved_elements;
 }
 
+// A long list read from a parsed value, or written into one, is split between threads: the same
+// records and values, and the same first failure, as one reader or writer in order.
+TEST(LongLists, ValueReadingAndWritingSplitAsInOrder) {
+  namespace i = json::internal;
+  const std::string a = R"({"kind":"Part","id":"a","title":"A"})";
+  const std::string no_title = R"({"kind":"Part","id":"b"})";
+  const std::string number_id = R"({"kind":"Part","id":7,"title":"T"})";
+  auto outcome = [](const std::string& text) {
+    const json::Value value = *json::parse(text);
+    auto intact = json::read_value<std::vector<Section>>(value);
+    auto taken = json::take_value<std::vector<Section>>(json::Value(value));
+    const std::string first = intact ? json::write_compact(json::to_value(*intact)) : intact.error();
+    EXPECT_EQ(taken ? json::write_compact(json::to_value(*taken)) : taken.error(), first) << text;
+    return first;
+  };
+  auto in_order = [&](const std::string& text) {
+    const std::size_t read = std::exchange(i::g_split_read_min_elements, SIZE_MAX);
+    const std::size_t write = std::exchange(i::g_split_write_min_elements, SIZE_MAX);
+    std::string out = outcome(text);
+    i::g_split_read_min_elements = read;
+    i::g_split_write_min_elements = write;
+    return out;
+  };
+  const std::size_t saved_read = std::exchange(i::g_split_read_min_elements, 2);
+  const std::size_t saved_write = std::exchange(i::g_split_write_min_elements, 2);
+  for (const std::string& list : {"[" + a + "," + a + "," + a + "," + a + "," + a + "]",
+                                  "[" + a + "," + number_id + "," + a + "," + no_title + "," + a + "]",
+                                  "[" + a + "," + a + "," + a + "," + a + "," + no_title + "]"}) {
+    EXPECT_EQ(outcome(list), in_order(list)) << list;
+  }
+  EXPECT_EQ(outcome("[" + a + "," + a + "," + a + "," + a + "," + no_title + "]").rfind("missing field", 0),
+            0u);
+  i::g_split_read_min_elements = saved_read;
+  i::g_split_write_min_elements = saved_write;
+}
+
 // The element search reads sixty-four bytes at a time: it must find every element of a valid
 // list wherever a block ends, in an escape, between the two bytes of an escaped backslash, on a
 // quote or on a bracket inside a text.

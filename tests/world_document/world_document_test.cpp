@@ -342,7 +342,7 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[{"id":)"
              R"("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":)"
              R"("voice-0f8fad5b-d9cb-469f-a165-000000000004.wav","durationMs":0}]}])"),
-       "Invalid World voice memos. The original has not been changed. at line 1 column 242", ""},
+       "Invalid World voice memos. The original has not been changed. at line 1 column 241", ""},
       {"a voice memo with an extra key",
        world(R"(,"entities":[{"id":"e","kind":"k","name":"n","voiceMemos":[)"
              R"({"id":"x","language":"en"}]}])"),
@@ -391,6 +391,13 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"World building with a repeated key deep inside",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
        "Duplicate or excessive World building keys at line 1 column 117", ""},
+      {"World building with a repeated key over a value too deep",
+       world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":1,"a":)" + nested_arrays(40) + "}}"),
+       "Duplicate or excessive World building keys at line 1 column 188", ""},
+      {"an entry with bad media links and no name",
+       world(R"(,"entities":[{"id":"e","kind":"k","mediaReferences":[{"id":"link","title":"t","url":)"
+             R"("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC"}]}])"),
+       "Invalid World media references. The original has not been changed. at line 1 column 193", ""},
       {"World building 41 levels deep",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(40) + "}}"),
        "World building nesting is too deep at line 1 column 182", ""},

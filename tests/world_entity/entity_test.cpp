@@ -156,6 +156,16 @@ TEST(WorldEntity, AttachmentListsFailTheEntry) {
   EXPECT_EQ(value_error<WorldEntity>(R"(["e1","person","Ada",[],{},"","",[],"",null,[],)" + memos + "]"),
             "Invalid World voice memos. The original has not been changed.");
 
+  // Each list is judged as soon as it is read: a bad list is reported before a missing field.
+  const std::string loose_link =
+      R"({"id":"link","title":"t","url":"https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC"})";
+  EXPECT_EQ(value_error<WorldEntity>(R"({"id":"e1","kind":"person","mediaReferences":[)" + loose_link + "]}"),
+            "Invalid World media references. The original has not been changed.");
+  EXPECT_EQ(value_error<WorldEntity>(R"({"id":"e1","kind":"person","voiceMemos":)" + memos + "}"),
+            "Invalid World voice memos. The original has not been changed.");
+  EXPECT_EQ(text_error<WorldEntity>(R"({"mediaReferences":[)" + loose_link + R"(],"id":"e1"})"),
+            "Invalid World media references. The original has not been changed. at line 1 column 108");
+
   // Memo identities are compared within one entry only.
   const std::string memo =
       R"({"id":")" + uuid(1) + R"(","title":"t","asset":"voice-)" + uuid(1) + R"(.wav","durationMs":5})";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -210,7 +212,10 @@ TEST_F(MarkdownImportTest, OneBatchIdHoweverSpelledNamesOneReceipt) {
     EXPECT_EQ(*name, ".world-markdown-" + applied.batch_id + ".json");
   }
   EXPECT_EQ(markdown_receipt_file_name("not-a-batch").error(), "Invalid import batch");
-  auto undone = undo_markdown_import(world_file(), saved(), "{" + upper + "}");
+  // The receipt's own id must be the batch id as given, spelling and all.
+  EXPECT_EQ(undo_markdown_import(world_file(), saved(), "{" + upper + "}").error(),
+            "Unsupported import history.");
+  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
             "This import cannot be undone in this World.");
@@ -218,6 +223,76 @@ TEST_F(MarkdownImportTest, OneBatchIdHoweverSpelledNamesOneReceipt) {
   for (const auto& entry : fs::directory_iterator(root() / "w"))
     receipts += entry.path().filename().string().starts_with(".world-markdown-");
   EXPECT_EQ(receipts, 1u);
+}
+
+// The receipt is read by its record's rules: a change without `before`, the positional form, and
+// the reader's own message for a receipt it refuses.
+TEST_F(MarkdownImportTest, AReceiptIsReadByTheRulesOfItsRecord) {
+  note("n.md", "---\nkind: lore\nname: Tale\n---\nOnce");
+  const auto applied = apply();
+  const fs::path file = root() / "w" / (".world-markdown-" + applied.batch_id + ".json");
+  const json::Value stored = *json::parse(read_text(file));
+  ASSERT_EQ(stored["entities"].size(), 1u);
+  ASSERT_TRUE(stored["entities"][0]["before"].is_null());
+  const auto rewrite = [&](const std::function<void(json::Object&)>& change) {
+    json::Value receipt = stored;
+    change(receipt.as_object());
+    write_text(file, json::write_pretty(receipt));
+  };
+  const auto positional = [&] {
+    json::Array values;
+    for (const char* key : {"version", "id", "worldId", "createdAt", "entities", "relations", "undone"})
+      values.push_back(stored[key]);
+    write_text(file, json::write_compact(json::Value(std::move(values))));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    std::string history;  // the refusal, or empty when the history lists the batch
+  } cases[] = {
+      {"a change without before",
+       [&] {
+         rewrite([](json::Object& r) { r.find("entities")->as_array()[0].as_object().erase("before"); });
+       },
+       ""},
+      {"seven values in order", positional, ""},
+      {"an extra key",
+       [&] { rewrite([](json::Object& r) { r.insert_or_assign("note", json::Value("n")); }); },
+       "unknown field `note`, expected one of `version`, `id`, `worldId`, `createdAt`, `entities`, "
+       "`relations`, `undone`"},
+      {"undone null", [&] { rewrite([](json::Object& r) { r.insert_or_assign("undone", json::Value()); }); },
+       "invalid type: null, expected a boolean"},
+      {"version 2", [&] { rewrite([](json::Object& r) { r.insert_or_assign("version", json::Value(2u)); }); },
+       "Unsupported import history."},
+      {"the id in capitals",
+       [&] {
+         std::string upper = applied.batch_id;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         rewrite([&](json::Object& r) { r.insert_or_assign("id", json::Value(upper)); });
+       },
+       "Unsupported import history."},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    auto history = markdown_import_history(world_file(), saved());
+    if (c.history.empty()) {
+      ASSERT_TRUE(history) << c.what << ": " << history.error();
+      ASSERT_EQ(history->size(), 1u) << c.what;
+      EXPECT_EQ((*history)[0].id, applied.batch_id) << c.what;
+    } else {
+      ASSERT_FALSE(history) << c.what;
+      EXPECT_EQ(history.error(), c.history) << c.what;
+    }
+  }
+  // Undone from its positional form, the created entry goes and the receipt is written as an object.
+  positional();
+  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
+  ASSERT_TRUE(undone) << undone.error();
+  EXPECT_EQ(world_value()["entities"].size(), 3u);
+  json::Value expected = stored;
+  expected.as_object().insert_or_assign("undone", json::Value(true));
+  EXPECT_EQ(*json::parse(read_text(file)), expected);
+  EXPECT_TRUE(read_text(file).starts_with("{\n  \"version\": 1,"));
 }
 
 TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "model/world/boards/board_checks.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -103,6 +104,28 @@ TEST_F(WorldStoreTest, ASavedWorldCarriesTheCurrentSchemaAndReadsBackUnchanged) 
   ASSERT_TRUE(opened && opened->has_value());
   ASSERT_TRUE(world_lock_guard(file(), **opened));
   EXPECT_EQ(read_text(file()), before);
+}
+
+// A World built in memory is read back from its parsed value before it is written: one that
+// would not open again is refused with the reader's message and the stored file keeps its bytes.
+TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
+  ASSERT_TRUE(world_lock_guard(file(), world_named("Saved")));
+  const std::string before = read_text(file());
+  model::World world = world_named("New");
+  model::WorldBoard board;
+  board.id = "b1";
+  board.name = "Plot";
+  model::WorldBoardGroup group;
+  group.id = "g1";
+  group.name = "Group";
+  group.node_ids = {"missing-node"};
+  board.groups.push_back(group);
+  world.boards.push_back(board);
+  auto refused = world_lock_guard(file(), world);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
+  EXPECT_EQ(read_text(file()), before);
+  EXPECT_EQ(load_world_file(file()).value()->name, "Saved");
 }
 
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {

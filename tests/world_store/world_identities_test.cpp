@@ -124,9 +124,8 @@ TEST(IdentityAudit, TheWriteGateNamesTheFirstMissingLocationElseTheFirstDuplicat
       0u);
 }
 
-// The save audits only the parts of a World its identity table reaches: the same problems as the
-// whole World written as JSON.
-TEST(IdentityAudit, TheSavesShortReadingFindsWhatTheWholeWorldShows) {
+// The save audits the whole World written as JSON, before it reads that value back.
+TEST(IdentityAudit, TheSaveAuditsTheWholeWorldItReadsBack) {
   auto world = model::world_from_json_text(R"({"id":" ","name":"N","createdAt":"c","updatedAt":"u",
     "entities":[{"id":"a","kind":"k","name":"A"},{"id":"a","kind":"k","name":"B"},{"id":"","kind":"k","name":"C"}],
     "relations":[{"id":"r","from":"a","to":"a","kind":"custom"},{"id":"r","from":"a","to":"a","kind":"custom"}],
@@ -137,11 +136,11 @@ TEST(IdentityAudit, TheSavesShortReadingFindsWhatTheWholeWorldShows) {
     "boards":[{"id":"b","name":"B","nodes":[{"id":"n","kind":"note","x":0,"y":0},{"id":"n","kind":"note","x":1,"y":1}]}]})");
   ASSERT_TRUE(world) << world.error();
   const IdentityAudit whole = audit_world_identities(model::write_world(*world));
-  const IdentityAudit short_reading = audit_world_identities(world_identity_value(*world));
   EXPECT_EQ(whole.missing, (Strings{"/entities/2/id", "/events/1/id", "/id"}));
   EXPECT_EQ(whole.duplicates.size(), 6u);
-  EXPECT_EQ(short_reading.missing, whole.missing);
-  EXPECT_EQ(short_reading.duplicates, whole.duplicates);
+  auto saved = check_world_reads_back(*world);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), check_world_identities(model::write_world(*world)).error());
 }
 
 EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {

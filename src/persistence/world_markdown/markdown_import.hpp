@@ -13,27 +13,17 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world_markdown/import_plan.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {
 
-struct MarkdownDelta {
-  std::string id;
-  json::Value before;  // null: the import created it
-  json::Value after;   // null: the import removed it
-};
-
-struct MarkdownReceipt {
-  std::uint32_t version = 1;
-  std::string id;
-  std::string world_id;
-  std::string created_at;
-  std::vector<MarkdownDelta> entities;
-  std::vector<MarkdownDelta> relations;
-  bool undone = false;
-};
+// A batch's receipt and its changes are the records of the model's tables: `before` none when the
+// import created the item, `after` none when it removed it.
+using MarkdownDelta = model::Delta;
+using MarkdownReceipt = model::MarkdownImportReceipt;
 
 std::string markdown_receipt_json(const MarkdownReceipt& receipt);
 

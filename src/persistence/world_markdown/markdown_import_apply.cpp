@@ -26,65 +26,9 @@ namespace {
 constexpr std::uint64_t kWorldDocumentLimit = 33'554'432;
 constexpr std::uint64_t kMediaLimit = 67'108'864;
 
-json::Value delta_json(const MarkdownDelta& delta) {
-  json::Object object;
-  object.raw_members().emplace_back("id", json::Value(delta.id));
-  object.raw_members().emplace_back("before", delta.before);
-  object.raw_members().emplace_back("after", delta.after);
-  return json::Value(std::move(object));
-}
-
-Result<MarkdownDelta> read_delta(const json::Value& value) {
-  const json::Value* id = value.find("id");
-  if (!value.is_object() || !id || !id->is_string() || !value.find("before") || !value.find("after"))
-    return make_error("Unsupported import history.");
-  return MarkdownDelta{id->as_string(), value["before"], value["after"]};
-}
-
-Result<MarkdownReceipt> read_receipt(const json::Value& value) {
-  MarkdownReceipt receipt;
-  const json::Value& version = value["version"];
-  if (!value.is_object() || !version.is_integer() || !value["id"].is_string() ||
-      !value["worldId"].is_string() || !value["createdAt"].is_string() || !value["entities"].is_array() ||
-      !value["relations"].is_array() || !value["undone"].is_bool() || value.size() != 7)
-    return make_error("Unsupported import history.");
-  receipt.version = version.kind() == json::Kind::UInt && version.as_uint() <= 0xFFFFFFFFu
-                        ? static_cast<std::uint32_t>(version.as_uint())
-                        : 0;
-  receipt.id = value["id"].as_string();
-  receipt.world_id = value["worldId"].as_string();
-  receipt.created_at = value["createdAt"].as_string();
-  receipt.undone = value["undone"].as_bool();
-  for (const auto& item : value["entities"].as_array()) {
-    auto delta = read_delta(item);
-    if (!delta) return std::move(delta).take_error();
-    receipt.entities.push_back(std::move(*delta));
-  }
-  for (const auto& item : value["relations"].as_array()) {
-    auto delta = read_delta(item);
-    if (!delta) return std::move(delta).take_error();
-    receipt.relations.push_back(std::move(*delta));
-  }
-  return receipt;
-}
-
 }  // namespace
 
-std::string markdown_receipt_json(const MarkdownReceipt& receipt) {
-  json::Object object;
-  auto& m = object.raw_members();
-  json::Array entities, relations;
-  for (const auto& d : receipt.entities) entities.push_back(delta_json(d));
-  for (const auto& d : receipt.relations) relations.push_back(delta_json(d));
-  m.emplace_back("version", json::Value(receipt.version));
-  m.emplace_back("id", json::Value(receipt.id));
-  m.emplace_back("worldId", json::Value(receipt.world_id));
-  m.emplace_back("createdAt", json::Value(receipt.created_at));
-  m.emplace_back("entities", json::Value(std::move(entities)));
-  m.emplace_back("relations", json::Value(std::move(relations)));
-  m.emplace_back("undone", json::Value(receipt.undone));
-  return json::write_pretty(json::Value(std::move(object)));
-}
+std::string markdown_receipt_json(const MarkdownReceipt& receipt) { return json::write_pretty(receipt); }
 
 Result<void> refuse_pending_world_import(const fs::path& world_folder) {
   auto metadata = link_metadata(world_folder / std::string(kWorldImportTransactionName));
@@ -135,10 +79,9 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
-  auto receipt = read_receipt(*value);
+  auto receipt = json::take_value<MarkdownReceipt>(std::move(*value));
   if (!receipt) return std::move(receipt).take_error();
-  if (receipt->version != 1 || canonical_uuid(receipt->id) != canonical_uuid(batch_id))
-    return make_error("Unsupported import history.");
+  if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};
 }
 
@@ -164,7 +107,7 @@ std::vector<MarkdownDelta> markdown_entry_deltas(const json::Value& before, cons
     const json::Value* x = pair.first;
     const json::Value* y = pair.second;
     if (x && y && *x == *y) continue;
-    out.push_back({id, x ? *x : json::Value(), y ? *y : json::Value()});
+    out.push_back({id, x ? std::optional(*x) : std::nullopt, y ? std::optional(*y) : std::nullopt});
   }
   return out;
 }

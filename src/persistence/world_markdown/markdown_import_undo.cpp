@@ -30,8 +30,9 @@ json::Array list_under(const json::Value& world, std::string_view key) {
 }
 
 std::string delta_name(const MarkdownDelta& delta) {
-  const json::Value& source = !delta.after.is_null() ? delta.after : delta.before;
-  if (const json::Value* name = source.find("name"); name && name->is_string()) return name->as_string();
+  const auto& source = delta.after ? delta.after : delta.before;
+  if (!source) return delta.id;
+  if (const json::Value* name = source->find("name"); name && name->is_string()) return name->as_string();
   return delta.id;
 }
 
@@ -135,7 +136,7 @@ bool value_links_to_any(const json::Value& value, const std::set<std::string>& i
 std::set<std::string> created_entry_ids(const MarkdownReceipt& receipt) {
   std::set<std::string> ids;
   for (const auto& delta : receipt.entities)
-    if (delta.before.is_null()) ids.insert(delta.id);
+    if (!delta.before) ids.insert(delta.id);
   return ids;
 }
 
@@ -150,9 +151,9 @@ std::vector<std::string> markdown_import_conflicts(const json::Value& world, con
     for (const auto& delta : *deltas) {
       ids.insert(delta.id);
       const json::Value* current = first_with_id(list, delta.id);
-      const bool agree = current ? !delta.after.is_null() &&
-                                       normalize_entry_json(*current) == normalize_entry_json(delta.after)
-                                 : delta.after.is_null();
+      const bool agree =
+          current ? delta.after && normalize_entry_json(*current) == normalize_entry_json(*delta.after)
+                  : !delta.after;
       if (!agree) conflicts.push_back("Changed since import: " + delta_name(delta));
     }
     std::erase_if(list, [&](const json::Value& item) {
@@ -204,12 +205,12 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
         const json::Value* id = item.find("id");
         return id && id->is_string() && id->as_string() == delta.id;
       });
-      if (found != list.end() && !delta.before.is_null())
-        *found = delta.before;
+      if (found != list.end() && delta.before)
+        *found = *delta.before;
       else if (found != list.end())
         list.erase(found);
-      else if (!delta.before.is_null())
-        list.push_back(delta.before);
+      else if (delta.before)
+        list.push_back(*delta.before);
     }
     world.as_object().insert_or_assign(key, json::Value(std::move(list)));
   }
@@ -217,16 +218,16 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   for (const auto& entity : list_under(world, "entities"))
     if (const json::Value* id = entity.find("id"); id && id->is_string()) present.insert(id->as_string());
   for (const auto& delta : receipt.relations) {
-    if (delta.before.is_null()) continue;
-    const json::Value* from = delta.before.find("from");
-    const json::Value* to = delta.before.find("to");
+    if (!delta.before) continue;
+    const json::Value* from = delta.before->find("from");
+    const json::Value* to = delta.before->find("to");
     if (!from || !from->is_string() || !to || !to->is_string() || !present.contains(from->as_string()) ||
         !present.contains(to->as_string()))
       return make_error("A connected entry was removed after import. Restore it before undoing.");
   }
   for (const auto& delta : receipt.entities) {
-    if (delta.before.is_null()) continue;
-    const json::Value* parent = delta.before.find("parentId");
+    if (!delta.before) continue;
+    const json::Value* parent = delta.before->find("parentId");
     if (parent && parent->is_string() && !parent->as_string().empty() &&
         !present.contains(parent->as_string()))
       return make_error("A parent entry was removed after import. Restore it before undoing.");

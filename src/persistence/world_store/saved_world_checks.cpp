@@ -248,34 +248,15 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
   return branch_record_of(*value);
 }
 
-json::Value world_identity_value(const model::World& world) {
-  // The flat collections of many records carry text identifiers in the typed World: only those are
-  // written. Every other collection the identity table reaches is written whole.
-  const auto ids = [](const auto& records) {
-    json::Array out;
-    out.reserve(records.size());
-    for (const auto& record : records) out.emplace_back(json::Object{{"id", json::Value(record.id)}});
-    return json::Value(std::move(out));
-  };
-  json::Object value{{"id", json::Value(world.id)},
-                     {"entities", ids(world.entities)},
-                     {"relations", ids(world.relations)},
-                     {"tracks", ids(world.tracks)},
-                     {"events", ids(world.events)},
-                     {"maps", json::to_value(world.maps)},
-                     {"drawnMaps", json::to_value(world.drawn_maps)},
-                     {"boards", json::to_value(world.boards)},
-                     {"systems", json::to_value(world.systems)},
-                     {"propertyTemplates", json::to_value(world.property_templates)},
-                     {"assistanceDecisions", json::to_value(world.assistance_decisions)},
-                     {"changeReviews", json::to_value(world.change_reviews)},
-                     {"changeReviewDrafts", json::to_value(world.change_review_drafts)},
-                     {"writingLinks", json::to_value(world.writing_links)},
-                     {"wikiPages", json::to_value(world.wiki_pages)}};
-  if (world.bible) value.insert_or_assign("bible", json::to_value(*world.bible));
-  if (world.knowledge) value.insert_or_assign("knowledge", json::to_value(*world.knowledge));
-  if (world.world_building) value.insert_or_assign("worldBuilding", json::to_value(*world.world_building));
-  return json::Value(std::move(value));
+Result<void> check_world_reads_back(const model::World& world) {
+  const json::Value document = model::write_world(world);
+  // The audit and the read both only look at the value, so they run side by side; the audit's
+  // refusal comes first.
+  auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
+  auto read = model::deserialize_world_value_ref(document);
+  if (auto audited = identities.get(); !audited) return audited;
+  if (!read) return std::move(read).take_error();
+  return {};
 }
 
 Result<std::string> serialise_world_for_save(const model::World& world,
@@ -283,10 +264,8 @@ Result<std::string> serialise_world_for_save(const model::World& world,
                                              std::size_t likely_size) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   if (!branch) {
-    // A canonical World is written only with every identifier present and unique. The audit reads
-    // the World as JSON; it runs beside the writing of the bytes, which are dropped on a refusal.
-    auto identities =
-        std::async(std::launch::async, [&] { return check_world_identities(world_identity_value(world)); });
+    // The read back runs beside the writing of the bytes, which are dropped on a refusal.
+    auto read_back = std::async(std::launch::async, [&] { return check_world_reads_back(world); });
     // Room for the whole text at once, in large pages: the writer's runs then never grow by
     // copying themselves, and tens of megabytes fault in a few pages.
     constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
@@ -302,12 +281,13 @@ Result<std::string> serialise_world_for_save(const model::World& world,
       stamped.schema_version = model::WORLD_SCHEMA_VERSION;
       model::world_to_json_writer_2(stamped, bytes);
     }
-    if (auto checked = identities.get(); !checked) return std::move(checked).take_error();
+    if (auto checked = read_back.get(); !checked) return std::move(checked).take_error();
     return bytes;
   }
-  // A branch's World keeps the record of the branch that owns it.
+  // A branch's World keeps the record of the branch that owns it; the World itself must read back.
   json::Value document = model::write_world(world);
   if (!document.is_object()) return make_error("The World could not be written.");
+  if (auto read = model::deserialize_world_value_ref(document); !read) return std::move(read).take_error();
   document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
   return json::write_pretty(document);
 }

@@ -54,12 +54,13 @@ std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std:
 Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
     const std::filesystem::path& world_file);
 
-// The parts of a World that its identity audit reads, as JSON: the same problems as the whole
-// World written as JSON, for a fraction of the writing.
-json::Value world_identity_value(const model::World& world);
+// The World written into a parsed value, its identities audited on that value, and the value read
+// back as a World (then dropped): a World that would not open again is refused with the reader's text.
+Result<void> check_world_reads_back(const model::World& world);
 
-// The pretty bytes to store: drawn maps validated again; a canonical World needs identities that
-// pass the audit and gets `schemaVersion` of at least 37; a branch's World carries its branch's record.
+// The pretty bytes to store: drawn maps validated again; every World must read back from its
+// parsed value; a canonical World needs identities that pass the audit and gets `schemaVersion` of
+// at least 37; a branch's World carries its branch's record.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,

@@ -68,6 +68,21 @@ TEST(NotionTitles, PagesAreNamedByAnOpeningLevelOneHeadingElseByTheirFileName) {
   }
 }
 
+TEST(NotionTitles, AHeadingNamesThePageWithTheWordsAReaderSeesInIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"# [Draft] Harbour Town\n", "[Draft] Harbour Town"},
+      {"# Caf&eacute; Royal\n", "Caf\xC3\xA9 Royal"},
+      {"# 5 * 3 rule\n", "5 * 3 rule"},
+      {"# Fort &#x41;&#66; &bogus; <b>bold</b> \\# one\n", "Fort AB &bogus; bold # one"},
+      {"Two\\\nlines\n=====\n", "Two lines"},
+  };
+  for (const auto& [text, name] : cases) {
+    auto out = mapped({{"Page.md", text}});
+    ASSERT_TRUE(out) << text << ": " << out.error();
+    EXPECT_EQ(out->report.pages.at(0).name, name) << text;
+  }
+}
+
 TEST(NotionTables, CellsReadAsJsonLiteralsWithEveryPunctuationCharacterEscaped) {
   EXPECT_EQ(notion_table_cell_text("a|b"), R"(\"a\|b\")");
   EXPECT_EQ(notion_table_cell_text(""), R"(\"\")");

@@ -53,10 +53,12 @@ TEST(ReaderMapChecks, RefusalsLimitsAndColoursOfTheGeometry) {
       {"a region id of a no-break space", [&](auto& m) { m.regions[0].id = kNoBreakSpace; }, false},
       {"a route id of a tab", [](auto& m) { m.routes[0].id = "\t"; }, false},
       {"a visible layer id of an em space", [&](auto& m) { m.layers[0].id = kEmSpace; }, false},
-      {"a pin id with a no-break space inside", [&](auto& m) { m.pins[0].id = "p" + kNoBreakSpace + "1"; }, true},
+      {"a pin id with a no-break space inside", [&](auto& m) { m.pins[0].id = "p" + kNoBreakSpace + "1"; },
+       true},
       {"two pins of one id", [](auto& m) { m.pins.push_back(m.pins[0]); }, false},
       {"two layers of one id", [](auto& m) { m.layers.push_back(m.layers[0]); }, false},
-      {"a hidden layer of a blank id", [](auto& m) { m.layers[0].id = " ", m.layers[0].hidden = true; }, true},
+      {"a hidden layer of a blank id", [](auto& m) { m.layers[0].id = " ", m.layers[0].hidden = true; },
+       true},
       {"a blank pin id on a hidden layer",
        [](auto& m) { m.layers[0].hidden = true, m.pins[0].layer = "l1", m.pins[0].id = ""; }, true},
       {"a blank pin id on a layer of opacity 0",
@@ -95,12 +97,14 @@ TEST(ReaderMapChecks, RefusalsLimitsAndColoursOfTheGeometry) {
       // Limits of the whole map.
       {"256 drawn layers",
        [](auto& m) {
-         for (int i = 2; i <= 256; ++i) m.layers.push_back({std::nullopt, "l" + std::to_string(i), "", {}, {}});
+         for (int i = 2; i <= 256; ++i)
+           m.layers.push_back({std::nullopt, "l" + std::to_string(i), "", {}, {}});
        },
        true},
       {"257 drawn layers",
        [](auto& m) {
-         for (int i = 2; i <= 257; ++i) m.layers.push_back({std::nullopt, "l" + std::to_string(i), "", {}, {}});
+         for (int i = 2; i <= 257; ++i)
+           m.layers.push_back({std::nullopt, "l" + std::to_string(i), "", {}, {}});
        },
        false},
       {"10,000 items",

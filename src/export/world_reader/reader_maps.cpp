@@ -152,7 +152,8 @@ std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map,
     return std::nullopt;
   for (const auto* pin : geometry.pins)
     if (!unit(pin->x) || !unit(pin->y)) return std::nullopt;
-  if (region_geometry_invalid(geometry.regions) || route_geometry_invalid(geometry.routes)) return std::nullopt;
+  if (region_geometry_invalid(geometry.regions) || route_geometry_invalid(geometry.routes))
+    return std::nullopt;
   return geometry;
 }
 

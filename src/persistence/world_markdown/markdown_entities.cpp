@@ -46,7 +46,8 @@ void append_character_reference(std::string& out, std::string_view reference) {
   }
   const NamedCharacter* end = kNamedCharacters + kNamedCharacterCount;
   const NamedCharacter* found = std::lower_bound(
-      kNamedCharacters, end, inner, [](const NamedCharacter& c, std::string_view name) { return std::string_view(c.name) < name; });
+      kNamedCharacters, end, inner,
+      [](const NamedCharacter& c, std::string_view name) { return std::string_view(c.name) < name; });
   if (found != end && std::string_view(found->name) == inner)
     out += found->text;
   else

@@ -37,9 +37,9 @@ Result<void> remove_registry_marker(const fs::path& registry, const std::string&
 }
 
 Result<void> commit_marked_transaction(const fs::path& registry, const std::string& marker,
-                                       const char* missing_folder, const std::string& record_text, const char* removal_step,
-                                       const fs::path& journal, const TransactionOwners& roots,
-                                       const std::vector<FileChange>& files,
+                                       const char* missing_folder, const std::string& record_text,
+                                       const char* removal_step, const fs::path& journal,
+                                       const TransactionOwners& roots, const std::vector<FileChange>& files,
                                        const std::vector<DirectoryChange>& directories) {
   auto folder = registry_folder(registry, missing_folder);
   if (!folder) return std::move(folder).take_error();

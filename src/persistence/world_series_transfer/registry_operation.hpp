@@ -30,9 +30,9 @@ Result<void> remove_registry_marker(const std::filesystem::path& registry, const
 // Publishes the marker (never over another), commits the transaction, and removes the marker
 // when the journal has gone: a journal left behind keeps its marker for the recovery.
 Result<void> commit_marked_transaction(const std::filesystem::path& registry, const std::string& marker,
-                                       const char* missing_folder, const std::string& record_text, const char* removal_step,
-                                       const std::filesystem::path& journal, const TransactionOwners& roots,
-                                       const std::vector<FileChange>& files,
+                                       const char* missing_folder, const std::string& record_text,
+                                       const char* removal_step, const std::filesystem::path& journal,
+                                       const TransactionOwners& roots, const std::vector<FileChange>& files,
                                        const std::vector<DirectoryChange>& directories);
 
 }  // namespace sorvel::persistence

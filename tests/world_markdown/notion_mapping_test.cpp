@@ -83,6 +83,30 @@ TEST(NotionTitles, AHeadingNamesThePageWithTheWordsAReaderSeesInIt) {
   }
 }
 
+TEST(NotionHtml, APageIsListedWhenAndOnlyWhenCommonMarkSeesRawHtmlInIt) {
+  const std::pair<std::string, bool> cases[] = {
+      {"The wheel <b>turns</b>.\n", true},
+      {"<div>\nblock\n</div>\n", true},
+      {"[<b>x</b>](https://e.com)\n", true},
+      {"![<i>a</i>](p.png)\n", true},
+      {"> <div>\n", true},
+      {"- item <!-- note -->\n", true},
+      {"a <!> b\n", false},
+      {"a <? x > b\n", false},
+      {"a <b !> c\n", false},
+      {"a <b x=\"1> c\n", false},
+      {"See <https://e.com> and <ann@e.com>.\n", false},
+      {"`<b>` and \\<b>\n", false},
+      {"    <div>\n", false},
+  };
+  for (const auto& [text, html] : cases) {
+    EXPECT_EQ(has_raw_html(text), html) << text;
+    auto out = mapped({{"Page.md", text}});
+    ASSERT_TRUE(out) << text << ": " << out.error();
+    EXPECT_EQ(out->report.html_notes.size(), html ? 1u : 0u) << text;
+  }
+}
+
 TEST(NotionTables, CellsReadAsJsonLiteralsWithEveryPunctuationCharacterEscaped) {
   EXPECT_EQ(notion_table_cell_text("a|b"), R"(\"a\|b\")");
   EXPECT_EQ(notion_table_cell_text(""), R"(\"\")");

@@ -49,9 +49,8 @@ Result<std::optional<WorldBranchState>> resolve_world_branch_book(
 
   auto snapshot = read_branch_state_for_world(*folder, world);
   if (!snapshot) return std::move(snapshot).take_error();
-  if (last_component(world_file) == kWorldFileName && (!own || !(snapshot->identity == *own))) {
+  if (!own || !(snapshot->identity == *own) || last_component(world_file) != kWorldFileName)
     return make_error(kBranchMismatch);
-  }
   return Answer(WorldBranchState{std::move(*snapshot), std::move(project->book)});
 }
 

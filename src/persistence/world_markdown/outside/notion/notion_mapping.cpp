@@ -11,7 +11,6 @@
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world_markdown/markdown_entities.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
 #include "src/persistence/world_markdown/outside/import_source_folder.hpp"
 #include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
 #include "src/persistence/world_markdown/vault/vault_links.hpp"
@@ -46,11 +45,6 @@ std::vector<char32_t> code_points(std::string_view text) {
 }
 
 bool is_blank_text(std::string_view text) { return trim_unicode_space(std::string(text)).empty(); }
-
-std::string_view strip_left(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos ? std::string_view() : line.substr(first);
-}
 
 bool usable_title(const std::string& title) {
   if (is_blank_text(title)) return false;
@@ -110,6 +104,22 @@ int heading_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user
   return 0;
 }
 
+// Raw HTML as the parser sees it: an HTML block or inline HTML anywhere, also inside link text
+// and block quotes; the parse stops at the first one.
+int html_block(MD_BLOCKTYPE type, void*, void* data) {
+  if (type != MD_BLOCK_HTML) return 0;
+  *static_cast<bool*>(data) = true;
+  return 1;
+}
+
+int no_block(MD_BLOCKTYPE, void*, void*) { return 0; }
+
+int html_text(MD_TEXTTYPE type, const MD_CHAR*, MD_SIZE, void* data) {
+  if (type != MD_TEXT_HTML) return 0;
+  *static_cast<bool*>(data) = true;
+  return 1;
+}
+
 }  // namespace
 
 std::optional<std::string> opening_title(std::string_view text) {
@@ -138,19 +148,16 @@ std::string title_from_file_name(std::string_view path) {
 }
 
 bool has_raw_html(std::string_view text) {
-  for (const auto& span : scan_markdown(text, false).inline_literals) {
-    const std::string_view literal = strip_left(text.substr(span.start, span.end - span.start));
-    if (!literal.starts_with('<')) continue;
-    const std::size_t close = literal.find('>');
-    const std::string_view inner =
-        literal.substr(1, close == std::string_view::npos ? literal.npos : close - 1);
-    const bool autolink =
-        inner.find_first_of(" \t\r\n") == std::string_view::npos &&
-        (inner.find(':') != std::string_view::npos || inner.find('@') != std::string_view::npos) &&
-        !inner.starts_with('!') && !inner.starts_with('?') && !inner.starts_with('/');
-    if (!autolink) return true;
-  }
-  return false;
+  MD_PARSER parser{};
+  parser.flags = 0;  // plain CommonMark, as for the title
+  parser.enter_block = html_block;
+  parser.leave_block = no_block;
+  parser.enter_span = no_span;
+  parser.leave_span = no_span;
+  parser.text = html_text;
+  bool found = false;
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &found);
+  return found;
 }
 
 Result<NotionMapping> map_notion_files(const std::string& source, const std::string& name,

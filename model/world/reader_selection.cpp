@@ -38,17 +38,19 @@ Result<void> validate_map_presentation(const MapPresentation& presentation) {
 }
 
 namespace world_reader {
-SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(),
-                         j::field<&Selection::entry_ids>("entryIds"),
-                         j::field<&Selection::media_references>("mediaReferences", j::defaulted),
-                         j::field<&Selection::media_playback>("mediaPlayback", j::defaulted),
-                         j::field<&Selection::model_references>("modelReferences", j::defaulted),
-                         j::field<&Selection::image_names>("imageNames"),
-                         j::field<&Selection::horizon>("horizon", j::required, j::null_when_absent),
-                         j::field<&Selection::allow_external_links>("allowExternalLinks"),
-                         j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
-                         j::field<&Selection::cards>("cards", j::optional_defaulted),
-                         j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted));
+// Written only into the reader's revision: every key but the two empty reference lists, null
+// included, so that choosing cards or a frame and clearing it again changes the revision alike.
+SORVEL_JSON_RECORD_TABLE(
+    Selection, "Selection", j::refuse_unknown_keys(), j::field<&Selection::entry_ids>("entryIds"),
+    j::field<&Selection::media_references>("mediaReferences", j::defaulted, j::omit_empty),
+    j::field<&Selection::media_playback>("mediaPlayback", j::defaulted),
+    j::field<&Selection::model_references>("modelReferences", j::defaulted, j::omit_empty),
+    j::field<&Selection::image_names>("imageNames"),
+    j::field<&Selection::horizon>("horizon", j::required, j::null_when_absent),
+    j::field<&Selection::allow_external_links>("allowExternalLinks"),
+    j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
+    j::field<&Selection::cards>("cards", j::optional_defaulted, j::null_when_absent),
+    j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted, j::null_when_absent));
 }  // namespace world_reader
 
 }  // namespace sorvel::model

@@ -68,6 +68,45 @@ TEST(NotionTitles, PagesAreNamedByAnOpeningLevelOneHeadingElseByTheirFileName) {
   }
 }
 
+TEST(NotionTitles, AHeadingNamesThePageWithTheWordsAReaderSeesInIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"# [Draft] Harbour Town\n", "[Draft] Harbour Town"},
+      {"# Caf&eacute; Royal\n", "Caf\xC3\xA9 Royal"},
+      {"# 5 * 3 rule\n", "5 * 3 rule"},
+      {"# Fort &#x41;&#66; &bogus; <b>bold</b> \\# one\n", "Fort AB &bogus; bold # one"},
+      {"Two\\\nlines\n=====\n", "Two lines"},
+  };
+  for (const auto& [text, name] : cases) {
+    auto out = mapped({{"Page.md", text}});
+    ASSERT_TRUE(out) << text << ": " << out.error();
+    EXPECT_EQ(out->report.pages.at(0).name, name) << text;
+  }
+}
+
+TEST(NotionHtml, APageIsListedWhenAndOnlyWhenCommonMarkSeesRawHtmlInIt) {
+  const std::pair<std::string, bool> cases[] = {
+      {"The wheel <b>turns</b>.\n", true},
+      {"<div>\nblock\n</div>\n", true},
+      {"[<b>x</b>](https://e.com)\n", true},
+      {"![<i>a</i>](p.png)\n", true},
+      {"> <div>\n", true},
+      {"- item <!-- note -->\n", true},
+      {"a <!> b\n", false},
+      {"a <? x > b\n", false},
+      {"a <b !> c\n", false},
+      {"a <b x=\"1> c\n", false},
+      {"See <https://e.com> and <ann@e.com>.\n", false},
+      {"`<b>` and \\<b>\n", false},
+      {"    <div>\n", false},
+  };
+  for (const auto& [text, html] : cases) {
+    EXPECT_EQ(has_raw_html(text), html) << text;
+    auto out = mapped({{"Page.md", text}});
+    ASSERT_TRUE(out) << text << ": " << out.error();
+    EXPECT_EQ(out->report.html_notes.size(), html ? 1u : 0u) << text;
+  }
+}
+
 TEST(NotionTables, CellsReadAsJsonLiteralsWithEveryPunctuationCharacterEscaped) {
   EXPECT_EQ(notion_table_cell_text("a|b"), R"(\"a\|b\")");
   EXPECT_EQ(notion_table_cell_text(""), R"(\"\")");

@@ -86,9 +86,21 @@ TEST(ReaderSelectionRecords, TheSelectionArgument) {
   EXPECT_FALSE(s.include_canvas_drawings);
   EXPECT_FALSE(s.cards.has_value());
   testing::expect_round_trip(s);
-  EXPECT_EQ(json::write_compact(s), R"({"entryIds":["e"],"mediaReferences":[],"mediaPlayback":false,)"
-                                    R"("modelReferences":[],"imageNames":[],"horizon":null,"allowExternalLinks":true,)"
-                                    R"("includeCanvasDrawings":false})");
+  // The form the reader's revision takes: every key but the two empty lists, null included.
+  EXPECT_EQ(json::write_compact(s), R"({"entryIds":["e"],"mediaPlayback":false,"imageNames":[],"horizon":null,)"
+                                    R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":null,)"
+                                    R"("mapPresentation":null})");
+  Selection full = s;
+  full.media_references = {{"e", "r"}};
+  full.model_references = {{"e", "m.glb"}};
+  full.cards = CardSelection{{"c"}};
+  full.map_presentation = MapPresentation{"fine", true, ""};
+  EXPECT_EQ(json::write_compact(full),
+            R"({"entryIds":["e"],"mediaReferences":[{"entryId":"e","referenceId":"r"}],"mediaPlayback":false,)"
+            R"("modelReferences":[{"entryId":"e","asset":"m.glb"}],"imageNames":[],"horizon":null,)"
+            R"("allowExternalLinks":true,"includeCanvasDrawings":false,"cards":{"columnIds":["c"]},)"
+            R"("mapPresentation":{"frame":"fine","title":true,"credit":""}})");
+  testing::expect_round_trip(full);
 }
 
 // The reader export takes any frame text and credit from the argument, then judges them.

@@ -40,33 +40,32 @@ Result<std::string> as_json(Result<T> result) {
 }
 
 app::Answer series_list(app::Call& call) {
-  return with_registry(call, [](const fs::path& registry) { return as_json(p::series_list_task(registry)); });
+  return with_registry(call,
+                       [](const fs::path& registry) { return as_json(p::list_series_entries(registry)); });
 }
 
 app::Answer series_get(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  return with_registry(call,
-                       [id](const fs::path& registry) { return as_json(p::series_get_task(registry, id)); });
+  return with_registry(call, [id](const fs::path& registry) { return as_json(p::get_series(registry, id)); });
 }
 
 app::Answer series_create(app::Call& call) {
   auto name = call.arg<std::string>("name");
   return with_registry(
-      call, [name](const fs::path& registry) { return as_json(p::series_create_task(registry, name)); });
+      call, [name](const fs::path& registry) { return as_json(p::create_series(registry, name)); });
 }
 
 app::Answer series_rename(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto name = call.arg<std::string>("name");
-  return with_registry(call, [id, name](const fs::path& registry) {
-    return as_json(p::series_rename_task(registry, id, name));
-  });
+  return with_registry(
+      call, [id, name](const fs::path& registry) { return as_json(p::rename_series(registry, id, name)); });
 }
 
 app::Answer series_delete(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   return with_registry(call, [id](const fs::path& registry) -> Result<std::string> {
-    if (auto r = p::series_delete_task(registry, id); !r) return std::move(r).take_error();
+    if (auto r = p::delete_series(registry, id); !r) return std::move(r).take_error();
     return std::string("null");
   });
 }
@@ -75,7 +74,7 @@ app::Answer series_add_book(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto project = path_arg(call, "projectPath");
   return with_registry(call, [id, project](const fs::path& registry) {
-    return as_json(p::series_add_book_task(registry, id, project));
+    return as_json(p::add_series_book(registry, id, project));
   });
 }
 
@@ -83,7 +82,7 @@ app::Answer series_remove_book(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto project = path_arg(call, "projectPath");
   return with_registry(call, [id, project](const fs::path& registry) {
-    return as_json(p::series_remove_book_task(registry, id, project));
+    return as_json(p::remove_series_book(registry, id, project));
   });
 }
 
@@ -91,7 +90,7 @@ app::Answer series_reorder(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto ordered = call.arg<std::vector<std::string>>("orderedPaths");
   return with_registry(call, [id, ordered](const fs::path& registry) {
-    return as_json(p::series_reorder_task(registry, id, ordered));
+    return as_json(p::reorder_series_books(registry, id, ordered));
   });
 }
 
@@ -103,7 +102,7 @@ app::Answer series_set_book_details(app::Call& call) {
   auto link = call.optional_arg<std::string>("link");
   auto registry = p::series_registry_path();
   if (!registry) return std::move(registry).take_error();
-  return as_json(p::series_set_book_details_task(*registry, id, project, blurb, link));
+  return as_json(p::set_series_book_details(*registry, id, project, blurb, link));
 }
 
 app::Answer series_apply_book_updates(app::Call& call) {
@@ -123,14 +122,14 @@ app::Answer series_sync_metadata(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto name = call.arg<std::string>("seriesName");
   return with_registry(call, [id, name](const fs::path& registry) {
-    return as_json(p::series_sync_metadata_task(registry, id, name));
+    return as_json(p::sync_series_metadata_walk(registry, id, name));
   });
 }
 
 app::Answer series_apply_also_by(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  return with_registry(
-      call, [id](const fs::path& registry) { return as_json(p::series_apply_also_by_task(registry, id)); });
+  return with_registry(call,
+                       [id](const fs::path& registry) { return as_json(p::also_by_walk(registry, id)); });
 }
 
 app::Answer series_stale_books(app::Call& call) {
@@ -138,7 +137,7 @@ app::Answer series_stale_books(app::Call& call) {
   return with_registry(call, [id](const fs::path& registry) -> Result<std::string> {
     auto blocks = p::shared_blocks_path();
     if (!blocks) return std::move(blocks).take_error();
-    return as_json(p::series_stale_books_task(registry, *blocks, id));
+    return as_json(p::stale_books_walk(registry, *blocks, id));
   });
 }
 
@@ -147,7 +146,7 @@ app::Answer series_match_apply(app::Call& call) {
   auto source = path_arg(call, "sourceProjectPath");
   auto fields = call.arg<std::vector<model::MatchField>>("fields");
   return with_registry(call, [id, source, fields](const fs::path& registry) {
-    return as_json(p::series_match_apply_task(registry, id, source, fields));
+    return as_json(p::apply_series_match_walk(registry, id, source, fields));
   });
 }
 
@@ -156,7 +155,7 @@ app::Answer series_push_style(app::Call& call) {
   auto source = path_arg(call, "sourceProjectPath");
   auto profile = call.arg<std::string>("profileId");
   return with_registry(call, [id, source, profile](const fs::path& registry) {
-    return as_json(p::series_push_style_task(registry, id, source, profile));
+    return as_json(p::push_series_style_walk(registry, id, source, profile));
   });
 }
 
@@ -168,10 +167,10 @@ app::Answer series_batch_export(app::Call& call) {
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   auto* app = &call.app();
   return with_registry(call, [id, preset, watermark, app](const fs::path& registry) -> Result<std::string> {
-    auto series = p::series_get_task(registry, id);
+    auto series = p::get_series(registry, id);
     const std::uint64_t total = series ? series->books.size() : 0;
     std::uint64_t done = 0;
-    auto rows = p::series_batch_export_task(
+    auto rows = p::export_series_walk(
         registry, id, preset, watermark,
         [app, total, &done](const model::Book&, const fs::path& project, const model::ReleasePreset& used) {
           auto artifacts = build_release_pack(*app, project, used);

@@ -224,12 +224,7 @@ Result<ReaderPreflight> render_world_reader(const std::filesystem::path& world_f
 
   std::string fingerprint = "[";
   model::world_to_json_writer(world, fingerprint);
-  // The selection leaves out its two reference lists when they are empty; no text value can hold
-  // these key sequences, since quotes inside strings are escaped.
-  std::string selection_text = json::write_compact(selection);
-  for (std::string_view empty : {",\"mediaReferences\":[]", ",\"modelReferences\":[]"})
-    if (auto at = selection_text.find(empty); at != std::string::npos) selection_text.erase(at, empty.size());
-  fingerprint += "," + selection_text + "," + write_labels_json(labels) + ",";
+  fingerprint += "," + json::write_compact(selection) + "," + write_labels_json(labels) + ",";
   if (expected_label)
     json_string(fingerprint, *expected_label);
   else

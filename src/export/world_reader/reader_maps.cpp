@@ -1,5 +1,6 @@
 #include "src/export/world_reader/reader_maps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -7,13 +8,12 @@
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_sections.hpp"
 #include "src/export/world_reader/reader_text.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
 
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
+bool blank(const std::string& text) { return persistence::trim_unicode_space(text).empty(); }
 
 bool unit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
@@ -80,11 +80,30 @@ struct MapDrawing {
 };
 
 template <class T>
-bool ids_ok(const std::vector<const T*>& items) {
+bool ids_nonblank_unique(const std::vector<const T*>& items) {
   std::set<std::string_view> seen;
   for (const T* item : items)
     if (blank(item->id) || !seen.insert(item->id).second) return false;
   return true;
+}
+
+bool region_geometry_invalid(const std::vector<const model::MapRegion*>& regions) {
+  for (const auto* region : regions) {
+    const double fill = region->fill_opacity.value_or(0.2);
+    if (points_invalid(region->points, 3) || !hex_colour(region->color) || !unit(fill)) return true;
+  }
+  return false;
+}
+
+bool route_geometry_invalid(const std::vector<const model::MapRoute*>& routes) {
+  for (const auto* route : routes) {
+    const bool width_ok =
+        !route->width || (std::isfinite(*route->width) && *route->width >= 0 && *route->width <= 1000);
+    const bool style_ok = route->line_style.empty() || route->line_style == "solid" ||
+                          route->line_style == "dashed" || route->line_style == "dotted";
+    if (points_invalid(route->points, 2) || !hex_colour(route->color) || !width_ok || !style_ok) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -106,7 +125,7 @@ std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map,
     for (const auto& other : map.layers) count += other.id == layer->id;
     if (count != 1) return std::nullopt;
   }
-  if (!ids_ok(visible)) return std::nullopt;
+  if (!ids_nonblank_unique(visible)) return std::nullopt;
   std::set<std::string> drawn;
   for (const auto* layer : visible)
     if (!layer->opacity || *layer->opacity > 0) {
@@ -128,21 +147,13 @@ std::optional<ReaderMapGeometry> validate_reader_map(const model::WorldMap& map,
   for (const auto* r : geometry.regions) total_points += r->points.size();
   for (const auto* r : geometry.routes) total_points += r->points.size();
   if (total_points > 200'000) return std::nullopt;
-  if (!ids_ok(geometry.pins) || !ids_ok(geometry.regions) || !ids_ok(geometry.routes)) return std::nullopt;
+  if (!ids_nonblank_unique(geometry.pins) || !ids_nonblank_unique(geometry.regions) ||
+      !ids_nonblank_unique(geometry.routes))
+    return std::nullopt;
   for (const auto* pin : geometry.pins)
     if (!unit(pin->x) || !unit(pin->y)) return std::nullopt;
-  for (const auto* region : geometry.regions) {
-    const double fill = region->fill_opacity.value_or(0.2);
-    if (points_invalid(region->points, 3) || !hex_colour(region->color) || !unit(fill)) return std::nullopt;
-  }
-  for (const auto* route : geometry.routes) {
-    const bool width_ok =
-        !route->width || (std::isfinite(*route->width) && *route->width >= 0 && *route->width <= 1000);
-    const bool style_ok = route->line_style.empty() || route->line_style == "solid" ||
-                          route->line_style == "dashed" || route->line_style == "dotted";
-    if (points_invalid(route->points, 2) || !hex_colour(route->color) || !width_ok || !style_ok)
-      return std::nullopt;
-  }
+  if (region_geometry_invalid(geometry.regions) || route_geometry_invalid(geometry.routes))
+    return std::nullopt;
   return geometry;
 }
 

@@ -43,7 +43,7 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
   return {project, true, std::nullopt};
 }
 
-Result<std::vector<model::SeriesBookOutcome>> series_sync_metadata_task(const fs::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const fs::path& registry,
                                                                         std::string_view series_id,
                                                                         std::string_view series_name) {
   StorageGuard guard = storage_lock();
@@ -99,7 +99,7 @@ void copy_match_fields(const model::Book& source, model::Book& target,
   }
 }
 
-Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(
+Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const fs::path& registry, std::string_view series_id, std::string_view source_project,
     const std::vector<model::MatchField>& fields) {
   if (fields.empty()) return make_error("Choose at least one thing to match.");

@@ -22,11 +22,11 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
                                             const std::function<void(model::Book&)>& change);
 
 // Series name exactly as given, the member's position and the number of members.
-Result<std::vector<model::SeriesBookOutcome>> series_sync_metadata_task(const std::filesystem::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const std::filesystem::path& registry,
                                                                         std::string_view series_id,
                                                                         std::string_view series_name);
 // Copies the named settings of the source book into every other member.
-Result<std::vector<model::SeriesBookOutcome>> series_match_apply_task(
+Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const std::filesystem::path& registry, std::string_view series_id, std::string_view source_project,
     const std::vector<model::MatchField>& fields);
 void copy_match_fields(const model::Book& source, model::Book& target,

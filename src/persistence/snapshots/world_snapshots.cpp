@@ -99,7 +99,7 @@ Result<model::SnapshotMeta> snapshot_world_document(const fs::path& world_file, 
   auto lock = storage_lock();
   auto record = check_branch_ownership(world_file);
   if (!record) return std::move(record).take_error();
-  auto branch = check_world_origin(world_file, world, *record);
+  auto branch = resolve_world_branch_book_locked(world_file, world, *record);
   if (!branch) return std::move(branch).take_error();
   auto bytes = serialise_world_for_save(world, *branch);
   if (!bytes) return std::move(bytes).take_error();

@@ -53,7 +53,7 @@ struct CopyContext {
     return nullptr;
   }
 
-  std::string display_name(const std::string& id) const {
+  std::string source_entry_display_name(const std::string& id) const {
     const json::Value* entry = source_entry(id);
     if (entry && !text_of(*entry, "name").empty()) return text_of(*entry, "name");
     return id;
@@ -61,7 +61,7 @@ struct CopyContext {
 
   // The copy, the chosen destination entry, or none (detached), recording every reference that
   // leaves the selection so that the review can ask the author about it.
-  Result<std::optional<std::string>> map_reference(const std::string& id) {
+  Result<std::optional<std::string>> map_copied_reference(const std::string& id) {
     if (id.empty()) return std::optional<std::string>{};
     if (auto copied = entry_map.find(id); copied != entry_map.end()) return std::optional(copied->second);
     std::optional<std::string> choice;
@@ -74,12 +74,12 @@ struct CopyContext {
         if (found != 1) return make_error("A mapped destination entry is missing or ambiguous.");
       }
     }
-    external[id] = ExternalReference{id, display_name(id), choice, false};
+    external[id] = ExternalReference{id, source_entry_display_name(id), choice, false};
     if (choice && !choice->empty()) return choice;
     return std::optional<std::string>{};
   }
 
-  Result<void> record_detach_only(const std::string& key, const std::string& label) {
+  Result<void> record_detach_only_reference(const std::string& key, const std::string& label) {
     std::optional<std::string> choice;
     if (auto chosen = request.references.find(key); chosen != request.references.end() && chosen->second) {
       if (!chosen->second->empty())
@@ -92,7 +92,7 @@ struct CopyContext {
     return {};
   }
 
-  Result<std::string> copy_image(const std::string& name) {
+  Result<std::string> copy_owned_image(const std::string& name) {
     if (name.empty()) return std::string();
     const bool safe = name.size() <= 255 && !trimmed(name).empty() && name != "." && name != ".." &&
                       name.find_first_of("/:\\") == std::string::npos &&
@@ -114,7 +114,7 @@ struct CopyContext {
   // a detached one leaves its label (or the source entry's name) as plain text, its punctuation
   // escaped so that it cannot become Markdown. References are those the World's own scanner
   // finds, so code spans, fenced blocks and images stay as written.
-  Result<std::string> rewrite_text(const std::string& text) {
+  Result<std::string> rewrite_copied_text(const std::string& text) {
     auto found = find_wiki_references(text, false);
     if (!found) return std::move(found).take_error();
     struct Replacement {
@@ -123,7 +123,7 @@ struct CopyContext {
     };
     std::vector<Replacement> replacements;
     for (const WikiReference& reference : *found) {
-      auto mapped = map_reference(reference.entry_id);
+      auto mapped = map_copied_reference(reference.entry_id);
       if (!mapped) return std::move(mapped).take_error();
       if (*mapped) {
         replacements.push_back({reference.id_start, reference.id_end, **mapped});
@@ -133,7 +133,8 @@ struct CopyContext {
         return make_error(
             "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
             "dependency.");
-      const std::string label = reference.label.empty() ? display_name(reference.entry_id) : reference.label;
+      const std::string label =
+          reference.label.empty() ? source_entry_display_name(reference.entry_id) : reference.label;
       std::string escaped;
       for (char c : label) {
         const auto u = static_cast<unsigned char>(c);
@@ -198,7 +199,7 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
       if (const json::Value* ids = account.find("sourceIds"); ids && ids->is_array()) {
         for (const json::Value& source : ids->as_array()) {
           if (!source.is_string()) return make_error("Invalid account source identity");
-          auto mapped = context.map_reference(source.as_string());
+          auto mapped = context.map_copied_reference(source.as_string());
           if (!mapped) return std::move(mapped).take_error();
           const bool follows = *mapped && **mapped != owner &&
                                std::none_of(sources.begin(), sources.end(), [&](const json::Value& kept) {
@@ -207,8 +208,9 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
           if (follows)
             sources.emplace_back(**mapped);
           else
-            history.emplace_back(json::Object{
-                {"id", source}, {"name", json::Value(context.display_name(source.as_string()))}});
+            history.emplace_back(
+                json::Object{{"id", source},
+                             {"name", json::Value(context.source_entry_display_name(source.as_string()))}});
         }
       }
       copy.as_object().insert_or_assign("sourceIds", json::Value(std::move(sources)));
@@ -420,11 +422,11 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       const std::string default_value = text_of(definition, "defaultValue");
       if (!default_value.empty()) {
         if (text_of(definition, "type") != "entity") {
-          auto rewritten = context.rewrite_text(default_value);
+          auto rewritten = context.rewrite_copied_text(default_value);
           if (!rewritten) return std::move(rewritten).take_error();
           definition.as_object().insert_or_assign("defaultValue", json::Value(*rewritten));
         } else {
-          auto mapped = context.map_reference(default_value);
+          auto mapped = context.map_copied_reference(default_value);
           if (!mapped) return std::move(mapped).take_error();
           if (*mapped) {
             definition.as_object().insert_or_assign("defaultValue", json::Value(**mapped));
@@ -434,7 +436,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                 {"id", json::Value(copy_identity(request.operation_id, "detached", kind + ":" + old_id))},
                 {"label", json::Value(text_of(definition, "label"))},
                 {"type", json::Value("text")},
-                {"defaultValue", json::Value(context.display_name(default_value))}}));
+                {"defaultValue", json::Value(context.source_entry_display_name(default_value))}}));
           }
         }
       }
@@ -482,24 +484,24 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
     for (const char* key : {"summary", "body"}) {
       const json::Value* text = object.find(key);
       if (!text || !text->is_string()) continue;
-      auto rewritten = context.rewrite_text(text->as_string());
+      auto rewritten = context.rewrite_copied_text(text->as_string());
       if (!rewritten) return std::move(rewritten).take_error();
       object.insert_or_assign(key, json::Value(*rewritten));
     }
     if (!text_of(entry, "image").empty()) {
-      auto image = context.copy_image(text_of(entry, "image"));
+      auto image = context.copy_owned_image(text_of(entry, "image"));
       if (!image) return std::move(image).take_error();
       object.insert_or_assign("image", json::Value(*image));
     }
     if (const std::string parent = text_of(entry, "parentId"); !parent.empty()) {
-      auto mapped = context.map_reference(parent);
+      auto mapped = context.map_copied_reference(parent);
       if (!mapped) return std::move(mapped).take_error();
       if (*mapped) {
         object.insert_or_assign("parentId", json::Value(**mapped));
       } else {
         object.erase("parentId");
-        object.insert_or_assign("body",
-                                json::Value(with_paragraph(entry, "body", context.display_name(parent))));
+        object.insert_or_assign(
+            "body", json::Value(with_paragraph(entry, "body", context.source_entry_display_name(parent))));
       }
     }
     if (const json::Value* fields = object.find("fields"); fields && fields->is_object()) {
@@ -513,7 +515,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
           for (const json::Value& d : array_of(*target, "fields"))
             if (text_of(d, "id") == new_key) definition = &d;
         if (definition && text_of(*definition, "type") == "entity" && !answer.as_string().empty()) {
-          auto mapped = context.map_reference(answer.as_string());
+          auto mapped = context.map_copied_reference(answer.as_string());
           if (!mapped) return std::move(mapped).take_error();
           if (*mapped) {
             answers.insert_or_assign(new_key, json::Value(**mapped));
@@ -531,10 +533,11 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
             ++added_fields;
           }
           field_map[key] = detached;
-          answers.insert_or_assign(detached, json::Value(context.display_name(answer.as_string())));
+          answers.insert_or_assign(detached,
+                                   json::Value(context.source_entry_display_name(answer.as_string())));
           continue;
         }
-        auto rewritten = context.rewrite_text(answer.as_string());
+        auto rewritten = context.rewrite_copied_text(answer.as_string());
         if (!rewritten) return std::move(rewritten).take_error();
         answers.insert_or_assign(new_key, json::Value(*rewritten));
       }
@@ -570,24 +573,26 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
         o.insert_or_assign("id", json::Value(new_id));
         for (const char* key : {"image", "sampledFrom"}) {
           if (text_of(card, key).empty()) continue;
-          auto image = context.copy_image(text_of(card, key));
+          auto image = context.copy_owned_image(text_of(card, key));
           if (!image) return std::move(image).take_error();
           o.insert_or_assign(key, json::Value(*image));
         }
         if (!text_of(card, "entityId").empty()) {
-          auto mapped = context.map_reference(text_of(card, "entityId"));
+          auto mapped = context.map_copied_reference(text_of(card, "entityId"));
           if (!mapped) return std::move(mapped).take_error();
           o.insert_or_assign("entityId", json::Value(*mapped ? **mapped : std::string()));
         }
         if (binding && !binding->is_null()) {
           if (text_of(*binding, "kind") != "entity") {
             const std::string label = text_of(*binding, "kind") + " \u00b7 " + text_of(*binding, "id");
-            if (auto r = context.record_detach_only("note-binding:" + board_id + ":" + new_id, label); !r)
+            if (auto r =
+                    context.record_detach_only_reference("note-binding:" + board_id + ":" + new_id, label);
+                !r)
               return std::move(r).take_error();
             o.insert_or_assign("text", json::Value(with_paragraph(card, "text", label)));
             o.erase("binding");
           } else {
-            auto mapped = context.map_reference(text_of(*binding, "id"));
+            auto mapped = context.map_copied_reference(text_of(*binding, "id"));
             if (!mapped) return std::move(mapped).take_error();
             if (*mapped)
               o.find("binding")->as_object().insert_or_assign("id", json::Value(**mapped));
@@ -600,7 +605,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
           for (const char* key : {"sectionTitle", "surface", "capturedAt"})
             if (!text_of(*origin, key).empty())
               label += (label.empty() ? "" : " \u00b7 ") + text_of(*origin, key);
-          if (auto r = context.record_detach_only("note-origin:" + board_id + ":" + new_id, label); !r)
+          if (auto r = context.record_detach_only_reference("note-origin:" + board_id + ":" + new_id, label);
+              !r)
             return std::move(r).take_error();
           if (!label.empty()) o.insert_or_assign("text", json::Value(with_paragraph(card, "text", label)));
         }
@@ -625,9 +631,9 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
   for (const json::Value& relation : array_of(source, "relations")) {
     const std::string from = text_of(relation, "from"), to = text_of(relation, "to");
     if (!selection.count(from) && !selection.count(to)) continue;
-    auto mapped_from = context.map_reference(from);
+    auto mapped_from = context.map_copied_reference(from);
     if (!mapped_from) return std::move(mapped_from).take_error();
-    auto mapped_to = context.map_reference(to);
+    auto mapped_to = context.map_copied_reference(to);
     if (!mapped_to) return std::move(mapped_to).take_error();
     if (*mapped_from && *mapped_to) {
       json::Value copy = relation;
@@ -644,8 +650,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       for (char& c : label)
         if (c == '_') c = ' ';
     }
-    std::string line =
-        context.display_name(from) + " \u00b7 " + label + " \u00b7 " + context.display_name(to);
+    std::string line = context.source_entry_display_name(from) + " \u00b7 " + label + " \u00b7 " +
+                       context.source_entry_display_name(to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
     for (json::Value& entry : copied) {

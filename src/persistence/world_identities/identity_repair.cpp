@@ -75,7 +75,7 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
     return make_error("This World no longer needs identity repair. Reopen it to continue editing.");
   auto record = branch_record_of(*value);
   if (!record) return std::move(record).take_error();
-  if (auto origin = check_world_origin(world_file, *again, *record); !origin)
+  if (auto origin = resolve_world_branch_book_locked(world_file, *again, *record); !origin)
     return std::move(origin).take_error();
   return SavedWorld{std::move(**bytes), std::move(*value), std::move(*again)};
 }
@@ -191,7 +191,7 @@ Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, cons
   if (!world) return std::move(world).take_error();
   auto record = branch_record_of(saved->value);
   if (!record) return std::move(record).take_error();
-  auto origin = check_world_origin(world_file, *world, *record);
+  auto origin = resolve_world_branch_book_locked(world_file, *world, *record);
   if (!origin) return std::move(origin).take_error();
   if (*origin && repaired->is_object())
     repaired->as_object().insert_or_assign("experimentalBranch",

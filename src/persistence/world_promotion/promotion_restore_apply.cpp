@@ -40,7 +40,7 @@ bool is_promotion_restore_destination(const std::string& history_folder, const s
 }
 
 Result<fs::path> promotion_restore_journal(const fs::path& registry) {
-  auto folder = registry_folder(registry);
+  auto folder = registry_folder(registry, kRestoreRegistryFolderMissing);
   if (!folder) return std::move(folder).take_error();
   // The transaction wants its journal's folder in canonical form.
   auto canonical = canonical_path(*folder);
@@ -49,7 +49,8 @@ Result<fs::path> promotion_restore_journal(const fs::path& registry) {
 }
 
 Result<void> remove_promotion_restore_marker(const fs::path& registry) {
-  return remove_registry_marker(registry, kPromotionRestoreMarker, "promotion-restore-marker-removal");
+  return remove_registry_marker(registry, kPromotionRestoreMarker, kRestoreRegistryFolderMissing,
+                                "promotion-restore-marker-removal");
 }
 
 Result<model::promotion_restore::Review> prepare_promotion_restore(const fs::path& registry,
@@ -79,7 +80,7 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry,
   auto journal = promotion_restore_journal(registry);
   if (!journal) return std::move(journal).take_error();
   if (auto committed = commit_marked_transaction(
-          registry, kPromotionRestoreMarker, json::write_pretty(plan->record),
+          registry, kPromotionRestoreMarker, kRestoreRegistryFolderMissing, json::write_pretty(plan->record),
           "promotion-restore-marker-removal", *journal, plan->roots, plan->files, plan->directories);
       !committed)
     return std::move(committed).take_error();
@@ -88,7 +89,7 @@ Result<json::Value> apply_promotion_restore(const fs::path& registry,
 
 Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto guard = storage_lock();
-  auto folder = registry_folder(registry);
+  auto folder = registry_folder(registry, kRestoreRegistryFolderMissing);
   if (!folder) return std::move(folder).take_error();
   const fs::path marker = *folder / kPromotionRestoreMarker;
   auto present = entry_present(marker);

@@ -14,9 +14,9 @@
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
-Result<fs::path> registry_folder(const fs::path& registry) {
+Result<fs::path> registry_folder(const fs::path& registry, const char* missing) {
   auto folder = parent_of(registry);
-  if (!folder) return make_error("Missing series registry folder.");
+  if (!folder) return make_error(missing);
   return folder->empty() ? fs::path(".") : *folder;
 }
 
@@ -26,8 +26,9 @@ Result<void> recover_registry_operations(const fs::path& registry) {
   return {};
 }
 
-Result<void> remove_registry_marker(const fs::path& registry, const std::string& marker, const char* step) {
-  auto folder = registry_folder(registry);
+Result<void> remove_registry_marker(const fs::path& registry, const std::string& marker,
+                                    const char* missing_folder, const char* step) {
+  auto folder = registry_folder(registry, missing_folder);
   if (!folder) return std::move(folder).take_error();
   storage_step(step);
   if (::unlink((*folder / marker).c_str()) != 0 && errno != ENOENT) return make_error(os_error_text(errno));
@@ -36,11 +37,11 @@ Result<void> remove_registry_marker(const fs::path& registry, const std::string&
 }
 
 Result<void> commit_marked_transaction(const fs::path& registry, const std::string& marker,
-                                       const std::string& record_text, const char* removal_step,
-                                       const fs::path& journal, const TransactionOwners& roots,
-                                       const std::vector<FileChange>& files,
+                                       const char* missing_folder, const std::string& record_text,
+                                       const char* removal_step, const fs::path& journal,
+                                       const TransactionOwners& roots, const std::vector<FileChange>& files,
                                        const std::vector<DirectoryChange>& directories) {
-  auto folder = registry_folder(registry);
+  auto folder = registry_folder(registry, missing_folder);
   if (!folder) return std::move(folder).take_error();
   if (auto published =
           publish_new_file_by_link(*folder / (new_uuid_v4() + ".tmp"), *folder / marker, record_text);
@@ -50,7 +51,7 @@ Result<void> commit_marked_transaction(const fs::path& registry, const std::stri
   auto left = entry_present(journal);
   if (!left) return std::move(left).take_error();
   if (!*left)
-    if (auto removed = remove_registry_marker(registry, marker, removal_step); !removed)
+    if (auto removed = remove_registry_marker(registry, marker, missing_folder, removal_step); !removed)
       return std::move(removed).take_error();
   return committed;
 }

@@ -12,8 +12,12 @@
 
 namespace sorvel::persistence {
 
-// The folder holding the registry ("." for a bare name).
-Result<std::filesystem::path> registry_folder(const std::filesystem::path& registry);
+// The words for a registry path without a folder: the transfer's and the restoration's differ.
+inline constexpr const char* kTransferRegistryFolderMissing = "Missing registry folder.";
+inline constexpr const char* kRestoreRegistryFolderMissing = "Missing series registry folder.";
+
+// The folder holding the registry ("." for a bare name), or `missing` when the path has none.
+Result<std::filesystem::path> registry_folder(const std::filesystem::path& registry, const char* missing);
 
 // Finishes or rolls back whichever registry operation a crash left behind, so a new one starts
 // from a settled registry.
@@ -21,14 +25,14 @@ Result<void> recover_registry_operations(const std::filesystem::path& registry);
 
 // Removes an operation's marker; `step` names the moment for the crash tests.
 Result<void> remove_registry_marker(const std::filesystem::path& registry, const std::string& marker,
-                                    const char* step);
+                                    const char* missing_folder, const char* step);
 
 // Publishes the marker (never over another), commits the transaction, and removes the marker
 // when the journal has gone: a journal left behind keeps its marker for the recovery.
 Result<void> commit_marked_transaction(const std::filesystem::path& registry, const std::string& marker,
-                                       const std::string& record_text, const char* removal_step,
-                                       const std::filesystem::path& journal, const TransactionOwners& roots,
-                                       const std::vector<FileChange>& files,
+                                       const char* missing_folder, const std::string& record_text,
+                                       const char* removal_step, const std::filesystem::path& journal,
+                                       const TransactionOwners& roots, const std::vector<FileChange>& files,
                                        const std::vector<DirectoryChange>& directories);
 
 }  // namespace sorvel::persistence

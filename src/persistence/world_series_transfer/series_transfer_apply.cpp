@@ -43,20 +43,21 @@ Result<json::Value> apply_series_transfer(const fs::path& registry,
   auto journal = resolve_transaction_path(plan->scope.roots, "registry", kSeriesTransferJournal);
   if (!journal) return std::move(journal).take_error();
   if (auto committed = commit_marked_transaction(
-          registry, kSeriesTransferRecord, json::write_pretty(plan->record), "series-transfer-record-removal",
-          *journal, plan->scope.roots, plan->files, plan->directories);
+          registry, kSeriesTransferRecord, kTransferRegistryFolderMissing, json::write_pretty(plan->record),
+          "series-transfer-record-removal", *journal, plan->scope.roots, plan->files, plan->directories);
       !committed)
     return std::move(committed).take_error();
   return std::move(plan->world);
 }
 
 Result<void> remove_series_transfer_marker(const fs::path& registry) {
-  return remove_registry_marker(registry, kSeriesTransferRecord, "series-transfer-record-removal");
+  return remove_registry_marker(registry, kSeriesTransferRecord, kTransferRegistryFolderMissing,
+                                "series-transfer-record-removal");
 }
 
 Result<bool> recover_series_transfer(const fs::path& registry) {
   auto guard = storage_lock();
-  auto folder = registry_folder(registry);
+  auto folder = registry_folder(registry, kTransferRegistryFolderMissing);
   if (!folder) return std::move(folder).take_error();
   const fs::path marker = *folder / kSeriesTransferRecord;
   auto present = entry_present(marker);

@@ -243,10 +243,10 @@ Result<std::optional<WorldBranchState>> load_world_for_write(const fs::path& wor
     return std::move(gate).take_error();
   // The file last opened, written or checked here is not read again for its branch record.
   if (auto known = known_record(world_file, true))
-    return load_canonical_world_checked(world_file, nullptr, *known);
+    return resolve_world_branch_book(world_file, nullptr, *known);
   auto record = check_branch_ownership(world_file);
   if (!record) return std::move(record).take_error();
-  return load_canonical_world_checked(world_file, nullptr, *record);
+  return resolve_world_branch_book(world_file, nullptr, *record);
 }
 
 WorldSaveLock::WorldSaveLock() {
@@ -289,7 +289,7 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
     if (!checked) return std::move(checked).take_error();
     record = std::move(*checked);
   }
-  auto branch = check_world_origin(world_file, world, record);
+  auto branch = resolve_world_branch_book_locked(world_file, world, record);
   if (!branch) return std::move(branch).take_error();
   const auto stored = regular_file_identity(world_file);
   auto bytes =

@@ -27,7 +27,7 @@ bool metadata_readable(const fs::path& path) {
 
 }  // namespace
 
-Result<std::optional<WorldBranchState>> load_canonical_world_checked(
+Result<std::optional<WorldBranchState>> resolve_world_branch_book(
     const fs::path& world_file, const model::World* world,
     const std::optional<model::ExperimentalBranch>& record) {
   using Answer = std::optional<WorldBranchState>;
@@ -49,19 +49,18 @@ Result<std::optional<WorldBranchState>> load_canonical_world_checked(
 
   auto snapshot = read_branch_state_for_world(*folder, world);
   if (!snapshot) return std::move(snapshot).take_error();
-  if (last_component(world_file) == kWorldFileName && (!own || !(snapshot->identity == *own))) {
+  if (!own || !(snapshot->identity == *own) || last_component(world_file) != kWorldFileName)
     return make_error(kBranchMismatch);
-  }
   return Answer(WorldBranchState{std::move(*snapshot), std::move(project->book)});
 }
 
-Result<std::optional<WorldBranchState>> check_world_origin(
+Result<std::optional<WorldBranchState>> resolve_world_branch_book_locked(
     const fs::path& world_file, const model::World& world,
     const std::optional<model::ExperimentalBranch>& record) {
   auto guard = storage_lock();
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
     return std::move(gate).take_error();
-  return load_canonical_world_checked(world_file, &world, record);
+  return resolve_world_branch_book(world_file, &world, record);
 }
 
 }  // namespace sorvel::persistence

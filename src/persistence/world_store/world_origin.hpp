@@ -15,12 +15,12 @@ namespace sorvel::persistence {
 // Nothing for a canonical World (a stand-alone World folder, or the World of an ordinary book),
 // the branch state for a branch's working World, or the refusal. `world` is the World about to be
 // saved (none when only the stored file is judged).
-Result<std::optional<WorldBranchState>> load_canonical_world_checked(
+Result<std::optional<WorldBranchState>> resolve_world_branch_book(
     const std::filesystem::path& world_file, const model::World* world,
     const std::optional<model::ExperimentalBranch>& branch_record);
 
 // The output gate once more, then the check above for the World being saved.
-Result<std::optional<WorldBranchState>> check_world_origin(
+Result<std::optional<WorldBranchState>> resolve_world_branch_book_locked(
     const std::filesystem::path& world_file, const model::World& world,
     const std::optional<model::ExperimentalBranch>& record);
 

@@ -67,7 +67,7 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
     if (!read) return make_error(world_branch_identity_error(read.error()));
     carried = std::move(*read);
   }
-  auto owner = load_canonical_world_checked(world_file, &prepared.world, carried);
+  auto owner = resolve_world_branch_book(world_file, &prepared.world, carried);
   if (!owner) return std::move(owner).take_error();
 
   if (prepared.world.schema_version.value_or(0) < model::WORLD_SCHEMA_VERSION) {

@@ -178,5 +178,24 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
   EXPECT_FALSE(fs::exists(saga.books[1] / "world.json"));
 }
 
+// A registry path without a folder: the transfer and the restoration each answer in their own words.
+TEST(RegistryOperations, ARegistryPathWithoutAFolderIsRefused) {
+  for (const fs::path& registry : {fs::path("/"), fs::path("")}) {
+    SCOPED_TRACE(registry.string());
+    auto transfer = recover_series_transfer(registry);
+    ASSERT_FALSE(transfer);
+    EXPECT_EQ(transfer.error(), "Missing registry folder.");
+    auto marker = remove_series_transfer_marker(registry);
+    ASSERT_FALSE(marker);
+    EXPECT_EQ(marker.error(), "Missing registry folder.");
+    auto restore = recover_promotion_restore(registry);
+    ASSERT_FALSE(restore);
+    EXPECT_EQ(restore.error(), "Missing series registry folder.");
+    auto restore_marker = remove_promotion_restore_marker(registry);
+    ASSERT_FALSE(restore_marker);
+    EXPECT_EQ(restore_marker.error(), "Missing series registry folder.");
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -1,5 +1,7 @@
 #include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
 
+#include <md4c.h>
+
 #include <algorithm>
 
 #include "json/lenient_utf8.hpp"
@@ -7,10 +9,10 @@
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
+#include "src/persistence/world_markdown/markdown_entities.hpp"
 #include "src/persistence/world_markdown/outside/import_source_folder.hpp"
 #include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/vault/note_inline_text.hpp"
 #include "src/persistence/world_markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {
@@ -42,81 +44,7 @@ std::vector<char32_t> code_points(std::string_view text) {
   return out;
 }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_blank_text(std::string_view text) {
-  const auto points = code_points(text);
-  return std::all_of(points.begin(), points.end(), is_unicode_space);
-}
-
-std::size_t indent_of(std::string_view line) {
-  std::size_t columns = 0;
-  for (const char c : line) {
-    if (c == ' ')
-      ++columns;
-    else if (c == '\t')
-      columns += 4 - columns % 4;
-    else
-      break;
-  }
-  return columns;
-}
-
-std::string_view strip_left(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos ? std::string_view() : line.substr(first);
-}
-
-std::string_view strip_right(std::string_view line) {
-  const std::size_t last = line.find_last_not_of(" \t");
-  return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
-}
-
-// A run of one character (with blanks between) of at least `least`, alone on its line.
-bool is_rule_of(std::string_view content, char c, std::size_t least) {
-  std::size_t count = 0;
-  for (const char k : content) {
-    if (k == c)
-      ++count;
-    else if (k != ' ' && k != '\t')
-      return false;
-  }
-  return count >= least;
-}
-
-// Lines that end a paragraph before any setext underline could follow.
-bool interrupts_paragraph(std::string_view content) {
-  if (content.empty()) return true;
-  const char c = content.front();
-  if (c == '#' || c == '>' || c == '<') return true;
-  if (content.starts_with("```") || content.starts_with("~~~")) return true;
-  if (is_rule_of(content, '*', 3) || is_rule_of(content, '_', 3)) return true;
-  if ((c == '-' || c == '*' || c == '+') && content.size() > 1 && (content[1] == ' ' || content[1] == '\t'))
-    return true;
-  return false;
-}
-
-// The number of '#' opening an ATX heading, or 0.
-std::size_t atx_level(std::string_view content) {
-  std::size_t level = 0;
-  while (level < content.size() && content[level] == '#') ++level;
-  if (level == 0 || level > 6) return 0;
-  if (level < content.size() && content[level] != ' ' && content[level] != '\t') return 0;
-  return level;
-}
-
-std::string atx_content(std::string_view content) {
-  std::string_view rest = strip_right(strip_left(content.substr(atx_level(content))));
-  const std::size_t hashes = rest.find_last_not_of('#');
-  if (hashes == std::string_view::npos) return "";
-  if (hashes + 1 < rest.size() && (rest[hashes] == ' ' || rest[hashes] == '\t'))
-    rest = strip_right(rest.substr(0, hashes));
-  return std::string(rest);
-}
+bool is_blank_text(std::string_view text) { return trim_unicode_space(std::string(text)).empty(); }
 
 bool usable_title(const std::string& title) {
   if (is_blank_text(title)) return false;
@@ -126,42 +54,86 @@ bool usable_title(const std::string& title) {
                       [](char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); });
 }
 
+// The words of a level-1 heading that is the page's very first block, as the parser's events
+// give them; the parse stops as soon as the answer is known.
+struct OpeningHeading {
+  bool seen_block = false;
+  bool inside = false;
+  std::optional<std::string> text;
+};
+
+int enter_heading_block(MD_BLOCKTYPE type, void* detail, void* data) {
+  auto& heading = *static_cast<OpeningHeading*>(data);
+  if (type == MD_BLOCK_DOC) return 0;
+  if (heading.seen_block) return 1;
+  heading.seen_block = true;
+  if (type != MD_BLOCK_H || static_cast<MD_BLOCK_H_DETAIL*>(detail)->level != 1) return 1;
+  heading.inside = true;
+  heading.text.emplace();
+  return 0;
+}
+
+int leave_heading_block(MD_BLOCKTYPE type, void*, void* data) {
+  return type == MD_BLOCK_H && static_cast<OpeningHeading*>(data)->inside ? 1 : 0;
+}
+
+int no_span(MD_SPANTYPE, void*, void*) { return 0; }
+
+int heading_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user) {
+  auto& heading = *static_cast<OpeningHeading*>(user);
+  if (!heading.inside) return 0;
+  const std::string_view piece(data, size);
+  switch (type) {
+    case MD_TEXT_NORMAL:
+    case MD_TEXT_CODE:
+      heading.text->append(piece);
+      break;
+    case MD_TEXT_ENTITY:
+      append_character_reference(*heading.text, piece);
+      break;
+    case MD_TEXT_NULLCHAR:
+      *heading.text += "\xEF\xBF\xBD";
+      break;
+    case MD_TEXT_BR:
+    case MD_TEXT_SOFTBR:
+      *heading.text += ' ';
+      break;
+    default:  // inline HTML is markup, not words
+      break;
+  }
+  return 0;
+}
+
+// Raw HTML as the parser sees it: an HTML block or inline HTML anywhere, also inside link text
+// and block quotes; the parse stops at the first one.
+int html_block(MD_BLOCKTYPE type, void*, void* data) {
+  if (type != MD_BLOCK_HTML) return 0;
+  *static_cast<bool*>(data) = true;
+  return 1;
+}
+
+int no_block(MD_BLOCKTYPE, void*, void*) { return 0; }
+
+int html_text(MD_TEXTTYPE type, const MD_CHAR*, MD_SIZE, void* data) {
+  if (type != MD_TEXT_HTML) return 0;
+  *static_cast<bool*>(data) = true;
+  return 1;
+}
+
 }  // namespace
 
 std::optional<std::string> opening_title(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  std::size_t at = 0;
-  while (at < lines.size() && strip_left(lines[at]).empty()) ++at;
-  if (at == lines.size() || indent_of(lines[at]) >= 4) return std::nullopt;
-  const std::string_view first = strip_left(lines[at]);
-  std::optional<std::string> collected;
-  if (const std::size_t level = atx_level(first)) {
-    if (level == 1) collected = inline_plain_text(atx_content(first));
-  } else if (!interrupts_paragraph(first) && !is_rule_of(first, '-', 3) && !is_rule_of(first, '=', 1)) {
-    std::string paragraph(strip_right(first));
-    for (std::size_t next = at + 1; next < lines.size(); ++next) {
-      const std::string_view line = lines[next];
-      const std::string_view content = strip_left(line);
-      if (content.empty()) break;
-      if (indent_of(line) < 4 && strip_right(content).find_first_not_of('=') == std::string_view::npos) {
-        collected = inline_plain_text(paragraph);
-        break;
-      }
-      if (indent_of(line) < 4 && (is_rule_of(content, '-', 1) || interrupts_paragraph(content))) break;
-      paragraph += "\n";
-      paragraph.append(strip_right(content));
-    }
-  }
-  if (!collected || !usable_title(*collected)) return std::nullopt;
-  return collected;
+  OpeningHeading heading;
+  MD_PARSER parser{};
+  parser.flags = 0;  // plain CommonMark
+  parser.enter_block = enter_heading_block;
+  parser.leave_block = leave_heading_block;
+  parser.enter_span = no_span;
+  parser.leave_span = no_span;
+  parser.text = heading_text;
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &heading);
+  if (!heading.text || !usable_title(*heading.text)) return std::nullopt;
+  return heading.text;
 }
 
 std::string title_from_file_name(std::string_view path) {
@@ -176,19 +148,16 @@ std::string title_from_file_name(std::string_view path) {
 }
 
 bool has_raw_html(std::string_view text) {
-  for (const auto& span : scan_markdown(text, false).inline_literals) {
-    const std::string_view literal = strip_left(text.substr(span.start, span.end - span.start));
-    if (!literal.starts_with('<')) continue;
-    const std::size_t close = literal.find('>');
-    const std::string_view inner =
-        literal.substr(1, close == std::string_view::npos ? literal.npos : close - 1);
-    const bool autolink =
-        inner.find_first_of(" \t\r\n") == std::string_view::npos &&
-        (inner.find(':') != std::string_view::npos || inner.find('@') != std::string_view::npos) &&
-        !inner.starts_with('!') && !inner.starts_with('?') && !inner.starts_with('/');
-    if (!autolink) return true;
-  }
-  return false;
+  MD_PARSER parser{};
+  parser.flags = 0;  // plain CommonMark, as for the title
+  parser.enter_block = html_block;
+  parser.leave_block = no_block;
+  parser.enter_span = no_span;
+  parser.leave_span = no_span;
+  parser.text = html_text;
+  bool found = false;
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &found);
+  return found;
 }
 
 Result<NotionMapping> map_notion_files(const std::string& source, const std::string& name,

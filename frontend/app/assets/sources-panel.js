@@ -3,6 +3,7 @@
 // author types its page, attached documents, the book's citation style, and the checks of the
 // apparatus against the book. Everything is kept in the book's apparatus file.
 import { el, statusLine } from "./panel-kit.js";
+import { askYesNo } from "./ask.js";
 
 export const title = "Sources";
 
@@ -212,7 +213,8 @@ export async function mount(container, context) {
       ? `“${source.title}” is cited ${used} time${used === 1 ? "" : "s"}; those citations will print nothing. Remove it?`
       : `Remove “${source.title}” from the sources?`;
     const sure = await invoke("plugin:dialog|message", { title: "Remove a source", message: question, kind: "warning",
-      okLabel: "Remove", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      okLabel: "Remove", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Remove a source", message: question, kind: "warning",
+      okLabel: "Remove", cancelLabel: "Keep it" }));
     if (!sure) return;
     apparatus.sources = apparatus.sources.filter((s) => s !== source);
     if (await save("Removing the source…")) {

@@ -51,7 +51,9 @@ TEST_F(ImportedNovel, AnAcceptedSuggestionIsWrittenToTheBook) {
   fs::create_directories(root() / "staging");
   auto imported = importers::import_markdown(novel, root() / "staging", importers::ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(imported) << imported.error();
-  ASSERT_EQ(imported->book.sections.size(), 52u);
+  std::size_t chapters = 0;
+  for (const auto& section : imported->book.sections) chapters += std::holds_alternative<model::Chapter>(section);
+  ASSERT_EQ(chapters, 52u);
   ASSERT_FALSE(imported->book.style_profiles.empty());  // the import's own design
   auto created = create_project_folder(root() / "shelf", "The Lighthouse Keeper's Daughter", imported->book, true);
   ASSERT_TRUE(created) << created.error_text();
@@ -94,7 +96,7 @@ TEST_F(ImportedNovel, AnAcceptedSuggestionIsWrittenToTheBook) {
   EXPECT_EQ(accepted->document.suggestions[0].status, SuggestionStatus::accepted);
   auto stored = json::parse(testing::read_text(folder / "book.json"));
   ASSERT_TRUE(stored);
-  EXPECT_EQ((*stored)["sections"].size(), 52u);
+  EXPECT_EQ((*stored)["sections"].size(), book["sections"].size());
   EXPECT_EQ((*stored)["sections"][29]["nodes"].size(), nodes.size());
   EXPECT_EQ((*stored)["sections"][29]["nodes"][at]["runs"][0]["text"], json::Value(words));
 }

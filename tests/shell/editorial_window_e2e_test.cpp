@@ -1,6 +1,8 @@
 // Editorial work in the real window under a virtual display, by real keys: on a new book with a
 // chapter, a comment on selected words in the margin, a reply and resolving it; an editor's two
-// suggested edits, one accepted and one rejected; then the book reopened, all of it kept.
+// suggested edits, one accepted and one rejected; then the book reopened, all of it kept. And from
+// an empty home, a novel of 52 chapters imported on the shelf, a paragraph given a new wording in
+// the suggested edits, and the suggestion accepted into the book.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,6 +121,51 @@ TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   ASSERT_TRUE(wait_page("suggestions", "0/1/1"));
   stop();
   EXPECT_NE(slurp(book / "book.json").find("The mill stood on the hill."), std::string::npos);
+}
+
+// An imported long novel takes an accepted suggestion as a new book does.
+TEST_F(Editorial, AnImportedNovelTakesAnAcceptedSuggestion) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript",
+                   fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md");
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title(
+      "^the-lighthouse-keepers-daughter — Sorvel$|^The Lighthouse Keeper.s Daughter — Sorvel$", 120s));
+  fs::path book;
+  for (const auto& entry : fs::directory_iterator(books)) book = entry.path();
+  ASSERT_TRUE(fs::exists(book / "book.json"));
+
+  // The first paragraph of the first chapter, given a new wording from the suggested edits.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home");
+  keys("ctrl+alt+g");
+  ASSERT_TRUE(wait_page("suggestions", "0/0/0", 120s));
+  ASSERT_TRUE(focus_on("suggestion-text"));
+  keys("ctrl+a");
+  type("Wenna was eleven the winter she first trimmed the lamp alone.");
+  ASSERT_TRUE(focus_on("suggestion-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "1/0/0"));
+  ASSERT_TRUE(focus_on("suggestions-accept-all", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "0/1/0")) << slurp(dir_ / "window.log");
+  shot("editorial-imported-accepted.png");
+  const std::string shown = page_value("roomShown");
+  keys("Escape");
+  EXPECT_NE(wait_page_change("roomShown", shown), shown);
+  stop();
+  const std::string text = slurp(book / "book.json");
+  EXPECT_NE(text.find("Wenna was eleven the winter she first trimmed the lamp alone."), std::string::npos);
+  EXPECT_EQ(text.find("Wenna Trego was eleven the winter her father first let her trim"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // never writes over a book).
 import { ago, backUpNow, backupSettings, kSchedules, saveBackupSettings } from "./backup-kit.js";
 import { el, statusLine } from "./panel-kit.js";
+import { askText } from "./ask.js";
 import { when } from "./snapshots-panel.js";
 
 export const title = "Backups";
@@ -80,7 +81,8 @@ export async function mount(container, context) {
 
   async function restoreCopy(entry) {
     const parent = projectPath.slice(0, projectPath.lastIndexOf("/"));
-    const name = window.prompt("Name of the restored book:", `${bookName() || "Book"} (restored)`);
+    const name = await askText({ title: "Restore as a copy", label: "Name of the restored book",
+      value: `${bookName() || "Book"} (restored)`, okLabel: "Restore" });
     if (name === null) return;
     const folderName = `${name.trim().replace(/[\/\\:]/g, "-") || "Restored book"}.bookproj`;
     const restored = await step("Restoring the backup as a new book…", () => invoke("backup_restore_copy",

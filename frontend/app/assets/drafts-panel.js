@@ -1,6 +1,7 @@
 // The drafts of the open book: create, rename, open (switch to) and delete, each refusal shown
 // in the back end's own words. The open book is saved before a draft is made or another opened.
 import { el, statusLine } from "./panel-kit.js";
+import { askText, askYesNo } from "./ask.js";
 
 export const title = "Drafts";
 
@@ -62,7 +63,7 @@ export async function mount(container, context) {
   }
 
   async function rename(draft) {
-    const newName = window.prompt("New name for this draft:", draft.name);
+    const newName = await askText({ title: "Rename the draft", label: "New name for this draft", value: draft.name, okLabel: "Rename" });
     if (newName === null) return;
     const state = await step("Renaming the draft…", () => invoke("draft_rename", { projectPath, draftId: draft.id, name: newName }));
     if (state) { draw(state); say("Renamed.", "ok"); }
@@ -71,7 +72,8 @@ export async function mount(container, context) {
   async function remove(draft) {
     const question = `Delete the draft “${draft.name}” and its text?`;
     const sure = await invoke("plugin:dialog|message", { title: "Delete a draft", message: question, kind: "warning",
-      okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Delete a draft", message: question, kind: "warning",
+      okLabel: "Delete", cancelLabel: "Keep it" }));
     if (!sure) return;
     const state = await step("Deleting the draft…", () => invoke("draft_delete", { projectPath, draftId: draft.id }));
     if (state) { draw(state); say(`“${draft.name}” was deleted.`, "ok"); }

@@ -2,6 +2,7 @@
 // for each chapter. The plan is kept beside the book and saved as a whole; a plan changed in
 // another window since it was opened is not overwritten.
 import { el, statusLine } from "./panel-kit.js";
+import { askYesNo } from "./ask.js";
 
 export const title = "Book plan";
 export const key = "KeyL";  // Ctrl+Alt+L
@@ -191,8 +192,10 @@ export async function mount(container, context) {
     draw();
     say("This is the plan as it was last saved.", "ok");
   }
-  const reopenButton = el("button", { type: "button", id: "plan-reopen", hidden: true, onclick: () => {
-    if (!dirty || window.confirm("Reopen the plan as it was last saved? The changes made here will be let go.")) reopen();
+  const reopenButton = el("button", { type: "button", id: "plan-reopen", hidden: true, onclick: async () => {
+    if (!dirty || await askYesNo({ title: "Reopen the plan",
+      message: "Reopen the plan as it was last saved? The changes made here will be let go.", kind: "warning",
+      okLabel: "Reopen the plan", cancelLabel: "Keep my changes" })) reopen();
   } }, "Reopen the plan");
   save.after(" ", reopenButton);
 
@@ -214,8 +217,14 @@ export async function mount(container, context) {
   container.addEventListener("keydown", (e) => {
     if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) { e.preventDefault(); store(); }
   });
-  container.closest("dialog")?.addEventListener("cancel", (e) => {
-    if (dirty && !window.confirm("The plan has changes that are not saved. Close it anyway?")) e.preventDefault();
+  // Escape with changes not saved asks first; the panel stays open while the question is shown.
+  const panel = container.closest("dialog");
+  panel?.addEventListener("cancel", async (e) => {
+    if (!dirty) return;
+    e.preventDefault();
+    const leave = await askYesNo({ title: "Changes not saved", message: "The plan has changes that are not saved. Close it anyway?",
+      kind: "warning", okLabel: "Close it", cancelLabel: "Keep working" });
+    if (leave) panel.close();
   });
   draw();
   body.querySelector("button")?.focus();

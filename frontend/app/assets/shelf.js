@@ -4,6 +4,7 @@
 import * as ambientPanel from "./ambient-panel.js";
 import * as archivePanel from "./archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "./backup-kit.js";
+import { askText, askYesNo } from "./ask.js";
 import * as backupsPanel from "./backups-panel.js";
 import * as cloudPanel from "./cloud-panel.js";
 import { cloudState, cloudStateWords } from "./cloud-panel.js";
@@ -318,7 +319,7 @@ async function choosePlace() {
 }
 
 async function renameBook(entry) {
-  const newName = window.prompt("New name for this book:", entry.name);
+  const newName = await askText({ title: "Rename the book", label: "New name for this book", value: entry.name, okLabel: "Rename" });
   if (newName === null) return;
   const renamed = await step(`Renaming “${entry.name}”…`, () => sorvel.invoke("rename_project", {
     path: entry.path, newName, applyToBookTitle: true, renameFolder: true,
@@ -333,7 +334,8 @@ async function deleteBook(entry) {
   const sure = await sorvel.invoke("plugin:dialog|message", {
     title: "Delete a book", message: `Move “${entry.name}” to the Trash?`, kind: "warning",
     okLabel: "Move to Trash", cancelLabel: "Keep it",
-  }).catch(() => window.confirm(`Move “${entry.name}” to the Trash?`));
+  }).catch(() => askYesNo({ title: "Delete a book", message: `Move “${entry.name}” to the Trash?`, kind: "warning",
+    okLabel: "Move to Trash", cancelLabel: "Keep it" }));
   if (!sure) return;
   const outcome = await step(`Moving “${entry.name}” to the Trash…`, () =>
     sorvel.invoke("delete_project", { path: entry.path, projectId: entry.projectId }));

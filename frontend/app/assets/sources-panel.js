@@ -5,6 +5,7 @@
 // Everything is kept in the book's apparatus file.
 import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "./panel-kit.js";
+import { askYesNo } from "./ask.js";
 
 export const title = "Sources";
 
@@ -221,7 +222,8 @@ export async function mount(container, context) {
       ? `“${source.title}” ${[cited, backing].filter(Boolean).join(" and ")}. Remove it?`
       : `Remove “${source.title}” from the sources?`;
     const sure = await invoke("plugin:dialog|message", { title: "Remove a source", message: question, kind: "warning",
-      okLabel: "Remove", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      okLabel: "Remove", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Remove a source", message: question, kind: "warning",
+      okLabel: "Remove", cancelLabel: "Keep it" }));
     if (!sure) return;
     apparatus.sources = apparatus.sources.filter((s) => s !== source);
     if (await save("Removing the source…")) {

@@ -1,6 +1,7 @@
 // Section templates: save the selected section under a name, and add a new section made from a
 // saved one after it. Templates belong to you, not to the book, so every book can use them.
 import { el, statusLine } from "./panel-kit.js";
+import { askYesNo } from "./ask.js";
 
 export const title = "Templates";
 
@@ -68,7 +69,8 @@ export async function mount(container, context) {
   async function remove() {
     const question = `Move the template “${choice.value}” to the Trash?`;
     const sure = await invoke("plugin:dialog|message", { title: "Delete a template", message: question, kind: "warning",
-      okLabel: "Move to Trash", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      okLabel: "Move to Trash", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Delete a template", message: question,
+      kind: "warning", okLabel: "Move to Trash", cancelLabel: "Keep it" }));
     if (!sure) return;
     const gone = await step("Moving the template to the Trash…", () => invoke("delete_template", { name: choice.value }));
     if (gone !== undefined) { await refresh(); say("The template is in the Trash.", "ok"); }

@@ -3,6 +3,7 @@
 // (`world_create_for_book`), and the World screen (world.js, built from src/world) shown in the
 // window's World view until the author goes back.
 import { createWorldSession, openWorld } from "./world.js";
+import { askYesNo } from "./ask.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -61,5 +62,6 @@ export async function worldExitRequested() {
   if (!screen || (await screen.exitRequested())) return true;
   const question = `The World could not be saved: ${screen.lastError} Close Sorvel anyway and lose the changes?`;
   return sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
-    kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep working" }).catch(() => window.confirm(question));
+    kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep working" }).catch(() => askYesNo({
+    title: "Unsaved changes", message: question, kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep working" }));
 }

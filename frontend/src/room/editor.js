@@ -17,16 +17,23 @@ export const markKeys = {
   superscript: "Mod-.", subscript: "Mod-,", code: "Mod-e",
 };
 
+// The kinds of text block by key, also listed on the shortcut sheet. Ctrl+Alt with a digit opens
+// the room's panels, so the paragraph and heading keys take Shift.
+export const blockKeys = {
+  paragraph: [["Mod-Shift-0", {}]],
+  heading: [["Mod-Shift-2", { level: 2 }], ["Mod-Shift-3", { level: 3 }]],
+  block_quote: [["Mod-Alt-q", {}]],
+};
+
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window).
 export function chapterState(doc, history = null) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
-    "Mod-Alt-0": setBlockType(schema.nodes.paragraph),
-    "Mod-Alt-2": setBlockType(schema.nodes.heading, { level: 2 }),
-    "Mod-Alt-3": setBlockType(schema.nodes.heading, { level: 3 }),
-    "Mod-Alt-q": setBlockType(schema.nodes.block_quote),
   };
+  for (const [kind, list] of Object.entries(blockKeys)) {
+    for (const [key, attrs] of list) keys[key] = setBlockType(schema.nodes[kind], attrs);
+  }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin()];
   return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });

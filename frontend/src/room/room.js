@@ -14,9 +14,10 @@ import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find.js";
 import { FindBar } from "./find_bar.js";
 import { PendingSections } from "./pending_sections.js";
 import { AppBar } from "./app_bar.js";
-import { roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
+import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
+import { askText, askYesNo } from "../../app/assets/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
@@ -219,12 +220,9 @@ export class Room {
       // key moves the cursor as it would.
       this.scroller.showAround(e.key === "Home" ? 0 : this.scroller.total - 1);
     }
-    else if (mod && e.altKey && /^Digit[1-9]$/.test(e.code) && this.panels[e.code.slice(5) - 1]) {
+    else if (panelForKey(this.panels, e)) {
       e.preventDefault();
-      this.showPanel(this.panels[e.code.slice(5) - 1]);
-    } else if (mod && e.altKey && this.panels.some((panel) => panel.key === e.code)) {
-      e.preventDefault();
-      this.showPanel(this.panels.find((panel) => panel.key === e.code));
+      this.showPanel(panelForKey(this.panels, e));
     } else if (e.key === "F6") { e.preventDefault(); this.nextRegion(e.shiftKey ? -1 : 1); }
   }
 
@@ -448,7 +446,8 @@ export class Room {
   async deleteSection(section) {
     const question = `Delete “${sectionTitle(section)}” and everything in it?`;
     const sure = await sorvel.invoke("plugin:dialog|message", { title: "Delete a section", message: question,
-      kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+      kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Delete a section",
+        message: question, kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }));
     if (!sure) return this.focusBinderItem();
     const entries = flatten(this.book.sections);
     const at = entries.findIndex((e) => e.section === section);
@@ -588,10 +587,10 @@ export class Room {
     this.view.focus();
   }
 
-  link() {
+  async link() {
     if (!this.view || this.view.state.selection.empty) return this.status("Select the words to link first.");
-    const href = window.prompt("Link address:");
-    if (href === null) return;
+    const href = await askText({ title: "Link the words", label: "Link address", okLabel: "Link" });
+    if (href === null) return this.view?.focus();
     this.command(href ? toggleMark(schema.marks.link, { href }) : (state, dispatch) => {
       const { from, to } = state.selection;
       dispatch(state.tr.removeMark(from, to, schema.marks.link));
@@ -841,7 +840,8 @@ export class Room {
     if (await this.save(false)) return sorvel.invoke("confirm_app_exit", {});
     const question = `Your latest changes could not be saved: ${this.lastError} Close Sorvel anyway and lose them?`;
     const leave = await sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
-      kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => window.confirm(question));
+      kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => askYesNo({
+        title: "Unsaved changes", message: question, kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }));
     return sorvel.invoke(leave ? "confirm_app_exit" : "cancel_app_exit", {});
   }
 

@@ -2,7 +2,7 @@
 // looks for them, and the sheet of every keyboard shortcut (F1), drawn from the same lists.
 import { el } from "./form.js";
 import { kindLabel } from "./blocks.js";
-import { markKeys } from "./editor.js";
+import { blockKeys, markKeys } from "./editor.js";
 
 // The bar's menus, in order. A panel names its menu with `menu`; one that names none goes where
 // this table puts its title, or under Tools. A menu named by a panel and not listed here goes
@@ -19,6 +19,14 @@ export const shortcut = (key) => key.replace("Mod", "Ctrl").replaceAll("-", "+")
 export function panelKey(panel, index) {
   if (panel.key) return `Ctrl+Alt+${panel.key.replace(/^(Key|Digit)/, "")}`;
   return index < 9 ? `Ctrl+Alt+${index + 1}` : "";
+}
+
+// The panel that Ctrl+Alt and a key opens: the panel at that place in the list (1 to 9), or the
+// panel whose own key it is.
+export function panelForKey(panels, e) {
+  if (!(e.ctrlKey || e.metaKey) || !e.altKey) return null;
+  if (/^Digit[1-9]$/.test(e.code) && panels[e.code.slice(5) - 1]) return panels[e.code.slice(5) - 1];
+  return panels.find((panel) => panel.key === e.code) || null;
 }
 
 // `room` gives the commands: close, save, showDetails, toggleFind, addSection, undo, redo,
@@ -78,7 +86,7 @@ export function shortcutGroups(panels) {
       ["Enter", "Go to the text"]]],
     ["Text", [["Ctrl+Z", "Undo"], ["Ctrl+Y or Ctrl+Shift+Z", "Redo"],
       ...Object.entries(markKeys).map(([mark, key]) => [shortcut(key), kindLabel(mark)]),
-      ["Ctrl+Alt+0", "Paragraph"], ["Ctrl+Alt+2 / Ctrl+Alt+3", "Heading"], ["Ctrl+Alt+Q", "Block quote"],
+      ...Object.entries(blockKeys).map(([kind, list]) => [list.map(([key]) => shortcut(key)).join(" / "), kindLabel(kind)]),
       ["Ctrl+Home / Ctrl+End", "Start / end of the chapter"]]],
     ["Find", [["Enter", "Next match"], ["Shift+Enter", "Previous match"]]],
     ["Panels", panels.map((panel, i) => [panelKey(panel, i), panel.title]).filter(([key]) => key)],

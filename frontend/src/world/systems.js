@@ -2,6 +2,7 @@
 // measure and the most it may reach).
 import { el, field } from "./dom.js";
 import { newId } from "../room/ids.js";
+import { askYesNo } from "../../app/assets/ask.js";
 
 export function mountSystems(container, { session, status }) {
   const draw = (focusId) => {
@@ -30,8 +31,9 @@ export function mountSystems(container, { session, status }) {
     });
     return el("section", { class: "system", "aria-label": system.name || "A system" },
       el("div", { class: "system-head" }, field("System", name),
-        el("button", { type: "button", class: "small", onclick: () => {
-          if (!window.confirm(`Remove the system “${system.name}” and its rules?`)) return;
+        el("button", { type: "button", class: "small", onclick: async () => {
+          if (!(await askYesNo({ title: "Remove a system", message: `Remove the system “${system.name}” and its rules?`,
+            kind: "warning", okLabel: "Remove", cancelLabel: "Keep it" }))) return;
           session.change((w) => { w.systems = (w.systems ?? []).filter((s) => s !== system); });
           draw();
         } }, "Remove the system")),

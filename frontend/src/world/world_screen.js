@@ -4,6 +4,7 @@
 // or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
+import { askYesNo } from "../../app/assets/ask.js";
 import { mountMaps } from "./maps/index.js";
 import { mountBoards } from "./boards/index.js";
 import { mountEncyclopedia } from "./encyclopedia.js";
@@ -230,7 +231,9 @@ export class WorldScreen {
     if (!(await this.save())) {
       const leave = await this.invoke("plugin:dialog|message", { title: "Unsaved changes",
         message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
-        kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }).catch(() => window.confirm("Leave the World without saving?"));
+        kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }).catch(() => askYesNo({ title: "Unsaved changes",
+        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }));
       if (!leave) return;
     }
     this.destroy();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "json/data_equality.hpp"
 #include "json/record.hpp"
 #include "model/story/story.hpp"
 #include "src/domain/story_blocks/field_checks.hpp"
@@ -193,7 +194,7 @@ Result<json::Value> apply_suggestion_patch(const json::Value& stored, const mode
         "The original passage changed. Review this suggestion against the current manuscript.";
     if (end > nodes.size()) return make_error(kChanged);
     for (std::size_t i = start; i < end; ++i) {
-      if (!(nodes[i] == patch.before[i - start])) return make_error(kChanged);
+      if (!json::same_data(nodes[i], patch.before[i - start])) return make_error(kChanged);
     }
   } else if (patch.preceding_id) {
     std::optional<std::size_t> found;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "json/data_equality.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -171,7 +172,8 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
 
   json::Value new_book;
   if (decision == SuggestionStatus::accepted) {
-    if (!(expected_book == context.book_value)) {
+    // The page sends back the book it was given, with whole numbers written without a fraction.
+    if (!json::same_data(expected_book, context.book_value)) {
       return make_error(
           "The manuscript changed since this review. Save your latest work and review the suggestion again.");
     }

@@ -2,6 +2,7 @@
 // words it is about, with its remarks; a new comment on the selected words, a reply, resolve or
 // reopen, and delete. Every change is stored at once (`comments.json`, beside the book).
 import { el } from "../form.js";
+import { askYesNo } from "../../../app/assets/ask.js";
 import { revealAnchor, selectionAnchor } from "./anchor.js";
 
 export const title = "Comments";
@@ -84,7 +85,8 @@ export async function mount(container, context) {
     const remove = async () => {
       const question = `Delete the comment on “${thread.quote}” and its replies?`;
       const sure = await invoke("plugin:dialog|message", { title: "Delete a comment", message: question, kind: "warning",
-        okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => window.confirm(question));
+        okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Delete a comment", message: question,
+        kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }));
       if (sure) await change("Deleting the comment…", "comment_thread_delete", { threadId: thread.id });
     };
     const show = () => { if (!revealAnchor(context.room, thread)) say("Those words are not in the part of the chapter shown now.", "info"); };

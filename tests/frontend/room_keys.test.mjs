@@ -1,0 +1,121 @@
+// The writing room's keys: the shortcut sheet names each key once, a key of the text never opens a
+// panel, and the text's keys do what the sheet says; the page asks its questions in its own
+// dialogs, and no front-end source calls the browser's.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { EditorState, TextSelection } from "prosemirror-state";
+import { installDocument } from "./fake_dom.mjs";
+
+const doc = installDocument();
+doc.documentElement = doc.root;  // the editor's view looks at it when it loads
+globalThis.window.__SORVEL__ = { invoke: async () => null };
+const { blockKeys, chapterState } = await import("../../frontend/src/room/editor.js");
+const { panelForKey, shortcutGroups } = await import("../../frontend/src/room/room_menus.js");
+const { docFromBlocks, blocksFromDoc } = await import("../../frontend/src/room/chapter_doc.js");
+const { askText, askYesNo } = await import("../../frontend/app/assets/ask.js");
+
+// As many panels as the room has: the first nine by their place, the ambient sound panel on 0,
+// and the others on letters of their own.
+const ownKeys = ["Digit0", "KeyD", "KeyE", "KeyG", "KeyI", "KeyJ", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyR",
+  "KeyU", "KeyV", "KeyW", "KeyY"];
+const panels = [...Array.from({ length: 10 }, (_, i) => ({ title: `Panel ${i + 1}` })),
+  ...ownKeys.map((key) => ({ title: `Panel ${key}`, key }))];
+
+// A key as the sheet writes it ("Ctrl+Shift+2") as the event it makes.
+function keyEvent(written) {
+  const parts = written.split("+");
+  const last = parts.pop();
+  const code = /^[0-9]$/.test(last) ? `Digit${last}` : /^[A-Z]$/.test(last) ? `Key${last}` : last;
+  return { code, key: parts.includes("Shift") && last === "2" ? "@" : last.toLowerCase(), keyCode: last.charCodeAt(0),
+    ctrlKey: parts.includes("Ctrl"), altKey: parts.includes("Alt"), shiftKey: parts.includes("Shift"), metaKey: false,
+    preventDefault() {} };
+}
+
+const textKeys = () => shortcutGroups(panels).find(([name]) => name === "Text")[1];
+
+// The keys that work while the author types: the room's own, the text's and the panels'.
+test("the shortcut sheet names every key of the text once", () => {
+  const seen = new Map();
+  for (const [group, rows] of shortcutGroups(panels).filter(([name]) => ["The room", "Text", "Panels"].includes(name))) {
+    for (const [keys, what] of rows) {
+      for (const key of keys.split(/ \/ | or /)) {
+        assert.ok(!seen.has(key), `${key} is listed for “${seen.get(key)}” and for “${what}” (${group})`);
+        seen.set(key, what);
+      }
+    }
+  }
+  const rows = new Map(textKeys().map(([keys, what]) => [what, keys]));
+  assert.equal(rows.get("Paragraph"), "Ctrl+Shift+0");
+  assert.equal(rows.get("Heading"), "Ctrl+Shift+2 / Ctrl+Shift+3");
+});
+
+test("a key of the text never opens a panel, and each does what the sheet says", () => {
+  const blocks = [{ kind: "heading", id: "h", level: 2, text: "One" },
+    { kind: "paragraph", id: "p", runs: [{ text: "Words in the text." }] }];
+  const cases = [["Ctrl+Shift+2", "heading", 2], ["Ctrl+Shift+3", "heading", 3], ["Ctrl+Shift+0", "paragraph"],
+    ["Ctrl+Alt+Q", "block_quote"]];
+  for (const [key, kind, level] of cases) {
+    const event = keyEvent(key);
+    assert.equal(panelForKey(panels, event), null, `${key} opens a panel`);
+    let state = chapterState(docFromBlocks(kind === "paragraph" ? [blocks[0], { ...blocks[1], kind: "block_quote" }] : blocks));
+    state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, state.doc.content.size - 3)));
+    const view = { state, dispatch(tr) { view.state = view.state.apply(tr); } };
+    const handled = state.plugins.some((plugin) => plugin.props.handleKeyDown?.(view, event));
+    assert.ok(handled, `${key} does nothing in the text`);
+    const changed = blocksFromDoc(view.state.doc)[1];
+    assert.equal(changed.kind, kind, key);
+    if (level) assert.equal(changed.level, level, key);
+  }
+  // The panels keep their keys: the second and third by their places, ambient sound on 0.
+  assert.equal(panelForKey(panels, keyEvent("Ctrl+Alt+2")), panels[1]);
+  assert.equal(panelForKey(panels, keyEvent("Ctrl+Alt+3")), panels[2]);
+  assert.equal(panelForKey(panels, keyEvent("Ctrl+Alt+0")).key, "Digit0");
+});
+
+test("the page asks its own questions, answered with the keyboard", async () => {
+  const open = () => document.querySelector("dialog[open]");
+  // A warning starts on the button that keeps things; Escape leaves it.
+  const kept = askYesNo({ title: "Delete a draft", message: "Delete it?", kind: "warning", okLabel: "Delete",
+    cancelLabel: "Keep it" });
+  assert.equal(document.activeElement.textContent, "Keep it");
+  open().close();
+  assert.equal(await kept, false);
+  const taken = askYesNo({ message: "Go on?", okLabel: "Go on" });
+  assert.equal(document.activeElement.textContent, "Go on");
+  document.activeElement.click();
+  assert.equal(await taken, true);
+  // A text answer: the name offered, Enter takes what was typed, Cancel gives nothing.
+  const named = askText({ title: "Restore as a copy", label: "Name of the restored book", value: "Book (restored)" });
+  assert.equal(document.activeElement.value, "Book (restored)");
+  document.activeElement.value = "The copy";
+  open().querySelector('button[type="submit"]').click();
+  open().close();  // as the form's submission closes it
+  assert.equal(await named, "The copy");
+  const left = askText({ label: "Link address" });
+  open().querySelector('button[type="button"]').click();
+  assert.equal(await left, null);
+  assert.equal(document.querySelector("dialog"), null, "a question left its dialog behind");
+});
+
+test("no front-end source opens a browser dialog", () => {
+  const root = join(process.env.SORVEL_SOURCE_DIR, "frontend");
+  const found = [];
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (name === "node_modules") continue;
+      if (statSync(path).isDirectory()) walk(path);
+      else if (/\.(m?js|html)$/.test(name)) {
+        readFileSync(path, "utf8").split("\n").forEach((line, i) => {
+          if (/(^|[^\w.$]|window\.|globalThis\.|self\.)(alert|confirm|prompt)\s*\(/.test(line.replace(/\/\/.*$/, ""))) {
+            found.push(`${path.slice(root.length + 1)}:${i + 1}`);
+          }
+        });
+      }
+    }
+  };
+  walk(root);
+  assert.deepEqual(found, []);
+});

@@ -1,9 +1,6 @@
-// Wrong invitation codes, counted per peer and across the whole session. From one peer the
-// first few are answered at once, then each further try must wait twice as long as the one
-// before, and after too many the peer is refused for the rest of the session. Across the
-// session (every peer together, so many addresses or relay connections gain nothing) the same
-// doubling wait follows a larger allowance, up to a ceiling, and holds every peer: while it
-// runs no code is compared at all.
+// Wrong invitation codes from one peer: the first few are answered at once, then each further
+// try must wait twice as long as the one before, and after too many the peer is refused for
+// the rest of the session, so nobody can walk through the codes on the local network.
 #pragma once
 
 #include <chrono>
@@ -20,8 +17,6 @@ struct CodeAttemptPolicy {
   std::uint32_t free_failures = 3;  // wrong codes answered without a wait
   std::uint32_t refuse_after = 10;  // wrong codes after which the peer is refused
   std::chrono::milliseconds first_wait{1000};
-  std::uint32_t session_free_failures = 10;  // wrong codes from all peers answered without a wait
-  std::chrono::milliseconds session_longest_wait{60'000};
 };
 
 enum class CodeAttemptVerdict : std::uint8_t { Allowed, TooSoon, Refused };
@@ -41,7 +36,6 @@ class CodeAttempts {
   CodeAttemptPolicy policy_;
   std::mutex mutex_;
   std::map<std::string, Peer> peers_;
-  Peer session_;
 };
 
 }  // namespace sorvel::collab

@@ -198,41 +198,5 @@ TEST(HostExchange, WrongCodesAreRefusedThenSlowedThenShutOut) {
   EXPECT_EQ(sink->messages().back().body.reason, "unknownToken");
 }
 
-// Many peers with a few wrong codes each, as from many addresses or relay connections: past the
-// session's allowance every peer waits, and a try during the wait compares nothing.
-TEST(HostExchange, WrongCodesFromManyPeersSlowTheWholeSession) {
-  using std::chrono::milliseconds;
-  HostFixture f;
-  int fresh = 0;
-  auto reason = [&](std::string code, std::string peer = "") {
-    if (peer.empty()) peer = "10.0.9." + std::to_string(++fresh);
-    auto sink = std::make_shared<RecordingSink>();
-    auto out = f.hello(sink, code, own_capabilities(), peer);
-    return out.result == HandshakeResult::Joined ? std::string("joined")
-                                                 : sink->messages().back().body.reason;
-  };
-  for (int peer = 0; peer < 40; ++peer)
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(reason("WRONG" + std::to_string(100 * peer + k), "10.0.1." + std::to_string(peer)), "wrongCode");
-  // Ten were compared; the right code from a peer never seen must wait like everyone else.
-  EXPECT_EQ(reason("ABCD2345"), "wrongCode");
-  f.clock.advance(milliseconds(1000));
-  EXPECT_EQ(reason("ABCD2345"), "joined");
-  // A guest who got in does not reset the count: the next wrong code doubles the wait.
-  EXPECT_EQ(reason("WRONG999"), "wrongCode");
-  f.clock.advance(milliseconds(1999));
-  EXPECT_EQ(reason("ABCD2345"), "wrongCode");
-  f.clock.advance(milliseconds(1));
-  EXPECT_EQ(reason("ABCD2345"), "joined");
-  // The wait stops growing at a minute, so the session stays open to its guests.
-  for (int i = 0; i < 12; ++i) {
-    f.clock.advance(std::chrono::hours(1));
-    EXPECT_EQ(reason("NOPE" + std::to_string(1000 + i)), "wrongCode");
-  }
-  f.clock.advance(milliseconds(59'999));
-  EXPECT_EQ(reason("ABCD2345"), "wrongCode");
-  f.clock.advance(milliseconds(1));
-  EXPECT_EQ(reason("ABCD2345"), "joined");
-}
-
 }  // namespace
 }  // namespace sorvel::collab

@@ -8,6 +8,7 @@
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/headings/heading_text.hpp"
@@ -433,6 +434,12 @@ float paragraph_height(const PdfWriterContext& context, const ParagraphServices&
 
 namespace {
 
+// A body paragraph's breaks are planned where a body font measures its lines; without one the
+// lines go over by the fit rule.
+bool breaks_are_planned(const PdfWriterContext& context, const ParagraphStyle& style) {
+  return style.plan_breaks && face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
+}
+
 // The room the paragraph keeps below its last line: a line of what follows when kept with the
 // next block, or the reserve asked for.
 float room_kept_after(const ParagraphStyle& style, float line_height) {
@@ -462,6 +469,11 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   }
   const std::size_t last_line = std::min(end, lines.size());
   const float keep_after = room_kept_after(style, height);
+  const bool planned = fit_rule && breaks_are_planned(context, style);
+  std::vector<std::size_t> breaks;
+  std::size_t next_break = 0;
+  std::size_t recorded_chunks = 0;
+  bool unplanned_turn = false;
   if (fit_rule && first < last_line) {
     const float whole = keep_after + height * static_cast<float>(last_line - first);
     const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
@@ -469,8 +481,12 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
         whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
         context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
       start_new_page(context);
-    } else {
+    } else if (!planned) {
       keep_paragraph_lines_together(context, last_line - first, height, style.keep_rule_off);
+    }
+    if (planned) {
+      if (context.risk_recorder) recorded_chunks = context.risk_recorder->fragments.size();
+      breaks = plan_paragraph_page_breaks(context, height, last_line - first, keep_after, style.relax_breaks);
     }
   }
   std::vector<std::uint32_t> line_pages;
@@ -481,7 +497,18 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, services, *shown);
-    if (fit_rule && !at_page_top(context)) {
+    if (planned) {
+      const bool planned_turn = next_break < breaks.size() && breaks[next_break] == k - first;
+      while (next_break < breaks.size() && breaks[next_break] <= k - first) ++next_break;
+      // The notes a line calls raise the foot reserve, which the plan did not know: a line they
+      // leave no room for goes over too.
+      const bool crowded =
+          context.cursor_y_mm - height - notes < context.margin_bottom_mm + context.note_reserve_mm - 0.001f;
+      if (!at_page_top(context) && (planned_turn || crowded)) {
+        unplanned_turn = unplanned_turn || !planned_turn;
+        start_new_page(context);
+      }
+    } else if (fit_rule && !at_page_top(context)) {
       // A scene break that follows needs the paragraph's end with it, or the break would stand
       // unseen at a page turn: the last line goes on with it when two lines stay here.
       const float reserve = style.reserve_after_mm;
@@ -531,7 +558,13 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                    line_measure, justify, &services.statistics, &place);
     context.cursor_y_mm -= height;
   }
-  record_paragraph_pages(context, line_pages);
+  if (!planned) {
+    record_paragraph_pages(context, line_pages);
+  } else if (unplanned_turn && context.risk_recorder) {
+    // The notes moved a line the plan had kept: the split as printed replaces the plan's.
+    context.risk_recorder->fragments.resize(recorded_chunks);
+    record_paragraph_pages(context, line_pages);
+  }
 }
 
 }  // namespace
@@ -539,7 +572,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
 namespace {
 
 // Whether setting `count` lines from the cursor starts a page before line `before`: the keep
-// rule or the fit rule.
+// rule or the fit rule; for a body paragraph, a page break anywhere in its plan.
 bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
                        std::size_t before) {
   if (count == 0) return false;
@@ -551,6 +584,8 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
       context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
       !at_page_top(context))
     return true;
+  if (breaks_are_planned(context, style))
+    return !paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks).empty();
   if (!style.keep_rule_off && face_for_slot(context, d::TextSlot{}, d::face_regular) &&
       paragraph_moves_to_next_page(context, count, height))
     return true;
@@ -590,7 +625,8 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     // An empty paragraph sets no line beside the region: the text goes on where it stands. (A
     // collecting walk sets every paragraph as no lines.)
     if (lines.empty() && !(services.line_breaks && services.line_breaks->collecting())) return;
-    // Lines past the picture may go on over the page; the narrowed ones must not.
+    // Lines past the picture may go on over the page; the narrowed ones must not. A body
+    // paragraph whose plan breaks it at all is set below the region and planned again.
     if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
       set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
                           &*beside);

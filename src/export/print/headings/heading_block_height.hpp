@@ -1,6 +1,6 @@
 // How tall a chapter's ordinary opening stands before its text begins: header picture, number,
 // point-of-view line, title and subtitle. The section walker keeps the whole opening on one page
-// with the chapter's first lines.
+// with the chapter's first lines. Also how tall a heading within the text stands with its spaces.
 #pragma once
 
 #include <cstdint>

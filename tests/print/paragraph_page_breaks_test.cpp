@@ -70,6 +70,7 @@ TEST(ParagraphPageBreaks, ThePlannedSplitIsWhatThePrintRiskReportIsTold) {
   using F = domain::ParagraphFragment;
   EXPECT_EQ(collector.fragments, (std::vector<F>{{3, 5, 7, true, false}, {2, 5, 8, false, true}}));
   // The plan alone records nothing.
+  context.cursor_y_mm = 20;
   EXPECT_EQ(paragraph_page_breaks(context, 5, 3, 0, false), Breaks{0});
   EXPECT_EQ(collector.fragments.size(), 2u);
 }

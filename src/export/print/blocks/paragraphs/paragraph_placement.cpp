@@ -572,7 +572,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
 namespace {
 
 // Whether setting `count` lines from the cursor starts a page before line `before`: the keep
-// rule or the fit rule; for a body paragraph, a page break anywhere in its plan.
+// rule or the fit rule.
 bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
                        std::size_t before) {
   if (count == 0) return false;
@@ -584,8 +584,6 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
       context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
       !at_page_top(context))
     return true;
-  if (breaks_are_planned(context, style))
-    return !paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks).empty();
   if (!style.keep_rule_off && face_for_slot(context, d::TextSlot{}, d::face_regular) &&
       paragraph_moves_to_next_page(context, count, height))
     return true;
@@ -625,8 +623,7 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     // An empty paragraph sets no line beside the region: the text goes on where it stands. (A
     // collecting walk sets every paragraph as no lines.)
     if (lines.empty() && !(services.line_breaks && services.line_breaks->collecting())) return;
-    // Lines past the picture may go on over the page; the narrowed ones must not. A body
-    // paragraph whose plan breaks it at all is set below the region and planned again.
+    // Lines past the picture may go on over the page; the narrowed ones must not.
     if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
       set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
                           &*beside);

@@ -111,3 +111,36 @@ TEST(SectionHeadingHeight, EachKindOfSectionMeasuresItsOwnHeading) {
 
 }  // namespace
 }  // namespace sorvel::print
+
+namespace sorvel::print {
+namespace {
+
+// A heading within the text: its lines at the level's size (here without fonts, one line of it)
+// and the level's spaces above and below, a negative space counting as none.
+TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
+  model::Book book;
+  PictureSource pictures("/nonexistent", {});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1.5f;
+  model::HeadingStyleRule rule;
+  rule.level = 2;
+  rule.font_size_pt = 20;
+  rule.spacing_before_em = 0.5f;
+  rule.spacing_after_em = -1;
+  style.heading_rules.push_back(rule);
+  Composition composition(book, style, pictures);
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = 152.4f;
+  // Level 3 has no rule: 1.2 × 10 pt, 1.0 of it above and 0.4 below.
+  EXPECT_NEAR(heading_block_height(composition, 3, "Interlude"), 12 * mm_per_pt * (1.0f + 1.5f + 0.4f), 1e-4);
+  const auto [before, after] = heading_block_spacing(composition, 3);
+  EXPECT_NEAR(before, 12 * mm_per_pt, 1e-5);
+  EXPECT_NEAR(after, 0.4f * 12 * mm_per_pt, 1e-5);
+  EXPECT_NEAR(heading_block_height(composition, 2, "Interlude"), 20 * mm_per_pt * (0.5f + 1.5f), 1e-4);
+  EXPECT_EQ(heading_block_spacing(composition, 2).second, 0.0f);
+}
+
+}  // namespace
+}  // namespace sorvel::print

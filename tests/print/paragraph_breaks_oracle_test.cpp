@@ -1,7 +1,7 @@
 // Where a body paragraph passes to the next page, judged by pdftotext's word boxes: no page holds
-// its first line alone at its foot (its last line may go over alone), a three-line paragraph with
-// room for two moves whole (after a heading too, and with hard line breaks), and its keep rules
-// move it on.
+// its first line alone at its foot nor its last line alone at its head (only a line kept with what
+// follows goes over alone), a three-line paragraph with room for two moves whole (after a heading
+// too, and with hard line breaks), and its keep rules move it on.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -74,7 +74,7 @@ std::size_t counted_lines(const std::string& pdf, int page) {
   return tops.size();
 }
 
-TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
+TEST(ParagraphBreaks, NeitherEndLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
   // The opening page with one one-liner before the paragraph: its line count and the room left.
   test_support::PrintedBlocks probe("breaks-probe", blocks(1));
   ASSERT_TRUE(probe.exported) << probe.exported.error();
@@ -96,11 +96,13 @@ TEST(ParagraphBreaks, NoLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
     int here, there;
   };
   const std::vector<Case> cases = {
-      {"room for all but one: the last line goes over", n - 1, false, false, n - 1, 1},
+      {"room for all but one: two lines go over, not the last alone", n - 1, false, false, n - 2, 2},
       {"room for two: two here, the rest over", 2, false, false, 2, n - 2},
       {"room for one: the paragraph moves whole", 1, false, false, 0, n},
       {"kept together: moves whole rather than split", n - 2, true, false, 0, n},
-      {"kept with the next, room for all: it stays whole, what follows goes over", n, false, true, n, 0},
+      {"kept with the next, room for all but what follows: the last line goes over with it", n, false, true,
+       n - 1, 1},
+      {"kept with the next, room for it and a line more: it stays whole", n + 1, false, true, n, 0},
       {"kept together and with the next, room for all but the next line: moves whole", n, true, true, 0, n},
   };
   for (const auto& c : cases) {

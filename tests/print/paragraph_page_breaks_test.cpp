@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+
 namespace sorvel::print {
 namespace {
 
@@ -16,7 +18,65 @@ PdfWriterContext page_with_room(float lines_left) {
   return context;
 }
 
-TEST(ParagraphPageBreaks, AParagraphMovesWholeOnlyWhenFewerThanTwoOfItsLinesWouldStay) {
+using Breaks = std::vector<std::size_t>;
+
+TEST(ParagraphPageBreaks, ABodyParagraphLeavesNeitherItsFirstNorItsLastLineAlone) {
+  const struct {
+    const char* name;
+    float room_lines;
+    std::size_t lines;
+    float keep_after_lines;
+    bool relax;
+    Breaks breaks;
+  } cases[] = {
+      {"fits where it stands", 4, 4, 0, false, {}},
+      {"five lines, room for four: three here, two over", 4, 5, 0, false, {3}},
+      {"four lines, room for three: two here, two over", 3, 4, 0, false, {2}},
+      {"five lines, room for two: two here, three over", 2, 5, 0, false, {2}},
+      {"three lines, room for one: moves whole", 1, 3, 0, false, {0}},
+      {"three lines, room for two: moves whole", 2, 3, 0, false, {0}},
+      {"three lines, room for two, relaxed: two here, the last over", 2, 3, 0, true, {2}},
+      {"relaxed, room for one: still moves whole", 1, 3, 0, true, {0}},
+      {"two lines, room for one: moves whole", 1, 2, 0, false, {0}},
+      {"no room at all: moves whole", 0, 3, 0, false, {0}},
+      {"taller than a page on an empty page: a page each, two on the last", 10, 21, 0, false, {10, 19}},
+      {"one line more than a page on an empty page: nine and two", 10, 11, 0, false, {9}},
+      {"taller than a page with one line of room: its first line starts here", 1, 14, 0, false, {1, 11}},
+      {"taller than a page with half a line of room: moves", 0.5f, 14, 0, false, {0, 10}},
+      {"kept with what follows: the last line goes over with it", 4, 4, 1, false, {3}},
+      {"kept with what follows, three lines: two stay", 3, 3, 1, false, {2}},
+      {"kept with what follows, two lines: both stay", 2, 2, 1, false, {}},
+      {"kept with what follows, room to spare: stays whole", 6, 4, 1, false, {}},
+      {"no lines", 3, 0, 0, false, {}},
+  };
+  for (const auto& c : cases) {
+    auto context = page_with_room(c.room_lines);
+    EXPECT_EQ(plan_paragraph_page_breaks(context, 5, c.lines, 5 * c.keep_after_lines, c.relax), c.breaks)
+        << c.name;
+  }
+  auto context = page_with_room(4);
+  EXPECT_EQ(plan_paragraph_page_breaks(context, 0, 5, 0, false), Breaks{}) << "no line height";
+  context.note_reserve_mm = 10;  // the notes queued take two lines' room
+  EXPECT_EQ(plan_paragraph_page_breaks(context, 5, 5, 0, false), Breaks{2});
+}
+
+TEST(ParagraphPageBreaks, ThePlannedSplitIsWhatThePrintRiskReportIsTold) {
+  domain::PrintRiskCollector collector;
+  auto context = page_with_room(4);
+  context.page_count = 7;
+  context.risk_recorder = &collector;
+  plan_paragraph_page_breaks(context, 5, 5, 0, false);
+  plan_paragraph_page_breaks(context, 5, 0, 0, false);  // no lines: nothing recorded
+  using F = domain::ParagraphFragment;
+  EXPECT_EQ(collector.fragments, (std::vector<F>{{3, 5, 7, true, false}, {2, 5, 8, false, true}}));
+  // The plan alone records nothing.
+  context.cursor_y_mm = 20;
+  EXPECT_EQ(paragraph_page_breaks(context, 5, 3, 0, false), Breaks{0});
+  EXPECT_EQ(collector.fragments.size(), 2u);
+}
+
+// Lists, quotations and the text of other blocks decide once whether to move whole.
+TEST(ParagraphPageBreaks, OtherBlocksMoveWholeOnlyWhenFewerThanTwoOfTheirLinesWouldStay) {
   const struct {
     const char* name;
     float room_lines;
@@ -25,10 +85,9 @@ TEST(ParagraphPageBreaks, AParagraphMovesWholeOnlyWhenFewerThanTwoOfItsLinesWoul
   } cases[] = {
       {"fits where it stands", 4, 4, false},
       {"three lines, room for two: moves whole", 2, 3, true},
-      {"four lines, room for three: split three and one", 3, 4, false},
-      {"five lines, room for four: split four and one", 4, 5, false},
+      {"four lines, room for three: stays", 3, 4, false},
       {"five lines, room for one: moves whole", 1, 5, true},
-      {"five lines, room for two: split two and three", 2, 5, false},
+      {"five lines, room for two: stays", 2, 5, false},
       {"two lines, room for one: moves whole", 1, 2, true},
       {"room for none: moves whole", 0, 3, true},
       {"taller than a page with one line of room: starts here", 1, 14, false},

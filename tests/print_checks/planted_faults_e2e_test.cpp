@@ -161,11 +161,15 @@ TEST_F(PlantedFaults, ReportsNameThePagesThePdfShowsTheFaultsOn) {
   ASSERT_GT(slots, beside_long + 2);
 
   // Then plant the faults: as many one-liners ahead of the long paragraph as fit beside it end it
-  // on the page's last line; one more leaves room for all its lines but the last, which goes on
-  // alone (the paragraph keeps more than two lines where it starts, so it does not move whole).
-  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long) + 1);
+  // on the page's last line. A scene break after it needs the paragraph's end with it, so its last
+  // line goes on alone with the break: the one widow the composition sets on purpose (its lines
+  // are otherwise split so that neither end stands alone).
+  model::Chapter widowed = one_liners("widowed", "Cc", static_cast<int>(beside_long));
   widowed.nodes.emplace_back(long_paragraph("widowed-long"));
-  model::Chapter tail = one_liners("widowed", "Cc", 10, static_cast<int>(beside_long) + 2);
+  model::SceneBreak scene_break;
+  scene_break.id = "widowed-break";
+  widowed.nodes.emplace_back(scene_break);
+  model::Chapter tail = one_liners("widowed", "Cc", 10, static_cast<int>(beside_long) + 1);
   for (auto& node : tail.nodes) widowed.nodes.push_back(node);
   model::Chapter faults = one_liners("faults", "Dd", 2);
   model::ImageNode image;

@@ -59,9 +59,10 @@ std::shared_ptr<PrintRiskCollector> take_print_risk_collector();
 
 void record_image_placement(PrintRiskCollector& collector, ImagePlacementRecord record);
 void record_hairline(PrintRiskCollector& collector, std::string subject, double width_pt, std::uint32_t page);
-// `breaks` holds, for each page the paragraph crosses, how many of its lines lie before that
-// page's end (cumulative); the paragraph starts on `start_page`.
-void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
+// One record per page the paragraph's lines stand on. `breaks` is its break list: the ascending
+// line indexes before which a new page begins (how many of its lines lie before each page's
+// end); the paragraph starts on `start_page`. Nothing for a paragraph of no lines.
+void record_paragraph_chunks(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
                             const std::vector<std::uint32_t>& breaks);
 void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page);
 

@@ -8,6 +8,7 @@
 #include "src/domain/layout/pictures/round_portrait.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
@@ -34,10 +35,8 @@ constexpr float kRoundedCornerMm = 3.175f;  // 9 pt
 // The caption broken at the width as the body face sets it; blank text has no lines.
 std::vector<std::string> caption_lines(const PdfWriterContext& context, const std::string& caption, float size_pt,
                                        bool italic, float width_mm) {
-  if (!context.font_table) return wrap_to_width_by_length(caption, width_mm, size_pt);
-  return fonts::wrap_text_to_width(*context.font_table, caption, size_pt,
-                                   static_cast<fonts::FaceStyle>(italic ? d::face_italic : d::face_regular),
-                                   d::font_slot_for(d::TextSlot{}), width_mm, false, 0);
+  return wrap_body_text(context, caption, characters_per_line(width_mm, size_pt), width_mm,
+                        italic ? d::face_italic : d::face_regular, size_pt);
 }
 
 PaperColour paper_of(const PdfWriterContext& context) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -192,13 +193,8 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   if (!whole_page && map.caption && !model::utf::is_blank(*map.caption)) {
     const float size = context.base_size_pt() * 0.85f;
     const std::uint8_t face = map.caption_style == std::optional<std::string>("normal") ? d::face_regular : d::face_italic;
-    std::vector<std::string> lines;
-    if (context.font_table) {
-      lines = fonts::wrap_text_to_width(*context.font_table, *map.caption, size, static_cast<fonts::FaceStyle>(face),
-                                        fonts::FontSlot{}, context.content_width_mm(), false, 0);
-    } else {
-      lines = wrap_to_width_by_length(*map.caption, context.content_width_mm(), size);
-    }
+    const float width = context.content_width_mm();
+    auto lines = wrap_body_text(context, *map.caption, characters_per_line(width, size), width, face, size);
     if (lines.empty()) lines.push_back(*map.caption);
     context.cursor_y_mm = context.line_height(size) * static_cast<float>(lines.size()) + context.margin_bottom_mm + 0.01f;
     for (const auto& line : lines) draw_aligned_line_in(context, line, size, face, fonts::FontSlot{}, Alignment::centre);

@@ -29,6 +29,7 @@
 #include "src/export/print/cues/listening_cue.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
+#include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/playlist/playlist_block.hpp"
@@ -59,6 +60,8 @@ struct LoopState {
   bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
   bool reserve_following = false;
+  // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
+  bool relax_breaks = false;
   // The lines a heading keeps below itself: two, or the three a three-line paragraph after it
   // needs to stay rather than move whole.
   std::size_t heading_keeps_lines = 2;
@@ -91,20 +94,6 @@ void move_down(PdfWriterContext& context, float mm, bool at_top_too = false) {
 // style's spacing in its place stays off the top of a page.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
   move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)), own.has_value());
-}
-
-// The space factors (before, after) of a heading level, in its own size: the level's rule, else
-// the level's usual spacing.
-std::pair<float, float> heading_spacing(const model::HeadingStyleRule* rule, std::uint8_t level) {
-  if (rule) return {rule->spacing_before_em, rule->spacing_after_em};
-  if (level == 1) return {1.5f, 0.75f};
-  if (level == 2) return {1.2f, 0.5f};
-  return {1.0f, 0.4f};
-}
-
-float heading_space_mm(float size_pt, float factor) {
-  const float space = size_pt * factor * mm_per_pt;
-  return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -147,8 +136,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
   const float base_mm = base * mm_per_pt;
-  const float size = heading_size_pt(rule, heading.level, base);
-  const auto [before, after] = heading_spacing(rule, heading.level);
+  const auto [level_before, space_after] = heading_block_spacing(composition, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
@@ -156,7 +144,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
   // The block's own spacing comes on top of the level's; after a heading only the larger of the
   // two spaces parts them.
   float own_before = em_mm(composition, own_spacing_em(heading.space_before_em, 0));
-  float space_before = heading_space_mm(size, before);
+  float space_before = level_before;
   if (after_heading_mm) {
     float overlap = std::min(*after_heading_mm, own_before + space_before);
     const float from_own = std::min(overlap, own_before);
@@ -164,15 +152,12 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     space_before -= overlap - from_own;
   }
   move_down(context, own_before, heading.space_before_em.has_value());
-  const float space_after = heading_space_mm(size, after);
   const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
-    const float lines = context.font_table
-                            ? d::heading_text_height(*context.font_table, composition.style, heading.level,
-                                                     text, context.content_width_mm(), context.line_scale)
-                            : context.line_height(size);
-    // The heading, the space below it and the first lines of what follows stand on one page.
-    const float needed = space_before + lines + space_after + own_after +
+    // The heading, the space below it and the first lines of what follows stand on one page (less
+    // the space above that a heading just before has given).
+    const float needed = heading_block_height(composition, heading.level, text) -
+                         (level_before - space_before) + own_after +
                          static_cast<float>(lines_below) * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
@@ -330,6 +315,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   style.size_pt *= options.size_scale;
   style.keep_rule_off = state.keep_rule_off;
+  style.plan_breaks = true;
+  style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {
     // The break's space before, its line and a line after it.
     const float multiplier = typography.line_height_multiplier;
@@ -522,7 +509,7 @@ std::size_t hard_broken_line_count(Composition& composition, const model::Paragr
 // number), standing as lines of one: only the first may open with a drop capital or take the
 // first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
 // the last. A line left empty leaves a line of space. Whether it starts on a new page is decided
-// once, for all its lines; they then go over wherever the fit rule sends them.
+// once, for all its lines; then each line's breaks are planned as those of a paragraph.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
@@ -566,6 +553,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
     switches.keep_rule_off = true;
     switches.reserve_following = last && state.reserve_following;
+    switches.relax_breaks = j == 0 && state.relax_breaks;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
   }

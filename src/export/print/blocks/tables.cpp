@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/export/print/blocks/lines/left_text.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 
 namespace sorvel::print {
@@ -64,7 +65,7 @@ CellLines cell_lines(const PdfWriterContext& context, const std::vector<std::str
                      const std::vector<float>& widths, float size, std::uint8_t face) {
   CellLines cells(widths.size());
   for (std::size_t c = 0; c < widths.size() && c < texts.size(); ++c)
-    cells[c] = body_lines_at_width(context, texts[c], size, face, widths[c]);
+    cells[c] = wrap_body_text(context, texts[c], characters_per_line(widths[c], size), widths[c], face, size);
   return cells;
 }
 

@@ -1,10 +1,14 @@
 #include "src/export/print/headings/heading_block_height.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
+#include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
@@ -23,6 +27,34 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
 }
 
 }  // namespace
+
+std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
+  const auto* rule = heading_rule_for(composition.style, level);
+  const float size = heading_size_pt(rule, level, composition.context->base_size_pt());
+  std::pair<float, float> em{1.0f, 0.4f};
+  if (rule)
+    em = {rule->spacing_before_em, rule->spacing_after_em};
+  else if (level == 1)
+    em = {1.5f, 0.75f};
+  else if (level == 2)
+    em = {1.2f, 0.5f};
+  const auto mm = [&](float factor) {
+    const float space = size * factor * mm_per_pt;
+    return std::isfinite(space) ? std::max(0.0f, space) : 0.0f;
+  };
+  return {mm(em.first), mm(em.second)};
+}
+
+float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text) {
+  auto& context = *composition.context;
+  const auto [before, after] = heading_block_spacing(composition, level);
+  const float lines = context.font_table
+                          ? d::heading_text_height(*context.font_table, composition.style, level, text,
+                                                   context.content_width_mm(), context.line_scale)
+                          : context.line_height(heading_size_pt(heading_rule_for(composition.style, level),
+                                                                level, context.base_size_pt()));
+  return before + lines + after;
+}
 
 float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt) {
   return 0.75f * body_size_pt * mm_per_pt + heading_height(composition, 1, title, body_size_pt);

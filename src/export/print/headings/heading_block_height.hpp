@@ -1,12 +1,13 @@
 // How tall a chapter's ordinary opening stands before its text begins: header picture, number,
 // point-of-view line, title and subtitle. The section walker keeps the whole opening on one page
-// with the chapter's first lines.
+// with the chapter's first lines. Also how tall a heading within the text stands with its spaces.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/story/story.hpp"
 #include "src/export/print/driver/composition.hpp"
@@ -21,6 +22,15 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 // else its role's title in the book's language; none for a blank page.
 std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
                                                       std::string_view language);
+
+// The space (mm) a manuscript heading of the level keeps above and below its lines: the level's
+// rule, else 1.5 and 0.75 of its size for level 1, 1.2 and 0.5 for level 2, 1.0 and 0.4 for the
+// others; a space that is negative or not finite is none.
+std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level);
+
+// The room a manuscript heading of the level takes: its lines at the level's size and the spaces
+// above and below them, in millimetres. What follows it keeps the heading's page by this.
+float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text);
 
 // A title set as a level-1 heading with three quarters of a line about it.
 float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt);

@@ -8,20 +8,24 @@ namespace sorvel::print {
 
 namespace d = sorvel::domain;
 
-std::vector<std::string> body_lines_at_width(const PdfWriterContext& context, std::string_view text,
-                                             float size_pt, std::uint8_t face, float width_mm) {
-  if (!context.font_table) return wrap_to_width_by_length(text, width_mm, size_pt);
-  return fonts::wrap_text_to_width(*context.font_table, text, size_pt, static_cast<fonts::FaceStyle>(face & 3),
-                                   d::font_slot_for(d::TextSlot{}), width_mm, false, 0);
+std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::string_view text,
+                                        std::size_t line_length, float width_mm, std::uint8_t face,
+                                        float size_pt) {
+  const auto body = d::font_slot_for(d::TextSlot{});
+  if (!context.font_table || !context.font_table->set_for_slot(body))
+    return wrap_words_by_length(text, line_length);
+  return fonts::wrap_text_to_width(*context.font_table, text, size_pt,
+                                   static_cast<fonts::FaceStyle>(face & 3), body, width_mm, false, 0);
 }
 
-void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face) {
+void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                            std::uint8_t face) {
   const float column = context.content_width_mm();
   if (measure_text_width(context, {}, text, face, size_pt) <= column) {
     draw_aligned_line(context, text, size_pt, face, {}, Alignment::left);
     return;
   }
-  auto lines = body_lines_at_width(context, text, size_pt, face, column);
+  auto lines = wrap_body_text(context, text, characters_per_line(column, size_pt), column, face, size_pt);
   if (lines.empty()) lines.emplace_back(text);
   for (const auto& line : lines) draw_aligned_line(context, line, size_pt, face, {}, Alignment::left);
 }

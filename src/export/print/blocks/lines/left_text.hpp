@@ -2,6 +2,7 @@
 // the column, else wrapped to it (table captions).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,10 +12,14 @@
 
 namespace sorvel::print {
 
-void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face);
+void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                            std::uint8_t face);
 
-// The text broken at the width in the body font's face; no font loaded: the text as one line.
-std::vector<std::string> body_lines_at_width(const PdfWriterContext& context, std::string_view text,
-                                             float size_pt, std::uint8_t face, float width_mm);
+// The text broken into lines that fit `width_mm` in the body slot's face (bold, italic and bold
+// italic fall back as measuring does); a word wider than the width stands alone. When the body
+// slot has no font set, the words are packed into lines of at most `line_length` bytes instead.
+std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::string_view text,
+                                        std::size_t line_length, float width_mm, std::uint8_t face,
+                                        float size_pt);
 
 }  // namespace sorvel::print

@@ -8,6 +8,7 @@
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/headings/heading_text.hpp"
@@ -433,6 +434,12 @@ float paragraph_height(const PdfWriterContext& context, const ParagraphServices&
 
 namespace {
 
+// A body paragraph's breaks are planned where a body font measures its lines; without one the
+// lines go over by the fit rule.
+bool breaks_are_planned(const PdfWriterContext& context, const ParagraphStyle& style) {
+  return style.plan_breaks && face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
+}
+
 // The room the paragraph keeps below its last line: a line of what follows when kept with the
 // next block, or the reserve asked for.
 float room_kept_after(const ParagraphStyle& style, float line_height) {
@@ -462,6 +469,11 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   }
   const std::size_t last_line = std::min(end, lines.size());
   const float keep_after = room_kept_after(style, height);
+  const bool planned = fit_rule && breaks_are_planned(context, style);
+  std::vector<std::size_t> breaks;
+  std::size_t next_break = 0;
+  std::size_t recorded_chunks = 0;
+  bool unplanned_turn = false;
   if (fit_rule && first < last_line) {
     const float whole = keep_after + height * static_cast<float>(last_line - first);
     const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
@@ -469,8 +481,12 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
         whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
         context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
       start_new_page(context);
-    } else {
+    } else if (!planned) {
       keep_paragraph_lines_together(context, last_line - first, height, style.keep_rule_off);
+    }
+    if (planned) {
+      if (context.risk_recorder) recorded_chunks = context.risk_recorder->fragments.size();
+      breaks = plan_paragraph_page_breaks(context, height, last_line - first, keep_after, style.relax_breaks);
     }
   }
   std::vector<std::uint32_t> line_pages;
@@ -481,7 +497,18 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
     float notes = pending_note_height(context, services, *shown);
-    if (fit_rule && !at_page_top(context)) {
+    if (planned) {
+      const bool planned_turn = next_break < breaks.size() && breaks[next_break] == k - first;
+      while (next_break < breaks.size() && breaks[next_break] <= k - first) ++next_break;
+      // The notes a line calls raise the foot reserve, which the plan did not know: a line they
+      // leave no room for goes over too.
+      const bool crowded =
+          context.cursor_y_mm - height - notes < context.margin_bottom_mm + context.note_reserve_mm - 0.001f;
+      if (!at_page_top(context) && (planned_turn || crowded)) {
+        unplanned_turn = unplanned_turn || !planned_turn;
+        start_new_page(context);
+      }
+    } else if (fit_rule && !at_page_top(context)) {
       // A scene break that follows needs the paragraph's end with it, or the break would stand
       // unseen at a page turn: the last line goes on with it when two lines stay here.
       const float reserve = style.reserve_after_mm;
@@ -531,7 +558,13 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                    line_measure, justify, &services.statistics, &place);
     context.cursor_y_mm -= height;
   }
-  record_paragraph_pages(context, line_pages);
+  if (!planned) {
+    record_paragraph_pages(context, line_pages);
+  } else if (unplanned_turn && context.risk_recorder) {
+    // The notes moved a line the plan had kept: the split as printed replaces the plan's.
+    context.risk_recorder->fragments.resize(recorded_chunks);
+    record_paragraph_pages(context, line_pages);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ struct ParagraphStyle {
   // No keep decision: the lines go over wherever the fit rule sends them (the caller has decided
   // for the whole paragraph).
   bool keep_rule_off = false;
+  // A body paragraph: where its lines pass to the next page is planned so that neither its first
+  // nor its last line stands alone, in place of the keep decision (with a body font loaded).
+  bool plan_breaks = false;
+  // With the plan: a paragraph that would move whole starts here when two of its lines fit.
+  bool relax_breaks = false;
   // Spans in visual order on every line, right to left; a justified first line keeps its indent
   // on the right.
   bool right_to_left = false;
@@ -81,8 +86,8 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
 // Sets lines [first, end) of the paragraph at the cursor without the fit rule: the caller has
 // made room for them (a card's rows on their page).
 void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
-                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style, std::size_t first,
-                           std::size_t end);
+                           const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                           std::size_t first, std::size_t end);
 
 // The height the runs take when set with the style (one line at least), without setting them.
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,

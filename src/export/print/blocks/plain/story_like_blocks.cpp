@@ -5,6 +5,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/plain/conversation_block.hpp"
 #include "src/export/print/blocks/redaction.hpp"
@@ -125,12 +126,8 @@ void draw_redacted(Composition& composition, const model::RedactedBlock& block) 
   auto& context = *composition.context;
   const float size = context.base_size_pt();
   const std::string text = joined_text(redact_lines(block.runs, block.redacted_ranges));
-  std::vector<std::string> lines;
-  if (context.font_table)
-    lines = fonts::wrap_text_to_width(*context.font_table, text, size, fonts::FaceStyle::Regular,
-                                      {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
-  else
-    lines = wrap_to_width_by_length(text, context.content_width_mm(), size);
+  const float width = context.content_width_mm();
+  const auto lines = wrap_body_text(context, text, characters_per_line(width, size), width, d::face_regular, size);
   const float height = context.line_height(size);
   for (const auto& text_line : lines) {
     ensure_line_room(context, height);
@@ -214,13 +211,9 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::SignBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
           plain_block_space(composition, k);
-          std::vector<std::string> lines;
-          if (context.font_table)
-            lines = fonts::wrap_text_to_width(*context.font_table, b.text, size, fonts::FaceStyle::Regular,
-                                              {fonts::SlotKind::Body, 0, 0}, 0.7f * context.content_width_mm(),
-                                              false, 0);
-          else
-            lines = wrap_to_width_by_length(b.text, 0.7f * context.content_width_mm(), size);
+          const float width = 0.7f * context.content_width_mm();
+          const auto lines =
+              wrap_body_text(context, b.text, characters_per_line(width, size), width, d::face_regular, size);
           // A short sign stays on one page.
           const float height = context.line_height(size) * static_cast<float>(lines.size());
           if (!lines.empty() && !at_page_top(context) && !line_fits(context, height)) start_new_page(context);

@@ -77,13 +77,6 @@ inline constexpr std::string_view kInvalidUnicode = "invalid unicode code point"
 inline constexpr std::string_view kControlChar =
     "control character (\\u0000-\\u001F) found while parsing a string";
 inline constexpr std::string_view kKeyMustBeString = "key must be a string";
-inline constexpr std::string_view kExpectedQuote = "expected `\"`";
-// Where a key is due: a number, an array or an object there is a key that is not a string;
-// anything else (a bare word, a quote of another kind) is a key without its quotation mark.
-constexpr std::string_view key_start_message(int c) {
-  const bool begins_value = (c >= '0' && c <= '9') || c == '-' || c == '[' || c == '{';
-  return begins_value ? kKeyMustBeString : kExpectedQuote;
-}
 inline constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
 inline constexpr std::string_view kUnexpectedEndOfHex = "unexpected end of hex escape";
 inline constexpr std::string_view kTrailingComma = "trailing comma";
@@ -282,7 +275,7 @@ class TextReader {
     }
     if (c == '}') fail_peek(kTrailingComma);
     if (c < 0) fail_peek(kEofValue);
-    fail_peek(key_start_message(c));
+    fail_peek(kKeyMustBeString);
   }
   // The value at the cursor is of the wrong kind for `expected`: describe it (reading a scalar
   // through; an array or object is not entered) and fail.

@@ -472,7 +472,7 @@ void TextReader::skip_value(bool limit_depth) {
       } else if (c < 0) {
         fail_peek(kEofObject);
       } else {
-        fail_peek(key_start_message(c));
+        fail_peek(kKeyMustBeString);
       }
       skip_string();
       c = peek_ws();

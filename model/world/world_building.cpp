@@ -49,10 +49,10 @@ Result<j::Value> copy_world_building_array(const j::Array& array, std::uint32_t 
 
 Result<void> copy_world_building_member(std::vector<j::Member>& copy, const j::Member& member, bool repeated,
                                         std::uint32_t level) {
-  // The key is judged before its value is copied: a repeated key fails as such, whatever it holds.
-  if (copy.size() >= kMaxKeys || repeated) return make_error(std::string(kWorldBuildingKeys));
+  // The value is copied (and so judged) first; only then is the key counted.
   auto value = copy_world_building_value(member.second, level + 1);
   if (!value) return std::move(value).take_error();
+  if (copy.size() >= kMaxKeys || repeated) return make_error(std::string(kWorldBuildingKeys));
   copy.emplace_back(member.first, std::move(value).value());
   return {};
 }

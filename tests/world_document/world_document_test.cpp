@@ -391,9 +391,9 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"World building with a repeated key deep inside",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
        "Duplicate or excessive World building keys at line 1 column 117", ""},
-      {"World building with a repeated key over a value too deep",
+      {"World building with a repeated key over a value too deep: the value is judged first",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":1,"a":)" + nested_arrays(40) + "}}"),
-       "Duplicate or excessive World building keys at line 1 column 188", ""},
+       "World building nesting is too deep at line 1 column 188", ""},
       {"an entry with bad media links and no name",
        world(R"(,"entities":[{"id":"e","kind":"k","mediaReferences":[{"id":"link","title":"t","url":)"
              R"("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC"}]}])"),

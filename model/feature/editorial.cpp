@@ -4,7 +4,7 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-SORVEL_JSON_ENUM_WORDS(SuggestionStatus, "pending", "accepted", "rejected");
+SORVEL_JSON_ENUM_TEXT_WORDS(SuggestionStatus, "pending", "accepted", "rejected");
 SORVEL_JSON_ENUM_WORDS(ReimportAction, "accept", "skip");
 
 SORVEL_JSON_RECORD_TABLE(StyleSheetEntry, "StyleSheetEntry", j::RecordOptions{},

@@ -35,8 +35,10 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
       // null, from text and from a value alike.
       {"status in capitals", text_error<SuggestionStatus>, R"("Accepted")",
        "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected` at line 1 column 10"},
-      {"status as a number in text", text_error<SuggestionStatus>, "1", "expected value at line 1 column 1"},
-      {"status as an object in text", text_error<SuggestionStatus>, R"({"rejected":null})", ""},
+      {"status as a number in text", text_error<SuggestionStatus>, "1",
+       "invalid type: integer `1`, expected variant identifier at line 1 column 1"},
+      {"status as an object in text", text_error<SuggestionStatus>, R"({"rejected":null})",
+       "invalid type: map, expected variant identifier at line 1 column 0"},
       {"status as a single-key object", value_only<SuggestionStatus>, R"({"rejected":null})", ""},
       {"status object holding a number", value_only<SuggestionStatus>, R"({"rejected":1})",
        "invalid type: integer `1`, expected unit"},

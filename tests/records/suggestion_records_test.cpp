@@ -25,6 +25,19 @@ std::string suggestion(const std::string& extra, const std::string& status = R"(
          status + R"(,"patch":)" + kPatch + extra + "}";
 }
 
+// In the file's text a status is its word and nothing else: a one-key object or a number is refused.
+TEST(SuggestionRecords, AStatusInTheTextIsItsWordAlone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"rejected":null})", "invalid type: map, expected variant identifier at line 1 column 97"},
+      {"1", "invalid type: integer `1`, expected variant identifier at line 1 column 98"},
+  };
+  for (const auto& [status, message] : cases) {
+    auto read = json::read_text<Suggestion>(suggestion("", status));
+    ASSERT_FALSE(read) << status;
+    EXPECT_EQ(read.error(), message) << status;
+  }
+}
+
 TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
   testing::run_cases({
       {"without patch", value_error<Suggestion>,
@@ -57,7 +70,7 @@ TEST(SuggestionRecords, ReadAndRefuseByTheirTables) {
        "invalid value: integer `4294967296`, expected u32"},
       {"status Accepted", value_error<Suggestion>, suggestion("", R"("Accepted")"),
        "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected`"},
-      {"status as a one-key object", value_error<Suggestion>, suggestion("", R"({"rejected":null})"), ""},
+      {"status as a one-key object, parsed", value_only<Suggestion>, suggestion("", R"({"rejected":null})"), ""},
       {"status as a two-key object", value_only<Suggestion>,
        suggestion("", R"({"rejected":null,"pending":null})"),
        "invalid value: map, expected map with a single key"},

@@ -31,8 +31,8 @@ const char* kEventKeys =
 
 TEST(FeatureExchange, ReadersFollowTheirTables) {
   testing::run_cases({
-      // The suggestion status: its word, or an object whose one member is named by it and holds
-      // null, from text and from a value alike.
+      // The suggestion status: its word alone in text; from a parsed value also an object whose
+      // one member is named by it and holds null.
       {"status in capitals", text_error<SuggestionStatus>, R"("Accepted")",
        "unknown variant `Accepted`, expected one of `pending`, `accepted`, `rejected` at line 1 column 10"},
       {"status as a number in text", text_error<SuggestionStatus>, "1",

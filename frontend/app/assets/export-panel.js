@@ -1,8 +1,10 @@
 // Export: the print PDF; the EPUB for each store with its preflight findings, its weight and a smaller copy;
-// the manuscript files editors ask for (DOCX, HTML, Markdown, RTF, plain text); review copies
+// the manuscript files editors ask for (DOCX, HTML, Markdown, RTF, plain text); the audiobook
+// package a narrator records the whole book from; review copies
 // for a team of readers and their log; the release pack and a retailer's publishing package,
 // each with its products' progress. Every export reads the saved book, so the book is saved first;
 // each file is chosen in the save chooser, which starts in the book's exports folder.
+import { audiobookPackage } from "./audiobook-package.js";
 import { el, statusLine } from "./panel-kit.js";
 
 export const title = "Export";
@@ -305,6 +307,7 @@ export async function mount(container, context) {
     el("h3", {}, "Print"), pdfButton, pdfFiles,
     el("h3", {}, "E-book"), epubForm, epubFiles, findings,
     el("h3", {}, "Manuscript"), manuscriptForm, manuscriptFiles,
+    el("h3", {}, "Audiobook"), audiobookPackage({ invoke, projectPath, save: context.save, id: "export-audiobook" }),
     el("h3", {}, "Review copies"), reviewForm, logButton, reviewResults, reviewLog,
     el("h3", {}, "Release pack"), packForm, packProgress, packResults,
     el("h3", {}, "Publishing package"), publishForm, publishProgress, publishResults);

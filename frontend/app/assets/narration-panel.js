@@ -1,5 +1,7 @@
 // Narration: the book's chapters as the narrator reads them, each with its take, a check of the
-// take against the audiobook retailer's rules in words, mastering, and the mastered MP3's place.
+// take against the audiobook retailer's rules in words, mastering, and the mastered MP3's place;
+// and the whole book's audiobook package for the narrator.
+import { audiobookPackage } from "./audiobook-package.js";
 import { el, statusLine } from "./panel-kit.js";
 import { narrationRecorder } from "./narration-recorder.js";
 
@@ -130,7 +132,9 @@ export async function mount(container, context) {
     el("p", {},
       el("button", { type: "button", id: "narration-check", onclick: () => check() }, "Check"), " ",
       el("button", { type: "button", id: "narration-master", onclick: () => master() }, "Master and write the MP3")),
-    report, line);
+    report, line,
+    el("h3", {}, "The whole audiobook"),
+    audiobookPackage({ invoke, projectPath, save: context.save, id: "narration-audiobook" }));
   await reload();
   container.querySelector("input[name=narration-script]")?.focus();
 }

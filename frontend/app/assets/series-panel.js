@@ -7,6 +7,7 @@
 // "made", "dropped").
 
 import { builtInDesigns, designModel } from "./room.js";
+import { sharedPages } from "./shared-pages.js";
 
 const kHorizonHeading = "How far this guide goes";
 const kHorizonLine = "This guide covers the series up to";
@@ -111,6 +112,9 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     document.body.dataset.series = series ? `${series.name}: ${names.join("|")}` : "";
   }
 
+  const shared = sharedPages({ invoke, say, step,
+    books: async () => Promise.all(ordered().map(async (ref) => ({ path: ref.projectPath, title: await titleOf(ref.projectPath) }))) });
+
   async function loadList(selectId) {
     const list = await step("Reading your series…", () => invoke("series_list", {})) ?? [];
     choice.replaceChildren(...list.map((entry) => el("option", { value: entry.id },
@@ -118,6 +122,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     if (selectId) choice.value = selectId;
     series = choice.value ? await step("Opening the series…", () => invoke("series_get", { seriesId: choice.value })) ?? null : null;
     await showSeries();
+    await shared.refresh();
   }
 
   async function createSeries(event) {
@@ -323,6 +328,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     series = await step("Opening the series…", () => invoke("series_get", { seriesId: choice.value })) ?? null;
     companionName.value = "";
     await showSeries();
+    await shared.refresh();
   });
 
   const row = (...children) => el("div", { class: "series-row" }, ...children);
@@ -352,7 +358,8 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
           row(el("label", {}, "Folder ", companionFolder)),
           el("label", { class: "series-check" }, rebuild, " Rebuild the companion already in that folder"),
           el("button", { type: "submit", id: "companion-review-button" }, "Review the companion")),
-        review)),
+        review,
+        shared.element)),
     said);
   panel.addEventListener("toggle", async () => {
     if (!panel.open) return;
@@ -363,5 +370,6 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     document.body.dataset.seriesPanel = "open";
   });
   container.append(panel);
-  return panel;
+  // Back from a book, the panel reads the series again: the book may have new pages to share.
+  return { element: panel, shelfShown: async () => { if (panel.open) await loadList(series?.id); } };
 }

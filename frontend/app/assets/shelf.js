@@ -78,6 +78,7 @@ async function step(working, action) {
 }
 
 let room = null;  // the writing room of the open book
+let seriesPanel = null;  // the shelf's series panel
 
 // An open book goes into the writing room, which takes the whole window.
 function showBook(path, opened, timing = null) {
@@ -118,7 +119,8 @@ function closeBook() {
   $("shelf").hidden = false;
   // The keyboard comes back to the shelf (the room's controls it was on are gone): to the first
   // card, the book just closed.
-  return refresh().then(() => ($("recent-books").querySelector(".book button") || $("new-name"))?.focus());
+  return refresh().then(() => ($("recent-books").querySelector(".book button") || $("new-name"))?.focus())
+    .then(() => seriesPanel?.shelfShown());
 }
 
 // The window is closing: the room saves first; with no book open there is nothing to keep.
@@ -503,7 +505,7 @@ export async function startShelf() {
   sorvel.invoke("get_documents_dir", {}).then((documents) => {
     if (documents && !$("new-parent").value) $("new-parent").value = `${documents.replace(/\/+$/, "")}/Sorvel`;
   }).catch(() => {});
-  mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
+  seriesPanel = mountSeriesPanel(document.querySelector(".shelf-books"), { invoke: sorvel.invoke,
     documentsFolder: () => $("new-parent").value.trim(), refreshShelf: refresh,
     recentBooks: () => sorvel.invoke("get_recent_projects", {}).catch(() => []) });
   mountShelfRestore(document.querySelector(".shelf-start .actions"), { invoke: sorvel.invoke, refreshShelf: refresh,

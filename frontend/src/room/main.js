@@ -14,6 +14,8 @@ export * as continuityPanel from "./editorial/continuity_panel.js";
 export * as proofingPanel from "./proofing_panel.js";
 export { LiveHub, SharedChapter } from "./live_share.js";
 export { selectionAnchor } from "./editorial/anchor.js";
+export { newId } from "./ids.js";
+export { sectionTitle } from "./outline.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

@@ -14,18 +14,21 @@ export function listeningWords(minutes) {
   const total = Math.round(Number(minutes) || 0);
   if (total < 1) return "under a minute";
   const hours = Math.floor(total / 60), rest = total % 60;
-  if (!hours) return `${rest} min`;
-  return rest ? `${hours} h ${rest} min` : `${hours} h`;
+  if (!hours) return `about ${rest} min`;
+  return rest ? `about ${hours} h ${rest} min` : `about ${hours} h`;
 }
 
-// The sentence after a package: every file written, or how many could not be.
-export function packageWords(result) {
+// The sentence after a package: every file written, or how many could not be. The folder is
+// named by its own name when it lies in the book's exports folder (`exportsFolder`).
+export function packageWords(result, exportsFolder) {
   const written = result.files.filter((f) => f.ok).length, failed = result.files.length - written;
   const files = (n) => (n === 1 ? "one file" : `${n} files`);
+  const inside = result.folder.startsWith(`${exportsFolder}/`);
+  const where = inside ? `“${result.folder.slice(exportsFolder.length + 1)}” in the book’s exports folder` : result.folder;
   if (failed) {
-    return `${files(written)} of ${result.files.length} written in ${result.folder}; ${failed === 1 ? "one" : failed} could not be written (see below).`;
+    return `${files(written)} of ${result.files.length} written into ${where}; ${failed === 1 ? "one" : failed} could not be written (see below).`;
   }
-  return `The audiobook package is written: ${files(written)} in ${result.folder}, about ${listeningWords(result.totalEstMinutes)} of listening.`;
+  return `The audiobook package is written: ${files(written)} into ${where}, ${listeningWords(result.totalEstMinutes)} of listening.`;
 }
 
 // `id` names the button: the package is offered in more than one panel.
@@ -47,10 +50,10 @@ export function audiobookPackage({ invoke, projectPath, save, id }) {
       working.hidden = true;
     }
     if (!result) return;
-    say(packageWords(result), result.files.every((f) => f.ok) ? "ok" : "bad");
+    say(packageWords(result, `${projectPath}/exports`), result.files.every((f) => f.ok) ? "ok" : "bad");
     files.replaceChildren(...result.files.map((f) => el("li", { class: f.ok ? "ok" : "bad" },
       f.ok ? el("code", { title: f.pathOrError }, f.file) : `${f.file} could not be written: ${f.pathOrError}`)),
-    el("li", {}, el("button", { type: "button", class: "audiobook-folder", onclick: () => open(result.folder) }, "Show in folder")));
+    el("li", {}, el("button", { type: "button", class: "audiobook-folder", title: result.folder, onclick: () => open(result.folder) }, "Show in folder")));
     files.querySelector("button")?.focus();
     document.body.dataset.audiobookFolder = result.folder;
     document.body.dataset.audiobook = String(result.files.filter((f) => f.ok).length);

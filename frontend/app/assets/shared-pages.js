@@ -44,9 +44,16 @@ export function syncWords(outcomes) {
   return parts.join(" ");
 }
 
-const day = (stamp) => {
+// A date as the book's language writes it.
+const day = (stamp, language) => {
   const date = new Date(stamp);
-  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString(undefined, { day: "numeric", month: "long", year: "numeric" });
+  if (Number.isNaN(date.getTime())) return "";
+  const style = { day: "numeric", month: "long", year: "numeric" };
+  try {
+    return date.toLocaleDateString(language || undefined, style);
+  } catch {
+    return date.toLocaleDateString(undefined, style);
+  }
 };
 
 // `books()` answers the series' books in reading order as { path, title }; `say` and `step` are
@@ -56,7 +63,7 @@ export function sharedPages({ invoke, books, say, step }) {
   const pageChoice = el("select", { id: "shared-page", "aria-label": "Back-matter page" });
   const list = el("ul", { class: "shared-blocks", id: "shared-blocks", "aria-label": "Shared pages of the series" });
   const promote = el("button", { type: "button", id: "shared-promote", onclick: () => share() }, "Share this page…");
-  const push = el("button", { type: "button", id: "shared-push", onclick: () => update() }, "Update the shared page from this one");
+  const push = el("button", { type: "button", id: "shared-push", title: "Give the shared page this page’s text", onclick: () => update() }, "Update the shared page");
   const detach = el("button", { type: "button", id: "shared-detach", onclick: () => stopSharing() }, "Stop sharing this page…");
   const syncAll = el("button", { type: "button", id: "shared-sync", onclick: () => bringUpToDate() }, "Bring every book up to date");
   let opened = [];  // { path, title, book } of each book of the series
@@ -92,7 +99,7 @@ export function sharedPages({ invoke, books, say, step }) {
     list.replaceChildren(...blocks.map((block, i) => {
       const holders = holding(block);
       const where = holders.length ? `in ${holders.map((h) => `“${h.title}”`).join(", ")}` : "in no book of this series";
-      const changed = day(block.updatedAt);
+      const changed = day(block.updatedAt, (target ?? opened[0])?.book.metadata?.language);
       const row = el("li", {}, el("span", { class: "shared-block-name" },
         `${block.name}: ${sectionTitle({ role: block.role })}, ${where}${changed ? `; changed ${changed}` : ""}`));
       if (target && !linkedIn(target, block)) {

@@ -26,7 +26,7 @@ export function packageWords(result, exportsFolder) {
   const inside = result.folder.startsWith(`${exportsFolder}/`);
   const where = inside ? `“${result.folder.slice(exportsFolder.length + 1)}” in the book’s exports folder` : result.folder;
   if (failed) {
-    return `${files(written)} of ${result.files.length} written into ${where}; ${failed === 1 ? "one" : failed} could not be written (see below).`;
+    return `${written} of ${result.files.length} files written into ${where}; ${failed === 1 ? "one" : failed} could not be written (see below).`;
   }
   return `The audiobook package is written: ${files(written)} into ${where}, ${listeningWords(result.totalEstMinutes)} of listening.`;
 }

@@ -114,15 +114,24 @@ export function sharedPages({ invoke, books, say, step }) {
 
   // Reads the shared pages and every book of the series again; `pagePath`/`pageId` stay chosen.
   async function refresh(pagePath = bookChoice.value, pageId = pageChoice.value) {
-    const listed = await step("Reading the shared pages…", () => invoke("shared_blocks_list", {}));
-    if (listed) blocks = listed;
+    const read = [], unread = [];
+    say("Reading the shared pages…");
+    try {
+      blocks = await invoke("shared_blocks_list", {});
+    } catch (error) {
+      unread.push(String(error));
+    }
     const wanted = await books();
-    const read = [];
     for (const { path, title } of wanted) {
       // Read as a box set reads its books: the shelf's order of recent books stays as it is.
-      const book = await step(`Reading “${title}”…`, () => invoke("load_book_for_boxset", { projectPath: path }));
-      if (book) read.push({ path, title, book });
+      say(`Reading “${title}”…`);
+      try {
+        read.push({ path, title, book: await invoke("load_book_for_boxset", { projectPath: path }) });
+      } catch (error) {
+        unread.push(`“${title}” could not be read: ${error}`);
+      }
     }
+    say(unread.join(" "), unread.length ? "bad" : "info");
     opened = read;
     bookChoice.replaceChildren(...opened.map((b) => el("option", { value: b.path }, b.title)));
     if (opened.some((b) => b.path === pagePath)) bookChoice.value = pagePath;

@@ -6,6 +6,19 @@ import { entryById } from "./entries.js";
 import { blockKindWord, kBlockKinds } from "./words.js";
 import { newId } from "../room/ids.js";
 
+// What a map, timeline or board block shows: the World's maps, its time lines (or every event)
+// and its boards, as [id, words]; other kinds name nothing.
+function blockSources(world, kind) {
+  if (kind === "map") return (world.maps ?? []).filter((m) => m.id).map((m) => [m.id, m.name || "Untitled map"]);
+  if (kind === "timeline") {
+    return [["", "Every event"], ...(world.tracks ?? []).filter((t) => t.id).map((t) => [t.id, t.name || "Untitled line"])];
+  }
+  if (kind === "canvas") {
+    return (world.boards ?? []).filter((b) => b.id && !b.id.startsWith("__")).map((b) => [b.id, b.name || "Untitled board"]);
+  }
+  return null;
+}
+
 export function mountLayouts(container, { session }) {
   let chosen = null;  // the entry id of the layout shown; null: every page's
   const draw = (focusId) => {
@@ -45,8 +58,17 @@ export function mountLayouts(container, { session }) {
         text.value = block.text ?? "";
         text.addEventListener("input", () => change(() => { block.text = text.value; }));
       }
+      const sources = blockSources(session.world, block.kind);
+      let source = null;
+      if (sources) {
+        source = el("select", { "aria-label": `What the ${blockKindWord(block.kind)} block shows` },
+          ...(sources.some(([id]) => id === (block.sourceId ?? "")) ? [] : [el("option", { value: block.sourceId ?? "" }, "Choose…")]),
+          ...sources.map(([id, words]) => el("option", { value: id }, words)));
+        source.value = block.sourceId ?? "";
+        source.addEventListener("change", () => change(() => { block.sourceId = source.value; }));
+      }
       return el("li", { class: "layout-block" },
-        el("strong", {}, blockKindWord(block.kind)), title, text,
+        el("strong", {}, blockKindWord(block.kind)), source, title, text,
         el("span", { class: "block-moves" },
           el("button", { type: "button", class: "small", id: `block-up-${i}`, title: "Earlier on the page", onclick: () => move(-1) }, "↑"),
           el("button", { type: "button", class: "small", id: `block-down-${i}`, title: "Later on the page", onclick: () => move(1) }, "↓"),
@@ -69,6 +91,8 @@ export function mountLayouts(container, { session }) {
       e.preventDefault();
       if (layout && layout.blocks.length >= 64) { said.textContent = "A page holds at most 64 blocks."; return; }
       const block = { id: newId(), kind: kind.value };
+      const sources = blockSources(session.world, kind.value);
+      if (sources?.length) block.sourceId = sources[0][0];
       change((w) => {
         if (layout) layout.blocks = [...layout.blocks, block];
         else w.wikiPages = [...(w.wikiPages ?? []), { entryId: chosen, blocks: [block] }];

@@ -195,6 +195,7 @@ export function mountReaderExport(container, { session, invoke }, target) {
       const result = await call("world_prepare_reader", args());
       prepared = { revision: result.revision, contentReady: result.contentReady };
       showFindings(result);
+      document.body.dataset.readerChecks = String(Number(document.body.dataset.readerChecks || 0) + 1);
       say(result.contentReady ? "The reader is ready to save." : "Resolve the items listed before saving.",
         result.contentReady ? "ok" : "bad");
       saveButton.disabled = !result.contentReady;
@@ -260,8 +261,8 @@ export function mountReaderExport(container, { session, invoke }, target) {
     el("fieldset", {}, el("legend", {}, "Maps, timelines and boards"),
       shownBoxes.length ? el("ul", { class: "reader-choices", style: "max-height:8rem;overflow:auto;list-style:none;padding:0;margin:0" },
         ...shownBoxes) : el("p", { class: "world-empty" }, "The World has no maps, timelines or boards yet."),
-      shownBoxes.length ? el("p", { class: "hint" }, "The ticked ones go on the reader's front page, after the World's "
-        + "description. Page layouts can place them on an entry's page instead.") : null),
+      shownBoxes.length ? el("p", { class: "hint" }, "The ticked ones are drawn on the reader's front page; Page layouts "
+        + "can move them or put them on an entry's page.") : null),
     el("fieldset", {}, el("legend", {}, "How maps look"),
       el("p", {}, el("label", { for: "reader-map-frame" }, "Frame "), frame),
       el("p", {}, el("label", {}, mapName, " Write the map's name under it")),

@@ -59,7 +59,7 @@ constexpr const char* kDrawnWorld = R"({"schemaVersion":37,"id":"w-coast","name"
 "routes":[{"id":"q1","name":"Shore road","points":[{"x":0.2,"y":0.75},{"x":0.35,"y":0.5},{"x":0.5,"y":0.25}],
 "lineStyle":"dotted"}]}],
 "boards":[{"id":"plot","name":"The lamp plot","nodes":[{"id":"c1","kind":"entity","x":0,"y":0,"entityId":"ada"},
-{"id":"n1","kind":"note","x":260,"y":0,"w":180,"h":90,"text":"The storm comes first."}],
+{"id":"n1","kind":"note","x":260,"y":0,"w":180,"h":90,"binding":{"kind":"event","id":"e1"}}],
 "edges":[{"id":"c1-n1","from":"c1","to":"n1","kind":"reference"}]}]})";
 
 class WorldReader : public WritingRoom {

@@ -108,6 +108,7 @@ TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
   EXPECT_EQ(p->included_canvases[0].title, "The lamp plot");
   EXPECT_EQ(p->included_canvases[0].cards, 2u);
   EXPECT_EQ(p->included_canvases[0].connections, 1u);
+  EXPECT_EQ(p->included_canvases[0].excluded_cards, 1u);
 
   const auto first_article = p->html.find("id=\"entry-1\"");
   ASSERT_NE(first_article, std::string::npos);

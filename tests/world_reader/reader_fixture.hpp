@@ -220,7 +220,7 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
 }
 
 // A small World as the reader export leaves it: a map with its picture, two pins and a route, an
-// event on no line and a board, all on the front page after the World's description (blocks
+// event on no line and a board (an entry's card, the event's card and a loose note), all on the front page after the World's description (blocks
 // naming only their kind and what they show), and two entries without layouts of their own.
 inline void fill_front_page_world(ReaderWorldFolder& folder) {
   model::World& w = folder.world;
@@ -267,9 +267,12 @@ inline void fill_front_page_world(ReaderWorldFolder& folder) {
   model::WorldBoard board;
   board.id = "plot";
   board.name = "The lamp plot";
-  auto note = testing::node("n1", model::WorldBoardNodeKind::note, 260, 0, 180, 90);
-  note.text = "The storm comes first.";
-  board.nodes = {testing::entry_card("c1", "ada", 0, 0), note};
+  // A loose note is the author's own and never reaches a reader; a card bound to the event does.
+  auto event_card = testing::node("n1", model::WorldBoardNodeKind::note, 260, 0, 180, 90);
+  event_card.binding = model::WorldBoardBinding{model::WorldBindingKind::event, "e1", "", ""};
+  auto loose = testing::node("n2", model::WorldBoardNodeKind::note, 260, 160, 180, 90);
+  loose.text = "Ask the editor about the storm.";
+  board.nodes = {testing::entry_card("c1", "ada", 0, 0), event_card, loose};
   board.edges = {testing::edge("c1", "n1")};
   w.boards = {board};
 

@@ -130,6 +130,7 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
   keys("space");
   ASSERT_TRUE(focus_on("reader-map-credit"));
   type("Drawn by the lamp keepers");
+  reader_shot("front-page-map-look.png");
   const std::string checks = page_value("readerChecks");
   ASSERT_TRUE(focus_on("reader-check"));
   keys("Return");
@@ -144,6 +145,7 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
   save_in_dialog("Save the World reader", out);
   ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
   const std::string html = slurp(out);
+  fs::copy_file(out, kReaderShots / "front-page-reader.html", fs::copy_options::overwrite_existing);
   EXPECT_NE(html.find("<figure class=\"reader-map map-frame-nautical\">"), std::string::npos);
   EXPECT_NE(html.find("<strong>The coast</strong><span>Drawn by the lamp keepers</span>"), std::string::npos);
 

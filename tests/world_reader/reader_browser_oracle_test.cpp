@@ -92,6 +92,22 @@ TEST(ReaderInChromium, DrawsTheFrontPagesMapTimelineAndBoard) {
   EXPECT_EQ(drawn.find("routes")->as_uint(), 1u) << verdict_text;
   EXPECT_EQ(drawn.find("timelineEvents")->as_uint(), 1u) << verdict_text;
   EXPECT_EQ(drawn.find("boards")->as_uint(), 1u) << verdict_text;
+
+  // Driven over the DevTools protocol: no policy violation, every link followed, html5lib finds
+  // no error, and the framed map's title and credit stand on lines of their own although the map
+  // is on the front page, outside the articles.
+  const std::string devtools_text = run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_devtools.py '" +
+                                        reader.string() + "' '" + (folder.root / "devtools.png").string() + "'");
+  auto devtools = json::parse(devtools_text);
+  ASSERT_TRUE(devtools) << devtools_text;
+  EXPECT_TRUE(devtools->find("console")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("violations")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("notFollowed")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("html5lib")->as_array().empty()) << devtools_text;
+  const auto& captions = devtools->find("mapCaptions")->as_array();
+  ASSERT_EQ(captions.size(), 1u) << devtools_text;
+  EXPECT_EQ(captions[0].find("display")->as_string(), "grid") << devtools_text;
+  EXPECT_GE(captions[0].find("apart")->as_double(), 0.0) << devtools_text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Wiki page layouts: which blocks an entry's page shows and in what order (its text, its facts,
-// a picture, a family tree, a timeline, featured entries, a map…); one layout for every page
-// that has none of its own, and a layout per entry.
+// Wiki page layouts: which blocks a page of the World reader shows and in what order (its text,
+// its facts, a picture, a family tree, a timeline, featured entries, a map…); one layout for the
+// front page (it belongs to no entry) and one for any entry's page. A page without a layout shows
+// the World's description (the front page) or the entry's text and facts.
 import { el, field } from "./dom.js";
 import { entryById } from "./entries.js";
 import { blockKindWord, kBlockKinds } from "./words.js";
@@ -26,16 +27,17 @@ export function mountLayouts(container, { session }) {
     const layouts = world.wikiPages ?? [];
     const layout = layouts.find((l) => (l.entryId ?? null) === chosen) ?? null;
     const picker = el("select", { id: "layout-page", "aria-label": "Layout of" },
-      el("option", { value: "" }, "Every page without a layout of its own"),
+      el("option", { value: "" }, "The front page"),
       ...(world.entities ?? []).map((e) => el("option", { value: e.id },
         `${e.name}${layouts.some((l) => l.entryId === e.id) ? " (its own layout)" : ""}`)));
     picker.value = chosen ?? "";
     picker.addEventListener("change", () => { chosen = picker.value || null; draw("layout-page"); });
     container.replaceChildren(el("div", { class: "layouts" }, el("h2", {}, "Page layouts"),
-      el("p", { class: "hint" }, "What an entry's page shows, block by block. A layout of its own goes before the one of every page."),
+      el("p", { class: "hint" }, "What a page of the World reader shows, block by block: the front page, or an entry's page."),
       field("Layout of", picker),
       layout ? blocks(layout) : el("p", { class: "world-empty" }, chosen
-        ? `“${entryById(world, chosen)?.name ?? ""}” follows the layout of every page.` : "No layout yet: pages show everything."),
+        ? `“${entryById(world, chosen)?.name ?? ""}” has no layout: its page shows its text and facts.`
+        : "No layout yet: the front page shows the World's description."),
       addBlockForm(layout)));
     if (focusId) document.getElementById(focusId)?.focus();
   };

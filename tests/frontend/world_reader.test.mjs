@@ -121,13 +121,14 @@ test("the World's maps, timelines and boards go on the reader's front page, fram
       includedCanvases: [{ title: "Plot", cards: 1 }] }) : null;
   };
   const w = { ...world(), description: "A coast.", tracks: [{ id: "t1", name: "The lamp years" }],
+    maps: [{ id: "m", name: "Coast", image: "coast.png", layers: [] }, { id: "m2", name: "Hills", image: "", layers: [] }],
     events: [{ id: "e1", title: "The lamp is lit", day: 4, track: "t1" }],
     boards: [{ id: "plot", name: "Plot", nodes: [] }, { id: "__scratch", name: "Scratch", nodes: [] }] };
   const session = createWorldSession({ worldFile: "/b/world.json", world: w, invoke });
   mountReaderExport(host, { session, invoke });
   const words = [...host.querySelectorAll("input")].filter((i) => i.id.startsWith("reader-show-"))
     .map((i) => [i.parentNode.textContent.trim(), i.checked]);
-  assert.deepEqual(words, [["Map “Coast”", true], ["Timeline of every event", true],
+  assert.deepEqual(words, [["Map “Coast”", true], ["Map “Hills”", false], ["Timeline of every event", true],
     ["Timeline “The lamp years”", false], ["Board “Plot”", true]]);
   host.querySelector("#reader-map-frame").value = "nautical";
   host.querySelector("#reader-map-credit").value = " Drawn by the keepers ";
@@ -145,7 +146,7 @@ test("the World's maps, timelines and boards go on the reader's front page, fram
 
   // Unticking the board takes it off the front page again and keeps the rest in their order;
   // a second check with nothing changed saves nothing.
-  const board = host.querySelector("#reader-show-3");
+  const board = host.querySelector("#reader-show-4");
   board.checked = false;
   board.dispatch("change");
   host.querySelector("#reader-check").click();

@@ -11,12 +11,15 @@ const holds = (layout, { kind, sourceId }) =>
 
 // Everything the World has that a reader page can draw, with the words that name it and whether
 // it is chosen now: what the front page holds, or everything when the World has no front page
-// layout yet (the timeline of every event standing for the separate lines).
+// layout yet (the timeline of every event standing for the separate lines, and only maps that
+// have a picture).
 export function frontPageChoices(world) {
   const choices = [];
   for (const map of world.maps ?? []) {
     if (typeof map.id === "string" && map.id.trim()) {
-      choices.push({ kind: "map", sourceId: map.id, words: `Map “${map.name || "Untitled map"}”`, byDefault: true });
+      // A map without its picture cannot be drawn, so it is not chosen unless the author asks.
+      const drawable = typeof map.image === "string" && map.image.trim() !== "";
+      choices.push({ kind: "map", sourceId: map.id, words: `Map “${map.name || "Untitled map"}”`, byDefault: drawable });
     }
   }
   if ((world.events ?? []).length) {

@@ -17,7 +17,7 @@ import { AppBar } from "./app_bar.js";
 import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
-import { askText, askYesNo } from "../../app/assets/ask.js";
+import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,

@@ -4,7 +4,7 @@
 // or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
-import { askYesNo } from "../../app/assets/ask.js";
+import { askYesNo } from "../ui/ask.js";
 import { mountMaps } from "./maps/index.js";
 import { mountBoards } from "./boards/index.js";
 import { mountEncyclopedia } from "./encyclopedia.js";

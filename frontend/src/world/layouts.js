@@ -2,8 +2,8 @@
 // a picture, a family tree, a timeline, featured entries, a map…); one layout for every page
 // that has none of its own, and a layout per entry.
 import { el, field } from "./dom.js";
-import { entryById } from "./entries.js";
-import { blockKindWord, kBlockKinds } from "./words.js";
+import { entryById } from "./entries/entries.js";
+import { blockKindWord, kBlockKinds } from "./entries/words.js";
 import { newId } from "../room/ids.js";
 
 export function mountLayouts(container, { session }) {

@@ -2,7 +2,7 @@
 // canvas for PNG, the same card as SVG), handed to the back end as base64. A plate goes into the
 // book's assets (and, if the author asks, among the World's pictures); a picture or a design file
 // goes where the author chooses in the save chooser, outside the World's own folder.
-import { entryName } from "./entries.js";
+import { entryName } from "./entries/entries.js";
 import { paintDrawing } from "./plate_paint.js";
 import { el } from "./dom.js";
 import { errorText } from "./session.js";

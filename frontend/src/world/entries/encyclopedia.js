@@ -3,7 +3,7 @@
 // voice memos, 3-D model and series presence), and a new entry made from a name and a kind. Every
 // edit goes into the World through the session; the page is drawn again only when its shape
 // changes, so typing never loses the cursor.
-import { el, field } from "./dom.js";
+import { el, field } from "../dom.js";
 import { entryById, groupEntries, newEntry, worldKinds } from "./entries.js";
 import { kSuggestedKinds } from "./words.js";
 import { entryPage } from "./entry_page.js";

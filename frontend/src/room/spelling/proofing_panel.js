@@ -2,7 +2,7 @@
 // sweep of the whole book (`proof_sweep`: quotes, spaces, periods, ellipses, dashes, repeated
 // words, British and American spellings, scene breaks drawn with characters) as a list of
 // findings, each with "Go to" and, where it has one, its fix.
-import { el } from "./form.js";
+import { el } from "../form.js";
 import { dictionaryChoices, spelling } from "./spelling.js";
 
 export const title = "Spelling and proofing";

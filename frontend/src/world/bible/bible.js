@@ -1,7 +1,7 @@
 // The series bible: its sections as the World keeps them, those the author wrote editable, those
 // made from the World shown as they were made; and a section of the author's own added.
-import { el, field } from "./dom.js";
-import { newId } from "../room/ids.js";
+import { el, field } from "../dom.js";
+import { newId } from "../../room/ids.js";
 import { bibleExportRow } from "./bible_export.js";
 
 export function mountBible(container, { session, scope, seriesName, invoke, projectPath }) {

@@ -3,8 +3,8 @@
 // text comes back for review before it is kept on the memo. Beside it, the local speech setup:
 // the switch for local AI work, the speech pack and the optional language model, each with its
 // download, progress and removal in words.
-import { el } from "./dom.js";
-import { errorText } from "./session.js";
+import { el } from "../dom.js";
+import { errorText } from "../session.js";
 
 const kLanguages = [["auto", "Detect the language"], ["en", "English"], ["de", "German"], ["fr", "French"],
   ["es", "Spanish"], ["it", "Italian"], ["pt", "Portuguese"], ["nl", "Dutch"], ["da", "Danish"], ["sv", "Swedish"],

@@ -3,8 +3,8 @@
 // stands in the way; then applied in one step, and undone from the history of merges and
 // deletions while nothing has changed since. The World on screen is saved before a review and
 // replaced by the written one after an apply or an undo.
-import { el } from "./dom.js";
-import { errorText } from "./session.js";
+import { el } from "../dom.js";
+import { errorText } from "../session.js";
 import { blockerWords, capital, defaultOption, manuscriptWords, optionWords, placeWords, rewriteWords } from "./entry_change_words.js";
 
 const kMerge = { read: "world_read_entry_merge", prepare: "world_prepare_entry_merge", apply: "world_apply_entry_merge" };

@@ -2,8 +2,8 @@
 // be moved to another date. A mark dragged with the pointer is let go on its new day; with the
 // keyboard, the arrows move the chosen mark a day, with Shift a month, Page Up and Page Down a
 // year (on the World's calendar; without one a month is thirty days and a year 365).
-import { el } from "./dom.js";
-import { afterLayout, reportBox } from "./draw.js";
+import { el } from "../dom.js";
+import { afterLayout, reportBox } from "../draw.js";
 import { dateOfDay, dayOfDate, formatDay } from "./calendar.js";
 
 const kMinDay = -9007199254740991, kMaxDay = 9007199254740991;

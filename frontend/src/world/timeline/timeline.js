@@ -1,10 +1,10 @@
 // The timeline: the World's events in the order of its calendar, each dated in the calendar's own
 // months and eras; a new event placed by year, month and day; and the calendar itself (its
 // months, first year, leap years and eras).
-import { el, field } from "./dom.js";
+import { el, field } from "../dom.js";
 import { dateOfDay, dayOfDate, formatDay, prepareCalendar, starterCalendar } from "./calendar.js";
-import { entryName, splitList } from "./entries.js";
-import { newId } from "../room/ids.js";
+import { entryName, splitList } from "../entries/entries.js";
+import { newId } from "../../room/ids.js";
 import { timelineStrip } from "./timeline_strip.js";
 
 export function mountTimeline(container, context) {

@@ -1,13 +1,13 @@
 // The page of one entry, as nodes: every part of it can be changed in place. Typing changes the
 // World at once (the session saves it a moment later); adding or removing a fact, a relation, a
 // link or the picture draws the page again.
-import { el, field } from "./dom.js";
-import { errorText } from "./session.js";
+import { el, field } from "../dom.js";
+import { errorText } from "../session.js";
 import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindProperties, removeRelation,
   splitList, touch } from "./entries.js";
 import { kPropertyTypes, kRelationKinds } from "./words.js";
-import { newId } from "../room/ids.js";
-import { exportDesign, exportPicture, kPlateSizes, makePlate } from "./plates.js";
+import { newId } from "../../room/ids.js";
+import { exportDesign, exportPicture, kPlateSizes, makePlate } from "../plates.js";
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
 import { canonicalMediaLink, closeMediaPlayer, isSupportedMediaLink, mediaService, openWithProvider, playMediaLink,
   playerOpen } from "./media_links.js";

@@ -1,7 +1,7 @@
 // "Export the bible…": the series bible as the author last saved it, written as a Markdown file
 // of their choice with its pictures beside it in "bible-assets".
-import { el } from "./dom.js";
-import { errorText } from "./session.js";
+import { el } from "../dom.js";
+import { errorText } from "../session.js";
 import { bibleMarkdown } from "./bible_markdown.js";
 
 const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");

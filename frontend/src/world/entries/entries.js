@@ -1,7 +1,7 @@
 // The encyclopedia's model: entries found and grouped by kind, new entries and relations, the
 // relations of one entry read both ways. Works on the World object as the back end gave it, so
 // every key the screens do not show is written back as it was read.
-import { newId } from "../room/ids.js";
+import { newId } from "../../room/ids.js";
 import { kindHeading, relationWords } from "./words.js";
 
 export const now = () => new Date().toISOString().replace(/\.\d{3}Z$/, "Z");

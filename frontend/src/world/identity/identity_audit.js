@@ -1,7 +1,7 @@
 // The World's identities as the back end judges them, walked here so that the repair can propose
 // a new identity for each record that clashes: the collections come from the same table the back
 // end carries (resources/world/identity_namespaces.json).
-import namespaces from "../../../resources/world/identity_namespaces.json";
+import namespaces from "../../../../resources/world/identity_namespaces.json";
 
 const present = (record, field) => record !== null && typeof record === "object" && !Array.isArray(record) &&
   typeof record[field] === "string" && record[field].trim() !== "";

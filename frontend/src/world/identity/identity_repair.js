@@ -3,8 +3,8 @@
 // author say which entry each doubtful reference means, shows the back end's review of every
 // changed place in words, and applies it. The repair starts from the World as shown, so changes
 // not yet saved are kept; the back end checks it against the saved World.
-import { el, field } from "./dom.js";
-import { errorText } from "./session.js";
+import { el, field } from "../dom.js";
+import { errorText } from "../session.js";
 import { identityCollections, identityProblems } from "./identity_audit.js";
 
 export const kIdentityRefusal = "World identities need repair before writing: ";

@@ -2,7 +2,7 @@
 // that every command of the room fits one row at any window width. Keys as desktop menus take
 // them: F10 reaches the bar, ← and → go between menus, ↓, Enter or Space open one, ↑ and ↓ go
 // through its commands, Enter runs one, Escape closes it and Tab leaves the bar.
-import { el } from "./form.js";
+import { el } from "../form.js";
 
 // `menus`: [{ name, items: [{ label, run, shortcut?, id?, title?, separator? }] }], in the bar's
 // order. Menus without commands are left out.

@@ -3,9 +3,9 @@
 // match), replace the selected match, and replace all. A "Replace all" over the book is taken back
 // by one undo, in every section it changed.
 import { TextSelection } from "prosemirror-state";
-import { flatten, hasText } from "./outline.js";
+import { flatten, hasText } from "../outline.js";
 import { countInBlocks, matches, matchingBlock, replaceInBlocks, setQuery } from "./find.js";
-import { el } from "./form.js";
+import { el } from "../form.js";
 
 export class FindBar {
   constructor(room) {

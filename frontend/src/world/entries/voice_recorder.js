@@ -2,9 +2,9 @@
 // takes (drafts), each of which can be attached to the entry as a voice memo or archived. A
 // recording is kept alive by asking for its state while it runs; a take always stays among the
 // drafts until it is archived, so a crash or a closed window loses at most a few seconds.
-import { el } from "./dom.js";
-import { errorText } from "./session.js";
-import { newId } from "../room/ids.js";
+import { el } from "../dom.js";
+import { errorText } from "../session.js";
+import { newId } from "../../room/ids.js";
 
 const clock = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 const when = (text) => { const d = new Date(text); return Number.isNaN(d.getTime()) ? text : d.toLocaleString(); };

@@ -5,6 +5,7 @@ import * as ambientPanel from "../panels/ambient/ambient-panel.js";
 import * as archivePanel from "../panels/archive/archive-panel.js";
 import { ago, backUpNow, backupDue, backupSettings } from "../panels/backups/backup-kit.js";
 import { askText, askYesNo } from "../ui/ask.js";
+import { el } from "../ui/panel-kit.js";
 import * as backupsPanel from "../panels/backups/backups-panel.js";
 import * as cloudPanel from "../panels/cloud/cloud-panel.js";
 import { cloudState, cloudStateWords } from "../panels/cloud/cloud-panel.js";
@@ -46,17 +47,6 @@ const roomPanels = [draftsPanel, templatesPanel, launchPanel, importPanel, branc
   planningPanel, readingRoomPanel, narrationPanel, pagePanel, cloudPanel, sharePanel];
 
 const $ = (id) => document.getElementById(id);
-
-function el(tag, attrs = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(attrs)) {
-    if (key === "class") node.className = value;
-    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
-    else node.setAttribute(key, value);
-  }
-  for (const child of children) node.append(child);
-  return node;
-}
 
 function status(text, kind = "info") {
   const line = $("shelf-status");

@@ -7,20 +7,10 @@
 // "made", "dropped").
 
 import { builtInDesigns, designModel } from "../../room/main.js";
+import { el } from "../../ui/panel-kit.js";
 
 const kHorizonHeading = "How far this guide goes";
 const kHorizonLine = "This guide covers the series up to";
-
-function el(tag, attrs = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(attrs)) {
-    if (key === "class") node.className = value;
-    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
-    else node.setAttribute(key, value);
-  }
-  for (const child of children) node.append(child);
-  return node;
-}
 
 const lastPart = (path) => path.replace(/\/+$/, "").split("/").pop();
 

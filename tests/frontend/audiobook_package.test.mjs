@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
-import { audiobookPackage, packageWords } from "../../frontend/app/assets/audiobook-package.js";
+import { audiobookPackage, packageWords } from "../../frontend/src/panels/export/audiobook-package.js";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 const file = (name, ok = true) => ({ file: name, ok, pathOrError: ok ? `/books/Dawn/exports/2025-03-01-audiobook/${name}` : "No space left on device" });

@@ -3,8 +3,8 @@
 // front page (it belongs to no entry) and one for any entry's page. A page without a layout shows
 // the World's description (the front page) or the entry's text and facts.
 import { el, field } from "./dom.js";
-import { entryById } from "./entries.js";
-import { blockKindWord, kBlockKinds } from "./words.js";
+import { entryById } from "./entries/entries.js";
+import { blockKindWord, kBlockKinds } from "./entries/words.js";
 import { newId } from "../room/ids.js";
 
 // What a map, timeline or board block shows: the World's maps, its time lines (or every event)

@@ -324,7 +324,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
         const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
         auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
         result.passes = 1;
-        result.bytes = deduplicate_pdf_images(std::move(*bytes));
+        // A preview's bytes are drawn, never kept: the folding of duplicate pictures is the export's.
+        result.bytes = std::move(*bytes);
         result.facts = was.facts;
         result.pages = was.pages;
         std::copy(built->pages.begin() + first - 1, built->pages.begin() + last,
@@ -389,7 +390,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   }
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   if (!bytes) return make_error(bytes.error().display_text());
-  result.bytes = deduplicate_pdf_images(std::move(*bytes));
+  // Only an export's file has its duplicate pictures folded; a preview is drawn and dropped.
+  result.bytes = request.preview ? std::move(*bytes) : deduplicate_pdf_images(std::move(*bytes));
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();
     kept->font_families = fonts::book_font_families(book);

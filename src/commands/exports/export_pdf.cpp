@@ -10,7 +10,6 @@
 #include "src/commands/writing/print_layout.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
-#include "src/export/checks/music_checks.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -43,7 +42,6 @@ Result<void> write_print_pdf_file(const model::Book& book, const fs::path& proje
   for (const auto& target : {project, output}) {
     if (auto outside = p::ensure_output_outside_pending_recovery(target); !outside) return outside;
   }
-  if (auto music = exporting::check_playlist_and_cue_references(book, project, "print")) return make_error(*music);
   auto bytes = compose_print_pdf(book, project, watermark);
   if (!bytes) return make_error(bytes.error());
   if (auto written = p::write_file_atomically(output, *bytes); !written) {

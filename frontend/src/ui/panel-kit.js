@@ -1,5 +1,7 @@
 // Small helpers the writing room's panels share: elements, a status line, and a step that says
 // what it is doing and shows the back end's own sentence when it is refused.
+import { refusalWords } from "./refusal-words.js";
+
 export function el(tag, attrs = {}, ...children) {
   const node = document.createElement(tag);
   for (const [key, value] of Object.entries(attrs)) {
@@ -26,7 +28,7 @@ export function statusLine() {
       say("", "info");
       return result;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
       return undefined;
     }
   };

@@ -3,6 +3,7 @@
 // never writes over a book).
 import { ago, backUpNow, backupSettings, kSchedules, saveBackupSettings } from "./backup-kit.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 import { askText } from "../../ui/ask.js";
 import { when } from "../snapshots/snapshots-panel.js";
 
@@ -43,7 +44,7 @@ export async function mount(container, context) {
 
   function draw(entries) {
     list.replaceChildren(...entries.map((entry) => el("li", { class: "backup" },
-      el("span", { class: "backup-when" }, when(entry.takenAt)),
+      el("span", { class: "backup-when" }, when(entry.takenAt, context.book?.metadata?.language)),
       el("span", { class: "backup-size" }, entry.bytes < 1e6 ? `${Math.max(1, Math.round(entry.bytes / 1e3))} KB` : `${(entry.bytes / 1e6).toFixed(1)} MB`),
       el("button", { type: "button", class: "backup-restore", onclick: () => restoreCopy(entry) }, "Restore as a copy…"))));
   }
@@ -55,7 +56,11 @@ export async function mount(container, context) {
       list.replaceChildren();
       return;
     }
-    const status = await step("Looking in the backup folder…", () => invoke("backup_status", { target, bookName: bookName(), now: new Date().toISOString() }));
+    // The folder is looked in without the status line: a look that ends after "Back up now" (the
+    // folder field's change, as the button takes the focus) must not clear what the backup said.
+    const look = (command, args) => invoke(command, args).catch((error) => { summary.textContent = refusalWords(error); return null; });
+    summary.textContent = "Looking in the backup folder…";
+    const status = await look("backup_status", { target, bookName: bookName(), now: new Date().toISOString() });
     if (!status) return;
     if (status.unreachableSince) {
       summary.textContent = "The backup folder cannot be reached. Connect its disk, or choose another folder.";
@@ -65,7 +70,7 @@ export async function mount(container, context) {
     summary.textContent = status.lastBackupAt
       ? `Last backup ${ago(status.lastBackupAt)}; ${status.count} kept (the newest ${status.keepPerBook} are kept).`
       : "This book has no backup in this folder yet.";
-    const entries = await step("Listing the backups…", () => invoke("backup_list", { target, bookName: bookName() }));
+    const entries = await look("backup_list", { target, bookName: bookName() });
     if (entries) draw(entries);
   }
 
@@ -75,8 +80,11 @@ export async function mount(container, context) {
     if (!(await context.save())) return say("The book could not be saved, so no backup was made.", "bad");
     const made = await step("Backing up the book…", () => backUpNow(invoke, projectPath));
     if (!made) return;
+    const result = typeof made === "string" ? JSON.parse(made) : made;
+    const words = `Backed up “${result.bookName}”: ${result.entries?.length === 1 ? "its first backup" : `${result.entries?.length ?? 1} backups`} in ${folder.value.trim()}.`;
+    say(words, "ok");
+    document.body.dataset.backupSaid = words;  // for the window's tests
     await refresh();
-    say(`Backed up “${made.bookName}”.`, "ok");
   }
 
   async function restoreCopy(entry) {

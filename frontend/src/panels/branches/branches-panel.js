@@ -1,6 +1,7 @@
 // Experimental branches of the open book: start one, open it, compare it with the book, discard
 // or restore it. Inside a branch the panel compares it with the book and leads back to the
 // original. Every refusal is shown in the back end's own words.
+import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Branches";
@@ -91,7 +92,7 @@ export async function mount(container, context) {
     const compareButton = el("button", { type: "button", onclick: async () => { if (await context.save()) compare(projectPath, result); } },
       "Compare with the book");
     body.append(
-      el("p", {}, `This is the branch “${snapshot.identity.name}”, made ${new Date(snapshot.createdAt).toLocaleString()}.`),
+      el("p", {}, `This is the branch “${snapshot.identity.name}”, made ${bookDateTime(snapshot.createdAt, context.book?.metadata?.language)}.`),
       el("div", { class: "branch-actions" },
         compareButton,
         el("button", { type: "button", onclick: async () => {
@@ -145,7 +146,7 @@ export async function mount(container, context) {
   function draw(listing) {
     list.replaceChildren(...listing.entries.map((entry) => el("li", { class: entry.discarded ? "branch discarded" : "branch" },
       el("span", { class: "branch-name" }, entry.name),
-      el("span", { class: "branch-meta" }, `${new Date(entry.createdAt).toLocaleString()}${entry.discarded ? " · discarded" : ""}`),
+      el("span", { class: "branch-meta" }, `${bookDateTime(entry.createdAt, context.book?.metadata?.language)}${entry.discarded ? " · discarded" : ""}`),
       entry.discarded ? null : el("button", { type: "button", onclick: () => context.openProject?.(entry.projectPath) }, "Open"),
       entry.discarded ? null : el("button", { type: "button", onclick: () => compare(entry.projectPath, result) }, "Compare"),
       el("button", { type: "button", onclick: () => discard(entry) }, entry.discarded ? "Restore" : "Discard"))),

@@ -6,6 +6,7 @@
 // with what its backups carry of the series. The sign-in token lives
 // only in this window's memory; this device remembers, per book, which cloud book it belongs
 // to, the revision last seen and a waiting upload's operation (the shelf reads the same memory).
+import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { backInSeriesWords, bookSeries, seriesLine, seriesWords, versionSeriesWords } from "./cloud-series.js";
 
@@ -168,7 +169,7 @@ export async function mount(container, context) {
     const series = new Map(withSeries.map((saved) => [saved.file, saved]));
     const lines = kept.map((version) => {
       const saved = versionSeriesWords(series.get(version.file));
-      return `${new Date(version.createdAt).toLocaleString()}, ${version.wordCount.toLocaleString()} words, ` +
+      return `${bookDateTime(version.createdAt, context.book?.metadata?.language)}, ${version.wordCount.toLocaleString()} words, ` +
         `kept ${why[version.reason] || "by the cloud"}.${saved ? ` ${saved}` : ""} `;
     });
     versions.replaceChildren(...kept.map((version, i) => el("li", {}, lines[i],

@@ -1,6 +1,8 @@
 // The writing desk: today's words, the week, the streak with its rest days, the daily goal,
 // challenges and milestones, a small calendar of the days written, and "start clean".
 import { change, dateText, loadStats, onStats, stats, writingToday } from "./desk-kit.js";
+import { bookDate } from "../../ui/book-dates.js";
+import { streakWords } from "./desk-words.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Writing desk";
@@ -22,7 +24,7 @@ function weekWords(record, today) {
   return record.days.filter((day) => day.date >= first && day.date <= last).reduce((sum, day) => sum + day.netWords, 0);
 }
 
-function calendar(record, today) {
+function calendar(record, today, language) {
   const kept = new Map(record.days.map((day) => [day.date, day]));
   const back = (dayOf(today).getDay() + 6) % 7;
   const start = shift(today, -back - 21);
@@ -34,7 +36,7 @@ function calendar(record, today) {
       const date = shift(start, week * 7 + d);
       const day = kept.get(date);
       const label = date > today ? "" : day?.kept ? `${number(day.netWords)} words, kept` : day ? `${number(day.netWords)} words` : "no writing";
-      row.append(el("td", { class: day?.kept ? "kept" : date === today ? "today" : "", title: `${dayOf(date).toDateString()}: ${label}` },
+      row.append(el("td", { class: day?.kept ? "kept" : date === today ? "today" : "", title: `${bookDate(dayOf(date), language, { dateStyle: "full" })}: ${label}` },
         String(dayOf(date).getDate())));
     }
     grid.append(row);
@@ -54,6 +56,7 @@ export async function mount(container, context) {
   const challengeTarget = el("input", { id: "desk-challenge-target", type: "number", min: "0", "aria-label": "Words to write" });
   const clean = el("input", { id: "desk-start-clean", type: "checkbox" });
 
+  const language = context.book?.metadata?.language;
   function draw(record) {
     const today = writingToday(record);
     const words = todayWords(record, today), week = weekWords(record, today);
@@ -64,17 +67,15 @@ export async function mount(container, context) {
     goal.value = goalWords ?? "";
     const challenges = record.challenges.map((c) => {
       const written = record.days.filter((d) => d.date >= c.start && d.date <= c.end).reduce((s, d) => s + d.netWords, 0);
-      return el("li", {}, `${c.name}: ${number(written)} of ${number(c.targetWords)} words by ${dayOf(c.end).toLocaleDateString()}`);
+      return el("li", {}, `${c.name}: ${number(written)} of ${number(c.targetWords)} words by ${bookDate(dayOf(c.end), language)}`);
     });
-    const milestones = record.milestones.map((m) => el("li", {}, `${m.label || m.id} (${dayOf(m.reachedOn).toLocaleDateString()})`));
+    const milestones = record.milestones.map((m) => el("li", {}, `${m.label || m.id} (${bookDate(dayOf(m.reachedOn), language)})`));
     body.replaceChildren(
       el("p", { class: "desk-today", id: "desk-today" }, `Today: ${plural(words, "word", "words")}` +
         (goalWords ? ` of your goal of ${number(goalWords)}` : "")),
       el("p", { class: "desk-week" }, `This week: ${plural(week, "word", "words")}`),
-      el("p", { class: "desk-streak", id: "desk-streak" },
-        `Streak: ${plural(current, "day", "days")} in a row (best ${plural(best, "day", "days")})` +
-        (restTokens ? ` · ${plural(restTokens, "rest day", "rest days")} saved` : "")),
-      calendar(record, today),
+      el("p", { class: "desk-streak", id: "desk-streak" }, streakWords(record, today)),
+      calendar(record, today, language),
       el("form", { class: "desk-goal", onsubmit: (e) => { e.preventDefault(); saveGoal(); } },
         el("label", { for: "desk-goal" }, "Daily word goal "), goal, el("button", { type: "submit" }, "Set goal")),
       el("h3", {}, "Challenges"),

@@ -2,6 +2,7 @@
 // book as it was, listed newest first, and forgotten again. And the book's derived editions
 // (large print, dyslexia-friendly, high contrast): each a design of its own made from another
 // design of the book, saved together with the book.
+import { bookDate } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Editions";
@@ -62,7 +63,7 @@ export async function mount(container, context) {
     document.body.dataset.editions = String(ledger.history.length);
     if (!ledger.history.length) return list.replaceChildren(el("li", {}, "No edition is recorded yet."));
     list.replaceChildren(...ledger.history.map((record) => el("li", { class: "edition" },
-      el("span", { class: "edition-name" }, `${targetWords(record.target)} — ${new Date(record.at).toLocaleDateString()}`),
+      el("span", { class: "edition-name" }, `${targetWords(record.target)} — ${bookDate(record.at, context.book?.metadata?.language)}`),
       el("span", { class: "edition-meta" }, ` ${record.styleProfileName || "no style"}, ${record.sections.length} sections `),
       el("button", { type: "button", onclick: () => forget(record) }, "Forget"))));
   }

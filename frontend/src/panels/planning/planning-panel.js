@@ -1,11 +1,13 @@
 // The book's plan: free planning pages, notes on each Part, revision tasks and goals, and a brief
 // for each chapter. The plan is kept beside the book and saved as a whole; a plan changed in
-// another window since it was opened is not overwritten.
+// another window since it was opened is not overwritten. Like the book, the plan saves itself a
+// moment after the author stops typing; Ctrl+Enter and the button save at once.
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
 
 export const title = "Book plan";
 export const key = "KeyL";  // Ctrl+Alt+L
+const kAutosaveMs = 1500;
 
 const goalKinds = [["scenes", "scenes revised"], ["comments", "comments answered"], ["minutes", "minutes of revision"]];
 
@@ -48,7 +50,16 @@ export async function mount(container, context) {
   const save = el("button", { type: "button", id: "plan-save" }, "Save the plan");
   container.append(body, el("p", { class: "plan-actions" }, save, " Ctrl+Enter saves too."), line);
 
-  const touched = () => { dirty = true; say("Not saved yet.", "info"); };
+  let edits = 0, timer = null, saving = null;
+  const shown = () => { document.body.dataset.planSaved = dirty ? "no" : "yes"; };  // for the window's tests
+  const touched = () => {
+    dirty = true;
+    edits += 1;
+    say("Not saved yet.", "info");
+    shown();
+    clearTimeout(timer);
+    timer = setTimeout(() => { if (dirty && body.isConnected) store({ quiet: true }); }, kAutosaveMs);
+  };
   const field = (tag, attrs, value, onInput) => {
     const node = el(tag, attrs);
     node.value = value ?? "";
@@ -199,7 +210,16 @@ export async function mount(container, context) {
   } }, "Reopen the plan");
   save.after(" ", reopenButton);
 
-  async function store() {
+  // Saves the plan; `quiet` (the save a pause in typing makes) keeps the page as it is, so that
+  // the author's cursor stays where it was and what they typed meanwhile is kept for the next save.
+  async function store({ quiet = false } = {}) {
+    clearTimeout(timer);
+    if (saving) await saving;
+    saving = send(quiet);
+    try { await saving; } finally { saving = null; }
+  }
+  async function send(quiet) {
+    const started = edits;
     const next = { ...plan, revision: plan.revision + 1 };
     let refusal = "";
     const saved = await step("Saving the plan…", () =>
@@ -207,25 +227,36 @@ export async function mount(container, context) {
     // A plan saved from another window since this one was opened: offer the stored one.
     reopenButton.hidden = !refusal.includes("another window");
     if (!saved) return;
-    plan = saved;
-    dirty = false;
-    draw();
-    say("Plan saved.", "ok");
+    if (quiet) {
+      plan.revision = saved.revision;
+      dirty = edits !== started;
+      document.body.dataset.planRevision = String(plan.revision);
+    } else {
+      plan = saved;
+      dirty = false;
+      draw();
+    }
+    shown();
+    say(dirty ? "Not saved yet." : "Plan saved.", dirty ? "info" : "ok");
   }
 
-  save.addEventListener("click", store);
+  save.addEventListener("click", () => store());
   container.addEventListener("keydown", (e) => {
     if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) { e.preventDefault(); store(); }
   });
-  // Escape with changes not saved asks first; the panel stays open while the question is shown.
+  // Escape saves what is not saved yet; when that save is refused it asks first, and the panel
+  // stays open while the question is shown.
   const panel = container.closest("dialog");
   panel?.addEventListener("cancel", async (e) => {
     if (!dirty) return;
     e.preventDefault();
+    await store({ quiet: true });
+    if (!dirty) { panel.close(); return; }
     const leave = await askYesNo({ title: "Changes not saved", message: "The plan has changes that are not saved. Close it anyway?",
       kind: "warning", okLabel: "Close it", cancelLabel: "Keep working" });
     if (leave) panel.close();
   });
   draw();
+  shown();
   body.querySelector("button")?.focus();
 }

@@ -1,6 +1,7 @@
 // The book's writing record: whether it is kept, what it holds, the check of every chain
 // ("Verify"), the authorship certificate with its QR code, a copy of the whole record, and
 // joining the record of another copy of the book.
+import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Writing record";
@@ -20,7 +21,8 @@ export function httpsAddress(text) {
 }
 
 const count = (n, one, many) => `${Number(n).toLocaleString()} ${n === 1 ? one : many}`;
-const when = (ts) => (ts ? new Date(ts).toLocaleString() : "—");
+let language;  // the open book's, for its dates
+const when = (ts) => (ts ? bookDateTime(ts, language, { dateStyle: "long", timeStyle: "short" }, "—") : "—");
 
 export function acceptedCertificate(answer, service = kCertificateService) {
   const fields = ["id", "token", "issuedAt", "verifyUrl"];
@@ -33,6 +35,7 @@ export function acceptedCertificate(answer, service = kCertificateService) {
 }
 
 export async function mount(container, context) {
+  language = context.book?.metadata?.language;
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
   const summary = el("div", { class: "ledger-summary" });

@@ -178,7 +178,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     const done = outcomes.length - failed.length;
     document.body.dataset.alsoBy = `${done}/${outcomes.length}`;
     say(failed.length
-      ? `${done} of ${outcomes.length} books updated. ${failed.map((row) => `${lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
+      ? `${done} of ${outcomes.length} books updated. ${failed.map((row) => `${titles.get(row.projectPath) ?? lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
       : `“Also by” is up to date in all ${done} books (a snapshot of each was kept).`, failed.length ? "bad" : "ok");
   }
 
@@ -214,7 +214,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
         const failed = outcomes.filter((row) => !row.ok);
         document.body.dataset.seriesRenamed = `${renamed.name} ${outcomes.length - failed.length}/${outcomes.length}`;
         say(failed.length
-          ? `The series is now “${renamed.name}”, but ${failed.length} of ${outcomes.length} books still carry the old name. ${failed.map((row) => `${lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
+          ? `The series is now “${renamed.name}”, but ${failed.length} of ${outcomes.length} books still carry the old name. ${failed.map((row) => `${titles.get(row.projectPath) ?? lastPart(row.projectPath)}: ${row.error}`).join(" ")}`
           : `The series is now “${renamed.name}”, in the series list and in all ${outcomes.length} books.`, failed.length ? "bad" : "ok");
       });
   }
@@ -354,7 +354,9 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
   panel.addEventListener("toggle", async () => {
     if (!panel.open) return;
     const recent = await recentBooks();
-    shelfChoice.replaceChildren(...recent.map((entry) => el("option", { value: entry.path }, entry.name)));
+    // Each book by its title, as its card on the shelf shows it, not by its folder's name.
+    const named = await Promise.all(recent.map((entry) => titleOf(entry.path)));
+    shelfChoice.replaceChildren(...recent.map((entry, i) => el("option", { value: entry.path }, named[i])));
     if (!companionFolder.value) companionFolder.value = documentsFolder();
     await loadList(series?.id);
     document.body.dataset.seriesPanel = "open";

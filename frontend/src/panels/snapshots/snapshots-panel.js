@@ -1,16 +1,15 @@
 // The snapshots of the open book: take one now, read one, and put the book back to one after a
 // review that says what will happen. The current book is saved first and kept as a snapshot
 // before it is replaced, so a restore can itself be undone.
+import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Snapshots";
 export const key = "KeyH";
 
-// "3 March 2025, 10:15" in the author's own clock.
-export function when(text) {
-  const date = new Date(text);
-  if (Number.isNaN(date.getTime())) return "an unknown time";
-  return date.toLocaleString(undefined, { dateStyle: "long", timeStyle: "short" });
+// "3 March 2025, 10:15" in the author's own clock, as the book's language writes it.
+export function when(text, language) {
+  return bookDateTime(text, language);
 }
 
 const reasonWords = {
@@ -55,7 +54,7 @@ export async function mount(container, context) {
       return;
     }
     list.replaceChildren(...snapshots.map((snapshot) => el("li", { class: "snapshot" },
-      el("span", { class: "snapshot-when" }, when(snapshot.createdAt)),
+      el("span", { class: "snapshot-when" }, when(snapshot.createdAt, context.book?.metadata?.language)),
       el("span", { class: "snapshot-why" }, reasonText(snapshot.reason)),
       el("span", { class: "snapshot-words" }, `${Number(snapshot.wordCount).toLocaleString()} words`),
       el("button", { type: "button", class: "snapshot-read", onclick: () => read(snapshot) }, "Read"),
@@ -74,14 +73,14 @@ export async function mount(container, context) {
     if (!taken) return;
     reason.value = "";
     await refresh();
-    say(`Snapshot kept: ${when(taken.createdAt)}.`, "ok");
+    say(`Snapshot kept: ${when(taken.createdAt, context.book?.metadata?.language)}.`, "ok");
   }
 
   async function read(snapshot) {
     const book = await step("Opening the snapshot…", () => invoke("read_snapshot", { projectPath, file: snapshot.file }));
     if (!book) return;
     reader.hidden = false;
-    reader.replaceChildren(el("h3", {}, `The book as it was on ${when(snapshot.createdAt)}`),
+    reader.replaceChildren(el("h3", {}, `The book as it was on ${when(snapshot.createdAt, context.book?.metadata?.language)}`),
       el("p", { class: "hint" }, "Read only. Restore it to write in it again."), bookText(book),
       el("button", { type: "button", onclick: () => { reader.hidden = true; } }, "Close the snapshot"));
     reader.querySelector(".snapshot-text").focus();
@@ -92,7 +91,7 @@ export async function mount(container, context) {
     const dialog = el("dialog", { class: "snapshot-review", "aria-label": "Restore this snapshot" });
     const confirm = el("button", { type: "button", class: "primary", id: "confirm-restore" }, "Restore this snapshot");
     dialog.append(el("h2", {}, "Put the book back to this snapshot?"),
-      el("p", {}, `The book goes back to how it was on ${when(snapshot.createdAt)} (${reasonText(snapshot.reason)}, `
+      el("p", {}, `The book goes back to how it was on ${when(snapshot.createdAt, context.book?.metadata?.language)} (${reasonText(snapshot.reason)}, `
         + `${Number(snapshot.wordCount).toLocaleString()} words).`),
       el("p", {}, "Your book as it is now is saved and kept as a snapshot first, so you can return to it."),
       el("div", { class: "review-actions" }, confirm,
@@ -123,7 +122,7 @@ export async function mount(container, context) {
     });
     if (!book) return;
     await context.reopen();
-    context.status(`The book is back as it was on ${when(snapshot.createdAt)}. The version before is kept as a snapshot.`);
+    context.status(`The book is back as it was on ${when(snapshot.createdAt, context.book?.metadata?.language)}. The version before is kept as a snapshot.`);
   }
 
   form.addEventListener("submit", take);

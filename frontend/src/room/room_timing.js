@@ -27,6 +27,7 @@ export const timingMethods = {
       }
       this.showSaved();
       document.addEventListener("keydown", (e) => {
+        if (e.ctrlKey || e.altKey || e.metaKey || ["Control", "Alt", "Shift", "Meta"].includes(e.key)) return;  // typed keys only
         const at = Math.min(e.timeStamp, performance.now());  // an event stamped by the system clock may read ahead
         const view = this.view;
         if (view) view.dispatchMs = 0;

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Keystroke to paint in the writing room on the 52-chapter novel fixture, under a virtual display
+# (software drawing, no GPU), driven by xdotool: once with the text alone, once with the typeset
+# page docked beside it (Ctrl+Alt+I).
+#
+#   bench/typing_novel.sh [PROGRAM] [KEYS] [RUNS]
+#
+# The novel is imported as the shelf imports it (create_project, prepare_manuscript_import,
+# commit_manuscript_import) and given the sample book's design, so that the page beside the text
+# has pages to show. The room is opened by a link with `&timing`: it puts the cursor at the end of
+# the largest chapter and times every typed key from its event to the frame painted after it,
+# and writes the figures into the window's title, which this script reads. KEYS keys (200) are
+# typed RUNS times (3) each way; the script gives the median and the 95th percentile of each run.
+# Goal: median < 50 ms, 95th percentile < 100 ms.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-build/src/sorvel}")
+keys=${2:-200}
+runs=${3:-3}
+[ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 2; }
+novel=$here/tests/fixtures/novel/the-lighthouse-keepers-daughter.md
+
+home=$(mktemp -d)
+n=270
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+display=:$n
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pid=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; sleep 0.5; rm -rf "$home" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display HOME=$home XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+       XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home SORVEL_INSTANCE=1
+
+# The imported book, with the sample book's design; prints its folder.
+make_book() {
+  mkdir -p "$home/books"
+  node - "$program" "$novel" "$home/books" <<'JS'
+const { spawn } = require("child_process");
+const fs = require("fs");
+const [program, novel, parentDir] = process.argv.slice(2);
+const child = spawn(program, ["invoke", "--lines"], { stdio: ["pipe", "pipe", "inherit"] });
+let buffer = "";
+const waiting = [];
+child.stdout.on("data", (chunk) => {
+  buffer += chunk;
+  let at;
+  while ((at = buffer.indexOf("\n")) >= 0) {
+    const line = JSON.parse(buffer.slice(0, at));
+    buffer = buffer.slice(at + 1);
+    if ("ok" in line || "error" in line) waiting.shift()(line);
+  }
+});
+const call = (command, args) => new Promise((resolve, reject) => {
+  waiting.push((line) => ("ok" in line ? resolve(line.ok) : reject(new Error(`${command}: ${JSON.stringify(line.error)}`))));
+  child.stdin.write(JSON.stringify({ command, args }) + "\n");
+});
+const parse = (v) => (typeof v === "string" ? JSON.parse(v) : v);
+(async () => {
+  const sample = parse(await call("create_sample_project", {}));
+  const design = JSON.parse(fs.readFileSync(`${sample.path}/book.json`, "utf8"));
+  const created = parse(await call("create_project", { name: "novel", parentDir, fromImport: true }));
+  const prepared = parse(await call("prepare_manuscript_import",
+    { sourcePath: novel, format: "md", projectPath: created.path, verifySource: false }));
+  const found = prepared.book;
+  const book = { ...created.book, sections: found.sections, assets: [...created.book.assets, ...found.assets],
+    metadata: { ...created.book.metadata, title: found.metadata.title || created.book.metadata.title },
+    styleProfiles: design.styleProfiles, activeStyleProfileId: design.activeStyleProfileId };
+  await call("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book });
+  console.log(created.path);
+  child.stdin.end();
+})().catch((e) => { console.error(e.message); process.exit(1); });
+JS
+}
+
+title() { xdotool search --name ' · open ' getwindowname 2>/dev/null | head -1 || true; }
+
+# One run: opens the book (with the page beside the text when PAGE is "page"), types the keys
+# and prints "MEDIAN P95" in ms.
+run_once() {
+  local folder=$1 page=$2
+  "$program" "sorvel://book/open?path=$folder&timing=1" >"$home/window.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1200); do [ -n "$(title)" ] && break; sleep 0.1; done
+  [ -n "$(title)" ] || { echo "the room did not open" >&2; cat "$home/window.log" >&2; exit 1; }
+  sleep 1
+  if [ "$page" = page ]; then
+    xdotool key ctrl+alt+i
+    sleep ${PAGE_WAIT:-8}  # the first page of the book typeset
+  fi
+  # Words, as an author types them: letters and spaces.
+  local text
+  text=$(head -c "$keys" < <(yes 'the keeper climbed ' | tr -d '\n'))
+  xdotool type --delay 60 "$text"
+  for _ in $(seq 300); do title | grep -q "keys $keys " && break; sleep 0.1; done
+  text=$(title)
+  echo "    $(sed 's/.* — Sorvel · //' <<<"$text")" >&2
+  sed -n 's/.*keys \([0-9]*\) median \([0-9.]*\) ms p95 \([0-9.]*\) ms.*/\1 \2 \3/p' <<<"$text"
+  kill $pid; wait $pid 2>/dev/null || true; sleep 1
+  pid=
+}
+
+measure() {
+  local folder=$1 page=$2 label=$3
+  echo "$label, $keys keys, $runs runs:"
+  for _ in $(seq "$runs"); do
+    read -r n median p95 < <(run_once "$folder" "$page")
+    [ "${n:-0}" = "$keys" ] || { echo "  only ${n:-0} of $keys keys were timed" >&2; exit 1; }
+    echo "  keystroke to paint: median $median ms, 95th percentile $p95 ms"
+  done
+}
+
+book=$(make_book)
+measure "$book" text "the text alone"
+measure "$book" page "with the typeset page beside the text"
+echo "(goal: median < 50 ms, 95th percentile < 100 ms)"

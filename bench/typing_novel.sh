@@ -21,16 +21,20 @@ runs=${3:-3}
 novel=$here/tests/fixtures/novel/the-lighthouse-keepers-daughter.md
 
 home=$(mktemp -d)
-n=270
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-display=:$n
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; kill $xvfb 2>/dev/null; sleep 0.5; rm -rf "$home" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display HOME=$home XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
-       XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home SORVEL_INSTANCE=1
+pid= xvfb=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; sleep 0.5; rm -rf "$home" 2>/dev/null || true' EXIT
+export HOME=$home XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+       XDG_RUNTIME_DIR=$home SORVEL_INSTANCE=1
+
+# A display of its own for each run: a stopped room's window can outlive its program a moment.
+start_display() {
+  local n=270
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  export DISPLAY=:$n
+  Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+}
 
 # The imported book, with the sample book's design; prints its folder.
 make_book() {
@@ -79,24 +83,30 @@ title() { xdotool search --name ' · open ' getwindowname 2>/dev/null | head -1 
 # and prints "MEDIAN P95" in ms.
 run_once() {
   local folder=$1 page=$2
-  "$program" "sorvel://book/open?path=$folder&timing=1" >"$home/window.log" 2>&1 &
+  # Each run starts from an empty state: nothing kept from the run before (it was stopped).
+  local state
+  state=$(mktemp -d "$home/run.XXXX")
+  start_display
+  HOME=$state XDG_CACHE_HOME=$state/cache XDG_DATA_HOME=$state/data XDG_CONFIG_HOME=$state/config \
+    "$program" "sorvel://book/open?path=$folder&timing=1" >"$home/window.log" 2>&1 &
   pid=$!
   for _ in $(seq 1200); do [ -n "$(title)" ] && break; sleep 0.1; done
   [ -n "$(title)" ] || { echo "the room did not open" >&2; cat "$home/window.log" >&2; exit 1; }
-  sleep 1
+  sleep 2
   if [ "$page" = page ]; then
     xdotool key ctrl+alt+i
-    sleep ${PAGE_WAIT:-8}  # the first page of the book typeset
+    sleep 3  # the first page typeset and shown
   fi
   # Words, as an author types them: letters and spaces.
   local text
   text=$(head -c "$keys" < <(yes 'the keeper climbed ' | tr -d '\n'))
   xdotool type --delay 60 "$text"
-  for _ in $(seq 300); do title | grep -q "keys $keys " && break; sleep 0.1; done
+  for _ in $(seq 600); do title | grep -q "keys $keys " && break; sleep 0.1; done
   text=$(title)
   echo "    $(sed 's/.* — Sorvel · //' <<<"$text")" >&2
   sed -n 's/.*keys \([0-9]*\) median \([0-9.]*\) ms p95 \([0-9.]*\) ms.*/\1 \2 \3/p' <<<"$text"
-  kill $pid; wait $pid 2>/dev/null || true; sleep 1
+  kill $pid; wait $pid 2>/dev/null || true
+  kill $xvfb; wait $xvfb 2>/dev/null || true
   pid=
 }
 

@@ -397,6 +397,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return make_error(kSuperseded);
   }
   auto bytes = pdfwriter::save_pdf_document(*built->document);
+  pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());
   result.bytes = deduplicate_pdf_images(std::move(*bytes));
   if (request.preview && settled) {

@@ -21,9 +21,8 @@ std::string flate_compress(std::string_view data) {
 
 std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
   std::vector<std::string> results(jobs.size());
-  // Up to eight threads: the pages of a long book compress side by side, and the machine is
-  // still shared with the rest of the program.
-  run_jobs_in_parallel(jobs.size(), 8, [&](std::size_t i) { results[i] = jobs[i](); });
+  // A few threads: the machine is shared with the rest of the program.
+  run_jobs_in_parallel(jobs.size(), 4, [&](std::size_t i) { results[i] = jobs[i](); });
   return results;
 }
 

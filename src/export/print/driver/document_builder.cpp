@@ -210,7 +210,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     }
   } stop_breaking{composition.line_breaks && composition.line_breaks->collecting() ? composition.line_breaks
                                                                                    : nullptr};
-  if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout, 8);
+  if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout);
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;
@@ -301,7 +301,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   finish_last_page(context);
   use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
-  if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout, 8);
+  if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
   if (context.fonts)
     if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);

@@ -1,5 +1,6 @@
 // BibTeX entries, fields and values, read over the decoded characters so that every position
 // counts characters.
+#include "json/utf8.hpp"
 #include "src/domain/citations/bibtex_reader.hpp"
 
 #include <utility>
@@ -344,7 +345,7 @@ std::string clean_bibtex_value(std::string_view text) {
     }
     if (pending_space) joined.push_back(' ');
     pending_space = false;
-    append_utf8(joined, ch);
+    json::append_utf8(joined, ch);
   }
   return joined;
 }

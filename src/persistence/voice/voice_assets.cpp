@@ -5,14 +5,12 @@
 #include <cmath>
 
 #include "src/domain/voice/voice_waveform.hpp"
-#include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/platform/shared_libraries.hpp"
 
@@ -184,13 +182,9 @@ Result<StoredVoiceAsset> store_voice_asset(const fs::path& world_file, std::stri
   if (!analysis) return std::move(analysis).take_error();
 
   auto guard = storage_lock();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
-    return std::move(gate).take_error();
-  if (auto base = ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
-  auto world = load_world_file(world_file);
+  auto world = load_world_for_asset(world_file, "Save this World before attaching a voice memo.");
   if (!world) return std::move(world).take_error();
-  if (!world->has_value()) return make_error("Save this World before attaching a voice memo.");
-  if ((*world)->id != expected_world_id)
+  if (world->id != expected_world_id)
     return make_error("The open World changed. Reopen the entry before attaching audio.");
   auto folder = world_voice_assets_dir(world_file);
   if (!folder) return std::move(folder).take_error();

@@ -1,4 +1,5 @@
 // The JSON text reader (plain and strict) and the Value writers.
+#include "json/hex_digit.hpp"
 #include "json/text.hpp"
 
 #include <unordered_set>
@@ -9,13 +10,6 @@ namespace sorvel::json {
 namespace internal {
 
 namespace {
-
-inline int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

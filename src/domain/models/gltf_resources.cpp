@@ -1,6 +1,7 @@
 // The buffers and textures a glTF description names: base64 data URIs or files of its bundle.
 #include <array>
 
+#include "json/hex_digit.hpp"
 #include "json/text.hpp"
 #include "src/domain/models/gltf_packing.hpp"
 
@@ -16,13 +17,6 @@ int base64_value(char c) {
   if (c >= '0' && c <= '9') return c - '0' + 52;
   if (c == '+') return 62;
   if (c == '/') return 63;
-  return -1;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
@@ -88,9 +82,9 @@ Result<ResolvedResource> resolve_model_resource(const ModelBundle& bundle, std::
       name += uri[i];
       continue;
     }
-    if (i + 2 >= uri.size() || hex_value(uri[i + 1]) < 0 || hex_value(uri[i + 2]) < 0)
+    if (i + 2 >= uri.size() || json::hex_digit(uri[i + 1]) < 0 || json::hex_digit(uri[i + 2]) < 0)
       return make_error("Invalid model resource URI.");
-    name += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
+    name += static_cast<char>(json::hex_digit(uri[i + 1]) * 16 + json::hex_digit(uri[i + 2]));
     i += 2;
   }
   if (!json::is_valid_utf8(name)) return make_error("Invalid model resource URI.");

@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "json/hex_digit.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The eight pieces of an IPv6 address (the text between the brackets), as the URL parser reads it.
 std::optional<std::array<std::uint16_t, 8>> ipv6_pieces(std::string_view input) {
@@ -37,8 +32,8 @@ std::optional<std::array<std::uint16_t, 8>> ipv6_pieces(std::string_view input) 
       continue;
     }
     unsigned value = 0, length = 0;
-    while (length < 4 && !done() && hex_value(c()) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(c()));
+    while (length < 4 && !done() && json::hex_digit(c()) >= 0) {
+      value = value * 16 + static_cast<unsigned>(json::hex_digit(c()));
       ++at;
       ++length;
     }

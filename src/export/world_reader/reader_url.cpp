@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "json/hex_digit.hpp"
 #include "src/export/common/ipv6_address.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -14,11 +15,6 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
-}
-
 enum class EncodeSet { C0, Fragment, Query, SpecialQuery, Path, Userinfo };
 
 bool in_set(unsigned char c, EncodeSet set) {
@@ -51,7 +47,7 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      out += static_cast<char>(json::hex_digit(text[i + 1]) * 16 + json::hex_digit(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -111,7 +107,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   for (char c : part) {
     int digit;
     if (radix == 16 && is_hex(c))
-      digit = hex_value(c);
+      digit = json::hex_digit(c);
     else if (radix == 10 && is_digit(c))
       digit = c - '0';
     else if (radix == 8 && c >= '0' && c <= '7')

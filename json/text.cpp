@@ -1,5 +1,5 @@
 // The JSON text reader (plain and strict) and the Value writers.
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 
 #include <unordered_set>

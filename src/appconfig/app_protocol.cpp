@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 
 namespace sorvel::appconfig {
 namespace {

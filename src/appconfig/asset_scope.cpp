@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 
 namespace sorvel::appconfig {
 namespace {

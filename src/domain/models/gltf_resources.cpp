@@ -1,7 +1,7 @@
 // The buffers and textures a glTF description names: base64 data URIs or files of its bundle.
 #include <array>
 
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/domain/models/gltf_packing.hpp"
 
@@ -10,15 +10,6 @@ namespace {
 
 constexpr std::uint64_t kBase64PayloadLimit = 69'905'068;
 constexpr std::string_view kNotLocal = "Model resources must use local relative filenames.";
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool holds_forbidden(std::string_view name) { return name.find_first_of("#:?\\") != std::string_view::npos; }
 
@@ -58,7 +49,7 @@ std::optional<std::string> decode_strict_base64(std::string_view text) {
     const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
     int v[4];
     for (int k = 0; k < 4 - pad; ++k) {
-      v[k] = base64_value(text[i + static_cast<std::size_t>(k)]);
+      v[k] = json::base64_digit(text[i + static_cast<std::size_t>(k)]);
       if (v[k] < 0) return std::nullopt;
     }
     const std::uint32_t bits = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 |

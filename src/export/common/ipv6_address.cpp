@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 
 namespace sorvel::exporting {
 namespace {

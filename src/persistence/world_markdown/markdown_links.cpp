@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/persistence/world_markdown/markdown_scan.hpp"
 
@@ -31,12 +32,6 @@ void add_nonempty_protected_span(ProtectedSpans& spans, std::size_t start, std::
 }
 
 std::optional<std::string> percent_decode_link(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -44,7 +39,7 @@ std::optional<std::string> percent_decode_link(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    const int high = json::hex_digit(text[i + 1]), low = json::hex_digit(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;

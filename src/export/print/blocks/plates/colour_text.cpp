@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json/hex_digit.hpp"
+#include "json/digit_values.hpp"
 
 namespace sorvel::print {
 

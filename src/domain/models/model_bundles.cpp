@@ -1,12 +1,11 @@
 #include "src/domain/models/model_bundles.hpp"
 
-#include <unicode/unistr.h>
-
 #include <set>
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/models/texture_headers.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::domain::models {
 namespace {
@@ -23,14 +22,6 @@ std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
   return out;
 }
 
@@ -105,7 +96,7 @@ Result<ModelBundle> read_bundle_entries(archive::ZipArchive& zip) {
     if (!resolved) return std::move(resolved).take_error();
     const std::string extension = ascii_lower(path_extension(name));
     if (*resolved != name || !is_retained_kind(extension) ||
-        !lower_names.insert(unicode_lower(name)).second || is_link(entry))
+        !lower_names.insert(persistence::unicode_lower(name)).second || is_link(entry))
       return make_error(std::string(kBadName));
     if (!known_method) return make_error("Use an uncompressed or deflated model ZIP.");
     if (expanded > UINT64_MAX - entry.uncompressed_size) return make_error("Oversized model bundle.");

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world_markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
@@ -17,14 +18,6 @@ const std::set<std::string, std::less<>> kAcceptedKeys = {
     "id",      "kind",     "name",        "summary",   "image",        "bornDay", "diedDay",
     "aliases", "tags",     "fields",      "age",       "whatTheyWant", "wants",   "pinned",
     "parent",  "parentId", "connections", "createdAt", "updatedAt"};
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
 
 std::string unicode_trim(std::string_view text) {
   icu::UnicodeString u =

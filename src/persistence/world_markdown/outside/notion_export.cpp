@@ -58,7 +58,7 @@ Result<std::vector<std::vector<std::string>>> parse_csv_records(std::string_view
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      quoted = take_quoted_character(text, i, field);
+      quoted = notion::take_quoted_character(text, i, field);
       continue;
     }
     if (c == '"' && field.empty()) {

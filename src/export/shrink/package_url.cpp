@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/common/ipv6_address.hpp"
 
@@ -69,10 +70,10 @@ std::string percent_encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
-bool is_single_dot(std::string_view segment) { return segment == "." || preflight::ascii_lower(segment) == "%2e"; }
+bool is_single_dot(std::string_view segment) { return segment == "." || json::ascii_lower(segment) == "%2e"; }
 
 bool is_double_dot(std::string_view segment) {
-  const auto s = preflight::ascii_lower(segment);
+  const auto s = json::ascii_lower(segment);
   return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
@@ -168,7 +169,7 @@ Result<std::string> parse_host(std::string_view input) {
                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4);
     if (U_FAILURE(status) || fatal) return make_error("invalid international domain name");
     out.resize(static_cast<std::size_t>(length));
-    ascii = preflight::ascii_lower(out);
+    ascii = json::ascii_lower(out);
   }
   if (ascii.empty()) return make_error("empty host");
   for (const char ch : ascii) {
@@ -439,7 +440,7 @@ Result<PackageUrl> parse_url_reference(std::string_view reference, const Package
     return parse_relative(relative, base);
   }
 
-  auto scheme = preflight::ascii_lower(rest.substr(0, i));
+  auto scheme = json::ascii_lower(rest.substr(0, i));
   std::string after(rest.substr(i + 1));
   if (!is_special_scheme(scheme)) return parse_non_special(std::move(scheme), after);
   backslashes_to_slashes(after);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "json/ascii_case.hpp"
 #include "src/domain/voice/voice_waveform.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -102,13 +103,6 @@ bool starts_as(std::string_view b, std::string_view extension) {
   return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> voice_asset_extension(std::string_view name) {
@@ -175,7 +169,7 @@ Result<StoredVoiceAsset> store_voice_asset(const fs::path& world_file, std::stri
     return make_error("Choose a named audio file smaller than 64 MB.");
   const auto dot = sent.rfind('.');
   if (dot == std::string::npos) return make_error("Choose WAV, MP3, M4A or FLAC audio.");
-  const std::string extension = ascii_lower(std::string_view(sent).substr(dot + 1));
+  const std::string extension = json::ascii_lower(std::string_view(sent).substr(dot + 1));
   auto bytes = decode(base64);
   if (!bytes) return make_error("The recording could not be read.");
   auto analysis = analyse_voice_audio(*bytes, extension);
@@ -220,7 +214,7 @@ Result<void> export_voice_asset(const fs::path& world_file, std::string_view nam
                                 const fs::path& output_path) {
   const auto extension = voice_asset_extension(name);
   if (!extension) return make_error("Invalid voice reference.");
-  if (!ascii_lower(output_path.string()).ends_with("." + *extension))
+  if (!json::ascii_lower(output_path.string()).ends_with("." + *extension))
     return make_error("Save the original as a " + *extension + " file.");
   auto loaded = load_voice_asset(world_file, name);
   if (!loaded) return std::move(loaded).take_error();

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "json/ascii_case.hpp"
 #include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/persistence/world_markdown/markdown_scan.hpp"
@@ -62,12 +63,6 @@ bool overlaps_protected(const ProtectedSpans& spans, std::size_t start, std::siz
   return it->second > start;
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
 
 Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver& resolve) {
@@ -93,7 +88,7 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
     if (link->has_title || !link->plain_text) continue;
     const auto decoded = percent_decode_link(link->destination);
     if (!decoded) continue;
-    if (!lower_ascii(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
+    if (!json::ascii_lower(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
     if (++counted > kNoteLinkLimit) return make_error(std::string(kNoteLinkLimitText));
     if (auto answer = resolve(*decoded, link->text))
       replacements.push_back({link->span.start, link->span.end, std::move(*answer)});

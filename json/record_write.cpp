@@ -431,7 +431,8 @@ Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
   Array a(n);
   run_on_threads_rethrowing(threads, [&](unsigned k) {
     RaisedFlag inside(inside_value_split);
-    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) a[i] = value_of(*t.elem, t.at(in, i));
+    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+      a[i] = value_of(*t.elem, t.at(in, i));
   });
   return a;
 }

@@ -1,9 +1,9 @@
 // The JSON text reader (plain and strict) and the Value writers.
-#include "json/digit_values.hpp"
 #include "json/text.hpp"
 
 #include <unordered_set>
 
+#include "json/digit_values.hpp"
 #include "json/internal.hpp"
 
 namespace sorvel::json {

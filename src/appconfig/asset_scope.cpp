@@ -72,7 +72,8 @@ std::string asset_url_path(std::string_view url) {
     url = url.substr(0, url.find_first_of("?#"));
     std::string out;
     for (std::size_t i = 0; i < url.size(); ++i) {
-      if (url[i] == '%' && i + 2 < url.size() && json::hex_digit(url[i + 1]) >= 0 && json::hex_digit(url[i + 2]) >= 0) {
+      if (url[i] == '%' && i + 2 < url.size() && json::hex_digit(url[i + 1]) >= 0 &&
+          json::hex_digit(url[i + 2]) >= 0) {
         out += static_cast<char>(json::hex_digit(url[i + 1]) * 16 + json::hex_digit(url[i + 2]));
         i += 2;
       } else {

@@ -324,7 +324,8 @@ std::string title_from_filename(std::string_view name) {
     std::optional<std::string> candidate;
     const auto open = title.rfind('(');
     if (!title.empty() && title.back() == ')' && open != std::string::npos) {
-      const std::string inside = json::ascii_lower(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
+      const std::string inside =
+          json::ascii_lower(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
       bool marker = short_digits(inside) || inside == "copy";
       if (!marker && inside.rfind("copy", 0) == 0) marker = short_digits(trim(std::string_view(inside).substr(4)));
       if (marker) candidate = meaningful_title_part(std::string_view(title).substr(0, open));
@@ -344,13 +345,15 @@ std::string title_from_filename(std::string_view name) {
         candidate = meaningful_title_part(head);
         if (candidate) {
           const auto words = words_of(*candidate);
-          const bool keep = words.size() > 2 || (words.size() == 2 && !contains(kArticles, json::ascii_lower(words[0]))) ||
+          const bool keep = words.size() > 2 ||
+                            (words.size() == 2 && !contains(kArticles, json::ascii_lower(words[0]))) ||
                             (words.size() == 1 && scalar_count(words[0]) >= 3);
           if (!keep) candidate.reset();
         }
       } else if (short_digits(tail)) {
         auto again = split_at_last_separator(without_trailing_separators(head));
-        if (again && json::ascii_lower(again->second) == "copy") candidate = meaningful_title_part(again->first);
+        if (again && json::ascii_lower(again->second) == "copy")
+          candidate = meaningful_title_part(again->first);
       }
     }
     if (!candidate || *candidate == title) break;

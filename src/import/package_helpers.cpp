@@ -4,10 +4,10 @@
 
 #include "json/ascii_case.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/uuid.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/heading_classify.hpp"
+#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -27,7 +27,8 @@ Result<std::string> read_exported_epub(const std::string& project_path, const st
 // A storage job over the exported EPUB the arguments "projectPath" and "filePath" name: the
 // project folder's check, held for the whole job, the file read as above, then `use` with the
 // project's path and the file's bytes.
-using ExportedEpubUse = std::function<Result<std::string>(const std::string& project_path, std::string bytes)>;
+using ExportedEpubUse =
+    std::function<Result<std::string>(const std::string& project_path, std::string bytes)>;
 app::Answer exported_epub_job(app::Call& call, const ExportedFileTexts& texts, ExportedEpubUse use);
 
 }  // namespace sorvel::commands

@@ -170,8 +170,9 @@ Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, co
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results = write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
-                                       [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
+  auto results =
+      write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
+                            [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;

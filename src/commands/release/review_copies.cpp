@@ -81,7 +81,8 @@ app::Answer arc_read_stamped_epub(app::Call& call) {
                                           [&](const model::ArcLogEntry& e) { return e.file_sha256 == hash; });
           if (!logged)
             return make_error(
-                "Export a review copy from this branch before hosting it. This file is not in the branch's verified "
+                "Export a review copy from this branch before hosting it. This file is not in the branch's "
+                "verified "
                 "ARC log.");
         }
         return json_text(exporting::base64_encode(bytes));

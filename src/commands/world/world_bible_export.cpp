@@ -127,7 +127,8 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   auto folder = p::canonical_path(*parent);
   if (!folder) return std::move(folder).take_error();
   const std::string file_name = p::last_component(output);
-  if (file_name.empty() || !json::is_valid_utf8(file_name)) return make_error("Choose a valid Bible filename.");
+  if (file_name.empty() || !json::is_valid_utf8(file_name))
+    return make_error("Choose a valid Bible filename.");
 
   const p::TransactionOwners owners = {{kOutputOwner, *folder}};
   const fs::path transaction = *folder / (".sorvel-bible-export-" + p::content_hash_hex(file_name));

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 app::Answer world_promotion_origin(app::Call& call) {
   const auto series_id = call.arg<std::string>("seriesId");
-  return with_series_registry(call,
-                       [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
+  return with_series_registry(
+      call, [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
 }
 
 app::Answer world_prepare_series_transfer(app::Call& call) {
@@ -38,7 +38,8 @@ Result<std::string> apply_transfer(const fs::path& registry, const model::Series
 
 app::Answer world_apply_series_transfer(app::Call& call) {
   const auto review = call.arg<model::SeriesTransferReview>("review");
-  return with_series_registry(call, [&](const fs::path& registry) { return apply_transfer(registry, review); });
+  return with_series_registry(call,
+                              [&](const fs::path& registry) { return apply_transfer(registry, review); });
 }
 
 app::Answer world_promote_to_series(app::Call& call) {

@@ -162,7 +162,8 @@ struct ReleasedDraft {
 Result<ReleasedDraft> released_draft(const EntryArgs& args, const std::string& id) {
   auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
   if (!owner) return std::move(owner).take_error();
-  if (auto released = audio::release_finished_take(id, *owner); !released) return std::move(released).take_error();
+  if (auto released = audio::release_finished_take(id, *owner); !released)
+    return std::move(released).take_error();
   auto folder = audio::voice_drafts_root();
   if (!folder) return std::move(folder).take_error();
   return ReleasedDraft{std::move(*owner), std::move(*folder)};

@@ -1,10 +1,10 @@
 // BibTeX entries, fields and values, read over the decoded characters so that every position
 // counts characters.
-#include "json/utf8.hpp"
 #include "src/domain/citations/bibtex_reader.hpp"
 
 #include <utility>
 
+#include "json/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::references {

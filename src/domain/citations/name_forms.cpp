@@ -1,12 +1,12 @@
 // Name forms and name lists.
-#include "json/utf8.hpp"
 #include "src/domain/citations/name_forms.hpp"
-
-#include <algorithm>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
+#include "json/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
 

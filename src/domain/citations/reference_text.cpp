@@ -1,11 +1,11 @@
 // Unicode character rules of the reference readers.
-#include "json/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "json/utf8.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::domain::references {

@@ -181,7 +181,8 @@ Result<void> check_model_zip_bundle(std::string_view bytes) {
     if (extension == "obj" || extension == "gltf") models.push_back(name);
   }
   if (models.size() != 1) return make_error("Choose exactly one OBJ or glTF with its resource files.");
-  if (json::ascii_lower(path_extension(models[0])) == "gltf") return check_gltf_bundle_packs(*bundle, models[0]);
+  if (json::ascii_lower(path_extension(models[0])) == "gltf")
+    return check_gltf_bundle_packs(*bundle, models[0]);
   return check_obj_bundle(*bundle, models[0]);
 }
 

@@ -1,11 +1,11 @@
 // The per-run rules of the proofing sweep and the book-wide majority decisions.
-#include "json/utf8.hpp"
 #include "src/domain/proofing/proof_rules.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "json/utf8.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::domain::proofing {

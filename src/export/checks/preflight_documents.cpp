@@ -24,7 +24,9 @@ bool has_scheme(std::string_view value) {
   return colon == 0 || value.substr(0, colon).find_first_of("/?#") == std::string_view::npos;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) { return json::ascii_lower(a) == json::ascii_lower(b); }
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return json::ascii_lower(a) == json::ascii_lower(b);
+}
 
 }  // namespace
 

@@ -50,9 +50,12 @@ std::optional<std::array<std::uint16_t, 8>> ipv6_pieces(std::string_view input) 
         if (!is_digit(c())) return std::nullopt;
         while (is_digit(c())) {
           const int digit = c() - '0';
-          if (number == -1) number = digit;
-          else if (number == 0) return std::nullopt;
-          else number = number * 10 + digit;
+          if (number == -1)
+            number = digit;
+          else if (number == 0)
+            return std::nullopt;
+          else
+            number = number * 10 + digit;
           if (number > 255) return std::nullopt;
           ++at;
         }

@@ -17,7 +17,9 @@ namespace {
 
 // An alignment's stored word is its CSS value too.
 const char* alignment_word(model::TextAlignment alignment) {
-  return model::sorvel_json_enum(json::Exact<model::TextAlignment>{})->words[static_cast<std::size_t>(alignment)].data();
+  return model::sorvel_json_enum(json::Exact<model::TextAlignment>{})
+      ->words[static_cast<std::size_t>(alignment)]
+      .data();
 }
 
 std::string body_rule(const model::TypographySettings& t, const std::string& stack) {

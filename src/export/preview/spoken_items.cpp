@@ -176,7 +176,8 @@ class Walker {
     bool switched = false;
     const std::string* lang = tag.attribute("xml:lang");
     if (!lang) lang = tag.attribute("lang");
-    if (lang && json::ascii_lower(*lang) != book_language_ && (languages_.empty() || languages_.back() != *lang)) {
+    if (lang && json::ascii_lower(*lang) != book_language_ &&
+        (languages_.empty() || languages_.back() != *lang)) {
       languages_.push_back(*lang);
       switched = true;
       append(SpokenItemKind::language_change, *lang, std::nullopt);

@@ -11,7 +11,6 @@
 namespace sorvel::exporting::shrink {
 namespace {
 
-
 constexpr std::string_view kDynamicRefused = "Dynamic or based resource references are not supported by safe shrink";
 
 const std::string* first_attribute(const TagAttributes& attributes, std::string_view name) {

@@ -9,7 +9,6 @@
 namespace sorvel::exporting::shrink {
 namespace {
 
-
 class ElementCollector : public XmlStreamHandler {
  public:
   std::vector<XmlElementRecord> elements;

@@ -331,7 +331,8 @@ struct RequestedOperation {
   std::optional<CopyReceipt> earlier;
 };
 
-Result<RequestedOperation> start_requested_operation(const fs::path& source_file, const fs::path& destination_file,
+Result<RequestedOperation> start_requested_operation(const fs::path& source_file,
+                                                     const fs::path& destination_file,
                                                      const fs::path& registry,
                                                      const IndependentCopyRequest& request) {
   auto start = start_operation(destination_file, registry, request.operation_id);

@@ -10,13 +10,13 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_store/saved_world_checks.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 #include "src/persistence/world_store/world_import_transaction.hpp"
 #include "src/persistence/world_store/world_origin.hpp"
-#include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

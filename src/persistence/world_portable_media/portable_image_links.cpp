@@ -50,7 +50,8 @@ std::optional<ParsedImage> parse_image(std::string_view s, std::size_t at) {
   if (i >= s.size()) return std::nullopt;
   ParsedImage image;
   // The image's text as a reader shows it, each line break a line feed.
-  image.text = domain::inline_plain_text(s.substr(text_start, i - text_start), {.markup = false, .line_break = '\n'});
+  image.text =
+      domain::inline_plain_text(s.substr(text_start, i - text_start), {.markup = false, .line_break = '\n'});
   ++i;
   if (i >= s.size() || s[i] != '(') return std::nullopt;
   ++i;

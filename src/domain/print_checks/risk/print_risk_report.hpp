@@ -16,7 +16,6 @@
 
 namespace sorvel::domain {
 
-
 struct PrintRiskThresholds {
   std::optional<double> min_image_dpi;
   std::optional<double> min_hairline_pt;

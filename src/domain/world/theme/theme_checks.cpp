@@ -1,10 +1,11 @@
 // Theme and atmosphere checks.
-#include "json/digit_values.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "json/digit_values.hpp"
 
 namespace sorvel::domain {
 namespace {

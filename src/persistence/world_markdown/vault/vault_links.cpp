@@ -28,7 +28,8 @@ SORVEL_JSON_RECORD_TABLE(VaultImportReport, "VaultImportReport", j::RecordOption
 namespace {
 
 bool ends_with_folded(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && json::ascii_lower(text.substr(text.size() - ending.size())) == ending;
+  return text.size() >= ending.size() &&
+         json::ascii_lower(text.substr(text.size() - ending.size())) == ending;
 }
 
 std::string without_ending(std::string_view text, std::string_view ending) {
@@ -98,14 +99,16 @@ std::string entry_id(NoteSourceKind kind, std::string_view path) {
 
 std::string asset_name(NoteSourceKind kind, std::string_view path) {
   const std::size_t dot = path.rfind('.');
-  const std::string extension = json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  const std::string extension =
+      json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
   return std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") + content_hash_hex(path) + "." +
          extension;
 }
 
 bool is_picture_path(std::string_view path) {
   const std::size_t dot = path.rfind('.');
-  const std::string extension = json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  const std::string extension =
+      json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
   return extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp" ||
          extension == "svg";
 }

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "json/digit_values.hpp"
-#include "src/export/print/checks/check_recording.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/print/checks/check_recording.hpp"
 
 namespace sorvel::print {
 

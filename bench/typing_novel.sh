@@ -10,7 +10,10 @@
 # has pages to show. The room is opened by a link with `&timing`: it puts the cursor at the end of
 # the largest chapter and times every typed key from its event to the frame painted after it,
 # and writes the figures into the window's title, which this script reads. KEYS keys (200) are
-# typed RUNS times (3) each way; the script gives the median and the 95th percentile of each run.
+# typed RUNS times (3) each way, in phrases of 40 keys with a pause after each (PAUSE seconds,
+# 1.5; 0 types them without a pause); the script gives the median and the 95th percentile of
+# each run. MODES=text or MODES=page measures one way only; PAGE_WAIT (3) is how long the page
+# beside the text is given to show first.
 # Goal: median < 50 ms, 95th percentile < 100 ms.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,12 +98,19 @@ run_once() {
   sleep 2
   if [ "$page" = page ]; then
     xdotool key ctrl+alt+i
-    sleep 3  # the first page typeset and shown
+    sleep ${PAGE_WAIT:-3}  # the first page typeset and shown
   fi
   # Words, as an author types them: letters and spaces.
   local text
   text=$(head -c "$keys" < <(yes 'the keeper climbed ' | tr -d '\n'))
-  xdotool type --delay 60 "$text"
+  # In phrases of 40 keys with a pause after each (PAUSE seconds, 1.5): long enough for what
+  # waits for a pause in typing (spelling, the word count, the page beside the text, autosave)
+  # to start, so that the keys after it are typed into that work.
+  local at
+  for ((at = 0; at < keys; at += 40)); do
+    xdotool type --delay 60 "${text:at:40}"
+    sleep "${PAUSE:-1.5}"
+  done
   for _ in $(seq 600); do title | grep -q "keys $keys " && break; sleep 0.1; done
   text=$(title)
   echo "    $(sed 's/.* — Sorvel · //' <<<"$text")" >&2
@@ -121,6 +131,6 @@ measure() {
 }
 
 book=$(make_book)
-measure "$book" text "the text alone"
-measure "$book" page "with the typeset page beside the text"
+[ "${MODES:-text page}" = page ] || measure "$book" text "the text alone"
+[ "${MODES:-text page}" = text ] || measure "$book" page "with the typeset page beside the text"
 echo "(goal: median < 50 ms, 95th percentile < 100 ms)"

@@ -97,7 +97,7 @@ run_once() {
   [ -n "$(title)" ] || { echo "the room did not open" >&2; cat "$home/window.log" >&2; exit 1; }
   sleep 2
   if [ "$page" = page ]; then
-    xdotool key ctrl+alt+i
+    xdotool key "${PAGE_KEY:-ctrl+alt+i}"  # ctrl+alt+p: the print preview
     sleep ${PAGE_WAIT:-3}  # the first page typeset and shown
   fi
   # Words, as an author types them: letters and spaces.

@@ -13,7 +13,8 @@
 # typed RUNS times (3) each way, in phrases of 40 keys with a pause after each (PAUSE seconds,
 # 1.5; 0 types them without a pause); the script gives the median and the 95th percentile of
 # each run. MODES=text or MODES=page measures one way only; PAGE_WAIT (3) is how long the page
-# beside the text is given to show first.
+# beside the text is given to show first. SORVEL_COMMAND_TIMING=1 adds what the back end was
+# asked during each run (times, sizes, totals on the window's main thread, mean and worst answer).
 # Goal: median < 50 ms, 95th percentile < 100 ms.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -115,6 +116,12 @@ run_once() {
   text=$(title)
   echo "    $(sed 's/.* — Sorvel · //' <<<"$text")" >&2
   sed -n 's/.*keys \([0-9]*\) median \([0-9.]*\) ms p95 \([0-9.]*\) ms.*/\1 \2 \3/p' <<<"$text"
+  # SORVEL_COMMAND_TIMING=1: what the back end was asked meanwhile, and how long it held the window.
+  [ -z "${SORVEL_COMMAND_TIMING:-}" ] || awk '/^sorvel: [a-z_:|]+: arguments/ {
+      name = $2; sub(/:$/, "", name); n[name]++; bytes[name] += $4; read[name] += $8
+      answered[name] += $12; if ($12 > worst[name]) worst[name] = $12; waited[name] += $17; given[name] += $(NF - 1) }
+    END { for (c in n) printf "      %s: %d times, %.0f kB sent, read in %.1f ms, answered after %.0f ms (worst %.0f), then waited %.1f ms for the main thread, given to the page in %.1f ms\n",
+      c, n[c], bytes[c] / 1024, read[c], answered[c] / n[c], worst[c], waited[c], given[c] }' "$home/window.log" >&2
   kill $pid; wait $pid 2>/dev/null || true
   kill $xvfb; wait $xvfb 2>/dev/null || true
   pid=

@@ -164,6 +164,9 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
+  // SORVEL_COMMAND_TIMING: each command's times on stderr, for finding what holds up the window.
+  static const bool timed = env_set("SORVEL_COMMAND_TIMING");
+  const gint64 began = timed ? g_get_monotonic_time() : 0;
   // A byte body comes as Base64 text, other arguments as JSON text (see the bridge script).
   std::string args_json = "{}";
   if (json_text && !bytes && jsc_value_is_string(args)) {
@@ -183,11 +186,25 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
       g_free(json);
     }
   }
+  const gint64 read = timed ? g_get_monotonic_time() : 0;
+  const std::size_t sent = args_json.size();
   app::CommandRequest request{command, std::move(args_json), bytes, from.calling};
   View* to = &from;
-  const bool known = app::dispatch_command(app_, std::move(request), [this, to, id](app::Answer answer) {
+  const bool known = app::dispatch_command(app_, std::move(request), [=, this](app::Answer answer) {
+    const gint64 answered = timed ? g_get_monotonic_time() : 0;
     // Asynchronous answers arrive on runtime threads; pages are touched on the main thread only.
-    (void)post([this, to, id, answer = std::move(answer)] { settle(*to, id, answer); });
+    (void)post([=, this, answer = std::move(answer)] {
+      const gint64 posted = timed ? g_get_monotonic_time() : 0;
+      settle(*to, id, answer);
+      if (!timed) return;
+      const auto ms = [](gint64 from, gint64 until) { return static_cast<double>(until - from) / 1000.0; };
+      std::fprintf(stderr,
+                   "sorvel: %s: arguments %zu bytes read in %.1f ms, answered after %.1f ms (%zu bytes), "
+                   "waited %.1f ms for the main thread, given to the page in %.1f ms\n",
+                   command.c_str(), sent, ms(began, read), ms(read, answered),
+                   answer.ok() ? answer.value().size() : answer.error().size(), ms(answered, posted),
+                   ms(posted, g_get_monotonic_time()));
+    });
   });
   if (!known) settle(from, id, make_error(app::unknown_command_text(command)));
 }

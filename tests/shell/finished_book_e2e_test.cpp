@@ -66,11 +66,14 @@ class FinishedBook : public WritingRoom {
     EXPECT_EQ(made.size(), 1u);
     return made.empty() ? folder : made.front();
   }
-  // A crop of the last screenshot: the design screen's pages (the right half of the dialog).
+  // A crop of the last screenshot: the design screen's pages (the right half of the dialog). Both
+  // pictures carry the test's name: the other test here takes the same shots, maybe at the same
+  // time, and each compares its own.
   fs::path pages_shot(const std::string& name) {
-    shot(name);
-    const fs::path crop = kShots / ("pages-" + name);
-    run("convert " + quoted((kShots / name).string()) + " -crop 560x640+680+120 +repage " +
+    const std::string own = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name;
+    shot(own);
+    const fs::path crop = kShots / ("pages-" + own);
+    run("convert " + quoted((kShots / own).string()) + " -crop 560x640+680+120 +repage " +
         quoted(crop.string()));
     return crop;
   }

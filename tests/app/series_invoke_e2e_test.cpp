@@ -293,7 +293,8 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
   }
   EXPECT_EQ(pdfs, 3);
   const auto checks = sorvel::test_support::epubcheck_each(epubs);
-  for (std::size_t i = 0; i < epubs.size(); ++i) EXPECT_EQ(checks[i].status, 0) << epubs[i] << "\n" << checks[i].out;
+  for (std::size_t i = 0; i < epubs.size(); ++i)
+    EXPECT_EQ(checks[i].status, 0) << epubs[i] << "\n" << checks[i].out;
   // One progress report per book, in reading order, as each book is finished.
   std::vector<std::string> progress;
   for (const json::Value& event : events_) {

@@ -164,8 +164,9 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
   const std::vector<ToolRun> checks = epubcheck_each(outputs);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     EXPECT_EQ(checks[i].status, 0) << cases[i].what << "\n" << checks[i].out;
-    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos) << cases[i].what << "\n"
-                                                                                       << checks[i].out;
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << cases[i].what << "\n"
+        << checks[i].out;
   }
 }
 

@@ -80,8 +80,9 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
   for (const auto& target : targets) files.push_back(fs::path(project_) / "exports" / target / "music.epub");
   const std::vector<ToolRun> checks = epubcheck_each(files);
   for (std::size_t i = 0; i < targets.size(); ++i)
-    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n"
-                                                                                       << checks[i].out;
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << targets[i] << "\n"
+        << checks[i].out;
 
   auto packed = archive::ZipArchive::open_file(fs::path(project_) / "exports/generic/music.epub");
   ASSERT_TRUE(packed) << packed.error();

@@ -193,7 +193,9 @@ TEST_F(ReleaseAndShrink, TheNovelsEpubPassesEpubcheckForEveryStore) {
   for (const auto& file : written.as_array()) files.push_back(file.as_string());
   const auto checks = epubcheck_each(files);
   for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos) << files[i] << "\n" << checks[i].out;
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << files[i] << "\n"
+        << checks[i].out;
 }
 
 }  // namespace

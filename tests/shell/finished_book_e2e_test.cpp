@@ -70,7 +70,8 @@ class FinishedBook : public WritingRoom {
   // pictures carry the test's name: the other test here takes the same shots, maybe at the same
   // time, and each compares its own.
   fs::path pages_shot(const std::string& name) {
-    const std::string own = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name;
+    const std::string own =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name;
     shot(own);
     const fs::path crop = kShots / ("pages-" + own);
     run("convert " + quoted((kShots / own).string()) + " -crop 560x640+680+120 +repage " +

@@ -25,8 +25,9 @@ inline ToolRun epubcheck(const std::filesystem::path& file) {
 inline std::vector<ToolRun> epubcheck_each(const std::vector<std::filesystem::path>& files) {
   std::vector<ToolRun> reports(files.size());
   if (files.empty()) return reports;
-  std::string command = "java -cp " + kEpubcheckJar + " " +
-                        shell_quote(std::string(SORVEL_SOURCE_DIR) + "/tests/support/epubcheck/EpubcheckEach.java");
+  std::string command =
+      "java -cp " + kEpubcheckJar + " " +
+      shell_quote(std::string(SORVEL_SOURCE_DIR) + "/tests/support/epubcheck/EpubcheckEach.java");
   for (const auto& file : files) command += " " + shell_quote(file.string());
   // Standard error goes to the test's own, out of the framed reports (the launcher's notices, a
   // failure to start).

@@ -453,7 +453,7 @@ TEST_F(ExportCommands, ReviewCopyCarriesTheApparatusButNoPublisher) {
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0]["ok"].as_bool()) << results[0]["pathOrError"].as_string();
   const std::string copy = shell_quote(results[0]["pathOrError"].as_string());
-  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + copy);
+  const ToolRun check = epubcheck(results[0]["pathOrError"].as_string());
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
 
   const ToolRun read =

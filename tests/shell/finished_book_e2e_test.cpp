@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "tests/support/epubcheck.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
 
@@ -183,8 +184,7 @@ class FinishedBook : public WritingRoom {
     const std::string text = spaced(run("pdftotext " + quoted(pdf.string()) + " -"));
     for (const auto& opening : openings)
       EXPECT_NE(text.find(spaced(opening.substr(1))), std::string::npos) << opening;
-    const std::string verdict =
-        run("java -jar /usr/share/java/epubcheck.jar " + quoted(epub.string()), &status);
+    const std::string verdict = run(sorvel::test_support::epubcheck_command(epub), &status);
     EXPECT_EQ(status, 0) << verdict;
     EXPECT_NE(verdict.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << verdict;
   }

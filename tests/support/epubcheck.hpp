@@ -14,11 +14,17 @@
 namespace sorvel::test_support {
 
 inline const std::string kEpubcheckJar = "/usr/share/java/epubcheck.jar";
+// A check is over in seconds: the quick compiler alone and one collector thread spend a third of
+// the default's processor time on it, which counts when many tests run at once.
+inline const std::string kEpubcheckJava = "java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC";
+
+// The command line of epubcheck on one file.
+inline std::string epubcheck_command(const std::filesystem::path& file) {
+  return kEpubcheckJava + " -jar " + kEpubcheckJar + " " + shell_quote(file.string());
+}
 
 // epubcheck on one file.
-inline ToolRun epubcheck(const std::filesystem::path& file) {
-  return run_tool("java -jar " + kEpubcheckJar + " " + shell_quote(file.string()));
-}
+inline ToolRun epubcheck(const std::filesystem::path& file) { return run_tool(epubcheck_command(file)); }
 
 // epubcheck on every file, one report each in the same order. A file the run never reached
 // answers status -1 with what the run wrote, so the test says why.
@@ -26,7 +32,7 @@ inline std::vector<ToolRun> epubcheck_each(const std::vector<std::filesystem::pa
   std::vector<ToolRun> reports(files.size());
   if (files.empty()) return reports;
   std::string command =
-      "java -cp " + kEpubcheckJar + " " +
+      kEpubcheckJava + " -cp " + kEpubcheckJar + " " +
       shell_quote(std::string(SORVEL_SOURCE_DIR) + "/tests/support/epubcheck/EpubcheckEach.java");
   for (const auto& file : files) command += " " + shell_quote(file.string());
   // Standard error goes to the test's own, out of the framed reports (the launcher's notices, a

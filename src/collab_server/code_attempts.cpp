@@ -1,6 +1,24 @@
 #include "src/collab_server/code_attempts.hpp"
 
+#include <algorithm>
+#include <thread>
+
 namespace sorvel::collab {
+
+CodeAttempts::CodeAttempts(CodeAttemptPolicy policy)
+    : policy_(policy), hold_([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
+
+void CodeAttempts::wait_turn(SteadyTime now) {
+  std::chrono::milliseconds wait{0};
+  {
+    std::lock_guard lock(mutex_);
+    if (session_failures_ < policy_.session_free_failures) return;
+    SteadyTime turn = std::max(now, next_turn_);
+    next_turn_ = turn + policy_.session_spacing;
+    wait = std::chrono::duration_cast<std::chrono::milliseconds>(turn - now);
+  }
+  if (wait.count() > 0) hold_(wait);
+}
 
 CodeAttemptVerdict CodeAttempts::check(const std::string& peer, SteadyTime now) {
   std::lock_guard lock(mutex_);
@@ -13,6 +31,7 @@ CodeAttemptVerdict CodeAttempts::check(const std::string& peer, SteadyTime now) 
 
 void CodeAttempts::record_failure(const std::string& peer, SteadyTime now) {
   std::lock_guard lock(mutex_);
+  session_failures_ += 1;
   Peer& p = peers_[peer];
   p.failures += 1;
   if (p.failures >= policy_.free_failures) {

@@ -56,6 +56,8 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
   if (msg->body.kind == WireKind::Hello) {
     const WireBody& hello = msg->body;
     std::string reason;
+    // Waited before the guest table is locked: a held check must not hold up the session.
+    attempts.wait_turn(session.now());
     std::unique_lock lock(session.guests_mutex());
     auto& guests = session.guests_locked();
     if (session.ended())
@@ -90,6 +92,7 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
   }
   if (msg->body.kind == WireKind::Resume) {
     const WireBody& resume = msg->body;
+    attempts.wait_turn(session.now());
     if (!code_matches(session, attempts, peer, resume.code)) {
       send_unsequenced(*sink, resume_err_body("unknownToken"));
       return {HandshakeResult::AwaitFirst, {}, 0};

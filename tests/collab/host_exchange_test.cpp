@@ -198,5 +198,25 @@ TEST(HostExchange, WrongCodesAreRefusedThenSlowedThenShutOut) {
   EXPECT_EQ(sink->messages().back().body.reason, "unknownToken");
 }
 
+// Many addresses with a few wrong codes each: past the session's free failures every check
+// waits its turn, a second apart, and the right code is then held but still let in.
+TEST(HostExchange, WrongCodesFromManyAddressesAreSlowedAcrossTheSession) {
+  HostFixture f;
+  int refused = 0;
+  for (int peer = 0; peer < 40; ++peer)
+    for (int i = 0; i < 3; ++i) {
+      auto sink = std::make_shared<RecordingSink>();
+      auto out = f.hello(sink, "WRONG" + std::to_string(100 + i), own_capabilities(),
+                         "127.0.0." + std::to_string(peer + 2));
+      refused += out.result != HandshakeResult::Joined;
+    }
+  EXPECT_EQ(refused, 120);
+  EXPECT_GE(f.held, std::chrono::seconds(110 - 1));
+  auto before = f.held;
+  auto sink = std::make_shared<RecordingSink>();
+  EXPECT_EQ(f.hello(sink, "abcd2345", own_capabilities(), "127.0.0.200").result, HandshakeResult::Joined);
+  EXPECT_GT(f.held, before);
+}
+
 }  // namespace
 }  // namespace sorvel::collab

@@ -8,8 +8,8 @@ import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
 import { CardView } from "./card.js";
-import { findPlugin } from "./find.js";
-import { spellingPlugin } from "./spelling.js";
+import { findPlugin } from "./find/find.js";
+import { spellingPlugin } from "./spelling/spelling.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {

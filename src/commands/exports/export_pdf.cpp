@@ -7,6 +7,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/writing/print_layout.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/export/checks/music_checks.hpp"
@@ -69,6 +70,10 @@ app::Answer export_pdf(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
+    if (loaded->book.box_set_books) {
+      bool any_chapter = false;
+      drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);
+    }
     if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
       return make_error(written.error());
     }

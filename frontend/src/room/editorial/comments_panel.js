@@ -2,7 +2,7 @@
 // words it is about, with its remarks; a new comment on the selected words, a reply, resolve or
 // reopen, and delete. Every change is stored at once (`comments.json`, beside the book).
 import { el } from "../form.js";
-import { askYesNo } from "../../../app/assets/ask.js";
+import { askYesNo } from "../../ui/ask.js";
 import { revealAnchor, selectionAnchor } from "./anchor.js";
 
 export const title = "Comments";

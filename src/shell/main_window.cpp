@@ -218,9 +218,7 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
   GtkWindow* window = GTK_WINDOW(from.window);
 
   if (plugin == "app") {
-    if (name == "name") return answer(json_string(context_.package.name));
-    if (name == "version") return answer(json_string(context_.configuration.version));
-    if (name == "identifier") return answer(json_string(context_.configuration.identifier));
+    if (auto known = cfg::app_module_answer(context_, name)) return answer(std::move(*known));
     if (name == "supports_multiple_windows") return answer("true");
     if (name == "shell_version")
       return answer(json_string(std::to_string(webkit_get_major_version()) + "." +
@@ -263,6 +261,9 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     }
     return answer("null");
   } else if (plugin == "webview" && name == "internal_toggle_devtools") {
+    // Granted in every build; only a development build has developer tools to show.
+    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(from.view)))
+      return answer("null");
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(from.view);
     if (webkit_web_inspector_is_attached(inspector))
       webkit_web_inspector_close(inspector);
@@ -413,14 +414,8 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
   webkit_web_view_reload(view);
 }
 
-bool MainWindow::open(int argc, char** argv) {
-  const cfg::WindowConfig* main = nullptr;
-  for (const auto& w : context_.configuration.windows)
-    if (w.label == "main" && w.create) {
-      main = &w;
-      break;
-    }
-  if (!main) return false;
+void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv) {
+  const cfg::WindowConfig* main = &main_entry;
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
   if (const char* file = std::getenv("SORVEL_E2E_STATE"); file && *file) e2e_state_file_ = file;
   for (int i = 1; i < argc; ++i)
@@ -487,7 +482,6 @@ bool MainWindow::open(int argc, char** argv) {
                                       [this] { return accepting_.load(); }, context_.configuration.identifier);
   commands::install_media_player_host(media_players_.get());
 #endif
-  return true;
 }
 
 }  // namespace detail
@@ -503,20 +497,24 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
                  "sorvel invoke NAME [JSON]\n");
     return 1;
   }
-  auto context = cfg::build_app_context(sorvel_embedded_front_end());
+  auto context = cfg::build_app_context_on_own_thread(sorvel_embedded_front_end());
   if (!context) {
     std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
                  context.error().c_str());
     return 101;
   }
+  // The shell does not open the main window by itself: its entry is taken out, and the window
+  // opened from that copy below.
+  const std::optional<cfg::WindowConfig> main_entry = cfg::take_main_window(*context);
+  if (!main_entry) {
+    std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
+    return 1;
+  }
   // Both live until the process ends: runtime threads may still post answers and events
   // while the program shuts down, and posting checks `accepting_` first.
   auto* shared_context = new cfg::AppContext(std::move(*context));
   auto* window = new MainWindow(app, *shared_context);
-  if (!window->open(argc, argv)) {
-    std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
-    return 1;
-  }
+  window->open(*main_entry, argc, argv);
   app.shell = window;
   app.set_event_sink(window);
   if (on_open) on_open();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "json/text.hpp"
+#include "src/appconfig/csp.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_styles.hpp"
 #include "tests/support/files.hpp"
@@ -131,6 +132,13 @@ TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   EXPECT_NE(p->html.find("connect-src 'none'"), std::string::npos);
   EXPECT_EQ(p->html.find("blob:"), std::string::npos);
   EXPECT_EQ(p->html.find("<script>"), p->html.rfind("<script>"));
+  // The application's own policy names the same digest, so that the script also runs where a
+  // page shows the reader in an inline frame.
+  const std::string app_policy(appconfig::release_policy());
+  const std::size_t script_src = app_policy.find("script-src ");
+  ASSERT_NE(script_src, std::string::npos);
+  const std::string app_scripts = app_policy.substr(script_src, app_policy.find(';', script_src) - script_src);
+  EXPECT_EQ(app_scripts, "script-src 'self' 'sha256-" + csp_digest(reader_search_script()) + "'");
 }
 
 TEST_F(DriverFixture, FindingsOfTheHorizonPicturesAndFacts) {

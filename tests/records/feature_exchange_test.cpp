@@ -258,8 +258,17 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        R"({"backendUrl":"u","token":"t","cloudBookId":"b","revision":-1,"accountId":"a"})",
        "invalid value: integer `-1`, expected u64"},
       {"upload with a key of its own", value_error<UploadInput>,
-       R"({"projectPath":"/p","backendUrl":"u","token":"t","operationId":"o","accountId":"a","extra":1})",
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","cloudBookId":"c","baseRevision":0,"operationId":"o",)"
+       R"("accountId":"a","extra":1})",
        ""},
+      // Every upload names its cloud book and the revision it replaces.
+      {"upload without its cloud book", value_error<UploadInput>,
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","baseRevision":0,"operationId":"o","accountId":"a"})",
+       "missing field `cloudBookId`"},
+      {"upload with a null base revision", value_error<UploadInput>,
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","cloudBookId":"c","baseRevision":null,)"
+       R"("operationId":"o","accountId":"a"})",
+       "invalid type: null, expected u64"},
 
       // Shared records in positional form.
       {"first export with nulls", value_error<FirstExport>, R"(["b","T","at","pdf",null,null,false])", ""},

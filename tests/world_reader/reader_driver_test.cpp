@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "json/text.hpp"
 #include "src/appconfig/csp.hpp"
@@ -85,6 +86,22 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 
 // The World the reader export leaves: its map, timeline and board are on the front page, drawn
 // before the first article, and the map's picture counts as shown.
+// The preflight's timelines, lineages and issues are the World operation records, each written
+// by its own record in its key order.
+TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
+  static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
+  ReaderPreflight p;
+  p.included_timelines = {model::ReaderTimeline{"Ages", 3, 1}};
+  p.included_lineages = {model::ReaderLineage{"House", "ada", 4, 2, true}};
+  p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
+  const std::string summary = reader_preflight_summary(p);
+  for (const char* part :
+       {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
+        R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
+        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+}
+
 TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
   test_support::ReaderWorldFolder folder;
   test_support::fill_front_page_world(folder);

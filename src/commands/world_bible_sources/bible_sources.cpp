@@ -42,10 +42,6 @@ SORVEL_JSON_RECORD_TABLE(BibleSourceBook, "BibleSourceBook", j::RecordOptions{},
                          j::field<&BibleSourceBook::id>("id"), j::field<&BibleSourceBook::title>("title"),
                          j::field<&BibleSourceBook::position>("position", j::optional, j::null_when_absent),
                          j::field<&BibleSourceBook::scenes>("scenes"));
-SORVEL_JSON_RECORD_TABLE(BibleSourceIssue, "BibleSourceIssue", j::RecordOptions{},
-                         j::field<&BibleSourceIssue::project_path>("projectPath"),
-                         j::field<&BibleSourceIssue::title>("title"),
-                         j::field<&BibleSourceIssue::message>("message"));
 SORVEL_JSON_RECORD_TABLE(BibleSources, "BibleSources", j::RecordOptions{},
                          j::field<&BibleSources::world_id>("worldId"),
                          j::field<&BibleSources::world_file>("worldFile"),

@@ -73,6 +73,10 @@ Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKey
                                        const std::string& book_file, const TransactionOwners& canon_roots,
                                        const std::vector<PlannedFile>& plan);
 
+// New content of the canon's world.json as it is written: read and checked as any World about to
+// be written, then pretty-printed with its keys in byte order.
+Result<std::string> normalize_world_content(const std::string& bytes);
+
 // Plans an acceptance under the storage lock. `canon_world_file` is the canon world.json.
 Result<AcceptancePlan> apply_branch_acceptance(const std::filesystem::path& project_path,
                                                const std::filesystem::path& canon_book_folder,

@@ -20,6 +20,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/world_identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 
@@ -137,14 +138,19 @@ std::string render_merged_document(const Value* canon, const Value* normalized, 
   return json::write_pretty(value);
 }
 
-// New World content always takes the form the World model writes.
+}  // namespace
+
+// New World content passes the same checks as any World written to disk (drawn maps, identities,
+// current schema) and keeps the members the model does not know, in key order.
 Result<std::string> normalize_world_content(const std::string& bytes) {
   auto value = json::parse(bytes);
   if (!value) return make_error(value.error());
-  auto world = json::read_record<model::World>(*value);
-  if (!world) return make_error(world.error());
+  auto world = world_from_json_value(std::move(*value));
+  if (!world) return std::move(world).take_error();
   return json::write_pretty(*world);
 }
+
+namespace {
 
 Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const TransactionOwners& roots,
                                      const std::string& owner, const std::string& path) {

@@ -85,7 +85,8 @@ class BranchAcceptanceTest : public BranchTest {
     fs::create_directories(working / "assets/pictures");
     write_text(working / "assets/pictures/map.png", "PNG");
     edit_json(working / "world.json", [](Value& w) {
-      w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
+      w.as_object()["entities"].as_array().push_back(
+          parsed(R"({"id":"e2","kind":"person","name":"Ana","zLater":{"b":1,"a":2}})"));
     });
     return created;
   }
@@ -130,9 +131,16 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   EXPECT_EQ(canon_book["sections"][0]["title"].as_string(), "Uno");
   EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");       // the canon's own times stay
   EXPECT_EQ(canon_book["metadata"]["title"].as_string(), "T");  // no " [Branch: ...]" suffix
-  const Value world = parsed(read_text(book / "world.json"));
+  const std::string world_text = read_text(book / "world.json");
+  const Value world = parsed(world_text);
   EXPECT_EQ(world["id"].as_string(), "world-1");
   EXPECT_EQ(world["entities"][1]["id"].as_string(), "e2");
+  // The accepted World keeps what the model does not know, is raised to the current schema and
+  // is written with its keys in byte order at every level.
+  EXPECT_EQ(world["entities"][1]["zLater"], parsed(R"({"a":2,"b":1})"));
+  EXPECT_EQ(world["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ(world_text, json::write_pretty(world));
+  EXPECT_LT(world_text.find("\"assistanceDecisions\""), world_text.find("\"changeReviews\""));
 
   // Everything is in the canon now.
   auto after = compare_ok(created, book);
@@ -145,7 +153,8 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   auto created = edited_branch(book);
   retitle(book / "book.json", "Eins");  // the canon retitles too: a conflict
   edit_json(book / "world.json", [](Value& w) {
-    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
+    w.as_object()["entities"].as_array().push_back(
+        parsed(R"({"id":"e2","kind":"person","name":"Ana","zLater":{"b":1,"a":2}})"));
   });
   auto comparison = compare_ok(created, book);
   const std::string title = id_of(comparison, "title");
@@ -195,6 +204,38 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   ASSERT_TRUE(
       run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok());
   EXPECT_EQ(parsed(read_text(book / "book.json"))["sections"][0]["title"].as_string(), "Uno");
+}
+
+// The fixture's World with one more entity and a member of its own.
+std::string world_with(const std::string& entity) {
+  Value world = parsed(kWorldText);
+  world.as_object().insert_or_assign("zNote", parsed(R"({"b":1,"a":2})"));
+  world.as_object()["entities"].as_array().push_back(parsed(entity));
+  return json::write_compact(world);
+}
+
+TEST(NormalizeWorldContent, ChecksTheWorldAndKeepsWhatTheModelDoesNotKnow) {
+  auto kept = normalize_world_content(world_with(R"({"id":"e2","kind":"person","name":"Ana","x":true})"));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  const Value world = parsed(*kept);
+  EXPECT_EQ(*kept, json::write_pretty(world));
+  EXPECT_LT(kept->find("\"assistanceDecisions\""), kept->find("\"changeReviews\""));
+  EXPECT_EQ(world["zNote"], parsed(R"({"a":2,"b":1})"));
+  EXPECT_TRUE(world["entities"][1]["x"].as_bool());
+  EXPECT_EQ(world["schemaVersion"].as_uint(), 37u);
+
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"a repeated entry id", world_with(R"({"id":"e1","kind":"place","name":"Port"})")},
+      {"a blank entry id", world_with(R"({"id":" ","kind":"place","name":"Port"})")},
+  };
+  for (const auto& [what, text] : refused) {
+    SCOPED_TRACE(what);
+    auto result = normalize_world_content(text);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("World identities need repair before writing: ", 0), 0u) << result.error();
+  }
+  EXPECT_FALSE(normalize_world_content("{").ok());
+  EXPECT_FALSE(normalize_world_content(R"({"id":"w","entities":5})").ok());
 }
 
 TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {

@@ -1,9 +1,9 @@
-// Wrong invitation codes. From one peer: the first few are answered at once, then each further
-// try must wait twice as long as the one before, and after too many the peer is refused for
-// the rest of the session. Across the whole session: once enough wrong codes have come in from
-// any peers, every code check takes its turn a fixed spacing after the one before, so many
-// addresses together cannot walk through the codes either. A held check is answered late, never
-// refused, so the guest with the right code still gets in during an attack.
+// Wrong invitation codes are slowed, never used to refuse a right one. From one peer: the first
+// few are answered at once, then each further check waits twice as long as the one before, up to
+// a minute. Across the whole session: once enough wrong codes have come in from any peers, every
+// code check takes its turn a fixed spacing after the one before, so many addresses together
+// cannot walk through the codes either. A held check is answered late, on its connection's own
+// thread, so the guest with the right code still gets in during an attack.
 #pragma once
 
 #include <chrono>
@@ -19,22 +19,19 @@ namespace sorvel::collab {
 
 struct CodeAttemptPolicy {
   std::uint32_t free_failures = 3;  // wrong codes from one peer answered without a wait
-  std::uint32_t refuse_after = 10;  // wrong codes after which the peer is refused
   std::chrono::milliseconds first_wait{1000};
+  std::chrono::milliseconds longest_wait{60'000};
   std::uint32_t session_free_failures = 10;  // wrong codes of the session before checks take turns
   std::chrono::milliseconds session_spacing{1000};
 };
-
-enum class CodeAttemptVerdict : std::uint8_t { Allowed, TooSoon, Refused };
 
 class CodeAttempts {
  public:
   using Hold = std::function<void(std::chrono::milliseconds)>;
 
   explicit CodeAttempts(CodeAttemptPolicy policy = {});
-  // Waits, on the calling connection's own thread, until this code check's turn in the session.
-  void wait_turn(SteadyTime now);
-  CodeAttemptVerdict check(const std::string& peer, SteadyTime now);
+  // Waits until this peer's next check may be answered and its turn in the session has come.
+  void wait_turn(const std::string& peer, SteadyTime now);
   void record_failure(const std::string& peer, SteadyTime now);
   void record_success(const std::string& peer);
   // How a turn is waited for: a sleep by default; tests move their own clock instead.

@@ -389,6 +389,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return make_error(kSuperseded);
   }
   auto bytes = pdfwriter::save_pdf_document(*built->document);
+  pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());
   // Only an export's file has its duplicate pictures folded; a preview is drawn and dropped.
   result.bytes = request.preview ? std::move(*bytes) : deduplicate_pdf_images(std::move(*bytes));

@@ -15,6 +15,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/world/history.hpp"
 #include "src/persistence/branches/branch_recovery_marker.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
@@ -82,7 +83,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const std::filesystem::path& proj
                                                const std::filesystem::path& canon_book_folder,
                                                const std::filesystem::path& canon_world_file,
                                                const std::optional<std::string>& series_id,
-                                               const model::AcceptanceRequest& request);
+                                               const model::BranchAcceptanceRequest& request);
 
 // The review with its token, and what the run needs of it.
 struct PreparedAcceptance {
@@ -92,15 +93,15 @@ struct PreparedAcceptance {
 };
 Result<PreparedAcceptance> prepare_branch_acceptance(const std::filesystem::path& project_path,
                                                      const std::filesystem::path& registry,
-                                                     const model::AcceptanceRequest& request);
+                                                     const model::BranchAcceptanceRequest& request);
 
 Result<model::AcceptanceReview> review_branch_acceptance(const std::filesystem::path& project_path,
                                                          const std::filesystem::path& registry,
-                                                         const model::AcceptanceRequest& request);
+                                                         const model::BranchAcceptanceRequest& request);
 
 Result<model::AcceptanceResult> run_branch_acceptance(const std::filesystem::path& project_path,
                                                       const std::filesystem::path& registry,
-                                                      const model::AcceptanceRequest& request,
+                                                      const model::BranchAcceptanceRequest& request,
                                                       const std::string& token,
                                                       const std::optional<std::string>& confirmed_series_id);
 

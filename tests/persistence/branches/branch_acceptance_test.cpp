@@ -63,8 +63,8 @@ class BranchAcceptanceTest : public BranchTest {
     return "";
   }
 
-  static model::AcceptanceRequest all_of(const BranchComparison& comparison) {
-    model::AcceptanceRequest request{comparison.revision, {}, std::nullopt};
+  static model::BranchAcceptanceRequest all_of(const BranchComparison& comparison) {
+    model::BranchAcceptanceRequest request{comparison.revision, {}, std::nullopt};
     for (const auto& c : comparison.changes) {
       if (c.change.state != domain::ChangeState::AlreadyApplied)
         request.selected.push_back({c.change.id, true});
@@ -160,7 +160,7 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   const std::string title = id_of(comparison, "title");
   const std::string asset = id_of(comparison, "assets › a1");
   const std::string entity = id_of(comparison, "entities › Ana");
-  using Sel = std::vector<model::AcceptanceSelection>;
+  using Sel = std::vector<model::BranchAcceptanceSelection>;
   struct Case {
     std::string revision;
     Sel selected;
@@ -191,14 +191,14 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     auto review = review_branch_acceptance(created.project_path, registry(),
-                                           model::AcceptanceRequest{c.revision, c.selected, c.active});
+                                           model::BranchAcceptanceRequest{c.revision, c.selected, c.active});
     ASSERT_FALSE(review.ok());
     EXPECT_EQ(review.error(), c.error);
   }
   EXPECT_FALSE(has_marker_or_journal(book));
 
   // A resolved conflict takes the branch side.
-  model::AcceptanceRequest request{rev, {{title, true}}, std::nullopt};
+  model::BranchAcceptanceRequest request{rev, {{title, true}}, std::nullopt};
   auto review = review_branch_acceptance(created.project_path, registry(), request);
   ASSERT_TRUE(review.ok()) << review.error();
   ASSERT_TRUE(
@@ -251,10 +251,10 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   const std::string before = read_text(book / "book.json");
 
   // The order of the selection is part of the token.
-  model::AcceptanceRequest reviewed{comparison.revision, {{title, false}, {name, false}}, std::nullopt};
+  model::BranchAcceptanceRequest reviewed{comparison.revision, {{title, false}, {name, false}}, std::nullopt};
   auto review = review_branch_acceptance(working, registry(), reviewed);
   ASSERT_TRUE(review.ok()) << review.error();
-  model::AcceptanceRequest swapped{comparison.revision, {{name, false}, {title, false}}, std::nullopt};
+  model::BranchAcceptanceRequest swapped{comparison.revision, {{name, false}, {title, false}}, std::nullopt};
   EXPECT_EQ(run_branch_acceptance(working, registry(), swapped, review->token, std::nullopt).error(),
             "The selected acceptance plan changed; review it again");
   EXPECT_EQ(read_text(book / "book.json"), before);
@@ -264,7 +264,7 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
     b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost"));
   });
   auto again = compare_ok(created, book);
-  model::AcceptanceRequest cover{again.revision, {{id_of(again, "coverImageAssetId"), false}}, std::nullopt};
+  model::BranchAcceptanceRequest cover{again.revision, {{id_of(again, "coverImageAssetId"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(working, registry(), cover).error(),
             "Select the required image asset entry together with its reference: ghost (draft draft-1)");
   EXPECT_FALSE(has_marker_or_journal(book));
@@ -280,7 +280,7 @@ TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
   edit_json(fs::path(created.project_path) / "world.json",
             [](Value& w) { w.as_object()["entities"].as_array().pop_back(); });
   auto comparison = compare_ok(created, book);
-  model::AcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
+  model::BranchAcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(),
             "Select the required Wiki entry together with its reference, or remove the reference: e2 (e2)");
 }

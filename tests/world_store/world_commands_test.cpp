@@ -54,7 +54,7 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
   const fs::path book = this->book("Tide", "Tide");
   auto created =
       ok(call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
-  const fs::path index = root() / "home/.local/share/sorvel/library_index.json";
+  const fs::path index = root() / "home/.config/sorvel/library_index.json";
   fs::create_directories(index.parent_path());
   const std::string id = created["id"].as_string();
   model::LibraryIndex stored_index;

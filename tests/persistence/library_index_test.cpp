@@ -310,7 +310,7 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
     const char* name;
     std::function<void(const fs::path&)> plant;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"manifest linked out",
        [&](const fs::path& p) {
          fs::rename(p / "manifest.json", root() / "outside" / "manifest.json");
@@ -325,6 +325,12 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
          write_text(p / "manifest.json", manifest);
        }},
   };
+  // The book's view is the shelf's: the manifest's own checks hold here too.
+  cases.push_back({"styles and book one file", [](const fs::path& p) {
+                     std::string manifest = read_text(p / "manifest.json");
+                     manifest.replace(manifest.find("\"styles.json\""), 13, "\"book.json\"");
+                     write_text(p / "manifest.json", manifest);
+                   }});
   project("A");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

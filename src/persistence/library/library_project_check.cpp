@@ -11,6 +11,7 @@
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/series/member_books.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/world_identities/identity_namespaces.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
 
@@ -42,27 +43,6 @@ std::string string_or_empty(const json::Value& object, std::string_view key) {
 const json::Array* array_member(const json::Value& object, std::string_view key) {
   const json::Value* value = object.find(key);
   return value != nullptr && value->is_array() ? &value->as_array() : nullptr;
-}
-
-// The light view of the project's book: the manifest and the book file it names, both inside the
-// folder and neither through a link.
-Result<model::ShelfBookMeta> read_book_view(const fs::path& folder) {
-  auto info = followed_metadata(folder);
-  if (!info || !info->has_value())
-    return make_error(format_project_error(ProjectError::not_found(folder.string())));
-  auto manifest_bytes = read_file(folder / kManifestFile, FileKind::Manifest);
-  if (!manifest_bytes) return make_error(format_project_error(ProjectError::io(manifest_bytes.error())));
-  auto manifest = model::parse_project_manifest(*manifest_bytes);
-  if (!manifest)
-    return make_error(format_project_error(ProjectError::damaged(kManifestFile, manifest.error())));
-  auto book_path = resolve_project_child_path(folder, manifest->book_file, ChildKind::File);
-  if (!book_path) return make_error(book_path.error_text());
-  auto book_bytes = read_file(*book_path, FileKind::Book);
-  if (!book_bytes) return make_error(format_project_error(ProjectError::io(book_bytes.error())));
-  auto meta = model::read_shelf_book_meta(*book_bytes);
-  if (!meta)
-    return make_error(format_project_error(ProjectError::damaged(manifest->book_file, meta.error())));
-  return std::move(*meta);
 }
 
 }  // namespace
@@ -200,7 +180,7 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
     candidates.emplace_back(own_world, "book-local");
   }
 
-  auto view = read_book_view(folder_path);
+  auto view = read_shelf_book_meta(folder_path);
   if (!view) return std::move(view).take_error();
 
   std::vector<model::IndexEntry> entries;

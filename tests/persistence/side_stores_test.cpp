@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/runway/runway_store.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
 #include "src/persistence/templates/section_templates.hpp"
 #include "tests/persistence/project_fixture.hpp"
@@ -175,6 +176,18 @@ TEST_F(Runway, ALongPlanLoadsAndPatches) {
 }
 
 class Shelf : public testing::ProjectTest {};
+
+// The light view goes through the manifest's checks; a folder that is not there is named.
+TEST_F(Shelf, BookViewReadsThroughTheManifest) {
+  const fs::path p = make_project();
+  auto view = read_shelf_book_meta(p);
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ(read_shelf_book_meta(root() / "gone").error(), "Project not found: " + (root() / "gone").string());
+  std::string manifest = read_text(p / "manifest.json");
+  manifest.replace(manifest.find("\"styles.json\""), 13, "\"book.json\"");
+  write_text(p / "manifest.json", manifest);
+  EXPECT_FALSE(read_shelf_book_meta(p));
+}
 
 TEST_F(Shelf, StatusFollowsTheNewestExport) {
   const fs::path p = make_project();

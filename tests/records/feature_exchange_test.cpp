@@ -368,6 +368,11 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
       {"identity change without before",
        json::write_compact(IdentityRepairChange{"/a", std::nullopt, "x", false}),
        R"({"path":"/a","before":null,"after":"x","truncated":false})"},
+      // The one acceptance request, read from the front end and hashed into the review token:
+      // every key, the absent draft as null.
+      {"acceptance request without draft",
+       json::write_compact(BranchAcceptanceRequest{"r", {{"c", true}}, std::nullopt}),
+       R"({"revision":"r","selected":[{"id":"c","resolveConflict":true}],"activeDraftId":null})"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.written, r.expected) << r.what;
 }

@@ -158,7 +158,7 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
   const model::Series* series = listing.empty() ? nullptr : listing[0];
   std::optional<fs::path> shared;
   if (series && series->world_path) shared = fs::path(*series->world_path);
-  const auto presence = p::world_json_presence(book.project_path, shared);
+  const auto presence = p::locate_book_worlds(book.project_path, shared);
   if (presence == p::WorldJsonPresence::Neither) return make_error("This book has no World.");
   const fs::path folder = presence == p::WorldJsonPresence::BookOnly ? fs::path(book.project_path) : *shared;
   work.expected = folder / p::kWorldFileName;

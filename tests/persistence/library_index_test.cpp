@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "json/text.hpp"
 #include "src/persistence/branches/branch_creation.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
@@ -342,6 +344,32 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
               index.unavailable_projects.end());
     EXPECT_TRUE(texts_of(index, "world-entry").empty());
   }
+}
+
+// An index an earlier release kept in the local data folder moves beside app_settings.json the
+// first time the index is named, and is never replaced by an empty one.
+TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
+  const fs::path config = root() / "config";
+  const fs::path local = root() / "local";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const char* old_local = std::getenv("XDG_DATA_HOME");
+  const std::string kept_config = old_config ? old_config : "";
+  const std::string kept_local = old_local ? old_local : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", local.c_str(), 1);
+  const std::string p = project("A");
+  ASSERT_TRUE(put_library_entries(local / "sorvel", registry_, p, {entry(p, "section", "harbour")}));
+  auto folder = library_index_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, config / "sorvel");
+  EXPECT_FALSE(fs::exists(local / "sorvel" / kLibraryIndexFile));
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  // A second start finds the index in its place and leaves it alone.
+  write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
+  ASSERT_TRUE(library_index_folder());
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  if (old_config) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (old_local) setenv("XDG_DATA_HOME", kept_local.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 TEST(LibraryPaths, Equivalence) {

@@ -4,9 +4,9 @@
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -14,11 +14,7 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
-Result<fs::path> index_folder() {
-  auto folder = platform::application_data_folder();
-  if (!folder) return make_error("Could not resolve app data directory");
-  return std::move(*folder);
-}
+Result<fs::path> index_folder() { return p::library_index_folder(); }
 
 app::Answer library_index_load(app::Call&) {
   auto folder = index_folder();

@@ -15,10 +15,10 @@
 #include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world_store/world_file_store.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -158,7 +158,7 @@ app::Answer world_save(app::Call& call) {
   const fs::path& world_file = arguments.world_file;
   const model::World& world = arguments.world;
   // The library index beside app_settings.json, as the library commands keep it.
-  auto data_folder = platform::application_data_folder();
+  auto data_folder = p::library_index_folder();
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry
                            ? save_world_and_invalidate_index(*data_folder, *registry, world_file, world)

@@ -11,6 +11,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_error.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -20,6 +21,23 @@ namespace {
 constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
+
+Result<fs::path> library_index_folder() {
+  auto folder = platform::application_data_folder();
+  if (!folder) return make_error("Could not resolve app data directory");
+  auto earlier = platform::application_local_data_folder();
+  if (!earlier || *earlier == *folder) return std::move(*folder);
+  StorageGuard guard = storage_lock();
+  std::error_code ec;
+  const fs::path here = *folder / kLibraryIndexFile;
+  const fs::path before = *earlier / kLibraryIndexFile;
+  if (!fs::exists(fs::symlink_status(here, ec)) && fs::is_regular_file(fs::symlink_status(before, ec))) {
+    // A rename keeps the one copy; when it cannot be made the earlier file stays where it is.
+    (void)make_folders(*folder);
+    fs::rename(before, here, ec);
+  }
+  return std::move(*folder);
+}
 
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();

@@ -457,10 +457,10 @@ bool breaks_are_planned(const PdfWriterContext& context, const ParagraphStyle& s
   return style.plan_breaks && face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
 }
 
-// The room the paragraph keeps below its last line: a line of what follows when kept with the
-// next block, or the reserve asked for.
-float room_kept_after(const ParagraphStyle& style, float line_height) {
-  return std::max(style.reserve_after_mm, style.keep_with_next ? line_height : 0.0f);
+// The room the paragraph keeps below its last line: a body line of what follows when kept with
+// the next block (the next block's line, not this paragraph's larger one), or the reserve asked for.
+float room_kept_after(const PdfWriterContext& context, const ParagraphStyle& style) {
+  return std::max(style.reserve_after_mm, style.keep_with_next ? context.line_height(style.size_pt) : 0.0f);
 }
 
 // Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
@@ -485,7 +485,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     return;
   }
   const std::size_t last_line = std::min(end, lines.size());
-  const float keep_after = room_kept_after(style, height);
+  const float keep_after = room_kept_after(context, style);
   const bool simple = fit_rule && style.simple_breaks;
   const bool planned = fit_rule && !simple && breaks_are_planned(context, style);
   std::vector<std::size_t> breaks;
@@ -601,7 +601,7 @@ bool turns_page_beside(const PdfWriterContext& context, const ParagraphStyle& st
                        std::size_t before) {
   if (count == 0) return false;
   const float height = paragraph_line_advance(context, style);
-  const float keep_after = room_kept_after(style, height);
+  const float keep_after = room_kept_after(context, style);
   const float whole = keep_after + height * static_cast<float>(count);
   if (style.keep_together &&
       whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&

@@ -3,6 +3,8 @@
 // book-title layouts' last block at the foot of the page.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -167,6 +169,43 @@ TEST(SectionLayouts, AVolumeOpensEachOfItsChaptersOnANewPage) {
   ASSERT_GT(volume, 0);
   EXPECT_GT(first, volume);
   EXPECT_GT(bound.page_with("Secondharbour"), first);
+}
+
+// A chapter's opening page counts as one; a back-matter section's does not: a flip-book hidden on
+// chapter openings (pdfimages finds its 192-pixel frames) still runs over the back matter's.
+TEST(SectionLayouts, OnlyAChaptersOpeningPageCountsAsAChapterOpening) {
+  PrintedBlocks printed("opening-flags",
+                        {paragraph("opening", "Openingwords of the chapter."),
+                         paragraph("second", "Secondwords follow them.")},
+                        [](model::Book& book) {
+                          book.export_settings.print.flipbook_animation =
+                              model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
+                          model::BackMatterBlock afterword;
+                          afterword.id = "afterword";
+                          afterword.role = "afterword";
+                          afterword.title = "Afterlight";
+                          afterword.nodes = {paragraph("after", "Lanterns burned along the mole.")};
+                          book.sections.emplace_back(afterword);
+                        });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto frames_on = [&](int page) {
+    std::istringstream rows(run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                " '" + printed.pdf.string() + "'"));
+    int frames = 0;
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream fields(row);
+      int sheet = 0, number = 0, width = 0, height = 0;
+      std::string type;
+      if (fields >> sheet >> number >> type >> width >> height && type == "image" && width == 192 && height == 192)
+        ++frames;
+    }
+    return frames;
+  };
+  const int chapter = printed.page_with("Secondwords"), back = printed.page_with("Lanterns");
+  ASSERT_GT(chapter, 0);
+  ASSERT_GT(back, chapter);
+  EXPECT_EQ(frames_on(chapter), 0);
+  EXPECT_EQ(frames_on(back), 1);
 }
 
 TEST(SectionLayouts, TheBookTitleLayoutsKeepTheirLastBlockForTheFootOfThePage) {

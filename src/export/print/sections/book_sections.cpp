@@ -177,6 +177,7 @@ class SectionComposer {
         draw_contents_pages(c_, contents_);
         contents_drawn = true;
       }
+      matter_in_volume_ = !is_top_level(section);
       if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
@@ -222,6 +223,7 @@ class SectionComposer {
       if (!std::holds_alternative<model::Chapter>(*section)) previous_bounds = nullptr;
     }
     // The bibliography and index close the book, after the notes that cite their sources.
+    matter_in_volume_ = false;
     for (const auto* back : apparatus) {
       if (auto done = back_matter(*back); !done) return done;
     }
@@ -229,6 +231,12 @@ class SectionComposer {
   }
 
  private:
+  // Art across a facing spread opens a volume's section on a left-hand page, the spread's first,
+  // as it does a chapter anywhere.
+  bool spread_in_volume(const std::string& id) const {
+    return matter_in_volume_ && c_.artwork && c_.artwork->section_has_spread_art(id);
+  }
+
   bool is_top_level(const model::Section* section) const {
     const auto& top = c_.book.sections;
     return !top.empty() && section >= &top.front() && section <= &top.back();
@@ -393,7 +401,7 @@ class SectionComposer {
     Opening opening;
     // Every front-matter page follows its own words: a title page or copyright page without a
     // side or folio setting begins on the next page and carries its folio.
-    opening.start = asked_start(front.begin_on);
+    opening.start = spread_in_volume(front.id) ? PageStart::verso : asked_start(front.begin_on);
     opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
     opening.head_title =
@@ -489,7 +497,6 @@ class SectionComposer {
     opening.show_heads = false;
     opening.head_title = title;
     open_section(id, opening);
-    context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
@@ -509,6 +516,7 @@ class SectionComposer {
   // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
   Result<void> chapter_section(const model::Chapter& chapter) {
     auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
+    designed_ = effective.has_value();
     if (!effective) return designed_chapter(chapter);
     c_.style_in_force = std::move(effective->style);
     base_ = context_.base_size_pt();
@@ -550,7 +558,10 @@ class SectionComposer {
     float sinkage = 0;
     if (page_is_fresh()) {
       context_.page_opens_chapter = true;
-      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      // In a volume only a chapter with a style of its own has an opener background.
+      if (!in_volume_ || designed_) {
+        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      }
       float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       // At most half of the room between the top of the page and the bottom limit.
@@ -706,13 +717,12 @@ class SectionComposer {
   Result<void> back_matter(const model::BackMatterBlock& back) {
     in_back_ = true;
     Opening opening;
-    opening.start = asked_start(back.begin_on);
+    opening.start = spread_in_volume(back.id) ? PageStart::verso : asked_start(back.begin_on);
     opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
     opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
     opening.head_title =
         matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
-    context_.page_opens_chapter = true;
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
     options.first_paragraph_look = !is_generated_apparatus(back.id);
@@ -754,6 +764,8 @@ class SectionComposer {
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
+  bool designed_ = false;         // the chapter being set has a style of its own
+  bool matter_in_volume_ = false;  // the front or back matter being set stands in a volume
   bool in_back_ = false;
 };
 

@@ -75,5 +75,23 @@ TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
   EXPECT_EQ(listed.find("Longbranchname"), std::string::npos) << listed;
 }
 
+
+// The document information of a branch's print names the branch after the title, and a title or
+// author outside ASCII reads back whole (pdfinfo decodes the text strings).
+TEST(BranchIdentityPrint, TheDocumentInformationNamesTheBranchAfterTheTitle) {
+  test_support::PrintedBlocks printed("branch-info", {}, [&](model::Book& book) {
+    book.metadata.title = "Fj\u00e4llvind";
+    book.metadata.author_name = "\u00c5sa Str\u00f6m";
+    book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", "Second Draft", "book", "world"};
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string info = test_support::run("pdfinfo -enc UTF-8 '" + printed.pdf.string() + "'");
+  EXPECT_NE(info.find("Title:          Fj\u00e4llvind \u2014 Experimental branch: Second Draft\n"), std::string::npos)
+      << info;
+  EXPECT_NE(info.find("Author:         \u00c5sa Str\u00f6m\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Creator:        Sorvel\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Producer:       Sorvel 1.45.2\n"), std::string::npos) << info;
+}
+
 }  // namespace
 }  // namespace sorvel::print

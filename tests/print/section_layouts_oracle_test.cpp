@@ -3,6 +3,7 @@
 // book-title layouts' last block at the foot of the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "src/domain/layout/page/page_geometry.hpp"
@@ -258,6 +259,43 @@ TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) 
     ASSERT_GT(heading, 0);
     EXPECT_EQ(printed.page_with("stair at dusk"), heading + c.first_offset);
     EXPECT_EQ(printed.page_with("morning ended"), heading + c.second_offset);
+  }
+}
+
+// A body sent to the page after its heading (a title page, or a heading on a page of its own with
+// nothing listed for it) opens that page half a line down, as it would below the heading; the page
+// after it starts at the top of the text block.
+TEST(SectionLayouts, ABodySentPastItsHeadingOpensItsPageHalfALineDown) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += "Keepers climbed the stair at dusk and trimmed the wick again. ";
+  struct Case {
+    const char* name;
+    std::string layout;
+    bool own_page;
+  };
+  for (const Case& c : {Case{"title page", "title_page", false}, Case{"own page, nothing listed", "default", true}}) {
+    SCOPED_TRACE(c.name);
+    model::Book book;
+    PrintedBlocks printed("turned-body", {}, [&](model::Book& b) {
+      chapter_in(c.layout, {paragraph("p1", "Alderwood " + text)})(b);
+      b.style_profiles.front().chapter_header_own_page = c.own_page;
+      b.style_profiles.front().drop_cap.reset();  // a capital would stand above the first line
+      book = b;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int heading = printed.page_with("Lighthouse");
+    ASSERT_GT(heading, 0);
+    ASSERT_EQ(printed.page_with("Alderwood"), heading + 1);
+    const TextBlock block = text_block_of(printed, book);
+    // The top of the first line in the text block (running heads stand above it).
+    const auto first_line_top = [&](int page) {
+      double top = 1e9;
+      for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+        if (box.y_min >= block.top - 3) top = std::min(top, box.y_min);
+      return top;
+    };
+    const double half_line = 0.5 * book.style_profiles.front().typography.base_font_size_pt;
+    EXPECT_NEAR(first_line_top(heading + 1) - first_line_top(heading + 2), half_line, 1.0);
   }
 }
 

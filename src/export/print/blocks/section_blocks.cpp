@@ -355,7 +355,11 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   const std::vector<model::TextRun> trimmed_runs =
       trimmed ? fonts::runs_trimmed_start(paragraph.runs) : std::vector<model::TextRun>{};
   const std::vector<model::TextRun>& runs = trimmed ? trimmed_runs : paragraph.runs;
-  if (drop_cap_applies && !beside) drawn = place_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout);
+  // Without a body font the capital is set plainly in the standard face, whatever font the
+  // style names for it.
+  if (drop_cap_applies && !beside)
+    drawn = body_font ? place_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout)
+                      : place_plain_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout);
   // A paragraph that cannot flow beside the region (small capitals, centred or flush right)
   // starts below it.
   const auto below_region = [&]() {

@@ -575,13 +575,18 @@ class SectionComposer {
     } else {
       context_.cursor_y_mm -= run_on_gap();
     }
-    const auto heading = [&]() -> Result<void> {
-      if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
-      // Half a line below the heading, unless a map plate opens the body at the top of a page.
+    // Half a line below the heading, unless a map plate opens the body at the top of a page; where
+    // the body goes on to the next page, the half line stands there, above it.
+    const auto below_heading = [&]() {
       if (!(at_top_of_page() && !chapter.nodes.empty() &&
             std::holds_alternative<model::MapNode>(chapter.nodes.front())))
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
+    };
+    const auto heading_alone = [&]() -> Result<void> { return draw_chapter_opening(c_, chapter, opening); };
+    const auto heading = [&]() -> Result<void> {
+      if (auto drawn = heading_alone(); !drawn) return drawn;
+      below_heading();
       return {};
     };
     // A heading on an opening page of its own keeps there only the blocks the chapter lists for
@@ -595,20 +600,30 @@ class SectionComposer {
     const std::size_t split =
         own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
     const auto on_opening = nodes.first(std::min(split, nodes.size()));
+    // The whole body after the heading's own page: the space below the heading opens that page.
+    const bool body_turns = own_opening && on_opening.empty() && !nodes.empty();
     if (placed) {
       // A placed opening stands where its measure puts it: no space of the flow above its title.
       opening.apply_space_before = false;
       const auto heading_height = [&](bool title_page) {
         return measure_section_heading(c_, model::Section{chapter}, base_, title_page, opening.number);
       };
-      if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn)
+      if (layout == "title_page") {
+        if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
+            !drawn)
+          return drawn;
+      } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn) {
         return drawn;
+      }
+    } else if (body_turns) {
+      if (auto drawn = heading_alone(); !drawn) return drawn;
     } else {
       if (auto drawn = heading(); !drawn) return drawn;
       if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
     }
     if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
     start_new_page(context_);
+    if (body_turns && (!placed || layout == "title_page")) below_heading();
     // A paragraph of the opening page has taken the drop capital.
     if (std::any_of(on_opening.begin(), on_opening.end(),
                     [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
@@ -632,10 +647,12 @@ class SectionComposer {
   // its own, the body from the next page) or heading and body together at the layout's height,
   // the book-title layouts with their last block ending on the bottom limit. What is placed is
   // measured first, then drawn once where it goes.
+  // `below_title_page` spaces the body a title page sends to the next page.
   template <typename Heading, typename HeadingHeight>
   Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
                               const Heading& heading, const HeadingHeight& heading_height,
-                              const BlockLoopOptions& options) {
+                              const BlockLoopOptions& options,
+                              const std::function<void()>& below_title_page = {}) {
     const float top = page_top();
     const float limit = bottom_limit();
     const float available = top - limit;
@@ -649,6 +666,7 @@ class SectionComposer {
       if (auto drawn = heading(); !drawn) return drawn;
       if (nodes.empty()) return {};
       start_new_page(context_);
+      if (below_title_page) below_title_page();
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;

@@ -86,11 +86,17 @@ TEST(BranchIdentityPrint, TheDocumentInformationNamesTheBranchAfterTheTitle) {
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const std::string info = test_support::run("pdfinfo -enc UTF-8 '" + printed.pdf.string() + "'");
-  EXPECT_NE(info.find("Title:          Fj\u00e4llvind \u2014 Experimental branch: Second Draft\n"), std::string::npos)
-      << info;
-  EXPECT_NE(info.find("Author:         \u00c5sa Str\u00f6m\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("Creator:        Sorvel\n"), std::string::npos) << info;
-  EXPECT_NE(info.find("Producer:       Sorvel 1.45.2\n"), std::string::npos) << info;
+  // A field's value, as pdfinfo lines it up after its name.
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = info.find(name + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t value = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(value, info.find('\n', value) - value);
+  };
+  EXPECT_EQ(field("Title"), "Fj\u00e4llvind \u2014 Experimental branch: Second Draft") << info;
+  EXPECT_EQ(field("Author"), "\u00c5sa Str\u00f6m") << info;
+  EXPECT_EQ(field("Creator"), "Sorvel") << info;
+  EXPECT_EQ(field("Producer"), "Sorvel 1.45.2") << info;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "json/text.hpp"
 #include "src/import/markdown_importer.hpp"
@@ -43,6 +44,9 @@ TEST_F(NovelFixturePrint, TheNovelPrintsWithoutWidowsOrOrphansAndPassesQpdf) {
                                                "\"verified\":false}");
   ASSERT_EQ(risks.status, 0) << risks.err;
   const json::Value report = risks.value();
+  const std::string checks = json::write_compact(*report.find("checksRun"));
+  EXPECT_NE(checks.find("\"widow\""), std::string::npos) << checks;
+  EXPECT_NE(checks.find("\"orphan\""), std::string::npos) << checks;
   std::string widow_pages, orphan_pages;
   EXPECT_EQ(findings_of(report, "widow", widow_pages), 0u) << "widows on pages" << widow_pages;
   EXPECT_EQ(findings_of(report, "orphan", orphan_pages), 0u) << "orphans on pages" << orphan_pages;
@@ -51,13 +55,23 @@ TEST_F(NovelFixturePrint, TheNovelPrintsWithoutWidowsOrOrphansAndPassesQpdf) {
   auto exported = invoke("export_pdf", "{\"projectPath\":" + project + ",\"outputPath\":" +
                                            json_string(pdf.string()) + "}");
   ASSERT_EQ(exported.status, 0) << exported.err;
-  FILE* pipe = ::popen(("qpdf --check " + shell_quote(pdf.string()) + " 2>&1").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string checked;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) checked.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << checked;
+  const auto tool = [](const std::string& command, int& status) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = pipe ? std::fread(buffer, 1, sizeof buffer, pipe) : 0) out.append(buffer, n);
+    status = pipe ? ::pclose(pipe) : -1;
+    return out;
+  };
+  int status = 0;
+  const std::string checked = tool("qpdf --check " + shell_quote(pdf.string()), status);
+  EXPECT_EQ(status, 0) << checked;
   EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+  // The whole novel: 6,700 words in 52 chapters that run on into each other, some fifty pages.
+  const std::string info = tool("pdfinfo " + shell_quote(pdf.string()), status);
+  const std::size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_GT(std::stoi(info.substr(pages + 6)), 40) << info;
 }
 
 }  // namespace

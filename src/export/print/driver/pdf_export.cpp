@@ -280,9 +280,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !last};
-    // A preview tags every block's drawing, which the writing view finds the blocks by; anything
-    // else only when an object is anchored to a chapter.
-    build.tag_editable = request.preview || anchored;
+    // A preview that knows its pages tags every block's drawing, which the writing view finds the
+    // blocks by (a preview's first pass without them is always set again); anything else only
+    // when an object is anchored to a chapter.
+    build.tag_editable = anchored || (request.preview && known.has_value());
     // The editable regions are recorded wherever they are tagged: the writing view lays the
     // manuscript over a preview's pages, and an export with anchored objects hands them back too.
     build.record_block_pages = build.tag_editable;

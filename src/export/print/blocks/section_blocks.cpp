@@ -470,30 +470,6 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options);
 
-// The runs without the white space (line breaks, zero-width spaces and byte-order marks
-// included) at the start of their joined text; runs holding nothing else are dropped.
-std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
-  std::vector<model::TextRun> out;
-  bool trimming = true;
-  for (const auto& run : runs) {
-    if (!trimming) {
-      out.push_back(run);
-      continue;
-    }
-    std::size_t i = 0, start = 0;
-    while (i < run.text.size()) {
-      const char32_t c = model::utf::next(run.text, i);
-      if (!model::utf::is_white_space(c) && c != 0xFEFF && c != 0x200B) break;
-      start = i;
-    }
-    if (start == run.text.size()) continue;
-    out.push_back(run);
-    out.back().text.erase(0, start);
-    trimming = false;
-  }
-  return out;
-}
-
 // The lines a paragraph with hard line breaks takes: each of its lines wrapped at the measure
 // (a line left empty takes one).
 std::size_t hard_broken_line_count(Composition& composition, const model::Paragraph& paragraph,
@@ -534,7 +510,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
-  if (drop_cap) runs = runs_trimmed_start(runs);
+  if (drop_cap) runs = fonts::runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
   record_anchor_page(context, paragraph.id);

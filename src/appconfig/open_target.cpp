@@ -1,7 +1,5 @@
 #include "src/appconfig/open_target.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
 
 namespace sorvel::appconfig {
@@ -36,16 +34,14 @@ bool matches_open_pattern(std::string_view target) {
 }
 
 Result<void> check_open_target(std::string_view target) {
-  const auto refuse = [&] {
-    return make_error(
-        "Not allowed to open \"" + std::string(target) +
-        "\": only http, https, mailto and tel links and existing absolute paths can be opened.");
+  const auto refuse = [&](std::string_view why) {
+    return make_error("Not allowed to open \"" + std::string(target) + "\": " + std::string(why));
   };
-  if (!matches_open_pattern(target)) return refuse();
-  if (is_allowed_link(target)) return {};
-  if (target.front() != '/') return refuse();
-  struct stat info {};
-  if (stat(std::string(target).c_str(), &info) != 0) return refuse();
+  if (!matches_open_pattern(target))
+    return refuse("only http, https, mailto and tel links and absolute paths can be opened.");
+  // A drive path names no file here, and handed on it would be read as a link of the scheme "c".
+  if (!is_allowed_link(target) && target.front() != '/')
+    return refuse("a drive path names no file on this system.");
   return {};
 }
 

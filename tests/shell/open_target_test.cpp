@@ -7,7 +7,7 @@
 
 using namespace sorvel::appconfig;
 
-TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
+TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
   const std::string existing = mkdtemp(dir_template);
   struct Case {
@@ -21,7 +21,8 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
       {"http://example.com", true, true},
       {"mailto:author@example.com", true, true},
       {existing, true, true},
-      {existing + "/no-such-file", true, false},
+      {existing + "/no-such-file", true, true},  // fails when opened, not here
+      {"/", true, true},
       {"C:\\Users\\author\\book.pdf", true, false},  // drive paths are Windows-only
       {"C:/Users/author", true, false},
       {"mailto:", false, false},

@@ -1,4 +1,5 @@
-// The index lives in the application's local data folder ($XDG_DATA_HOME/sorvel).
+// The index lives in the application's data folder, beside app_settings.json
+// ($XDG_CONFIG_HOME/sorvel); the World save invalidates it there too.
 #include "src/commands/library/library_index.hpp"
 
 #include "src/app/arguments.hpp"
@@ -14,7 +15,7 @@ namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
 Result<fs::path> index_folder() {
-  auto folder = platform::application_local_data_folder();
+  auto folder = platform::application_data_folder();
   if (!folder) return make_error("Could not resolve app data directory");
   return std::move(*folder);
 }

@@ -1,5 +1,7 @@
 #include "src/persistence/library/library_index_file.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -13,17 +15,18 @@
 namespace sorvel::persistence {
 namespace {
 
-// Far beyond 200 books of a thousand entries each; a larger file reads as empty.
-constexpr std::uint64_t kLibraryIndexLimit = 512ull << 20;
+// The whole file is read whatever its length: an index read as empty for its size alone would
+// be replaced at the next write, and the entries the front end stored would be gone.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
   const fs::path path = data_folder / kLibraryIndexFile;
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kLibraryIndexLimit);
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
   if (opened.problem != OpenProblem::None) return {};
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kLibraryIndexLimit);
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
   if (!bytes) return {};
   auto index = json::read_text<model::LibraryIndex>(*bytes);
   if (!index || index->version != 1) return {};

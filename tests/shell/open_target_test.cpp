@@ -29,6 +29,10 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
       {"tel: 123", false, false},
       {"https://a b", false, false},  // white space after the link
       {"https://x\n", false, false},
+      {"tel:\u00A0123", false, false},  // Unicode white space counts as white space
+      {"https://a\u2028b", false, false},
+      {"https://a\u0085b", false, false},
+      {"https://caf\u00E9.example", true, true},
       {"HTTPS://example.com", false, false},
       {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through
       {"file:///etc/passwd", false, false},

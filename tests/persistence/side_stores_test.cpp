@@ -35,6 +35,10 @@ TEST_F(Templates, FileNamesFromNames) {
                {"  Scene 1 ", "Scene-1.json"},
                {"\xc3\x89t\xc3\xa9 \xe6\x98\xa5", "\xc3\x89t\xc3\xa9-\xe6\x98\xa5.json"},
                {"a/../b", "a____b.json"},
+               // Vowel signs and numbers of every kind are alphanumeric, not only letters and digits.
+               {"\xe0\xa4\x95\xe0\xa4\xbe", "\xe0\xa4\x95\xe0\xa4\xbe.json"},  // का
+               {"x\xc2\xb2", "x\xc2\xb2.json"},                               // x²
+               {"\xe2\x85\xab", "\xe2\x85\xab.json"},                         // Ⅻ
                {std::string("Act\0One", 7), "Act_One.json"}};
   for (const auto& c : cases) {
     auto path = template_path("/t", c.name);

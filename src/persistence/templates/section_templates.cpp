@@ -46,12 +46,21 @@ Result<fs::path> templates_dir() {
   return *home / ".sorvel" / "templates";
 }
 
+// Unicode alphanumeric: Alphabetic, or a number of any kind (digits, letter numbers such as
+// "Ⅻ", others such as "²"). ICU's letter-or-digit test would drop vowel signs like "ा".
+static bool is_unicode_alphanumeric(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto category = u_charType(u);
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+}
+
 Result<fs::path> template_path(const fs::path& folder, const std::string& name) {
   std::string mapped;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t start = i;
     const char32_t c = model::utf::next(name, i);
-    const bool keep = c == ' ' || c == '-' || c == '_' || u_isalnum(static_cast<UChar32>(c));
+    const bool keep = c == ' ' || c == '-' || c == '_' || is_unicode_alphanumeric(c);
     if (keep) {
       mapped.append(name, start, i - start);
     } else {

@@ -46,7 +46,7 @@ struct SeriesTransferRequest {
 SORVEL_JSON_RECORD(SeriesTransferRequest);
 
 // The review of a series transfer, handed back whole to the apply commands ("struct Review");
-// any other key is refused.
+// a key it does not know is skipped.
 struct SeriesTransferReview {
   SeriesTransferRequest request;
   std::string world_id;
@@ -81,7 +81,7 @@ struct SeriesTransferRecord {
 SORVEL_JSON_RECORD(SeriesTransferRecord);
 
 // Which entry merges into which, with the options chosen in the merge review ("struct Request");
-// any other key is refused.
+// a key it does not know is skipped.
 struct EntryMergeRequest {
   std::string source_id;
   std::string target_id;

@@ -32,7 +32,7 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
     float target, high_pass;
   };
   const Case cases[] = {
-      {"-30,-5", -23, 0}, {"-10,250", -18, 200}, {"-20,1e39", -20, 80}, {"1e39,60", -20.5f, 60}};
+      {"-30,-5", -23, 0}, {"-10,250", -18, 200}};
   for (const auto& c : cases) {
     const std::string given(c.given);
     const auto comma = given.find(',');
@@ -55,6 +55,14 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
   EXPECT_EQ(refused("narration_settings",
                     with_book(R"("settings":{"targetRmsDb":-20,"highPassHz":null,"keepWavMaster":true})")),
             "invalid args `settings` for command `narration_settings`: invalid type: null, expected f32");
+  // A number past the 32-bit range is refused by the record reader, as for every stored level,
+  // before the range is applied; nothing is written.
+  for (const char* given : {R"("targetRmsDb":-20,"highPassHz":1e39)", R"("targetRmsDb":1e39,"highPassHz":60)"}) {
+    EXPECT_EQ(refused("narration_settings",
+                      with_book(std::string(R"("settings":{)") + given + R"(,"keepWavMaster":true})")),
+              "invalid args `settings` for command `narration_settings`: number out of range")
+        << given;
+  }
   EXPECT_EQ(read_text(book / "narration.json"), stored);
 }
 

@@ -33,7 +33,7 @@
 #include "src/commands/all_commands.hpp"
 #include "src/commands/world/world_lookup.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/cloud_sync/cloud_pending.hpp"
+#include "src/cloud/cloud_pending.hpp"
 
 #include "json/text.hpp"
 #include "src/persistence/files/atomic_write.hpp"

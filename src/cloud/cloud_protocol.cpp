@@ -1,4 +1,4 @@
-#include "src/cloud_sync/cloud_protocol.hpp"
+#include "src/cloud/cloud_protocol.hpp"
 
 #include <unicode/uidna.h>
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/cloud_sync/cloud_records.hpp"
+#include "src/cloud/cloud_records.hpp"
 
 namespace sorvel::cloud_sync {
 

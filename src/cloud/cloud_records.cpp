@@ -1,4 +1,4 @@
-#include "src/cloud_sync/cloud_records.hpp"
+#include "src/cloud/cloud_records.hpp"
 
 namespace sorvel::cloud_sync {
 namespace j = sorvel::json;

@@ -1,4 +1,4 @@
-#include "src/cloud_sync/cloud_settings.hpp"
+#include "src/cloud/cloud_settings.hpp"
 
 #include "src/persistence/files/file_reads.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/cloud_sync/cloud_transport.hpp"
+#include "src/cloud/cloud_transport.hpp"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "src/cloud_sync/cloud_protocol.hpp"
+#include "src/cloud/cloud_protocol.hpp"
 
 namespace sorvel::cloud_sync {
 

@@ -1,12 +1,12 @@
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

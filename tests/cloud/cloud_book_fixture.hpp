@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "tests/archive/zip_fixture.hpp"

@@ -1,11 +1,11 @@
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "json/text.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

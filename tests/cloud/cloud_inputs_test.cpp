@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/cloud_sync/cloud_pending.hpp"
-#include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/cloud/cloud_pending.hpp"
+#include "src/cloud/flows/cloud_flows.hpp"
 
 namespace sorvel::cloud_sync {
 namespace {

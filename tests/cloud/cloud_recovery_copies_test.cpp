@@ -2,10 +2,10 @@
 // (with their records) and set-aside folders stay, and no staging container outlives its swap.
 #include <gtest/gtest.h>
 
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -1,21 +1,21 @@
 // The recovery copies of a book seen as its versions: listed beside its snapshots, read back,
 // and put back through the crash-safe replacement, which keeps the version left behind in turn;
 // and the staging copy that proves a copied-back book faithful.
-#include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
+#include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
-#include "src/persistence/cloud_series/cloud_book_series.hpp"
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/archive/cloud_recovered_copy.hpp"
+#include "src/persistence/cloud/series/cloud_book_series.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Which books share a series, as the cloud screens ask: by the series' identifier or by the
 // "world.json" of its shared World, every member in stored order.
-#include "src/persistence/cloud_series/cloud_series_members.hpp"
+#include "src/persistence/cloud/series/cloud_series_members.hpp"
 
 #include <gtest/gtest.h>
 

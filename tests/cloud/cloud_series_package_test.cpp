@@ -1,11 +1,11 @@
 // The series package that travels with a cloud book: collected from the registry, carried in a
 // marker folder, and put back into this device's series registry with its shared World.
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/cloud_series/series_membership_restore.hpp"
+#include "src/persistence/cloud/series/series_membership_restore.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/project_fixture.hpp"
 

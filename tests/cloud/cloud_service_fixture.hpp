@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "src/cloud_sync/flows/cloud_flows.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "src/cloud/flows/cloud_flows.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

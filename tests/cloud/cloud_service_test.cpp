@@ -1,12 +1,12 @@
 // Upload, update and restore against a loopback HTTPS stand-in for the cloud service.
 #include <gtest/gtest.h>
 
-#include "src/cloud_sync/cloud_pending.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/cloud/cloud_pending.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "tests/cloud_sync/cloud_service_fixture.hpp"
+#include "tests/cloud/cloud_service_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -1,11 +1,11 @@
 // The shelf's cloud state of a book, read from this device alone: never backed up, an upload
 // kept in the retry area (waiting, or confirmed and not yet wound up), up to date, changed.
-#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
+#include "src/cloud/flows/cloud_shelf_state.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/cloud_sync/cloud_pending.hpp"
-#include "tests/cloud_sync/cloud_service_fixture.hpp"
+#include "src/cloud/cloud_pending.hpp"
+#include "tests/cloud/cloud_service_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

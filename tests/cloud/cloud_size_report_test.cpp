@@ -1,12 +1,12 @@
 // The size report of a book before a cloud upload: six categories in their order, the largest
 // files, and the refusals of what is not a book folder.
-#include "src/persistence/cloud_archive/cloud_size_report.hpp"
+#include "src/persistence/cloud/archive/cloud_size_report.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "tests/cloud_sync/cloud_book_fixture.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -1,15 +1,15 @@
-#include "src/cloud_sync/flows/cloud_flows.hpp"
+#include "src/cloud/flows/cloud_flows.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "src/cloud_sync/cloud_pending.hpp"
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "src/persistence/cloud_series/series_membership_restore.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/cloud/cloud_pending.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/series/series_membership_restore.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"

@@ -11,7 +11,7 @@
 
 #include "json/record.hpp"
 #include "model/book/book.hpp"
-#include "src/cloud_sync/cloud_transport.hpp"
+#include "src/cloud/cloud_transport.hpp"
 
 namespace sorvel::cloud_sync {
 

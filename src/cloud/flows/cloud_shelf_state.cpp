@@ -1,7 +1,7 @@
-#include "src/cloud_sync/flows/cloud_shelf_state.hpp"
+#include "src/cloud/flows/cloud_shelf_state.hpp"
 
-#include "src/cloud_sync/cloud_pending.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/cloud/cloud_pending.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::cloud_sync {

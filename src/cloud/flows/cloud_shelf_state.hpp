@@ -7,7 +7,7 @@
 #include <string>
 
 #include "json/record.hpp"
-#include "src/cloud_sync/cloud_protocol.hpp"
+#include "src/cloud/cloud_protocol.hpp"
 
 namespace sorvel::cloud_sync {
 

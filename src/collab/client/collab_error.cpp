@@ -1,4 +1,4 @@
-#include "src/collab_client/collab_error.hpp"
+#include "src/collab/client/collab_error.hpp"
 
 namespace sorvel::collab {
 

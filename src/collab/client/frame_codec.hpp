@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/collab_client/collab_error.hpp"
-#include "src/collab_client/wire_msg.hpp"
+#include "src/collab/client/collab_error.hpp"
+#include "src/collab/client/wire_msg.hpp"
 
 namespace sorvel::collab {
 

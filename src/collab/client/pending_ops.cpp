@@ -1,6 +1,6 @@
-#include "src/collab_client/pending_ops.hpp"
+#include "src/collab/client/pending_ops.hpp"
 
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
 

@@ -1,11 +1,11 @@
-#include "src/collab_net/guest_client.hpp"
+#include "src/collab/net/guest_client.hpp"
 
 #include <limits>
 
-#include "src/collab_client/frame_codec.hpp"
-#include "src/collab_relay/relay_address.hpp"
-#include "src/collab_relay/relay_messages.hpp"
-#include "src/collab_server/invitations.hpp"
+#include "src/collab/client/frame_codec.hpp"
+#include "src/collab/relay/relay_address.hpp"
+#include "src/collab/relay/relay_messages.hpp"
+#include "src/collab/server/invitations.hpp"
 
 namespace sorvel::collab {
 

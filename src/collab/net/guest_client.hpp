@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/collab_client/pending_ops.hpp"
-#include "src/collab_net/ws_connection.hpp"
+#include "src/collab/client/pending_ops.hpp"
+#include "src/collab/net/ws_connection.hpp"
 
 namespace sorvel::collab {
 

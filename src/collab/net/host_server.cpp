@@ -1,11 +1,11 @@
-#include "src/collab_net/host_server.hpp"
+#include "src/collab/net/host_server.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <future>
 
-#include "src/collab_server/guest_frames.hpp"
-#include "src/collab_server/host_handshake.hpp"
+#include "src/collab/server/guest_frames.hpp"
+#include "src/collab/server/host_handshake.hpp"
 
 namespace sorvel::collab {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "src/collab_net/ws_connection.hpp"
-#include "src/collab_server/code_attempts.hpp"
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/net/ws_connection.hpp"
+#include "src/collab/server/code_attempts.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

@@ -1,4 +1,4 @@
-#include "src/collab_net/net_runtime.hpp"
+#include "src/collab/net/net_runtime.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

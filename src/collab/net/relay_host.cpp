@@ -1,10 +1,10 @@
-#include "src/collab_net/relay_host.hpp"
+#include "src/collab/net/relay_host.hpp"
 
 #include <atomic>
 #include <map>
 
-#include "src/collab_relay/relay_address.hpp"
-#include "src/collab_relay/relay_messages.hpp"
+#include "src/collab/relay/relay_address.hpp"
+#include "src/collab/relay/relay_messages.hpp"
 
 namespace sorvel::collab {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "src/collab_net/host_server.hpp"
+#include "src/collab/net/host_server.hpp"
 
 namespace sorvel::collab {
 

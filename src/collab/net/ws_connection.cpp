@@ -1,4 +1,4 @@
-#include "src/collab_net/ws_connection.hpp"
+#include "src/collab/net/ws_connection.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

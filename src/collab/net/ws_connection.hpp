@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "src/collab_client/collab_error.hpp"
-#include "src/collab_net/net_runtime.hpp"
-#include "src/collab_server/connection_watch.hpp"
+#include "src/collab/client/collab_error.hpp"
+#include "src/collab/net/net_runtime.hpp"
+#include "src/collab/server/connection_watch.hpp"
 
 namespace sorvel::collab {
 

@@ -1,4 +1,4 @@
-#include "src/collab_relay/relay_address.hpp"
+#include "src/collab/relay/relay_address.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/collab_client/collab_error.hpp"
+#include "src/collab/client/collab_error.hpp"
 
 namespace sorvel::collab {
 

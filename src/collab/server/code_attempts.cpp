@@ -1,4 +1,4 @@
-#include "src/collab_server/code_attempts.hpp"
+#include "src/collab/server/code_attempts.hpp"
 
 namespace sorvel::collab {
 

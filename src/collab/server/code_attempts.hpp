@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

@@ -1,4 +1,4 @@
-#include "src/collab_server/connection_watch.hpp"
+#include "src/collab/server/connection_watch.hpp"
 
 namespace sorvel::collab {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

@@ -1,6 +1,6 @@
-#include "src/collab_server/guest_frames.hpp"
+#include "src/collab/server/guest_frames.hpp"
 
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
 

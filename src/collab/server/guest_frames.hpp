@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

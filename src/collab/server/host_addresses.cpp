@@ -1,4 +1,4 @@
-#include "src/collab_server/host_addresses.hpp"
+#include "src/collab/server/host_addresses.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/collab_server/invitations.hpp"
+#include "src/collab/server/invitations.hpp"
 
 namespace sorvel::collab {
 

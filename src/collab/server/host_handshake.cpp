@@ -1,8 +1,8 @@
-#include "src/collab_server/host_handshake.hpp"
+#include "src/collab/server/host_handshake.hpp"
 
 #include <openssl/rand.h>
 
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
 

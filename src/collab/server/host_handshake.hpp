@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/collab_server/code_attempts.hpp"
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/code_attempts.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

@@ -1,8 +1,8 @@
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 #include <cstdlib>
 
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
 

@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "src/collab_client/collab_error.hpp"
-#include "src/collab_client/wire_msg.hpp"
+#include "src/collab/client/collab_error.hpp"
+#include "src/collab/client/wire_msg.hpp"
 
 namespace sorvel::collab {
 

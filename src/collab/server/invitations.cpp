@@ -1,4 +1,4 @@
-#include "src/collab_server/invitations.hpp"
+#include "src/collab/server/invitations.hpp"
 
 #include <arpa/inet.h>
 #include <openssl/rand.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "json/text.hpp"
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/collab_client/wire_msg.hpp"
+#include "src/collab/client/wire_msg.hpp"
 
 namespace sorvel::collab {
 

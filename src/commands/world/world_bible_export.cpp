@@ -17,8 +17,8 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
-#include "src/persistence/world_bible_markdown/bible_markdown_text.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/bible_markdown/bible_markdown_text.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::commands {
 namespace {

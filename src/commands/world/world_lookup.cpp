@@ -13,8 +13,8 @@
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_world_path.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_text_read.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 namespace sorvel::commands {
 

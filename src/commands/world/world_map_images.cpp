@@ -5,7 +5,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/worlds/map_images.hpp"
+#include "src/persistence/world/assets/map_images.hpp"
 
 namespace sorvel::commands {
 namespace {

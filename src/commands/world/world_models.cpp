@@ -10,7 +10,7 @@
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -8,8 +8,8 @@
 #include "src/export/common/branch_identity.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/worlds/world_exports.hpp"
-#include "src/persistence/worlds/world_plates.hpp"
+#include "src/persistence/world/assets/world_exports.hpp"
+#include "src/persistence/world/assets/world_plates.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -7,8 +7,8 @@
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
-#include "src/persistence/world_portable_backup/portable_export.hpp"
-#include "src/persistence/world_portable_backup/portable_import.hpp"
+#include "src/persistence/world/portable_backup/portable_export.hpp"
+#include "src/persistence/world/portable_backup/portable_import.hpp"
 
 namespace sorvel::commands {
 namespace {

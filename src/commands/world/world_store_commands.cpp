@@ -17,7 +17,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {

@@ -15,7 +15,7 @@
 #include "src/export/world_reader/reader_text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

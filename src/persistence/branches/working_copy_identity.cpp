@@ -5,7 +5,7 @@
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 

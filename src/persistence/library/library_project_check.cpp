@@ -16,7 +16,7 @@
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 namespace {

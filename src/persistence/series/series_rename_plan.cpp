@@ -24,8 +24,8 @@
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 

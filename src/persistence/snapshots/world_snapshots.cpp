@@ -10,9 +10,9 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_origin.hpp"
-#include "src/persistence/world_store/world_snapshot_restore.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
+#include "src/persistence/world/store/world_snapshot_restore.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::persistence {

@@ -12,7 +12,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/world_companion/composition/companion_compose.hpp"
 #include "src/world_companion/store/companion_files.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "tests/world_calendar/calendar_fixtures.hpp"
+#include "tests/world/calendar/calendar_fixtures.hpp"
 
 namespace sorvel::domain {
 namespace {

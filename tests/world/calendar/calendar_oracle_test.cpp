@@ -7,14 +7,14 @@
 
 #include "src/domain/world/calendar/calendar_math.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world_calendar/calendar_fixtures.hpp"
+#include "tests/world/calendar/calendar_fixtures.hpp"
 
 namespace sorvel::domain {
 namespace {
 
 TEST(GregorianOracle, DatesMatchPythonsDatetime) {
   const std::string oracle = test_support::run_python_script(
-      std::string(SORVEL_SOURCE_DIR) + "/tests/world_calendar/tools/gregorian_dates.py", "100000 20261219");
+      std::string(SORVEL_SOURCE_DIR) + "/tests/world/calendar/tools/gregorian_dates.py", "100000 20261219");
   ASSERT_FALSE(oracle.empty());
   std::istringstream lines(oracle);
   std::string line;

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "model/hash/sha256.hpp"
-#include "tests/world_companion/companion_fixture.hpp"
+#include "tests/world/companion/companion_fixture.hpp"
 
 namespace sorvel::companion {
 namespace {

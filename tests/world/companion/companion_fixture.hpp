@@ -11,7 +11,7 @@
 #include "model/bible/bible.hpp"
 #include "src/import/imported_book.hpp"
 #include "tests/persistence/project_fixture.hpp"
-#include "tests/world_store/bible_fixture.hpp"
+#include "tests/world/store/bible_fixture.hpp"
 
 namespace sorvel::companion::testing {
 

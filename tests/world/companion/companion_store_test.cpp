@@ -6,8 +6,8 @@
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/world_companion/store/companion_files.hpp"
-#include "tests/world_companion/companion_fixture.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/companion/companion_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::companion {
 namespace {

@@ -3,11 +3,11 @@
 // and frames handed to a collaboration guest.
 #include <gtest/gtest.h>
 
-#include "src/collab_server/connection_watch.hpp"
+#include "src/collab/server/connection_watch.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
 #include "src/export/common/words_label.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 
 namespace sorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/world_document/declared_records.hpp"
+#include "tests/world/document/declared_records.hpp"
 
 #include <map>
 #include <string>

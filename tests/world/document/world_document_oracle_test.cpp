@@ -14,7 +14,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "tests/world_document/declared_records.hpp"
+#include "tests/world/document/declared_records.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -81,7 +81,7 @@ TEST(WorldDocumentOracle, TheTrackedReaderCollectsThePointersAWalkFinds) {
     if (std::string(family) == "unknown_boards_maps") continue;
     const std::string path = fixture_path(family);
     const std::string walked = run_command(python() + " '" + SORVEL_SOURCE_DIR +
-                                           "/tests/world_document/unknown_key_pointers.py' '" + path + "'");
+                                           "/tests/world/document/unknown_key_pointers.py' '" + path + "'");
     auto value = json::parse(slurp(path));
     ASSERT_TRUE(value.ok());
     json::UnknownKeyPointers unknown;
@@ -110,7 +110,7 @@ const std::string& schema_path() {
 }
 
 std::string declared_walk(const std::string& family, const char* mode) {
-  return run_command(python() + " '" + SORVEL_SOURCE_DIR + "/tests/world_document/declared_keys.py' '" +
+  return run_command(python() + " '" + SORVEL_SOURCE_DIR + "/tests/world/document/declared_keys.py' '" +
                      schema_path() + "' '" + fixture_path(family) + "' " + mode);
 }
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tests/records/cases.hpp"
-#include "tests/world_entity/ids.hpp"
+#include "tests/world/entity/ids.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -2,7 +2,7 @@
 #include "model/world/entry_attachments.hpp"
 #include "model/world/media_link.hpp"
 #include "tests/records/cases.hpp"
-#include "tests/world_entity/ids.hpp"
+#include "tests/world/entity/ids.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "json/text.hpp"
 #include "model/world/entry_attachments.hpp"
-#include "tests/world_entity/ids.hpp"
+#include "tests/world/entity/ids.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/world_entry_changes/entry_change_fixture.hpp"
+#include "tests/world/entry_changes/entry_change_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {
@@ -89,7 +89,7 @@ int judged_by_python(const fs::path& folder, const json::Value& review, const fs
   const fs::path review_file = folder / "review.json";
   write_text(review_file, json::write_compact(review));
   const std::string command =
-      "python3 " SORVEL_SOURCE_DIR "/tests/world_entry_changes/check_entry_change.py '" +
+      "python3 " SORVEL_SOURCE_DIR "/tests/world/entry_changes/check_entry_change.py '" +
       review_file.string() + "' '" + world.string() + "' '" + old_id + "' '" + new_id + "'";
   return std::system(command.c_str());
 }

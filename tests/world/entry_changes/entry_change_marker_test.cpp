@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
-#include "tests/world_entry_changes/entry_change_fixture.hpp"
+#include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
+#include "tests/world/entry_changes/entry_change_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

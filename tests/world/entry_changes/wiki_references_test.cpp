@@ -1,7 +1,7 @@
 // The Wiki reference scanner: what counts as a reference, where its bytes lie, and the limits.
 #include <gtest/gtest.h>
 
-#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {
 namespace {

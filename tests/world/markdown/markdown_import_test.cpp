@@ -1,5 +1,5 @@
 // The Markdown import of a World from its sources to its undo, and the editable export.
-#include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "src/archive/zip_reader.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
-#include "src/persistence/world_markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
 #include "tests/persistence/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "src/persistence/files/file_reads.hpp"
-#include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
   const fs::path edited = root() / "edited";
   fs::create_directories(edited);
   const std::string report =
-      test_support::run_python_script(kSource + "/tests/world_markdown/edit_markdown_export.py",
+      test_support::run_python_script(kSource + "/tests/world/markdown/edit_markdown_export.py",
                                       "'" + zip.string() + "' '" + edited.string() + "'");
   auto verdict = json::parse(report.empty() ? "null" : report);
   ASSERT_TRUE(verdict && verdict->is_object()) << report;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/world_markdown/front_matter.hpp"
-#include "src/persistence/world_markdown/markdown_links.hpp"
-#include "src/persistence/world_markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/note_mapping.hpp"
 
 namespace sorvel::persistence {
 namespace {

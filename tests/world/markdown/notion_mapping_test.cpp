@@ -1,7 +1,7 @@
 // A Notion "Markdown & CSV" export mapped into a new World: page names from headings or file
 // names, databases as Markdown tables within their limits, links and pictures carried over, the
 // report, and every refusal in the author's words.
-#include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_mapping.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/vault/vault_links.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::persistence::notion {
@@ -162,7 +162,7 @@ TEST(NotionTables, AcceptedTextsReadAsPythonsCsvModuleReadsThem) {
       fs::path(::testing::TempDir()) / ("notion-csv-" + std::to_string(::getpid()) + ".json");
   std::ofstream(file, std::ios::binary) << json::write_compact(json::Value(std::move(cases)));
   const auto judged = json::parse(test_support::run_python_script(
-      SORVEL_SOURCE_DIR "/tests/world_markdown/notion_csv_records.py", "'" + file.string() + "'"));
+      SORVEL_SOURCE_DIR "/tests/world/markdown/notion_csv_records.py", "'" + file.string() + "'"));
   fs::remove(file);
   ASSERT_TRUE(judged && judged->is_array() && judged->size() == texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -325,7 +325,7 @@ TEST(NotionExport, AnExportFolderBecomesAWorldWithItsReportAssetsAndFolders) {
   const fs::path table = root.parent_path() / "table.md";
   write(table, world["entities"][2]["body"].as_string());
   EXPECT_EQ(test_support::run_python_script(
-                SORVEL_SOURCE_DIR "/tests/world_markdown/notion_table_cells.py",
+                SORVEL_SOURCE_DIR "/tests/world/markdown/notion_table_cells.py",
                 "'" + (root / (ships + ".csv")).string() + "' '" + table.string() + "'"),
             "same\n");
   fs::remove_all(root.parent_path());

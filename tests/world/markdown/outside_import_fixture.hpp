@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "src/persistence/world_markdown/markdown_import.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 

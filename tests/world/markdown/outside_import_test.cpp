@@ -7,9 +7,9 @@
 
 #include <set>
 
-#include "src/persistence/world_markdown/outside/import_source_folder.hpp"
-#include "tests/world_markdown/outside_import_fixture.hpp"
-#include "tests/world_markdown/shipped_documentation.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
+#include "tests/world/markdown/outside_import_fixture.hpp"
+#include "tests/world/markdown/shipped_documentation.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

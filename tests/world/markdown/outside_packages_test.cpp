@@ -7,12 +7,12 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/outside/docx_package.hpp"
-#include "src/persistence/world_markdown/outside/outside_world.hpp"
-#include "src/persistence/world_markdown/outside/scrivener_project.hpp"
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
+#include "src/persistence/world/markdown/outside/outside_world.hpp"
+#include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world_markdown/outside_import_fixture.hpp"
+#include "tests/world/markdown/outside_import_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 

@@ -1,7 +1,7 @@
 // An Obsidian vault read into a new World: the note properties reader, the picture and link
 // passes, and the whole mapping of a small vault with its report, limits and refusals. Python's
 // json module judges the World's text.
-#include "src/persistence/world_markdown/vault/vault_import.hpp"
+#include "src/persistence/world/markdown/vault/vault_import.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -421,7 +421,7 @@ TEST_F(VaultImportTest, ASmallVaultMapsEveryNoteWithItsReportAssetsAndFolders) {
   // Python reads the World's text as JSON written with two blanks of indentation.
   write_text(root() / "mapped.json", mapping->world_json);
   EXPECT_EQ(test_support::run_python_script(
-                std::string(SORVEL_SOURCE_DIR) + "/tests/world_markdown/judge_pretty_json.py",
+                std::string(SORVEL_SOURCE_DIR) + "/tests/world/markdown/judge_pretty_json.py",
                 (root() / "mapped.json").string()),
             "ok\n");
 

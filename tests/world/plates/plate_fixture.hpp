@@ -10,7 +10,7 @@
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/projects/project_store.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 

@@ -3,7 +3,7 @@
 // World's own folder or its images folder, directly or through a link.
 #include <gtest/gtest.h>
 
-#include "tests/world_plates/plate_fixture.hpp"
+#include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -2,7 +2,7 @@
 // as new files of the book (and, when asked, of the World's images), never over another file.
 #include <gtest/gtest.h>
 
-#include "tests/world_plates/plate_fixture.hpp"
+#include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/command_output.hpp"
-#include "tests/world_plates/plate_fixture.hpp"
+#include "tests/world/plates/plate_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

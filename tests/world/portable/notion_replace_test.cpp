@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/world_portable/portable_fixture.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

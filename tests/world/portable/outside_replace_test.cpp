@@ -8,7 +8,7 @@
 
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world_portable/portable_fixture.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {
@@ -134,7 +134,7 @@ TEST_F(OutsideReplaceTest, AVaultReplacesANewBooksWorldWithANoteEntryForEachPath
 
   // Python reads the written World as JSON with two blanks of indentation.
   EXPECT_EQ(test_support::run_python_script(
-                std::string(SORVEL_SOURCE_DIR) + "/tests/world_markdown/judge_pretty_json.py", file.string()),
+                std::string(SORVEL_SOURCE_DIR) + "/tests/world/markdown/judge_pretty_json.py", file.string()),
             "ok\n");
 }
 

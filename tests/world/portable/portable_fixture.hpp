@@ -8,7 +8,7 @@
 #include <string>
 
 #include "json/text.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/world_portable_media/portable_media_check.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "src/persistence/world_portable_backup/portable_export.hpp"
-#include "tests/world_portable/portable_fixture.hpp"
+#include "src/persistence/world/portable_backup/portable_export.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

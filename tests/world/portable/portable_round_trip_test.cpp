@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/series/document_copies.hpp"
-#include "tests/world_portable/portable_fixture.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

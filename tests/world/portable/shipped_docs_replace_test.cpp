@@ -7,8 +7,8 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/world_markdown/shipped_documentation.hpp"
-#include "tests/world_portable/portable_fixture.hpp"
+#include "tests/world/markdown/shipped_documentation.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
@@ -42,7 +42,7 @@ TEST(ReaderInChromium, OpensCleanlyAndEveryArticleIsReachable) {
   if (const char* copy = std::getenv("SORVEL_READER_COPY"))
     std::ofstream(copy, std::ios::binary) << preflight->html;
 
-  std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_in_chromium.py '" +
+  std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/reader_in_chromium.py '" +
                         reader.string() + "'";
   if (const char* shot = std::getenv("SORVEL_READER_SCREENSHOT")) command += std::string(" '") + shot + "'";
   const std::string verdict_text = run(command);

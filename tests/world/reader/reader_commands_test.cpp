@@ -2,8 +2,8 @@
 // keys in their order, a malformed label set is refused naming the argument, and the write
 // saves the file for the preflight's revision.
 #include "src/export/world_reader/reader_labels.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_styles.hpp"
 #include "tests/support/files.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

@@ -14,7 +14,7 @@
 #include "src/domain/layout/pictures/ornament.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/world_reader/reader_labels.hpp"
-#include "tests/world_reader_art/board_fixtures.hpp"
+#include "tests/world/reader_art/board_fixtures.hpp"
 
 namespace sorvel::test_support {
 

@@ -16,8 +16,8 @@
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_labels.hpp"
 #include "tests/support/files.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
-#include "tests/world_reader_art/glb_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
+#include "tests/world/reader_art/glb_fixture.hpp"
 
 namespace {
 
@@ -80,7 +80,7 @@ void fill_every_kind(ts::ReaderWorldFolder& folder) {
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\">"
                        "<circle cx=\"24\" cy=\"24\" r=\"20\" fill=\"#204080\"/>"
                        "<path d=\"M8 40 L24 8 L40 40 Z\" fill=\"#e0c040\" stroke=\"#000\"/></svg>");
-  EXPECT_EQ(run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/make_pictures.py " +
+  EXPECT_EQ(run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/make_pictures.py " +
                 quote((folder.root / "world").string()) + " && echo ok"),
             "ok\n");
   folder.save();
@@ -186,7 +186,7 @@ TEST_F(ReaderInvoke, TheRichReaderOpensCleanlyInChromiumAndParsesWithoutError) {
 
   const fs::path shot = out.parent_path() / "reader-model.png";
   const std::string verdict_text =
-      run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world_reader/tools/reader_devtools.py " +
+      run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/reader_devtools.py " +
           quote(out.string()) + " " + quote(shot.string()));
   auto verdict = json::parse(verdict_text);
   ASSERT_TRUE(verdict) << verdict_text;

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "src/export/world_reader/reader_driver.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

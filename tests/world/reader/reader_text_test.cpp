@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_map_labels.hpp"
 #include "src/export/world_reader/reader_sections.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

@@ -14,9 +14,9 @@ namespace sorvel::exporting::world_reader {
 namespace {
 
 TEST(ReaderUrls, AgreeWithNodesUrlOnTheStandardsCases) {
-  const std::string cases = SORVEL_SOURCE_DIR "/tests/world_reader/tools/url_cases.txt";
+  const std::string cases = SORVEL_SOURCE_DIR "/tests/world/reader/tools/url_cases.txt";
   FILE* pipe = ::popen(
-      ("node " SORVEL_SOURCE_DIR "/tests/world_reader/tools/judge_urls.js '" + cases + "'").c_str(), "r");
+      ("node " SORVEL_SOURCE_DIR "/tests/world/reader/tools/judge_urls.js '" + cases + "'").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string text;
   char buffer[4096];

@@ -7,7 +7,7 @@
 #include "src/export/world_reader/canvas/board_geometry.hpp"
 #include "src/export/world_reader/canvas/board_junctions.hpp"
 #include "src/export/world_reader/canvas/canvas_connectors.hpp"
-#include "tests/world_reader_art/board_fixtures.hpp"
+#include "tests/world/reader_art/board_fixtures.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {

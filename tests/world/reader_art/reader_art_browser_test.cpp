@@ -16,8 +16,8 @@
 #include "src/export/world_reader/models/reader_models.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/support/files.hpp"
-#include "tests/world_reader_art/board_fixtures.hpp"
-#include "tests/world_reader_art/glb_fixture.hpp"
+#include "tests/world/reader_art/board_fixtures.hpp"
+#include "tests/world/reader_art/glb_fixture.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
-#include "tests/world_reader_art/board_fixtures.hpp"
+#include "tests/world/reader_art/board_fixtures.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {

@@ -12,8 +12,8 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
-#include "tests/world_reader_art/board_fixtures.hpp"
-#include "tests/world_reader_art/glb_fixture.hpp"
+#include "tests/world/reader_art/board_fixtures.hpp"
+#include "tests/world/reader_art/glb_fixture.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {

@@ -3,7 +3,7 @@
 #include "model/world/knowledge.hpp"
 
 #include "tests/records/cases.hpp"
-#include "tests/world_records/paths.hpp"
+#include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -2,7 +2,7 @@
 #include "model/world/reader_selection.hpp"
 
 #include "tests/records/cases.hpp"
-#include "tests/world_records/paths.hpp"
+#include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {
 namespace {

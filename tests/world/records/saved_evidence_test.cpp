@@ -6,7 +6,7 @@
 
 #include "json/text.hpp"
 #include "tests/records/cases.hpp"
-#include "tests/world_records/paths.hpp"
+#include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -7,7 +7,7 @@
 #include "model/world/wiki_layouts.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
-#include "tests/world_records/paths.hpp"
+#include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {
 namespace {

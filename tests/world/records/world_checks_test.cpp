@@ -6,7 +6,7 @@
 #include "model/world/assistance_decisions.hpp"
 #include "model/world/knowledge_checks.hpp"
 #include "model/world/writing_links.hpp"
-#include "tests/world_records/paths.hpp"
+#include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/world_steps/seed_fixture.hpp"
+#include "tests/world/steps/seed_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

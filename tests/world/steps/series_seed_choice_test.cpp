@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/world_steps/seed_fixture.hpp"
+#include "tests/world/steps/seed_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/world_copy/copy_store.hpp"
+#include "src/persistence/world/copy/copy_store.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {

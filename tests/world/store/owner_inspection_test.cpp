@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "json/text.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 #include "tests/persistence/project_fixture.hpp"
 
 namespace sorvel::persistence {

@@ -2,7 +2,7 @@
 // request of an independent copy in either of its forms.
 #include <gtest/gtest.h>
 
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

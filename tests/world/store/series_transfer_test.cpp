@@ -8,7 +8,7 @@
 #include "model/feature/world_operations.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/feature/library_index.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The World file store: what opening answers, what a save refuses to overwrite, and what it
 // writes.
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_identities/identity_repair.hpp"
-#include "src/persistence/world_references/entry_references.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_repair.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
 
 namespace sorvel::persistence {
 namespace {

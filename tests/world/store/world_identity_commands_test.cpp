@@ -1,6 +1,6 @@
 // The identity repair commands as the front end calls them: behind the editing-session guard,
 // only for a World's world.json, and only while the World needs it.
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

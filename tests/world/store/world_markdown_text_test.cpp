@@ -4,9 +4,9 @@
 
 #include "json/record.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_bible_markdown/bible_markdown_text.hpp"
-#include "src/persistence/world_portable_media/portable_image_links.hpp"
-#include "src/persistence/world_store/world_markdown_view.hpp"
+#include "src/persistence/world/bible_markdown/bible_markdown_text.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
+#include "src/persistence/world/store/world_markdown_view.hpp"
 
 namespace sorvel::persistence {
 namespace {

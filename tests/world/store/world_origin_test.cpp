@@ -1,5 +1,5 @@
 // Telling a branch's working World from a canonical one before it is written.
-#include "src/persistence/world_store/world_origin.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The shared review decisions of a series World and the books that may seed one.
 #include <gtest/gtest.h>
 
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

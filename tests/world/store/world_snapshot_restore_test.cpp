@@ -1,5 +1,5 @@
 // Preparing a World snapshot's restore: the bytes to write and the refusals.
-#include "src/persistence/world_store/world_snapshot_restore.hpp"
+#include "src/persistence/world/store/world_snapshot_restore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The reading of a World file in one piece gives what the ordinary reading gives: the same bytes,
 // the same refusals.
-#include "src/persistence/world_store/world_text_read.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // whatever it is sent and whether or not an editing session runs.
 #include <gtest/gtest.h>
 
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ContrastOracle, SixPairsMatchTheWcagFormula) {
   const std::string oracle = test_support::run_python_script(
-      std::string(SORVEL_SOURCE_DIR) + "/tests/world_theme/tools/wcag_contrast.py", "20000 4512");
+      std::string(SORVEL_SOURCE_DIR) + "/tests/world/theme/tools/wcag_contrast.py", "20000 4512");
   ASSERT_FALSE(oracle.empty());
   std::istringstream lines(oracle);
   std::string line;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/book/book.hpp"
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
-#include "src/persistence/cloud_archive/cloud_series_entries.hpp"
-#include "src/persistence/cloud_archive/zip_stream.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_series_entries.hpp"
+#include "src/persistence/cloud/archive/zip_stream.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"

@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 
 #include <openssl/evp.h>
 #include <unicode/locid.h>

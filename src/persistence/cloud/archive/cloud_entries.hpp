@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "src/cloud_sync/cloud_records.hpp"
+#include "src/cloud/cloud_records.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

@@ -1,11 +1,11 @@
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 
 #include <openssl/evp.h>
 
 #include <memory>
 
 #include "json/text.hpp"
-#include "src/persistence/cloud_archive/cloud_series_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_series_entries.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"

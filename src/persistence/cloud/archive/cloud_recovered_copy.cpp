@@ -1,11 +1,11 @@
-#include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
+#include "src/persistence/cloud/archive/cloud_recovered_copy.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"

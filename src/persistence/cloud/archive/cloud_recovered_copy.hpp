@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

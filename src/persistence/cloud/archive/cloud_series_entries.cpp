@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_archive/cloud_series_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_series_entries.hpp"
 
 #include <algorithm>
 #include <set>

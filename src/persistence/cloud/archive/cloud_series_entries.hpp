@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

@@ -1,10 +1,10 @@
-#include "src/persistence/cloud_archive/cloud_size_report.hpp"
+#include "src/persistence/cloud/archive/cloud_size_report.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_error.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

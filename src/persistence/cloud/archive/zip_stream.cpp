@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_archive/zip_stream.hpp"
+#include "src/persistence/cloud/archive/zip_stream.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "src/archive/zip_writer.hpp"
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 

@@ -1,8 +1,8 @@
-#include "src/persistence/cloud_series/cloud_book_series.hpp"
+#include "src/persistence/cloud/series/cloud_book_series.hpp"
 
 #include <algorithm>
 
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"

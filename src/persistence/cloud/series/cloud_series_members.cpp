@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_series/cloud_series_members.hpp"
+#include "src/persistence/cloud/series/cloud_series_members.hpp"
 
 #include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/series/series_list.hpp"

@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "json/text.hpp"
 #include "model/world/reading/world_value_report.hpp"
-#include "src/persistence/cloud_archive/cloud_entries.hpp"
+#include "src/persistence/cloud/archive/cloud_entries.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"

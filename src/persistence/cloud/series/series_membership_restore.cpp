@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_series/series_membership_restore.hpp"
+#include "src/persistence/cloud/series/series_membership_restore.hpp"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "json/text.hpp"
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/library/library_project_check.hpp"

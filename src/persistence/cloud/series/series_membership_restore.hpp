@@ -9,7 +9,7 @@
 
 #include "json/result.hpp"
 #include "model/series/series.hpp"
-#include "src/persistence/cloud_series/cloud_series_package.hpp"
+#include "src/persistence/cloud/series/cloud_series_package.hpp"
 
 namespace sorvel::persistence::cloud_series {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_update/cloud_recovery_versions.hpp"
+#include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "json/text.hpp"
-#include "src/cloud_sync/cloud_records.hpp"
+#include "src/cloud/cloud_records.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
-#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"

@@ -1,4 +1,4 @@
-#include "src/persistence/cloud_update/cloud_swap.hpp"
+#include "src/persistence/cloud/update/cloud_swap.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <ctime>
 
 #include "json/text.hpp"
-#include "src/cloud_sync/cloud_records.hpp"
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
-#include "src/persistence/cloud_archive/cloud_fingerprint.hpp"
-#include "src/persistence/cloud_archive/cloud_recovered_copy.hpp"
-#include "src/persistence/cloud_series/series_membership_restore.hpp"
+#include "src/cloud/cloud_records.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+#include "src/persistence/cloud/archive/cloud_recovered_copy.hpp"
+#include "src/persistence/cloud/series/series_membership_restore.hpp"
 #include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_reads.hpp"

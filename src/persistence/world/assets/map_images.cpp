@@ -1,4 +1,4 @@
-#include "src/persistence/worlds/map_images.hpp"
+#include "src/persistence/world/assets/map_images.hpp"
 
 #include <system_error>
 
@@ -9,7 +9,7 @@
 #include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 

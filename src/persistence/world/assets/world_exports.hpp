@@ -14,7 +14,7 @@
 
 #include "json/result.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/worlds/world_plates.hpp"
+#include "src/persistence/world/assets/world_plates.hpp"
 
 namespace sorvel::persistence {
 

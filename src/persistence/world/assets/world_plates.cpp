@@ -1,4 +1,4 @@
-#include "src/persistence/worlds/world_plates.hpp"
+#include "src/persistence/world/assets/world_plates.hpp"
 
 #include <zlib.h>
 
@@ -16,8 +16,8 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_freshness.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_freshness.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_bible_markdown/bible_markdown_text.hpp"
+#include "src/persistence/world/bible_markdown/bible_markdown_text.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,4 +1,4 @@
-#include "src/persistence/world_copy/copy_engine.hpp"
+#include "src/persistence/world/copy/copy_engine.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +12,8 @@
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 namespace {

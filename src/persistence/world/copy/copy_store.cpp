@@ -1,4 +1,4 @@
-#include "src/persistence/world_copy/copy_store.hpp"
+#include "src/persistence/world/copy/copy_store.hpp"
 
 #include <algorithm>
 #include <set>
@@ -14,7 +14,7 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

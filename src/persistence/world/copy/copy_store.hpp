@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "src/persistence/world_copy/copy_engine.hpp"
+#include "src/persistence/world/copy/copy_engine.hpp"
 
 namespace sorvel::persistence {
 

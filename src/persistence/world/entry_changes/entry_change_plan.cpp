@@ -1,10 +1,10 @@
-#include "src/persistence/world_entry_changes/entry_change_plan.hpp"
+#include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 
 #include <charconv>
 
 #include "json/text.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_references/entry_references.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
 
 namespace sorvel::persistence {
 

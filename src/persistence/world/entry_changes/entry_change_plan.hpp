@@ -13,7 +13,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world_operations.hpp"
-#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {
 

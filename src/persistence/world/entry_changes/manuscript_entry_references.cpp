@@ -1,4 +1,4 @@
-#include "src/persistence/world_entry_changes/manuscript_entry_references.hpp"
+#include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
+#include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
 
 #include <sys/stat.h>
 
@@ -17,11 +17,11 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_entry_changes/entry_change_plan.hpp"
-#include "src/persistence/world_entry_changes/manuscript_entry_references.hpp"
-#include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/entry_changes/entry_change_plan.hpp"
+#include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
+#include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,11 +1,11 @@
-#include "src/persistence/world_entry_changes/world_wiki_references.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <set>
 
 #include "json/text.hpp"
-#include "src/persistence/world_references/entry_references.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "src/persistence/world_identities/identity_repair.hpp"
+#include "src/persistence/world/identities/identity_repair.hpp"
 
 #include "json/lenient_utf8.hpp"
 #include "json/record.hpp"
@@ -10,11 +10,11 @@
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
-#include "src/persistence/world_store/world_origin.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {

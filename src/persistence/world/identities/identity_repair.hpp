@@ -13,7 +13,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_references/entry_references.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/front_matter.hpp"
 
 #include <yaml.h>
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/import_plan.hpp"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +7,8 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/front_matter.hpp"
-#include "src/persistence/world_markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
 
 namespace sorvel::persistence {
 namespace {

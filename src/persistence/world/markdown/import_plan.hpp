@@ -9,8 +9,8 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/style/feature_records.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
-#include "src/persistence/world_markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/note_mapping.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/markdown_entities.hpp"
+#include "src/persistence/world/markdown/markdown_entities.hpp"
 
 #include <algorithm>
 #include <cstdint>

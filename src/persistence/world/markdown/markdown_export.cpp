@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
 
 #include <fcntl.h>
 #include <unicode/uchar.h>
@@ -16,9 +16,9 @@
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_markdown/markdown_links.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

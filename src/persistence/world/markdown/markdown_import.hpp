@@ -15,8 +15,8 @@
 #include "json/value.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_markdown/import_plan.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {
 

@@ -14,10 +14,10 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_markdown/markdown_import.hpp"
-#include "src/persistence/world_markdown/outside/outside_notes.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/outside/outside_notes.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_markdown/markdown_import.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

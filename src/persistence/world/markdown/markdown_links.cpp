@@ -1,11 +1,11 @@
-#include "src/persistence/world_markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "json/text.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
 

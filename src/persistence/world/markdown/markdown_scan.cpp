@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/markdown_scan.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
 
 #include <algorithm>
 #include <cctype>

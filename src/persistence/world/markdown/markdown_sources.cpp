@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 
 #include <sys/stat.h>
 

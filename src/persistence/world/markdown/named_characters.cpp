@@ -1,6 +1,6 @@
 // Generated from the HTML standard's named character references (those written with a final
 // ";", the ones CommonMark resolves), in byte order of their names for a binary search.
-#include "src/persistence/world_markdown/markdown_entities.hpp"
+#include "src/persistence/world/markdown/markdown_entities.hpp"
 
 namespace sorvel::persistence {
 

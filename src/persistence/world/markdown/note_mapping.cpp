@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/note_mapping.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -8,7 +8,7 @@
 #include <set>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
 namespace {

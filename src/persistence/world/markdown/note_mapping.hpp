@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 
 #include <algorithm>
 #include <set>
@@ -16,7 +16,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 

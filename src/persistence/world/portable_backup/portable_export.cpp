@@ -1,4 +1,4 @@
-#include "src/persistence/world_portable_backup/portable_export.hpp"
+#include "src/persistence/world/portable_backup/portable_export.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,11 +18,11 @@
 #include "src/persistence/files/new_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_portable_backup/world_import_staging.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
-#include "src/persistence/world_store/world_markdown_view.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/portable_backup/world_import_staging.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
+#include "src/persistence/world/store/world_markdown_view.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

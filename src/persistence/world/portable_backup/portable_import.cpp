@@ -1,4 +1,4 @@
-#include "src/persistence/world_portable_backup/portable_import.hpp"
+#include "src/persistence/world/portable_backup/portable_import.hpp"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_portable_backup/world_import_sources.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/portable_backup/world_import_sources.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_portable_backup/world_import_staging.hpp"
-#include "src/persistence/world_portable_media/portable_media_check.hpp"
+#include "src/persistence/world/portable_backup/world_import_staging.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,8 +1,8 @@
-#include "src/persistence/world_portable_backup/world_import_sources.hpp"
+#include "src/persistence/world/portable_backup/world_import_sources.hpp"
 
-#include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
-#include "src/persistence/world_markdown/outside/outside_world.hpp"
-#include "src/persistence/world_markdown/vault/vault_import.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_mapping.hpp"
+#include "src/persistence/world/markdown/outside/outside_world.hpp"
+#include "src/persistence/world/markdown/vault/vault_import.hpp"
 
 namespace sorvel::persistence {
 namespace {

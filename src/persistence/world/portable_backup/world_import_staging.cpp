@@ -1,4 +1,4 @@
-#include "src/persistence/world_portable_backup/world_import_staging.hpp"
+#include "src/persistence/world/portable_backup/world_import_staging.hpp"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/regular_files.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world_portable_media/portable_image_links.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

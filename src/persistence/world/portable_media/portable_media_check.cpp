@@ -1,10 +1,10 @@
-#include "src/persistence/world_portable_media/portable_media_check.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
 
 #include <algorithm>
 
 #include "src/persistence/branches/referenced_files.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
-#include "src/persistence/world_portable_media/portable_image_links.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace {

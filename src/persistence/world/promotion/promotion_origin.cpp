@@ -1,4 +1,4 @@
-#include "src/persistence/world_promotion/promotion_origin.hpp"
+#include "src/persistence/world/promotion/promotion_origin.hpp"
 
 #include "json/record.hpp"
 #include "json/text.hpp"

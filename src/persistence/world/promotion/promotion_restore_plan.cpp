@@ -1,4 +1,4 @@
-#include "src/persistence/world_promotion/promotion_restore_plan.hpp"
+#include "src/persistence/world/promotion/promotion_restore_plan.hpp"
 
 #include <algorithm>
 #include <map>
@@ -10,9 +10,9 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_merge_store.hpp"
-#include "src/persistence/world_promotion/promotion_origin.hpp"
-#include "src/persistence/world_series_transfer/world_media_tree.hpp"
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/promotion/promotion_origin.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world_references/entry_references.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
 
 #include <map>
 #include <utility>

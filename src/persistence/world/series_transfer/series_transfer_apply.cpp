@@ -1,4 +1,4 @@
-#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 
 #include <unistd.h>
 
@@ -14,10 +14,10 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
-#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
-#include "src/persistence/world_series_transfer/registry_operation.hpp"
-#include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
-#include "src/persistence/world_series_transfer/world_media_tree.hpp"
+#include "src/persistence/world/promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world/series_transfer/registry_operation.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_plan.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_plan.hpp"
 
 #include <algorithm>
 #include <set>
@@ -15,9 +15,9 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_seed_book.hpp"
-#include "src/persistence/world_entry_changes/world_merge_store.hpp"
-#include "src/persistence/world_series_transfer/world_media_tree.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

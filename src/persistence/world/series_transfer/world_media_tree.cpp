@@ -1,4 +1,4 @@
-#include "src/persistence/world_series_transfer/world_media_tree.hpp"
+#include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
 #include <unicode/uchar.h>
 
@@ -12,7 +12,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/regular_files.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/saved_world_checks.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,8 @@
 #include "model/world/world_building.hpp"
 #include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_store/world_text_read.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

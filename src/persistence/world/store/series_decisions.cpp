@@ -1,8 +1,8 @@
-#include "src/persistence/world_store/series_decisions.hpp"
+#include "src/persistence/world/store/series_decisions.hpp"
 
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 #include <string.h>
 #include <sys/stat.h>
@@ -19,9 +19,9 @@
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_origin.hpp"
-#include "src/persistence/world_store/world_text_read.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

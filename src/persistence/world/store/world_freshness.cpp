@@ -1,7 +1,7 @@
-#include "src/persistence/world_store/world_freshness.hpp"
+#include "src/persistence/world/store/world_freshness.hpp"
 
 #include "model/series/document_copies.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"

@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_markdown_view.hpp"
+#include "src/persistence/world/store/world_markdown_view.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -10,7 +10,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/world_portable_media/portable_image_links.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace {

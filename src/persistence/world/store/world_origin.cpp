@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_origin.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/branches/branch_loading.hpp"

@@ -8,7 +8,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 

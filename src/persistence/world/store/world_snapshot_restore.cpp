@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_snapshot_restore.hpp"
+#include "src/persistence/world/store/world_snapshot_restore.hpp"
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -8,9 +8,9 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_origin.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

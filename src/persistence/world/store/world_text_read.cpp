@@ -1,4 +1,4 @@
-#include "src/persistence/world_store/world_text_read.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 #include <errno.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 // Importing a picture into a World's images folder: the free name it is stored under, what is
 // refused and that nothing stored is ever replaced; and the picture file-name rules.
-#include "src/persistence/worlds/map_images.hpp"
+#include "src/persistence/world/assets/map_images.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

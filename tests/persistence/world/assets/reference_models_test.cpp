@@ -1,6 +1,6 @@
 // Attaching a 3-D reference model to a World: the refusals in their order, the stored file, and
 // the model kinds' checks.
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 #include <gtest/gtest.h>
 

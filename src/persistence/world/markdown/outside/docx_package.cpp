@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/docx_package.hpp"
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
 
 #include <algorithm>
 #include <optional>

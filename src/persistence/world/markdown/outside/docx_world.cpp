@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/docx_world.hpp"
+#include "src/persistence/world/markdown/outside/docx_world.hpp"
 
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
@@ -8,7 +8,7 @@
 #include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/regular_files.hpp"
-#include "src/persistence/world_markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
-#include "src/persistence/world_markdown/outside/docx_package.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
 
 namespace sorvel::persistence {
 

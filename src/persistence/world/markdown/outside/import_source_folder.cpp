@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/import_source_folder.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 #include <sys/stat.h>
 

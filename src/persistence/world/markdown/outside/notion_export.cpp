@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/notion_export.hpp"
+#include "src/persistence/world/markdown/outside/notion_export.hpp"
 
 #include <set>
 

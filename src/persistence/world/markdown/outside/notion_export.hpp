@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/persistence/world_markdown/outside/obsidian_vault.hpp"
+#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/obsidian_vault.hpp"
+#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
 
 #include <cstring>
 #include <map>
@@ -6,9 +6,9 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/persistence/world_markdown/front_matter.hpp"
-#include "src/persistence/world_markdown/markdown_links.hpp"
-#include "src/persistence/world_markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/note_mapping.hpp"
 
 namespace sorvel::persistence {
 namespace {

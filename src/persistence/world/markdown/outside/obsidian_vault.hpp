@@ -9,8 +9,8 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
-#include "src/persistence/world_markdown/outside/import_source_folder.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 namespace sorvel::persistence {
 

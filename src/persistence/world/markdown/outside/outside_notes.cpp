@@ -1,9 +1,9 @@
-#include "src/persistence/world_markdown/outside/outside_notes.hpp"
+#include "src/persistence/world/markdown/outside/outside_notes.hpp"
 
-#include "src/persistence/world_markdown/outside/docx_world.hpp"
-#include "src/persistence/world_markdown/outside/notion_export.hpp"
-#include "src/persistence/world_markdown/outside/obsidian_vault.hpp"
-#include "src/persistence/world_markdown/outside/scrivener_project.hpp"
+#include "src/persistence/world/markdown/outside/docx_world.hpp"
+#include "src/persistence/world/markdown/outside/notion_export.hpp"
+#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
+#include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 
 namespace sorvel::persistence {
 

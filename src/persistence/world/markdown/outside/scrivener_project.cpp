@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/scrivener_project.hpp"
+#include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -8,7 +8,7 @@
 #include "json/text.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
 
 namespace sorvel::persistence {
 

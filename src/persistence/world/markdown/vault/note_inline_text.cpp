@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/vault/note_inline_text.hpp"
+#include "src/persistence/world/markdown/vault/note_inline_text.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/vault/note_properties.hpp"
+#include "src/persistence/world/markdown/vault/note_properties.hpp"
 
 #include <yaml.h>
 

@@ -1,11 +1,11 @@
-#include "src/persistence/world_markdown/vault/vault_import.hpp"
+#include "src/persistence/world/markdown/vault/vault_import.hpp"
 
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/outside/import_source_folder.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;

@@ -12,7 +12,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "src/persistence/world_markdown/vault/vault_links.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence {
 

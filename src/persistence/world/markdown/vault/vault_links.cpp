@@ -1,12 +1,12 @@
-#include "src/persistence/world_markdown/vault/vault_links.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 #include <algorithm>
 
 #include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/world_markdown/markdown_links.hpp"
-#include "src/persistence/world_markdown/markdown_scan.hpp"
-#include "src/persistence/world_markdown/vault/note_inline_text.hpp"
-#include "src/persistence/world_portable_media/portable_image_links.hpp"
+#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/markdown/vault/note_inline_text.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;

@@ -13,7 +13,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
-#include "src/persistence/world_markdown/vault/note_properties.hpp"
+#include "src/persistence/world/markdown/vault/note_properties.hpp"
 
 namespace sorvel::persistence {
 

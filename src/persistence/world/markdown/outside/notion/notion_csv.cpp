@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
 
 #include "json/text.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_records.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_records.hpp"
 
 namespace sorvel::persistence::notion {
 

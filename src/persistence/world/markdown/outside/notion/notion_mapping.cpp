@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_mapping.hpp"
 
 #include <md4c.h>
 
@@ -10,10 +10,10 @@
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
-#include "src/persistence/world_markdown/markdown_entities.hpp"
-#include "src/persistence/world_markdown/outside/import_source_folder.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/vault/vault_links.hpp"
+#include "src/persistence/world/markdown/markdown_entities.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {
 namespace {

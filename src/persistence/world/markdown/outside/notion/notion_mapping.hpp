@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_records.hpp"
-#include "src/persistence/world_markdown/outside/outside_world.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_records.hpp"
+#include "src/persistence/world/markdown/outside/outside_world.hpp"
 
 namespace sorvel::persistence::notion {
 

@@ -1,4 +1,4 @@
-#include "src/persistence/world_markdown/outside/notion/notion_records.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_records.hpp"
 
 namespace sorvel::persistence::notion {
 namespace j = sorvel::json;

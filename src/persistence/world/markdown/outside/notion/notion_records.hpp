@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "src/persistence/world_markdown/vault/vault_links.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {
 

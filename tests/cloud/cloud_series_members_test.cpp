@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "src/persistence/cloud/series/series_membership_restore.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

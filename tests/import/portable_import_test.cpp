@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "src/import/manuscript_preparation.hpp"
 #include "src/import/portable/portable_bundle.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::importers {
 namespace {

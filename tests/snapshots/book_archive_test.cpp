@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/archive_writer/zip64_stream.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::exporting {
 namespace {

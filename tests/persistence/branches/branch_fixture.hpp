@@ -9,7 +9,7 @@
 #include "src/persistence/branches/branch_owners.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/content_hash.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

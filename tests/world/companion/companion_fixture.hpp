@@ -10,7 +10,7 @@
 #include "json/text.hpp"
 #include "model/bible/bible.hpp"
 #include "src/import/imported_book.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/world/store/bible_fixture.hpp"
 
 namespace sorvel::companion::testing {

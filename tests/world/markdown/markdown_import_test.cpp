@@ -10,7 +10,7 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

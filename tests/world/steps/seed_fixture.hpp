@@ -8,7 +8,7 @@
 #include <string>
 
 #include "json/text.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::persistence::testing {

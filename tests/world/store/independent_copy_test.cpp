@@ -4,7 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/world/copy/copy_store.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/world/owners/world_owner_inspection.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -16,7 +16,7 @@
 #include "src/app/managed_states.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::commands::testing {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "model/world/boards/board_checks.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

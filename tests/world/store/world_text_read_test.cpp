@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "src/persistence/files/file_reads.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

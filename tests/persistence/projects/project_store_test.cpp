@@ -6,7 +6,7 @@
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/json_files.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -13,7 +13,7 @@
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -7,7 +7,7 @@
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "src/persistence/files/file_reads.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -10,7 +10,7 @@
 #include "src/persistence/runway/runway_store.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
 #include "src/persistence/templates/section_templates.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -6,7 +6,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/series/member_books.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -10,7 +10,7 @@
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "src/import/markdown_importer.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/persistence/suggestions/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -6,7 +6,7 @@
 #include "json/text.hpp"
 #include "src/persistence/suggestion_store/suggestion_recovery.hpp"
 #include "src/persistence/suggestion_store/suggestion_store.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

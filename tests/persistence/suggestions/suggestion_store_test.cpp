@@ -9,7 +9,7 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/suggestion_store/suggestion_patch_apply.hpp"
 #include "src/persistence/suggestion_store/suggestions_file.hpp"
-#include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/persistence/suggestions/suggestion_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -11,7 +11,7 @@
 #include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

@@ -15,7 +15,7 @@
 #include "src/app/parsed_payload.hpp"
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::app {
 namespace {

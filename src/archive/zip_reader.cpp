@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "json/text.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::archive {

@@ -1,6 +1,6 @@
 #include "src/cloud/cloud_settings.hpp"
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::cloud_sync {
 namespace j = sorvel::json;

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "src/persistence/files/file_reads.hpp"
-#include "src/persistence/files/new_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 #include "src/updates/curl_library.hpp"
 
 namespace sorvel::cloud_sync {

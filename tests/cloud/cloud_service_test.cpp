@@ -4,7 +4,7 @@
 #include "src/cloud/cloud_pending.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/cloud/cloud_service_fixture.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "src/import/docx_importer.hpp"
-#include "src/import/manuscript_preparation.hpp"
-#include "src/import/markdown_importer.hpp"
-#include "src/import/odt_importer.hpp"
+#include "src/import/formats/docx_importer.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/odt_importer.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -14,7 +14,7 @@
 #include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/import/command_fixture.hpp"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "src/import/odt_importer.hpp"
+#include "src/import/formats/odt_importer.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "src/import/epub_importer.hpp"
-#include "src/import/rtf_manuscript.hpp"
+#include "src/import/formats/epub_importer.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
 #include "tests/import/run_command.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

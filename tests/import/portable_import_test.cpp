@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/import/manuscript_preparation.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/portable/portable_bundle.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 

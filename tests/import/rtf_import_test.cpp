@@ -2,9 +2,9 @@
 // manuscript it builds into chapters.
 #include <gtest/gtest.h>
 
-#include "src/import/manuscript_preparation.hpp"
-#include "src/import/rtf_manuscript.hpp"
-#include "src/import/rtf_reader.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
+#include "src/import/formats/rtf_reader.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "src/import/manuscript_preparation.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/scrivener/scrivener_binder.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 #include "tests/persistence/temp_folder.hpp"

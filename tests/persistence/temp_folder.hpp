@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence::testing {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/platform/shared_libraries.hpp"
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::commands {

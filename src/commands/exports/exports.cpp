@@ -13,7 +13,7 @@
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"

@@ -7,7 +7,7 @@
 #include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/epub/provenance_mark.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"

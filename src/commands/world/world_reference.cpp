@@ -5,8 +5,8 @@
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::commands {

@@ -28,7 +28,7 @@
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence {

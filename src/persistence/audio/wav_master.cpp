@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence {

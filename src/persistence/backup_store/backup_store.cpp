@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_copy.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/lock_probe.hpp"

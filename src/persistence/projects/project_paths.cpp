@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "src/persistence/files/atomic_copy.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"

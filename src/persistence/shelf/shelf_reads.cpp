@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"

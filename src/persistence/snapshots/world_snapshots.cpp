@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"

@@ -5,7 +5,7 @@
 #include "json/text.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"

@@ -3,7 +3,7 @@
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/package_documents.hpp"
 #include "src/export/epub/xhtml_text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting {
 namespace {

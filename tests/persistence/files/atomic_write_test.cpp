@@ -1,4 +1,4 @@
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

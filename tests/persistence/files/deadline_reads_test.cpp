@@ -1,5 +1,5 @@
 // Reads under a deadline, with a manifest.json whose read waits until the test lets it answer.
-#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {

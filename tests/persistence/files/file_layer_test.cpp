@@ -8,12 +8,12 @@
 #include <ctime>
 #include <map>
 
-#include "src/persistence/files/atomic_copy.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"
-#include "src/persistence/files/stale_temporaries.hpp"
+#include "src/persistence/files/writes/stale_temporaries.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -1,5 +1,5 @@
 // Stored JSON documents, the project manifest, and resolving a project folder from it.
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "json/text.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"

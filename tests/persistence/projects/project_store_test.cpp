@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

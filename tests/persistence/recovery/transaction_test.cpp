@@ -1,7 +1,7 @@
 // The journalled multi-file transaction: journal, owner paths, commit and recovery.
 #include <gtest/gtest.h>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 #include "tests/persistence/child_process.hpp"

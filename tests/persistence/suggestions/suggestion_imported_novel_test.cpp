@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "src/import/markdown_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/persistence/suggestions/suggestion_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/story_blocks/suggested_content.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/suggestion_store/suggestion_patch_apply.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "src/commands/projects/project_support.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/files.hpp"

@@ -9,7 +9,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/bible/bible.hpp"
-#include "src/import/imported_book.hpp"
+#include "src/import/assembly/imported_book.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/world/store/bible_fixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/world_companion/store/companion_files.hpp"
 #include "tests/world/companion/companion_fixture.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
 
 namespace sorvel::commands::testing {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/store/world_command_fixture.hpp"

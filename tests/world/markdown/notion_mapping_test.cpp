@@ -10,7 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
 #include "src/persistence/world/markdown/vault/vault_links.hpp"
 #include "tests/support/command_output.hpp"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/outside/docx_package.hpp"
 #include "src/persistence/world/markdown/outside/outside_world.hpp"
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 

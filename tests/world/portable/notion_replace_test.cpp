@@ -4,7 +4,7 @@
 // broken database refused by both commands with nothing written.
 #include <gtest/gtest.h>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {

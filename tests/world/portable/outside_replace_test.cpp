@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 

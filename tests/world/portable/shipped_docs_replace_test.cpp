@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/markdown/shipped_documentation.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 

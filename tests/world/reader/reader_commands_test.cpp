@@ -1,7 +1,7 @@
 // The reader commands as the front end calls them: the preflight answers its record with the
 // keys in their order, a malformed label set is refused naming the argument, and the write
 // saves the file for the preflight's revision.
-#include "src/export/world_reader/reader_labels.hpp"
+#include "src/export/world_reader/pages/reader_labels.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 

@@ -13,7 +13,7 @@
 #include "model/world/world_document.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/world_reader/reader_labels.hpp"
+#include "src/export/world_reader/pages/reader_labels.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 
 namespace sorvel::test_support {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "src/export/world_reader/reader_labels.hpp"
+#include "src/export/world_reader/pages/reader_labels.hpp"
 #include "tests/support/files.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 #include "tests/world/reader_art/glb_fixture.hpp"

@@ -1,7 +1,7 @@
 // The reader's checks of a World map before it is drawn: blank and repeated ids (Unicode white
 // space counts as blank), the limits of layers, items and points, and the colour, width and line
 // style rules of regions and routes.
-#include "src/export/world_reader/reader_maps.hpp"
+#include "src/export/world_reader/maps/reader_maps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Escaping, entry links, the Markdown of World texts under the link policy, day texts, numbers
 // and the marker labels of maps.
-#include "src/export/world_reader/reader_text.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/export/world_reader/reader_map_labels.hpp"
-#include "src/export/world_reader/reader_sections.hpp"
+#include "src/export/world_reader/maps/reader_map_labels.hpp"
+#include "src/export/world_reader/pages/reader_sections.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 
 namespace sorvel::exporting::world_reader {

@@ -14,7 +14,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/support/files.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 #include "tests/world/reader_art/glb_fixture.hpp"

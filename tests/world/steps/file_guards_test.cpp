@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/steps/seed_fixture.hpp"
 
 namespace sorvel::persistence {

@@ -8,7 +8,7 @@
 #include "json/text.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::commands::testing {
 

@@ -5,7 +5,7 @@
 
 #include "bench/generated_world.hpp"
 #include "json/member_texts.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_text_read.hpp"
 #include "tests/world/store/world_command_fixture.hpp"

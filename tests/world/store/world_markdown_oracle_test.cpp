@@ -2,7 +2,7 @@
 // readers: PyYAML for the front matter, cmark-gfm and pandoc for the CommonMark.
 #include <gtest/gtest.h>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/store/world_markdown_view.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/store/bible_fixture.hpp"

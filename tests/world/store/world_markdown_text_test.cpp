@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/bible_markdown/bible_markdown_text.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 #include "src/persistence/world/store/world_markdown_view.hpp"

@@ -3,7 +3,7 @@
 // damaged backup and a receipt whose paths leave the book.
 #include <gtest/gtest.h>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {

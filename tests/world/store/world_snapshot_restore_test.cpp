@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 

@@ -6,7 +6,7 @@
 #include "src/persistence/cloud/archive/cloud_archive.hpp"
 #include "src/persistence/cloud/archive/cloud_series_entries.hpp"
 #include "src/persistence/cloud/archive/zip_stream.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"

@@ -11,7 +11,7 @@
 #include "json/text.hpp"
 #include "model/world/reading/world_value_report.hpp"
 #include "src/persistence/cloud/archive/cloud_entries.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"

@@ -9,7 +9,7 @@
 #include "src/cloud/cloud_records.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"

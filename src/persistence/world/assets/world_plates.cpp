@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "json/record.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"

@@ -10,7 +10,7 @@
 #include "json/text.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"

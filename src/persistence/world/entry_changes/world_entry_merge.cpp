@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "json/text.hpp"
 #include "src/domain/world/operations/entry_merge_owners.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 

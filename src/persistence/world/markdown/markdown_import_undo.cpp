@@ -3,7 +3,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

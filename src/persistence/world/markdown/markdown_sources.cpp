@@ -6,10 +6,10 @@
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

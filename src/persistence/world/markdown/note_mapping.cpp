@@ -7,7 +7,7 @@
 #include <charconv>
 #include <set>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {

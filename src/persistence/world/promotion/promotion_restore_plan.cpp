@@ -6,7 +6,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

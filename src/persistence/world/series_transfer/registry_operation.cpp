@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"

@@ -11,7 +11,7 @@
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {

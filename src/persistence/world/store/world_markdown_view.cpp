@@ -8,7 +8,7 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 

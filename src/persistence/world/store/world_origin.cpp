@@ -1,7 +1,7 @@
 #include "src/persistence/world/store/world_origin.hpp"
 
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_store.hpp"

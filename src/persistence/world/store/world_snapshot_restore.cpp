@@ -2,8 +2,8 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

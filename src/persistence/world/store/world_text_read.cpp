@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 
 namespace sorvel::persistence {

@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/import/package_helpers.hpp"
+#include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::persistence {
 namespace {

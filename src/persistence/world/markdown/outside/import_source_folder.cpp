@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 
 namespace sorvel::persistence {

@@ -4,7 +4,7 @@
 #include "json/text.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 namespace sorvel::persistence {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 #include "src/persistence/world/markdown/vault/note_inline_text.hpp"

@@ -8,7 +8,7 @@
 #include "json/text.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world/markdown/markdown_entities.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"

@@ -13,7 +13,7 @@
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
-#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/figures/picture_sizes.hpp"
 #include "src/export/epub/package_documents.hpp"

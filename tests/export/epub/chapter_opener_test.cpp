@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "json/record.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 
 namespace sorvel::exporting {
 namespace {

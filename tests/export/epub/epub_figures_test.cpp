@@ -2,7 +2,7 @@
 // navigation document's heading and heading lists.
 #include <gtest/gtest.h>
 
-#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/epub/figures/figure_style_rules.hpp"
 #include "src/export/epub/node_markup.hpp"

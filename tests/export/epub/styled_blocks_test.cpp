@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "src/domain/story_blocks/story_palette.hpp"
-#include "src/export/epub/conversation_bubbles.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/node_markup.hpp"
-#include "src/export/epub/styled_blocks.hpp"
+#include "src/export/epub/story_blocks/styled_blocks.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"

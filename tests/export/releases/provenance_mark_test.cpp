@@ -12,7 +12,7 @@
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/verification_qr.hpp"
-#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 

@@ -2,7 +2,7 @@
 // the editor holds it, typeset through the print export in its preview form; one page of it for
 // the writing room with every block's box and glyphs, the pages one chapter covers, and
 // pictures of single passages as set.
-#include "src/commands/writing/writing_pages.hpp"
+#include "src/commands/writing/pages/writing_pages.hpp"
 
 #include <map>
 #include <mutex>
@@ -11,7 +11,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/commands/writing/page_jobs.hpp"
+#include "src/commands/writing/pages/page_jobs.hpp"
 
 namespace sorvel::commands {
 

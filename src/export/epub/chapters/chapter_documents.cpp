@@ -1,4 +1,4 @@
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"

@@ -1,4 +1,4 @@
-#include "src/commands/writing/planning.hpp"
+#include "src/commands/writing/desk/planning.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

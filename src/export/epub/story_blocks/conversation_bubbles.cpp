@@ -1,4 +1,4 @@
-#include "src/export/epub/conversation_bubbles.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 
 #include <algorithm>
 #include <cmath>

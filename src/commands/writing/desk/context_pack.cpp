@@ -1,4 +1,4 @@
-#include "src/commands/writing/context_pack.hpp"
+#include "src/commands/writing/desk/context_pack.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

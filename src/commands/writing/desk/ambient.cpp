@@ -1,4 +1,4 @@
-#include "src/commands/writing/ambient.hpp"
+#include "src/commands/writing/desk/ambient.hpp"
 
 #include <unistd.h>
 

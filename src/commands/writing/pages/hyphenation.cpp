@@ -1,5 +1,5 @@
 // The hyphenation command: how a word of a given language would be split at line ends.
-#include "src/commands/writing/hyphenation.hpp"
+#include "src/commands/writing/pages/hyphenation.hpp"
 
 #include <string>
 

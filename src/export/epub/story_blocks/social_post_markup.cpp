@@ -1,4 +1,4 @@
-#include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/story_blocks/social_post_markup.hpp"
 
 #include <algorithm>
 

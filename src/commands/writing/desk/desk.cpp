@@ -1,4 +1,4 @@
-#include "src/commands/writing/desk.hpp"
+#include "src/commands/writing/desk/desk.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

@@ -1,4 +1,4 @@
-#include "src/export/epub/styled_blocks.hpp"
+#include "src/export/epub/story_blocks/styled_blocks.hpp"
 
 #include <variant>
 
@@ -6,7 +6,7 @@
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
-#include "src/export/epub/conversation_bubbles.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {

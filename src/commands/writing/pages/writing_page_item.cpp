@@ -1,4 +1,4 @@
-#include "src/commands/writing/writing_page_item.hpp"
+#include "src/commands/writing/pages/writing_page_item.hpp"
 
 #include "json/text.hpp"
 

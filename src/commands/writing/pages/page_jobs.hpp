@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/page_ink/page_ink.hpp"
 
 namespace sorvel::commands {

@@ -1,4 +1,4 @@
-#include "src/commands/writing/reading_room.hpp"
+#include "src/commands/writing/desk/reading_room.hpp"
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 
 namespace sorvel::exporting {

@@ -2,7 +2,7 @@
 // revision the room names them with: asking for the facing page, or paging through the book,
 // typesets nothing. A new revision starts from the page facts of the previous one, which spares
 // the driver its second pass while pagination holds.
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 
 #include <filesystem>
 #include <list>

@@ -1,4 +1,4 @@
-#include "src/commands/writing/page_jobs.hpp"
+#include "src/commands/writing/pages/page_jobs.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/export/epub/chapter_decoration.hpp"
+#include "src/export/epub/chapters/chapter_decoration.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/export/epub/chapter_design_styles.hpp"
+#include "src/export/epub/chapters/chapter_design_styles.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "src/commands/writing/writing_stats.hpp"
+#include "src/commands/writing/desk/writing_stats.hpp"
 
 #include <chrono>
 

@@ -11,7 +11,7 @@
 #include "model/bible/bible.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
-#include "tests/world/store/bible_fixture.hpp"
+#include "tests/world/store/markdown/bible_fixture.hpp"
 
 namespace sorvel::companion::testing {
 

@@ -5,7 +5,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/store/world_markdown_view.hpp"
 #include "tests/support/command_output.hpp"
-#include "tests/world/store/bible_fixture.hpp"
+#include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -22,7 +22,7 @@ std::string rich_world_text() {
 
 json::Value judged(const std::string& script, const std::string& arguments) {
   const std::string out =
-      test_support::run_python_script(kSource + "/tests/world/store/" + script, arguments);
+      test_support::run_python_script(kSource + "/tests/world/store/markdown/" + script, arguments);
   auto value = json::parse(out.empty() ? "null" : out);
   EXPECT_TRUE(value && value->is_object()) << out;
   return value && value->is_object() ? *value : json::Value(json::Object{});

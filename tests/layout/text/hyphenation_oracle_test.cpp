@@ -66,7 +66,7 @@ std::map<std::string, std::string> luatex_breaks(const Language& language,
       "' HYPH_LEFT=" + std::to_string(language.left) + " HYPH_RIGHT=" + std::to_string(language.right) +
       " HYPH_WORDS=words.txt HYPH_OUT=breaks.txt luatex --ini '\\catcode`\\{=1 \\catcode`\\}=2 "
       "\\directlua{dofile(\"" SORVEL_SOURCE_DIR
-      "/tests/layout/hyphenation_oracle.lua\")}\\end' "
+      "/tests/layout/text/hyphenation_oracle.lua\")}\\end' "
       "> luatex.out 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << test_support::slurp(dir / "luatex.out");
   std::map<std::string, std::string> breaks;

@@ -6,7 +6,7 @@
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
-#include "tests/world/store/bible_fixture.hpp"
+#include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {

@@ -90,7 +90,7 @@ class IndependentCopyInvoke : public ::testing::Test {
   Value walk() {
     const fs::path out = home_ / "walk.json";
     const std::string line =
-        "python3 " + quote(std::string(SORVEL_SOURCE_DIR) + "/tests/world/store/copy_identity_walk.py") +
+        "python3 " + quote(std::string(SORVEL_SOURCE_DIR) + "/tests/world/store/copy/copy_identity_walk.py") +
         " " + quote(source_file().string()) + " " + quote(destination_file().string()) + " >" +
         quote(out.string());
     EXPECT_EQ(std::system(line.c_str()), 0);

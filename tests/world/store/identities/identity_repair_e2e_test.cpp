@@ -74,8 +74,9 @@ class IdentityRepairInvoke : public ::testing::Test {
   Value judge() {
     const fs::path out = home_ / "walk.json";
     const std::string line =
-        "python3 " + quote(std::string(SORVEL_SOURCE_DIR) + "/tests/world/store/identities/identity_walk.py") +
-        " " + quote(world_file().string()) + " " +
+        "python3 " +
+        quote(std::string(SORVEL_SOURCE_DIR) + "/tests/world/store/identities/identity_walk.py") + " " +
+        quote(world_file().string()) + " " +
         quote(std::string(SORVEL_SOURCE_DIR) + "/resources/world/identity_namespaces.json") + " >" +
         quote(out.string());
     EXPECT_EQ(std::system(line.c_str()), 0);

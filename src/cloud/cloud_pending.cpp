@@ -1,11 +1,11 @@
 #include "src/cloud/cloud_pending.hpp"
 
 #include "json/text.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::cloud_sync {

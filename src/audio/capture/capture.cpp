@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "src/audio/capture/audio_input.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/writes/growing_wav.hpp"
 
 namespace sorvel::audio {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::commands {
 

@@ -4,8 +4,8 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::importers {
 namespace {

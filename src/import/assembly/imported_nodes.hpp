@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "src/import/import_types.hpp"
 #include "src/import/assembly/paragraph_stream.hpp"
+#include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
 

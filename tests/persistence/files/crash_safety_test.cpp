@@ -6,9 +6,9 @@
 
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/deadline_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"

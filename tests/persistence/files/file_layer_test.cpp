@@ -8,11 +8,11 @@
 #include <ctime>
 #include <map>
 
-#include "src/persistence/files/writes/atomic_copy.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/writes/stale_temporaries.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/branches/acceptance/branch_acceptance.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "tests/persistence/child_process.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/pages/reader_styles.hpp"
+#include "src/export/world_reader/reader_pictures.hpp"
 #include "tests/support/files.hpp"
 #include "tests/world/reader/reader_fixture.hpp"
 

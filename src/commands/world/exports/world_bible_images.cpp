@@ -13,8 +13,8 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/assets/map_images.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "src/export/world_reader/maps/reader_map_labels.hpp"
-#include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
+#include "src/export/world_reader/reader_pictures.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::exporting::world_reader {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "src/export/world_reader/reader_pictures.hpp"
-#include "src/export/world_reader/reader_seams.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
+#include "src/export/world_reader/reader_pictures.hpp"
+#include "src/export/world_reader/reader_seams.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "src/domain/world/calendar/calendar_math.hpp"
-#include "src/export/world_reader/pages/reader_articles.hpp"
 #include "src/export/world_reader/maps/reader_maps.hpp"
+#include "src/export/world_reader/pages/reader_articles.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
-#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

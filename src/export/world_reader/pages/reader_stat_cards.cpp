@@ -5,9 +5,9 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/card_statistics.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
-#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

@@ -11,8 +11,8 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "src/domain/branches/branch_diff.hpp"
-#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 
 namespace sorvel::persistence {
 

@@ -1,7 +1,7 @@
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {

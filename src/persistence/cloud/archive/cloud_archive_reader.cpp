@@ -6,9 +6,9 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/cloud/archive/cloud_archive.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <unordered_set>
 
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/new_files.hpp"
 
 namespace sorvel::persistence::cloud_archive {

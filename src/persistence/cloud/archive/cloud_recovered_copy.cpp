@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
-#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"

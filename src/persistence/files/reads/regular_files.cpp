@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::persistence {
 namespace {

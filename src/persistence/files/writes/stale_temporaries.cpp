@@ -5,10 +5,10 @@
 #include <ctime>
 #include <system_error>
 
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 
 namespace sorvel::persistence {

@@ -3,11 +3,11 @@
 #include <system_error>
 
 #include "json/text.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/assets/reference_models.hpp"
 

@@ -6,13 +6,13 @@
 #include <system_error>
 
 #include "json/record.hpp"
-#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"

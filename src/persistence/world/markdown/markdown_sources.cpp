@@ -6,9 +6,9 @@
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::persistence {

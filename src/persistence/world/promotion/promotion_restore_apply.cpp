@@ -6,12 +6,12 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/world/promotion/promotion_origin.hpp"
 #include "src/persistence/world/promotion/promotion_restore_plan.hpp"

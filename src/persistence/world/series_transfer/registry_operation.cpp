@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
 #include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 #include "src/persistence/world/series_transfer/world_media_tree.hpp"

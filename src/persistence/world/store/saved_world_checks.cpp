@@ -12,8 +12,8 @@
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_building.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/store/world_text_read.hpp"
 

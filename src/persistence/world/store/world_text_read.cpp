@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::persistence {
 namespace {

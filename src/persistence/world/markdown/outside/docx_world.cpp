@@ -5,9 +5,9 @@
 #include "model/story/render.hpp"
 #include "src/import/formats/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 
 namespace sorvel::persistence {

@@ -16,10 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "bench/novel_peers.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
-#include "src/fonts/faces/resources.hpp"
 #include "tests/print/book_fixtures.hpp"
 
 namespace {
@@ -67,32 +66,6 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// The body set in the novel's own face (Gelasio, through luaotfload, which gives its spaces a
-// half of their width to stretch and a third to shrink), so that both typesetters fill the same
-// measure with the same letters; TeX's own Computer Modern sets more words to the line.
-std::string book_face_preamble() {
-  auto face = sorvel::fonts::resolve_builtin_font_path("resources/fonts/builtin/Gelasio-Regular.ttf");
-  if (!face) return "";
-  return "\\DeclareFontFamily{TU}{bookface}{}\n\\DeclareFontShape{TU}{bookface}{m}{n}{<-> \"[" + face->string() +
-         "]\"}{}\n\\renewcommand\\rmdefault{bookface}\n\\renewcommand\\encodingdefault{TU}\n";
-}
-
-// The body at the style's size, leading and first-line indent: the book class's 11pt is 10.95pt
-// on 13.6pt with a 17pt indent.
-std::string body_size_preamble(const sorvel::model::Book& book) {
-  const sorvel::model::StyleProfile* style = nullptr;
-  for (const auto& profile : book.style_profiles) {
-    if (profile.id == book.active_style_profile_id) style = &profile;
-  }
-  if (!style) return "";
-  const auto& type = style->typography;
-  std::ostringstream out;
-  out << "\\renewcommand\\normalsize{\\fontsize{" << type.base_font_size_pt << "}{"
-      << type.base_font_size_pt * type.line_height_multiplier << "}\\selectfont}\n"
-      << "\\AtBeginDocument{\\normalsize\\setlength\\parindent{" << type.first_line_indent_em << "em}}\n";
-  return out.str();
-}
-
 struct TexLines {
   int loose = 0;
   int very_loose = 0;  // badness past 800: spaces beyond twice their width
@@ -118,19 +91,9 @@ TexLines tex_paragraph_lines(const fs::path& log_path) {
 void BM_LuaLatexNovelToPdf(benchmark::State& state) {
   auto& n = novel();
   const bool within_measure = state.range(0) != 0;
-  const auto& page = n.book.export_settings.print.page_settings;
   const std::string name = within_measure ? "novel-within" : "novel";
   fs::path tex = n.folder / (name + ".tex");
-  {
-    std::ofstream out(tex);
-    out << "\\documentclass[11pt]{book}\n"
-        << "\\usepackage[paperwidth=" << page.trim_width_in << "in,paperheight=" << page.trim_height_in
-        << "in,top=" << page.margin_top_in << "in,bottom=" << page.margin_bottom_in
-        << "in,inner=" << page.margin_inside_in << "in,outer=" << page.margin_outside_in << "in]{geometry}\n"
-        << book_face_preamble() << body_size_preamble(n.book) << "\\hbadness=100\n"
-        << (within_measure ? "\\emergencystretch=3em\n" : "") << "\\begin{document}\n"
-        << sorvel::test_support::novel_plain_text(n.book) << "\\end{document}\n";
-  }
+  std::ofstream(tex) << sorvel::bench::novel_latex(n.book, within_measure);
   int pages = 0;
   for (auto _ : state) {
     run("cd '" + n.folder.string() + "' && lualatex -interaction=batchmode " + name + ".tex > /dev/null 2>&1");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/utf8.hpp"
 #include "json/value.hpp"
 
 #if defined(__SSE2__)
@@ -58,7 +59,6 @@ std::string positional_expected(const RecordInfo& r);  // "struct X with N eleme
 std::string elements_in_sequence(std::size_t n);       // "N elements in sequence"
 std::string with_position(std::string_view message, std::string_view text, std::size_t index);
 void lossy_utf8(std::string& out, std::string_view s);  // invalid sequences as U+FFFD
-void append_utf8(std::string& out, std::uint32_t cp);   // one code point, encoded
 
 // Syntax messages.
 inline constexpr std::string_view kEofList = "EOF while parsing a list";

@@ -13,6 +13,7 @@
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
+#include "json/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -436,18 +437,7 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
       failed = true;
     }
   };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
-    if (cuts[k] == cuts[k + 1]) continue;
-    try {
-      workers.emplace_back(read_run, cuts[k], cuts[k + 1]);
-    } catch (const std::system_error&) {
-      read_run(cuts[k], cuts[k + 1]);  // no thread to be had: this one reads the run
-    }
-  }
-  read_run(cuts[0], cuts[1]);
-  for (auto& worker : workers) worker.join();
+  run_on_threads(threads, [&](unsigned k) { read_run(cuts[k], cuts[k + 1]); });
   if (failed) {
     t.reset(out);
     return nullptr;

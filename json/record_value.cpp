@@ -9,6 +9,7 @@
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
+#include "json/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -350,34 +351,14 @@ void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& c
   t.reserve(out, n);
   for (std::size_t i = 0; i < n; ++i) t.emplace(out);
   const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
-  std::vector<std::exception_ptr> failures(threads);
-  auto read_run = [&](unsigned k) {
-    inside_read_split = true;
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    RaisedFlag inside(inside_read_split);
     TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume};
-    try {
-      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
-        PathScope scope(run, i);
-        read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
-      }
-    } catch (...) {
-      failures[k] = std::current_exception();
+    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+      PathScope scope(run, i);
+      read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
     }
-    inside_read_split = false;
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (unsigned k = 1; k < threads; ++k) {
-    try {
-      workers.emplace_back(read_run, k);
-    } catch (const std::system_error&) {
-      read_run(k);  // no thread to be had: this one reads the run
-    }
-  }
-  read_run(0);
-  for (auto& worker : workers) worker.join();
-  for (auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
 }
 
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {

@@ -9,6 +9,7 @@
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
+#include "json/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -245,36 +246,18 @@ void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& 
   // reserved its share, so no run grows by copying itself into ever larger memory.
   const std::size_t share = (w.out.capacity() - w.out.size()) / threads;
   for (unsigned k = 1; k < threads; ++k) texts[k].reserve(share);
-  std::vector<std::exception_ptr> failures(threads);
-  auto write_run = [&](unsigned k, std::string& out) {
-    try {
-      TextOut run{out, w.pretty, w.depth, true};
-      // The list's first element is the one without a separator: with fewer elements than
-      // runs, the first runs are empty and the first element falls to a later one.
-      const std::size_t from = n * k / threads;
-      bool first = from == 0;
-      for (std::size_t i = from; i < n * (k + 1) / threads; ++i) {
-        run.separator(first);
-        write_text(*t.elem, t.at(in, i), run);
-      }
-    } catch (...) {
-      failures[k] = std::current_exception();
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    // The first run straight into the output.
+    TextOut run{k == 0 ? w.out : texts[k], w.pretty, w.depth, true};
+    // The list's first element is the one without a separator: with fewer elements than
+    // runs, the first runs are empty and the first element falls to a later one.
+    const std::size_t from = n * k / threads;
+    bool first = from == 0;
+    for (std::size_t i = from; i < n * (k + 1) / threads; ++i) {
+      run.separator(first);
+      write_text(*t.elem, t.at(in, i), run);
     }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (unsigned k = 1; k < threads; ++k) {
-    try {
-      workers.emplace_back(write_run, k, std::ref(texts[k]));
-    } catch (const std::system_error&) {
-      write_run(k, texts[k]);  // no thread to be had: this one writes the run
-    }
-  }
-  write_run(0, w.out);  // the first run straight into the output
-  for (auto& worker : workers) worker.join();
-  for (auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   for (unsigned k = 1; k < threads; ++k) w.out += texts[k];
 }
 
@@ -446,31 +429,11 @@ thread_local bool inside_value_split = false;
 Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
   const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
   Array a(n);
-  std::vector<std::exception_ptr> failures(threads);
-  auto fill_run = [&](unsigned k) {
-    inside_value_split = true;
-    try {
-      for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-        a[i] = value_of(*t.elem, t.at(in, i));
-    } catch (...) {
-      failures[k] = std::current_exception();
-    }
-    inside_value_split = false;
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (unsigned k = 1; k < threads; ++k) {
-    try {
-      workers.emplace_back(fill_run, k);
-    } catch (const std::system_error&) {
-      fill_run(k);  // no thread to be had: this one fills the run
-    }
-  }
-  fill_run(0);
-  for (auto& worker : workers) worker.join();
-  for (auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    RaisedFlag inside(inside_value_split);
+    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+      a[i] = value_of(*t.elem, t.at(in, i));
+  });
   return a;
 }
 

@@ -3,19 +3,13 @@
 
 #include <unordered_set>
 
+#include "json/digit_values.hpp"
 #include "json/internal.hpp"
 
 namespace sorvel::json {
 namespace internal {
 
 namespace {
-
-inline int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

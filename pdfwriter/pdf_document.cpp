@@ -1,6 +1,8 @@
 #include "pdfwriter/pdf_document.hpp"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "pdfwriter/document_state.hpp"
 
@@ -48,6 +50,31 @@ void drop_pdf_document(SharedPdfDocument& document) {
   std::vector<PlacedImage>().swap(d.images);
   d.images_by_digest.clear();
   document.reset();
+}
+
+void drop_pdf_document_aside(SharedPdfDocument& document) {
+  if (!document) return;
+  PdfDocument& d = *document;
+  d.open = false;
+  struct Held {
+    std::vector<PageState> pages;
+    std::vector<std::vector<LinkAnnotation>> links;
+    std::vector<FontState> fonts;
+    std::vector<PlacedImage> images;
+  };
+  Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images)};
+  d.pages.clear();
+  d.links.clear();
+  d.fonts.clear();
+  d.images.clear();
+  d.builtin_fonts = {};
+  d.images_by_digest.clear();
+  document.reset();
+  try {
+    std::thread([gone = std::move(held)] {}).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: what the lambda held goes here, when it is destroyed.
+  }
 }
 
 bool is_open(const PdfDocument& document) { return document.open; }

@@ -77,6 +77,9 @@ SharedPdfDocument create_pdf_document(std::string title, double width_pt, double
                                       std::string layer_name);
 // Releases everything the document holds; other holders of it see it closed.
 void drop_pdf_document(SharedPdfDocument& document);
+// The same, but what the document held is freed on a thread of its own: a large document takes
+// a while to free, which its caller need not wait for.
+void drop_pdf_document_aside(SharedPdfDocument& document);
 bool is_open(const PdfDocument& document);
 
 PdfResult<NewPdfPage> add_pdf_page(PdfDocument& document, double width_pt, double height_pt,

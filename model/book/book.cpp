@@ -37,9 +37,6 @@ SORVEL_JSON_ENUM_WORDS(CheckNotRunReason, "no-published-figure");
 SORVEL_JSON_ENUM_WORDS(FindingSeverity, "error", "warning");
 SORVEL_JSON_ENUM_WORDS(ShelfState, "current", "stale", "draft", "unreadable");
 SORVEL_JSON_ENUM_WORDS(CompanionCharacter, "goose", "dragon", "unicorn", "bookworm", "penguin", "cat");
-namespace suggestion {
-SORVEL_JSON_ENUM_WORDS(Status, "pending", "accepted", "rejected");
-}
 namespace portable {
 SORVEL_JSON_ENUM_WORDS(Format, "markdown", "rtf");
 }

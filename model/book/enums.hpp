@@ -37,11 +37,7 @@ SORVEL_JSON_ENUM(ShelfState);
 enum class CompanionCharacter : std::uint8_t { goose, dragon, unicorn, bookworm, penguin, cat };
 SORVEL_JSON_ENUM(CompanionCharacter);
 
-// Two enumerations whose own names are too general for this namespace.
-namespace suggestion {
-enum class Status : std::uint8_t { pending, accepted, rejected };
-SORVEL_JSON_ENUM(Status);
-}  // namespace suggestion
+// An enumeration whose own name is too general for this namespace.
 namespace portable {
 enum class Format : std::uint8_t { markdown, rtf };
 SORVEL_JSON_ENUM(Format);

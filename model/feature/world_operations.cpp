@@ -20,7 +20,7 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
                          j::field<&SeriesTransferRequest::source_project>("sourceProject"),
                          j::field<&SeriesTransferRequest::promote>("promote"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::refuse_unknown_keys(),
+SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::RecordOptions{},
                          j::field<&SeriesTransferReview::request>("request"),
                          j::field<&SeriesTransferReview::world_id>("worldId"),
                          j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
@@ -46,7 +46,7 @@ SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(
                          j::field<&SeriesTransferRecord::destination>("destination", j::required, {},
                                                                       &j::path_ops));
 
-SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::refuse_unknown_keys(),
+SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::RecordOptions{},
                          j::field<&EntryMergeRequest::source_id>("sourceId"),
                          j::field<&EntryMergeRequest::target_id>("targetId"),
                          j::field<&EntryMergeRequest::choices>("choices"));

@@ -3,15 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::appconfig {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Replaces every byte sequence that is not well-formed UTF-8 with U+FFFD.
 std::string repair_utf8(std::string_view in) {
@@ -46,7 +41,7 @@ std::string percent_decode(std::string_view in) {
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] == '%' && i + 2 < in.size()) {
-      const int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
+      const int hi = json::hex_digit(in[i + 1]), lo = json::hex_digit(in[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

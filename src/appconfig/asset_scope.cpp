@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::appconfig {
 namespace {
 
@@ -11,13 +13,6 @@ std::string canonical(std::string_view path) {
   char buffer[PATH_MAX];
   if (!realpath(std::string(path).c_str(), buffer)) return {};
   return buffer;
-}
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -77,8 +72,9 @@ std::string asset_url_path(std::string_view url) {
     url = url.substr(0, url.find_first_of("?#"));
     std::string out;
     for (std::size_t i = 0; i < url.size(); ++i) {
-      if (url[i] == '%' && i + 2 < url.size() && hex(url[i + 1]) >= 0 && hex(url[i + 2]) >= 0) {
-        out += static_cast<char>(hex(url[i + 1]) * 16 + hex(url[i + 2]));
+      if (url[i] == '%' && i + 2 < url.size() && json::hex_digit(url[i + 1]) >= 0 &&
+          json::hex_digit(url[i + 2]) >= 0) {
+        out += static_cast<char>(json::hex_digit(url[i + 1]) * 16 + json::hex_digit(url[i + 2]));
         i += 2;
       } else {
         out += url[i];

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "json/utf8.hpp"
 
 namespace sorvel::archive {
 namespace {
@@ -196,24 +197,6 @@ void on_document_type(void* data, const XML_Char*, const XML_Char*, const XML_Ch
 void on_cdata_start(void* data) { static_cast<ReadState*>(data)->in_cdata = true; }
 void on_cdata_end(void* data) { static_cast<ReadState*>(data)->in_cdata = false; }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options) {
@@ -284,7 +267,7 @@ std::optional<std::string> entity_reference_text(std::string_view name) {
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
   std::string out;
-  append_utf8(out, code);
+  json::append_utf8(out, code);
   return out;
 }
 

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "json/text.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
+#include "json/utf8.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::archive {
 namespace {
@@ -58,19 +59,6 @@ const char16_t kCp437High[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool is_ascii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -84,7 +72,7 @@ std::string cp437_to_utf8(std::string_view bytes) {
     if (c < 0x80)
       out += static_cast<char>(c);
     else
-      append_utf8(out, kCp437High[c - 0x80]);
+      json::append_utf8(out, kCp437High[c - 0x80]);
   }
   return out;
 }

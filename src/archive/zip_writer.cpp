@@ -3,8 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace sorvel::archive {
 namespace {
@@ -73,6 +77,34 @@ Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view byt
   auto packed = raw_deflate(bytes, level);
   if (!packed) return std::move(packed).take_error();
   return add(name, bytes, *packed, 8);
+}
+
+Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                         int level) {
+  for (const auto& [name, bytes] : entries)
+    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  std::vector<std::optional<Result<std::string>>> packed(entries.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < entries.size(); i = next++) packed[i].emplace(raw_deflate(entries[i].second, level));
+  };
+  // A few threads beside this one, and none for a few entries.
+  const std::size_t helpers = std::min<std::size_t>({3, std::thread::hardware_concurrency(), entries.size() / 4});
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones started (and this one) do the work
+    }
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!*packed[i]) return std::move(*packed[i]).take_error();
+    if (auto added = add(entries[i].first, entries[i].second, **packed[i], 8); !added) return added;
+  }
+  return {};
 }
 
 Result<void> ZipWriter::add(std::string_view name, std::string_view original, std::string_view stored,

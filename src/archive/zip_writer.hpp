@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/result.hpp"
@@ -33,6 +34,10 @@ class ZipWriter {
   Result<void> add_stored(std::string_view name, std::string_view bytes);
   // Adds an entry compressed with raw deflate at the given zlib level (-1: zlib's default).
   Result<void> add_deflated(std::string_view name, std::string_view bytes, int level = -1);
+  // Adds the entries in their order, each as add_deflated does; they are compressed side by
+  // side first, which changes no byte of the archive.
+  Result<void> add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                int level = -1);
 
   // Appends the central directory and its end record and hands the archive over; the writer is
   // empty afterwards.

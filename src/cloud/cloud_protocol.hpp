@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "src/cloud/cloud_records.hpp"
@@ -21,21 +20,7 @@ inline constexpr std::size_t kLargestJsonAnswer = 65'536;
 
 // A value or the error a cloud command answers with.
 template <class T>
-class [[nodiscard]] CloudOutcome {
- public:
-  CloudOutcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  CloudOutcome(CloudError error) : state_(std::in_place_index<1>, std::move(error)) {}
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  T& operator*() { return value(); }
-  T* operator->() { return &value(); }
-  const CloudError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, CloudError> state_;
-};
+using CloudOutcome = CloudValueOr<T, CloudError>;
 struct CloudOk {};
 
 // The three approved host names: the backend service host, the maker's web host and the bare

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -35,6 +37,26 @@ struct CloudError {
   bool operator==(const CloudError&) const = default;
 };
 SORVEL_JSON_RECORD(CloudError);
+
+// A value or an error: what the cloud commands answer (with a `CloudError`) and what the cloud
+// file operations give (with their local error).
+template <class T, class E>
+class [[nodiscard]] CloudValueOr {
+ public:
+  CloudValueOr(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  CloudValueOr(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(state_); }
+  const T& value() const { return std::get<0>(state_); }
+  T& operator*() { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const E& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, E> state_;
+};
 
 // The record kept beside each local recovery copy of a book.
 struct HistoryRecord {

@@ -275,6 +275,7 @@ void MainWindow::e2e_watch_page_state() {
   // each, "TITLE@X,Y|..."), for tests that drag them with the pointer.
   // And the page's extent and the focused control's box ("TAG#ID LABEL@LEFT,TOP,RIGHT,BOTTOM"), for
   // tests that walk the controls with the keyboard and check that each is inside the window.
+  // The probe reads the focused control's ancestors only, so that it stays cheap on a long book.
   static const char* kProbe =
       "JSON.stringify(document.body ? Object.assign({}, document.body.dataset, {binder:"
       " [...document.querySelectorAll('.binder-list li')].slice(0, 40).map((li) => {"
@@ -287,7 +288,14 @@ void MainWindow::e2e_watch_page_state() {
       " const words = (f.getAttribute('aria-label') || f.textContent || f.placeholder || '')"
       ".trim().slice(0, 30).replace(/[@|\"\\\\]/g, ' ');"
       " return f.tagName + '#' + f.id + ' ' + words + '@' +"
-      " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()})"
+      " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })(),"
+      // The first box around the focused control that scrolls sideways ("" when none does).
+      " sideways: (() => { for (let e = document.activeElement?.parentElement; e && e !== document.body;"
+      " e = e.parentElement) { const x = getComputedStyle(e).overflowX;"
+      " if ((x === 'auto' || x === 'scroll') && e.scrollWidth > e.clientWidth + 1)"
+      " return e.tagName + (e.id ? '#' + e.id : '') + '.' + String(e.className).split(' ')[0]; } return ''; })(),"
+      // The width of the writing column, for tests of what docked panels leave it.
+      " column: String(Math.round(document.querySelector('.ProseMirror')?.getBoundingClientRect().width ?? 0))})"
       " : {})";
   webkit_web_view_evaluate_javascript(
       main_->view, kProbe, -1, nullptr, nullptr, nullptr,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "json/utf8.hpp"
 #include "src/spelling/hunspell_checker.hpp"
 #include "src/spelling/romanian_dictionary_data.hpp"
 
@@ -31,24 +32,6 @@ bool numeric(char32_t c) {
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
 }
 bool mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Hunspell reads its dictionaries from paths: the embedded texts are handed over as memory
 // files, so nothing is written to disk.
@@ -116,7 +99,7 @@ std::string normalize_romanian_word(const std::string& word) {
       default:
         break;
     }
-    append_utf8(out, c);
+    json::append_utf8(out, c);
   }
   return out;
 }

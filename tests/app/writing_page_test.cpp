@@ -179,17 +179,17 @@ TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
 }
 
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
-  auto first = commands::register_writing_page_request("preview");
-  auto second = commands::register_writing_page_request("preview");
-  auto unnamed = commands::register_writing_page_request(std::nullopt);
-  commands::cancel_writing_page_request("preview");
-  commands::cancel_writing_page_request("never-registered");
+  auto first = commands::register_writing_request("preview");
+  auto second = commands::register_writing_request("preview");
+  auto unnamed = commands::register_writing_request(std::nullopt);
+  commands::cancel_writing_request("preview");
+  commands::cancel_writing_request("never-registered");
   EXPECT_FALSE(first->load());
   EXPECT_TRUE(second->load());
   EXPECT_FALSE(unnamed->load());
   // A finished request is no longer reached.
   second.reset();
-  commands::cancel_writing_page_request("preview");
+  commands::cancel_writing_request("preview");
   EXPECT_FALSE(first->load());
 }
 

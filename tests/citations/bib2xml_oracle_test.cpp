@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/text.hpp"
+#include "json/utf8.hpp"
 #include "src/domain/citations/reference_format.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "tests/citations/named_bib_files.hpp"
@@ -39,7 +40,7 @@ std::string run(const std::string& command) {
 std::string folded(std::string_view text) {
   std::string out;
   for (char32_t c : decode(lowercase(text)))
-    if (is_letter_or_number(c)) append_utf8(out, c);
+    if (is_letter_or_number(c)) json::append_utf8(out, c);
   return out;
 }
 

@@ -57,7 +57,16 @@ struct Event {
 };
 
 struct HostFixture {
+  // A held code check moves the manual clock on instead of sleeping, and is summed.
+  HostFixture() {
+    attempts.set_hold([this](std::chrono::milliseconds d) {
+      held += d;
+      clock.advance(d);
+    });
+  }
+
   ManualClock clock;
+  std::chrono::milliseconds held{0};
   std::mutex events_mutex;
   std::vector<Event> events;
   std::function<void(std::string_view, const json::Value&)> on_event;

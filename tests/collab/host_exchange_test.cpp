@@ -163,7 +163,9 @@ TEST(HostExchange, ANinthGuestIsRefusedAsFull) {
   EXPECT_EQ(host_participants(*f.session).size(), 9u);
 }
 
-TEST(HostExchange, WrongCodesAreRefusedThenSlowedThenShutOut) {
+// Wrong codes from one peer are answered at once three times, then each further check waits
+// twice as long as the one before, up to a minute; the right code is answered late, never refused.
+TEST(HostExchange, WrongCodesFromOnePeerAreSlowedButTheRightCodeStillJoins) {
   HostFixture f;
   auto reason = [&](std::string code, std::string peer = "10.0.0.66") {
     auto sink = std::make_shared<RecordingSink>();
@@ -171,31 +173,48 @@ TEST(HostExchange, WrongCodesAreRefusedThenSlowedThenShutOut) {
     return out.result == HandshakeResult::Joined ? std::string("joined")
                                                  : sink->messages().back().body.reason;
   };
+  auto held = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(f.held).count(); };
   EXPECT_EQ(reason("WRONG111"), "wrongCode");
   EXPECT_EQ(reason("WRONG222"), "wrongCode");
+  EXPECT_EQ(held(), 0);
   EXPECT_EQ(reason("WRONG333"), "wrongCode");
-  // Now even the right code must wait its turn.
-  EXPECT_EQ(reason("ABCD2345"), "wrongCode");
-  f.clock.advance(std::chrono::milliseconds(1000));
-  EXPECT_EQ(reason("WRONG444"), "wrongCode");
-  f.clock.advance(std::chrono::milliseconds(1000));
-  EXPECT_EQ(reason("ABCD2345"), "wrongCode");  // the wait doubled to 2 s
-  f.clock.advance(std::chrono::milliseconds(1000));
-  EXPECT_EQ(reason("ABCD2345"), "joined");
-  // Another peer is not held up, and a peer with ten wrong codes is refused for good.
+  EXPECT_EQ(reason("WRONG444"), "wrongCode");  // waited 1 s
+  EXPECT_EQ(held(), 1000);
+  EXPECT_EQ(reason("ABCD2345"), "joined");  // waited 2 s, then let in
+  EXPECT_EQ(held(), 3000);
+  // Another peer is not held up; a peer's waits stop growing at a minute.
   EXPECT_EQ(reason("ABCD2345", "10.0.0.77"), "joined");
-  for (int i = 0; i < 10; ++i) {
-    f.clock.advance(std::chrono::hours(1));
-    reason("NOPE" + std::to_string(1000 + i), "10.0.0.88");
-  }
-  f.clock.advance(std::chrono::hours(100));
-  EXPECT_EQ(reason("ABCD2345", "10.0.0.88"), "wrongCode");
+  EXPECT_EQ(held(), 3000);
+  for (int i = 0; i < 12; ++i) reason("NOPE" + std::to_string(1000 + i), "10.0.0.88");
+  const auto before = held();
+  EXPECT_EQ(reason("ABCD2345", "10.0.0.88"), "joined");
+  EXPECT_GE(held() - before, 60'000);
   // A resume with a wrong code counts the same way and is answered as an unknown token.
   auto sink = std::make_shared<RecordingSink>();
   auto out = host_connection_handshake(*f.session, f.attempts, "10.0.0.88",
-                                       HostFixture::frame(resume_body("ABCD2345", "t", 0)), sink);
+                                       HostFixture::frame(resume_body("WRONG999", "t", 0)), sink);
   EXPECT_EQ(out.result, HandshakeResult::AwaitFirst);
   EXPECT_EQ(sink->messages().back().body.reason, "unknownToken");
+}
+
+// Many addresses with a few wrong codes each: past the session's free failures every check
+// waits its turn, a second apart, and the right code is then held but still let in.
+TEST(HostExchange, WrongCodesFromManyAddressesAreSlowedAcrossTheSession) {
+  HostFixture f;
+  int refused = 0;
+  for (int peer = 0; peer < 40; ++peer)
+    for (int i = 0; i < 3; ++i) {
+      auto sink = std::make_shared<RecordingSink>();
+      auto out = f.hello(sink, "WRONG" + std::to_string(100 + i), own_capabilities(),
+                         "127.0.0." + std::to_string(peer + 2));
+      refused += out.result != HandshakeResult::Joined;
+    }
+  EXPECT_EQ(refused, 120);
+  EXPECT_GE(f.held, std::chrono::seconds(110 - 1));
+  auto before = f.held;
+  auto sink = std::make_shared<RecordingSink>();
+  EXPECT_EQ(f.hello(sink, "abcd2345", own_capabilities(), "127.0.0.200").result, HandshakeResult::Joined);
+  EXPECT_GT(f.held, before);
 }
 
 }  // namespace

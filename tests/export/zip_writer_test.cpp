@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sorvel::archive {
 namespace {
@@ -82,6 +85,24 @@ TEST(ZipWriter, SameInputsGiveSameBytesAndDuplicateNamesAreRefused) {
     return zip.finish();
   };
   EXPECT_EQ(build(), build());
+}
+
+// Entries compressed side by side go in as one at a time would put them: same order, same bytes;
+// a name already taken stops the batch where it stands.
+TEST(ZipWriter, EntriesCompressedSideBySideGiveTheBytesOfOneAtATime) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back(std::string(static_cast<std::size_t>(1000 + 97 * i), 'a' + i % 26) + std::to_string(i));
+  std::vector<std::pair<std::string, std::string_view>> entries;
+  for (std::size_t i = 0; i < texts.size(); ++i) entries.emplace_back("OEBPS/c" + std::to_string(i) + ".xhtml", texts[i]);
+  ZipWriter one({2030, 1, 2, 3, 4, 5}), all({2030, 1, 2, 3, 4, 5});
+  for (const auto& [name, text] : entries) ASSERT_TRUE(one.add_deflated(name, text));
+  ASSERT_TRUE(all.add_all_deflated(entries));
+  EXPECT_EQ(all.finish(), one.finish());
+
+  ZipWriter taken;
+  ASSERT_TRUE(taken.add_deflated("OEBPS/c1.xhtml", "first"));
+  EXPECT_FALSE(taken.add_all_deflated(entries));
+  EXPECT_EQ(taken.entry_count(), 2u);  // its own and the one before the taken name
 }
 
 }  // namespace

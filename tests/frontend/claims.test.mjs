@@ -2,7 +2,7 @@
 // against a small book and its sources, and what the panel says of each in words.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { judgeClaim, verdictWords } from "../../frontend/app/assets/claims.js";
+import { judgeClaim, verdictWords } from "../../frontend/src/panels/sources/claims.js";
 
 const para = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((text) => ({ text })) });
 const book = {

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { bookWithEdition, variantProfile } from "../../frontend/app/assets/editions-panel.js";
+import { bookWithEdition, variantProfile } from "../../frontend/src/panels/editions/editions-panel.js";
 
 const home = mkdtempSync(join(tmpdir(), "sorvel-editions-"));
 const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "c"), XDG_DATA_HOME: join(home, "d"),

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
-import { installInterfaceZoom, nextInterfaceSize } from "../../frontend/app/assets/interface-zoom.js";
+import { installInterfaceZoom, nextInterfaceSize } from "../../frontend/src/shelf/interface-zoom.js";
 
 test("the steps stop at the sizes the window allows", () => {
   assert.equal(nextInterfaceSize(1, "="), 1.25);

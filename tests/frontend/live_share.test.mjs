@@ -7,7 +7,7 @@ import { EditorState, TextSelection } from "prosemirror-state";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
-import { FindBar } from "../../frontend/src/room/find_bar.js";
+import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
 import { schema } from "../../frontend/src/room/schema.js";

@@ -2,7 +2,7 @@
 // https verification address of its own, is passed on to be kept with the book.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { acceptedCertificate, httpsAddress } from "../../frontend/app/assets/provenance-panel.js";
+import { acceptedCertificate, httpsAddress } from "../../frontend/src/panels/provenance/provenance-panel.js";
 
 const issued = { id: "c1", token: "t", issuedAt: "2024-05-01T00:00:00Z", verifyUrl: "https://verify.sorvel.app/c/c1" };
 

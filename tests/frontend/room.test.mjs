@@ -12,7 +12,7 @@ import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, 
 import { PendingSections } from "../../frontend/src/room/pending_sections.js";
 import { moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
-import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find.js";
+import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { history, undo } from "prosemirror-history";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.

@@ -7,8 +7,8 @@ import { elements, installDocument } from "./fake_dom.mjs";
 import { createWorldSession } from "../../frontend/src/world/session.js";
 import { openWorld } from "../../frontend/src/world/main.js";
 import { kSections } from "../../frontend/src/world/world_screen.js";
-import { dayOfDate, formatDay, prepareCalendar } from "../../frontend/src/world/calendar.js";
-import { entryRelations, groupEntries } from "../../frontend/src/world/entries.js";
+import { dayOfDate, formatDay, prepareCalendar } from "../../frontend/src/world/timeline/calendar.js";
+import { entryRelations, groupEntries } from "../../frontend/src/world/entries/entries.js";
 
 const hostile = [
   `<img src=x onerror="globalThis.pwned=1">`,

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
 import { createWorldSession } from "../../frontend/src/world/session.js";
 import { openWorld } from "../../frontend/src/world/main.js";
-import { bibleMarkdown, markdownBlockText } from "../../frontend/src/world/bible_markdown.js";
+import { bibleMarkdown, markdownBlockText } from "../../frontend/src/world/bible/bible_markdown.js";
 
 function bibleWorld() {
   return { id: "w", name: "Coast", createdAt: "c", updatedAt: "u", entities: [],

@@ -5,8 +5,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
-import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "../../frontend/src/world/entry_changes.js";
-import { blockerWords, placeWords } from "../../frontend/src/world/entry_change_words.js";
+import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "../../frontend/src/world/entries/entry_changes.js";
+import { blockerWords, placeWords } from "../../frontend/src/world/entries/entry_change_words.js";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 

@@ -55,6 +55,20 @@ std::string without_ids(const std::string& pdf) {
   return std::regex_replace(pdf, made, "");
 }
 
+// The book typeset afresh for the writing view, as no kept layout would give it; the cache holds
+// one layout, so a second project would take the slot the edits start from.
+commands::PrintLayout fresh_layout(const fs::path& project, const model::Book& book) {
+  print::PdfExportRequest full(book, project);
+  full.preview = true;
+  auto whole = print::run_pdf_export(full);
+  EXPECT_TRUE(whole.ok()) << whole.error();
+  if (!whole.ok()) return {};
+  const auto count = static_cast<std::uint32_t>(whole->facts.page_labels.size());
+  return commands::PrintLayout{commands::project_key(project.string()), "fresh", std::move(whole->bytes),
+                               std::move(whole->regions), std::move(whole->facts),
+                               std::move(whole->frame_overflows), count, whole->window, std::move(whole->base)};
+}
+
 class PagesAfterAnEdit : public ShellTest {
  protected:
   // Two revisions through the kept layout, each against a full typesetting of its own book.
@@ -155,24 +169,22 @@ TEST_F(PagesAfterAnEdit, WritingPageOfAnEditedChapterIsThatOfAFreshTypesetting) 
     ASSERT_TRUE(kept.ok()) << kept.error();
     EXPECT_EQ((*kept)->window.has_value(), edit.chapter_alone);
 
-    // The same book in a folder no layout was kept for.
-    const fs::path copy = folder / ("fresh-" + std::to_string(++fresh));
-    fs::copy(project, copy, fs::copy_options::recursive);
-    auto expected = commands::writing_page_job(copy.string(), edited, revision, 1, caret, token());
+    // The same book typeset afresh.
+    ++fresh;
+    const commands::PrintLayout whole = fresh_layout(project, *edited);
+    auto expected = commands::writing_page_answer(whole, *edited, 1, caret);
     ASSERT_TRUE(expected.ok()) << expected.error();
     EXPECT_TRUE(*page == *expected) << "the writing pages differ";
-    auto whole = commands::obtain_print_layout(copy.string(), edited, revision, token());
-    ASSERT_TRUE(whole.ok()) << whole.error();
-    EXPECT_EQ((*kept)->facts, (*whole)->facts);
-    EXPECT_EQ((*kept)->frame_overflows, (*whole)->frame_overflows);
-    EXPECT_TRUE((*kept)->regions == (*whole)->regions) << "the block parts differ";
+    EXPECT_EQ((*kept)->facts, whole.facts);
+    EXPECT_EQ((*kept)->frame_overflows, whole.frame_overflows);
+    EXPECT_TRUE((*kept)->regions == whole.regions) << "the block parts differ";
     // Every other edit follows one set alone; after the rest, the book's pages are asked for.
     if (fresh % 2 == 1) continue;
     // Asked for the whole book, the chapter set alone gives way to the book's pages.
     auto completed = commands::obtain_print_layout(project.string(), edited, revision, token());
     ASSERT_TRUE(completed.ok()) << completed.error();
     EXPECT_FALSE((*completed)->window);
-    EXPECT_TRUE(without_ids((*completed)->pdf) == without_ids((*whole)->pdf));
+    EXPECT_TRUE(without_ids((*completed)->pdf) == without_ids(whole.pdf));
   }
   fs::remove_all(folder);
 }

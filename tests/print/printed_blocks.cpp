@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "src/export/print/driver/document_builder.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -32,14 +33,40 @@ model::Book book_with(const std::vector<model::ContentNode>& blocks, const std::
 
 }  // namespace
 
+Result<print::PdfExportResult> compose_without_driver_checks(const model::Book& book, const fs::path& project) {
+  print::PictureSource pictures(project, book.assets);
+  std::optional<print::PageFacts> known;
+  for (int pass = 0; pass < 2; ++pass) {
+    print::BuildRequest request{book, project, false, known, nullptr, pictures, std::nullopt, nullptr, false};
+    auto built = print::build_pdf_document(request);
+    if (!built) return make_error(built.error());
+    if (pass == 0) {
+      known = std::move(built->facts);
+      pdfwriter::drop_pdf_document(built->document);
+      continue;
+    }
+    auto bytes = pdfwriter::save_pdf_document(*built->document);
+    if (!bytes) return make_error(bytes.error().display_text());
+    print::PdfExportResult result;
+    result.bytes = std::move(*bytes);
+    result.facts = std::move(built->facts);
+    result.pages = std::move(built->pages);
+    result.passes = 2;
+    return result;
+  }
+  return make_error(std::string("not composed"));
+}
+
 PrintedBlocks::PrintedBlocks(const std::string& tag, const std::vector<model::ContentNode>& blocks,
-                             const std::function<void(model::Book&)>& adjust)
+                             const std::function<void(model::Book&)>& adjust, bool driver_checks)
     : root(fs::temp_directory_path() / ("sorvel-" + tag + "-" + std::to_string(::getpid()))),
       pdf(root / (tag + ".pdf")),
       exported(make_error(std::string("not exported"))) {
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
-  exported = print::run_pdf_export({book_with(blocks, adjust), root / "book"});
+  const auto book = book_with(blocks, adjust);
+  exported = driver_checks ? print::run_pdf_export({book, root / "book"})
+                           : compose_without_driver_checks(book, root / "book");
   if (exported) std::ofstream(pdf, std::ios::binary) << exported->bytes;
 }
 

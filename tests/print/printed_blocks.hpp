@@ -12,10 +12,16 @@
 
 namespace sorvel::test_support {
 
+// The book composed by the document builder alone, twice as the driver does it for an export,
+// without the driver's checks: what composition does with references the export refuses.
+Result<print::PdfExportResult> compose_without_driver_checks(const model::Book& book,
+                                                             const std::filesystem::path& project);
+
 struct PrintedBlocks {
-  // `adjust` may change the book before it is exported (its style, its settings).
+  // `adjust` may change the book before it is exported (its style, its settings). With
+  // `driver_checks` off the book is composed by `compose_without_driver_checks`.
   PrintedBlocks(const std::string& tag, const std::vector<model::ContentNode>& blocks,
-                const std::function<void(model::Book&)>& adjust = {});
+                const std::function<void(model::Book&)>& adjust = {}, bool driver_checks = true);
   ~PrintedBlocks();
   PrintedBlocks(const PrintedBlocks&) = delete;
   PrintedBlocks& operator=(const PrintedBlocks&) = delete;

@@ -73,16 +73,11 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"edition target as a number", value_error<EditionRecordInput>, R"({"target":5})",
        "invalid type: integer `5`, expected a string"},
 
+      // A choice is open: a key it does not know is skipped, wherever it sorts.
       {"choice with an extra key", value_error<markdown_import::Choice>,
-       R"({"path":"a.md","action":"add","note":"n"})",
-       "unknown field `note`, expected one of `path`, `action`, `targetId`, `kind`"},
-      // Keys are met in byte order: a bad `action` comes before an extra key sorting after it...
-      {"choice with a bad action and a later extra key", value_error<markdown_import::Choice>,
-       R"({"path":"a.md","action":1,"zone":"z"})", "invalid type: integer `1`, expected a string"},
-      // ...and an extra key sorting before `action` is reported instead.
+       R"({"path":"a.md","action":"add","note":"n"})", ""},
       {"choice with a bad action and an earlier extra key", value_error<markdown_import::Choice>,
-       R"({"path":"a.md","action":1,"Note":"z"})",
-       "unknown field `Note`, expected one of `path`, `action`, `targetId`, `kind`"},
+       R"({"path":"a.md","action":1,"Note":"z"})", "invalid type: integer `1`, expected a string"},
       {"choice without action", value_error<markdown_import::Choice>, R"({"path":"a.md"})",
        "missing field `action`"},
       {"choice without path and action", value_error<markdown_import::Choice>, R"({"kind":"place"})",

@@ -8,8 +8,9 @@ import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
 import { CardView } from "./card.js";
-import { findPlugin } from "./find.js";
-import { spellingPlugin } from "./spelling.js";
+import { findPlugin } from "./find/find.js";
+import { spellingPlugin } from "./spelling/spelling.js";
+import { commentMarksPlugin } from "./editorial/comment_marks.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -35,7 +36,7 @@ export function chapterState(doc, history = null) {
     for (const [key, attrs] of list) keys[key] = setBlockType(schema.nodes[kind], attrs);
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
-  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
   return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
 }
 

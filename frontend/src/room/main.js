@@ -11,9 +11,11 @@ export * as commentsPanel from "./editorial/comments_panel.js";
 export * as suggestionsPanel from "./editorial/suggestions_panel.js";
 export * as styleSheetPanel from "./editorial/style_sheet_panel.js";
 export * as continuityPanel from "./editorial/continuity_panel.js";
-export * as proofingPanel from "./proofing_panel.js";
+export * as proofingPanel from "./spelling/proofing_panel.js";
 export { LiveHub, SharedChapter } from "./live_share.js";
 export { selectionAnchor } from "./editorial/anchor.js";
+export { newId } from "./ids.js";
+export { sectionTitle } from "./outline.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

@@ -9,15 +9,17 @@ import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor.js";
-import { spelling } from "./spelling.js";
-import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find.js";
-import { FindBar } from "./find_bar.js";
+import { spelling } from "./spelling/spelling.js";
+import { showCommentMarks } from "./editorial/comment_marks.js";
+import { refusalWords } from "../ui/refusal-words.js";
+import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find/find.js";
+import { FindBar } from "./find/find_bar.js";
 import { PendingSections } from "./pending_sections.js";
-import { AppBar } from "./app_bar.js";
-import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./room_menus.js";
+import { AppBar } from "./bar/app_bar.js";
+import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./bar/room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
-import { askText, askYesNo } from "../../app/assets/ask.js";
+import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
@@ -61,6 +63,12 @@ export class Room {
     this.book = opened.book;
     spelling.configure(this.book);
     this.manifest = opened.manifest;
+    // The book's comments, so that their words are marked in the text.
+    this.commentThreads = [];
+    Promise.resolve().then(() => sorvel.invoke("comments_get", { projectPath: this.path })).then((comments) => {
+      this.commentThreads = comments?.threads ?? [];
+      this.markComments();
+    }, () => {});
     // Sections whose blocks come after the first paint; `whole` resolves true once none is left.
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
     this.countAfterWhole = false;
@@ -513,6 +521,14 @@ export class Room {
     this.showWords();
     this.tellDock();
     this.find?.shown();
+    this.markComments();
+  }
+
+  // The open chapter's comments marked on their words; `threads` when the comments changed.
+  markComments(threads) {
+    if (threads) this.commentThreads = threads;
+    if (this.view && this.current) showCommentMarks(this.view, this.commentThreads, this.current.id);
+    document.body.dataset.commentMarks = String(this.editorPlace.querySelectorAll(".comment-mark").length);
   }
 
   // The editor state kept for a section with text, made from its blocks when it has none yet.
@@ -777,7 +793,7 @@ export class Room {
       this.lastError = "";
       return true;
     }, (error) => {
-      this.lastError = String(error);
+      this.lastError = refusalWords(error);
       return false;
     });
     this.showSaved();
@@ -818,7 +834,9 @@ export class Room {
       this.status(`Print PDF saved: ${outputPath}`, "ok");
       await sorvel.invoke("plugin:shell|open", { path: outputPath }).catch(() => {});
     } catch (error) {
-      this.status(`The print PDF was not made: ${error}`, "bad");
+      // A refusal the system gave a reason for is said in words of its own.
+      const words = refusalWords(error);
+      this.status(words.startsWith("The PDF could not be written") ? words : `The print PDF was not made: ${words}`, "bad");
     } finally {
       this.exporting = false;
     }

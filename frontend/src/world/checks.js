@@ -1,7 +1,7 @@
 // The world-building checks: what in the World needs the author's eye, as findings in words,
 // each with the way to the entry or event it is about. Nothing is changed here.
 import { el } from "./dom.js";
-import { entryById } from "./entries.js";
+import { entryById } from "./entries/entries.js";
 
 const kLimits = { languages: 20, lexemes: 10000, accounts: 500, archived: 10000, layout: 10000 };
 

@@ -1,10 +1,24 @@
-// Wiki page layouts: which blocks an entry's page shows and in what order (its text, its facts,
-// a picture, a family tree, a timeline, featured entries, a map…); one layout for every page
-// that has none of its own, and a layout per entry.
+// Wiki page layouts: which blocks a page of the World reader shows and in what order (its text,
+// its facts, a picture, a family tree, a timeline, featured entries, a map…); one layout for the
+// front page (it belongs to no entry) and one for any entry's page. A page without a layout shows
+// the World's description (the front page) or the entry's text and facts.
 import { el, field } from "./dom.js";
-import { entryById } from "./entries.js";
-import { blockKindWord, kBlockKinds } from "./words.js";
+import { entryById } from "./entries/entries.js";
+import { blockKindWord, kBlockKinds } from "./entries/words.js";
 import { newId } from "../room/ids.js";
+
+// What a map, timeline or board block shows: the World's maps, its time lines (or every event)
+// and its boards, as [id, words]; other kinds name nothing.
+function blockSources(world, kind) {
+  if (kind === "map") return (world.maps ?? []).filter((m) => m.id).map((m) => [m.id, m.name || "Untitled map"]);
+  if (kind === "timeline") {
+    return [["", "Every event"], ...(world.tracks ?? []).filter((t) => t.id).map((t) => [t.id, t.name || "Untitled line"])];
+  }
+  if (kind === "canvas") {
+    return (world.boards ?? []).filter((b) => b.id && !b.id.startsWith("__")).map((b) => [b.id, b.name || "Untitled board"]);
+  }
+  return null;
+}
 
 export function mountLayouts(container, { session }) {
   let chosen = null;  // the entry id of the layout shown; null: every page's
@@ -13,16 +27,17 @@ export function mountLayouts(container, { session }) {
     const layouts = world.wikiPages ?? [];
     const layout = layouts.find((l) => (l.entryId ?? null) === chosen) ?? null;
     const picker = el("select", { id: "layout-page", "aria-label": "Layout of" },
-      el("option", { value: "" }, "Every page without a layout of its own"),
+      el("option", { value: "" }, "The front page"),
       ...(world.entities ?? []).map((e) => el("option", { value: e.id },
         `${e.name}${layouts.some((l) => l.entryId === e.id) ? " (its own layout)" : ""}`)));
     picker.value = chosen ?? "";
     picker.addEventListener("change", () => { chosen = picker.value || null; draw("layout-page"); });
     container.replaceChildren(el("div", { class: "layouts" }, el("h2", {}, "Page layouts"),
-      el("p", { class: "hint" }, "What an entry's page shows, block by block. A layout of its own goes before the one of every page."),
+      el("p", { class: "hint" }, "What a page of the World reader shows, block by block: the front page, or an entry's page."),
       field("Layout of", picker),
       layout ? blocks(layout) : el("p", { class: "world-empty" }, chosen
-        ? `“${entryById(world, chosen)?.name ?? ""}” follows the layout of every page.` : "No layout yet: pages show everything."),
+        ? `“${entryById(world, chosen)?.name ?? ""}” has no layout: its page shows its text and facts.`
+        : "No layout yet: the front page shows the World's description."),
       addBlockForm(layout)));
     if (focusId) document.getElementById(focusId)?.focus();
   };
@@ -45,8 +60,17 @@ export function mountLayouts(container, { session }) {
         text.value = block.text ?? "";
         text.addEventListener("input", () => change(() => { block.text = text.value; }));
       }
+      const sources = blockSources(session.world, block.kind);
+      let source = null;
+      if (sources) {
+        source = el("select", { "aria-label": `What the ${blockKindWord(block.kind)} block shows` },
+          ...(sources.some(([id]) => id === (block.sourceId ?? "")) ? [] : [el("option", { value: block.sourceId ?? "" }, "Choose…")]),
+          ...sources.map(([id, words]) => el("option", { value: id }, words)));
+        source.value = block.sourceId ?? "";
+        source.addEventListener("change", () => change(() => { block.sourceId = source.value; }));
+      }
       return el("li", { class: "layout-block" },
-        el("strong", {}, blockKindWord(block.kind)), title, text,
+        el("strong", {}, blockKindWord(block.kind)), source, title, text,
         el("span", { class: "block-moves" },
           el("button", { type: "button", class: "small", id: `block-up-${i}`, title: "Earlier on the page", onclick: () => move(-1) }, "↑"),
           el("button", { type: "button", class: "small", id: `block-down-${i}`, title: "Later on the page", onclick: () => move(1) }, "↓"),
@@ -69,6 +93,8 @@ export function mountLayouts(container, { session }) {
       e.preventDefault();
       if (layout && layout.blocks.length >= 64) { said.textContent = "A page holds at most 64 blocks."; return; }
       const block = { id: newId(), kind: kind.value };
+      const sources = blockSources(session.world, kind.value);
+      if (sources?.length) block.sourceId = sources[0][0];
       change((w) => {
         if (layout) layout.blocks = [...layout.blocks, block];
         else w.wikiPages = [...(w.wikiPages ?? []), { entryId: chosen, blocks: [block] }];

@@ -2,7 +2,7 @@
 // canvas for PNG, the same card as SVG), handed to the back end as base64. A plate goes into the
 // book's assets (and, if the author asks, among the World's pictures); a picture or a design file
 // goes where the author chooses in the save chooser, outside the World's own folder.
-import { entryName } from "./entries.js";
+import { entryName } from "./entries/entries.js";
 import { paintDrawing } from "./plate_paint.js";
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
@@ -38,8 +38,9 @@ function wrap(text, width, measure) {
   return out;
 }
 
-// The card on a canvas of the print size, the branch label (when there is one) at its foot.
-export function drawCard(entry, world, size, label) {
+// A blank plate of the print size on paper: the canvas, its context and the unit every measure of
+// the plate is taken in (a fortieth of its width).
+function plateCanvas(size) {
   const [, , w, h] = kPlateSizes.find(([key]) => key === size) ?? kPlateSizes[0];
   const canvas = document.createElement("canvas");
   canvas.width = Math.round(w * kDotsPerInch);
@@ -48,6 +49,12 @@ export function drawCard(entry, world, size, label) {
   const unit = canvas.width / 40;
   g.fillStyle = kPaper;
   g.fillRect(0, 0, canvas.width, canvas.height);
+  return { canvas, g, unit };
+}
+
+// The card on a canvas of the print size, the branch label (when there is one) at its foot.
+export function drawCard(entry, world, size, label) {
+  const { canvas, g, unit } = plateCanvas(size);
   g.strokeStyle = kRule;
   g.lineWidth = unit / 4;
   g.strokeRect(unit, unit, canvas.width - 2 * unit, canvas.height - 2 * unit);
@@ -189,23 +196,32 @@ function loadPicture(url) {
   });
 }
 
-// An atlas map at a print size: its picture fitted inside the frame, its pins as dots with their
-// names, the map's name above and the branch label (when there is one) at the foot.
-export function drawMapCard(map, picture, size, label) {
-  const [, , w, h] = kPlateSizes.find(([key]) => key === size) ?? kPlateSizes[0];
-  const canvas = document.createElement("canvas");
-  canvas.width = Math.round(w * kDotsPerInch);
-  canvas.height = Math.round(h * kDotsPerInch);
-  const g = canvas.getContext("2d");
-  const unit = canvas.width / 40;
-  g.fillStyle = kPaper;
-  g.fillRect(0, 0, canvas.width, canvas.height);
+// A map's or a drawing's plate: its name above and the frame below it, room left at the foot for
+// the branch label when there is one.
+function framedPlate(size, name, label) {
+  const { canvas, g, unit } = plateCanvas(size);
   g.fillStyle = kInk;
   g.textBaseline = "top";
   g.font = `bold ${Math.round(unit * 1.6)}px serif`;
-  g.fillText(map.name || "Untitled map", unit * 1.5, unit, canvas.width - 3 * unit);
+  g.fillText(name, unit * 1.5, unit, canvas.width - 3 * unit);
   const top = unit * 3.5, bottom = canvas.height - unit * (label ? 3 : 1.5);
   const frame = { x: unit * 1.5, y: top, w: canvas.width - 3 * unit, h: bottom - top };
+  return { canvas, g, unit, frame };
+}
+
+// The branch label at a framed plate's foot (a drawing painted inside may have moved the baseline).
+function frameLabel(g, canvas, unit, label) {
+  if (!label) return;
+  g.font = `${Math.round(unit * 0.8)}px sans-serif`;
+  g.fillStyle = kRule;
+  g.textBaseline = "top";
+  g.fillText(label, unit * 1.5, canvas.height - unit * 2.2);
+}
+
+// An atlas map at a print size: its picture fitted inside the frame, its pins as dots with their
+// names, the map's name above and the branch label (when there is one) at the foot.
+export function drawMapCard(map, picture, size, label) {
+  const { canvas, g, unit, frame } = framedPlate(size, map.name || "Untitled map", label);
   const scale = Math.min(frame.w / picture.naturalWidth, frame.h / picture.naturalHeight);
   const pw = picture.naturalWidth * scale, ph = picture.naturalHeight * scale;
   const px = frame.x + (frame.w - pw) / 2, py = frame.y + (frame.h - ph) / 2;
@@ -223,11 +239,7 @@ export function drawMapCard(map, picture, size, label) {
     g.fill();
     if (pin.label || pin.name) { g.fillStyle = kInk; g.fillText(pin.label || pin.name, x + unit / 2, y - unit / 2); }
   }
-  if (label) {
-    g.font = `${Math.round(unit * 0.8)}px sans-serif`;
-    g.fillStyle = kRule;
-    g.fillText(label, unit * 1.5, canvas.height - unit * 2.2);
-  }
+  frameLabel(g, canvas, unit, label);
   return canvas;
 }
 
@@ -256,32 +268,14 @@ export async function makeMapPlate(context, map, size, derived) {
 // drawing fitted inside a ruled frame on its own ground, the branch label (when there is one) at
 // the foot. `drawing` is what the view gives: { group, box: { x, y, w, h }, ground }.
 export function drawDrawingCard(name, drawing, size, label) {
-  const [, , w, h] = kPlateSizes.find(([key]) => key === size) ?? kPlateSizes[0];
-  const canvas = document.createElement("canvas");
-  canvas.width = Math.round(w * kDotsPerInch);
-  canvas.height = Math.round(h * kDotsPerInch);
-  const g = canvas.getContext("2d");
-  const unit = canvas.width / 40;
-  g.fillStyle = kPaper;
-  g.fillRect(0, 0, canvas.width, canvas.height);
-  g.fillStyle = kInk;
-  g.textBaseline = "top";
-  g.font = `bold ${Math.round(unit * 1.6)}px serif`;
-  g.fillText(name, unit * 1.5, unit, canvas.width - 3 * unit);
-  const top = unit * 3.5, bottom = canvas.height - unit * (label ? 3 : 1.5);
-  const frame = { x: unit * 1.5, y: top, w: canvas.width - 3 * unit, h: bottom - top };
+  const { canvas, g, unit, frame } = framedPlate(size, name, label);
   g.fillStyle = drawing.ground ?? kPaper;
   g.fillRect(frame.x, frame.y, frame.w, frame.h);
   paintDrawing(g, drawing.group, drawing.box, frame);
   g.strokeStyle = kRule;
   g.lineWidth = unit / 6;
   g.strokeRect(frame.x, frame.y, frame.w, frame.h);
-  if (label) {
-    g.font = `${Math.round(unit * 0.8)}px sans-serif`;
-    g.fillStyle = kRule;
-    g.textBaseline = "top";
-    g.fillText(label, unit * 1.5, canvas.height - unit * 2.2);
-  }
+  frameLabel(g, canvas, unit, label);
   return canvas;
 }
 

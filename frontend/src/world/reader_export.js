@@ -1,8 +1,10 @@
-// "Export a World reader": the author chooses the entries, the reading horizon, the pictures and
-// whether links to the web stay; the reader is checked first (its findings in words), then saved
-// through the save chooser as one HTML file that opens in any browser without a network.
+// "Export a World reader": the author chooses the entries, the reading horizon, the pictures, the
+// maps, timelines and boards of the front page, how maps are framed and whether links to the web
+// stay; the reader is checked first (its findings in words), then saved through the save chooser
+// as one HTML file that opens in any browser without a network.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
+import { frontPageChoices, frontPageMatches, placeOnFrontPage } from "./reader_front_page.js";
 
 // Every fixed text of the reader page, in the author's language (English here).
 export const kReaderLabels = {
@@ -49,6 +51,11 @@ const kFindings = {
   canvasImagesRequired: "is a board whose pictures are not chosen or could not be read",
 };
 
+// The frames the reader draws around a map, in the author's words.
+const kMapFrames = [["none", "No frame"], ["fine", "Fine line"], ["folio", "Folio"], ["double", "Double line"],
+  ["corners", "Corners"], ["gallery", "Gallery"], ["engraved", "Engraved"], ["nautical", "Nautical"],
+  ["ornamental", "Ornamental"]];
+
 function pictureNames(world) {
   const names = new Set();
   const add = (name) => { if (typeof name === "string" && name.trim()) names.add(name); };
@@ -73,6 +80,7 @@ export function mountReaderExport(container, { session, invoke }, target) {
   const entries = (world().entities ?? []).filter((e) => e.id);
   const chosen = new Set(entries.map((e) => e.id));
   const pictures = new Set(pictureNames(world()));
+  const shown = frontPageChoices(world());
   let prepared = null;  // { revision, contentReady } of the last check, for the same choices
 
   const status = el("p", { class: "status info", role: "status", "aria-live": "polite", id: "reader-status" });
@@ -81,6 +89,11 @@ export function mountReaderExport(container, { session, invoke }, target) {
     "aria-describedby": "reader-horizon-hint", style: "width:8rem" });
   const external = el("input", { id: "reader-external", type: "checkbox" });
   const drawings = el("input", { id: "reader-drawings", type: "checkbox", checked: true });
+  const frame = el("select", { id: "reader-map-frame" },
+    ...kMapFrames.map(([value, words]) => el("option", { value }, words)));
+  const mapName = el("input", { id: "reader-map-title", type: "checkbox" });
+  const credit = el("input", { id: "reader-map-credit", type: "text", maxlength: "160", autocomplete: "off",
+    placeholder: "Drawn by…", style: "width:100%" });
   const check = el("button", { type: "button", id: "reader-check" }, "Check the reader");
   const saveButton = el("button", { type: "button", id: "reader-save", disabled: "" }, "Save the reader…");
   const forget = () => { prepared = null; saveButton.disabled = true; };
@@ -89,6 +102,11 @@ export function mountReaderExport(container, { session, invoke }, target) {
     const box = el("input", { type: "checkbox", id: `reader-entry-${entry.id}`, checked: true });
     box.addEventListener("change", () => { box.checked ? chosen.add(entry.id) : chosen.delete(entry.id); forget(); });
     return el("li", {}, el("label", {}, box, ` ${entry.name || "Untitled entry"}`));
+  });
+  const shownBoxes = shown.map((choice, i) => {
+    const box = el("input", { type: "checkbox", id: `reader-show-${i}`, checked: choice.chosen });
+    box.addEventListener("change", () => { choice.chosen = box.checked; forget(); });
+    return el("li", {}, el("label", {}, box, ` ${choice.words}`));
   });
   const pictureBoxes = [...pictures].map((name) => {
     const box = el("input", { type: "checkbox", checked: true });
@@ -104,8 +122,12 @@ export function mountReaderExport(container, { session, invoke }, target) {
     if (on) for (const e of entries) chosen.add(e.id);
     forget();
   };
-  for (const input of [horizon, external, drawings]) input.addEventListener("change", forget);
+  for (const input of [horizon, external, drawings, frame, mapName, credit]) input.addEventListener("change", forget);
+  credit.addEventListener("input", forget);
 
+  // No frame, no name and no credit draw a map as plainly as no presentation at all.
+  const mapPresentation = () => (frame.value === "none" && !mapName.checked && !credit.value.trim() ? null
+    : { frame: frame.value, title: mapName.checked, credit: credit.value.trim() });
   const selection = () => {
     const book = Number.parseInt(horizon.value, 10);
     return {
@@ -114,6 +136,7 @@ export function mountReaderExport(container, { session, invoke }, target) {
       horizon: Number.isInteger(book) && book > 0 ? book : null,
       allowExternalLinks: external.checked,
       includeCanvasDrawings: drawings.checked,
+      mapPresentation: mapPresentation(),
     };
   };
   const args = () => ({ worldFile: session.worldFile, expected: world(), expectedLabel: null, selection: selection(),
@@ -161,11 +184,18 @@ export function mountReaderExport(container, { session, invoke }, target) {
     saveButton.disabled = true;
     try {
       state("checking");
+      // The front page is the World's own layout: it changes (and is saved) before the check.
+      if (!frontPageMatches(world(), shown)) {
+        const refused = placeOnFrontPage(structuredClone(world()), shown);
+        if (refused) { say(refused, "bad"); state("failed"); return null; }
+        session.change((w) => { placeOnFrontPage(w, shown); });
+      }
       if (session.unsaved) { say("Saving the World first…"); await session.save(); }
       say("Checking the reader…");
       const result = await call("world_prepare_reader", args());
       prepared = { revision: result.revision, contentReady: result.contentReady };
       showFindings(result);
+      document.body.dataset.readerChecks = String(Number(document.body.dataset.readerChecks || 0) + 1);
       say(result.contentReady ? "The reader is ready to save." : "Resolve the items listed before saving.",
         result.contentReady ? "ok" : "bad");
       saveButton.disabled = !result.contentReady;
@@ -228,6 +258,15 @@ export function mountReaderExport(container, { session, invoke }, target) {
     el("fieldset", {}, el("legend", {}, "Pictures"),
       pictureBoxes.length ? el("ul", { class: "reader-choices", style: "max-height:8rem;overflow:auto;list-style:none;padding:0;margin:0" },
         ...pictureBoxes) : el("p", { class: "world-empty" }, "No page shows a picture.")),
+    el("fieldset", {}, el("legend", {}, "Maps, timelines and boards"),
+      shownBoxes.length ? el("ul", { class: "reader-choices", style: "max-height:8rem;overflow:auto;list-style:none;padding:0;margin:0" },
+        ...shownBoxes) : el("p", { class: "world-empty" }, "The World has no maps, timelines or boards yet."),
+      shownBoxes.length ? el("p", { class: "hint" }, "The ticked ones are drawn on the reader's front page; Page layouts "
+        + "can move them or put them on an entry's page.") : null),
+    el("fieldset", {}, el("legend", {}, "How maps look"),
+      el("p", {}, el("label", { for: "reader-map-frame" }, "Frame "), frame),
+      el("p", {}, el("label", {}, mapName, " Write the map's name under it")),
+      el("p", {}, el("label", { for: "reader-map-credit" }, "Credit under the map"), credit)),
     el("fieldset", {}, el("legend", {}, "Links and boards"),
       el("p", {}, el("label", {}, external, " Keep links to web pages")),
       el("p", {}, el("label", {}, drawings, " Draw the freehand strokes of boards"))));

@@ -2,7 +2,7 @@
 // measure and the most it may reach).
 import { el, field } from "./dom.js";
 import { newId } from "../room/ids.js";
-import { askYesNo } from "../../app/assets/ask.js";
+import { askYesNo } from "../ui/ask.js";
 
 export function mountSystems(container, { session, status }) {
   const draw = (focusId) => {

@@ -4,18 +4,18 @@
 // or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
-import { askYesNo } from "../../app/assets/ask.js";
+import { askYesNo } from "../ui/ask.js";
 import { mountMaps } from "./maps/index.js";
 import { mountBoards } from "./boards/index.js";
-import { mountEncyclopedia } from "./encyclopedia.js";
-import { mountTimeline } from "./timeline.js";
+import { mountEncyclopedia } from "./entries/encyclopedia.js";
+import { mountTimeline } from "./timeline/timeline.js";
 import { mountSystems } from "./systems.js";
 import { mountLayouts } from "./layouts.js";
-import { mountBible } from "./bible.js";
+import { mountBible } from "./bible/bible.js";
 import { mountMarkdown } from "./markdown_io.js";
 import { mountPortable } from "./portable_copy.js";
-import { identitiesClash } from "./identity_audit.js";
-import { isIdentityRefusal, openIdentityRepair } from "./identity_repair.js";
+import { identitiesClash } from "./identity/identity_audit.js";
+import { isIdentityRefusal, openIdentityRepair } from "./identity/identity_repair.js";
 import { openWorldHistory } from "./world_history.js";
 import { openIndependentCopy } from "./independent_copy.js";
 import { openSeriesWorld } from "./series_world.js";

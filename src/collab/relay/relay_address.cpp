@@ -1,12 +1,10 @@
 #include "src/collab/relay/relay_address.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <boost/asio/ip/address.hpp>
 #include <cstdlib>
 
 #include "json/text.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::collab {
 
@@ -28,26 +26,9 @@ Error refused() { return make_error("The online session service address is not a
 
 std::optional<std::string> usable_relay_url(std::string_view text) {
   if (!json::is_valid_utf8(text)) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t start = 0;
-  while (start < length) {
-    std::int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (!u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  std::int32_t end = length;
-  while (end > start) {
-    std::int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, previous, c);
-    if (!u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  if (start == end) return std::nullopt;
-  return std::string(text.substr(start, end - start));
+  std::string trimmed = persistence::trim_unicode_space(std::string(text));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
 }
 
 std::string relay_url() {

@@ -17,16 +17,14 @@ std::string trim(std::string_view s) {
   return std::string(s);
 }
 
-// A code check that counts wrong codes per peer; true when the code may be taken as right.
+// A code check after the wait its peer and the session have earned; a wrong code is counted.
 bool code_matches(HostSession& session, CodeAttempts& attempts, const std::string& peer,
                   std::string_view code) {
-  SteadyTime now = session.now();
-  if (attempts.check(peer, now) != CodeAttemptVerdict::Allowed) return false;
   if (normalise_invite_code(code) == session.code()) {
     attempts.record_success(peer);
     return true;
   }
-  attempts.record_failure(peer, now);
+  attempts.record_failure(peer, session.now());
   return false;
 }
 
@@ -56,6 +54,8 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
   if (msg->body.kind == WireKind::Hello) {
     const WireBody& hello = msg->body;
     std::string reason;
+    // Waited before the guest table is locked: a held check must not hold up the session.
+    attempts.wait_turn(peer, session.now());
     std::unique_lock lock(session.guests_mutex());
     auto& guests = session.guests_locked();
     if (session.ended())
@@ -90,6 +90,7 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
   }
   if (msg->body.kind == WireKind::Resume) {
     const WireBody& resume = msg->body;
+    attempts.wait_turn(peer, session.now());
     if (!code_matches(session, attempts, peer, resume.code)) {
       send_unsequenced(*sink, resume_err_body("unknownToken"));
       return {HandshakeResult::AwaitFirst, {}, 0};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "src/app/arguments.hpp"
+#include "src/app/channels.hpp"
 #include "src/updates/desktop_updates.hpp"
 #include "src/updates/program_file.hpp"
 #include "src/updates/update_settings.hpp"
@@ -17,23 +18,13 @@ Result<std::unique_ptr<updates::UpdateService>> build_updater() {
   return updates::build_configured_updater();
 }
 
-// The front end's progress channel arrives as its reference: "__CHANNEL__:ID" or the
-// number ID. Messages on it go out as the event "channel:ID".
+// The front end's progress channel, which must be given.
 std::string channel_event_name(app::Call& call, std::string_view key) {
   const json::Value* value = app::find_argument(call, key);
   if (value == nullptr)
     throw app::ArgumentError(
         app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
-  std::string id;
-  if (value->is_string() && value->as_string().rfind("__CHANNEL__:", 0) == 0)
-    id = value->as_string().substr(12);
-  else if (value->kind() == json::Kind::UInt)
-    id = std::to_string(value->as_uint());
-  bool digits = !id.empty();
-  for (char c : id) digits = digits && c >= '0' && c <= '9';
-  if (!digits)
-    throw app::ArgumentError(app::invalid_args_text(key, call.command(), "invalid channel reference"));
-  return "channel:" + id;
+  return app::channel_event_name(call, key, *value);
 }
 
 app::Answer desktop_update_check(app::Call& call) {

@@ -61,20 +61,15 @@ app::Answer a11y_audit(app::Call& call) {
 }
 
 app::Answer bookshop_read_epub(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto file_path = path_arg(call, "filePath");
-  return storage_job(call, [project_path, file_path]() -> Result<std::string> {
-    auto guard = p::check_project_folder_state(project_path);
-    if (!guard) return std::move(guard).take_error();
-    auto bytes = read_exported_epub(project_path, file_path,
-                                    {"Export the book first \u2014 this project has no exports folder yet.",
-                                     "That book file could not be found.",
-                                     "Only files inside the project's exports folder can be sold.",
-                                     "A shop needs an EPUB \u2014 readers buy the ebook.", "Book files can be up to 50 MB.",
-                                     kShopFileLimit});
-    if (!bytes) return std::move(bytes).take_error();
-    return json_text(exporting::base64_encode(*bytes));
-  });
+  return exported_epub_job(
+      call,
+      {"Export the book first \u2014 this project has no exports folder yet.",
+       "That book file could not be found.", "Only files inside the project's exports folder can be sold.",
+       "A shop needs an EPUB \u2014 readers buy the ebook.", "Book files can be up to 50 MB.",
+       kShopFileLimit},
+      [](const std::string&, std::string bytes) -> Result<std::string> {
+        return json_text(exporting::base64_encode(bytes));
+      });
 }
 
 }  // namespace

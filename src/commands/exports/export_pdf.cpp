@@ -7,12 +7,12 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/export/print/driver/pdf_export.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
-#include "src/export/checks/music_checks.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -42,7 +42,6 @@ Result<void> write_print_pdf_file(const model::Book& book, const fs::path& proje
   for (const auto& target : {project, output}) {
     if (auto outside = p::ensure_output_outside_pending_recovery(target); !outside) return outside;
   }
-  if (auto music = exporting::check_playlist_and_cue_references(book, project, "print")) return make_error(*music);
   auto bytes = compose_print_pdf(book, project, watermark);
   if (!bytes) return make_error(bytes.error());
   if (auto written = p::write_file_atomically(output, *bytes); !written) {
@@ -69,6 +68,10 @@ app::Answer export_pdf(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
+    if (loaded->book.box_set_books) {
+      bool any_chapter = false;
+      drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);
+    }
     if (auto written = write_print_pdf_file(loaded->book, project_path, output_path, watermark); !written) {
       return make_error(written.error());
     }

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "src/commands/projects/project_support.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {
 
@@ -32,6 +34,18 @@ Result<std::string> read_exported_epub(const std::string& project_path, const st
   auto bytes = p::read_file(file, p::FileKind::Asset);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
   return std::move(*bytes);
+}
+
+app::Answer exported_epub_job(app::Call& call, const ExportedFileTexts& texts, ExportedEpubUse use) {
+  auto project_path = path_arg(call, "projectPath");
+  auto file_path = path_arg(call, "filePath");
+  return storage_job(call, [project_path, file_path, texts, use = std::move(use)]() -> Result<std::string> {
+    auto guard = persistence::check_project_folder_state(project_path);
+    if (!guard) return std::move(guard).take_error();
+    auto bytes = read_exported_epub(project_path, file_path, texts);
+    if (!bytes) return std::move(bytes).take_error();
+    return use(project_path, std::move(*bytes));
+  });
 }
 
 }  // namespace sorvel::commands

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "json/result.hpp"
+#include "src/app/command_registry.hpp"
 
 namespace sorvel::commands {
 
@@ -21,5 +23,12 @@ struct ExportedFileTexts {
 
 Result<std::string> read_exported_epub(const std::string& project_path, const std::string& file_path,
                                        const ExportedFileTexts& texts);
+
+// A storage job over the exported EPUB the arguments "projectPath" and "filePath" name: the
+// project folder's check, held for the whole job, the file read as above, then `use` with the
+// project's path and the file's bytes.
+using ExportedEpubUse =
+    std::function<Result<std::string>(const std::string& project_path, std::string bytes)>;
+app::Answer exported_epub_job(app::Call& call, const ExportedFileTexts& texts, ExportedEpubUse use);
 
 }  // namespace sorvel::commands

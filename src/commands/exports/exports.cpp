@@ -1,11 +1,13 @@
 #include "src/commands/exports/exports.hpp"
 
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/export_preparation.hpp"
@@ -40,6 +42,10 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
   domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
+  if (loaded->book.box_set_books) {
+    bool any_chapter = false;
+    drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);
+  }
   auto answer = work(loaded->book);
   if (answer) p::append_provenance_event(project_path, model::EventKind::export_);
   return answer;

@@ -2,6 +2,7 @@
 // manuscript for import, written as a Word document or as Markdown where the author chooses.
 #include <sys/stat.h>
 
+#include "json/ascii_case.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/import/manuscript_import.hpp"
@@ -75,7 +76,7 @@ model::Book manuscript_template_book() {
 }
 
 app::Answer download_manuscript_template(app::Call& call) {
-  const std::string format = im::lower_ascii(im::trimmed(call.arg<std::string>("format")));
+  const std::string format = json::ascii_lower(im::trimmed(call.arg<std::string>("format")));
   const std::filesystem::path output = call.arg<std::string>("outputPath");
   if (format != "docx" && format != "md" && format != "markdown")
     return make_error("Sorvel offers the manuscript template as a Word document (.docx) or Markdown (.md).");

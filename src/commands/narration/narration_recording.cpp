@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "src/app/arguments.hpp"
+#include "src/app/channels.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/runtime.hpp"
 #include "src/audio/capture/capture.hpp"
@@ -83,21 +84,11 @@ std::string take_file_name(std::uint64_t index, std::string_view title) {
   return "chapter-" + std::string(digits) + "-" + domain::narration_slug(title) + ".wav";
 }
 
-// The front end's level channel arrives as "__CHANNEL__:ID" or the number ID; its messages go
-// out as the event "channel:ID". Without one, the test keeps its levels to itself.
+// The front end's level channel; without one, the test keeps its levels to itself.
 std::optional<std::string> meter_channel(app::Call& call) {
   const json::Value* value = app::find_argument(call, "meter");
   if (value == nullptr || value->is_null()) return std::nullopt;
-  std::string id;
-  if (value->is_string() && value->as_string().rfind("__CHANNEL__:", 0) == 0)
-    id = value->as_string().substr(12);
-  else if (value->kind() == json::Kind::UInt)
-    id = std::to_string(value->as_uint());
-  bool digits = !id.empty();
-  for (char c : id) digits = digits && c >= '0' && c <= '9';
-  if (!digits)
-    throw app::ArgumentError(app::invalid_args_text("meter", call.command(), "invalid channel reference"));
-  return "channel:" + id;
+  return app::channel_event_name(call, "meter", *value);
 }
 
 app::Answer narration_input_devices(app::Call&) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "json/text.hpp"
+#include "json/utf8.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -183,23 +184,7 @@ std::string portable_safe_name(const std::string& title) {
   while (!chars.empty() && (chars.back() == U'.' || chars.back() == U' ')) chars.pop_back();
   if (chars.empty()) return "Untitled";
   std::string out;
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : chars) json::append_utf8(out, c);
   return out;
 }
 

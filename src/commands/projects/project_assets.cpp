@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
@@ -86,11 +87,6 @@ Result<void> check_assets_folder(const fs::path& project) {
   return {};
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
-}
-
 // The text after the last "." (none for a name whose only "." starts it).
 std::string extension_of(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -167,7 +163,7 @@ app::Answer list_project_fonts(app::Call& call) {
       if (entry.type != p::EntryType::File) continue;
       const std::string& name = entry.name;
       const std::string extension =
-          json::is_valid_utf8(extension_of(name)) ? lower_ascii(extension_of(name)) : "";
+          json::is_valid_utf8(extension_of(name)) ? json::ascii_lower(extension_of(name)) : "";
       const char* mime = extension == "ttf"     ? "font/ttf"
                          : extension == "otf"   ? "font/otf"
                          : extension == "woff2" ? "font/woff2"
@@ -263,7 +259,7 @@ app::Answer list_folder_manuscripts(app::Call& call) {
     for (const p::FolderEntry& entry : *entries) {
       const std::string& name = entry.name;
       if (name.empty() || name[0] == '.' || !json::is_valid_utf8(name)) continue;
-      const std::string extension = lower_ascii(extension_of(name));
+      const std::string extension = json::ascii_lower(extension_of(name));
       if (std::find(std::begin(kKinds), std::end(kKinds), extension) == std::end(kKinds)) continue;
       if (entry.type != p::EntryType::File) continue;
       if (out.size() > 1) out += ",";

@@ -980,6 +980,12 @@ std::string encode_png(int width, int height, const std::vector<std::uint8_t>& p
   return out;
 }
 
+// One pixel of an RGB picture `width` pixels wide.
+void put_pixel(std::vector<std::uint8_t>& pixels, int width, int x, int y, Rgb c) {
+  std::uint8_t* px = &pixels[(y * width + x) * 3];
+  px[0] = c.r, px[1] = c.g, px[2] = c.b;
+}
+
 // Six colour bands of the bay, with a thin rule between them.
 std::string draw_swatch() {
   constexpr int kWidth = 1200, kHeight = 800;
@@ -991,8 +997,7 @@ std::string draw_swatch() {
       const int band = x * 6 / kWidth;
       const bool rule = x % (kWidth / 6) < 4 || y < 4 || y >= kHeight - 4;
       const Rgb c = rule ? Rgb{250, 248, 240} : kBands[band];
-      std::uint8_t* px = &pixels[(y * kWidth + x) * 3];
-      px[0] = c.r, px[1] = c.g, px[2] = c.b;
+      put_pixel(pixels, kWidth, x, y, c);
     }
   }
   return encode_png(kWidth, kHeight, pixels);
@@ -1019,8 +1024,7 @@ std::string draw_map() {
         const double tx = x - town[0], ty = y - town[1];
         if (tx * tx + ty * ty < 18 * 18) c = {60, 30, 30};
       }
-      std::uint8_t* px = &pixels[(y * kWidth + x) * 3];
-      px[0] = c.r, px[1] = c.g, px[2] = c.b;
+      put_pixel(pixels, kWidth, x, y, c);
     }
   }
   return encode_png(kWidth, kHeight, pixels);

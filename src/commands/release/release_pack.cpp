@@ -159,23 +159,32 @@ const char* retailer_name(model::Retailer retailer) {
   return "kdp";
 }
 
+// The pack in a new folder beside the book, under the storage lock; one provenance event for the
+// pack, also when some products failed.
+Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, const std::string& project_path,
+                                                        const model::ReleasePreset& preset) {
+  auto book = load_book_for_release(project_path, &preset.formats);
+  if (!book) return std::move(book).take_error();
+  p::StorageGuard guard = p::storage_lock();
+  if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
+  auto folder = exporting::unique_export_path(
+      exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
+  if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
+  auto results =
+      write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
+                            [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
+  if (!results) return std::move(results).take_error();
+  p::append_provenance_event(project_path, model::EventKind::export_);
+  return results;
+}
+
 app::Answer export_release_pack(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto* app = &call.app();
   return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
-    auto book = load_book_for_release(project_path, &preset.formats);
-    if (!book) return std::move(book).take_error();
-    p::StorageGuard guard = p::storage_lock();
-    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
-    auto folder = exporting::unique_export_path(
-        exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
-    if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-    auto results = write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
-                                         [app](const ExportProgress& progress) { emit_export_progress(*app, progress); });
+    auto results = write_release_pack(*app, project_path, preset);
     if (!results) return std::move(results).take_error();
-    // One event for the pack, also when some products failed.
-    p::append_provenance_event(project_path, model::EventKind::export_);
     return write_artifacts(*results);
   });
 }
@@ -184,18 +193,8 @@ app::Answer export_release_pack(app::Call& call) {
 
 Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const fs::path& project,
                                                                const model::ReleasePreset& preset) {
-  const std::string project_path = project.string();
-  auto book = load_book_for_release(project_path, &preset.formats);
-  if (!book) return std::move(book).take_error();
-  p::StorageGuard guard = p::storage_lock();
-  if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
-  auto folder = exporting::unique_export_path(
-      exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
-  if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results = write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
-                                       [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
+  auto results = write_release_pack(app, project.string(), preset);
   if (!results) return std::move(results).take_error();
-  p::append_provenance_event(project_path, model::EventKind::export_);
   std::vector<model::ReleaseArtifact> artifacts;
   for (const auto& r : *results) artifacts.push_back({r.artifact, r.ok, r.path_or_error});
   return artifacts;

@@ -65,32 +65,28 @@ app::Answer arc_log_list(app::Call& call) {
 }
 
 app::Answer arc_read_stamped_epub(app::Call& call) {
-  auto project_path = path_arg(call, "projectPath");
-  auto file_path = path_arg(call, "filePath");
-  return storage_job(call, [project_path, file_path]() -> Result<std::string> {
-    auto guard = p::check_project_folder_state(project_path);
-    if (!guard) return std::move(guard).take_error();
-    auto bytes = read_exported_epub(project_path, file_path,
-                                    {"This project has no exports folder yet.", "That ARC file could not be found.",
-                                     "Only files inside the project's exports folder can be uploaded.",
-                                     "Only EPUB files can be hosted as ARC links.", "ARC files can be up to 25 MB.",
-                                     kArcUploadLimit});
-    if (!bytes) return std::move(bytes).take_error();
-    auto loaded = p::load_project(project_path);
-    if (!loaded) return make_error(loaded.error_text());
-    if (loaded->book.metadata.experimental_branch) {
-      const std::string hash = p::content_hash_hex(*bytes);
-      auto entries = exporting::read_arc_log(project_path);
-      if (!entries) return std::move(entries).take_error();
-      const bool logged = std::any_of(entries->begin(), entries->end(),
-                                      [&](const model::ArcLogEntry& e) { return e.file_sha256 == hash; });
-      if (!logged)
-        return make_error(
-            "Export a review copy from this branch before hosting it. This file is not in the branch's verified ARC "
-            "log.");
-    }
-    return json_text(exporting::base64_encode(*bytes));
-  });
+  return exported_epub_job(
+      call,
+      {"This project has no exports folder yet.", "That ARC file could not be found.",
+       "Only files inside the project's exports folder can be uploaded.",
+       "Only EPUB files can be hosted as ARC links.", "ARC files can be up to 25 MB.", kArcUploadLimit},
+      [](const std::string& project_path, std::string bytes) -> Result<std::string> {
+        auto loaded = p::load_project(project_path);
+        if (!loaded) return make_error(loaded.error_text());
+        if (loaded->book.metadata.experimental_branch) {
+          const std::string hash = p::content_hash_hex(bytes);
+          auto entries = exporting::read_arc_log(project_path);
+          if (!entries) return std::move(entries).take_error();
+          const bool logged = std::any_of(entries->begin(), entries->end(),
+                                          [&](const model::ArcLogEntry& e) { return e.file_sha256 == hash; });
+          if (!logged)
+            return make_error(
+                "Export a review copy from this branch before hosting it. This file is not in the branch's "
+                "verified "
+                "ARC log.");
+        }
+        return json_text(exporting::base64_encode(bytes));
+      });
 }
 
 app::Answer first_export_load(app::Call& call) {

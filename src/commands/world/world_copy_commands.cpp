@@ -19,22 +19,10 @@ p::IndependentCopyRequest request_arg(app::Call& call) {
   return std::move(*request);
 }
 
-template <class T>
-app::Answer guarded(app::Call& call, const std::function<Result<std::string>(const fs::path&)>& body) {
-  auto& state = call.state<app::CollabState>("state");
-  auto answer = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return body(*registry);
-  });
-  if (!answer) return std::move(answer).take_error();
-  return std::move(*answer);
-}
-
 app::Answer world_prepare_independent_copy(app::Call& call) {
   const fs::path source = path_arg(call, "sourceFile"), destination = path_arg(call, "destinationFile");
   const auto request = request_arg(call);
-  return guarded<std::string>(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto review = p::build_independent_copy_review(source, destination, registry, request);
     if (!review) return std::move(review).take_error();
     return p::independent_copy_review_json(*review);
@@ -45,7 +33,7 @@ app::Answer world_apply_independent_copy(app::Call& call) {
   const fs::path source = path_arg(call, "sourceFile"), destination = path_arg(call, "destinationFile");
   const auto request = request_arg(call);
   const auto revision = call.arg<std::string>("revision");
-  return guarded<std::string>(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto applied = p::apply_independent_copy(source, destination, registry, request, revision);
     if (!applied) return std::move(applied).take_error();
     return p::independent_copy_result_json(*applied);
@@ -55,7 +43,7 @@ app::Answer world_apply_independent_copy(app::Call& call) {
 app::Answer world_resolve_independent_copy(app::Call& call) {
   const fs::path source = path_arg(call, "sourceFile"), destination = path_arg(call, "destinationFile");
   const auto request = request_arg(call);
-  return guarded<std::string>(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto resolved = p::resolve_independent_copy(source, destination, registry, request);
     if (!resolved) return std::move(resolved).take_error();
     return *resolved ? p::independent_copy_result_json(**resolved) : std::string("null");
@@ -65,7 +53,7 @@ app::Answer world_resolve_independent_copy(app::Call& call) {
 app::Answer world_undo_independent_copy(app::Call& call) {
   const fs::path destination = path_arg(call, "destinationFile");
   const auto operation = call.arg<std::string>("operationId");
-  return guarded<std::string>(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto undone = p::undo_independent_copy(destination, registry, operation);
     if (!undone) return std::move(undone).take_error();
     return p::independent_copy_result_json(*undone);

@@ -1,7 +1,8 @@
 // What every World command shares: the session guard around operations that review or replace
-// saved World or book data, and the reading of a whole World argument.
+// saved World or book data (the series registry's among them), and the answer of a whole World.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
 
@@ -19,6 +21,19 @@ namespace sorvel::commands {
 template <class T>
 Result<T> run_session_guarded(app::CollabState& state, const std::function<Result<T>()>& operation) {
   return with_live_session_guard<T>(state, operation);
+}
+
+// The session guard around an operation on the series registry, whose path `body` is given.
+inline app::Answer with_series_registry(
+    app::Call& call, const std::function<Result<std::string>(const std::filesystem::path&)>& body) {
+  auto& state = call.state<app::CollabState>("state");
+  auto answer = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = persistence::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return body(*registry);
+  });
+  if (!answer) return std::move(answer).take_error();
+  return std::move(*answer);
 }
 
 // The answer of an operation that gives a World: its compact JSON.

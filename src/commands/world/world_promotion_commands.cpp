@@ -15,27 +15,15 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
-// The live-session check, then the body with the series registry's path.
-app::Answer with_registry(app::Call& call, const std::function<Result<std::string>(const fs::path&)>& body) {
-  auto& state = call.state<app::CollabState>("state");
-  auto answer = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return body(*registry);
-  });
-  if (!answer) return std::move(answer).take_error();
-  return std::move(*answer);
-}
-
 app::Answer world_promotion_origin(app::Call& call) {
   const auto series_id = call.arg<std::string>("seriesId");
-  return with_registry(call,
-                       [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
+  return with_series_registry(
+      call, [&](const fs::path& registry) { return p::promotion_origin(registry, series_id); });
 }
 
 app::Answer world_prepare_series_transfer(app::Call& call) {
   const auto request = call.arg<model::SeriesTransferRequest>("request");
-  return with_registry(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto review = p::prepare_series_transfer(registry, request);
     if (!review) return std::move(review).take_error();
     return json::write_compact(*review);
@@ -50,14 +38,15 @@ Result<std::string> apply_transfer(const fs::path& registry, const model::Series
 
 app::Answer world_apply_series_transfer(app::Call& call) {
   const auto review = call.arg<model::SeriesTransferReview>("review");
-  return with_registry(call, [&](const fs::path& registry) { return apply_transfer(registry, review); });
+  return with_series_registry(call,
+                              [&](const fs::path& registry) { return apply_transfer(registry, review); });
 }
 
 app::Answer world_promote_to_series(app::Call& call) {
   const auto project = call.arg<std::string>("projectPath");
   const auto series_id = call.arg<std::string>("seriesId");
   const auto review = call.optional_arg<model::SeriesTransferReview>("review");
-  return with_registry(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     if (!review) return make_error("Review the source and destination before promoting this World.");
     if (!review->request.promote || review->request.series_id != series_id ||
         !review->request.source_project || *review->request.source_project != project)
@@ -68,7 +57,7 @@ app::Answer world_promote_to_series(app::Call& call) {
 
 app::Answer world_prepare_promotion_restore(app::Call& call) {
   const auto series_id = call.arg<std::string>("seriesId");
-  return with_registry(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto review = p::prepare_promotion_restore(registry, series_id);
     if (!review) return std::move(review).take_error();
     return json::write_compact(*review);
@@ -78,7 +67,7 @@ app::Answer world_prepare_promotion_restore(app::Call& call) {
 app::Answer world_apply_promotion_restore(app::Call& call) {
   const auto review = call.arg<model::promotion_restore::Review>("review");
   const auto replace = call.arg<bool>("replaceChangedAssets");
-  return with_registry(call, [&](const fs::path& registry) -> Result<std::string> {
+  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto world = p::apply_promotion_restore(registry, review, replace);
     if (!world) return std::move(world).take_error();
     return json::write_compact(*world);

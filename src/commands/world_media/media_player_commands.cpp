@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "json/ascii_case.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 
@@ -10,13 +11,6 @@ namespace sorvel::commands {
 namespace {
 
 std::atomic<MediaPlayerHost*> g_host{nullptr};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string calling_label(app::Call& call) {
   const auto& window = call.request().window;
@@ -63,7 +57,7 @@ Result<void> open_media_player(MediaPlayerHost* host, std::string_view calling_l
   auto size = domain::player_window_size(*player);
   if (!size) return std::move(size).take_error();
   MediaPlayerWindow window{std::move(*label), std::move(*window_title), std::move(*player), *size,
-                           "https://" + ascii_lower(host->app_identifier()) + "/"};
+                           "https://" + json::ascii_lower(host->app_identifier()) + "/"};
   return host->open_player(window);
 }
 

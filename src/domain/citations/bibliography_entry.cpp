@@ -72,6 +72,12 @@ std::string hyphen_pages(const model::Source& s) {
 }
 std::string prefixed(const char* prefix, const std::string& text) { return text.empty() ? text : prefix + text; }
 
+// The container's part of an entry as one piece, then the source's link.
+void push_with_link(ReferenceBuilder& b, const ReferenceBuilder& g, const model::Source& s) {
+  b.push(". ", g.text());
+  b.push(". ", source_link(s));
+}
+
 void chicago_body(ReferenceBuilder& b, const model::Source& s, bool author_date, const CitationTerms& terms) {
   const std::string pages = normalize_page_range(field(s.pages));
   const auto date = [&](bool with_year) {
@@ -94,16 +100,14 @@ void chicago_body(ReferenceBuilder& b, const model::Source& s, bool author_date,
       else g.push(", ", prefixed("no. ", field(s.issue)));
       if (!author_date) g.push(" ", in_parens(plain_year(s)));
       g.push(": ", pages);
-      b.push(". ", g.text());
-      b.push(". ", source_link(s));
+      push_with_link(b, g, s);
       break;
     case SourceKind::ArticleNewspaper:
     case SourceKind::ArticleMagazine:
       g.push("", italicize(field(s.container_title)));
       g.push(", ", date(!author_date));
       g.push(", ", pages);
-      b.push(". ", g.text());
-      b.push(". ", source_link(s));
+      push_with_link(b, g, s);
       break;
     case SourceKind::Webpage:
       b.push(". ", field(s.container_title));
@@ -162,15 +166,13 @@ std::string apa_body(ReferenceBuilder& b, const model::Source& s, const Citation
       g.push(", ", italicize(field(s.volume)));
       g.push("", in_parens(field(s.issue)));
       g.push(", ", pages);
-      b.push(". ", g.text());
-      b.push(". ", source_link(s));
+      push_with_link(b, g, s);
       break;
     case SourceKind::ArticleNewspaper:
     case SourceKind::ArticleMagazine:
       g.push("", italicize(field(s.container_title)));
       g.push(", ", pages_with_label(s.pages));
-      b.push(". ", g.text());
-      b.push(". ", source_link(s));
+      push_with_link(b, g, s);
       break;
     case SourceKind::Webpage: {
       b.push(". ", field(s.container_title));

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "json/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::references {
@@ -344,7 +345,7 @@ std::string clean_bibtex_value(std::string_view text) {
     }
     if (pending_space) joined.push_back(' ');
     pending_space = false;
-    append_utf8(joined, ch);
+    json::append_utf8(joined, ch);
   }
   return joined;
 }

@@ -1,11 +1,12 @@
 // Name forms and name lists.
 #include "src/domain/citations/name_forms.hpp"
 
-#include <algorithm>
-
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
+#include "json/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
 
@@ -17,7 +18,7 @@ std::string upper_initial(std::string_view piece) {
   const std::u32string chars = decode(piece);
   if (chars.empty()) return {};
   std::string first;
-  append_utf8(first, chars.front());
+  json::append_utf8(first, chars.front());
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(first.data(), static_cast<std::int32_t>(first.size())))
       .toUpper(icu::Locale::getRoot())

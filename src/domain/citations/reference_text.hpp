@@ -10,7 +10,6 @@ namespace sorvel::domain::references {
 
 std::u32string decode(std::string_view text);
 std::string encode(std::u32string_view text);
-void append_utf8(std::string& out, char32_t c);
 
 bool is_white_space(char32_t c);
 bool is_letter(char32_t c);

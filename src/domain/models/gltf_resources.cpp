@@ -1,6 +1,7 @@
 // The buffers and textures a glTF description names: base64 data URIs or files of its bundle.
 #include <array>
 
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/domain/models/gltf_packing.hpp"
 
@@ -9,22 +10,6 @@ namespace {
 
 constexpr std::uint64_t kBase64PayloadLimit = 69'905'068;
 constexpr std::string_view kNotLocal = "Model resources must use local relative filenames.";
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool holds_forbidden(std::string_view name) { return name.find_first_of("#:?\\") != std::string_view::npos; }
 
@@ -64,7 +49,7 @@ std::optional<std::string> decode_strict_base64(std::string_view text) {
     const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
     int v[4];
     for (int k = 0; k < 4 - pad; ++k) {
-      v[k] = base64_value(text[i + static_cast<std::size_t>(k)]);
+      v[k] = json::base64_digit(text[i + static_cast<std::size_t>(k)]);
       if (v[k] < 0) return std::nullopt;
     }
     const std::uint32_t bits = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 |
@@ -88,9 +73,9 @@ Result<ResolvedResource> resolve_model_resource(const ModelBundle& bundle, std::
       name += uri[i];
       continue;
     }
-    if (i + 2 >= uri.size() || hex_value(uri[i + 1]) < 0 || hex_value(uri[i + 2]) < 0)
+    if (i + 2 >= uri.size() || json::hex_digit(uri[i + 1]) < 0 || json::hex_digit(uri[i + 2]) < 0)
       return make_error("Invalid model resource URI.");
-    name += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
+    name += static_cast<char>(json::hex_digit(uri[i + 1]) * 16 + json::hex_digit(uri[i + 2]));
     i += 2;
   }
   if (!json::is_valid_utf8(name)) return make_error("Invalid model resource URI.");

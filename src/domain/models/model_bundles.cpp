@@ -1,12 +1,12 @@
 #include "src/domain/models/model_bundles.hpp"
 
-#include <unicode/unistr.h>
-
 #include <set>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/models/texture_headers.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::domain::models {
 namespace {
@@ -18,21 +18,6 @@ constexpr std::size_t kNameCharacterLimit = 200;
 constexpr std::uint32_t kTextureSideLimit = 8'192;
 constexpr std::uint64_t kTexturePixelLimit = 64'000'000;
 constexpr std::string_view kBadName = "Invalid or duplicate model resource filename.";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
 
 std::size_t characters(std::string_view utf8) {
   std::size_t n = 0;
@@ -103,9 +88,9 @@ Result<ModelBundle> read_bundle_entries(archive::ZipArchive& zip) {
     if (characters(name) > kNameCharacterLimit) return make_error(std::string(kBadName));
     auto resolved = resolve_bundle_path(std::nullopt, name);
     if (!resolved) return std::move(resolved).take_error();
-    const std::string extension = ascii_lower(path_extension(name));
+    const std::string extension = json::ascii_lower(path_extension(name));
     if (*resolved != name || !is_retained_kind(extension) ||
-        !lower_names.insert(unicode_lower(name)).second || is_link(entry))
+        !lower_names.insert(persistence::unicode_lower(name)).second || is_link(entry))
       return make_error(std::string(kBadName));
     if (!known_method) return make_error("Use an uncompressed or deflated model ZIP.");
     if (expanded > UINT64_MAX - entry.uncompressed_size) return make_error("Oversized model bundle.");
@@ -192,11 +177,12 @@ Result<void> check_model_zip_bundle(std::string_view bytes) {
   if (!bundle) return std::move(bundle).take_error();
   std::vector<std::string_view> models;
   for (const auto& [name, data] : *bundle) {
-    const std::string extension = ascii_lower(path_extension(name));
+    const std::string extension = json::ascii_lower(path_extension(name));
     if (extension == "obj" || extension == "gltf") models.push_back(name);
   }
   if (models.size() != 1) return make_error("Choose exactly one OBJ or glTF with its resource files.");
-  if (ascii_lower(path_extension(models[0])) == "gltf") return check_gltf_bundle_packs(*bundle, models[0]);
+  if (json::ascii_lower(path_extension(models[0])) == "gltf")
+    return check_gltf_bundle_packs(*bundle, models[0]);
   return check_obj_bundle(*bundle, models[0]);
 }
 
@@ -215,7 +201,7 @@ Result<std::string> read_model_zip_as_glb(std::string_view bytes) {
     bundle.emplace(name, std::move(*data));
   }
   for (const auto& [name, data] : bundle) {
-    if (ascii_lower(path_extension(name)) == "gltf") return pack_gltf_bundle(bundle, name);
+    if (json::ascii_lower(path_extension(name)) == "gltf") return pack_gltf_bundle(bundle, name);
   }
   return make_error(std::string(kReaderNeedsGlb));
 }

@@ -2,6 +2,7 @@
 // the textures those name, and texture coordinates on every face of a textured material.
 #include <set>
 
+#include "json/ascii_case.hpp"
 #include "src/domain/models/mesh_text.hpp"
 #include "src/domain/models/mesh_validation.hpp"
 #include "src/domain/models/model_bundles.hpp"
@@ -11,13 +12,6 @@ namespace {
 
 constexpr std::size_t kMaterialFileLimit = 4'194'304;
 constexpr std::string_view kSpaces = " \t\n\v\f\r";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(kSpaces);
@@ -67,7 +61,7 @@ Result<void> read_libraries(const ModelBundle& bundle, std::string_view obj_name
     for (const std::string_view word : ascii_tokens(rest)) {
       auto library = resolve_bundle_path(obj_name, word);
       if (!library) return std::move(library).take_error();
-      if (ascii_lower(path_extension(*library)) != "mtl" || !bundle.contains(*library))
+      if (json::ascii_lower(path_extension(*library)) != "mtl" || !bundle.contains(*library))
         return make_error("Missing material file: " + std::string(word) + ".");
       m.libraries.insert(*library);
     }
@@ -93,7 +87,7 @@ Result<void> read_library(const ModelBundle& bundle, const std::string& library,
   std::string current;
   return each_line(*text, [&](std::string_view line) -> Result<void> {
     const auto [word, rest] = keyword_and_rest(line);
-    const std::string keyword = ascii_lower(word);
+    const std::string keyword = json::ascii_lower(word);
     if (keyword == "newmtl") {
       const std::string name(rest);
       if (name == "constructor" || name == "__proto__" || name == "prototype" ||
@@ -112,7 +106,7 @@ Result<void> read_library(const ModelBundle& bundle, const std::string& library,
       if (!file) return std::move(file).take_error();
       auto resolved = resolve_bundle_path(library, *file);
       if (!resolved) return std::move(resolved).take_error();
-      const std::string extension = ascii_lower(path_extension(*resolved));
+      const std::string extension = json::ascii_lower(path_extension(*resolved));
       const bool picture =
           extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp";
       if (!picture || !bundle.contains(*resolved)) return make_error("Missing texture: " + *file + ".");

@@ -1,15 +1,14 @@
 // Folding of duplicate pictures in a saved PDF, done with qpdf.
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "src/domain/qpdf_module/pdf_in_memory.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
 
 namespace sorvel::domain::qpdf_module {
@@ -91,11 +90,7 @@ std::string fold_duplicate_images(std::string bytes) {
     rewrite_object_references(pdf, trailer, replaced);
     for (const auto& [copy, _] : replaced) pdf.replaceObject(copy, QPDFObjectHandle::newNull());
 
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return written_pdf(pdf);
   } catch (const std::exception&) {
     return bytes;
   }

@@ -1,13 +1,12 @@
 // The pages of passage pictures: one typeset page rebuilt once per block, with everything but
 // that block's drawing left out, all in one new document.
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "src/domain/page_ink/passage_filter.hpp"
+#include "src/domain/qpdf_module/pdf_in_memory.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
 
 namespace sorvel::domain::qpdf_module {
@@ -43,7 +42,7 @@ constexpr const char* kSuperseded = "Print update superseded";
 Result<std::string> passage_pages(std::string bytes, std::uint32_t page, const std::vector<std::string>& ids,
                                   const std::atomic<bool>* cancel) {
   const auto cancelled = [&] { return cancel && cancel->load(); };
-  try {
+  return qpdf_answer([&]() -> Result<std::string> {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("typeset.pdf", bytes.data(), bytes.size());
@@ -100,14 +99,8 @@ Result<std::string> passage_pages(std::string bytes, std::uint32_t page, const s
     pdf.getTrailer().replaceKey("/Root", pdf.makeIndirectObject(catalog));
     pdf.updateAllPagesCache();
     // Only what the new catalog reaches is written: the source's pages and tree are gone.
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-  } catch (const std::exception& e) {
-    return make_error(e.what());
-  }
+    return written_pdf(pdf);
+  });
 }
 
 }  // namespace sorvel::domain::qpdf_module

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 double bound(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 
 bool finite(const std::optional<double>& v) { return v && std::isfinite(*v); }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool contains(const std::optional<std::vector<std::string>>& list, const std::optional<std::string>& id) {
   return list && id && std::find(list->begin(), list->end(), *id) != list->end();
@@ -50,8 +45,8 @@ std::optional<Rgb> read_colour_text(std::string_view text) {
   }
   std::uint8_t channels[3];
   for (int i = 0; i < 3; ++i) {
-    int hi = hex_digit(digits[2 * i]);
-    int lo = hex_digit(digits[2 * i + 1]);
+    int hi = json::hex_digit(digits[2 * i]);
+    int lo = json::hex_digit(digits[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     channels[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

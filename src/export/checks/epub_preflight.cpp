@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"
@@ -41,13 +42,6 @@ std::uint32_t be16(std::string_view b, std::size_t at) {
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -177,9 +171,9 @@ std::string percent_decode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && json::hex_digit(text[i + 1]) >= 0 &&
+        json::hex_digit(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(json::hex_digit(text[i + 1]) * 16 + json::hex_digit(text[i + 2]));
       i += 2;
     } else {
       bytes += text[i];

@@ -2,6 +2,7 @@
 // package document named by the container.
 #include <algorithm>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
@@ -140,13 +141,6 @@ std::string resolve_href(std::string_view base, std::string_view href) {
 std::string directory_of(std::string_view path) {
   const auto slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 bool has_token(std::string_view list, std::string_view token) {

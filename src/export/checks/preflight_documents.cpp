@@ -1,6 +1,7 @@
 // The content documents of the preflight: well-formedness, links and pictures that must lead
 // into the archive, fragments that should find their id, and the alt texts an accessibility
 // claim promises.
+#include "json/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 
@@ -23,7 +24,9 @@ bool has_scheme(std::string_view value) {
   return colon == 0 || value.substr(0, colon).find_first_of("/?#") == std::string_view::npos;
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return json::ascii_lower(a) == json::ascii_lower(b);
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // with what the accessibility and retailer rules need from the same reading.
 #include <set>
 
+#include "json/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/package_documents.hpp"
@@ -136,7 +137,7 @@ void check_package_document(PreflightRun& run, const PackageDocument& package, c
   }
   for (const auto& item : package.manifest) {
     if (item.media_type.empty()) continue;
-    const std::string lowered = ascii_lower(item.media_type);
+    const std::string lowered = json::ascii_lower(item.media_type);
     if (lowered.rfind("image/", 0) == 0 && !is_core_image_type(lowered))
       add("image-not-core-media-type", PreflightSeverity::warning,
           "'" + item.href + "' is a " + item.media_type +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"
 
@@ -33,8 +34,8 @@ RetailerProfile profile_for(model::EpubTarget target) {
 }
 
 bool is_font_item(const ManifestItem& item) {
-  const std::string type = ascii_lower(item.media_type);
-  const std::string href = ascii_lower(item.href);
+  const std::string type = json::ascii_lower(item.media_type);
+  const std::string href = json::ascii_lower(item.href);
   auto ends = [&](std::string_view suffix) {
     return href.size() >= suffix.size() && std::string_view(href).substr(href.size() - suffix.size()) == suffix;
   };

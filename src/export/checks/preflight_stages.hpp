@@ -84,8 +84,7 @@ void check_retailer_rules(PreflightRun& run, const PackageDocument& package, con
                           std::uint64_t file_size, model::EpubTarget target);
 void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory);
 
-// Text helpers shared by the stages.
-std::string ascii_lower(std::string_view text);
+// Text helpers shared by the stages (ASCII case is json::ascii_lower).
 bool has_token(std::string_view list, std::string_view token);  // split at white space
 std::string valid_utf8_or_replaced(std::string_view bytes);
 

@@ -1,18 +1,11 @@
 #include "src/export/common/base64.hpp"
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::exporting {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int digit_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 }  // namespace
 
@@ -43,7 +36,7 @@ Result<std::string> base64_decode(std::string_view text) {
     for (int k = 0; k < 4; ++k) {
       v <<= 6;
       if (k >= 4 - pad) continue;
-      const int d = digit_value(text[i + static_cast<std::size_t>(k)]);
+      const int d = json::base64_digit(text[i + static_cast<std::size_t>(k)]);
       if (d < 0) return make_error("invalid character at offset " + std::to_string(i + static_cast<std::size_t>(k)));
       v |= static_cast<unsigned>(d);
     }

@@ -304,9 +304,19 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
     if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
-  for (const ChapterDocument& document : documents) {
-    if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
-      return std::move(r).take_error();
+  // The chapters are most of the package: compressed side by side.
+  {
+    std::vector<std::string> texts;
+    texts.reserve(documents.size());
+    std::vector<std::pair<std::string, std::string_view>> entries;
+    entries.reserve(documents.size());
+    for (const ChapterDocument& document : documents) {
+      texts.push_back(with_direction_attribute(document.content, book));
+      collect_text_characters(texts.back(), characters);
+    }
+    for (std::size_t i = 0; i < documents.size(); ++i)
+      entries.emplace_back("OEBPS/" + documents[i].file_name, texts[i]);
+    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   }
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);

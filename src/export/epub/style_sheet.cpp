@@ -15,18 +15,11 @@
 namespace sorvel::exporting {
 namespace {
 
+// An alignment's stored word is its CSS value too.
 const char* alignment_word(model::TextAlignment alignment) {
-  switch (alignment) {
-    case model::TextAlignment::left:
-      return "left";
-    case model::TextAlignment::center:
-      return "center";
-    case model::TextAlignment::right:
-      return "right";
-    case model::TextAlignment::justify:
-      return "justify";
-  }
-  return "left";
+  return model::sorvel_json_enum(json::Exact<model::TextAlignment>{})
+      ->words[static_cast<std::size_t>(alignment)]
+      .data();
 }
 
 std::string body_rule(const model::TypographySettings& t, const std::string& stack) {

@@ -31,18 +31,10 @@ const model::StyleProfile& active_profile(const model::Book& book) {
   return book.style_profiles.front();
 }
 
+// An alignment's stored word is its CSS value too; justified when none is set.
 const char* alignment_word(const std::optional<model::TextAlignment>& alignment) {
-  switch (alignment.value_or(model::TextAlignment::justify)) {
-    case model::TextAlignment::left:
-      return "left";
-    case model::TextAlignment::center:
-      return "center";
-    case model::TextAlignment::right:
-      return "right";
-    case model::TextAlignment::justify:
-      break;
-  }
-  return "justify";
+  const auto words = model::sorvel_json_enum(json::Exact<model::TextAlignment>{})->words;
+  return words[static_cast<std::size_t>(alignment.value_or(model::TextAlignment::justify))].data();
 }
 
 std::string page_and_text_rules(const model::StyleProfile& profile,

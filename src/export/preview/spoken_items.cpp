@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::exporting {
@@ -24,13 +25,6 @@ std::size_t white_space_length(std::string_view s, std::size_t at) {
   if (c == 0xe2 && b(1) == 0x81 && b(2) == 0x9f) return 3;  // U+205F
   if (c == 0xe3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
   return 0;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -73,7 +67,7 @@ Tag parse_tag(std::string_view text) {
   while (i < text.size() && ascii_space(text[i])) ++i;
   const std::size_t name_start = i;
   while (i < text.size() && !ascii_space(text[i])) ++i;
-  tag.name = ascii_lower(text.substr(name_start, i - name_start));
+  tag.name = json::ascii_lower(text.substr(name_start, i - name_start));
   while (i < text.size()) {
     while (i < text.size() && ascii_space(text[i])) ++i;
     const std::size_t start = i;
@@ -82,7 +76,7 @@ Tag parse_tag(std::string_view text) {
       ++i;
       continue;
     }
-    Attribute attribute{ascii_lower(text.substr(start, i - start)), {}};
+    Attribute attribute{json::ascii_lower(text.substr(start, i - start)), {}};
     std::size_t j = i;
     while (j < text.size() && ascii_space(text[j])) ++j;
     if (j < text.size() && text[j] == '=') {
@@ -127,7 +121,7 @@ struct Block {
 
 class Walker {
  public:
-  explicit Walker(std::string_view book_language) : book_language_(ascii_lower(book_language)) {}
+  explicit Walker(std::string_view book_language) : book_language_(json::ascii_lower(book_language)) {}
 
   std::vector<SpokenItem> walk(std::string_view text) {
     std::size_t pos = 0;
@@ -182,7 +176,8 @@ class Walker {
     bool switched = false;
     const std::string* lang = tag.attribute("xml:lang");
     if (!lang) lang = tag.attribute("lang");
-    if (lang && ascii_lower(*lang) != book_language_ && (languages_.empty() || languages_.back() != *lang)) {
+    if (lang && json::ascii_lower(*lang) != book_language_ &&
+        (languages_.empty() || languages_.back() != *lang)) {
       languages_.push_back(*lang);
       switched = true;
       append(SpokenItemKind::language_change, *lang, std::nullopt);
@@ -271,7 +266,7 @@ class Walker {
       std::string_view text = trim_ascii(item.text);
       while (!text.empty() && (text.back() == '.' || text.back() == ',' || text.back() == '!' || text.back() == '?'))
         text.remove_suffix(1);
-      const std::string lowered = ascii_lower(text);
+      const std::string lowered = json::ascii_lower(text);
       bool vague = lowered.empty();
       for (std::string_view word : kVague) vague = vague || lowered == word;
       if (vague) item.kind = SpokenItemKind::unhelpful_link;

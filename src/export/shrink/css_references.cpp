@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
-
-using preflight::ascii_lower;
 
 bool is_css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -182,7 +181,7 @@ Result<std::string> rewrite_css_references(RewriteContext& context, std::string_
     const std::size_t start = p;
     std::size_t end = p + 1;
     while (end < css.size() && is_identifier_char(css[end])) ++end;
-    const auto identifier = ascii_lower(css.substr(start, end - start));
+    const auto identifier = json::ascii_lower(css.substr(start, end - start));
     std::size_t q = end;
     while (q < css.size() && is_css_space(css[q])) ++q;
     const char next = q < css.size() ? css[q] : '\0';

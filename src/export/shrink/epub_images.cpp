@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "json/ascii_case.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
-
-using preflight::ascii_lower;
 
 std::uint32_t be32(std::string_view b, std::size_t at) {
   return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
@@ -48,7 +47,7 @@ void jpeg_quiet(j_common_ptr, int) {}
 
 std::string_view epub_entry_kind(std::string_view path) {
   if (path.size() < 4) return "other";
-  const auto lower = ascii_lower(path);
+  const auto lower = json::ascii_lower(path);
   for (const char* ending : {".png", ".jpg", ".jpeg", ".gif", ".webp"})
     if (lower.ends_with(ending)) return "image";
   for (const char* ending : {".ttf", ".otf", ".woff", ".woff2"})
@@ -59,7 +58,7 @@ std::string_view epub_entry_kind(std::string_view path) {
 }
 
 bool keep_image_as_is(std::string_view bytes, std::string_view path) {
-  const auto lower = ascii_lower(path);
+  const auto lower = json::ascii_lower(path);
   if (lower.ends_with(".gif") || lower.ends_with(".webp")) return true;
   const auto format = domain::detect_raster_format(bytes);
   if (!format) return false;
@@ -89,7 +88,7 @@ EpubImagePlan plan_epub_image(std::string_view path, std::uint64_t bytes, bool r
   if (!referenced) return EpubImagePlan::drop;
   if (!dimensions || bytes <= kSmallImageBytes) return EpubImagePlan::leave;
   if (std::max(dimensions->width, dimensions->height) > kLongestImageSide) return EpubImagePlan::resize;
-  const auto lower = ascii_lower(path);
+  const auto lower = json::ascii_lower(path);
   if (lower.ends_with(".jpg") || lower.ends_with(".jpeg")) return EpubImagePlan::leave;
   if (translucent) return EpubImagePlan::leave;
   return EpubImagePlan::recompress;

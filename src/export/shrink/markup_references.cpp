@@ -3,14 +3,13 @@
 #include <optional>
 #include <unordered_set>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 #include "src/export/shrink/xml_stream.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
-
-using preflight::ascii_lower;
 
 constexpr std::string_view kDynamicRefused = "Dynamic or based resource references are not supported by safe shrink";
 
@@ -84,7 +83,7 @@ class MarkupRewriter : public XmlStreamHandler {
       return {};
     }
     if (style_) return make_error("Markup inside a CSS style block");
-    const auto local = ascii_lower(tag_local_name(name));
+    const auto local = json::ascii_lower(tag_local_name(name));
     if (is_refused_element(local)) return make_error(std::string(kDynamicRefused));
     for (const auto& [key, value] : read)
       if (is_refused_attribute(key)) return make_error(std::string(kDynamicRefused));
@@ -127,7 +126,7 @@ class MarkupRewriter : public XmlStreamHandler {
       if (attribute_local == "src" || attribute_local == "href" || attribute_local == "data" ||
           attribute_local == "poster" || attribute_local == "background")
         rewritten = rewrite_reference(context_, base_path_, value, marks_use);
-      else if (is_css_attribute(key) || ascii_lower(value).find("url(") != std::string::npos)
+      else if (is_css_attribute(key) || json::ascii_lower(value).find("url(") != std::string::npos)
         rewritten = rewrite_css_references(context_, base_path_, value);
       if (!rewritten) return std::move(rewritten).take_error();
       value = std::move(*rewritten);
@@ -224,7 +223,7 @@ Result<std::string> rewrite_markup_references(RewriteContext& context, std::stri
 }
 
 std::string media_type_for_name(std::string_view name) {
-  const auto lower = ascii_lower(name);
+  const auto lower = json::ascii_lower(name);
   if (lower.ends_with(".png")) return "image/png";
   if (lower.ends_with(".gif")) return "image/gif";
   if (lower.ends_with(".webp")) return "image/webp";

@@ -2,13 +2,12 @@
 
 #include <optional>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
-
-using preflight::ascii_lower;
 
 class ElementCollector : public XmlStreamHandler {
  public:
@@ -46,7 +45,7 @@ std::optional<ResourceKind> kind_of_media_type(std::string_view type) {
 
 ResourceKind kind_of_name(std::string_view name) {
   if (name.size() < 4) return ResourceKind::opaque;
-  const auto lower = ascii_lower(name);
+  const auto lower = json::ascii_lower(name);
   if (ends_with(lower, ".css")) return ResourceKind::stylesheet;
   for (const char* ending : {".xhtml", ".html", ".htm", ".xht", ".xml", ".ncx", ".svg"})
     if (ends_with(lower, ending)) return ResourceKind::markup;
@@ -126,7 +125,7 @@ Result<PackageInventory> read_package_inventory(const std::vector<EpubEntry>& en
   }
   PackageInventory inventory;
   for (const auto& entry : entries)
-    if (ends_with(ascii_lower(entry.name), ".opf")) inventory.package_documents.insert(entry.name);
+    if (ends_with(json::ascii_lower(entry.name), ".opf")) inventory.package_documents.insert(entry.name);
   if (const auto container = by_name.find("META-INF/container.xml"); container != by_name.end())
     if (auto read = read_container(container->second->data, names, inventory); !read)
       return std::move(read).take_error();

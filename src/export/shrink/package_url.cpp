@@ -5,11 +5,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "json/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
+#include "src/export/common/ipv6_address.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {
@@ -69,10 +70,10 @@ std::string percent_encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
-bool is_single_dot(std::string_view segment) { return segment == "." || preflight::ascii_lower(segment) == "%2e"; }
+bool is_single_dot(std::string_view segment) { return segment == "." || json::ascii_lower(segment) == "%2e"; }
 
 bool is_double_dot(std::string_view segment) {
-  const auto s = preflight::ascii_lower(segment);
+  const auto s = json::ascii_lower(segment);
   return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
@@ -140,120 +141,15 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
   return value;
 }
 
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The eight pieces of an IPv6 address (the text between the brackets), as the URL parser reads it.
-std::optional<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view input) {
-  std::array<std::uint16_t, 8> address{};
-  int piece = 0, compress = -1;
-  std::size_t at = 0;
-  const auto c = [&](std::size_t i = 0) { return at + i < input.size() ? input[at + i] : '\0'; };
-  const auto done = [&] { return at >= input.size(); };
-  if (c() == ':') {
-    if (c(1) != ':') return std::nullopt;
-    at += 2;
-    compress = ++piece;
-  }
-  while (!done()) {
-    if (piece == 8) return std::nullopt;
-    if (c() == ':') {
-      if (compress != -1) return std::nullopt;
-      ++at;
-      compress = ++piece;
-      continue;
-    }
-    unsigned value = 0, length = 0;
-    while (length < 4 && !done() && hex_value(c()) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(c()));
-      ++at;
-      ++length;
-    }
-    if (c() == '.') {  // an IPv4 address in the last 32 bits
-      if (length == 0 || piece > 6) return std::nullopt;
-      at -= length;
-      int numbers_seen = 0;
-      while (!done()) {
-        int number = -1;
-        if (numbers_seen > 0) {
-          if (c() != '.' || numbers_seen >= 4) return std::nullopt;
-          ++at;
-        }
-        if (!is_ascii_digit(c())) return std::nullopt;
-        while (is_ascii_digit(c())) {
-          const int digit = c() - '0';
-          if (number == -1) number = digit;
-          else if (number == 0) return std::nullopt;
-          else number = number * 10 + digit;
-          if (number > 255) return std::nullopt;
-          ++at;
-        }
-        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + number);
-        ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
-      }
-      if (numbers_seen != 4) return std::nullopt;
-      break;
-    }
-    if (c() == ':') {
-      ++at;
-      if (done()) return std::nullopt;
-    } else if (!done()) {
-      return std::nullopt;
-    }
-    address[piece++] = static_cast<std::uint16_t>(value);
-  }
-  if (compress != -1) {
-    int swaps = piece - compress;
-    for (int last = 7; last != 0 && swaps > 0; --last, --swaps)
-      std::swap(address[last], address[compress + swaps - 1]);
-  } else if (piece != 8) {
-    return std::nullopt;
-  }
-  return address;
-}
-
-// "[1::7f00:1]": the longest run of two or more zero pieces (the first of equals) compressed.
-std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
-  int best = -1, best_length = 1;
-  for (int i = 0; i < 8;) {
-    int j = i;
-    while (j < 8 && address[j] == 0) ++j;
-    if (j - i > best_length) {
-      best = i;
-      best_length = j - i;
-    }
-    i = j == i ? i + 1 : j;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "[";
-  for (int i = 0; i < 8; ++i) {
-    if (i == best) {
-      out += i == 0 ? "::" : ":";
-      i += best_length - 1;
-      continue;
-    }
-    std::string piece;
-    for (unsigned v = address[i]; piece.empty() || v; v >>= 4) piece.insert(piece.begin(), kHex[v & 15]);
-    out += piece;
-    if (i != 7) out += ':';
-  }
-  return out + "]";
-}
-
 // The host of a special URL: IPv6 in brackets, IPv4 when the last label is a number, else a
 // domain through IDNA.
 Result<std::string> parse_host(std::string_view input) {
   if (input.empty()) return make_error("empty host");
   if (input.front() == '[') {
     if (input.back() != ']') return make_error("invalid IPv6 address");
-    auto address = parse_ipv6_pieces(input.substr(1, input.size() - 2));
+    auto address = canonical_ipv6_host(input.substr(1, input.size() - 2));
     if (!address) return make_error("invalid IPv6 address");
-    return serialize_ipv6(*address);
+    return std::move(*address);
   }
   auto decoded = percent_decode_path(input);
   if (!decoded) return make_error("invalid domain character");
@@ -273,7 +169,7 @@ Result<std::string> parse_host(std::string_view input) {
                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4);
     if (U_FAILURE(status) || fatal) return make_error("invalid international domain name");
     out.resize(static_cast<std::size_t>(length));
-    ascii = preflight::ascii_lower(out);
+    ascii = json::ascii_lower(out);
   }
   if (ascii.empty()) return make_error("empty host");
   for (const char ch : ascii) {
@@ -544,7 +440,7 @@ Result<PackageUrl> parse_url_reference(std::string_view reference, const Package
     return parse_relative(relative, base);
   }
 
-  auto scheme = preflight::ascii_lower(rest.substr(0, i));
+  auto scheme = json::ascii_lower(rest.substr(0, i));
   std::string after(rest.substr(i + 1));
   if (!is_special_scheme(scheme)) return parse_non_special(std::move(scheme), after);
   backslashes_to_slashes(after);

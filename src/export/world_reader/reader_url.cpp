@@ -2,9 +2,11 @@
 
 #include <unicode/uidna.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "json/digit_values.hpp"
+#include "src/export/common/ipv6_address.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
@@ -13,11 +15,6 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
-}
-
 enum class EncodeSet { C0, Fragment, Query, SpecialQuery, Path, Userinfo };
 
 bool in_set(unsigned char c, EncodeSet set) {
@@ -50,7 +47,7 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      out += static_cast<char>(json::hex_digit(text[i + 1]) * 16 + json::hex_digit(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -110,7 +107,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   for (char c : part) {
     int digit;
     if (radix == 16 && is_hex(c))
-      digit = hex_value(c);
+      digit = json::hex_digit(c);
     else if (radix == 10 && is_digit(c))
       digit = c - '0';
     else if (radix == 8 && c >= '0' && c <= '7')
@@ -175,112 +172,6 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
   return out;
 }
 
-std::optional<std::string> parse_ipv6(std::string_view input) {
-  std::array<std::uint16_t, 8> address{};
-  int piece = 0;
-  int compress = -1;
-  std::size_t p = 0;
-  auto at = [&](std::size_t i) -> char { return i < input.size() ? input[i] : '\0'; };
-  if (at(p) == ':') {
-    if (at(p + 1) != ':') return std::nullopt;
-    p += 2;
-    compress = ++piece;
-  }
-  while (p < input.size()) {
-    if (piece == 8) return std::nullopt;
-    if (at(p) == ':') {
-      if (compress != -1) return std::nullopt;
-      ++p;
-      compress = ++piece;
-      continue;
-    }
-    int value = 0, length = 0;
-    while (length < 4 && is_hex(at(p))) {
-      value = value * 16 + hex_value(at(p));
-      ++p;
-      ++length;
-    }
-    if (at(p) == '.') {
-      if (length == 0) return std::nullopt;
-      p -= length;
-      if (piece > 6) return std::nullopt;
-      int seen = 0;
-      while (p < input.size()) {
-        int ipv4 = -1;
-        if (seen > 0) {
-          if (at(p) == '.' && seen < 4)
-            ++p;
-          else
-            return std::nullopt;
-        }
-        if (!is_digit(at(p))) return std::nullopt;
-        while (is_digit(at(p))) {
-          int number = at(p) - '0';
-          if (ipv4 == -1)
-            ipv4 = number;
-          else if (ipv4 == 0)
-            return std::nullopt;
-          else
-            ipv4 = ipv4 * 10 + number;
-          if (ipv4 > 255) return std::nullopt;
-          ++p;
-        }
-        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4);
-        ++seen;
-        if (seen == 2 || seen == 4) ++piece;
-      }
-      if (seen != 4) return std::nullopt;
-      break;
-    } else if (at(p) == ':') {
-      ++p;
-      if (p >= input.size()) return std::nullopt;
-    } else if (p < input.size()) {
-      return std::nullopt;
-    }
-    address[piece++] = static_cast<std::uint16_t>(value);
-  }
-  if (compress != -1) {
-    int swaps = piece - compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(address[piece], address[compress + swaps - 1]);
-      --piece;
-      --swaps;
-    }
-  } else if (piece != 8) {
-    return std::nullopt;
-  }
-  // The longest run of zero pieces (at least two) is written as "::".
-  int best = -1, best_length = 1;
-  for (int i = 0; i < 8;) {
-    int j = i;
-    while (j < 8 && address[j] == 0) ++j;
-    if (j - i > best_length) {
-      best = i;
-      best_length = j - i;
-    }
-    i = j == i ? i + 1 : j;
-  }
-  std::string out = "[";
-  static constexpr char digits[] = "0123456789abcdef";
-  for (int i = 0; i < 8; ++i) {
-    if (i == best) {
-      out += i == 0 ? "::" : ":";
-      i += best_length - 1;
-      continue;
-    }
-    std::string hex;
-    unsigned v = address[i];
-    do {
-      hex.insert(hex.begin(), digits[v & 15]);
-      v >>= 4;
-    } while (v);
-    out += hex;
-    if (i != 7) out += ':';
-  }
-  return out + "]";
-}
-
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
   UErrorCode status = U_ZERO_ERROR;
   static UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
@@ -305,7 +196,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
 std::optional<std::string> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']') return std::nullopt;
-    return parse_ipv6(input.substr(1, input.size() - 2));
+    return canonical_ipv6_host(input.substr(1, input.size() - 2));
   }
   if (!special) {
     for (unsigned char c : input)

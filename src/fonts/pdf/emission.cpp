@@ -34,6 +34,28 @@ pw::PdfResult<pw::PdfImage> DocumentFonts::emoji_image(std::uint16_t glyph, std:
   return made;
 }
 
+std::size_t DocumentFonts::ShapedTextHash::operator()(const ShapedTextView& t) const {
+  return std::hash<std::string_view>{}(t.text) ^ (t.shaping * std::size_t{0x9E3779B97F4A7C15});
+}
+
+std::uint32_t DocumentFonts::shaping_of(const LoadedFace& face, std::span<const FacePtr> fallbacks,
+                                        float size_pt, const ShapeOptions& options) {
+  auto same = [&](const Shaping& s) {
+    return s.face == &face && s.size_pt == size_pt && s.small_caps == options.small_caps &&
+           s.figure_flags == options.figure_flags &&
+           std::equal(s.fallbacks.begin(), s.fallbacks.end(), fallbacks.begin(), fallbacks.end(),
+                      [](const LoadedFace* a, const FacePtr& b) { return a == b.get(); });
+  };
+  // A run of text is mostly set in one face and size: the last shaping comes first.
+  if (last_shaping_ < shapings_.size() && same(shapings_[last_shaping_])) return last_shaping_;
+  for (std::uint32_t i = 0; i < shapings_.size(); ++i)
+    if (same(shapings_[i])) return last_shaping_ = i;
+  Shaping made{&face, {}, size_pt, options.small_caps, options.figure_flags};
+  for (const FacePtr& fallback : fallbacks) made.fallbacks.push_back(fallback.get());
+  shapings_.push_back(std::move(made));
+  return last_shaping_ = static_cast<std::uint32_t>(shapings_.size() - 1);
+}
+
 const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& face,
                                                              std::span<const FacePtr> fallbacks,
                                                              std::string_view text, float size_pt,
@@ -44,21 +66,12 @@ const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& f
     return unshared_;
   }
   // The faces live as long as the document: their addresses name them.
-  std::string& key = shaped_key_;
-  key.clear();
-  auto append_raw = [&key](const auto& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-  };
-  append_raw(&face);
-  for (const FacePtr& fallback : fallbacks) append_raw(fallback.get());
-  append_raw(fallbacks.size());
-  append_raw(size_pt);
-  append_raw(options.small_caps);
-  append_raw(options.figure_flags);
-  key.append(text);
-  if (auto found = shaped_.find(key); found != shaped_.end()) return found->second;
+  const std::uint32_t shaping = shaping_of(face, fallbacks, size_pt, options);
+  if (auto found = shaped_.find(ShapedTextView{shaping, text}); found != shaped_.end()) return found->second;
   if (shaped_.size() >= 100'000) shaped_.clear();
-  return shaped_.emplace(key, fonts::shape_pieces(face, fallbacks, text, size_pt, options)).first->second;
+  return shaped_
+      .emplace(ShapedText{shaping, std::string(text)}, fonts::shape_pieces(face, fallbacks, text, size_pt, options))
+      .first->second;
 }
 
 namespace {

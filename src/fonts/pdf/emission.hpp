@@ -48,8 +48,42 @@ class DocumentFonts {
   std::set<char32_t> missing_;
   std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
-  std::unordered_map<std::string, std::vector<ShapedPiece>> shaped_;
-  std::string shaped_key_;
+  // What a text is shaped with, named by its place in `shapings_`; the pieces of a text are
+  // kept by that number and the text, so that finding them hashes and compares the text alone.
+  struct Shaping {
+    const LoadedFace* face;
+    std::vector<const LoadedFace*> fallbacks;
+    float size_pt;
+    bool small_caps;
+    unsigned figure_flags;
+  };
+  struct ShapedText {
+    std::uint32_t shaping;
+    std::string text;
+  };
+  struct ShapedTextView {
+    std::uint32_t shaping;
+    std::string_view text;
+  };
+  struct ShapedTextHash {
+    using is_transparent = void;
+    std::size_t operator()(const ShapedTextView& t) const;
+    std::size_t operator()(const ShapedText& t) const { return (*this)(ShapedTextView{t.shaping, t.text}); }
+  };
+  struct ShapedTextEqual {
+    using is_transparent = void;
+    static ShapedTextView view(const ShapedText& t) { return {t.shaping, t.text}; }
+    static ShapedTextView view(const ShapedTextView& t) { return t; }
+    bool operator()(const auto& a, const auto& b) const {
+      const ShapedTextView x = view(a), y = view(b);
+      return x.shaping == y.shaping && x.text == y.text;
+    }
+  };
+  std::uint32_t shaping_of(const LoadedFace& face, std::span<const FacePtr> fallbacks, float size_pt,
+                           const ShapeOptions& options);
+  std::vector<Shaping> shapings_;
+  std::uint32_t last_shaping_ = 0;
+  std::unordered_map<ShapedText, std::vector<ShapedPiece>, ShapedTextHash, ShapedTextEqual> shaped_;
   std::vector<ShapedPiece> unshared_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "src/domain/markup_entities.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
@@ -76,30 +77,6 @@ bool is_inline(const std::string& name) {
   return false;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 Result<std::string> encode_png(const EmojiPixels& pixels) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -129,7 +106,7 @@ Result<std::string> image_element(std::string_view emoji, bool mono, EmojiImageM
     images.emplace(path, std::move(*png));
   }
   std::string out = "<img class=\"sorvel-emoji\" src=\"" + path + "\" alt=\"";
-  append_escaped(out, emoji);
+  domain::append_markup_escaped(out, emoji, true);
   out +=
       "\" style=\"display:inline;width:1.15em;height:1.0823529em;vertical-align:-0.2em;max-width:none;\" />";
   return out;
@@ -181,14 +158,14 @@ Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiIma
       for (const ClusterRange& c : emoji) {
         if (c.end <= at || c.begin >= end) continue;
         if (c.begin >= at) {
-          append_escaped(out, std::string_view(joined).substr(at, c.begin - at));
+          domain::append_markup_escaped(out, std::string_view(joined).substr(at, c.begin - at), true);
           auto img = image_element(std::string_view(joined).substr(c.begin, c.end - c.begin), mono, images);
           if (!img) return make_error(img.error());
           out += *img;
         }
         at = std::min(c.end, end);  // a cluster continued from an earlier event is already shown
       }
-      append_escaped(out, std::string_view(joined).substr(at, end - at));
+      domain::append_markup_escaped(out, std::string_view(joined).substr(at, end - at), true);
     }
     run.clear();
     return {};

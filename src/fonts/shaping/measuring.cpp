@@ -1,6 +1,9 @@
 #include "src/fonts/shaping/measuring.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -43,50 +46,138 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
 }
 
 // Widths of short texts (the words the line breaker measures again and again), by the face
-// files, the size and the options. The cache holds the files' bytes, so no other file can take
-// their address while an entry names them; two faces of the same file measure alike. Paragraphs
-// are broken on several threads at once, so the entries are spread over shards, each under its
-// own lock.
+// files, the size and the options (the context) and the text. A context is named by a small
+// number, so that an entry's key is that number and the word itself, which fits in the string's
+// own buffer: a look-up hashes and compares the word alone and follows no pointer out of the
+// entry. The cache holds the files' bytes of every context, so no other file can take their
+// address while a context names them; two faces of the same file measure alike. Paragraphs are
+// broken on several threads at once, so the entries are spread over shards, each under its own
+// lock; the contexts have a lock of their own, and every thread keeps the last few it used.
 class WordWidthCache {
  public:
   static constexpr std::size_t longest_text = 64;
 
-  std::optional<float> find(const std::string& key) {
-    Shard& shard = shard_of(key);
+  // A context's number, and the generation it belongs to: numbers are given again once the
+  // cache is emptied, and an answer for an older generation is neither found nor kept.
+  struct Context {
+    std::uint32_t id = 0;
+    std::uint64_t generation = 0;
+  };
+
+  Context context_of(const std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks) {
+    struct Remembered {
+      const WordWidthCache* cache = nullptr;
+      std::string key;
+      Context context;
+    };
+    thread_local Remembered remembered[4];
+    thread_local std::size_t next_slot = 0;
+    const std::uint64_t now = generation_.load(std::memory_order_acquire);
+    for (const Remembered& r : remembered)
+      if (r.cache == this && r.context.generation == now && r.key == key) return r.context;
+    Context context;
+    {
+      std::lock_guard lock(contexts_mutex_);
+      context.generation = generation_.load(std::memory_order_relaxed);
+      auto found = context_ids_.find(key);
+      if (found == context_ids_.end()) {
+        found = context_ids_.emplace(key, static_cast<std::uint32_t>(context_ids_.size())).first;
+        context_files_.emplace(face.bytes().get(), face.bytes());
+        for (const FacePtr& fallback : fallbacks)
+          if (fallback) context_files_.emplace(fallback->bytes().get(), fallback->bytes());
+      }
+      context.id = found->second;
+    }
+    Remembered& slot = remembered[next_slot++ % std::size(remembered)];
+    slot.cache = this;
+    slot.key = key;
+    slot.context = context;
+    return context;
+  }
+
+  std::optional<float> find(Context context, std::string_view text) {
+    Shard& shard = shard_of(context.id, text);
     std::lock_guard lock(shard.mutex);
-    auto found = shard.widths.find(key);
+    if (shard.generation != context.generation) return std::nullopt;
+    auto found = shard.widths.find(WordView{context.id, text});
     if (found == shard.widths.end()) return std::nullopt;
     return found->second;
   }
-  void store(std::string key, float width, const LoadedFace& face, std::span<const FacePtr> fallbacks) {
-    Shard& shard = shard_of(key);
-    std::lock_guard lock(shard.mutex);
-    if (shard.widths.size() >= most_entries / shard_count) {
-      shard.widths.clear();
-      shard.files.clear();
+
+  void store(Context context, std::string_view text, float width) {
+    Shard& shard = shard_of(context.id, text);
+    {
+      std::lock_guard lock(shard.mutex);
+      if (shard.generation != context.generation) return;
+      if (shard.widths.size() < most_entries / shard_count) {
+        shard.widths.emplace(Word{context.id, std::string(text)}, width);
+        return;
+      }
     }
-    shard.files.emplace(face.bytes().get(), face.bytes());
-    for (const FacePtr& fallback : fallbacks)
-      if (fallback) shard.files.emplace(fallback->bytes().get(), fallback->bytes());
-    shard.widths.emplace(std::move(key), width);
+    empty();
   }
 
  private:
   static constexpr std::size_t shard_count = 16;
   static constexpr std::size_t most_entries = 200'000;
+  struct Word {
+    std::uint32_t context;
+    std::string text;
+  };
+  struct WordView {
+    std::uint32_t context;
+    std::string_view text;
+  };
+  struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(const WordView& w) const {
+      return std::hash<std::string_view>{}(w.text) ^ (w.context * std::size_t{0x9E3779B97F4A7C15});
+    }
+    std::size_t operator()(const Word& w) const { return (*this)(WordView{w.context, w.text}); }
+  };
+  struct WordEqual {
+    using is_transparent = void;
+    static WordView view(const Word& w) { return {w.context, w.text}; }
+    static WordView view(const WordView& w) { return w; }
+    bool operator()(const auto& a, const auto& b) const {
+      const WordView x = view(a), y = view(b);
+      return x.context == y.context && x.text == y.text;
+    }
+  };
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, float> widths;
-    std::unordered_map<const std::string*, FontBytes> files;
+    std::uint64_t generation = 0;
+    std::unordered_map<Word, float, WordHash, WordEqual> widths;
   };
-  // By the key's last bytes (the word's end) and its length: cheaper than hashing it twice.
-  Shard& shard_of(const std::string& key) {
-    std::size_t mix = key.size();
-    for (std::size_t i = key.size() > 8 ? key.size() - 8 : 0; i < key.size(); ++i)
-      mix = mix * 31 + static_cast<unsigned char>(key[i]);
+
+  // A full shard empties the whole cache, contexts and files with it: the next generation
+  // starts afresh.
+  void empty() {
+    std::lock_guard contexts(contexts_mutex_);
+    const std::uint64_t next = generation_.load(std::memory_order_relaxed) + 1;
+    for (Shard& shard : shards_) {
+      std::lock_guard lock(shard.mutex);
+      shard.widths.clear();
+      shard.generation = next;
+    }
+    context_ids_.clear();
+    context_files_.clear();
+    generation_.store(next, std::memory_order_release);
+  }
+
+  // By the word's last bytes, its length and its context: cheaper than hashing it twice.
+  Shard& shard_of(std::uint32_t context, std::string_view text) {
+    std::size_t mix = text.size() + context;
+    for (std::size_t i = text.size() > 8 ? text.size() - 8 : 0; i < text.size(); ++i)
+      mix = mix * 31 + static_cast<unsigned char>(text[i]);
     return shards_[mix % shard_count];
   }
+
   Shard shards_[shard_count];
+  std::mutex contexts_mutex_;
+  std::atomic<std::uint64_t> generation_{0};
+  std::unordered_map<std::string, std::uint32_t> context_ids_;
+  std::unordered_map<const std::string*, FontBytes> context_files_;
 };
 
 WordWidthCache& word_widths() {
@@ -99,8 +190,9 @@ void append_raw(std::string& key, const T& value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void write_width_key(std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks,
-                     std::string_view text, float size_pt, bool small_caps, unsigned figure_flags) {
+// The context of a measurement: the face files, the size and the options.
+void write_context_key(std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks,
+                       float size_pt, bool small_caps, unsigned figure_flags) {
   key.clear();
   append_raw(key, face.bytes().get());
   append_raw(key, face.index());
@@ -110,7 +202,6 @@ void write_width_key(std::string& key, const LoadedFace& face, std::span<const F
   }
   append_raw(key, size_pt);
   append_raw(key, static_cast<unsigned>(small_caps) | (figure_flags << 1));
-  key.append(text);
 }
 
 }  // namespace
@@ -139,15 +230,17 @@ float measure_shaped_text(const LoadedFace& face, std::span<const FacePtr> fallb
   const bool cached = text.size() <= WordWidthCache::longest_text && face.bytes();
   // Written into this thread's own buffer: a look-up that finds its width allocates nothing.
   thread_local std::string key;
+  WordWidthCache::Context context;
   if (cached) {
-    write_width_key(key, face, fallbacks, text, size_pt, small_caps, figure_flags);
-    if (auto width = word_widths().find(key)) return *width;
+    write_context_key(key, face, fallbacks, size_pt, small_caps, figure_flags);
+    context = word_widths().context_of(key, face, fallbacks);
+    if (auto width = word_widths().find(context, text)) return *width;
   }
   float width_pt = 0;
   for (const ShapedPiece& piece : shape_pieces(face, fallbacks, text, size_pt, {small_caps, figure_flags}))
     width_pt += piece.advance_pt;
   const float width = width_pt * kMmPerPoint;
-  if (cached) word_widths().store(key, width, face, fallbacks);
+  if (cached) word_widths().store(context, text, width);
   return width;
 }
 

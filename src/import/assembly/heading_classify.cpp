@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "json/ascii_case.hpp"
+
 namespace sorvel::importers {
 namespace {
 
@@ -143,7 +145,7 @@ std::optional<std::string> meaningful_title_part(std::string_view candidate) {
   const std::string_view kept = without_trailing_separators(candidate);
   if (scalar_count(kept) <= 1) return std::nullopt;
   for (auto word : words_of(kept))
-    if (!contains(kArticles, lower_ascii(word))) return std::string(kept);
+    if (!contains(kArticles, json::ascii_lower(word))) return std::string(kept);
   return std::nullopt;
 }
 
@@ -222,13 +224,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 }  // namespace
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
@@ -329,7 +324,8 @@ std::string title_from_filename(std::string_view name) {
     std::optional<std::string> candidate;
     const auto open = title.rfind('(');
     if (!title.empty() && title.back() == ')' && open != std::string::npos) {
-      const std::string inside = lower_ascii(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
+      const std::string inside =
+          json::ascii_lower(trim(std::string_view(title).substr(open + 1, title.size() - open - 2)));
       bool marker = short_digits(inside) || inside == "copy";
       if (!marker && inside.rfind("copy", 0) == 0) marker = short_digits(trim(std::string_view(inside).substr(4)));
       if (marker) candidate = meaningful_title_part(std::string_view(title).substr(0, open));
@@ -337,7 +333,7 @@ std::string title_from_filename(std::string_view name) {
     if (!candidate) {
       auto split = split_at_last_separator(title);
       if (!split) break;
-      const std::string tail = lower_ascii(split->second);
+      const std::string tail = json::ascii_lower(split->second);
       const std::string_view head = split->first;
       const bool version = (tail.rfind("rev", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
                            (tail.rfind("ver", 0) == 0 && short_digits(std::string_view(tail).substr(3))) ||
@@ -349,13 +345,15 @@ std::string title_from_filename(std::string_view name) {
         candidate = meaningful_title_part(head);
         if (candidate) {
           const auto words = words_of(*candidate);
-          const bool keep = words.size() > 2 || (words.size() == 2 && !contains(kArticles, lower_ascii(words[0]))) ||
+          const bool keep = words.size() > 2 ||
+                            (words.size() == 2 && !contains(kArticles, json::ascii_lower(words[0]))) ||
                             (words.size() == 1 && scalar_count(words[0]) >= 3);
           if (!keep) candidate.reset();
         }
       } else if (short_digits(tail)) {
         auto again = split_at_last_separator(without_trailing_separators(head));
-        if (again && lower_ascii(again->second) == "copy") candidate = meaningful_title_part(again->first);
+        if (again && json::ascii_lower(again->second) == "copy")
+          candidate = meaningful_title_part(again->first);
       }
     }
     if (!candidate || *candidate == title) break;

@@ -42,8 +42,7 @@ std::string back_matter_role_slug(std::string_view text);
 // Full Unicode lower case.
 std::string lower_unicode(std::string_view text);
 
-// ASCII letters lower-cased; Unicode white space trimmed at both ends.
-std::string lower_ascii(std::string_view text);
+// Unicode white space trimmed at both ends.
 std::string trimmed(std::string_view text);
 
 }  // namespace sorvel::importers

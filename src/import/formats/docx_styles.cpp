@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/archive/xml_events.hpp"
+#include "src/domain/markup_entities.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -49,40 +50,18 @@ std::optional<std::uint32_t> unsigned_level(const std::optional<std::string>& va
 
 void escape_into(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (attribute)
-          out += "&quot;";
-        else
-          out += c;
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\t':
-        if (attribute)
-          out += "&#9;";
-        else
-          out += c;
-        break;
-      case '\n':
-        if (attribute)
-          out += "&#10;";
-        else
-          out += c;
-        break;
-      default:
-        out += c;
-    }
+    if (const auto entity = domain::markup_entity(static_cast<unsigned char>(c), false); !entity.empty())
+      out += entity;
+    else if (c == '\r')
+      out += "&#13;";
+    else if (attribute && c == '"')
+      out += "&quot;";
+    else if (attribute && c == '\t')
+      out += "&#9;";
+    else if (attribute && c == '\n')
+      out += "&#10;";
+    else
+      out += c;
   }
 }
 

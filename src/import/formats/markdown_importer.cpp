@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -172,7 +173,7 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
   const auto canonical_folder = persistence::canonical_path(folder.empty() ? "." : folder);
   std::map<std::string, std::string> path_to_asset, node_to_asset;
   for (const auto& reference : references) {
-    const std::string lower = lower_ascii(reference.source);
+    const std::string lower = json::ascii_lower(reference.source);
     if (lower.find("://") != std::string::npos || lower.rfind("data:", 0) == 0 || lower.rfind("mailto:", 0) == 0)
       continue;
     std::string written = reference.source;

@@ -386,12 +386,6 @@ DocxNumbering odt_list_formats(const OdtStyleSheet& sheet) {
   return numbering;
 }
 
-std::string optional_odt_part(archive::ZipArchive& package, std::string_view name) {
-  auto part = read_zip_entry(package, name);
-  if (auto* text = std::get_if<std::string>(&part)) return std::move(*text);
-  return "";
-}
-
 }  // namespace
 
 ImportResult<model::Book> import_odt(const std::filesystem::path& source, const std::filesystem::path& staging,
@@ -440,11 +434,12 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
   }
 
   report(progress, "building", 4);
+  // The package's meta.xml is not read: the book's title and author come from the file name and
+  // the manuscript alone.
   parts.blocks = std::move(body.blocks);
   parts.footnotes = std::move(body.footnotes);
   parts.endnotes = std::move(body.endnotes);
   parts.numbering = odt_list_formats(sheet);
-  parts.properties = read_package_properties(optional_odt_part(*package, "meta.xml"));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

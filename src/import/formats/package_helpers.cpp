@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/uuid.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -66,7 +67,7 @@ PackageProperties read_package_properties(std::string_view xml) {
 
 std::optional<std::string> image_media_type(std::string_view name) {
   if (name.size() <= 3) return std::nullopt;
-  const std::string lower = lower_ascii(name);
+  const std::string lower = json::ascii_lower(name);
   if (ends_with(lower, ".png")) return "image/png";
   if (ends_with(lower, ".jpg") || ends_with(lower, ".jpeg")) return "image/jpeg";
   if (ends_with(lower, ".gif")) return "image/gif";
@@ -131,7 +132,7 @@ std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem
   const auto slash = from.find_last_of('/');
   const std::string last = slash == std::string::npos ? from : from.substr(slash + 1);
   const auto dot = last.rfind('.');
-  std::string extension = dot == std::string::npos ? "bin" : lower_ascii(last.substr(dot + 1));
+  std::string extension = dot == std::string::npos ? "bin" : json::ascii_lower(last.substr(dot + 1));
   const bool plain = !extension.empty() && std::all_of(extension.begin(), extension.end(), [](unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   });

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -35,14 +36,14 @@ std::string_view trim_unicode(std::string_view text) {
 
 
 bool is_named_section(std::string_view line) {
-  std::string lower = lower_ascii(line);
+  std::string lower = json::ascii_lower(line);
   while (!lower.empty() && (lower.back() == '.' || lower.back() == ':')) lower.pop_back();
   return lower == "preface" || lower == "prologue" || lower == "epilogue" || lower == "interlude" ||
          lower == "afterword" || lower == "introduction";
 }
 
 bool is_numbered_division(std::string_view line) {
-  const std::string lower = lower_ascii(line);
+  const std::string lower = json::ascii_lower(line);
   for (std::string_view word : {"chapter", "part"}) {
     if (lower.size() <= word.size() || lower.rfind(word, 0) != 0) continue;
     const char after = lower[word.size()];

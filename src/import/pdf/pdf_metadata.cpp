@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "json/digit_values.hpp"
 #include "json/lenient_utf8.hpp"
 
 namespace sorvel::importers {
@@ -19,13 +20,6 @@ bool is_name_character(unsigned char c) {
 bool is_value_space(unsigned char c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
 }
-int hex_digit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void append_utf8(std::string& out, UChar32 c) {
   char buffer[4];
   int32_t length = 0;
@@ -128,7 +122,7 @@ std::optional<std::string> find_pdf_string_value(std::string_view bytes, std::st
       if (close == std::string_view::npos) continue;
       int high = -1;
       for (std::size_t i = p + 1; i < close; ++i) {
-        const int digit = hex_digit(static_cast<unsigned char>(bytes[i]));
+        const int digit = json::hex_digit(bytes[i]);
         if (digit < 0) continue;
         if (high < 0) {
           high = digit;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "json/ascii_case.hpp"
 #include "json/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 bool has_binder_extension(const fs::path& path) {
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
-  return dot != std::string::npos && lower_ascii(std::string_view(name).substr(dot + 1)) == "scrivx";
+  return dot != std::string::npos && json::ascii_lower(std::string_view(name).substr(dot + 1)) == "scrivx";
 }
 
 BinderItem item_from_attributes(const std::vector<archive::XmlAttribute>& attributes) {

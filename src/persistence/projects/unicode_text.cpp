@@ -1,6 +1,7 @@
 #include "src/persistence/projects/unicode_text.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -27,6 +28,14 @@ std::string trim_unicode_space(const std::string& text) {
     end = previous;
   }
   return text.substr(start, end - start);
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
+  return out;
 }
 
 std::size_t count_characters(const std::string& text) {

@@ -4,15 +4,14 @@
 
 #include <cmath>
 
+#include "json/ascii_case.hpp"
 #include "src/domain/voice/voice_waveform.hpp"
-#include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/shared_libraries.hpp"
 
@@ -104,13 +103,6 @@ bool starts_as(std::string_view b, std::string_view extension) {
   return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> voice_asset_extension(std::string_view name) {
@@ -177,20 +169,16 @@ Result<StoredVoiceAsset> store_voice_asset(const fs::path& world_file, std::stri
     return make_error("Choose a named audio file smaller than 64 MB.");
   const auto dot = sent.rfind('.');
   if (dot == std::string::npos) return make_error("Choose WAV, MP3, M4A or FLAC audio.");
-  const std::string extension = ascii_lower(std::string_view(sent).substr(dot + 1));
+  const std::string extension = json::ascii_lower(std::string_view(sent).substr(dot + 1));
   auto bytes = decode(base64);
   if (!bytes) return make_error("The recording could not be read.");
   auto analysis = analyse_voice_audio(*bytes, extension);
   if (!analysis) return std::move(analysis).take_error();
 
   auto guard = storage_lock();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
-    return std::move(gate).take_error();
-  if (auto base = ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
-  auto world = load_world_file(world_file);
+  auto world = load_world_for_asset(world_file, "Save this World before attaching a voice memo.");
   if (!world) return std::move(world).take_error();
-  if (!world->has_value()) return make_error("Save this World before attaching a voice memo.");
-  if ((*world)->id != expected_world_id)
+  if (world->id != expected_world_id)
     return make_error("The open World changed. Reopen the entry before attaching audio.");
   auto folder = world_voice_assets_dir(world_file);
   if (!folder) return std::move(folder).take_error();
@@ -226,7 +214,7 @@ Result<void> export_voice_asset(const fs::path& world_file, std::string_view nam
                                 const fs::path& output_path) {
   const auto extension = voice_asset_extension(name);
   if (!extension) return make_error("Invalid voice reference.");
-  if (!ascii_lower(output_path.string()).ends_with("." + *extension))
+  if (!json::ascii_lower(output_path.string()).ends_with("." + *extension))
     return make_error("Save the original as a " + *extension + " file.");
   auto loaded = load_voice_asset(world_file, name);
   if (!loaded) return std::move(loaded).take_error();

@@ -4,6 +4,7 @@
 #include <set>
 #include <variant>
 
+#include "json/ascii_case.hpp"
 #include "json/record.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -45,19 +46,12 @@ Result<void> index_into(const std::vector<Section>& sections, bool nested, Chapt
   return {};
 }
 
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 Result<void> check_book_pictures(const model::Book& book,
                                  const std::map<std::string, std::string>& pictures) {
   std::set<std::string> ids, names;
   for (const model::ImageAsset& asset : book.assets) {
     if (model::is_white_space_only(asset.id) || model::is_white_space_only(asset.filename) ||
-        !ids.insert(asset.id).second || !names.insert(lower_ascii(asset.filename)).second) {
+        !ids.insert(asset.id).second || !names.insert(json::ascii_lower(asset.filename)).second) {
       return make_error(kImageIds);
     }
     if (!pictures.contains(asset.filename))

@@ -1,5 +1,5 @@
 // OpenDocument text packages made here: spaces, spans and text positions as a paragraph's runs,
-// the title and author from meta.xml, and which failure a source that does not read gives.
+// document metadata left unread, and which failure a source that does not read gives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -96,8 +96,9 @@ TEST_F(OdtImport, TextPositionsRaiseOrLowerTheRun) {
   }
 }
 
-// A document whose own text gives no title or author takes them from its meta.xml.
-TEST_F(OdtImport, TitleAndAuthorFromMetaWhenNothingElseGivesThem) {
+// Document metadata is ignored: with a file name and text that give no title or author, the
+// book is "Imported Book" with no author, whatever meta.xml states.
+TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
   const std::string meta =
       R"(<office:document-meta><office:meta><dc:title> The Long Night </dc:title><dc:creator>Editor</dc:creator>)"
       R"(<meta:initial-creator>Ada Quill</meta:initial-creator></office:meta></office:document-meta>)";
@@ -105,8 +106,8 @@ TEST_F(OdtImport, TitleAndAuthorFromMetaWhenNothingElseGivesThem) {
                                                {.name = "meta.xml", .content = meta}}));
   auto result = import(source);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
-  EXPECT_EQ(std::get<model::Book>(result).metadata.title, "The Long Night");
-  EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "Ada Quill");
+  EXPECT_EQ(std::get<model::Book>(result).metadata.title, "Imported Book");
+  EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "");
 }
 
 // A source that cannot be opened or read fails as reading; only one that opens and is no ZIP

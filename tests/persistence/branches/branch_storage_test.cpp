@@ -15,6 +15,7 @@
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -134,6 +135,27 @@ TEST_F(BranchTest, CreationRefusesAWorldThatCouldNotBeSaved) {
             "been changed.");
   EXPECT_TRUE(folder_names(book.parent_path() / ".sorvel-branches").empty());
   EXPECT_EQ(read_text(book / "world.json"), world);
+}
+
+// A save in the working copy audits the World's identities as any save does: a duplicate id is
+// refused and the working World keeps its bytes; a sound edit keeps the branch record.
+TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
+  auto created = branch_ok(make_book());
+  const fs::path world_file = fs::path(created.project_path) / "world.json";
+  auto opened = load_world_file(world_file);
+  ASSERT_TRUE(opened.ok() && opened->has_value()) << (opened.ok() ? "" : opened.error());
+  model::World world = **opened;
+  world.name = "Marches, edited";
+  ASSERT_TRUE(world_lock_guard(world_file, world));
+  const std::string before = read_text(world_file);
+  EXPECT_EQ(read_json(world_file)["experimentalBranch"]["id"].as_string(), created.snapshot.identity.id);
+
+  world.entities.push_back(world.entities.front());
+  auto refused = world_lock_guard(world_file, world);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("World identities need repair before writing: \"/entities: ", 0), 0u)
+      << refused.error();
+  EXPECT_EQ(read_text(world_file), before);
 }
 
 TEST_F(BranchTest, CreationRefusals) {

@@ -103,9 +103,10 @@ TEST(BlockSpacing, AListeningCueHiddenFromPrintIsLeftOut) {
     cue.playlist_id = "playlist";
     cue.caption = "Wombatsong plays here";
     cue.print.mode = c.mode;
+    // The cue names no playlist of the book: composition alone, which the driver would refuse.
     test_support::PrintedBlocks printed(
         "cue", {paragraph("opening", "Opening words take the drop capital."), cue},
-        [&](model::Book& book) { book.export_settings.include_listening_cues_in_print = c.in_print; });
+        [&](model::Book& book) { book.export_settings.include_listening_cues_in_print = c.in_print; }, false);
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     EXPECT_EQ(printed.page_with("Wombatsong") > 0, c.shown)
         << "mode " << static_cast<int>(c.mode) << ", in print " << c.in_print.value_or(true);

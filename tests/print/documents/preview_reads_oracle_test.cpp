@@ -1,4 +1,4 @@
-// What a preview reads of the project before it lets saves through: its fonts too, so that a
+// What a preview reads of the project before it composes: its fonts too, so that a
 // font file changed while the pages are composed cannot reach them half-read. Judged by pdffonts.
 #include <gtest/gtest.h>
 #include <unistd.h>

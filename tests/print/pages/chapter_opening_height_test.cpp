@@ -142,5 +142,29 @@ TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
   EXPECT_EQ(heading_block_spacing(composition, 2).second, 0.0f);
 }
 
+// A rule's size counts as it stands, spaces below 0 counting as none: a size of 0 or less gives
+// a heading no space around it (the level's own size is only for a level without a rule).
+TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
+  model::Book book;
+  PictureSource pictures("/nonexistent", {});
+  for (const float size : {0.0f, -12.0f}) {
+    SCOPED_TRACE(size);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    model::HeadingStyleRule rule;
+    rule.level = 1;
+    rule.font_size_pt = size;
+    rule.spacing_before_em = 1.5f;
+    rule.spacing_after_em = 0.75f;
+    style.heading_rules.push_back(rule);
+    Composition composition(book, style, pictures);
+    composition.context = std::make_unique<PdfWriterContext>();
+    composition.context->style = &composition.style;
+    const auto [before, after] = heading_block_spacing(composition, 1);
+    EXPECT_EQ(before, 0.0f);
+    EXPECT_EQ(after, 0.0f);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -1,9 +1,11 @@
 // Odd folios on right-hand pages: every page's folio, as pdftotext reads it off the page, against
-// the page's sheet number in the PDF (the first sheet is a right-hand page). The main matter may
-// begin with a part page, on a left-hand page, or after front matter of any length.
+// the page's sheet number in the PDF (the first sheet is a right-hand page). The main matter
+// begins at the first chapter, after a part page, on a left-hand page, or after front matter of
+// any length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -85,13 +87,13 @@ TEST_F(FolioSides, TheSampleBookSetsOddFoliosOnRightHandPages) {
   expect_odd_folios_on_right_hand_pages(export_pdf(project_, "sample"), 10);
 }
 
-TEST_F(FolioSides, APartBeforeTheFirstChapterBeginsTheMainMatter) {
+TEST_F(FolioSides, TheFirstChapterBeginsTheMainMatterAfterItsPart) {
   for (const bool recto : {false, true}) {
     SCOPED_TRACE(recto ? "chapters on right-hand pages" : "chapters on the next page");
     const std::string name = recto ? "recto" : "next";
     const fs::path pdf = export_pdf(small_book(name, recto), name);
     expect_odd_folios_on_right_hand_pages(pdf, 6);
-    // The part page that opens the main matter begins the arabic run.
+    // The arabic run begins at the first chapter: the part page before it is not yet counted.
     const auto lines = last_lines(pdf);
     std::size_t part_sheet = 0;
     for (std::size_t sheet = 1; sheet <= lines.size() && !part_sheet; ++sheet) {
@@ -103,7 +105,9 @@ TEST_F(FolioSides, APartBeforeTheFirstChapterBeginsTheMainMatter) {
         part_sheet = sheet;
     }
     ASSERT_GT(part_sheet, 0u);
-    EXPECT_EQ(lines[part_sheet - 1], part_sheet % 2 == 1 ? "1" : "2");
+    const std::string& part_folio = lines[part_sheet - 1];
+    EXPECT_FALSE(!part_folio.empty() && std::all_of(part_folio.begin(), part_folio.end(), ::isdigit))
+        << "folio " << part_folio << " on the part page";
   }
 }
 

@@ -101,6 +101,32 @@ TEST(ParagraphPageBreaks, OtherBlocksMoveWholeOnlyWhenFewerThanTwoOfTheirLinesWo
   }
 }
 
+// The rule of a paragraph whose breaks are not planned (a drop capital's set as plain lines, or
+// one without a body font): whole when fewer than two lines fit, or when one line would go over
+// alone; otherwise its lines go over one by one.
+TEST(ParagraphPageBreaks, TheSimpleRuleMovesAParagraphWholeOnlyForTwoLinesOrALoneLastLine) {
+  const struct {
+    const char* name;
+    float room_lines;
+    std::size_t lines;
+    bool moves;
+  } cases[] = {
+      {"three lines, room for two: moves whole", 2, 3, true},
+      {"three lines, room for one: moves whole", 1, 3, true},
+      {"one line, room for one: fewer than two fit, moves", 1, 1, true},
+      {"two lines, room for two: stays", 2, 2, false},
+      {"five lines, room for four: one would go over alone, moves", 4, 5, true},
+      {"five lines, room for three: stays, two go over", 3, 5, false},
+      {"taller than a page, room for three: stays", 3, 14, false},
+      {"at the top of a page: never moves", 10, 30, false},
+      {"no lines", 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    auto context = page_with_room(c.room_lines);
+    EXPECT_EQ(moves_whole_by_simple_rule(context, c.lines, 5), c.moves) << c.name;
+  }
+}
+
 // What a heading keeps below itself so that the paragraph after it stays: two lines, but all of a
 // paragraph of three or fewer.
 TEST(ParagraphPageBreaks, TheRoomAParagraphNeedsToStay) {

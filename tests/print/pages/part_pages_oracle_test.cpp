@@ -2,6 +2,8 @@
 // body face, the title as a level-1 heading, the subtitle a little larger than the text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -29,9 +31,16 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
   // Sizes 0.85, 2 and 1.1 times the text's.
   EXPECT_NEAR(height(boxes.at("Part")) / height(boxes.at("Riverward")), 0.85 / 1.1, 0.05);
   EXPECT_NEAR(height(boxes.at("Coastlands")) / height(boxes.at("Riverward")), 2.0 / 1.1, 0.1);
-  // In that order down the page.
+  // In that order down the page, from the top of its text block: no sinkage.
   EXPECT_LT(boxes.at("Part").y_max, boxes.at("Coastlands").y_max);
   EXPECT_LT(boxes.at("Coastlands").y_max, boxes.at("Riverward").y_min);
+  double page_height = 0;
+  std::sscanf(test_support::run("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                numbered.pdf.string() + "' | grep 'Page.*size'")
+                  .c_str(),
+              "Page %*d size: %*f x %lf", &page_height);
+  ASSERT_GT(page_height, 0);
+  EXPECT_LT(boxes.at("Part").y_min, 0.2 * page_height) << "the number line stands at the top of the page";
 
   test_support::PrintedBlocks plain("part-plain", {}, [](model::Book& book) { adjust_part(book, std::nullopt); });
   ASSERT_TRUE(plain.exported) << plain.exported.error();

@@ -68,8 +68,8 @@ class SectionFurniture : public ::testing::Test {
     const std::string chapter_title = std::get<model::Chapter>(book.sections[book.sections.size() - 2]).title;
     auto judge = [&](std::uint32_t first, std::uint32_t last, const std::string& title) {
       Furniture all{true, true};
-      EXPECT_LT(first, last) << title << " has inner pages";
-      for (std::uint32_t p = first + 1; p <= last; ++p) {
+      // A section of one page (a blank one) is judged by that page, else by its inner pages.
+      for (std::uint32_t p = first < last ? first + 1 : first; p <= last; ++p) {
         if (exported->pages[p - 1].blank) continue;
         const std::string& text = texts[p];
         all.heads &=
@@ -99,7 +99,7 @@ TEST_F(SectionFurniture, TheStyleAndTheSectionDecideFoliosAndRunningHeads) {
   };
   const std::vector<Case> cases = {
       {"both shown", [](auto&, auto&, auto&) {}, {true, true}, {true, true}},
-      {"a chapter laid out blank",
+      {"a chapter laid out blank: one empty page",
        [](auto&, auto& chapter, auto&) { chapter.layout = "blank"; },
        {false, false},
        {true, true}},

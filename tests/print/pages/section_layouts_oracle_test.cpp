@@ -112,14 +112,61 @@ TEST(SectionLayouts, ATitlePageLayoutGivesTheHeadingAPageOfItsOwn) {
   EXPECT_NEAR((at.title_top - block.top) / (block.bottom - block.top), 0.5, 0.12);
 }
 
-TEST(SectionLayouts, ABlankSectionSetsItsBodyWithoutHeadingOrFolio) {
-  PrintedBlocks printed("layout-blank", {},
-                        chapter_in("blank", {paragraph("p1", "Keepers climbed the stair at dusk.")}));
+TEST(SectionLayouts, ABlankSectionLeavesItsPageEmpty) {
+  std::string id;
+  PrintedBlocks printed("layout-blank", {}, [&](model::Book& book) {
+    chapter_in("blank", {paragraph("p1", "Keepers climbed the stair at dusk.")})(book);
+    for (const auto& section : book.sections)
+      if (const auto* chapter = std::get_if<model::Chapter>(&section)) id = chapter->id;
+  });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   EXPECT_EQ(printed.page_with("Lighthouse"), 0);
-  const int page = printed.page_with("stair at dusk");
-  ASSERT_GT(page, 0);
+  EXPECT_EQ(printed.page_with("stair at dusk"), 0) << "a blank section draws no body";
+  const auto& pages = printed.exported->facts.section_pages;
+  ASSERT_TRUE(pages.count(id));
+  const auto page = pages.at(id);
+  ASSERT_GE(page, 1u);
+  ASSERT_LE(page, printed.exported->pages.size());
   EXPECT_FALSE(printed.exported->pages[page - 1].folio_printed);
+  const std::string n = std::to_string(page);
+  EXPECT_EQ(run("pdftotext -f " + n + " -l " + n + " '" + printed.pdf.string() + "' - | tr -d ' \\n\\f'"), "");
+}
+
+// A volume sets each of its sections on a page of its own, even where chapters would run on.
+TEST(SectionLayouts, AVolumeOpensEachOfItsChaptersOnANewPage) {
+  const auto two_chapters = [](model::Book& book, bool in_volume) {
+    model::Chapter first, second;
+    first.id = "vol-ch1";
+    first.title = "Firstharbour";
+    first.nodes = {paragraph("v1", "Keepers climbed the stair at dusk.")};
+    second.id = "vol-ch2";
+    second.title = "Secondharbour";
+    second.nodes = {paragraph("v2", "Gulls wheeled over the quay.")};
+    std::vector<model::Section> kept;
+    for (auto& section : book.sections)
+      if (!std::holds_alternative<model::Chapter>(section)) kept.push_back(section);
+    if (in_volume) {
+      model::Volume volume;
+      volume.id = "volume";
+      volume.title = "Tidebook";
+      volume.sections = {model::Section{first}, model::Section{second}};
+      kept.push_back(model::Section{volume});
+    } else {
+      kept.push_back(model::Section{first});
+      kept.push_back(model::Section{second});
+    }
+    book.sections = std::move(kept);
+    for (auto& style : book.style_profiles) style.chapter_start_new_page = false;
+  };
+  PrintedBlocks loose("volume-loose", {}, [&](model::Book& book) { two_chapters(book, false); });
+  ASSERT_TRUE(loose.exported) << loose.exported.error();
+  EXPECT_EQ(loose.page_with("Secondharbour"), loose.page_with("Firstharbour")) << "chapters run on";
+  PrintedBlocks bound("volume-bound", {}, [&](model::Book& book) { two_chapters(book, true); });
+  ASSERT_TRUE(bound.exported) << bound.exported.error();
+  const int volume = bound.page_with("Tidebook"), first = bound.page_with("Firstharbour");
+  ASSERT_GT(volume, 0);
+  EXPECT_GT(first, volume);
+  EXPECT_GT(bound.page_with("Secondharbour"), first);
 }
 
 TEST(SectionLayouts, TheBookTitleLayoutsKeepTheirLastBlockForTheFootOfThePage) {

@@ -101,9 +101,10 @@ class PrintedBook {
   Result<PdfExportResult> exported;
 };
 
-// The part before the first chapter opens the main matter; on a left-hand page its folio is 2,
-// so that odd folios stay on right-hand pages.
-TEST(SectionStarts, APartTakesTheNextPageAndOpensTheMainMatter) {
+// A part before the first chapter is still front matter: the main matter, and its folios, begin
+// at the first chapter, at 1 on a right-hand page (2 on a left-hand one, so that odd folios stay
+// on right-hand pages).
+TEST(SectionStarts, APartTakesTheNextPageAndTheFirstChapterOpensTheMainMatter) {
   auto book = test_support::short_novel(2, 600);
   book.sections.erase(book.sections.begin() + 1);  // no copyright page: the part follows the title page
   PrintedBook printed("part", book);
@@ -112,20 +113,18 @@ TEST(SectionStarts, APartTakesTheNextPageAndOpensTheMainMatter) {
 
   const int part = printed.page_with("The Coast");
   EXPECT_EQ(part, 2) << "a part asks for no side and begins on the next page, a left-hand one";
-  EXPECT_EQ(pages[1].label, "2");
-  EXPECT_EQ(last_line(printed.text(2, true)), "2");
+  EXPECT_EQ(pages[1].label, "ii");
+  EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "ii");
 
   const int chapter = printed.page_with(chapter_of(book, "chapter-1").title);
   ASSERT_GT(chapter, part);
-  const std::string folio = std::to_string(chapter - part + 2);
+  const std::string folio = chapter % 2 == 1 ? "1" : "2";
   EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
   EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
-  EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "2");
-  // Where the main matter begins is kept once, from the part page that opens it: the chapters do not move it.
   EXPECT_EQ(printed.exported->facts.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
   ASSERT_TRUE(printed.exported->main_matter_start);
   EXPECT_EQ(*printed.exported->main_matter_start,
-            (std::pair<std::string, std::uint32_t>{"2", static_cast<std::uint32_t>(part)}));
+            (std::pair<std::string, std::uint32_t>{folio, static_cast<std::uint32_t>(chapter)}));
 }
 
 TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {

@@ -1,7 +1,8 @@
 // Where a body paragraph passes to the next page, judged by pdftotext's word boxes: no page holds
 // its first line alone at its foot nor its last line alone at its head (only a line kept with what
 // follows goes over alone), a three-line paragraph with room for two moves whole (after a heading
-// too, and with hard line breaks), and its keep rules move it on.
+// too), its keep rules move it on, and the lines of one with hard line breaks pass to the next
+// page each as a paragraph of its own.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -143,7 +144,7 @@ std::map<int, std::size_t> counted_pages(const test_support::PrintedBlocks& prin
   return pages;
 }
 
-TEST(ParagraphBreaks, AThreeLineParagraphIsNeverSplitAtItsHardLineBreaksOrElsewhere) {
+TEST(ParagraphBreaks, AThreeLineParagraphMovesWholeButItsHardLineBreaksAreLinesOfTheirOwn) {
   // How many one-liners fill the opening page after the first one.
   test_support::PrintedBlocks probe("three-probe", blocks(1));
   ASSERT_TRUE(probe.exported) << probe.exported.error();
@@ -155,33 +156,39 @@ TEST(ParagraphBreaks, AThreeLineParagraphIsNeverSplitAtItsHardLineBreaksOrElsewh
   const int slots = n + after;
   // A plain paragraph of three lines (about two and a half of the counted paragraph's lines).
   const int three_lines = (5 * kWords + 2 * n - 1) / (2 * n);
+  // Room for three, two, one and no lines below the one-liners: the lines that stay there. Set
+  // in one run, the paragraph never leaves one line alone; split at its hard line breaks, each
+  // line is a paragraph of one line, which stays wherever it fits.
   struct Case {
     const char* name;
     bool hard_breaks;
+    int room;
+    std::size_t here;
   };
-  const Case cases[] = {{"with hard line breaks", true}, {"set in one run", false}};
+  const Case cases[] = {
+      {"one run, room for three", false, 3, 3},       {"one run, room for two", false, 2, 0},
+      {"one run, room for one", false, 1, 0},         {"one run, no room", false, 0, 0},
+      {"hard line breaks, room for three", true, 3, 3}, {"hard line breaks, room for two", true, 2, 2},
+      {"hard line breaks, room for one", true, 1, 1},   {"hard line breaks, no room", true, 0, 0},
+  };
   for (const auto& c : cases) {
-    bool split_seen = false, kept_whole_at_foot = false;
-    // Room for three, two, one and no lines below the one-liners.
-    for (int room = 3; room >= 0; --room) {
-      std::vector<model::ContentNode> nodes;
-      const int ones = 1 + slots - room;
-      for (int i = 0; i < ones; ++i) nodes.push_back(one_liner(i));
-      nodes.push_back(c.hard_breaks ? hard_broken_paragraph(3) : short_paragraph(three_lines));
-      for (int i = ones; i < ones + 40; ++i) nodes.push_back(one_liner(i));
-      const std::string tag = std::string("three-") + (c.hard_breaks ? "b" : "r") + std::to_string(room);
-      test_support::PrintedBlocks printed(tag, nodes);
-      ASSERT_TRUE(printed.exported) << printed.exported.error();
-      const auto pages = counted_pages(printed);
-      std::size_t lines = 0;
-      for (const auto& [page, count] : pages) lines += count;
-      ASSERT_EQ(lines, 3u) << c.name << ", room " << room;
-      if (pages.size() > 1) split_seen = true;
-      // The paragraph stands whole on the page after the last one-liner before it.
-      if (pages.begin()->first > printed.page_with(label(ones - 1))) kept_whole_at_foot = true;
-    }
-    EXPECT_FALSE(split_seen) << c.name << ": split over two pages";
-    EXPECT_TRUE(kept_whole_at_foot) << c.name << ": never met the foot of a page";
+    std::vector<model::ContentNode> nodes;
+    const int ones = 1 + slots - c.room;
+    for (int i = 0; i < ones; ++i) nodes.push_back(one_liner(i));
+    nodes.push_back(c.hard_breaks ? hard_broken_paragraph(3) : short_paragraph(three_lines));
+    for (int i = ones; i < ones + 40; ++i) nodes.push_back(one_liner(i));
+    const std::string tag = std::string("three-") + (c.hard_breaks ? "b" : "r") + std::to_string(c.room);
+    test_support::PrintedBlocks printed(tag, nodes);
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto pages = counted_pages(printed);
+    std::size_t lines = 0;
+    for (const auto& [page, count] : pages) lines += count;
+    ASSERT_EQ(lines, 3u) << c.name;
+    const int foot = printed.page_with(label(ones - 1));
+    const auto here = pages.find(foot);
+    EXPECT_EQ(here == pages.end() ? 0u : here->second, c.here) << c.name;
+    const auto next = pages.find(foot + 1);
+    EXPECT_EQ(next == pages.end() ? 0u : next->second, 3u - c.here) << c.name;
   }
 }
 

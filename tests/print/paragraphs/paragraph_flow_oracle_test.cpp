@@ -3,7 +3,10 @@
 // with line breaks set as lines of one paragraph.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <set>
 
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -76,35 +79,57 @@ int opening_page(const std::string& tag, const std::vector<model::ContentNode>& 
   return plain.exported ? plain.page_with(word) : 0;
 }
 
-TEST(ParagraphFlow, TextStandsBesideASquareFrameWithinTheTextBlock) {
+TEST(ParagraphFlow, TextStandsBesideASquareFrameUntilAParagraphPassesToTheNextPage) {
   // Off the margin on the left: the text takes the wider room on its right.
   const float fx = 0.3f, fy = 0.45f, fw = 0.2f, fh = 0.2f;
-  const std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter."),
-                                              paragraph_of("long", flowing_words(260))};
-  const int page = opening_page("square", nodes, "flowax");
-  ASSERT_GT(page, 0);
-  test_support::PrintedBlocks printed("square", nodes, plain_style([&](model::Book& book) {
-    book.export_settings.print.page_objects = {frame_on(page, "square", fx, fy, fw, fh)};
-  }));
-  ASSERT_TRUE(printed.exported) << printed.exported.error();
-  const auto size = page_size(printed.pdf.string());
-  const double left = size.width * fx, right = size.width * (fx + fw);
-  const double top = size.height * fy, bottom = size.height * (fy + fh);
-  const auto words = test_support::every_word_box(printed.pdf.string(), page);
-  // The text block's right edge, from the full lines two lines below the frame.
-  double block_right = 0;
-  for (const auto& [word, box] : words)
-    if (word.rfind("flow", 0) == 0 && box.y_min > bottom + 33) block_right = std::max(block_right, box.x_max);
-  ASSERT_GT(block_right, right);
-  int beside = 0;
-  for (const auto& [word, box] : words) {
-    if (word.rfind("flow", 0) != 0) continue;
-    EXPECT_LE(box.x_max, block_right + 0.5) << word << " runs past the text block";
-    if (box.y_max < top || box.y_min > bottom) continue;
-    ++beside;
-    EXPECT_TRUE(box.x_max < left || box.x_min > right) << word << " on the frame";
+  // Paragraphs that each stay on their page flow on beside the frame; one that the plan breaks
+  // over a page gives the wrap up and is set below the frame at the full measure.
+  struct Case {
+    const char* name;
+    bool one_long_paragraph;
+  };
+  for (const Case c : {Case{"short paragraphs", false}, Case{"a paragraph running over", true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter.")};
+    if (c.one_long_paragraph) {
+      nodes.push_back(paragraph_of("long", flowing_words(400)));
+    } else {
+      for (int i = 0; i < 12; ++i)
+        nodes.push_back(paragraph_of("short" + std::to_string(i), flowing_words(18, 18 * i)));
+    }
+    const std::string tag = c.one_long_paragraph ? "square-long" : "square-short";
+    const int page = opening_page(tag, nodes, "flowax");
+    ASSERT_GT(page, 0);
+    test_support::PrintedBlocks printed(tag, nodes, plain_style([&](model::Book& book) {
+      book.export_settings.print.page_objects = {frame_on(page, "square", fx, fy, fw, fh)};
+    }));
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto size = page_size(printed.pdf.string());
+    const double left = size.width * fx, right = size.width * (fx + fw);
+    const double top = size.height * fy, bottom = size.height * (fy + fh);
+    const auto words = test_support::every_word_box(printed.pdf.string(), page);
+    // The text block's right edge, from the full lines two lines below the frame.
+    double block_right = 0;
+    for (const auto& [word, box] : words)
+      if (word.rfind("flow", 0) == 0 && box.y_min > bottom + 33) block_right = std::max(block_right, box.x_max);
+    ASSERT_GT(block_right, right);
+    int beside = 0, above = 0, below = 0;
+    for (const auto& [word, box] : words) {
+      if (word.rfind("flow", 0) != 0) continue;
+      EXPECT_LE(box.x_max, block_right + 0.5) << word << " runs past the text block";
+      if (box.y_max < top) ++above;
+      if (box.y_min > bottom) ++below;
+      if (box.y_max < top || box.y_min > bottom) continue;
+      ++beside;
+      EXPECT_TRUE(box.x_max < left || box.x_min > right) << word << " on the frame";
+    }
+    EXPECT_GT(below, 0);
+    if (c.one_long_paragraph) {
+      EXPECT_EQ(beside + above, 0) << "the paragraph that runs over starts below the frame";
+    } else {
+      EXPECT_GE(beside, 5) << "lines set beside the frame";
+    }
   }
-  EXPECT_GE(beside, 5) << "lines set beside the frame";
 }
 
 TEST(ParagraphFlow, ASquareFrameWithoutRoomBesideItAndAnAboveBelowFrameKeepTheTextAboveAndBelow) {
@@ -136,6 +161,44 @@ TEST(ParagraphFlow, ASquareFrameWithoutRoomBesideItAndAnAboveBelowFrameKeepTheTe
     }
     EXPECT_GT(above, 0);
     EXPECT_GT(below, 0);
+  }
+}
+
+// The line advance of a paragraph is that of its largest run: a run at twice the size spaces
+// every line of its paragraph twice as far; a smaller run leaves the advance as it is.
+TEST(ParagraphFlow, TheLargestRunSetsTheAdvanceOfEveryLine) {
+  struct Case {
+    const char* name;
+    std::optional<float> size_pt, size_em;
+    double advance;  // points
+  };
+  const Case cases[] = {{"22 pt in 11 pt text", 22.0f, std::nullopt, 33.0},
+                        {"1.5 em", std::nullopt, 1.5f, 24.75},
+                        {"8 pt in 11 pt text", 8.0f, std::nullopt, 16.5},
+                        {"an em below a half counts as a half", std::nullopt, 0.2f, 16.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::Paragraph sized;
+    sized.id = "sized";
+    sized.runs.emplace_back();
+    sized.runs.back().text = "Bigword ";
+    sized.runs.back().size_pt = c.size_pt;
+    sized.runs.back().size_em = c.size_em;
+    sized.runs.emplace_back();
+    sized.runs.back().text = flowing_words(70);
+    const std::vector<model::ContentNode> nodes{paragraph_of("opening", "Openingwords of the chapter."), sized};
+    test_support::PrintedBlocks printed(std::string("advance-") + c.name, nodes, plain_style());
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Bigword");
+    ASSERT_GT(page, 0);
+    std::set<long> baselines;
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+      if (word.rfind("flow", 0) == 0) baselines.insert(std::lround(box.y_max * 4));
+    ASSERT_GE(baselines.size(), 3u);
+    // The lines after the first, which the large run does not stand on.
+    std::vector<double> lines;
+    for (long quarter : baselines) lines.push_back(quarter / 4.0);
+    for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_NEAR(lines[i] - lines[i - 1], c.advance, 0.5) << i;
   }
 }
 

@@ -293,10 +293,11 @@ TEST(Figures, TextFlowsBesideAWrappedPictureAndReturnsToTheFullMeasureBelowIt) {
                                          i.width_pct = 40;
                                          i.caption = "Wrapcaption";
                                        }}};
-    // A short paragraph and a long one: the second goes on beside the picture where the first ends.
+    // A short paragraph and others that each stay on the page: they go on beside the picture
+    // where the first ends (a paragraph that passes to the next page is set below it instead).
     auto nodes = figures_of(figures);
     nodes.push_back(paragraph_of("short", "flowstart words"));
-    nodes.push_back(paragraph_of("long", flowing_words(160)));
+    for (int i = 0; i < 8; ++i) nodes.push_back(paragraph_of("more" + std::to_string(i), flowing_words(20)));
     test_support::PrintedBlocks printed(tag, nodes, without_drop_cap(tag, figures));
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const auto rows = listed_images(printed.pdf);

@@ -134,7 +134,7 @@ TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) 
   EXPECT_EQ(late.error(), "Print update superseded");
 }
 
-TEST_F(PrintFolder, APreviewComposesWithoutTheStorageLockAndAnExportWithIt) {
+TEST_F(PrintFolder, APreviewAndAnExportBothComposeUnderTheStorageLock) {
   auto book = small_book();
   auto other_thread_can_lock = [] {
     std::atomic<bool> locked{false};
@@ -142,27 +142,46 @@ TEST_F(PrintFolder, APreviewComposesWithoutTheStorageLockAndAnExportWithIt) {
       auto guard = persistence::storage_lock();
       locked = true;
     });
-    // An export holds the lock: the saver waits until the composition is done.
+    // The composition holds the lock: the saver waits until the driver returns.
     for (int i = 0; i < 50 && !locked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     bool result = locked;
     saver.detach();
     return result;
   };
-  bool preview_lets_saves_through = false;
-  PdfExportRequest preview{book, project()};
-  preview.preview = true;
-  preview.on_compose = [&] {
-    preview_lets_saves_through = other_thread_can_lock();
-    EXPECT_FALSE(persistence::storage_lock_held());
-  };
-  ASSERT_TRUE(run_pdf_export(preview));
-  EXPECT_TRUE(preview_lets_saves_through);
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "preview" : "export");
+    bool saves_got_through = true, held = false;
+    PdfExportRequest request{book, project()};
+    request.preview = preview;
+    request.on_compose = [&] {
+      held = persistence::storage_lock_held();
+      saves_got_through = other_thread_can_lock();
+    };
+    ASSERT_TRUE(run_pdf_export(request));
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(saves_got_through);
+  }
+}
 
-  bool export_holds = false;
-  PdfExportRequest exported{book, project()};
-  exported.on_compose = [&] { export_holds = persistence::storage_lock_held(); };
-  ASSERT_TRUE(run_pdf_export(exported));
-  EXPECT_TRUE(export_holds);
+// A playlist or cue that points nowhere stops the driver itself, whoever calls it: the export,
+// the page preview and the print reports alike.
+TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {
+  auto book = small_book();
+  model::ListeningCueBlock cue;
+  cue.id = "cue";
+  cue.playlist_id = "no-such-playlist";
+  std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(cue);
+  for (const bool preview : {false, true}) {
+    PdfExportRequest request{book, project()};
+    request.preview = preview;
+    bool composed = false;
+    request.on_compose = [&] { composed = true; };
+    auto refused = run_pdf_export(request);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("A listening cue points to a removed playlist or track."), std::string::npos)
+        << refused.error();
+    EXPECT_FALSE(composed);
+  }
 }
 
 TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {

@@ -47,6 +47,11 @@ class Author : public WritingRoom {
       std::this_thread::sleep_for(100ms);
     return occurrences(slurp(book / "book.json"), text) == times;
   }
+  // The page is the window's size and no wider, the focused control lies inside the window, and
+  // nothing it sits in scrolls sideways.
+  void inside(const std::string& where);
+  // Tab from where the focus is until it comes round again; answers how many controls it met.
+  std::size_t walk(const std::string& where, int limit);
 };
 
 // "TAG#ID LABEL@L,T,R,B": the focused control's box.
@@ -65,6 +70,33 @@ Focus parse_focus(const std::string& value) {
 }
 
 }  // namespace
+
+void Author::inside(const std::string& where) {
+  const std::string extent = page_value("extent");  // "SCROLLWxSCROLLH in WxH"
+  int sw = 0, sh = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
+  EXPECT_EQ(w, 1280) << where;
+  EXPECT_EQ(h, 800) << where;
+  EXPECT_LE(sw, w) << where << ": the page scrolls sideways (" << extent << ")";
+  const Focus f = parse_focus(page_value("focus"));
+  EXPECT_FALSE(f.name.empty()) << where << ": nothing has the focus";
+  EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left && f.bottom > f.top)
+      << where << ": " << page_value("focus") << " is not inside the window";
+  EXPECT_EQ(page_value("sideways"), "") << where << ": " << f.name << " sits in a box that scrolls sideways";
+}
+
+std::size_t Author::walk(const std::string& where, int limit) {
+  std::set<std::string> seen;
+  std::string focus = page_value("focus");
+  for (int i = 0; i < limit; ++i) {
+    keys("Tab");
+    focus = wait_page_change("focus", focus, 10s);
+    if (focus.empty()) continue;  // the page itself, between its last control and its first
+    if (!seen.insert(focus).second) break;
+    inside(where + " stop " + std::to_string(i));
+  }
+  return seen.size();
+}
 
 TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   start_on_shelf();
@@ -160,33 +192,6 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   fs::create_directories(books());
   invoke("create_project", "{\"name\":\"Walked Book\",\"parentDir\":\"" + books().string() + "\"}");
   start_on_shelf();
-  std::string width, height;
-  const auto inside = [&](const std::string& where) {
-    const std::string extent = page_value("extent");  // "SCROLLWxSCROLLH in WxH"
-    int sw = 0, sh = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(extent.c_str(), "%dx%d in %dx%d", &sw, &sh, &w, &h), 4) << extent;
-    EXPECT_EQ(w, 1280) << where;
-    EXPECT_EQ(h, 800) << where;
-    EXPECT_LE(sw, w) << where << ": the page scrolls sideways (" << extent << ")";
-    const Focus f = parse_focus(page_value("focus"));
-    EXPECT_FALSE(f.name.empty()) << where << ": nothing has the focus";
-    EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left &&
-                f.bottom > f.top)
-        << where << ": " << page_value("focus") << " is not inside the window";
-  };
-  // Tab from the top until the focus comes round again.
-  const auto walk = [&](const std::string& where, int limit) {
-    std::set<std::string> seen;
-    std::string focus = page_value("focus");
-    for (int i = 0; i < limit; ++i) {
-      keys("Tab");
-      focus = wait_page_change("focus", focus, 10s);
-      if (focus.empty()) continue;  // the page itself, between its last control and its first
-      if (!seen.insert(focus).second) break;
-      inside(where + " stop " + std::to_string(i));
-    }
-    return seen.size();
-  };
   EXPECT_GE(walk("shelf", 60), 10u);
   shot("shelf-walked.png");
 
@@ -236,6 +241,7 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   // With the pages docked beside the text (a fourth column), every control still fits.
   keys("ctrl+alt+p");
   ASSERT_TRUE(wait_page("dock", "Preview"));
+  EXPECT_GE(std::stoi("0" + page_value("column")), 520) << "the docked pages leave the text too narrow";
   EXPECT_GE(walk("room with the preview docked", 150), 20u);
   shot("room-docked.png");
   // The sheet of shortcuts fits too.
@@ -243,6 +249,63 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   ASSERT_TRUE(wait_focus("BUTTON# Close@"));  // the sheet is open: its Close button has the focus
   inside("the shortcut sheet");
   shot("room-shortcuts.png");
+  stop();
+}
+
+// The same for the screens an author reaches from the room and the shelf: the Export panel, the
+// World (its encyclopedia, a map and a board, each with its list on the left), and the shelf's
+// dialog that restores a book from the cloud.
+TEST_F(Author, EveryControlOfTheWorldTheExportPanelAndTheCloudDialogIsInsideTheWindow) {
+  fs::create_directories(books());
+  invoke("create_project", "{\"name\":\"Walked World\",\"parentDir\":\"" + books().string() + "\"}");
+  open(books() / "Walked-World.bookproj", "Walked World");
+  keys("ctrl+shift+n F6");
+  type("A line to walk past.");
+
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export", 60s));
+  EXPECT_GE(walk("the Export panel", 200), 20u);
+  ASSERT_TRUE(focus_on("export-review-team"));
+  shot("export-panel-walked.png");
+  keys("Escape");
+
+  ASSERT_TRUE(create_the_world(""));
+  // The World's name and its tabs share the bar: each tab is in its top rows, not stacked below.
+  for (int tab = 1; tab <= 9; ++tab) {
+    keys("alt+" + std::to_string(tab));
+    ASSERT_TRUE(wait_focus("BUTTON#world-tab-" + std::to_string(tab - 1)));
+    const Focus f = parse_focus(page_value("focus"));
+    EXPECT_LT(f.bottom, 100) << "the tab " << f.name << " is pushed down the screen";
+  }
+  keys("alt+1");
+  EXPECT_GE(walk("the World", 80), 8u);
+  shot("world-walked.png");
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Marches");
+  keys("Tab Return");
+  ASSERT_TRUE(wait_page("mapOpen", "atlas"));
+  EXPECT_GE(walk("the Maps", 120), 8u);
+  shot("world-maps-walked.png");
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(focus_on("new-board-name"));
+  type("The Plot");
+  keys("Tab Return");
+  ASSERT_TRUE(wait_page_has("boardStage"));
+  EXPECT_GE(walk("the Boards", 120), 6u);
+  shot("world-boards-walked.png");
+  stop();
+
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("shelf-cloud-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#shelf-cloud-account"));
+  inside("the cloud dialog");
+  EXPECT_GE(walk("the cloud dialog", 30), 7u);
+  ASSERT_TRUE(focus_on("shelf-cloud-revision"));
+  shot("shelf-cloud-walked.png");
   stop();
 }
 

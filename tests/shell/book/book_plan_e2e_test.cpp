@@ -1,5 +1,5 @@
 // The book's plan and the reading room in the real window under a virtual display, driven by real
-// keys from a new book: a plan written and saved is there when the book is opened again (and a
+// keys from a new book: a plan written saves itself and is there when the book is opened again (and a
 // save from a window that missed another window's save is refused and offers the stored plan); the
 // reading room gives the book's reading copy and places a reader's note on its paragraph.
 #include <gtest/gtest.h>
@@ -31,19 +31,25 @@ TEST_F(WritingRoom, APlanSavedInANewBookIsThereWhenTheBookOpensAgain) {
   type("Storm plot");
   keys("Tab");
   type("The storm breaks in the third chapter.");
-  keys("ctrl+Return");
-  ASSERT_TRUE(wait_page("planRevision", "1"));
+  // The plan saves itself once the typing stops, as the book does: no key asked for it.
+  const auto stored_holds = [&](const std::string& text) {
+    for (int i = 0; i < 300 && slurp(book / "planning.json").find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(100ms);
+    return slurp(book / "planning.json").find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(stored_holds("<p>The storm breaks in the third chapter.</p>")) << slurp(book / "planning.json");
+  ASSERT_TRUE(wait_page("planSaved", "yes"));
   ASSERT_TRUE(focus_on("plan-task-text"));
   type("Shorten the opening");
   keys("Return");
   keys("ctrl+Return");
-  ASSERT_TRUE(wait_page("planRevision", "2"));
+  ASSERT_TRUE(stored_holds("\"text\": \"Shorten the opening\""));
+  ASSERT_TRUE(wait_page("planSaved", "yes"));
   shot("book-plan.png");
+  const std::string revision = page_value("planRevision");
   const std::string stored = slurp(book / "planning.json");
   EXPECT_NE(stored.find("\"title\": \"Storm plot\""), std::string::npos) << stored;
-  EXPECT_NE(stored.find("<p>The storm breaks in the third chapter.</p>"), std::string::npos) << stored;
-  EXPECT_NE(stored.find("\"text\": \"Shorten the opening\""), std::string::npos) << stored;
-  EXPECT_NE(stored.find("\"revision\": 2"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\"revision\": " + revision), std::string::npos) << stored;
   keys("Escape");
   stop();
 
@@ -51,19 +57,20 @@ TEST_F(WritingRoom, APlanSavedInANewBookIsThereWhenTheBookOpensAgain) {
   open(book, "Lantern");
   keys("ctrl+alt+l");
   ASSERT_TRUE(wait_page("panel", "Book plan"));
-  ASSERT_TRUE(wait_page("planRevision", "2"));
+  ASSERT_TRUE(wait_page("planRevision", revision));
   EXPECT_TRUE(wait_page("planPages", "1"));
   // Meanwhile another window saves the plan: this one's save is refused, and it reopens the
   // stored plan.
   invoke(
       "planning_save",
       "{\"projectPath\":\"" + book.string() +
-          "\",\"expectedRevision\":2,\"planning\":{\"version\":1,\"revision\":3,\"pages\":["
+          "\",\"expectedRevision\":" + revision + ",\"planning\":{\"version\":1,\"revision\":" +
+          std::to_string(std::stoi(revision) + 1) + ",\"pages\":["
           "{\"id\":\"a\",\"title\":\"One\",\"html\":\"\"},{\"id\":\"b\",\"title\":\"Two\",\"html\":\"\"}]}}");
   keys("ctrl+Return");
   ASSERT_TRUE(focus_on("plan-reopen"));
   keys("Return");
-  ASSERT_TRUE(wait_page("planRevision", "3"));
+  ASSERT_TRUE(wait_page("planRevision", std::to_string(std::stoi(revision) + 1)));
   EXPECT_TRUE(wait_page("planPages", "2"));
   keys("Escape");
 

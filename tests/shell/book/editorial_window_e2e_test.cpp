@@ -1,8 +1,8 @@
 // Editorial work in the real window under a virtual display, by real keys: on a new book with a
-// chapter, a comment on selected words in the margin, a reply and resolving it; an editor's two
-// suggested edits, one accepted and one rejected; then the book reopened, all of it kept. And from
-// an empty home, a novel of 52 chapters imported on the shelf, a paragraph given a new wording in
-// the suggested edits, and the suggestion accepted into the book.
+// chapter, a comment on selected words in the margin (its words marked in the text), a reply and
+// resolving it; an editor's two suggested edits, one accepted and one rejected; then the book
+// reopened, all of it kept. And from an empty home, a novel of 52 chapters imported on the shelf,
+// a paragraph given a new wording in the suggested edits, and the suggestion accepted into the book.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +80,7 @@ TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   type("Which mill?");
   keys("ctrl+Return");
   ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  EXPECT_TRUE(wait_page("commentMarks", "1"));  // its words are marked in the text
   ASSERT_TRUE(focus_on("Reply to this comment"));
   type("The old one, on the hill.");
   keys("ctrl+Return");
@@ -88,6 +89,7 @@ TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   ASSERT_TRUE(focus_on("Resolve"));
   keys("Return");
   ASSERT_TRUE(wait_page("comments", "1/1/2"));
+  EXPECT_TRUE(wait_page("commentMarks", "0"));  // a resolved comment leaves its words unmarked
   keys("ctrl+alt+m");
 
   // The suggested edits in place: the first accepted, the second rejected.
@@ -135,6 +137,7 @@ TEST_F(Editorial, AnImportedNovelTakesAnAcceptedSuggestion) {
   choose_in_dialog("Choose a manuscript",
                    fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md");
   ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  shot("import-review-52-chapters.png");  // the chapters' numbers past 9 shown whole
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));

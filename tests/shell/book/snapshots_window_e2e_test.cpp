@@ -88,6 +88,9 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
     if (!made) std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(made) << "no backup appeared in " << backups;
+  // The first backup says so, and the look into the folder that follows does not clear it.
+  ASSERT_TRUE(wait_page_has("backupSaid"));
+  EXPECT_NE(page_value("backupSaid").find("its first backup"), std::string::npos) << page_value("backupSaid");
   shot("backups-panel.png");
   stop();
 }

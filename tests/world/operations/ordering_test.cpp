@@ -127,7 +127,7 @@ TEST(WorldOrdering, IndexEntriesByLowerCasedHeadingThenStoredThenSubheading) {
 }
 
 TEST(WorldOrdering, PrintRiskFindingsByPageThenKindName) {
-  using K = PrintRiskKind;
+  using K = PrintRiskCheck;
   auto order = sorted(std::vector<PrintRiskKey>{{3, K::widow},
                                                 {3, K::bleed},
                                                 {2, K::orphan},
@@ -137,7 +137,7 @@ TEST(WorldOrdering, PrintRiskFindingsByPageThenKindName) {
                       print_risk_order);
   std::vector<std::string> names;
   for (const auto& f : order)
-    names.push_back(std::to_string(f.page) + std::string(print_risk_kind_name(f.kind)));
+    names.push_back(std::to_string(f.page) + std::string(print_risk_check_name(f.kind)));
   EXPECT_EQ(names, (std::vector<std::string>{"2Orphan", "3Bleed", "3GutterCreep", "3ImageDpi", "3SafeMargin",
                                              "3Widow"}));
 }

@@ -59,5 +59,56 @@ TEST(ReaderInChromium, OpensCleanlyAndEveryArticleIsReachable) {
   EXPECT_TRUE(v.find("outside")->as_array().empty()) << verdict_text;
 }
 
+// The World as the reader export leaves it: Chromium draws the front page's map with both pins
+// and its route, the timeline's event and the board, and logs nothing.
+TEST(ReaderInChromium, DrawsTheFrontPagesMapTimelineAndBoard) {
+  test_support::ReaderWorldFolder folder;
+  test_support::fill_front_page_world(folder);
+  folder.save();
+  Selection selection;
+  selection.entry_ids = {"ada", "cove"};
+  selection.image_names = {"map.png"};
+  selection.map_presentation = model::MapPresentation{"fine", true, "Drawn by the lamp keepers"};
+  auto preflight = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                                       test_support::reader_labels());
+  ASSERT_TRUE(preflight) << preflight.error();
+  ASSERT_TRUE(preflight->content_ready);
+  const auto reader = folder.root / "reader.html";
+  std::ofstream(reader, std::ios::binary) << preflight->html;
+  std::string command = "python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/reader_in_chromium.py '" +
+                        reader.string() + "'";
+  if (const char* shot = std::getenv("SORVEL_FRONT_PAGE_SCREENSHOT")) command += std::string(" '") + shot + "'";
+  const std::string verdict_text = run(command);
+  auto verdict = json::parse(verdict_text);
+  ASSERT_TRUE(verdict) << verdict_text;
+  const json::Value& v = *verdict;
+  EXPECT_EQ(v.find("chromium")->as_int(), 0) << verdict_text;
+  EXPECT_TRUE(v.find("console")->as_array().empty()) << verdict_text;
+  EXPECT_EQ(v.find("articles")->as_uint(), 2u) << verdict_text;
+  EXPECT_TRUE(v.find("brokenLinks")->as_array().empty()) << verdict_text;
+  const json::Value& drawn = *v.find("drawn");
+  EXPECT_EQ(drawn.find("maps")->as_uint(), 1u) << verdict_text;
+  EXPECT_EQ(drawn.find("pins")->as_uint(), 2u) << verdict_text;
+  EXPECT_EQ(drawn.find("routes")->as_uint(), 1u) << verdict_text;
+  EXPECT_EQ(drawn.find("timelineEvents")->as_uint(), 1u) << verdict_text;
+  EXPECT_EQ(drawn.find("boards")->as_uint(), 1u) << verdict_text;
+
+  // Driven over the DevTools protocol: no policy violation, every link followed, html5lib finds
+  // no error, and the framed map's title and credit stand on lines of their own although the map
+  // is on the front page, outside the articles.
+  const std::string devtools_text = run("/usr/bin/python3 " SORVEL_SOURCE_DIR "/tests/world/reader/tools/reader_devtools.py '" +
+                                        reader.string() + "' '" + (folder.root / "devtools.png").string() + "'");
+  auto devtools = json::parse(devtools_text);
+  ASSERT_TRUE(devtools) << devtools_text;
+  EXPECT_TRUE(devtools->find("console")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("violations")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("notFollowed")->as_array().empty()) << devtools_text;
+  EXPECT_TRUE(devtools->find("html5lib")->as_array().empty()) << devtools_text;
+  const auto& captions = devtools->find("mapCaptions")->as_array();
+  ASSERT_EQ(captions.size(), 1u) << devtools_text;
+  EXPECT_EQ(captions[0].find("display")->as_string(), "grid") << devtools_text;
+  EXPECT_GE(captions[0].find("apart")->as_double(), 0.0) << devtools_text;
+}
+
 }  // namespace
 }  // namespace sorvel::exporting::world_reader

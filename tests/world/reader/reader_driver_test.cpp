@@ -82,6 +82,46 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
   EXPECT_NE(touched->revision, p->revision);
 }
 
+// The World the reader export leaves: its map, timeline and board are on the front page, drawn
+// before the first article, and the map's picture counts as shown.
+TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
+  test_support::ReaderWorldFolder folder;
+  test_support::fill_front_page_world(folder);
+  folder.save();
+  Selection selection;
+  selection.entry_ids = {"ada", "cove"};
+  selection.image_names = {"map.png"};
+  auto p = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                               test_support::reader_labels());
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_TRUE(p->content_ready);
+  EXPECT_TRUE(p->issues.empty()) << p->issues.size() << " " << (p->issues.empty() ? "" : p->issues[0].code);
+  EXPECT_EQ(p->included_images, (std::vector<std::string>{"map.png"}));
+  ASSERT_EQ(p->included_maps.size(), 1u);
+  EXPECT_EQ(p->included_maps[0].title, "The coast");
+  EXPECT_EQ(p->included_maps[0].pins, 2u);
+  EXPECT_EQ(p->included_maps[0].routes, 1u);
+  ASSERT_EQ(p->included_timelines.size(), 1u);
+  EXPECT_EQ(p->included_timelines[0].title, "Timeline");
+  EXPECT_EQ(p->included_timelines[0].included_events, 1u);
+  ASSERT_EQ(p->included_canvases.size(), 1u);
+  EXPECT_EQ(p->included_canvases[0].title, "The lamp plot");
+  EXPECT_EQ(p->included_canvases[0].cards, 2u);
+  EXPECT_EQ(p->included_canvases[0].connections, 1u);
+  EXPECT_EQ(p->included_canvases[0].excluded_cards, 1u);
+
+  const auto first_article = p->html.find("id=\"entry-1\"");
+  ASSERT_NE(first_article, std::string::npos);
+  for (const char* drawn : {"id=\"map-1\"", "<circle cx=\"300\" cy=\"100\" r=\"7\"",
+                            "<circle cx=\"120\" cy=\"300\" r=\"7\"", "<polyline points=\"120,300 210,200 300,100\"",
+                            "stroke-dasharray=\"2 6\"", "<ol class=\"reader-timeline\"><li><p><strong>The lamp is lit</strong>",
+                            "<figure class=\"reader-canvas\""}) {
+    const auto at = p->html.find(drawn);
+    EXPECT_NE(at, std::string::npos) << drawn;
+    EXPECT_LT(at, first_article) << drawn;
+  }
+}
+
 TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   auto p = render();
   ASSERT_TRUE(p);

@@ -219,4 +219,76 @@ inline void fill_rich_world(ReaderWorldFolder& folder, std::size_t extra_entries
   folder.write_picture("coast.png", png_picture(640, 480, 90));
 }
 
+// A small World as the reader export leaves it: a map with its picture, two pins and a route, an
+// event on no line and a board (an entry's card, the event's card and a loose note), all on the front page after the World's description (blocks
+// naming only their kind and what they show), and two entries without layouts of their own.
+inline void fill_front_page_world(ReaderWorldFolder& folder) {
+  model::World& w = folder.world;
+  auto ada = reader_entity("ada", "character", "Ada Marrow");
+  ada.body = "Ada keeps the lamp.";
+  auto cove = reader_entity("cove", "place", "Gull Cove");
+  cove.body = "A cove full of gulls.";
+  w.entities = {ada, cove};
+
+  model::WorldEvent lit;
+  lit.id = "e1";
+  lit.title = "The lamp is lit";
+  lit.day = 12;
+  lit.entities = {"ada"};
+  w.events = {lit};
+
+  model::WorldMap map;
+  map.id = "m1";
+  map.name = "The coast";
+  map.image = "map.png";
+  map.width = 600;
+  map.height = 400;
+  model::MapPin lamp;
+  lamp.id = "p1";
+  lamp.x = 0.5;
+  lamp.y = 0.25;
+  lamp.label = "The lamp";
+  lamp.entity = "ada";
+  model::MapPin gulls = lamp;
+  gulls.id = "p2";
+  gulls.x = 0.2;
+  gulls.y = 0.75;
+  gulls.label = "Gull Cove";
+  gulls.entity = "cove";
+  map.pins = {lamp, gulls};
+  model::MapRoute road;
+  road.id = "q1";
+  road.name = "Shore road";
+  road.points = {{0.2, 0.75}, {0.35, 0.5}, {0.5, 0.25}};
+  road.line_style = "dotted";
+  map.routes = {road};
+  w.maps = {map};
+
+  model::WorldBoard board;
+  board.id = "plot";
+  board.name = "The lamp plot";
+  // A loose note is the author's own and never reaches a reader; a card bound to the event does.
+  auto event_card = testing::node("n1", model::WorldBoardNodeKind::note, 260, 0, 180, 90);
+  event_card.binding = model::WorldBoardBinding{model::WorldBindingKind::event, "e1", "", ""};
+  auto loose = testing::node("n2", model::WorldBoardNodeKind::note, 260, 160, 180, 90);
+  loose.text = "Ask the editor about the storm.";
+  board.nodes = {testing::entry_card("c1", "ada", 0, 0), event_card, loose};
+  board.edges = {testing::edge("c1", "n1")};
+  w.boards = {board};
+
+  auto block = [](std::string id, std::string kind, std::string source) {
+    model::WikiPageBlock b;
+    b.id = std::move(id);
+    b.kind = std::move(kind);
+    b.source_id = std::move(source);
+    return b;
+  };
+  model::WikiPageLayout front;
+  front.blocks = {block("b1", "article", ""), block("b2", "map", "m1"), block("b3", "timeline", ""),
+                  block("b4", "canvas", "plot")};
+  w.wiki_pages = {front};
+
+  folder.write_picture("map.png", png_picture(600, 400, 120));
+}
+
 }  // namespace sorvel::test_support

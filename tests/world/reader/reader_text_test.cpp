@@ -68,6 +68,10 @@ TEST_F(TextFixture, MarkdownFollowsTheLinkPolicy) {
       {"| A | B |\n|---|---|\n| 1 | ~~2~~ |", false, "<td><del>2</del></td>", ""},
       {"Note[^1]\n\n- [ ] task", false, "<li>[ ] task</li>", ""},
       {"<script>alert(1)</script>", false, "&lt;script&gt;alert(1)&lt;/script&gt;", "rawHtmlAsText"},
+      // Every named reference of HTML is the character it names, in text and in link texts.
+      {"caf&eacute; &amp; &#x41;&#66;", false, "<p>caf\xC3\xA9 &amp; AB</p>", ""},
+      {"[[ada|&Eacute;lise&hellip;]]", false, "<a href=\"#entry-1\">\xC3\x89lise\xE2\x80\xA6</a>", ""},
+      {"&notaname; &#0;", false, "<p>&amp;notaname; \xEF\xBF\xBD</p>", ""},
   };
   for (const auto& test : cases) {
     selection.allow_external_links = test.external;

@@ -2,7 +2,8 @@
 // words it is about, with its remarks; a new comment on the selected words, a reply, resolve or
 // reopen, and delete. Every change is stored at once (`comments.json`, beside the book).
 import { el } from "../form.js";
-import { askYesNo } from "../../../app/assets/ask.js";
+import { askYesNo } from "../../ui/ask.js";
+import { bookDateTime } from "../../ui/book-dates.js";
 import { revealAnchor, selectionAnchor } from "./anchor.js";
 
 export const title = "Comments";
@@ -11,10 +12,7 @@ export const key = "KeyM";   // Ctrl+Alt+M
 export const menu = "Tools";
 
 const newId = () => crypto.randomUUID();
-const when = (at) => {
-  const date = new Date(at);
-  return Number.isNaN(date.getTime()) ? at : date.toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
-};
+const when = (at, language) => bookDateTime(at, language, { dateStyle: "medium", timeStyle: "short" }, at);
 
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
@@ -43,6 +41,7 @@ export async function mount(container, context) {
     try {
       const document_ = await invoke(name, { projectPath, ...args });
       threads = document_.threads;
+      context.room?.markComments?.(threads);
       say("");
       draw();
       return true;
@@ -67,7 +66,7 @@ export async function mount(container, context) {
 
   function remark(message) {
     return el("li", { class: "comment-remark" },
-      el("p", { class: "comment-who" }, el("strong", {}, message.authorName || "Someone"), ` · ${when(message.at)}`),
+      el("p", { class: "comment-who" }, el("strong", {}, message.authorName || "Someone"), ` · ${when(message.at, context.book?.metadata?.language)}`),
       el("p", { class: "comment-text" }, message.text));
   }
 

@@ -1,5 +1,6 @@
 // Continuity notes: where the book describes a character two ways. A note the author has checked
-// is dismissed and kept with the book; it can be shown again.
+// is dismissed and kept with the book; it can be shown again. The notes are found in the text; a
+// fact the author wants to keep in mind goes into the style sheet or a comment, reached from here.
 import { el } from "../form.js";
 import { continuityNotes } from "./continuity_check.js";
 
@@ -12,7 +13,15 @@ export async function mount(container, context) {
   const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
   const open = el("div", { role: "list", "aria-label": "Continuity notes" });
   const dismissedList = el("div", { role: "list", "aria-label": "Dismissed notes" });
-  container.append(el("h2", {}, "Continuity"), line, open, el("h3", {}, "Dismissed"), dismissedList);
+  const own = el("section", { class: "continuity-own" }, el("h3", {}, "A note of your own"),
+    el("p", { class: "hint" }, "These notes are found in the text. To keep a fact in mind yourself (the colour of a character’s " +
+      "eyes, a date), add it to the style sheet, or comment on the words it is about."),
+    el("div", { class: "review-actions" },
+      el("button", { type: "button", id: "continuity-to-style-sheet", onclick: () => context.openPanel?.("Style sheet") },
+        "Add it to the style sheet…"),
+      el("button", { type: "button", id: "continuity-to-comments", onclick: () => context.openPanel?.("Comments") },
+        "Comment on the selected words…")));
+  container.append(el("h2", {}, "Continuity"), line, open, own, el("h3", {}, "Dismissed"), dismissedList);
   const notes = continuityNotes(context.book);
 
   function note(item, dismissed) {

@@ -153,18 +153,30 @@ app::Answer world_voice_drafts(app::Call& call) {
   });
 }
 
+// A draft of the entry's recordings once its take has finished: its owner and the drafts' folder.
+struct ReleasedDraft {
+  model::VoiceOwner owner;
+  std::filesystem::path folder;
+};
+
+Result<ReleasedDraft> released_draft(const EntryArgs& args, const std::string& id) {
+  auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
+  if (!owner) return std::move(owner).take_error();
+  if (auto released = audio::release_finished_take(id, *owner); !released)
+    return std::move(released).take_error();
+  auto folder = audio::voice_drafts_root();
+  if (!folder) return std::move(folder).take_error();
+  return ReleasedDraft{std::move(*owner), std::move(*folder)};
+}
+
 app::Answer world_voice_draft_prepare(app::Call& call) {
   const auto args = entry_args(call);
   const auto id = call.arg<std::string>("id");
   auto stored = call.app().runtime().run_blocking<persistence::StoredVoiceAsset>(
       [&]() -> Result<persistence::StoredVoiceAsset> {
-        auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
-        if (!owner) return std::move(owner).take_error();
-        if (auto released = audio::release_finished_take(id, *owner); !released)
-          return std::move(released).take_error();
-        auto folder = audio::voice_drafts_root();
-        if (!folder) return std::move(folder).take_error();
-        auto audio = audio::recover_voice_draft_audio(*folder, id, *owner);
+        auto draft = released_draft(args, id);
+        if (!draft) return std::move(draft).take_error();
+        auto audio = audio::recover_voice_draft_audio(draft->folder, id, draft->owner);
         if (!audio) return std::move(audio).take_error();
         return persistence::store_voice_asset(args.world_file, args.world_id, "Recording.wav",
                                               exporting::base64_encode(audio->wav), exporting::base64_decode);
@@ -182,13 +194,9 @@ app::Answer world_voice_draft_archive(app::Call& call) {
   const auto args = entry_args(call);
   const auto id = call.arg<std::string>("id");
   return blocking<bool>(call, [&]() -> Result<bool> {
-    auto owner = audio::resolve_voice_owner(args.world_file, args.world_id, args.entry_id);
-    if (!owner) return std::move(owner).take_error();
-    if (auto released = audio::release_finished_take(id, *owner); !released)
-      return std::move(released).take_error();
-    auto folder = audio::voice_drafts_root();
-    if (!folder) return std::move(folder).take_error();
-    if (auto archived = audio::archive_voice_draft(*folder, id, *owner); !archived)
+    auto draft = released_draft(args, id);
+    if (!draft) return std::move(draft).take_error();
+    if (auto archived = audio::archive_voice_draft(draft->folder, id, draft->owner); !archived)
       return std::move(archived).take_error();
     return true;
   });

@@ -1,10 +1,10 @@
 #include "src/commands/world/exports/world_bible_export.hpp"
 
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 
 #include <map>
 
+#include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -30,17 +30,6 @@ constexpr const char* kOutputOwner = "output";
 constexpr std::string_view kAssetsFolder = "bible-assets";
 // The Markdown file that an earlier export left is read back only to pin it for the commit.
 constexpr std::uint64_t kExistingOutputLimit = 268'435'456;
-
-bool valid_utf8(const std::string& text) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(data, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 bool markdown_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
@@ -138,7 +127,8 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   auto folder = p::canonical_path(*parent);
   if (!folder) return std::move(folder).take_error();
   const std::string file_name = p::last_component(output);
-  if (file_name.empty() || !valid_utf8(file_name)) return make_error("Choose a valid Bible filename.");
+  if (file_name.empty() || !json::is_valid_utf8(file_name))
+    return make_error("Choose a valid Bible filename.");
 
   const p::TransactionOwners owners = {{kOutputOwner, *folder}};
   const fs::path transaction = *folder / (".sorvel-bible-export-" + p::content_hash_hex(file_name));

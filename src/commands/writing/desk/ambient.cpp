@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "src/ambient_server/ambient_transport.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
@@ -95,14 +97,24 @@ app::AmbientTransport& transport_of(app::Call& call) {
 
 // The request is registered before its file is opened, so a newer request that registers
 // meanwhile wins; every failure after the registration releases it again.
+app::Answer stream_url(app::Call& call, const std::string& request,
+                       const std::function<Result<std::string>(app::AmbientTransport&)>& start_stream) {
+  app::AmbientTransport& transport = transport_of(call);
+  if (auto registered = ambient_server::register_ambient_request(transport, request); !registered)
+    return std::move(registered).take_error();
+  auto url = start_stream(transport);
+  if (!url) {
+    ambient_server::release_ambient_request(transport, request);
+    return std::move(url).take_error();
+  }
+  return app::json_answer(json::Value(*url));
+}
+
 app::Answer ambient_source_url(app::Call& call) {
   const auto revision = call.arg<std::uint64_t>("revision");
   const auto id = call.arg<std::string>("id");
   const auto request = call.arg<std::string>("request");
-  app::AmbientTransport& transport = transport_of(call);
-  if (auto registered = ambient_server::register_ambient_request(transport, request); !registered)
-    return std::move(registered).take_error();
-  auto url = [&]() -> Result<std::string> {
+  return stream_url(call, request, [&](app::AmbientTransport& transport) -> Result<std::string> {
     auto data = platform::application_data_folder();
     if (!data) return make_error("ambient:read");
     auto music = music_folder();
@@ -113,32 +125,19 @@ app::Answer ambient_source_url(app::Call& call) {
     const auto type = content_type_of(opened->canonical);
     if (!type) return make_error("ambient:unsupported");
     return ambient_server::start_ambient_stream(transport, request, *type, std::move(opened->file));
-  }();
-  if (!url) {
-    ambient_server::release_ambient_request(transport, request);
-    return std::move(url).take_error();
-  }
-  return app::json_answer(json::Value(*url));
+  });
 }
 
 app::Answer focus_desk_music_url(app::Call& call) {
   const auto id = call.arg<std::string>("id");
   const auto request = call.arg<std::string>("request");
-  app::AmbientTransport& transport = transport_of(call);
-  if (auto registered = ambient_server::register_ambient_request(transport, request); !registered)
-    return std::move(registered).take_error();
-  auto url = [&]() -> Result<std::string> {
+  return stream_url(call, request, [&](app::AmbientTransport& transport) -> Result<std::string> {
     auto music = music_folder();
     if (!music) return std::move(music).take_error();
     auto file = persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track);
     if (!file) return std::move(file).take_error();
     return ambient_server::start_ambient_stream(transport, request, "audio/mpeg", std::move(file).value());
-  }();
-  if (!url) {
-    ambient_server::release_ambient_request(transport, request);
-    return std::move(url).take_error();
-  }
-  return app::json_answer(json::Value(*url));
+  });
 }
 
 app::Answer ambient_source_release(app::Call& call) {

@@ -132,6 +132,21 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
   return RenderedPage{page, std::move(out)};
 }
 
+Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book, std::uint32_t page,
+                                        const std::optional<Caret>& caret) {
+  auto rendered = render_writing_page(layout, book, page, caret);
+  if (!rendered) return std::move(rendered).take_error();
+  std::string out = "{\"frameOverflow\":[";
+  if (auto found = layout.frame_overflows.find(rendered->page); found != layout.frame_overflows.end()) {
+    for (std::size_t i = 0; i < found->second.size(); ++i) {
+      if (i) out += ',';
+      json::append_quoted(out, found->second[i]);
+    }
+  }
+  out += "],\"anchorPages\":" + anchor_pages_json(layout.facts) + "," + rendered->json + "}";
+  return out;
+}
+
 Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
                                      const std::string& revision, std::uint32_t page,
                                      const std::optional<Caret>& caret, const CancelToken& token) {
@@ -140,18 +155,7 @@ Result<std::string> writing_page_job(const std::string& project, std::shared_ptr
   // A page beyond the chapter set alone asks for the whole book.
   if (!layout_answers(**layout, page, caret)) layout = obtain_print_layout(project, book, revision, token);
   if (!layout) return std::move(layout).take_error();
-  auto rendered = render_writing_page(**layout, *book, page, caret);
-  if (!rendered) return std::move(rendered).take_error();
-  std::string out = "{\"frameOverflow\":[";
-  if (auto found = (*layout)->frame_overflows.find(rendered->page);
-      found != (*layout)->frame_overflows.end()) {
-    for (std::size_t i = 0; i < found->second.size(); ++i) {
-      if (i) out += ',';
-      json::append_quoted(out, found->second[i]);
-    }
-  }
-  out += "],\"anchorPages\":" + anchor_pages_json((*layout)->facts) + "," + rendered->json + "}";
-  return out;
+  return writing_page_answer(**layout, *book, page, caret);
 }
 
 Result<std::string> chapter_pages_job(const std::string& project, std::shared_ptr<const model::Book> book,
@@ -208,7 +212,7 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
     list += "}}";
   }
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
-  keep_passage_art_layout(layout);
+  if (auto kept = keep_passage_art_layout(layout); !kept) return std::move(kept).take_error();
   return list + "]";
 }
 

@@ -28,6 +28,10 @@ bool layout_answers(const PrintLayout& layout, std::uint32_t page, const std::op
 Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
                                          std::uint32_t page, const std::optional<Caret>& caret);
 
+// The writing page's answer from a layout: its frame overflows, anchor pages and the page.
+Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book, std::uint32_t page,
+                                        const std::optional<Caret>& caret);
+
 Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
                                      const std::string& revision, std::uint32_t page,
                                      const std::optional<Caret>& caret, const CancelToken& token);

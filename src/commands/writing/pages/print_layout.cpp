@@ -1,18 +1,19 @@
-// Typesetting is the slow part, so the last typeset pages of each project are kept by the
-// revision the room names them with: asking for the facing page, or paging through the book,
-// typesets nothing. A new revision starts from the page facts of the previous one, which spares
-// the driver its second pass while pagination holds.
+// Typesetting is the slow part, so the last typeset layout is kept by the revision the room names
+// it with: asking for the facing page, or paging through the book, typesets nothing. A new
+// revision of the same project starts from the page facts of the previous one, which spares the
+// driver its second pass while pagination holds.
 #include "src/commands/writing/pages/print_layout.hpp"
 
 #include <filesystem>
-#include <list>
 #include <mutex>
+#include <utility>
 
 #include "json/text.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {
 
@@ -20,55 +21,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The last layouts of the few projects shown most recently; the lock is held while a project
-// is typeset, so one revision is typeset once however many pages are asked of it.
-class LayoutCache {
+// A lock-guarded holder of at most one layout. The lock is held only to look at the slot or to
+// replace what it holds; an operation that fails abnormally while holding it breaks the slot for
+// good, since what it holds can no longer be trusted.
+class LayoutSlot {
  public:
-  static constexpr std::size_t kProjects = 4;
-
-  std::mutex mutex;
-
-  std::shared_ptr<const PrintLayout> find(const std::string& project) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if ((*it)->project != project) continue;
-      entries_.splice(entries_.begin(), entries_, it);  // most recent first
-      return entries_.front();
+  // Runs `use` on the held layout under the lock; false when the slot is broken.
+  template <class Use>
+  bool with(Use&& use) {
+    std::lock_guard lock(mutex_);
+    if (broken_) return false;
+    try {
+      use(layout_);
+    } catch (...) {
+      broken_ = true;
+      throw;
     }
-    return nullptr;
-  }
-  std::shared_ptr<const PrintLayout> put(PrintLayout layout) {
-    // A layout let go holds a whole book: it is taken apart away from the answer.
-    std::list<std::shared_ptr<const PrintLayout>> gone;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      const auto next = std::next(it);
-      if ((*it)->project == layout.project) gone.splice(gone.end(), entries_, it);
-      it = next;
-    }
-    entries_.push_front(std::make_shared<const PrintLayout>(std::move(layout)));
-    if (entries_.size() > kProjects) gone.splice(gone.end(), entries_, std::prev(entries_.end()));
-    release_in_background(std::move(gone));
-    return entries_.front();
+    return true;
   }
 
  private:
+  std::mutex mutex_;
+  bool broken_ = false;
   // Shared, so that a job keeps reading its layout while a newer revision replaces it.
-  std::list<std::shared_ptr<const PrintLayout>> entries_;
+  std::shared_ptr<const PrintLayout> layout_;
 };
 
-LayoutCache& layout_cache() {
-  static LayoutCache cache;
+// The print layout cache: the layout of the most recent composition.
+LayoutSlot& layout_cache() {
+  static LayoutSlot cache;
   return cache;
 }
 
-struct PassageArtSlot {
-  std::mutex mutex;
-  std::shared_ptr<const PrintLayout> layout;
-};
-
-PassageArtSlot& passage_art_slot() {
-  static PassageArtSlot slot;
+// Filled by the chapter pages with the layout their pages came from; passage art reads it.
+LayoutSlot& passage_art_slot() {
+  static LayoutSlot slot;
   return slot;
 }
+
+constexpr const char* kCacheBroken = "Reopen the paged manuscript.";
+constexpr const char* kPassageSlotBroken = "Reopen the manuscript";
 
 }  // namespace
 
@@ -87,25 +79,32 @@ Result<void> check_print_update_superseded(const std::atomic<bool>& token) {
 
 namespace {
 
-// A layout of the whole book, or with `partial`, possibly of the edited chapter alone.
+// A layout of the whole book, or with `partial`, possibly of the edited chapter alone. The
+// storage lock is held for the whole run, so compositions are serialised with each other and
+// with every save; the cache's lock only while the slot is looked at or replaced.
 Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& project,
                                                          std::shared_ptr<const model::Book> book,
                                                          const std::string& revision,
                                                          const CancelToken& token, bool partial) {
-  // Only the checks hold the storage lock: the preview composes its own copy of the book.
-  {
-    auto guard = enter_project(project);
-    if (!guard) return std::move(guard).take_error();
-    if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
-    if (auto state = persistence::companion_book_state(project, *book); !state)
-      return make_error(persistence::format_project_error(state.error()));
-  }
-  auto& cache = layout_cache();
-  std::lock_guard lock(cache.mutex);
-  const std::string key = project_key(project);
-  auto kept = cache.find(key);
-  if (kept && kept->revision == revision && (partial || !kept->window)) return kept;
+  auto guard = persistence::check_project_folder_state(project);
+  if (!guard) return make_error(guard.error());
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
+  if (auto state = persistence::companion_book_state(project, *book); !state)
+    return make_error(persistence::format_project_error(state.error()));
+
+  auto& cache = layout_cache();
+  const std::string key = project_key(project);
+  std::shared_ptr<const PrintLayout> hit;
+  std::shared_ptr<const PrintLayout> hint;  // the previous layout of this project, another revision
+  if (!cache.with([&](const std::shared_ptr<const PrintLayout>& kept) {
+        if (!kept || kept->project != key) return;
+        if (kept->revision == revision && (partial || !kept->window))
+          hit = kept;
+        else
+          hint = kept;
+      }))
+    return make_error(kCacheBroken);
+  if (hit) return hit;
 
   auto stored = load_print_project(project);
   if (!stored) return std::move(stored).take_error();
@@ -114,15 +113,27 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   print::PdfExportRequest composing(*book, project);
   composing.preview = true;
   composing.superseded = token;
-  if (kept) composing.known_facts = kept->facts;
-  if (kept && partial) composing.window_base = kept->base;
+  if (hint) composing.known_facts = hint->facts;
+  if (hint && partial) composing.window_base = hint->base;
+  hint.reset();
   auto composed = print::run_pdf_export(composing);
   if (!composed) return std::move(composed).take_error();
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
   const auto count = static_cast<std::uint32_t>(composed->facts.page_labels.size());
-  return cache.put(PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
-                               std::move(composed->facts), std::move(composed->frame_overflows), count,
-                               composed->window, std::move(composed->base)});
+  auto made = std::make_shared<const PrintLayout>(
+      PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
+                  std::move(composed->facts), std::move(composed->frame_overflows), count,
+                  composed->window, std::move(composed->base)});
+  // The layout let go holds a whole book: it is taken apart away from the answer.
+  std::shared_ptr<const PrintLayout> gone;
+  if (!cache.with([&](std::shared_ptr<const PrintLayout>& kept) {
+        gone = std::exchange(kept, made);
+      })) {
+    release_in_background(std::move(made));
+    return make_error(kCacheBroken);
+  }
+  release_in_background(std::move(gone));
+  return made;
 }
 
 }  // namespace
@@ -141,19 +152,50 @@ Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::stri
   return obtain_layout(project, std::move(book), revision, token, true);
 }
 
-void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {
-  auto& slot = passage_art_slot();
-  std::lock_guard lock(slot.mutex);
-  slot.layout = std::move(layout);
+Result<void> keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout) {
+  std::shared_ptr<const PrintLayout> gone;
+  if (!passage_art_slot().with([&](std::shared_ptr<const PrintLayout>& kept) {
+        gone = std::exchange(kept, std::move(layout));
+      }))
+    return make_error(kPassageSlotBroken);
+  release_in_background(std::move(gone));
+  return {};
 }
 
 Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string& project,
                                                               const std::string& revision) {
-  auto& slot = passage_art_slot();
-  std::lock_guard lock(slot.mutex);
-  if (!slot.layout || slot.layout->project != project_key(project) || slot.layout->revision != revision)
-    return make_error("The print layout changed");
-  return slot.layout;
+  std::shared_ptr<const PrintLayout> found;
+  const std::string key = project_key(project);
+  if (!passage_art_slot().with([&](const std::shared_ptr<const PrintLayout>& kept) {
+        if (kept && kept->project == key && kept->revision == revision) found = kept;
+      }))
+    return make_error(kPassageSlotBroken);
+  if (!found) return make_error("The print layout changed");
+  return found;
+}
+
+namespace {
+
+bool holds_chapter(const std::vector<model::Section>& sections) {
+  for (const model::Section& section : sections) {
+    if (std::holds_alternative<model::Chapter>(section)) return true;
+    if (const auto* volume = std::get_if<model::Volume>(&section); volume && holds_chapter(volume->sections))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void drop_empty_box_set_books(std::vector<model::BoxSetBook>& books, bool& any_chapter) {
+  bool seen = false;
+  std::erase_if(books, [&](const model::BoxSetBook& member) {
+    const bool has = holds_chapter(member.sections);
+    const bool drop = seen && !has;
+    seen = seen || has;
+    return drop;
+  });
+  if (seen) any_chapter = true;
 }
 
 std::string anchor_pages_json(const print::PageFacts& facts) {

@@ -42,7 +42,7 @@ struct PrintLayout {
 // One folder spelt two ways ("book", "book/", "./book") is one project.
 std::string project_key(const std::string& path);
 
-// The layout of `revision`, typeset now unless it is kept: the folder checked, the book's music
+// The layout of `revision`, typeset now unless it is the one kept (one project, one revision): the folder checked, the book's music
 // and branch record checked, the stored book's identity compared with the editor's.
 Result<std::shared_ptr<const PrintLayout>> obtain_print_layout(const std::string& project,
                                                                std::shared_ptr<const model::Book> book,
@@ -59,11 +59,17 @@ Result<std::shared_ptr<const PrintLayout>> obtain_writing_layout(const std::stri
 // Fails with "Print update superseded" once the token is set.
 Result<void> check_print_update_superseded(const std::atomic<bool>& token);
 
-// The slot chapter pages leave their layout in; passage pictures are cut from it alone.
-void keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout);
+// The slot chapter pages leave their layout in; passage pictures are cut from it alone. Both
+// answer "Reopen the manuscript" once the slot is broken.
+Result<void> keep_passage_art_layout(std::shared_ptr<const PrintLayout> layout);
 // The kept layout when it was made for this project and revision; "The print layout changed".
 Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string& project,
                                                               const std::string& revision);
+
+// For one export: after the first box-set book that holds a chapter (kept with every book before
+// it), only books that hold a chapter are kept, in their order; `any_chapter` is set when any
+// book holds one.
+void drop_empty_box_set_books(std::vector<model::BoxSetBook>& books, bool& any_chapter);
 
 // The anchor pages as JSON: every anchored key with its first and last page.
 std::string anchor_pages_json(const print::PageFacts& facts);

@@ -35,7 +35,7 @@ app::Answer writing_page(app::Call& call) {
   std::optional<Caret> caret;
   if (auto node = call.optional_arg<std::string>("nodeId")) caret = Caret{*node, 0};
   if (auto offset = call.optional_arg<std::uint64_t>("offset"); offset && caret) caret->offset = *offset;
-  CancelToken token = register_writing_page_request(call.optional_arg<std::string>("requestId"));
+  CancelToken token = register_writing_request(call.optional_arg<std::string>("requestId"));
   return storage_job(call, [=, book = std::move(book)] {
     return writing_page_job(project, book, revision, page, caret, token);
   });
@@ -47,7 +47,7 @@ app::Answer writing_chapter_pages(app::Call& call) {
   std::string revision = call.arg<std::string>("revision");
   std::string section_id = call.arg<std::string>("sectionId");
   auto node_ids = call.arg<std::vector<std::string>>("nodeIds");
-  CancelToken token = register_writing_page_request(call.arg<std::string>("requestId"));
+  CancelToken token = register_writing_request(call.arg<std::string>("requestId"));
   return storage_job(call, [=, book = std::move(book)] {
     return chapter_pages_job(project, book, revision, section_id, node_ids, token);
   });
@@ -58,7 +58,7 @@ app::Answer writing_passage_art(app::Call& call) {
   std::string revision = call.arg<std::string>("revision");
   const auto page = call.arg<std::uint32_t>("page");
   auto ids = call.arg<std::vector<std::string>>("ids");
-  CancelToken token = register_writing_page_request(call.arg<std::string>("requestId"));
+  CancelToken token = register_writing_request(call.arg<std::string>("requestId"));
   return storage_job(call, [=]() -> Result<std::string> {
     auto layout = passage_art_layout(project, revision);
     if (!layout) return std::move(layout).take_error();
@@ -67,13 +67,13 @@ app::Answer writing_passage_art(app::Call& call) {
 }
 
 app::Answer cancel_writing_page(app::Call& call) {
-  cancel_writing_page_request(call.arg<std::string>("requestId"));
+  cancel_writing_request(call.arg<std::string>("requestId"));
   return app::null_answer();
 }
 
 }  // namespace
 
-CancelToken register_writing_page_request(const std::optional<std::string>& id) {
+CancelToken register_writing_request(const std::optional<std::string>& id) {
   auto token = std::make_shared<std::atomic<bool>>(false);
   if (!id) return token;
   auto& registry = requests();
@@ -84,7 +84,7 @@ CancelToken register_writing_page_request(const std::optional<std::string>& id) 
   return token;
 }
 
-void cancel_writing_page_request(const std::string& id) {
+void cancel_writing_request(const std::string& id) {
   auto& registry = requests();
   std::lock_guard lock(registry.mutex);
   auto found = registry.tokens.find(id);

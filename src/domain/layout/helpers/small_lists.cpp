@@ -1,5 +1,6 @@
 #include "src/domain/layout/helpers/small_lists.hpp"
 
+#include "json/utf8.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::domain {
@@ -35,18 +36,7 @@ std::vector<std::string> spine_document_paths(const std::vector<std::string>& re
 std::string to_bengali_digits(std::string_view digits) {
   std::string out;
   for (std::size_t i = 0; i < digits.size();) {
-    char32_t c = next_character(digits, i) + 0x9B6;
-    // UTF-8 of a code point in U+0800..U+FFFF (every shifted BMP character lands at or above 0x9B6).
-    if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    json::append_utf8(out, next_character(digits, i) + 0x9B6);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/digit_values.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
@@ -121,24 +122,18 @@ std::optional<SpanColour> parse_hex_color(std::string_view text) {
   auto trimmed = model::utf::trim(text);
   if (trimmed.empty() || trimmed.front() != '#') return std::nullopt;
   auto digits = trimmed.substr(1);
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   for (char c : digits) {
-    if (value(c) < 0) return std::nullopt;
+    if (json::hex_digit(c) < 0) return std::nullopt;
   }
   int r, g, b;
   if (digits.size() == 6) {
-    r = value(digits[0]) * 16 + value(digits[1]);
-    g = value(digits[2]) * 16 + value(digits[3]);
-    b = value(digits[4]) * 16 + value(digits[5]);
+    r = json::hex_digit(digits[0]) * 16 + json::hex_digit(digits[1]);
+    g = json::hex_digit(digits[2]) * 16 + json::hex_digit(digits[3]);
+    b = json::hex_digit(digits[4]) * 16 + json::hex_digit(digits[5]);
   } else if (digits.size() == 3) {
-    r = value(digits[0]) * 17;
-    g = value(digits[1]) * 17;
-    b = value(digits[2]) * 17;
+    r = json::hex_digit(digits[0]) * 17;
+    g = json::hex_digit(digits[1]) * 17;
+    b = json::hex_digit(digits[2]) * 17;
   } else {
     return std::nullopt;
   }

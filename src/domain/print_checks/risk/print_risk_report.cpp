@@ -8,8 +8,6 @@
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
-SORVEL_JSON_ENUM_WORDS(PrintRiskCheck, "bleed", "safe-margin", "gutter-creep", "image-dpi", "ink-coverage",
-                       "hairline", "widow", "orphan");
 SORVEL_JSON_RECORD_TABLE(PrintRiskFinding, "PrintRiskFinding", j::RecordOptions{},
                          j::field<&PrintRiskFinding::check>("check"), j::field<&PrintRiskFinding::page>("page"),
                          j::field<&PrintRiskFinding::measured>("measured"),
@@ -33,20 +31,6 @@ SORVEL_JSON_RECORD_TABLE(PrintRiskReport, "PrintRiskReport", j::RecordOptions{},
 namespace {
 
 using K = PrintRiskCheck;
-
-std::string_view sort_name(K check) {
-  switch (check) {
-    case K::bleed: return "Bleed";
-    case K::safe_margin: return "SafeMargin";
-    case K::gutter_creep: return "GutterCreep";
-    case K::image_dpi: return "ImageDpi";
-    case K::ink_coverage: return "InkCoverage";
-    case K::hairline: return "Hairline";
-    case K::widow: return "Widow";
-    case K::orphan: return "Orphan";
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -114,8 +98,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
-    if (a.page != b.page) return a.page < b.page;
-    return sort_name(a.check) < sort_name(b.check);
+    return print_risk_order({a.page, a.check}, {b.page, b.check});
   });
   PrintRiskReport report;
   for (auto& finding : findings) {

@@ -12,21 +12,9 @@
 
 #include "json/record.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 
 namespace sorvel::domain {
-
-// In the report's order; findings within a page are ordered by these names as text.
-enum class PrintRiskCheck : std::uint8_t {
-  bleed,
-  safe_margin,
-  gutter_creep,
-  image_dpi,
-  ink_coverage,
-  hairline,
-  widow,
-  orphan
-};
-SORVEL_JSON_ENUM(PrintRiskCheck);
 
 struct PrintRiskThresholds {
   std::optional<double> min_image_dpi;

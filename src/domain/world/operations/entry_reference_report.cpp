@@ -78,10 +78,10 @@ void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& 
   record_entry_reference(scan, json_pointer_child(parent, member), id, optional);
 }
 
-std::string json_pointer_child(std::string_view parent, std::string_view token) {
-  std::string out(parent);
-  out += '/';
-  for (char c : token) {
+std::string json_pointer_token(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (char c : key) {
     if (c == '~')
       out += "~0";
     else if (c == '/')
@@ -89,6 +89,13 @@ std::string json_pointer_child(std::string_view parent, std::string_view token) 
     else
       out += c;
   }
+  return out;
+}
+
+std::string json_pointer_child(std::string_view parent, std::string_view token) {
+  std::string out(parent);
+  out += '/';
+  out += json_pointer_token(token);
   return out;
 }
 

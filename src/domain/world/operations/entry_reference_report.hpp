@@ -53,6 +53,8 @@ void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& 
 
 // RFC 6901: the parent path, "/", and the token with "~" as "~0" and then "/" as "~1".
 std::string json_pointer_child(std::string_view parent, std::string_view token);
+// A key as a JSON Pointer token: "~" becomes "~0", then "/" becomes "~1".
+std::string json_pointer_token(std::string_view key);
 
 // The report as JSON, members in their documented order.
 std::string entry_reference_report_json(const EntryReferenceReport& report);

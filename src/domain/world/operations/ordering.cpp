@@ -131,23 +131,26 @@ bool index_entry_order(const IndexEntryKey& a, const IndexEntryKey& b) {
   return a.subheading && lower_case(*a.subheading) < lower_case(*b.subheading);
 }
 
-std::string_view print_risk_kind_name(PrintRiskKind kind) {
-  switch (kind) {
-    case PrintRiskKind::bleed:
+SORVEL_JSON_ENUM_WORDS(PrintRiskCheck, "bleed", "safe-margin", "gutter-creep", "image-dpi", "ink-coverage",
+                       "hairline", "widow", "orphan");
+
+std::string_view print_risk_check_name(PrintRiskCheck check) {
+  switch (check) {
+    case PrintRiskCheck::bleed:
       return "Bleed";
-    case PrintRiskKind::safe_margin:
+    case PrintRiskCheck::safe_margin:
       return "SafeMargin";
-    case PrintRiskKind::gutter_creep:
+    case PrintRiskCheck::gutter_creep:
       return "GutterCreep";
-    case PrintRiskKind::image_dpi:
+    case PrintRiskCheck::image_dpi:
       return "ImageDpi";
-    case PrintRiskKind::ink_coverage:
+    case PrintRiskCheck::ink_coverage:
       return "InkCoverage";
-    case PrintRiskKind::hairline:
+    case PrintRiskCheck::hairline:
       return "Hairline";
-    case PrintRiskKind::widow:
+    case PrintRiskCheck::widow:
       return "Widow";
-    case PrintRiskKind::orphan:
+    case PrintRiskCheck::orphan:
       return "Orphan";
   }
   return "";
@@ -155,7 +158,7 @@ std::string_view print_risk_kind_name(PrintRiskKind kind) {
 
 bool print_risk_order(const PrintRiskKey& a, const PrintRiskKey& b) {
   if (a.page != b.page) return a.page < b.page;
-  return print_risk_kind_name(a.kind) < print_risk_kind_name(b.kind);
+  return print_risk_check_name(a.kind) < print_risk_check_name(b.kind);
 }
 
 std::string normalize_font_family_name(std::string_view name) {

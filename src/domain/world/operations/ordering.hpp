@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
+
 namespace sorvel::domain {
 
 // One entry of the connector router's priority queue.
@@ -119,8 +121,9 @@ struct IndexEntryKey {
 // sub-heading before one with, then by sub-heading lower-cased.
 bool index_entry_order(const IndexEntryKey& a, const IndexEntryKey& b);
 
-// The kinds of print-risk finding, in declared order.
-enum class PrintRiskKind : std::uint8_t {
+// The checks of the print-risk report, in the report's order (a record of the report, kept
+// here with the order of its findings).
+enum class PrintRiskCheck : std::uint8_t {
   bleed,
   safe_margin,
   gutter_creep,
@@ -130,13 +133,14 @@ enum class PrintRiskKind : std::uint8_t {
   widow,
   orphan
 };
+SORVEL_JSON_ENUM(PrintRiskCheck);
 
-// The kind's name ("Bleed", "SafeMargin", ...), by which findings of one page are ordered.
-std::string_view print_risk_kind_name(PrintRiskKind kind);
+// The check's name ("Bleed", "SafeMargin", ...), by which findings of one page are ordered.
+std::string_view print_risk_check_name(PrintRiskCheck check);
 
 struct PrintRiskKey {
   std::uint32_t page = 0;
-  PrintRiskKind kind = PrintRiskKind::bleed;
+  PrintRiskCheck kind = PrintRiskCheck::bleed;
 };
 
 // Ascending by page, then by the kind's name in text order.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -17,13 +19,6 @@ constexpr std::array<std::string_view, 5> kPictureEndings = {".png", ".jpg", ".j
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& names, std::string_view value) {
   return std::find(names.begin(), names.end(), value) != names.end();
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 double linear_channel(int byte) {
@@ -76,8 +71,8 @@ std::optional<double> relative_luminance(std::string_view color) {
   if (color.size() != 7 || color[0] != '#') return std::nullopt;
   int bytes[3];
   for (int channel = 0; channel < 3; ++channel) {
-    const int high = hex_digit(color[1 + 2 * channel]);
-    const int low = hex_digit(color[2 + 2 * channel]);
+    const int high = json::hex_digit(color[1 + 2 * channel]);
+    const int low = json::hex_digit(color[2 + 2 * channel]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes[channel] = high * 16 + low;
   }

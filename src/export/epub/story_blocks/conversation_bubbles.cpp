@@ -4,24 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json/digit_values.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<BubbleColour> parse_colour(const std::string& text) {
   if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
   int digits[6];
   const bool short_form = text.size() == 4;
   for (std::size_t i = 1; i < text.size(); ++i) {
-    const int d = hex_digit(text[i]);
+    const int d = json::hex_digit(text[i]);
     if (d < 0) return std::nullopt;
     if (short_form) {
       digits[2 * (i - 1)] = d, digits[2 * (i - 1) + 1] = d;

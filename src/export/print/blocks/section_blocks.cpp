@@ -314,8 +314,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     no_indent = true;
   }
   style.size_pt *= options.size_scale;
+  style.advance_factor = runs_advance_factor(paragraph.runs, style.size_pt);
   style.keep_rule_off = state.keep_rule_off;
   style.plan_breaks = true;
+  // A drop capital's paragraph set as plain lines, and any paragraph without a body font to
+  // measure it, keeps the simple rule; every other is planned.
+  style.simple_breaks = (drop_cap && !style.right_to_left) || !body_font;
   style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {
     // The break's space before, its line and a line after it.
@@ -323,7 +327,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     const float break_line = multiplier > 0 && std::isfinite(multiplier)
                                  ? mm_per_pt * style.size_pt * multiplier * context.line_scale
                                  : context.line_height(style.size_pt);
-    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+    style.reserve_after_mm = em_mm(composition, 1) + break_line + paragraph_line_advance(context, style);
   }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
@@ -508,8 +512,8 @@ std::size_t hard_broken_line_count(Composition& composition, const model::Paragr
 // A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
 // number), standing as lines of one: only the first may open with a drop capital or take the
 // first paragraph's look, the later ones are not indented, and the paragraph's spacing follows
-// the last. A line left empty leaves a line of space. Whether it starts on a new page is decided
-// once, for all its lines; then each line's breaks are planned as those of a paragraph.
+// the last. A line left empty leaves a line of space. Each line's breaks are planned as those
+// of a paragraph, when it comes.
 Result<void> draw_paragraph_segments(Composition& composition, const model::Paragraph& paragraph,
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
@@ -523,9 +527,6 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   if (drop_cap) runs = runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
-  if (!state.keep_rule_off)
-    keep_paragraph_lines_together(context, hard_broken_line_count(composition, paragraph, lines, options),
-                                  line, false);
   record_anchor_page(context, paragraph.id);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const bool last = j + 1 == lines.size();
@@ -551,7 +552,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
     switches.indent_suppressed = j > 0 || state.indent_suppressed;
-    switches.keep_rule_off = true;
+    // Each segment's page breaks are its own, as a paragraph's.
+    switches.keep_rule_off = state.keep_rule_off;
     switches.reserve_following = last && state.reserve_following;
     switches.relax_breaks = j == 0 && state.relax_breaks;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);

@@ -6,6 +6,7 @@
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/export/checks/music_checks.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/provenance_certificate.hpp"
@@ -28,7 +29,6 @@ namespace p = sorvel::persistence;
 namespace {
 
 const char* const kSuperseded = "Print update superseded";
-constexpr unsigned kMostPasses = 4;
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
 
@@ -197,11 +197,14 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
 
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
+  // A playlist or cue that names a track the project does not hold stops the print before
+  // anything is locked or composed.
+  if (auto music = exporting::check_playlist_and_cue_references(request.book, request.project, "print"))
+    return make_error(*music);
 
-  // An export holds the storage lock for its whole run, so no project file changes under it. A
-  // preview works on its own copy of the book: it holds the lock only while it reads the book's
-  // files, so that saves do not wait behind a composition.
-  std::optional<p::StorageGuard> lock(p::storage_lock());
+  // Exports and previews alike hold the storage lock until the driver returns, so that no
+  // project file changes under a composition.
+  const p::StorageGuard lock(p::storage_lock());
   if (auto outside = p::ensure_output_outside_pending_recovery(request.project); !outside) {
     return make_error(outside.error());
   }
@@ -264,10 +267,6 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     held.fonts =
         std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
   const fonts::FontTable* font_table_in_use = held.fonts.get();
-  if (request.preview) {
-    pictures.read_files_now(picture_ids);
-    lock.reset();
-  }
   if (request.on_compose) request.on_compose();
 
   const std::atomic<bool>* flag = request.superseded.get();
@@ -275,13 +274,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PdfExportResult result;
   LineBreakCache line_breaks;
   std::map<std::string, ChapterBounds> chapter_bounds;
-  auto compose = [&](const std::optional<PageFacts>& known) -> Result<BuiltDocument> {
-    const bool collecting = line_breaks.collecting();
-    if (!collecting) ++result.passes;
+  auto compose = [&](const std::optional<PageFacts>& known, bool last) -> Result<BuiltDocument> {
+    ++result.passes;
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
-    // A pass without any page facts is never the last: it only measures.
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
-                       link, &line_breaks, !known.has_value()};
+                       link, &line_breaks, !last};
     // A preview tags every block's drawing, which the writing view finds the blocks by; anything
     // else only when an object is anchored to a chapter.
     build.tag_editable = request.preview || anchored;
@@ -327,7 +324,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
         const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
         auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
         result.passes = 1;
-        result.bytes = deduplicate_pdf_images(std::move(*bytes));
+        // A preview's bytes are drawn, never kept: the folding of duplicate pictures is the export's.
+        result.bytes = std::move(*bytes);
         result.facts = was.facts;
         result.pages = was.pages;
         std::copy(built->pages.begin() + first - 1, built->pages.begin() + last,
@@ -365,40 +363,36 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     }
     // The whole book is set in fonts of its own, as a composition afresh would.
     if (held.fonts == base->fonts) {
-      p::StorageGuard reading(p::storage_lock());
       held.fonts =
           std::make_shared<const fonts::FontTable>(fonts::load_export_fonts(book, style, request.project));
       font_table_in_use = held.fonts.get();
     }
   }
 
-  // Each pass prints what the one before learnt about the pages (contents, index locators); the
-  // composition is done once a pass learns nothing new. The index can move the pages after it,
-  // so a few passes may be needed; the last one is kept if they never settle.
+  // The first pass prints what the preview's previous composition learnt about the pages
+  // (contents, index locators, anchored objects); an export knows nothing yet. When the pages
+  // it learns differ, a second pass prints those, and it is final even if it paginates
+  // differently again: there is never a third pass.
   std::optional<PageFacts> known = request.known_facts;
-  if (!known) {
-    // The walk that collects the paragraphs and breaks them side by side; its document is only
-    // dropped, and a failure is the measuring pass's to report.
-    line_breaks.start_collecting();
-    if (auto collected = compose(known)) pdfwriter::drop_pdf_document(collected->document);
-    if (line_breaks.collecting()) line_breaks = LineBreakCache();
-  }
-  auto built = compose(known);
+  auto built = compose(known, known.has_value());
   if (!built) return make_error(built.error());
-  while (!(known && built->facts == *known) && result.passes < kMostPasses) {
+  bool settled = known && built->facts == *known;
+  if (!settled) {
     known = std::move(built->facts);
     pdfwriter::drop_pdf_document(built->document);
-    built = compose(known);
+    built = compose(known, true);
     if (!built) return make_error(built.error());
+    settled = built->facts == *known;
   }
-  const bool settled = known && built->facts == *known;
   if (is_set(request.superseded)) {
     pdfwriter::drop_pdf_document(built->document);
     return make_error(kSuperseded);
   }
   auto bytes = pdfwriter::save_pdf_document(*built->document);
+  pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());
-  result.bytes = deduplicate_pdf_images(std::move(*bytes));
+  // Only an export's file has its duplicate pictures folded; a preview is drawn and dropped.
+  result.bytes = request.preview ? std::move(*bytes) : deduplicate_pdf_images(std::move(*bytes));
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();
     kept->font_families = fonts::book_font_families(book);

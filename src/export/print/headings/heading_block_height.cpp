@@ -30,7 +30,8 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
 
 std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
   const auto* rule = heading_rule_for(composition.style, level);
-  const float size = heading_size_pt(rule, level, composition.context->base_size_pt());
+  // A rule's size counts as it stands: one of 0 or less gives no space around the heading.
+  const float size = rule ? rule->font_size_pt : heading_size_pt(nullptr, level, composition.context->base_size_pt());
   std::pair<float, float> em{1.0f, 0.4f};
   if (rule)
     em = {rule->spacing_before_em, rule->spacing_after_em};

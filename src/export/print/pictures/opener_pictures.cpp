@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "pdfwriter/parallel_jobs.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -94,16 +95,36 @@ pw::RgbImage flatten_onto_paper(const pw::RgbaImage& picture, PaperColour paper,
   pw::RgbImage out;
   out.width = picture.width;
   out.height = picture.height;
-  const std::size_t pixels = std::size_t{picture.width} * picture.height;
-  out.rgb.resize(pixels * 3);
+  const std::size_t pixels =
+      std::min(std::size_t{picture.width} * picture.height, picture.rgba.size() / 4);
+  out.rgb.resize(std::size_t{picture.width} * picture.height * 3);
   opacity = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
-  for (std::size_t i = 0; i < pixels && i * 4 + 3 < picture.rgba.size(); ++i) {
-    const double alpha = picture.rgba[i * 4 + 3] / 255.0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const double laid = clamp_byte(paper[c] * (1 - alpha) + picture.rgba[i * 4 + c] * alpha);
-      out.rgb[i * 3 + c] = clamp_byte(laid * opacity + paper[c] * (1 - opacity));
+  auto lay = [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      const std::uint8_t* from = &picture.rgba[i * 4];
+      std::uint8_t* to = &out.rgb[i * 3];
+      // An opaque or a clear pixel at full opacity is its own colour or the paper's, as the
+      // blend below gives them.
+      if (opacity == 1.0 && (from[3] == 255 || from[3] == 0)) {
+        const std::uint8_t* colour = from[3] == 255 ? from : paper.data();
+        to[0] = colour[0], to[1] = colour[1], to[2] = colour[2];
+        continue;
+      }
+      const double alpha = from[3] / 255.0;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double laid = clamp_byte(paper[c] * (1 - alpha) + from[c] * alpha);
+        to[c] = clamp_byte(laid * opacity + paper[c] * (1 - opacity));
+      }
     }
+  };
+  // A large picture is laid in bands side by side: each pixel stands alone.
+  constexpr std::size_t band = 1 << 18;
+  const std::size_t bands = (pixels + band - 1) / band;
+  if (bands < 2) {
+    lay(0, pixels);
+    return out;
   }
+  pw::run_jobs_in_parallel(bands, 4, [&](std::size_t k) { lay(k * band, std::min(pixels, (k + 1) * band)); });
   return out;
 }
 

@@ -56,16 +56,19 @@ bool read_jpeg(std::string_view bytes, PictureSize& size, std::vector<std::uint8
   return true;
 }
 
+// Reads the PNG's header into `image`; false when the file is damaged.
+bool begin_png(std::string_view bytes, png_image& image) {
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
+}
+
 }  // namespace
 
 Result<PictureSize> read_picture_size(std::string_view bytes) {
   if (is_png(bytes)) {
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-      return make_error("the PNG file is damaged");
-    }
+    if (!begin_png(bytes, image)) return make_error("the PNG file is damaged");
     PictureSize size{image.width, image.height};
     png_image_free(&image);
     return size;
@@ -82,11 +85,7 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
   pdfwriter::RgbaImage out;
   if (is_png(bytes)) {
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-      return make_error("the PNG file is damaged");
-    }
+    if (!begin_png(bytes, image)) return make_error("the PNG file is damaged");
     image.format = PNG_FORMAT_RGBA;
     out.width = image.width;
     out.height = image.height;

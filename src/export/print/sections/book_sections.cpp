@@ -157,7 +157,6 @@ class SectionComposer {
     }
     const bool wants_contents =
         c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
-    book_has_chapters_ = chapters > 0;
     if (c_.window) return window_chapter(*c_.window);
     bool contents_drawn = false;
     ChapterBounds* previous_bounds = nullptr;
@@ -193,6 +192,8 @@ class SectionComposer {
       } else {
         if (const auto* chapter = std::get_if<model::Chapter>(section)) {
           opening_by_room_ = false;
+          // A volume opens each of its sections on a page of its own.
+          in_volume_ = !is_top_level(section);
           ChapterBounds bounds = entry_bounds();
           done = chapter_section(*chapter);
           if (previous_bounds) previous_bounds->next_opening_by_room = opening_by_room_;
@@ -207,7 +208,8 @@ class SectionComposer {
         } else if (const auto* part = std::get_if<model::Part>(section)) {
           part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
         } else if (const auto* volume = std::get_if<model::Volume>(section)) {
-          part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt);
+          part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt,
+                    true);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
           if (is_generated_apparatus(back->id)) {
             apparatus.push_back(back);
@@ -298,15 +300,14 @@ class SectionComposer {
     bool show_folio = true;
     bool show_heads = true;
     bool chapter = false;
-    bool main_matter = false;  // the main matter may begin here (a chapter, or a part before one)
     std::string head_title;    // the section title the running heads may name
   };
 
   // Opens a section where it asks to begin and records the page it starts on: a new page unless
   // nothing stands on the current one yet (a chapter that runs on keeps the current page), and
   // one page more, left empty, when a fresh page is on the wrong side. The main matter begins at
-  // the first chapter, or at the part page before it; its folios run so that odd numbers fall on
-  // right-hand pages: 1 on a right-hand first page, 2 on a left-hand one.
+  // the first chapter; its folios run so that odd numbers fall on right-hand pages: 1 on a
+  // right-hand first page, 2 on a left-hand one.
   void open_section(const std::string& id, const Opening& opening) {
     // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
     context_.chapter_pages = opening.chapter;
@@ -320,7 +321,9 @@ class SectionComposer {
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.
     use_style_fonts(c_, c_.style_in_force);
-    if ((opening.chapter || opening.main_matter) && !context_.in_body_matter) {
+    if (opening.chapter && !context_.in_body_matter) {
+      // The folios start at 1 on the first chapter's page; a chapter that opens on a left-hand
+      // page starts them at 2, so that odd folios stay on right-hand pages.
       context_.in_body_matter = true;
       context_.body_folio = context_.page_count % 2 == 1 ? 1 : 2;
       c_.main_matter_start.record(page_label(context_), context_.page_count);
@@ -384,11 +387,6 @@ class SectionComposer {
     std::optional<std::uint32_t> number;
     if (chapter.numbered.value_or(true)) number = chapter.chapter_number.value_or(chapter_number_ + 1);
     return chapter_heading_height(c_, chapter, number) + context_.line_height(base_) * 4;
-  }
-
-  void sink(float fraction) {
-    float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
-    context_.cursor_y_mm = context_.page_height_mm - context_.margin_top_mm - text_height * fraction;
   }
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
@@ -482,18 +480,17 @@ class SectionComposer {
     context_.cursor_y_mm -= context_.line_height(base_) * 1.25f;
   }
 
+  // A part or volume page: its lines from the top of its page. A volume's title is followed by
+  // half a line.
   void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
-                 std::optional<std::uint32_t> number) {
+                 std::optional<std::uint32_t> number, bool volume = false) {
     // A part asks for no side of its own: it begins on the next page.
     Opening opening;
     opening.show_heads = false;
     opening.head_title = title;
-    // A part before the first chapter is the main matter's first page.
-    opening.main_matter = book_has_chapters_;
     open_section(id, opening);
     context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
-    sink(0.3f);
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
       draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
@@ -503,6 +500,7 @@ class SectionComposer {
     if (subtitle && !model::utf::is_blank(*subtitle)) {
       draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
     }
+    if (volume) context_.cursor_y_mm -= half_line();
     // The section after the part opens on the part page's back unless it asks for a right-hand page.
     c_.chapter_start_pages.emplace("part/" + id, context_.page_count);
   }
@@ -529,7 +527,7 @@ class SectionComposer {
     Opening start;
     start.start = spread ? PageStart::verso
                          : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
-    start.own_page = spread || placed || layout == "blank" || chapter_wants_own_page(chapter);
+    start.own_page = spread || placed || layout == "blank" || in_volume_ || chapter_wants_own_page(chapter);
     start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
     start.show_heads = !blank_layout(chapter.layout);
     start.chapter = true;
@@ -555,12 +553,12 @@ class SectionComposer {
       if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
       float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
-      const float text_height = context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm;
-      sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, text_height * 0.5f);
+      // At most half of the room between the top of the page and the bottom limit.
+      sinkage = std::clamp(lines * context_.line_height(base_), 0.0f, (page_top() - bottom_limit()) * 0.5f);
       if (placed) {
         sinkage = 0;
       } else if (!c_.style.chapter_opener_sink_body_only.value_or(false)) {
-        sink(sinkage / text_height);
+        context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
         sinkage = 0;
       }
     } else {
@@ -572,8 +570,7 @@ class SectionComposer {
       if (!(at_top_of_page() && !chapter.nodes.empty() &&
             std::holds_alternative<model::MapNode>(chapter.nodes.front())))
         context_.cursor_y_mm -= half_line();
-      if (sinkage > 0)
-        context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, context_.margin_bottom_mm);
+      if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
       return {};
     };
     // A heading on an opening page of its own keeps there only the blocks the chapter lists for
@@ -608,11 +605,11 @@ class SectionComposer {
     return draw_section_blocks(c_, nodes.subspan(on_opening.size()), options);
   }
 
-  // "blank" sets the body without any heading (its pages carry neither folio nor running head);
+  // "blank" leaves its page empty: no heading, no body, neither folio nor running head;
   // "map_plate" draws the section's maps as plates and nothing else.
   Result<void> unheaded_layout(const std::string& layout, const std::vector<model::ContentNode>& nodes,
-                               const BlockLoopOptions& options) {
-    if (layout != "map_plate") return draw_section_blocks(c_, nodes, options);
+                               const BlockLoopOptions&) {
+    if (layout == "blank") return {};
     for (const auto& node : nodes) {
       if (const auto* map = std::get_if<model::MapNode>(&node))
         if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
@@ -756,8 +753,8 @@ class SectionComposer {
   std::uint32_t chapter_number_ = 0;
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
+  bool in_volume_ = false;        // the chapter being set stands in a volume
   bool in_back_ = false;
-  bool book_has_chapters_ = false;
 };
 
 }  // namespace

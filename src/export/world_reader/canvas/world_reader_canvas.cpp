@@ -4,8 +4,10 @@
 #include <cmath>
 #include <functional>
 
+#include "model/story/utf.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "src/export/world_reader/canvas/board_junctions.hpp"
+#include "src/export/world_reader/reader_scalars.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {
@@ -286,26 +288,6 @@ std::set<std::string, std::less<>> canvas_picture_names(const std::vector<Canvas
 
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::u32string scalars(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + len > text.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (text[i + k] & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
 // Lines the group's name takes when wrapped greedily at `columns` characters.
 std::size_t title_lines(std::string_view name, std::size_t columns) {
   std::string text;
@@ -321,7 +303,7 @@ std::size_t title_lines(std::string_view name, std::size_t columns) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find('\n', start);
-    const std::u32string piece = scalars(
+    const std::u32string piece = reader_scalars(
         std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
     std::size_t j = 0;
     while (true) {
@@ -329,7 +311,7 @@ std::size_t title_lines(std::string_view name, std::size_t columns) {
       if (piece.size() - j <= columns) break;
       std::size_t next = j + columns;
       for (std::size_t k = j + columns - 1; k >= j + 1; --k) {
-        if (is_white_space(piece[k])) {
+        if (model::utf::is_white_space(piece[k])) {
           next = k + 1;
           break;
         }

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
+#include "src/export/world_reader/reader_scalars.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
 
@@ -63,20 +64,6 @@ bool skipped(char32_t c) {
     return true;
   return c == 0xAD || c == 0x61C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2060 && c <= 0x2069) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-std::u32string scalars(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + len > text.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
-    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
 }
 
 // The three built-in faces, parsed once for the process and only read afterwards.
@@ -277,7 +264,7 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
       case pugi::node_pcdata:
       case pugi::node_cdata:
         if (at.in_text) {
-          for (char32_t c : scalars(at.node.value())) {
+          for (char32_t c : reader_scalars(at.node.value())) {
             if (skipped(c)) continue;
             auto known = coverage.find(c);
             const bool has = known != coverage.end() ? known->second

@@ -9,6 +9,7 @@
 
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_url.hpp"
+#include "src/persistence/world/markdown/markdown_entities.hpp"
 
 namespace sorvel::exporting::world_reader {
 
@@ -116,55 +117,6 @@ std::string render_placed_picture(ReaderRenderContext& context, const std::strin
 
 namespace {
 
-// The text of an attribute or an entity: numeric references and the few named ones a link or
-// picture text needs; any other entity stays as written.
-void append_entity_text(std::string& out, std::string_view entity) {
-  auto append_code_point = [&](std::uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
-  if (entity.size() > 3 && entity[1] == '#') {
-    std::uint32_t cp = 0;
-    const bool hex = entity[2] == 'x' || entity[2] == 'X';
-    for (std::size_t i = hex ? 3 : 2; i + 1 < entity.size(); ++i) {
-      char c = entity[i];
-      std::uint32_t digit = (c >= '0' && c <= '9') ? c - '0' : (c | 0x20) - 'a' + 10;
-      cp = cp * (hex ? 16 : 10) + digit;
-      if (cp > 0x10FFFF) cp = 0x110000;
-    }
-    append_code_point(cp);
-    return;
-  }
-  if (entity == "&amp;")
-    out += '&';
-  else if (entity == "&lt;")
-    out += '<';
-  else if (entity == "&gt;")
-    out += '>';
-  else if (entity == "&quot;")
-    out += '"';
-  else if (entity == "&apos;")
-    out += '\'';
-  else if (entity == "&nbsp;")
-    out += "\xC2\xA0";
-  else
-    out.append(entity);
-}
-
 std::string attribute_text(const MD_ATTRIBUTE& attribute) {
   std::string out;
   if (!attribute.text) return out;
@@ -172,7 +124,7 @@ std::string attribute_text(const MD_ATTRIBUTE& attribute) {
     std::string_view piece(attribute.text + attribute.substr_offsets[i],
                            attribute.substr_offsets[i + 1] - attribute.substr_offsets[i]);
     if (attribute.substr_types[i] == MD_TEXT_ENTITY)
-      append_entity_text(out, piece);
+      persistence::append_character_reference(out, piece);
     else if (attribute.substr_types[i] == MD_TEXT_NULLCHAR)
       out += "\xEF\xBF\xBD";
     else
@@ -394,7 +346,7 @@ int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
         w.collecting->text.append(piece);
         break;
       case MD_TEXT_ENTITY:
-        append_entity_text(w.collecting->text, piece);
+        persistence::append_character_reference(w.collecting->text, piece);
         break;
       case MD_TEXT_NULLCHAR:
         w.collecting->text += "\xEF\xBF\xBD";
@@ -415,7 +367,7 @@ int text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* userdata) {
       break;
     case MD_TEXT_ENTITY: {
       std::string decoded;
-      append_entity_text(decoded, piece);
+      persistence::append_character_reference(decoded, piece);
       append_escaped(w.out, decoded);
       break;
     }

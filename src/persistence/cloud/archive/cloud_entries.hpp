@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -39,22 +37,7 @@ struct CloudDone {};
 
 // A value or the local error of a cloud file operation.
 template <class T>
-class [[nodiscard]] CloudResult {
- public:
-  CloudResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  CloudResult(LocalCloudError error) : state_(std::in_place_index<1>, std::move(error)) {}
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  T& operator*() { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const LocalCloudError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, LocalCloudError> state_;
-};
+using CloudResult = cloud_sync::CloudValueOr<T, LocalCloudError>;
 using CloudStatus = CloudResult<CloudDone>;
 
 struct CloudEntry {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/path_checks.hpp"
@@ -20,14 +21,6 @@ namespace {
 constexpr int kLastNumberedName = 998;
 // The padded Base64 length of the largest picture kept.
 constexpr std::uint64_t kMapPictureBase64Limit = (kMapPictureBytesLimit + 2) / 3 * 4;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -98,7 +91,7 @@ std::string stored_file_name(std::string_view name) {
 bool is_picture_file_name(std::string_view name) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
-  const std::string extension = ascii_lower(name.substr(dot + 1));
+  const std::string extension = json::ascii_lower(name.substr(dot + 1));
   for (const char* kind : {"png", "jpg", "jpeg", "webp", "svg"}) {
     if (extension == kind) return true;
   }
@@ -112,7 +105,7 @@ bool is_plain_file_name(std::string_view name) {
 
 std::string map_picture_kind(std::string_view name) {
   if (name.size() < 4) return {};
-  const std::string lower = ascii_lower(name);
+  const std::string lower = json::ascii_lower(name);
   if (ends_with(lower, ".png")) return "image/png";
   if (ends_with(lower, ".jpg") || ends_with(lower, ".jpeg")) return "image/jpeg";
   if (ends_with(lower, ".webp")) return "image/webp";

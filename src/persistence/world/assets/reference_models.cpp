@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "model/world/name_rules.hpp"
-#include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -13,7 +12,6 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -120,12 +118,8 @@ Result<model::WorldReferenceModel> store_model_asset(const fs::path& world_file,
                                                      std::string_view base64, Base64Decoder decode,
                                                      ModelCheck check) {
   auto guard = storage_lock();
-  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
-    return std::move(gate).take_error();
-  if (auto base = ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
-  auto world = load_world_file(world_file);
+  auto world = load_world_for_asset(world_file, "Save this World before attaching a model.");
   if (!world) return std::move(world).take_error();
-  if (!world->has_value()) return make_error("Save this World before attaching a model.");
 
   const std::string sent(name);
   if (!acceptable_name(sent, base64)) return make_error("Choose a named model smaller than 50 MB.");

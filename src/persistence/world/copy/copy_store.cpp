@@ -320,28 +320,55 @@ std::string independent_copy_result_json(const IndependentCopyResult& result) {
   return out;
 }
 
+namespace {
+
+// A request's operation as a run before may have left it: its start, the request's hash and the
+// receipt of that run, which must belong to the same request.
+struct RequestedOperation {
+  OperationStart start;
+  fs::path source;
+  std::string hash;
+  std::optional<CopyReceipt> earlier;
+};
+
+Result<RequestedOperation> start_requested_operation(const fs::path& source_file,
+                                                     const fs::path& destination_file,
+                                                     const fs::path& registry,
+                                                     const IndependentCopyRequest& request) {
+  auto start = start_operation(destination_file, registry, request.operation_id);
+  if (!start) return std::move(start).take_error();
+  auto source = canonical_path(source_file);
+  if (!source) return std::move(source).take_error();
+  RequestedOperation requested{std::move(*start), std::move(*source), {}, std::nullopt};
+  requested.hash = request_hash(requested.source, request);
+  if (requested.start.receipt_bytes) {
+    auto receipt = read_copy_receipt(*requested.start.receipt_bytes);
+    if (!receipt) return std::move(receipt).take_error();
+    if (receipt->operation_id != request.operation_id || receipt->request_hash != requested.hash)
+      return make_error("This copy operation ID belongs to another request.");
+    requested.earlier = std::move(*receipt);
+  }
+  return requested;
+}
+
+}  // namespace
+
 Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file,
                                                      const fs::path& destination_file,
                                                      const fs::path& registry,
                                                      const IndependentCopyRequest& request,
                                                      const std::string& revision) {
   auto guard = storage_lock();
-  auto start = start_operation(destination_file, registry, request.operation_id);
-  if (!start) return std::move(start).take_error();
-  auto source = canonical_path(source_file);
-  if (!source) return std::move(source).take_error();
-  const std::string hash = request_hash(*source, request);
-  if (start->receipt_bytes) {
-    auto receipt = read_copy_receipt(*start->receipt_bytes);
-    if (!receipt) return std::move(receipt).take_error();
-    if (receipt->operation_id != request.operation_id || receipt->request_hash != hash)
-      return make_error("This copy operation ID belongs to another request.");
-    if (receipt->retired)
+  auto requested = start_requested_operation(source_file, destination_file, registry, request);
+  if (!requested) return std::move(requested).take_error();
+  auto& [start, source, hash, earlier] = *requested;
+  if (earlier) {
+    if (earlier->retired)
       return make_error("This uncommitted copy was retired by a new review. Use the new reviewed operation.");
-    if (receipt->undone) return make_error("This copy was undone. Start a new review to copy again.");
-    return existing_result(request, *start, *receipt);
+    if (earlier->undone) return make_error("This copy was undone. Start a new review to copy again.");
+    return existing_result(request, start, *earlier);
   }
-  auto review = build_independent_copy_review(*source, destination_file, registry, request);
+  auto review = build_independent_copy_review(source, destination_file, registry, request);
   if (!review) return std::move(review).take_error();
   if (review->revision != revision)
     return make_error(
@@ -357,30 +384,30 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
   CopyReceipt receipt;
   receipt.operation_id = request.operation_id;
   receipt.request_hash = hash;
-  receipt.source_file = source->string();
+  receipt.source_file = source.string();
   receipt.source_revision = review->source_revision;
   receipt.world_after = content_hash_hex(bytes);
   for (const json::Value& entry : review->plan.entries) receipt.entry_ids.push_back(entry["id"].as_string());
   for (const auto& [path, image] : review->images) receipt.assets[path] = content_hash_hex(image);
-  auto media = folder_exists(start->owners, "world");
+  auto media = folder_exists(start.owners, "world");
   if (!media) return std::move(media).take_error();
   receipt.created_world_dir = !*media;
 
   // The World as it was is a file of its own beside the receipt, so that a large World is undone
   // without a receipt too big to read back.
   std::map<std::string, std::string> created = review->images;
-  created[start->receipt_path] = write_copy_receipt(receipt);
+  created[start.receipt_path] = write_copy_receipt(receipt);
   created[before_path(request.operation_id)] = review->destination_bytes;
   std::vector<FileChange> files;
   for (auto& [path, content] : created) files.push_back(FileChange{"world", path, std::nullopt, content});
   files.push_back(FileChange{"world", "world.json", content_hash_hex(review->destination_bytes), bytes});
   std::vector<DirectoryChange> folders;
   for (const char* folder : {"world", kCopyReceiptFolder}) {
-    auto exists = folder_exists(start->owners, folder);
+    auto exists = folder_exists(start.owners, folder);
     if (!exists) return std::move(exists).take_error();
     if (!*exists) folders.push_back(DirectoryChange{"world", folder, false, true});
   }
-  if (auto r = commit_file_transaction(start->destination.folder / kCopyJournalFolder, start->owners, files,
+  if (auto r = commit_file_transaction(start.destination.folder / kCopyJournalFolder, start.owners, files,
                                        folders);
       !r)
     return std::move(r).take_error();
@@ -392,33 +419,27 @@ Result<std::optional<IndependentCopyResult>> resolve_independent_copy(const fs::
                                                                       const fs::path& registry,
                                                                       const IndependentCopyRequest& request) {
   auto guard = storage_lock();
-  auto start = start_operation(destination_file, registry, request.operation_id);
-  if (!start) return std::move(start).take_error();
-  auto source = canonical_path(source_file);
-  if (!source) return std::move(source).take_error();
-  const std::string hash = request_hash(*source, request);
-  if (start->receipt_bytes) {
-    auto receipt = read_copy_receipt(*start->receipt_bytes);
-    if (!receipt) return std::move(receipt).take_error();
-    if (receipt->operation_id != request.operation_id || receipt->request_hash != hash)
-      return make_error("This copy operation ID belongs to another request.");
-    if (receipt->undone || receipt->retired) return std::optional<IndependentCopyResult>{};
-    return std::optional(existing_result(request, *start, *receipt));
+  auto requested = start_requested_operation(source_file, destination_file, registry, request);
+  if (!requested) return std::move(requested).take_error();
+  auto& [start, source, hash, earlier] = *requested;
+  if (earlier) {
+    if (earlier->undone || earlier->retired) return std::optional<IndependentCopyResult>{};
+    return std::optional(existing_result(request, start, *earlier));
   }
   CopyReceipt retired;
   retired.operation_id = request.operation_id;
   retired.request_hash = hash;
-  retired.source_file = source->string();
-  retired.world_after = content_hash_hex(start->destination.bytes);
+  retired.source_file = source.string();
+  retired.world_after = content_hash_hex(start.destination.bytes);
   retired.undone = true;
   retired.retired = true;
   std::vector<DirectoryChange> folders;
-  auto exists = folder_exists(start->owners, kCopyReceiptFolder);
+  auto exists = folder_exists(start.owners, kCopyReceiptFolder);
   if (!exists) return std::move(exists).take_error();
   if (!*exists) folders.push_back(DirectoryChange{"world", kCopyReceiptFolder, false, true});
   if (auto r = commit_file_transaction(
-          start->destination.folder / kCopyJournalFolder, start->owners,
-          {FileChange{"world", start->receipt_path, std::nullopt, write_copy_receipt(retired)}}, folders);
+          start.destination.folder / kCopyJournalFolder, start.owners,
+          {FileChange{"world", start.receipt_path, std::nullopt, write_copy_receipt(retired)}}, folders);
       !r)
     return std::move(r).take_error();
   return std::optional<IndependentCopyResult>{};

@@ -7,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -193,7 +194,7 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
           push("/boards/" + std::to_string(i) + "/nodes/" + std::to_string(j) + "/orphaned");
         }
   if (Value* layout = member(proposed, "layout"); layout && layout->is_object()) {
-    if (layout->as_object().erase(id)) push("/layout/" + pointer_token(id));
+    if (layout->as_object().erase(id)) push("/layout/" + domain::json_pointer_token(id));
     if (layout->as_object().empty()) proposed.as_object().erase("layout");
   }
 

@@ -7,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
@@ -91,7 +92,7 @@ std::set<std::string> reference_field_keys(const json::Array& entities, const st
   const Value* fields = member(entry, "fields");
   if (!fields || !fields->is_object()) return keys;
   for (const auto& [key, value] : fields->as_object())
-    if (pointers.count("/entities/" + std::to_string(index) + "/fields/" + pointer_token(key)))
+    if (pointers.count("/entities/" + std::to_string(index) + "/fields/" + domain::json_pointer_token(key)))
       keys.insert(key);
   return keys;
 }
@@ -127,7 +128,8 @@ Result<std::pair<Value, std::set<std::string>>> merge_entries(ChoiceState& state
   json::Object merged;
   for (const std::string& name : names) {
     if (special.count(name)) continue;
-    auto chosen = state.choose("/entry/" + pointer_token(name), member(source, name), member(target, name));
+    auto chosen = state.choose("/entry/" + domain::json_pointer_token(name), member(source, name),
+                               member(target, name));
     if (!chosen) return std::move(chosen).take_error();
     if (*chosen) merged.insert_or_assign(name, std::move(**chosen));
   }
@@ -160,7 +162,8 @@ Result<std::pair<Value, std::set<std::string>>> merge_entries(ChoiceState& state
   for (const std::string& key : keys) {
     auto s = field_view(key, source, source_refs);
     auto t = field_view(key, target, target_refs);
-    auto chosen = state.choose("/entry/fields/" + pointer_token(key), s ? &*s : nullptr, t ? &*t : nullptr);
+    auto chosen = state.choose("/entry/fields/" + domain::json_pointer_token(key), s ? &*s : nullptr,
+                               t ? &*t : nullptr);
     if (!chosen) return std::move(chosen).take_error();
     const Value& view = **chosen;
     if (const Value* r = member(view, "entryReference"); r && r->is_bool() && r->as_bool()) refs.insert(key);
@@ -212,7 +215,8 @@ Result<void> merge_lore_accounts(Value& world, Planner& planner) {
     target.as_array().push_back(std::move(account));
   }
   return planner.push(EntryRewrite{"World building reference",
-                                   "/worldBuilding/accountsByEntry/" + pointer_token(s), s, t, std::nullopt});
+                                   "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s, t,
+                                   std::nullopt});
 }
 
 void tidy_world_building(Value& world, Planner& planner) {
@@ -274,10 +278,10 @@ void tidy_world_building(Value& world, Planner& planner) {
         Value* merged = member(account, name);
         if (!merged) merged = &account.as_object().insert_or_assign(name, Value(json::Array{}));
         add_unique(merged->as_array(), self);
-        (void)planner.push(EntryRewrite{
-            "World building reference",
-            "/worldBuilding/accountsByEntry/" + pointer_token(key) + "/" + std::to_string(j) + "/sourceIds",
-            key, "", std::nullopt});
+        (void)planner.push(EntryRewrite{"World building reference",
+                                        "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(key) +
+                                            "/" + std::to_string(j) + "/sourceIds",
+                                        key, "", std::nullopt});
       }
     }
   }
@@ -351,7 +355,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   const std::string survivor = "/entities/" + std::to_string(t);
 
   for (const std::string& key : merged->second) {
-    const std::string p = survivor + "/fields/" + pointer_token(key);
+    const std::string p = survivor + "/fields/" + domain::json_pointer_token(key);
     if (Value* v = resolve_pointer(proposed, p); v && text_is(v, S)) {
       *v = Value(T);
       if (auto r = planner.push(p); !r) return std::move(r).take_error();
@@ -365,7 +369,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     auto chosen = planner.state.choose("/layout", &removed, layout->as_object().find(T));
     if (!chosen) return std::move(chosen).take_error();
     layout->as_object().insert_or_assign(T, std::move(**chosen));
-    if (auto r = planner.push("/layout/" + pointer_token(T)); !r) return std::move(r).take_error();
+    if (auto r = planner.push("/layout/" + domain::json_pointer_token(T)); !r)
+      return std::move(r).take_error();
   }
 
   if (json::Array* pages = array_at(proposed, "/wikiPages")) {

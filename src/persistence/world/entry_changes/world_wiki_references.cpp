@@ -5,6 +5,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
 namespace sorvel::persistence {
@@ -497,7 +498,7 @@ std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
       }
       for (const auto& [key, value] : own->as_object()) {
         if (declared.count(key) || !value.is_string()) continue;
-        std::string pointer = base + "/fields/" + pointer_token(key);
+        std::string pointer = domain::json_pointer_child(base + "/fields", key);
         if (std::binary_search(reference_pointers.begin(), reference_pointers.end(), pointer)) continue;
         fields.push_back({std::move(pointer), true});
       }

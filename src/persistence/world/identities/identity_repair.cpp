@@ -3,19 +3,20 @@
 #include "json/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
 #include "src/persistence/world/store/world_origin.hpp"
-#include "src/persistence/snapshots/world_snapshots.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -121,7 +122,7 @@ Result<void> changes_at(const std::string& location, const json::Value* before, 
       const bool take_x = k == y.end() || (i != x.end() && i->first <= k->first);
       const bool take_y = i == x.end() || (k != y.end() && k->first <= i->first);
       const std::string& key = take_x ? i->first : k->first;
-      if (auto r = changes_at(location + "/" + pointer_token(key), take_x ? &i->second : nullptr,
+      if (auto r = changes_at(domain::json_pointer_child(location, key), take_x ? &i->second : nullptr,
                               take_y ? &k->second : nullptr, out);
           !r)
         return r;

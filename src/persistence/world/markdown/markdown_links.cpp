@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include "json/ascii_case.hpp"
+#include "json/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
@@ -31,12 +33,6 @@ void add_nonempty_protected_span(ProtectedSpans& spans, std::size_t start, std::
 }
 
 std::optional<std::string> percent_decode_link(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -44,7 +40,7 @@ std::optional<std::string> percent_decode_link(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    const int high = json::hex_digit(text[i + 1]), low = json::hex_digit(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
@@ -65,12 +61,6 @@ bool overlaps_protected(const ProtectedSpans& spans, std::size_t start, std::siz
   if (it == spans.begin()) return false;
   --it;
   return it->second > start;
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace
@@ -98,7 +88,7 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
     if (link->has_title || !link->plain_text) continue;
     const auto decoded = percent_decode_link(link->destination);
     if (!decoded) continue;
-    if (!lower_ascii(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
+    if (!json::ascii_lower(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
     if (++counted > kNoteLinkLimit) return make_error(std::string(kNoteLinkLimitText));
     if (auto answer = resolve(*decoded, link->text))
       replacements.push_back({link->span.start, link->span.end, std::move(*answer)});

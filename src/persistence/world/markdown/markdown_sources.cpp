@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "json/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -17,17 +18,10 @@ namespace {
 
 constexpr int kFolderDepthLimit = 32;
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string extension_of(const fs::path& path) {
   const std::string name = last_component(path);
   const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lower_ascii(name.substr(dot + 1));
+  return dot == std::string::npos ? std::string() : json::ascii_lower(name.substr(dot + 1));
 }
 
 Result<void> read_folder(const fs::path& root, const std::string& relative, int depth,
@@ -90,7 +84,7 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
 
 }  // namespace
 
-bool is_markdown_note_path(std::string_view path) { return lower_ascii(path).ends_with(".md"); }
+bool is_markdown_note_path(std::string_view path) { return json::ascii_lower(path).ends_with(".md"); }
 
 bool is_safe_relative_source_path(std::string_view path) {
   if (path.empty() || path[0] == '/') return false;

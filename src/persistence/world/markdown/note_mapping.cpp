@@ -7,7 +7,9 @@
 #include <charconv>
 #include <set>
 
+#include "json/ascii_case.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
@@ -17,14 +19,6 @@ const std::set<std::string, std::less<>> kAcceptedKeys = {
     "id",      "kind",     "name",        "summary",   "image",        "bornDay", "diedDay",
     "aliases", "tags",     "fields",      "age",       "whatTheyWant", "wants",   "pinned",
     "parent",  "parentId", "connections", "createdAt", "updatedAt"};
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
 
 std::string unicode_trim(std::string_view text) {
   icu::UnicodeString u =
@@ -49,12 +43,6 @@ bool has_control(std::string_view text) {
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
   }
   return false;
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::string replace_key(std::string_view pattern, std::string_view key) {
@@ -208,7 +196,7 @@ std::string import_note_images(std::string_view note_path, std::string_view text
       continue;
     }
     const std::size_t dot = key->rfind('.');
-    const std::string extension = lower_ascii(dot == std::string::npos ? *key : key->substr(dot + 1));
+    const std::string extension = json::ascii_lower(dot == std::string::npos ? *key : key->substr(dot + 1));
     static const std::set<std::string, std::less<>> kPictures = {"png", "jpg", "jpeg", "gif", "webp", "svg"};
     if (!kPictures.contains(extension)) {
       issues.push_back("Unsupported image: " + destination);

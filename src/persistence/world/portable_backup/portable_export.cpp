@@ -86,12 +86,7 @@ json::Value portable_export_review_json(const PortableExportReview& r) {
   m.emplace_back("revision", json::Value(r.revision));
   m.emplace_back("folder", json::Value(r.folder));
   m.emplace_back("sourceName", json::Value(r.source_name));
-  m.emplace_back("entities", number(r.entities));
-  m.emplace_back("maps", number(r.maps));
-  m.emplace_back("events", number(r.events));
-  m.emplace_back("boards", number(r.boards));
-  m.emplace_back("assets", number(r.assets));
-  m.emplace_back("assetBytes", number(r.asset_bytes));
+  append_content_counts(m, r);
   m.emplace_back("files", number(r.files));
   m.emplace_back("outputBytes", number(r.output_bytes));
   m.emplace_back("missingMedia", text_list_json(r.missing_media));

@@ -59,12 +59,7 @@ json::Value world_import_review_json(const WorldImportReview& r) {
   m.emplace_back("destinationName", json::Value(r.destination_name));
   m.emplace_back("schemaVersion", r.schema_version ? number(*r.schema_version) : json::Value());
   m.emplace_back("targetSchemaVersion", number(r.target_schema_version));
-  m.emplace_back("entities", number(r.entities));
-  m.emplace_back("maps", number(r.maps));
-  m.emplace_back("events", number(r.events));
-  m.emplace_back("boards", number(r.boards));
-  m.emplace_back("assets", number(r.assets));
-  m.emplace_back("assetBytes", number(r.asset_bytes));
+  append_content_counts(m, r);
   m.emplace_back("addedAssets", number(r.added_assets));
   m.emplace_back("replacedAssets", number(r.replaced_assets));
   m.emplace_back("missingMedia", text_list_json(r.missing_media));

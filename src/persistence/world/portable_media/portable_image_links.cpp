@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "src/domain/world/markdown/inline_plain_text.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 
 namespace sorvel::persistence {
@@ -19,82 +20,6 @@ std::string unescape_backslashes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && ascii_punctuation(text[i + 1])) ++i;
     out += text[i];
-  }
-  return out;
-}
-
-bool ascii_word(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Where the destination of a link or picture whose "(" stands at `at` ends: one past its ")".
-std::size_t after_destination(std::string_view inner, std::size_t at) {
-  int depth = 1;
-  for (std::size_t i = at + 1; i < inner.size(); ++i) {
-    if (inner[i] == '\\') {
-      ++i;
-    } else if (inner[i] == '(') {
-      ++depth;
-    } else if (inner[i] == ')' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return inner.size();
-}
-
-// The image's text as a reader shows it: escapes resolved, the words of code spans, emphasis,
-// links and nested pictures kept without their markup, each line break a line feed.
-std::string image_plain_text(std::string_view inner) {
-  std::string out;
-  for (std::size_t i = 0; i < inner.size();) {
-    const char c = inner[i];
-    if (c == '\\' && i + 1 < inner.size() && ascii_punctuation(inner[i + 1])) {
-      out += inner[i + 1];
-      i += 2;
-    } else if (c == '\\' && i + 1 < inner.size() && (inner[i + 1] == '\n' || inner[i + 1] == '\r')) {
-      ++i;  // a hard line break: the line end follows
-    } else if (c == '`') {
-      std::size_t run = 0;
-      while (i + run < inner.size() && inner[i + run] == '`') ++run;
-      const std::string ticks(run, '`');
-      std::size_t close = inner.find(ticks, i + run);
-      while (close != std::string_view::npos && close + run < inner.size() && inner[close + run] == '`')
-        close = inner.find(ticks, close + run + 1);
-      if (close == std::string_view::npos) {
-        out += ticks;
-        i += run;
-        continue;
-      }
-      std::string code(inner.substr(i + run, close - i - run));
-      for (char& k : code)
-        if (k == '\n' || k == '\r') k = ' ';
-      if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
-          code.find_first_not_of(' ') != std::string::npos)
-        code = code.substr(1, code.size() - 2);
-      out += code;
-      i = close + run;
-    } else if (c == '*') {
-      while (i < inner.size() && inner[i] == '*') ++i;
-    } else if (c == '_') {
-      std::size_t end = i;
-      while (end < inner.size() && inner[end] == '_') ++end;
-      const bool opens_or_closes =
-          i == 0 || !ascii_word(inner[i - 1]) || end == inner.size() || !ascii_word(inner[end]);
-      if (!opens_or_closes) out.append(inner.substr(i, end - i));
-      i = end;
-    } else if (c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') {
-      ++i;
-    } else if (c == '[') {
-      ++i;
-    } else if (c == ']') {
-      i = i + 1 < inner.size() && inner[i + 1] == '(' ? after_destination(inner, i + 1) : i + 1;
-    } else if (c == '\r' || c == '\n') {
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      out += '\n';
-      i += c == '\r' && i + 1 < inner.size() && inner[i + 1] == '\n' ? 2 : 1;
-      while (i < inner.size() && (inner[i] == ' ' || inner[i] == '\t')) ++i;
-    } else {
-      out += c;
-      ++i;
-    }
   }
   return out;
 }
@@ -124,7 +49,9 @@ std::optional<ParsedImage> parse_image(std::string_view s, std::size_t at) {
   }
   if (i >= s.size()) return std::nullopt;
   ParsedImage image;
-  image.text = image_plain_text(s.substr(text_start, i - text_start));
+  // The image's text as a reader shows it, each line break a line feed.
+  image.text =
+      domain::inline_plain_text(s.substr(text_start, i - text_start), {.markup = false, .line_break = '\n'});
   ++i;
   if (i >= s.size() || s[i] != '(') return std::nullopt;
   ++i;

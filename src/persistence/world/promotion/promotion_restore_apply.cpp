@@ -1,13 +1,8 @@
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -92,12 +87,9 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto folder = registry_folder(registry, kRestoreRegistryFolderMissing);
   if (!folder) return std::move(folder).take_error();
   const fs::path marker = *folder / kPromotionRestoreMarker;
-  auto present = entry_present(marker);
-  if (!present) return std::move(present).take_error();
-  if (!*present) return false;
-  auto bytes = read_optional_regular_file(marker);
+  auto bytes = read_registry_marker(marker);
   if (!bytes) return std::move(bytes).take_error();
-  if (!bytes->has_value()) return make_error("The required file is missing: " + marker.string());
+  if (!bytes->has_value()) return false;
   auto record = json::read_text<model::world_promotion::Record>(**bytes);
   if (!record) return std::move(record).take_error();
   if (record->version != 1 || !is_uuid(record->id))
@@ -134,11 +126,7 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
 
 void install_promotion_restore_recovery() {
   RecoveryHooks hooks = recovery_hooks();
-  hooks.promotion_restore = [](const fs::path& registry) -> Result<void> {
-    auto r = recover_promotion_restore(registry);
-    if (!r) return std::move(r).take_error();
-    return {};
-  };
+  hooks.promotion_restore = registry_recovery_hook<recover_promotion_restore>;
   set_recovery_hooks(hooks);
 }
 

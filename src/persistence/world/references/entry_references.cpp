@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/text.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 
@@ -97,7 +98,7 @@ class Walker {
   // The record's value under `key`, at the base followed by the escaped key.
   void record_reference_field(const Value& record, const std::string& base, std::string_view key,
                               bool optional) {
-    record_reference_location(base + "/" + pointer_token(key), member(record, key), optional);
+    record_reference_location(domain::json_pointer_child(base, key), member(record, key), optional);
   }
 
   // The entry's custom fields that its kind's one template declares as "entity".
@@ -121,7 +122,7 @@ class Walker {
         continue;
       }
       if (text_is(member(*definitions->front(), "type"), "entity"))
-        record_reference_location(base + "/fields/" + pointer_token(key), &value, true);
+        record_reference_location(domain::json_pointer_child(base + "/fields", key), &value, true);
     }
   }
 
@@ -214,20 +215,6 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
 
 }  // namespace
 
-std::string pointer_token(std::string_view key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 void collect_world_building_references(const Value& world, const ReferenceVisitor& visit) {
   if (const json::Array* maps = array_member(world, "drawnMaps")) {
     for (std::size_t m = 0; m < maps->size(); ++m) {
@@ -258,7 +245,7 @@ void collect_world_building_references(const Value& world, const ReferenceVisito
   }
   if (const Value* accounts = member(*building, "accountsByEntry"); accounts && accounts->is_object()) {
     for (const auto& [key, list] : accounts->as_object()) {
-      const std::string where = "/worldBuilding/accountsByEntry/" + pointer_token(key);
+      const std::string where = domain::json_pointer_child("/worldBuilding/accountsByEntry", key);
       visit(where, key);
       if (!list.is_array()) continue;
       for (std::size_t a = 0; a < list.as_array().size(); ++a)
@@ -297,7 +284,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   }
   if (const Value* layout = member(world, "layout"); layout && layout->is_object()) {
     for (const auto& [key, value] : layout->as_object())
-      walker.record_text("/layout/" + pointer_token(key), key, false);
+      walker.record_text(domain::json_pointer_child("/layout", key), key, false);
   }
   if (const json::Array* relations = array_member(world, "relations")) {
     for (std::size_t n = 0; n < relations->size(); ++n) {

@@ -50,9 +50,6 @@ void visit_entry_references(const json::Value& world, const ReferenceVisitor& vi
 // the visitor is called for each.
 void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
 
-// A key as a JSON Pointer token: "~" becomes "~0", then "/" becomes "~1".
-std::string pointer_token(std::string_view key);
-
 // The JSON text of the result: "total", "missing", "ambiguous", "rows", "unclassifiedFields".
 void append_entry_references_json(const EntryReferences& references, std::string& out);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
@@ -34,6 +35,16 @@ Result<void> remove_registry_marker(const fs::path& registry, const std::string&
   if (::unlink((*folder / marker).c_str()) != 0 && errno != ENOENT) return make_error(os_error_text(errno));
   (void)sync_folder(*folder);
   return {};
+}
+
+Result<std::optional<std::string>> read_registry_marker(const fs::path& marker) {
+  auto present = entry_present(marker);
+  if (!present) return std::move(present).take_error();
+  if (!*present) return std::optional<std::string>();
+  auto bytes = read_optional_regular_file(marker);
+  if (!bytes) return std::move(bytes).take_error();
+  if (!bytes->has_value()) return make_error("The required file is missing: " + marker.string());
+  return std::move(*bytes);
 }
 
 Result<void> commit_marked_transaction(const fs::path& registry, const std::string& marker,

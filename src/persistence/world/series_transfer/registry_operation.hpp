@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ Result<void> recover_registry_operations(const std::filesystem::path& registry);
 // Removes an operation's marker; `step` names the moment for the crash tests.
 Result<void> remove_registry_marker(const std::filesystem::path& registry, const std::string& marker,
                                     const char* missing_folder, const char* step);
+
+// The text of an operation's marker (its folder's path joined already), or nothing when there is
+// none.
+Result<std::optional<std::string>> read_registry_marker(const std::filesystem::path& marker);
+
+// The recovery hook of an operation: whether its recovery found a marker is of no concern there.
+template <Result<bool> (*recover)(const std::filesystem::path& registry)>
+Result<void> registry_recovery_hook(const std::filesystem::path& registry) {
+  auto found = recover(registry);
+  if (!found) return std::move(found).take_error();
+  return {};
+}
 
 // Publishes the marker (never over another), commits the transaction, and removes the marker
 // when the journal has gone: a journal left behind keeps its marker for the recovery.

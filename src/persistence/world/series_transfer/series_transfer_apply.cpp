@@ -1,14 +1,9 @@
 #include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -60,12 +55,9 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
   auto folder = registry_folder(registry, kTransferRegistryFolderMissing);
   if (!folder) return std::move(folder).take_error();
   const fs::path marker = *folder / kSeriesTransferRecord;
-  auto present = entry_present(marker);
-  if (!present) return std::move(present).take_error();
-  if (!*present) return false;
-  auto bytes = read_optional_regular_file(marker);
+  auto bytes = read_registry_marker(marker);
   if (!bytes) return std::move(bytes).take_error();
-  if (!bytes->has_value()) return make_error("The required file is missing: " + marker.string());
+  if (!bytes->has_value()) return false;
   auto record = json::read_text<model::SeriesTransferRecord>(**bytes);
   if (!record) return std::move(record).take_error();
   if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
@@ -97,11 +89,7 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
 
 void install_series_transfer_recovery() {
   RecoveryHooks hooks = recovery_hooks();
-  hooks.series_transfer = [](const fs::path& registry) -> Result<void> {
-    auto r = recover_series_transfer(registry);
-    if (!r) return std::move(r).take_error();
-    return {};
-  };
+  hooks.series_transfer = registry_recovery_hook<recover_series_transfer>;
   set_recovery_hooks(hooks);
 }
 

@@ -248,8 +248,9 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
   return branch_record_of(*value);
 }
 
-Result<void> check_world_reads_back(const model::World& world) {
-  const json::Value document = model::write_world(world);
+namespace {
+
+Result<void> check_world_document_reads_back(const json::Value& document) {
   // The audit and the read both only look at the value, so they run side by side; the audit's
   // refusal comes first.
   auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
@@ -257,6 +258,12 @@ Result<void> check_world_reads_back(const model::World& world) {
   if (auto audited = identities.get(); !audited) return audited;
   if (!read) return std::move(read).take_error();
   return {};
+}
+
+}  // namespace
+
+Result<void> check_world_reads_back(const model::World& world) {
+  return check_world_document_reads_back(model::write_world(world));
 }
 
 Result<std::string> serialise_world_for_save(const model::World& world,
@@ -284,10 +291,11 @@ Result<std::string> serialise_world_for_save(const model::World& world,
     if (auto checked = read_back.get(); !checked) return std::move(checked).take_error();
     return bytes;
   }
-  // A branch's World keeps the record of the branch that owns it; the World itself must read back.
+  // A branch's World keeps the record of the branch that owns it; the World itself passes the
+  // same audit and read back as any other before the record is added.
   json::Value document = model::write_world(world);
   if (!document.is_object()) return make_error("The World could not be written.");
-  if (auto read = model::deserialize_world_value_ref(document); !read) return std::move(read).take_error();
+  if (auto checked = check_world_document_reads_back(document); !checked) return std::move(checked).take_error();
   document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
   return json::write_pretty(document);
 }

@@ -58,9 +58,9 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
 // back as a World (then dropped): a World that would not open again is refused with the reader's text.
 Result<void> check_world_reads_back(const model::World& world);
 
-// The pretty bytes to store: drawn maps validated again; every World must read back from its
-// parsed value; a canonical World needs identities that pass the audit and gets `schemaVersion` of
-// at least 37; a branch's World carries its branch's record.
+// The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
+// identities that pass the audit and must read back from its parsed value; a canonical World gets
+// `schemaVersion` of at least 37; a branch's World carries its branch's record.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,

@@ -232,6 +232,16 @@ void check_stored_world_ahead(const fs::path& world_file) {
   if (after && same_file(*before, *after)) remember_checked(world_file, *before, std::move(*checked));
 }
 
+Result<model::World> load_world_for_asset(const fs::path& world_file, const char* unsaved) {
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
+  if (auto base = ensure_outside_branch_base(world_file); !base) return std::move(base).take_error();
+  auto world = load_world_file(world_file);
+  if (!world) return std::move(world).take_error();
+  if (!world->has_value()) return make_error(unsaved);
+  return std::move(**world);
+}
+
 Result<std::optional<WorldBranchState>> load_world_for_write(const fs::path& world_file) {
   auto guard = storage_lock();
   auto folder = parent_of(world_file);

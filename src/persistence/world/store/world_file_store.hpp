@@ -41,6 +41,10 @@ struct WorldBranchState {
 // Opens a World for reading behind the gates of its folder: none when the file is not there.
 Result<std::optional<model::World>> load_world_file(const std::filesystem::path& world_file);
 
+// The saved World a stored asset joins, read after the pending-recovery and branch-base gates;
+// `unsaved` is the refusal when the World has no file yet. The caller holds the storage lock.
+Result<model::World> load_world_for_asset(const std::filesystem::path& world_file, const char* unsaved);
+
 // The gate before anything is written into or beside a World: nothing for a canonical World,
 // the branch state for a branch's working World, or the refusal.
 Result<std::optional<WorldBranchState>> load_world_for_write(const std::filesystem::path& world_file);

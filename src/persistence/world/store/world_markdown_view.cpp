@@ -24,17 +24,6 @@ bool is_slug_character(UChar32 c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool valid_utf8(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(data, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 // The longest prefix of at most `limit` bytes that ends on a character boundary.
 std::string_view cut_at_character(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
@@ -52,7 +41,7 @@ std::string lower_case(const std::string& text) {
 Result<std::string> json_list(const std::vector<std::string>& items) {
   json::Array array;
   for (const auto& item : items) {
-    if (!valid_utf8(item)) return make_error("the text is not valid UTF-8");
+    if (!json::is_valid_utf8(item)) return make_error("the text is not valid UTF-8");
     array.emplace_back(item);
   }
   return json::write_compact(json::Value(std::move(array)));
@@ -130,7 +119,7 @@ std::vector<std::pair<std::string, std::string>> assign_entity_file_stems(
 }
 
 Result<std::string> entity_json_text(std::string_view text) {
-  if (!valid_utf8(text)) return make_error("the text is not valid UTF-8");
+  if (!json::is_valid_utf8(text)) return make_error("the text is not valid UTF-8");
   return json::write_compact(json::Value(std::string(text)));
 }
 

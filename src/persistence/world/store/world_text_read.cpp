@@ -4,11 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "json/thread_runs.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
@@ -105,16 +104,7 @@ Result<WorldText> read_world_text(const std::filesystem::path& path) {
     if (to > from)
       whole[k] = read_stretch(opened.file.fd(), bytes + from, to - from, static_cast<off_t>(from), errors[k]);
   };
-  std::vector<std::thread> readers;
-  for (unsigned k = 1; k < kReaders; ++k) {
-    try {
-      readers.emplace_back(read_piece, k);
-    } catch (const std::system_error&) {
-      read_piece(k);  // no thread to be had: this one reads the piece
-    }
-  }
-  read_piece(0);
-  for (auto& reader : readers) reader.join();
+  json::run_on_threads(kReaders, read_piece);
   for (unsigned k = 0; k < kReaders; ++k) {
     if (errors[k] != 0) return make_error(os_error_text(errors[k]));
   }

@@ -13,6 +13,7 @@ Prints one JSON object:
   followed     internal links clicked; notFollowed: those whose target did not become the page's target
   outside      addresses that leave the file
   models       for each 3-D viewer started: whether it reported ready and how many pixels it drew
+  mapCaptions  for each map's caption: its layout (display) and the gap between its title and credit
   html5lib     the parse errors of html5lib's HTML parser (empty for a well-formed document)
 The screenshot (1280x800) shows the first model viewer after it drew.
 """
@@ -154,6 +155,16 @@ DRAWN = """
 """
 
 
+# How each map caption is laid out: a title and a credit must not run together on one line.
+CAPTIONS = """
+(() => [...document.querySelectorAll('figure.reader-map figcaption')].map((caption) => {
+  const title = caption.querySelector('strong'), credit = caption.querySelector('span');
+  const apart = title && credit ? credit.getBoundingClientRect().top - title.getBoundingClientRect().bottom : null;
+  return {display: getComputedStyle(caption).display, apart};
+}))()
+"""
+
+
 def judge_in_browser(reader, screenshot):
     verdict = {}
     with tempfile.TemporaryDirectory() as profile:
@@ -173,6 +184,7 @@ def judge_in_browser(reader, screenshot):
             browser.wait_event("Page.loadEventFired", time.monotonic() + 60)
             dom = browser.evaluate("document.documentElement.outerHTML")
             verdict["links"] = dom
+            verdict["captions"] = browser.evaluate(CAPTIONS)
             verdict["follow"] = browser.evaluate(FOLLOW)
             browser.evaluate("location.hash = ''; window.scrollTo(0, 0)")
             verdict["started"] = browser.evaluate(START)
@@ -237,6 +249,7 @@ def main():
         "outside": parser.outside,
         "modelsStarted": seen["started"],
         "models": seen["models"],
+        "mapCaptions": seen["captions"],
         "html5lib": errors,
         "screenshot": screenshot,
     }))

@@ -4,7 +4,8 @@
 Prints one JSON object: the console messages Chromium logged (errors and policy refusals among
 them), whether the search script ran (it unhides the search section, so it also proves the
 policy admitted it by its digest), the articles that the links of the page do not reach when
-followed from the top of the page, and any address outside the file. With a second argument it
+followed from the top of the page, any address outside the file, and what the page draws: its
+maps with their pins and routes, its timelines' events and its boards. With a second argument it
 also writes a 1280x800 screenshot there.
 """
 import html.parser
@@ -24,6 +25,10 @@ def chromium(args, profile):
     return subprocess.run(base + args, capture_output=True, text=True, timeout=120)
 
 
+# Elements that never hold others (and have no end tag in HTML); SVG shapes close themselves.
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+
+
 class Links(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
@@ -33,11 +38,32 @@ class Links(html.parser.HTMLParser):
         self.outside = []
         self.search_hidden = None
         self.count = 0
+        self.within_tags = []  # the open elements' tags, beside `within`
         self.stack = []        # ids of the open elements that carry one, innermost last
+        self.drawn = {"maps": 0, "pins": 0, "routes": 0, "timelineEvents": 0, "boards": 0}
+        self.within = []       # the drawing each open element lies in ("map", "timeline" or None)
 
     def handle_starttag(self, tag, attrs):
         self.count += 1
         a = dict(attrs)
+        classes = (a.get("class") or "").split()
+        inside = self.within[-1] if self.within else None
+        if tag == "figure" and "reader-map" in classes:
+            self.drawn["maps"] += 1
+            inside = "map"
+        elif tag == "figure" and "reader-canvas" in classes:
+            self.drawn["boards"] += 1
+        elif tag == "ol" and "reader-timeline" in classes:
+            inside = "timeline"
+        elif inside == "map" and tag == "circle":
+            self.drawn["pins"] += 1
+        elif inside == "map" and tag == "polyline":
+            self.drawn["routes"] += 1
+        elif inside == "timeline" and tag == "li" and self.within_tags[-1] == "ol":
+            self.drawn["timelineEvents"] += 1
+        if tag not in VOID:
+            self.within.append(inside)
+            self.within_tags.append(tag)
         if "id" in a:
             self.ids[a["id"]] = self.count
         if tag == "article":
@@ -56,6 +82,10 @@ class Links(html.parser.HTMLParser):
             self.stack.append((tag, None))
 
     def handle_endtag(self, tag):
+        if tag in self.within_tags:
+            at = len(self.within_tags) - 1 - self.within_tags[::-1].index(tag)
+            del self.within[at:]
+            del self.within_tags[at:]
         for i in range(len(self.stack) - 1, -1, -1):
             if self.stack[i][0] == tag:
                 del self.stack[i:]
@@ -98,6 +128,7 @@ def main():
         "unreachable": [a for a in parser.articles if a not in reached],
         "brokenLinks": broken,
         "outside": parser.outside,
+        "drawn": parser.drawn,
     }))
 
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "src/export/print/checks/check_recording.hpp"
+#include "json/digit_values.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/print/checks/check_recording.hpp"
 
 namespace sorvel::print {
 
@@ -22,20 +23,13 @@ void add_arc(std::vector<pw::PdfPoint>& points, float cx, float cy, float radius
   }
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<pw::RgbColor> parse_colour(const std::string& text) {
   if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
   const bool short_form = text.size() == 4;
   float channels[3];
   for (int i = 0; i < 3; ++i) {
-    const int high = hex_digit(text[short_form ? 1 + i : 1 + 2 * i]);
-    const int low = hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
+    const int high = json::hex_digit(text[short_form ? 1 + i : 1 + 2 * i]);
+    const int low = json::hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
     if (high < 0 || low < 0) return std::nullopt;
     channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
   }

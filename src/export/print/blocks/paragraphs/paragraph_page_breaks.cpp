@@ -118,6 +118,13 @@ bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t l
   return !stays_with_room(line_count, n);
 }
 
+bool moves_whole_by_simple_rule(const PdfWriterContext& context, std::size_t line_count, float advance) {
+  if (line_count == 0 || !(advance > 0) || at_page_top(context)) return false;
+  const double f = std::floor((static_cast<double>(context.cursor_y_mm) - bottom_limit(context)) / advance);
+  const double n = static_cast<double>(line_count);
+  return f < 2 || (f < n && n - f < 2);
+}
+
 bool stays_with_room(std::size_t line_count, std::size_t room) {
   return line_count == 0 || lines_kept_here(line_count, room) > 0;
 }

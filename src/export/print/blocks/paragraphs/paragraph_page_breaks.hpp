@@ -37,6 +37,12 @@ std::size_t lines_fitting_here(const PdfWriterContext& context, float advance, s
 // line fits here.
 bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t line_count, float advance);
 
+// The rule of a paragraph whose breaks are not planned (a drop capital's, or one without a body
+// font): with f whole lines of `advance` left above the bottom limit, it starts on a new page
+// when f < 2, or when f < n and the next page would get fewer than two lines. Never at the top
+// of a page.
+bool moves_whole_by_simple_rule(const PdfWriterContext& context, std::size_t line_count, float advance);
+
 // Whether a paragraph of `line_count` lines (no taller than a page) stays where `room` of its
 // lines fit, and the least room with which it stays: what a heading before it keeps below itself,
 // so that the heading never stands alone at the foot of a page its paragraph leaves.

@@ -425,11 +425,28 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
 
 }  // namespace
 
+float paragraph_line_advance(const PdfWriterContext& context, const ParagraphStyle& style) {
+  return context.line_height(style.size_pt) * style.advance_factor;
+}
+
+float runs_advance_factor(const std::vector<model::TextRun>& runs, float size_pt) {
+  float factor = 1;
+  for (const auto& run : runs) {
+    float own = 1;
+    if (run.size_pt && *run.size_pt > 0 && std::isfinite(*run.size_pt))
+      own = std::min(200.0f, std::max(1.0f, *run.size_pt)) / size_pt;
+    else if (run.size_em && std::isfinite(*run.size_em))
+      own = std::clamp(*run.size_em, 0.5f, 3.0f);
+    if (std::isfinite(own)) factor = std::max(factor, own);
+  }
+  return factor;
+}
+
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
                        const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   std::vector<d::SpanLine> storage;
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
-  return context.line_height(style.size_pt) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
+  return paragraph_line_advance(context, style) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
 }
 
 namespace {
@@ -461,7 +478,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                          std::size_t first, std::size_t end, bool fit_rule,
                          const LinesBeside* beside = nullptr) {
   float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
-  float height = context.line_height(style.size_pt);
+  float height = paragraph_line_advance(context, style);
   if (lines.empty()) {
     if (fit_rule) ensure_line_room(context, height);
     context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
@@ -469,24 +486,28 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   }
   const std::size_t last_line = std::min(end, lines.size());
   const float keep_after = room_kept_after(style, height);
-  const bool planned = fit_rule && breaks_are_planned(context, style);
+  const bool simple = fit_rule && style.simple_breaks;
+  const bool planned = fit_rule && !simple && breaks_are_planned(context, style);
   std::vector<std::size_t> breaks;
   std::size_t next_break = 0;
   std::size_t recorded_chunks = 0;
   bool unplanned_turn = false;
   if (fit_rule && first < last_line) {
-    const float whole = keep_after + height * static_cast<float>(last_line - first);
+    const std::size_t count = last_line - first;
+    const float whole = keep_after + height * static_cast<float>(count);
     const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
     if (style.keep_together &&
         whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
         context.cursor_y_mm - whole < bottom && !at_page_top(context)) {
       start_new_page(context);
+    } else if (simple) {
+      if (moves_whole_by_simple_rule(context, count, height)) start_new_page(context);
     } else if (!planned) {
-      keep_paragraph_lines_together(context, last_line - first, height, style.keep_rule_off);
+      keep_paragraph_lines_together(context, count, height, style.keep_rule_off);
     }
     if (planned) {
       if (context.risk_recorder) recorded_chunks = context.risk_recorder->fragments.size();
-      breaks = plan_paragraph_page_breaks(context, height, last_line - first, keep_after, style.relax_breaks);
+      breaks = plan_paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks);
     }
   }
   std::vector<std::uint32_t> line_pages;
@@ -508,6 +529,8 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
         unplanned_turn = unplanned_turn || !planned_turn;
         start_new_page(context);
       }
+    } else if (simple) {
+      if (!at_page_top(context) && !line_fits(context, height + notes)) start_new_page(context);
     } else if (fit_rule && !at_page_top(context)) {
       // A scene break that follows needs the paragraph's end with it, or the break would stand
       // unseen at a page turn: the last line goes on with it when two lines stay here.
@@ -571,12 +594,13 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
 
 namespace {
 
-// Whether setting `count` lines from the cursor starts a page before line `before`: the keep
-// rule or the fit rule.
-bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
+// Whether setting `count` lines beside a region from the cursor turns a page: the keep rule, or
+// a break of the plan anywhere in the paragraph (the wrap then gives way to the full measure);
+// without a plan, a line beside the region (before `before`) that does not fit.
+bool turns_page_beside(const PdfWriterContext& context, const ParagraphStyle& style, std::size_t count,
                        std::size_t before) {
   if (count == 0) return false;
-  const float height = context.line_height(style.size_pt);
+  const float height = paragraph_line_advance(context, style);
   const float keep_after = room_kept_after(style, height);
   const float whole = keep_after + height * static_cast<float>(count);
   if (style.keep_together &&
@@ -584,9 +608,8 @@ bool turns_page_before(const PdfWriterContext& context, const ParagraphStyle& st
       context.cursor_y_mm - whole < context.margin_bottom_mm + context.note_reserve_mm &&
       !at_page_top(context))
     return true;
-  if (!style.keep_rule_off && face_for_slot(context, d::TextSlot{}, d::face_regular) &&
-      paragraph_moves_to_next_page(context, count, height))
-    return true;
+  if (!style.simple_breaks && breaks_are_planned(context, style))
+    return !paragraph_page_breaks(context, height, count, keep_after, style.relax_breaks).empty();
   return lines_fitting_here(context, height, count) < std::min(count, before);
 }
 
@@ -597,7 +620,7 @@ std::optional<LinesBeside> lines_beside(const PdfWriterContext& context, const P
   const auto& region = *style.beside;
   if (region.side != WrapSide::left && region.side != WrapSide::right) return std::nullopt;
   const float width = wrap_width_beside_region(context, region);
-  const auto counted = lines_beside_region(region, context.cursor_y_mm, context.line_height(style.size_pt));
+  const auto counted = lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
   if (!(width > 0) || counted.beside == 0) return std::nullopt;
   LinesBeside beside;
   beside.first = counted.above;
@@ -623,8 +646,9 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
     // An empty paragraph sets no line beside the region: the text goes on where it stands. (A
     // collecting walk sets every paragraph as no lines.)
     if (lines.empty() && !(services.line_breaks && services.line_breaks->collecting())) return;
-    // Lines past the picture may go on over the page; the narrowed ones must not.
-    if (!turns_page_before(context, style, lines.size(), beside->first + beside->count)) {
+    // A paragraph the plan breaks over a page is set below the region instead, at the full
+    // measure, and planned again.
+    if (!turns_page_beside(context, style, lines.size(), beside->first + beside->count)) {
       set_paragraph_lines(context, services, lines, style, 0, std::max<std::size_t>(lines.size(), 1), true,
                           &*beside);
       return;
@@ -654,7 +678,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   request.initial = fonts::drop_cap_initial(joined_text(runs));
   request.runs_after_initial = fonts::runs_after_initial(runs);
   request.size = style.size_pt;
-  request.leading = context.line_height(style.size_pt);
+  request.leading = paragraph_line_advance(context, style);
   request.body_alignment = context.style->typography.body_alignment;
   request.ragged = !style.justify;
   request.page.left = context.margin_left_mm;

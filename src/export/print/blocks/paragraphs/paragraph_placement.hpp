@@ -59,6 +59,13 @@ struct ParagraphStyle {
   bool plan_breaks = false;
   // With the plan: a paragraph that would move whole starts here when two of its lines fit.
   bool relax_breaks = false;
+  // A body paragraph that opens with a drop capital or has no body font to measure it: it moves
+  // whole when fewer than two of its lines fit here, or when it would leave one line alone on
+  // the next page; then each line goes over when it does not fit.
+  bool simple_breaks = false;
+  // The line advance in lines of the size: a run set larger than the paragraph opens every line
+  // of it as far as that run needs (1: the size's own line).
+  float advance_factor = 1;
   // Spans in visual order on every line, right to left; a justified first line keeps its indent
   // on the right.
   bool right_to_left = false;
@@ -88,6 +95,13 @@ void place_paragraph(PdfWriterContext& context, const ParagraphServices& service
 void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
                            const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                            std::size_t first, std::size_t end);
+
+// The advance of one line of the paragraph: the size's line times the style's advance factor.
+float paragraph_line_advance(const PdfWriterContext& context, const ParagraphStyle& style);
+
+// The advance factor of runs set in a paragraph of `size_pt`: the largest of 1 and each run's
+// size against it (its points, at least 1 and at most 200, else its em within 0.5 to 3).
+float runs_advance_factor(const std::vector<model::TextRun>& runs, float size_pt);
 
 // The height the runs take when set with the style (one line at least), without setting them.
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,

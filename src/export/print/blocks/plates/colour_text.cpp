@@ -2,18 +2,9 @@
 
 #include <string>
 
+#include "json/digit_values.hpp"
+
 namespace sorvel::print {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<pdfwriter::RgbColor> parse_color_text(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -27,7 +18,7 @@ std::optional<pdfwriter::RgbColor> parse_color_text(std::string_view text) {
   }
   float channels[3];
   for (int i = 0; i < 3; ++i) {
-    const int high = hex_value(digits[2 * i]), low = hex_value(digits[2 * i + 1]);
+    const int high = json::hex_digit(digits[2 * i]), low = json::hex_digit(digits[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
   }

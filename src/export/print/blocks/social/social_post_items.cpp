@@ -8,6 +8,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 
 namespace sorvel::print {
 
@@ -101,7 +102,7 @@ struct ItemBuilder {
     row.kind = SocialItemKind::header_row;
     row.display_name = name;
     row.handle = handle;
-    row.right_lines = d::wrap_plain_paragraph(measurer, stamp, limit, column, d::face_regular, 0.6f * size);
+    row.right_lines = wrap_body_text(context, stamp, limit, column, d::face_regular, 0.6f * size);
     row.height = std::max({static_cast<float>(row.right_lines.size()) * context.line_height(0.6f * size),
                            context.line_height(0.65f * size) + context.line_height(0.8f * size), 2 * pad});
     card.items.push_back(std::move(row));

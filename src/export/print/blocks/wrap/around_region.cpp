@@ -62,7 +62,7 @@ std::vector<AroundLine> fill_lines(const PdfWriterContext& context, const Paragr
                                    std::vector<d::StyledSpan> spans, const ParagraphStyle& style,
                                    const TextWrapRegion& region) {
   const auto& measurer = services.layout.measurer;
-  const auto counted = lines_beside_region(region, context.cursor_y_mm, context.line_height(style.size_pt));
+  const auto counted = lines_beside_region(region, context.cursor_y_mm, paragraph_line_advance(context, style));
   std::vector<AroundLine> lines;
   std::size_t next = 0;
   while (next < spans.size()) {
@@ -104,7 +104,7 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
     return;
   }
   const auto lines = fill_lines(context, services, std::move(spans), style, region);
-  const float height = context.line_height(style.size_pt);
+  const float height = paragraph_line_advance(context, style);
   const std::uint32_t first_page = context.page_count;
   std::vector<std::uint32_t> line_pages;
   for (std::size_t k = 0; k < lines.size(); ++k) {

@@ -1,5 +1,6 @@
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
 
+#include "json/ascii_case.hpp"
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
@@ -21,12 +22,6 @@ constexpr std::uint64_t kAssetLimit = 268'435'456;
 constexpr std::uint64_t kTextLimit = 33'554'432;
 constexpr std::size_t kTableColumns = 64;
 constexpr std::size_t kTableRows = 1'000;
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string bracket_safe(std::string_view text) {
   std::string out;
@@ -138,7 +133,7 @@ Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>&
 }
 
 Result<DocxMapping> map_docx_document(const fs::path& source) {
-  if (lower_ascii(source.extension().string()) != ".docx")
+  if (json::ascii_lower(source.extension().string()) != ".docx")
     return make_error(
         "Choose a local .docx file. Other Word and Google Docs formats are not supported here.");
   const std::string file_name = source.filename().string();

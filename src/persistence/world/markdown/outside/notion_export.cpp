@@ -3,6 +3,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -57,14 +58,7 @@ Result<std::vector<std::vector<std::string>>> parse_csv_records(std::string_view
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
+      quoted = notion::take_quoted_character(text, i, field);
       continue;
     }
     if (c == '"' && field.empty()) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 
+#include "json/ascii_case.hpp"
+
 namespace sorvel::persistence {
 namespace j = sorvel::json;
 
@@ -64,13 +66,6 @@ std::pair<std::size_t, bool> characters(std::string_view text) {
   return {count, control};
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool all_of(std::string_view text, std::string_view allowed) {
   return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
 }
@@ -101,7 +96,7 @@ bool is_text_scalar(const Node& node) {
   if (node.tag) return *node.tag == "tag:yaml.org,2002:str" && !node.anchored;
   if (node.anchored) return false;
   if (node.style != YAML_PLAIN_SCALAR_STYLE) return true;
-  const std::string text = lowered(node.text);
+  const std::string text = json::ascii_lower(node.text);
   static const std::set<std::string> kNotText = {"",     "~",     "null",  "true", "false",
                                                  ".inf", "+.inf", "-.inf", ".nan"};
   return !kNotText.contains(text) && !is_number(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/ascii_case.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
@@ -26,15 +27,9 @@ SORVEL_JSON_RECORD_TABLE(VaultImportReport, "VaultImportReport", j::RecordOption
 
 namespace {
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool ends_with_folded(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && lowered(text.substr(text.size() - ending.size())) == ending;
+  return text.size() >= ending.size() &&
+         json::ascii_lower(text.substr(text.size() - ending.size())) == ending;
 }
 
 std::string without_ending(std::string_view text, std::string_view ending) {
@@ -104,14 +99,16 @@ std::string entry_id(NoteSourceKind kind, std::string_view path) {
 
 std::string asset_name(NoteSourceKind kind, std::string_view path) {
   const std::size_t dot = path.rfind('.');
-  const std::string extension = lowered(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  const std::string extension =
+      json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
   return std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") + content_hash_hex(path) + "." +
          extension;
 }
 
 bool is_picture_path(std::string_view path) {
   const std::size_t dot = path.rfind('.');
-  const std::string extension = lowered(dot == std::string_view::npos ? path : path.substr(dot + 1));
+  const std::string extension =
+      json::ascii_lower(dot == std::string_view::npos ? path : path.substr(dot + 1));
   return extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp" ||
          extension == "svg";
 }
@@ -170,7 +167,7 @@ std::string apply_replacements(std::string_view text, std::vector<Replacement> r
 }
 
 std::string shortened(std::string_view target) {
-  if (target.size() >= 5 && lowered(target.substr(0, 5)) == "data:") return "data:\u2026";
+  if (target.size() >= 5 && json::ascii_lower(target.substr(0, 5)) == "data:") return "data:\u2026";
   std::size_t characters = 0;
   for (std::size_t i = 0; i < target.size(); ++i) {
     if ((static_cast<unsigned char>(target[i]) & 0xC0) == 0x80) continue;
@@ -310,7 +307,7 @@ std::optional<std::string> notion_id_from_path(std::string_view path) {
   const std::string stem = strip_notion_extension(file_name(path));
   const std::size_t space = stem.rfind(' ');
   if (space == std::string::npos) return std::nullopt;
-  const std::string id = lowered(std::string_view(stem).substr(space + 1));
+  const std::string id = json::ascii_lower(std::string_view(stem).substr(space + 1));
   if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
   return id;
 }
@@ -446,7 +443,7 @@ Result<std::string> convert_note_links(const std::string& note_path, std::string
     const bool overlapping = overlaps(protect, link.span.start, link.span.end);
     add_nonempty_protected_span(protect, link.span.start, link.span.end);
     if (overlapping) continue;
-    const std::string destination = lowered(link.destination);
+    const std::string destination = json::ascii_lower(link.destination);
     if (destination.starts_with("http:") || destination.starts_with("https:") ||
         destination.starts_with("mailto:"))
       continue;

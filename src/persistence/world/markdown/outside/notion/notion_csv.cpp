@@ -63,6 +63,19 @@ bool notion_csv_quoting_is_valid(std::string_view text) {
   return state != State::Quoted;
 }
 
+bool take_quoted_character(std::string_view text, std::size_t& i, std::string& field) {
+  const char c = text[i];
+  if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+    field += '"';
+    ++i;
+  } else if (c == '"') {
+    return false;
+  } else {
+    field += c;
+  }
+  return true;
+}
+
 std::vector<std::vector<std::string>> read_notion_csv_records(std::string_view text) {
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> record;
@@ -81,14 +94,7 @@ std::vector<std::vector<std::string>> read_notion_csv_records(std::string_view t
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
+      quoted = take_quoted_character(text, i, field);
       continue;
     }
     if (c == '"') {

@@ -24,6 +24,10 @@ std::string notion_table_row(const std::vector<std::string>& cells);
 // True when every quoted field is closed and every carriage return ends a record with a line feed.
 bool notion_csv_quoting_is_valid(std::string_view text);
 
+// Inside a quoted field: takes the character at `i` into `field` (a doubled quote as one quote,
+// `i` then at the second); false when it is the closing quote.
+bool take_quoted_character(std::string_view text, std::size_t& i, std::string& field);
+
 // Records split at commas and line endings; quoted fields hold commas, doubled quotes and line
 // breaks; empty lines are skipped. The text must have passed the quoting check.
 std::vector<std::vector<std::string>> read_notion_csv_records(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "json/ascii_case.hpp"
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "model/world/entity.hpp"
@@ -21,13 +22,6 @@ namespace {
 constexpr std::size_t kWorldJsonLimit = 33'554'432;
 constexpr std::uint64_t kAssetLimit = 268'435'456;
 constexpr std::size_t kTitleLimit = 512;
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // The code points of UTF-8 text (already checked valid).
 std::vector<char32_t> code_points(std::string_view text) {
@@ -169,7 +163,7 @@ Result<NotionMapping> map_notion_files(const std::string& source, const std::str
 
   std::vector<std::string> text_set;
   for (const auto& [path, bytes] : files) {
-    const std::string lowered = lower_ascii(path);
+    const std::string lowered = json::ascii_lower(path);
     if (lowered.ends_with(".md") || lowered.ends_with(".csv")) text_set.push_back(path);
   }
   const NoteLinkIndex index = build_note_link_index(text_set, NoteSourceKind::NotionExport);
@@ -184,7 +178,7 @@ Result<NotionMapping> map_notion_files(const std::string& source, const std::str
       continue;
     }
     if (!json::is_valid_utf8(bytes)) return make_error("Notion text file is not UTF-8: " + path);
-    const bool database = lower_ascii(path).ends_with(".csv");
+    const bool database = json::ascii_lower(path).ends_with(".csv");
     const std::string id = notion_entry_id(path);
     std::string title;
     if (auto heading = database ? std::nullopt : opening_title(bytes))

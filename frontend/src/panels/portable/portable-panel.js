@@ -1,0 +1,126 @@
+// The book's portable manuscript folder: a Markdown or RTF copy of every draft kept in a folder
+// the author chooses (`portable_configure`), brought up to date after every save; its status
+// (`portable_status`, and the "portable-manuscript-status" event after each save); files edited
+// outside Sorvel, each reviewed beside the chapter as the book holds it (`portable_review`) and
+// taken into the book (saved, then `portable_accept`). A file changed outside is never written
+// over: it waits here for review.
+import { el, statusLine } from "../../ui/panel-kit.js";
+
+export const title = "Manuscript folder";
+export const menu = "Book";
+export const key = "KeyO";  // Ctrl+Alt+O (Ctrl+F, with or without Alt, is find)
+
+const sorvel = window.__SORVEL__;
+const kFormats = [["markdown", "Markdown (.md)"], ["rtf", "Rich Text (.rtf)"]];
+
+function sectionById(sections, id) {
+  for (const section of sections) {
+    if (section.id === id) return section;
+    const inner = section.kind === "Volume" ? sectionById(section.sections || [], id) : null;
+    if (inner) return inner;
+  }
+  return null;
+}
+
+export async function mount(container, context) {
+  const { invoke, projectPath } = context;
+  const { line, say, step } = statusLine();
+  const format = el("select", { id: "portable-format", "aria-label": "Format of the copies" },
+    ...kFormats.map(([value, label]) => el("option", { value }, label)));
+  const folder = el("input", { id: "portable-folder", "aria-label": "Folder for the copies", autocomplete: "off",
+    placeholder: "A folder outside the book, for example one you sync" });
+  const choose = el("button", { type: "button" }, "Choose a folder…");
+  const connect = el("button", { type: "button", id: "portable-connect" }, "Keep copies there");
+  const disconnect = el("button", { type: "button", id: "portable-disconnect" }, "Stop keeping copies");
+  const reveal = el("button", { type: "button" }, "Show in folder");
+  const where = el("p", { id: "portable-where" });
+  const conflicts = el("ul", { class: "proof-list", "aria-label": "Files changed outside Sorvel" });
+  const review = el("section", { class: "portable-review", "aria-label": "Review of an outside edit" });
+
+  let shown = "";
+  function draw(status) {
+    const connected = Boolean(status.folder);
+    document.body.dataset.portable = connected ? "connected" : "disconnected";
+    document.body.dataset.portableConflicts = String(status.conflicts.length);
+    if (status.message) say(status.message, "bad");
+    where.textContent = connected ? `Copies of every draft are kept in ${status.folder} as ${status.format === "rtf" ? "RTF" : "Markdown"}.`
+      : "No copies are kept yet.";
+    if (connected) {
+      folder.value = status.folder.replace(/\/[^/]*$/, "");
+      format.value = status.format;
+    }
+    disconnect.hidden = reveal.hidden = !connected;
+    // The same files as shown already: the list (and the keyboard's place in it) stays.
+    const listed = JSON.stringify(status.conflicts);
+    if (listed === shown) return;
+    shown = listed;
+    conflicts.replaceChildren(...status.conflicts.map((c) => {
+      const open = el("button", { type: "button", class: "portable-review-open" }, "Review");
+      open.addEventListener("click", () => showReview(c));
+      return el("li", {}, el("span", {}, `Changed outside Sorvel: ${c.path}`), open);
+    }));
+  }
+
+  async function showReview(conflict) {
+    const found = await step("Reading the edited file…", () => invoke("portable_review", { projectPath, key: conflict.key }));
+    if (!found) return;
+    const take = el("button", { type: "button", id: "portable-accept" }, "Take this version into the book");
+    take.addEventListener("click", () => accept(conflict, found));
+    review.replaceChildren(el("h3", {}, conflict.path),
+      el("div", { class: "portable-compare" },
+        el("div", {}, el("h4", {}, "In the book"), el("pre", {}, found.current)),
+        el("div", {}, el("h4", {}, "In the folder"), el("pre", {}, found.outside))),
+      found.active ? take : el("p", {}, "This chapter belongs to another draft: open that draft, then review it again."));
+    document.body.dataset.portableReview = conflict.key;
+    if (found.active) take.focus();
+  }
+
+  async function accept(conflict, found) {
+    if (!(await context.save())) return say("The book could not be saved, so nothing was taken in.", "bad");
+    const book = JSON.parse(JSON.stringify(context.book));
+    const [, sectionId] = JSON.parse(conflict.key);
+    const section = sectionById(book.sections, sectionId);
+    if (!section) return say("This chapter has moved.", "bad");
+    section.nodes = found.nodes;
+    const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
+    if (saved === undefined) return;
+    const status = await step("Recording the edit…", () => invoke("portable_accept", { projectPath, key: conflict.key, expected: found.digest }));
+    if (!status) return;
+    document.body.dataset.portableAccepted = conflict.key;
+    review.replaceChildren();
+    draw(status);
+    context.status(`The edit of “${conflict.path}” is now in the book.`);
+    await context.reopen();
+  }
+
+  choose.addEventListener("click", async () => {
+    const picked = await invoke("plugin:dialog|open", { options: { title: "Choose the manuscript folder", directory: true } }).catch(() => null);
+    if (typeof picked === "string") folder.value = picked;
+  });
+  connect.addEventListener("click", async () => {
+    if (!(await context.save())) return say("The book could not be saved first.", "bad");
+    const status = await step("Writing the copies…", () => invoke("portable_configure", { projectPath, format: format.value, folder: folder.value || null }));
+    if (status) { draw(status); say("The copies are up to date.", "ok"); }
+  });
+  disconnect.addEventListener("click", async () => {
+    const status = await step("Stopping…", () => invoke("portable_configure", { projectPath, format: null, folder: null }));
+    if (status) { draw(status); say("No more copies are kept; the files already there stay.", "ok"); }
+  });
+  reveal.addEventListener("click", () => step("Opening the folder…", () => invoke("portable_reveal", { projectPath })));
+
+  const unlisten = await sorvel.listen("portable-manuscript-status", (event) => {
+    const [path, status] = event.payload;
+    if (path === projectPath && container.isConnected) draw(status);
+  });
+  new MutationObserver((_, observer) => { if (!container.isConnected) { unlisten?.(); observer.disconnect(); } })
+    .observe(document.body, { childList: true, subtree: true });
+
+  container.append(el("h2", {}, title),
+    el("p", { class: "hint" }, "Sorvel keeps a readable copy of each chapter of every draft there, and never overwrites a file you edited: it waits below for your review."),
+    el("div", { class: "form-row" }, el("label", { for: "portable-format" }, "Format "), format),
+    el("div", { class: "form-row" }, el("label", { for: "portable-folder" }, "Folder "), folder, choose),
+    el("div", { class: "form-row" }, connect, disconnect, reveal), where, line, conflicts, review);
+  const status = await step("Looking at the folder…", () => invoke("portable_status", { projectPath }));
+  if (status) draw(status);
+  (conflicts.querySelector("button") ?? connect).focus();  // an edit waiting for review comes first
+}

@@ -1,0 +1,188 @@
+// "Share this book": the open chapter shared live with up to eight guests, on this network or
+// through the Sorvel relay. The panel starts and stops hosting, shows the invitation code and
+// link and the guests (each can be sent away); the sharing goes on while the panel is closed.
+// The room stays the authority over the shared chapter: guests' edits appear in its editor as
+// they arrive, and the author's own go out to every guest.
+import { el, statusLine } from "../../ui/panel-kit.js";
+import { LiveHub } from "../../room/main.js";
+
+export const title = "Share this book";
+export const menu = "Book";
+export const key = "KeyV";  // Ctrl+Alt+V
+
+const sorvel = window.__SORVEL__;
+
+// The hosted session while it lasts: the hub, the invitation, the guests by id, and the panel
+// drawn now (to redraw when something changes).
+let live = null;
+let listening = false;
+let redraw = () => {};
+
+function tellPage() {
+  const body = document.body.dataset;
+  body.collab = live ? "hosting" : "idle";
+  if (live) {
+    body.collabCode = live.invitation.code;
+    body.collabPort = String(live.invitation.port ?? "");
+    body.collabGuests = String(live.guests.size);
+    body.collabVersion = String(live.hub.version);
+    body.collabText = live.hub.kept()?.state.doc.textContent.slice(0, 400) ?? "";
+  } else {
+    for (const k of ["collabCode", "collabPort", "collabGuests", "collabVersion", "collabText"]) delete body[k];
+  }
+}
+
+function listen() {
+  if (listening) return;
+  listening = true;
+  sorvel.listen("collab-guest-joined", (e) => {
+    if (!live) return;
+    live.guests.set(e.payload.guestId, { name: e.payload.name, away: false });
+    live.note = `${e.payload.name} joined.`;
+    // The newcomer starts from the chapter as it is now.
+    sorvel.invoke("collab_host_send", { payload: live.hub.snapshot(), to: e.payload.guestId }).catch(() => {});
+    changed();
+  });
+  sorvel.listen("collab-guest-resumed", (e) => {
+    const guest = live?.guests.get(e.payload.guestId);
+    if (!guest) return;
+    guest.away = false;
+    live.note = `${guest.name} is back.`;
+    changed();
+  });
+  sorvel.listen("collab-guest-left", (e) => {
+    const guest = live?.guests.get(e.payload.guestId);
+    if (!guest) return;
+    live.guests.delete(e.payload.guestId);
+    live.note = `${guest.name} left.`;
+    changed();
+  });
+  sorvel.listen("collab-guest-op", (e) => {
+    if (live) live.hub.guestOp(e.payload.guestId, e.payload.op);
+  });
+  sorvel.listen("collab-host-stopped", () => {
+    if (!live) return;
+    end("The shared session has ended.");
+  });
+}
+
+function changed() {
+  tellPage();
+  redraw();
+}
+
+function end(note) {
+  if (live) live.room.liveShare = null;
+  live = null;
+  lastNote = note;
+  changed();
+}
+let lastNote = "";
+
+async function start(room, section, { name, relay, token, code }) {
+  const hub = new LiveHub(room, section, (payload, to) =>
+    sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }).catch(() => {}));
+  const args = { hostName: name, projectPath: room.path };
+  if (relay) args.token = token;
+  else if (code) args.code = code;
+  const invitation = await sorvel.invoke("collab_host_start", args);
+  live = { hub, room, section, invitation, guests: new Map(), note: "" };
+  room.liveShare = hub;
+  hub.onVersion = () => tellPage();
+  hub.roomClosing = async () => {
+    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    end("You stopped sharing when the book closed. Your guests were told.");
+  };
+  hub.onGone = async (words) => {
+    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    end(`${words} Your guests were told.`);
+  };
+  changed();
+}
+
+export async function mount(container, context) {
+  listen();
+  const { line, say, step } = statusLine();
+  const room = context.room;
+  const draw = () => {
+    container.replaceChildren();
+    if (!live) return drawStart();
+    drawHosting();
+  };
+  redraw = () => {
+    if (container.isConnected) draw();
+  };
+
+  function drawStart() {
+    const section = context.currentSection();
+    const name = el("input", { id: "share-name", autocomplete: "name", "aria-label": "Your name",
+      value: room.book?.metadata?.author || "" });
+    const lan = el("input", { type: "radio", name: "share-way", id: "share-lan", checked: true });
+    const relay = el("input", { type: "radio", name: "share-way", id: "share-relay" });
+    const code = el("input", { id: "share-code", autocomplete: "off", "aria-label": "Invitation code",
+      placeholder: "Leave empty for a new code" });
+    const token = el("input", { id: "share-token", type: "password", autocomplete: "off",
+      "aria-label": "Sign-in code", placeholder: "The sign-in code from your Sorvel account page" });
+    const startButton = el("button", { type: "button", id: "share-start", class: "primary" }, "Start sharing");
+    const showWay = () => {
+      code.closest("label").hidden = relay.checked;
+      token.closest("label").hidden = !relay.checked;
+    };
+    lan.addEventListener("change", showWay);
+    relay.addEventListener("change", showWay);
+    startButton.addEventListener("click", async () => {
+      if (!section) return say("Open a chapter first: the chapter you are in is the one guests edit.", "bad");
+      const refusal = LiveHub.refusal(room, section);
+      if (refusal) return say(refusal, "bad");
+      if (!name.value.trim()) return say("Give your name, as your guests will see it.", "bad");
+      await step(relay.checked ? "Opening a room on the relay…" : "Starting to share on this network…",
+        () => start(room, section, { name: name.value.trim(), relay: relay.checked, token: token.value.trim(),
+          code: code.value.trim() }));
+    });
+    container.append(
+      el("h3", {}, "Share this book"),
+      el("p", {}, section
+        ? `Guests edit the chapter you are in, “${section.title || "Untitled"}”, with you as you write. Up to eight can join.`
+        : "Open a chapter first: the chapter you are in is the one guests edit."),
+      el("label", {}, "Your name ", name),
+      el("fieldset", {}, el("legend", {}, "How guests reach you"),
+        el("label", {}, lan, " On this network"), el("label", {}, relay, " Through the Sorvel relay")),
+      el("label", {}, "Invitation code (eight or more letters or digits) ", code),
+      el("label", {}, "Sign-in code ", token),
+      startButton, line);
+    if (lastNote) container.append(el("p", { class: "status info" }, lastNote));
+    showWay();
+  }
+
+  function drawHosting() {
+    const inv = live.invitation;
+    const guests = el("ul", { id: "share-guests", class: "proof-list", "aria-label": "Guests" });
+    for (const [id, guest] of live.guests) {
+      const kick = el("button", { type: "button", class: "share-kick", "aria-label": `Send ${guest.name} away` },
+        "Send away");
+      kick.addEventListener("click", () =>
+        step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id })));
+      guests.append(el("li", {}, `${guest.name}${guest.away ? " (reconnecting)" : ""} `, kick));
+    }
+    if (!live.guests.size) guests.append(el("li", {}, "No guests yet."));
+    const stop = el("button", { type: "button", id: "share-stop" }, "Stop sharing");
+    stop.addEventListener("click", async () => {
+      const stopped = await step("Stopping…", () => sorvel.invoke("collab_host_stop", {}));
+      if (stopped !== undefined) end("You stopped sharing. Your guests were told.");
+    });
+    const where = inv.transport === "relay"
+      ? "Guests join through the Sorvel relay with this code."
+      : `Guests on this network join at ${(inv.ips && inv.ips[0]) || "this computer"}, port ${inv.port}, with this code.`;
+    container.append(
+      el("h3", {}, "Sharing this book"),
+      el("p", {}, `Guests edit “${live.section.title || "Untitled"}” with you.`),
+      el("p", {}, "Invitation code: ", el("strong", { id: "share-invite-code" }, inv.code)),
+      el("p", {}, where),
+      el("label", {}, "Invitation link ", el("input", { id: "share-link", readonly: true, value: inv.link })),
+      el("h4", {}, `Guests (${live.guests.size} of 8)`), guests,
+      stop, line);
+    if (live.note) stop.before(el("p", { class: "status info", role: "status" }, live.note));
+  }
+
+  draw();
+}

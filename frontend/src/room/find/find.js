@@ -1,0 +1,108 @@
+// Find and replace in the chapter's text: matches are highlighted; "next" selects the following
+// match, "replace" changes the selected match, "replace all" changes every match in one step.
+import { EditorState, Plugin, PluginKey, TextSelection } from "prosemirror-state";
+import { closeHistory } from "prosemirror-history";
+import { Decoration, DecorationSet } from "prosemirror-view";
+import { blocksFromDoc, docFromBlocks } from "../chapter_doc.js";
+import { runsText } from "../runs.js";
+
+export const findKey = new PluginKey("find");
+
+export function matches(doc, query, caseSensitive = false) {
+  const out = [];
+  if (!query) return out;
+  const needle = caseSensitive ? query : query.toLowerCase();
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return !node.isAtom;
+    // The block's text with positions: inline nodes are all text here.
+    let text = "";
+    node.forEach((child) => { text += child.text || "\ufffc"; });
+    const hay = caseSensitive ? text : text.toLowerCase();
+    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) {
+      out.push({ from: pos + 1 + i, to: pos + 1 + i + needle.length });
+    }
+    return false;
+  });
+  return out;
+}
+
+// Every match is marked; the selected one (the current match) is marked apart.
+export const findPlugin = () => new Plugin({
+  key: findKey,
+  state: {
+    init: () => ({ query: "", found: [], current: -1, decorations: DecorationSet.empty }),
+    apply(tr, old, _oldState, state) {
+      const query = tr.getMeta(findKey)?.query ?? old.query;
+      if (query === old.query && !tr.docChanged && !tr.selectionSet) return old;
+      const found = query === old.query && !tr.docChanged ? old.found : matches(state.doc, query);
+      const { from, to } = state.selection;
+      const current = found.findIndex((m) => m.from === from && m.to === to);
+      if (found === old.found && current === old.current) return old;
+      return { query, found, current, decorations: DecorationSet.create(state.doc, found.map((m, i) =>
+        Decoration.inline(m.from, m.to, { class: i === current ? "found current" : "found" }))) };
+    },
+  },
+  props: { decorations: (state) => findKey.getState(state).decorations },
+});
+
+// How many times `query` is in the text of blocks the editor does not hold (as the editor counts
+// them: in paragraphs, headings and block quotes, in any case, not overlapping).
+export function countInBlocks(blocks, query) {
+  const needle = query.toLowerCase();
+  if (!needle || !blocks?.length) return 0;
+  let n = 0;
+  for (const b of blocks) {
+    const text = b.kind === "heading" ? b.text ?? "" : b.kind === "paragraph" || b.kind === "block_quote" ? runsText(b.runs) : "";
+    const hay = text.toLowerCase();
+    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) n++;
+  }
+  return n;
+}
+
+export function setQuery(view, query) { view.dispatch(view.state.tr.setMeta(findKey, { query })); }
+
+// Selects the next match after the selection, or with `wrap` the first one; false when there is none.
+export function findNext(view, query, wrap = true) {
+  const found = matches(view.state.doc, query);
+  const { from, to } = view.state.selection;
+  const next = found.find((m) => m.from >= to && !(m.from === from && m.to === to)) || (wrap ? found[0] : null);
+  if (!next) return false;
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, next.from, next.to)).scrollIntoView());
+  return true;
+}
+
+// `next` finds the following match (over the whole chapter when the editor holds only part of it).
+export function replaceOne(view, query, replacement, next = findNext) {
+  const { from, to } = view.state.selection;
+  const hit = matches(view.state.doc, query).find((m) => m.from === from && m.to === to);
+  if (!hit) return next(view, query);
+  view.dispatch(view.state.tr.insertText(replacement, from, to));
+  next(view, query);
+  return true;
+}
+
+// The place in `blocks` of the first whose text holds `query` (in any case), or -1.
+export function matchingBlock(blocks, query) {
+  const needle = query.toLowerCase();
+  return needle ? blocks.findIndex((b) => (b.runs ? runsText(b.runs) : typeof b.text === "string" ? b.text : "").toLowerCase().includes(needle)) : -1;
+}
+
+// Every match replaced in blocks the editor does not hold: the blocks without one come back as
+// the same records.
+export function replaceInBlocks(blocks, query, replacement) {
+  if (!blocks.length || matchingBlock(blocks, query) < 0) return { blocks, count: 0 };
+  const state = EditorState.create({ doc: docFromBlocks(blocks) });
+  const found = matches(state.doc, query);
+  const tr = state.tr;
+  for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
+  return { blocks: blocksFromDoc(tr.doc), count: found.length };
+}
+
+export function replaceAll(view, query, replacement) {
+  const found = matches(view.state.doc, query);
+  if (!found.length) return 0;
+  const tr = closeHistory(view.state.tr);  // one undo step of its own
+  for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
+  view.dispatch(tr);
+  return found.length;
+}

@@ -1,0 +1,231 @@
+// Find and replace over the open chapter or the whole book: how many matches there are and which
+// one is selected ("3 of 12"), next and previous (on into the next or the previous section with a
+// match), replace the selected match, and replace all. A "Replace all" over the book is taken back
+// by one undo, in every section it changed.
+import { TextSelection } from "prosemirror-state";
+import { flatten, hasText } from "../outline.js";
+import { countInBlocks, matches, matchingBlock, replaceInBlocks, setQuery } from "./find.js";
+import { el } from "../form.js";
+
+export class FindBar {
+  constructor(room) {
+    this.room = room;
+    this.undoable = null;  // the last "Replace all" over the book, while nothing was changed after it
+    this.input = el("input", { "aria-label": "Find", placeholder: "Find", id: "find-query",
+      oninput: () => { this.room.view && setQuery(this.room.view, this.input.value); this.count(); },
+      onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); this.go(e.shiftKey ? -1 : 1); } } });
+    this.scope = el("select", { "aria-label": "Where to find", id: "find-scope", onchange: () => this.count() },
+      el("option", { value: "chapter" }, "This chapter"), el("option", { value: "book" }, "Whole book"));
+    this.replacement = el("input", { "aria-label": "Replace with", placeholder: "Replace with", id: "find-replacement" });
+    this.note = el("span", { class: "find-note", role: "status", id: "find-count" });
+    this.element = el("div", { class: "find-bar", hidden: true, role: "search" },
+      this.input, this.scope, this.note,
+      el("button", { type: "button", onclick: () => this.go(-1), title: "Previous match (Shift+Enter)", "aria-label": "Previous match" }, "↑"),
+      el("button", { type: "button", onclick: () => this.go(1), title: "Next match (Enter)", "aria-label": "Next match" }, "↓"),
+      this.replacement,
+      el("button", { type: "button", onclick: () => this.replaceOne() }, "Replace"),
+      el("button", { type: "button", id: "replace-all", onclick: () => this.replaceAll() }, "Replace all"),
+      el("button", { type: "button", onclick: () => this.toggle(false), title: "Close (Escape)" }, "Close"));
+  }
+
+  get open() { return !this.element.hidden; }
+  get query() { return this.input.value; }
+
+  toggle(open, scope) {
+    this.element.hidden = !open;
+    const view = this.room.view;
+    if (open) {
+      if (scope) this.scope.value = scope;
+      // Words selected in the text are what is looked for.
+      const selected = view && !view.state.selection.empty
+        ? view.state.doc.textBetween(view.state.selection.from, view.state.selection.to, " ") : "";
+      if (selected && selected.length < 200 && !selected.includes("\n")) this.input.value = selected;
+      if (view) setQuery(view, this.input.value);
+      this.count();
+      this.input.focus();
+      this.input.select();
+    } else if (view) {
+      setQuery(view, "");
+      view.focus();
+    }
+  }
+
+  // A section was shown: its matches are marked.
+  shown() {
+    if (this.open && this.room.view) setQuery(this.room.view, this.input.value);
+    if (this.open) this.count();
+  }
+
+  // The sections searched, in reading order: the open chapter alone, or every section with text.
+  sections() {
+    const room = this.room;
+    if (this.scope.value === "chapter") return room.current && hasText(room.current) ? [room.current] : [];
+    return flatten(room.book.sections).map((e) => e.section).filter(hasText);
+  }
+
+  // The open section's blocks as they stand: the editor's window and the records around it.
+  parts(section) {
+    const room = this.room;
+    const kept = room.states.get(section);
+    if (section === room.current && room.view) return { before: kept?.before ?? [], doc: room.view.state.doc, after: kept?.after ?? [] };
+    return { blocks: section.nodes };
+  }
+
+  countIn(section, query) {
+    const p = this.parts(section);
+    if (p.doc) return countInBlocks(p.before, query) + matches(p.doc, query).length + countInBlocks(p.after, query);
+    return countInBlocks(p.blocks, query);
+  }
+
+  // "3 of 12": the matches in the scope, and which of them is selected.
+  count() {
+    const query = this.query;
+    if (!query) return this.say("");
+    let total = 0, at = 0;
+    const view = this.room.view;
+    for (const section of this.sections()) {
+      if (section === this.room.current && view) {
+        const p = this.parts(section);
+        const before = countInBlocks(p.before, query);
+        const { from, to } = view.state.selection;
+        const here = matches(p.doc, query);
+        const i = here.findIndex((m) => m.from === from && m.to === to);
+        if (i >= 0) at = total + before + i + 1;
+        total += before + here.length + countInBlocks(p.after, query);
+      } else total += this.countIn(section, query);
+    }
+    this.say(!total ? "No matches" : at ? `${at} of ${total}` : `${total} ${total === 1 ? "match" : "matches"}`);
+  }
+
+  say(text) {
+    this.note.textContent = text;
+    document.body.dataset.findCount = text;
+  }
+
+  // The next (1) or previous (-1) match: in the open chapter first, then in the sections after
+  // (or before) it, going round.
+  go(step) {
+    const query = this.query, room = this.room;
+    if (!query) return;
+    if (room.view && this.inChapter(step, false)) return this.count();
+    const list = this.sections();
+    if (!list.length) return this.count();
+    const at = Math.max(0, list.indexOf(room.current));
+    for (let k = 1; k <= list.length; k++) {
+      const section = list[(at + step * k + list.length * k) % list.length];
+      if (section !== room.current && !this.countIn(section, query)) continue;
+      if (section !== room.current) room.select(section);
+      if (room.view) {
+        // From the start (or the end) of the section shown.
+        const doc = room.view.state.doc;
+        const edge = step > 0 ? TextSelection.atStart(doc) : TextSelection.atEnd(doc);
+        room.view.dispatch(room.view.state.tr.setSelection(edge));
+        if (this.inChapter(step, true, true)) break;
+      }
+    }
+    this.count();
+  }
+
+  // A match in the open chapter after (before) the selection; `wrap` goes round the chapter, and
+  // `fresh` starts at the chapter's own edge (a long chapter's window is moved there).
+  inChapter(step, wrap, fresh = false) {
+    const room = this.room, view = room.view, query = this.query;
+    const kept = room.states.get(room.current);
+    if (fresh && room.scroller) {
+      room.scroller.showAround(step > 0 ? 0 : room.scroller.total - 1);
+      const doc = room.view.state.doc;
+      room.view.dispatch(room.view.state.tr.setSelection(step > 0 ? TextSelection.atStart(doc) : TextSelection.atEnd(doc)));
+    }
+    const pick = (doc) => {
+      const found = matches(doc, query);
+      const { from, to } = room.view.state.selection;
+      return step > 0 ? found.find((m) => m.from >= to && !(m.from === from && m.to === to))
+        : [...found].reverse().find((m) => m.to <= from && !(m.from === from && m.to === to));
+    };
+    const select = (m) => {
+      room.view.dispatch(room.view.state.tr.setSelection(TextSelection.create(room.view.state.doc, m.from, m.to)).scrollIntoView());
+      return true;
+    };
+    let m = pick(view.state.doc);
+    if (m) return select(m);
+    // A long chapter: on past the editor's window into the records beyond it.
+    if (room.scroller && kept) {
+      const side = step > 0 ? kept.after : kept.before;
+      const index = step > 0 ? matchingBlock(side, query) : lastMatchingBlock(side, query);
+      if (index >= 0) {
+        room.scroller.showAround(step > 0 ? kept.before.length + view.state.doc.childCount + index : index);
+        const doc = room.view.state.doc;
+        room.view.dispatch(room.view.state.tr.setSelection(step > 0 ? TextSelection.atStart(doc) : TextSelection.atEnd(doc)));
+        m = pick(room.view.state.doc);
+        if (m) return select(m);
+      }
+    }
+    if (!wrap) return false;
+    const found = matches(room.view.state.doc, query);
+    const first = step > 0 ? found[0] : found[found.length - 1];
+    return first ? select(first) : false;
+  }
+
+  replaceOne() {
+    const view = this.room.view, query = this.query;
+    if (!view || !query) return;
+    const { from, to } = view.state.selection;
+    const hit = matches(view.state.doc, query).find((m) => m.from === from && m.to === to);
+    if (hit) view.dispatch(view.state.tr.insertText(this.replacement.value, from, to));
+    this.go(1);
+  }
+
+  // Every match of the scope replaced. Over the book, the sections' blocks as they were are kept,
+  // so that one undo puts all of them back.
+  replaceAll() {
+    const room = this.room, query = this.query, replacement = this.replacement.value;
+    if (!query) return;
+    const undo = { sections: [], current: room.current, inCurrent: 0 };
+    let n = 0;
+    for (const section of this.sections()) {
+      if (section === room.current) {
+        undo.inCurrent = room.replaceAllInChapter(query, replacement);
+        n += undo.inCurrent;
+        continue;
+      }
+      const out = replaceInBlocks(section.nodes, query, replacement);
+      if (!out.count) continue;
+      undo.sections.push({ section, nodes: section.nodes, kept: room.states.get(section) });
+      room.states.delete(section);  // shown again from its new blocks
+      section.nodes = out.blocks;
+      n += out.count;
+      room.chapterReset(section);
+    }
+    if (undo.sections.length) {
+      room.changed();
+      this.undoable = { ...undo, edits: room.edits };
+    } else this.undoable = null;
+    this.count();
+    this.say(n ? `Replaced ${n}` : "No matches");
+    room.status(n ? `Replaced ${n} in ${undo.sections.length + (undo.inCurrent ? 1 : 0)} section(s). Ctrl+Z takes it back.` : `“${query}” is not in the ${this.scope.value === "book" ? "book" : "chapter"}.`);
+  }
+
+  // Ctrl+Z right after a "Replace all" over the book: every section it changed as it was.
+  // Answers false when there is nothing of the kind to undo (the key then does what it would).
+  undo() {
+    const room = this.room, last = this.undoable;
+    if (!last || last.edits !== room.edits || last.current !== room.current) return false;
+    this.undoable = null;
+    for (const { section, nodes, kept } of last.sections) {
+      section.nodes = nodes;
+      if (kept) room.states.set(section, kept);
+      else room.states.delete(section);
+      room.chapterReset(section);
+    }
+    if (last.inCurrent) room.undo();
+    room.changed();
+    this.count();
+    room.status("Replace all taken back.");
+    return true;
+  }
+}
+
+function lastMatchingBlock(blocks, query) {
+  for (let i = blocks.length - 1; i >= 0; i--) if (matchingBlock([blocks[i]], query) === 0) return i;
+  return -1;
+}

@@ -1,0 +1,61 @@
+// Work cut into runs, each on a thread of its own: the long lists of the JSON core and the large
+// World file are read and written this way.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace sorvel::json {
+
+// Calls `run(k)` for every k below `count`, the calling thread taking k = 0; a run that gets no
+// thread (the system has none to give) is run by the caller. Returns when every run has ended.
+template <class Run>
+void run_on_threads(unsigned count, const Run& run) {
+  std::vector<std::thread> workers;
+  workers.reserve(count);
+  for (unsigned k = 1; k < count; ++k) {
+    try {
+      workers.emplace_back(std::cref(run), k);
+    } catch (const std::system_error&) {
+      run(k);
+    }
+  }
+  run(0);
+  for (auto& worker : workers) worker.join();
+}
+
+// As `run_on_threads`, for runs that may throw: once all have ended, the exception of the
+// earliest run that threw is thrown again, as one thread going through them in order would
+// meet it first.
+template <class Run>
+void run_on_threads_rethrowing(unsigned count, const Run& run) {
+  std::vector<std::exception_ptr> failures(count);
+  run_on_threads(count, [&](unsigned k) {
+    try {
+      run(k);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  });
+  for (auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Raises a thread's flag for as long as it lives (a run that throws lowers it too): the runs mark
+// themselves so that the lists inside them are not split again.
+class RaisedFlag {
+ public:
+  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RaisedFlag() { flag_ = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace sorvel::json

@@ -4,9 +4,9 @@
 // pointers and identities the back end uses.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "../../frontend/src/world/entries/entry_changes.js";
-import { blockerWords, placeWords } from "../../frontend/src/world/entries/entry_change_words.js";
+import { installDocument } from "../fake_dom.mjs";
+import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "../../../frontend/src/world/entries/entry_changes.js";
+import { blockerWords, placeWords } from "../../../frontend/src/world/entries/entry_change_words.js";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 

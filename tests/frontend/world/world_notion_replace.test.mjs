@@ -2,9 +2,9 @@
 // the World replaced only when the author says so, and a refusal shown in the back end's words.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { createWorldSession } from "../../frontend/src/world/session.js";
-import { openWorld } from "../../frontend/src/world/main.js";
+import { installDocument } from "../fake_dom.mjs";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { openWorld } from "../../../frontend/src/world/main.js";
 
 const world = (name = "Coast") => ({ id: "w", name, createdAt: "c", updatedAt: "u",
   entities: [{ id: "ann", kind: "person", name: "Ann" }], relations: [] });

@@ -3,8 +3,8 @@
 // back end receives carry exactly those choices, and the undo names the operation copied.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { openIndependentCopy } from "../../frontend/src/world/independent_copy.js";
+import { installDocument } from "../fake_dom.mjs";
+import { openIndependentCopy } from "../../../frontend/src/world/independent_copy.js";
 
 test("the copy is reviewed with the author's link choices, applied and undone", async () => {
   const doc = installDocument();

@@ -3,14 +3,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { parseHTML } from "linkedom";
-import * as atlas from "../../frontend/src/world/maps/atlas_model.js";
-import * as drawn from "../../frontend/src/world/maps/drawn_model.js";
-import * as boards from "../../frontend/src/world/boards/board_model.js";
-import { cardIndex } from "../../frontend/src/world/boards/hit.js";
-import { wrap } from "../../frontend/src/world/boards/board_view.js";
-import { safeColour } from "../../frontend/src/world/draw.js";
-import { mountMaps } from "../../frontend/src/world/maps/index.js";
-import { mountBoards } from "../../frontend/src/world/boards/index.js";
+import * as atlas from "../../../frontend/src/world/maps/atlas_model.js";
+import * as drawn from "../../../frontend/src/world/maps/drawn_model.js";
+import * as boards from "../../../frontend/src/world/boards/board_model.js";
+import { cardIndex } from "../../../frontend/src/world/boards/hit.js";
+import { wrap } from "../../../frontend/src/world/boards/board_view.js";
+import { safeColour } from "../../../frontend/src/world/draw.js";
+import { mountMaps } from "../../../frontend/src/world/maps/index.js";
+import { mountBoards } from "../../../frontend/src/world/boards/index.js";
 
 const page = parseHTML("<!doctype html><html><head></head><body></body></html>");
 globalThis.window = page.window;

@@ -3,10 +3,10 @@
 // through the save chooser and hands back the revision of the check.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { createWorldSession } from "../../frontend/src/world/session.js";
-import { mountReaderExport } from "../../frontend/src/world/reader_export.js";
-import { mountLayouts } from "../../frontend/src/world/layouts.js";
+import { installDocument } from "../fake_dom.mjs";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { mountReaderExport } from "../../../frontend/src/world/reader_export.js";
+import { mountLayouts } from "../../../frontend/src/world/layouts.js";
 
 function world() {
   return {

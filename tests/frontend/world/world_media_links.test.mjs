@@ -2,7 +2,7 @@
 // end applies before adding one (the back end refuses a World whose links break them).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { canonicalMediaLink, isSupportedMediaLink, mediaService } from "../../frontend/src/world/entries/media_links.js";
+import { canonicalMediaLink, isSupportedMediaLink, mediaService } from "../../../frontend/src/world/entries/media_links.js";
 
 const video = "dQw4w9WgXcQ";
 const list = "PLx0sYbCqOb8TBPRdmBHs5";

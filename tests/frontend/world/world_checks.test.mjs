@@ -3,8 +3,8 @@
 // the plate is made from the saved World and book, with the label the back end gave.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { worldFindings } from "../../frontend/src/world/checks.js";
-import { cardSvg, designBase64, makeMapPlate, makePlate } from "../../frontend/src/world/plates.js";
+import { worldFindings } from "../../../frontend/src/world/checks.js";
+import { cardSvg, designBase64, makeMapPlate, makePlate } from "../../../frontend/src/world/plates.js";
 
 const world = () => ({
   id: "w", name: "Marches", createdAt: "2026-01-01T00:00:00Z", updatedAt: "2026-01-01T00:00:00Z",

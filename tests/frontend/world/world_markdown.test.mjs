@@ -2,9 +2,9 @@
 // written World, and the history's undo; every refusal shown in the back end's own words.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { createWorldSession } from "../../frontend/src/world/session.js";
-import { openWorld } from "../../frontend/src/world/main.js";
+import { installDocument } from "../fake_dom.mjs";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { openWorld } from "../../../frontend/src/world/main.js";
 
 const ann = { id: "ann", kind: "person", name: "Ann", body: "Hi" };
 const bo = { id: "bo", kind: "person", name: "Bo", body: "" };

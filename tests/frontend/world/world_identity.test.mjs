@@ -4,8 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { identitiesClash, identityProblems } from "../../frontend/src/world/identity/identity_audit.js";
-import { describeChange, describeReference, giveNewIdentities } from "../../frontend/src/world/identity/identity_repair.js";
+import { identitiesClash, identityProblems } from "../../../frontend/src/world/identity/identity_audit.js";
+import { describeChange, describeReference, giveNewIdentities } from "../../../frontend/src/world/identity/identity_repair.js";
 
 const fixture = () => JSON.parse(readFileSync(
   `${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/world/clashing_identities/world.json`, "utf8"));

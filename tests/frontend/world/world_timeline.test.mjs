@@ -3,8 +3,8 @@
 // at both ends), and plain days where the World has no calendar.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { dateOfDay, dayOfDate, prepareCalendar, starterCalendar } from "../../frontend/src/world/timeline/calendar.js";
-import { dayAfterKey, stripSpan } from "../../frontend/src/world/timeline/timeline_strip.js";
+import { dateOfDay, dayOfDate, prepareCalendar, starterCalendar } from "../../../frontend/src/world/timeline/calendar.js";
+import { dayAfterKey, stripSpan } from "../../../frontend/src/world/timeline/timeline_strip.js";
 
 const calendar = { ...starterCalendar("Fen reckoning"), leap: { every: 4, month: 1, days: 1 } };
 const math = prepareCalendar(calendar);

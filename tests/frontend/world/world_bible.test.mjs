@@ -2,10 +2,10 @@
 // chooses the file, and the back end's refusal is shown in its own words.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { installDocument } from "./fake_dom.mjs";
-import { createWorldSession } from "../../frontend/src/world/session.js";
-import { openWorld } from "../../frontend/src/world/main.js";
-import { bibleMarkdown, markdownBlockText } from "../../frontend/src/world/bible/bible_markdown.js";
+import { installDocument } from "../fake_dom.mjs";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { openWorld } from "../../../frontend/src/world/main.js";
+import { bibleMarkdown, markdownBlockText } from "../../../frontend/src/world/bible/bible_markdown.js";
 
 function bibleWorld() {
   return { id: "w", name: "Coast", createdAt: "c", updatedAt: "u", entities: [],

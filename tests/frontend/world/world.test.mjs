@@ -3,12 +3,12 @@
 // engine's own Gregorian calendar; the encyclopedia's search and relations read both ways.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { elements, installDocument } from "./fake_dom.mjs";
-import { createWorldSession } from "../../frontend/src/world/session.js";
-import { openWorld } from "../../frontend/src/world/main.js";
-import { kSections } from "../../frontend/src/world/world_screen.js";
-import { dayOfDate, formatDay, prepareCalendar } from "../../frontend/src/world/timeline/calendar.js";
-import { entryRelations, groupEntries } from "../../frontend/src/world/entries/entries.js";
+import { elements, installDocument } from "../fake_dom.mjs";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { openWorld } from "../../../frontend/src/world/main.js";
+import { kSections } from "../../../frontend/src/world/world_screen.js";
+import { dayOfDate, formatDay, prepareCalendar } from "../../../frontend/src/world/timeline/calendar.js";
+import { entryRelations, groupEntries } from "../../../frontend/src/world/entries/entries.js";
 
 const hostile = [
   `<img src=x onerror="globalThis.pwned=1">`,

@@ -13,8 +13,8 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 

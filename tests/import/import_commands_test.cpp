@@ -10,8 +10,8 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"

@@ -7,10 +7,10 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
 #include "src/export/common/project_assets.hpp"
-#include "src/export/common/provenance_certificate.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/chapters/chapter_design_styles.hpp"
@@ -28,9 +28,9 @@
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {

@@ -10,8 +10,8 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/provenance_certificate.hpp"
-#include "src/export/common/verification_qr.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/common/certificate/verification_qr.hpp"
 #include "src/export/epub/chapters/chapter_design_styles.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/epub/xhtml_text.hpp"

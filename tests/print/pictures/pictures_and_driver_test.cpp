@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
-#include "src/export/common/provenance_certificate.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
 

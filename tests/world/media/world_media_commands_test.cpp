@@ -13,7 +13,7 @@
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/app/dispatcher.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"

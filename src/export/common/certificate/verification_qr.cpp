@@ -1,4 +1,4 @@
-#include "src/export/common/verification_qr.hpp"
+#include "src/export/common/certificate/verification_qr.hpp"
 
 #include <qrencode.h>
 

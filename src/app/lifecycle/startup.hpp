@@ -9,7 +9,7 @@
 #include <string>
 
 #include "src/app/app_context.hpp"
-#include "src/app/ornament_folder.hpp"
+#include "src/app/lifecycle/ornament_folder.hpp"
 
 namespace sorvel::app {
 

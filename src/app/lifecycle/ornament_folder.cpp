@@ -1,4 +1,4 @@
-#include "src/app/ornament_folder.hpp"
+#include "src/app/lifecycle/ornament_folder.hpp"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "src/app/exit_guard.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
 
 #include "src/app/managed_states.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/export/common/provenance_certificate.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 
 #include "src/persistence/provenance/provenance_store.hpp"
 

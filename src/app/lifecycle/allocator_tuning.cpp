@@ -1,4 +1,4 @@
-#include "src/app/allocator_tuning.hpp"
+#include "src/app/lifecycle/allocator_tuning.hpp"
 
 #include <malloc.h>
 

@@ -5,10 +5,10 @@
 #include "src/import/formats/epub_importer.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/odt_importer.hpp"
-#include "src/import/portable/portable_bundle.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
-#include "src/import/scrivener/scrivener_reader.hpp"
 #include "src/import/formats/text_importer.hpp"
+#include "src/import/portable/portable_bundle.hpp"
+#include "src/import/scrivener/scrivener_reader.hpp"
 
 namespace sorvel::importers {
 std::string extension_of(const std::filesystem::path& path) {

@@ -3,9 +3,9 @@
 #include <tuple>
 
 #include "src/archive/xml_events.hpp"
+#include "src/import/assembly/manuscript_assembly.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/docx_styles.hpp"
-#include "src/import/assembly/manuscript_assembly.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {

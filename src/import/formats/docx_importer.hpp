@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "model/book/book.hpp"
-#include "src/import/import_types.hpp"
 #include "src/import/formats/package_helpers.hpp"
+#include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
 

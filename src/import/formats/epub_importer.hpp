@@ -12,8 +12,8 @@
 
 #include "model/book/book.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/import/import_types.hpp"
 #include "src/import/formats/package_helpers.hpp"
+#include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
 

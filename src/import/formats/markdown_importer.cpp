@@ -10,9 +10,9 @@
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "model/book/book.hpp"
-#include "src/import/import_types.hpp"
 #include "src/import/formats/package_helpers.hpp"
+#include "src/import/import_types.hpp"
 
 namespace sorvel::importers {
 

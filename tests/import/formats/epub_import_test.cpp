@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "src/archive/zip_writer.hpp"
-#include "src/import/formats/epub_importer.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/formats/epub_importer.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {

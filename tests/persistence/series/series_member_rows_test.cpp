@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 

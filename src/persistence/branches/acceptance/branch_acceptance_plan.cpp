@@ -15,9 +15,9 @@
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
-#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 

@@ -4,15 +4,15 @@
 
 #include "json/record.hpp"
 #include "src/persistence/branches/branch_files.hpp"
-#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"

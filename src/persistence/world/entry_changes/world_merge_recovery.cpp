@@ -7,11 +7,11 @@
 
 #include "json/text.hpp"
 #include "src/domain/world/operations/entry_merge_owners.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"

@@ -37,11 +37,12 @@ function(sorvel_isolate_test)
   endforeach()
 endfunction()
 
-# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...] [RESOURCE_LOCK NAME])
+# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...] [RESOURCE_LOCK NAME] [PROCESSORS N])
 # One GoogleTest executable; each test case is its own CTest test with the label. Test cases
-# that name one RESOURCE_LOCK never run at the same time as each other.
+# that name one RESOURCE_LOCK never run at the same time as each other; PROCESSORS is what one
+# test case takes of `ctest -j` (a window test runs a display, the program and its web processes).
 function(sorvel_add_test name)
-  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK;PROCESSORS" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -56,6 +57,9 @@ function(sorvel_add_test name)
   set(properties LABELS ${T_LABEL})
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(T_PROCESSORS)
+    list(APPEND properties PROCESSORS ${T_PROCESSORS})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

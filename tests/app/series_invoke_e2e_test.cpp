@@ -12,6 +12,7 @@
 
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "tests/support/epubcheck.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -275,7 +276,8 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
             "{" + sid +
                 R"(,"preset":{"name":"Launch","formats":["generic_epub","print_pdf"],"watermark":false}})")});
   ASSERT_EQ(exported[0]["ok"].as_array().size(), 3u) << json::write_compact(exported[0]);
-  int pdfs = 0, epubs = 0;
+  int pdfs = 0;
+  std::vector<fs::path> epubs;
   for (const json::Value& row : exported[0]["ok"].as_array()) {
     EXPECT_TRUE(row["ok"].as_bool()) << json::write_compact(row);
     for (const json::Value& artifact : row["artifacts"].as_array()) {
@@ -285,16 +287,14 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
         ++pdfs;
         EXPECT_EQ(std::system(("qpdf --check " + quote(file) + " >/dev/null 2>&1").c_str()), 0) << file;
       } else if (file.ends_with(".epub")) {
-        ++epubs;
-        EXPECT_EQ(
-            std::system(
-                ("java -jar /usr/share/java/epubcheck.jar -q " + quote(file) + " >/dev/null 2>&1").c_str()),
-            0)
-            << file;
+        epubs.push_back(file);
       }
     }
   }
   EXPECT_EQ(pdfs, 3);
+  const auto checks = sorvel::test_support::epubcheck_each(epubs);
+  for (std::size_t i = 0; i < epubs.size(); ++i)
+    EXPECT_EQ(checks[i].status, 0) << epubs[i] << "\n" << checks[i].out;
   // One progress report per book, in reading order, as each book is finished.
   std::vector<std::string> progress;
   for (const json::Value& event : events_) {
@@ -302,7 +302,7 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
       progress.push_back(event["payload"]["artifact"].as_string());
   }
   EXPECT_EQ(progress, (std::vector<std::string>{books[1], books[0], books[2]}));
-  EXPECT_EQ(epubs, 3);
+  EXPECT_EQ(epubs.size(), 3u);
 
   auto removed = session({line("series_remove_book", "{" + sid + R"(,"projectPath":)" + path(0) + "}"),
                           line("series_delete", "{" + sid + "}"), line("series_get", "{" + sid + "}")});

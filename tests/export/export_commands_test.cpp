@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "json/text.hpp"
 #include "tests/export/sample_book_fixture.hpp"
@@ -77,11 +78,14 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
   auto written = ok("export_epub", args(output));
   ASSERT_EQ(written.size(), 4u);
   const char* targets[] = {"kindle", "apple", "kobo", "generic"};
+  std::vector<fs::path> files;
+  for (const char* target : targets) files.push_back(root_ / "exports" / target / "specimen.epub");
+  const std::vector<ToolRun> checks = epubcheck_each(files);
   for (std::size_t i = 0; i < 4; ++i) {
-    const fs::path file = root_ / "exports" / targets[i] / "specimen.epub";
+    const fs::path& file = files[i];
     EXPECT_EQ(written[i].as_string(), file.string());
     EXPECT_EQ(slurp(file).substr(30, 28), "mimetypeapplication/epub+zip");
-    ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
+    const ToolRun& check = checks[i];
     EXPECT_EQ(check.status, 0) << targets[i] << "\n" << check.out;
     EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << targets[i] << "\n"
                                                                                    << check.out;
@@ -132,6 +136,7 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
   };
   const fs::path book_file = fs::path(project_) / "book.json";
   const std::string original = slurp(book_file);
+  std::vector<fs::path> outputs;
   for (const Case& c : cases) {
     auto book = json::parse(original);
     ASSERT_TRUE(book);
@@ -141,10 +146,7 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
     spit(book_file, json::write_pretty(*book));
     const fs::path output = root_ / "exports" / (std::string(c.what) + ".epub");
     ok("export_epub", args(output, ",\"targets\":[\"kindle\"]"));
-    const ToolRun check = epubcheck(output);
-    EXPECT_EQ(check.status, 0) << c.what << "\n" << check.out;
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << c.what << "\n"
-                                                                                   << check.out;
+    outputs.push_back(output);
     const std::string package =
         run_tool("unzip -p " + shell_quote(output.string()) + " OEBPS/content.opf").out;
     EXPECT_EQ(package.find("></dc:"), std::string::npos) << c.what << "\n" << package;
@@ -157,6 +159,14 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
       if (finding["ruleId"].as_string().rfind("metadata-", 0) == 0)
         said.push_back(finding["ruleId"].as_string());
     EXPECT_EQ(said, std::vector<std::string>(c.preflight_says.begin(), c.preflight_says.end())) << c.what;
+  }
+  // Every package judged by one run of epubcheck.
+  const std::vector<ToolRun> checks = epubcheck_each(outputs);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    EXPECT_EQ(checks[i].status, 0) << cases[i].what << "\n" << checks[i].out;
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << cases[i].what << "\n"
+        << checks[i].out;
   }
 }
 
@@ -244,7 +254,7 @@ TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {
   add_note_references();
   const fs::path epub = root_ / "exports/notes.epub", docx = root_ / "exports/notes.docx";
   ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
-  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(epub.string()));
+  const ToolRun check = epubcheck(epub);
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
   const ToolRun chapter = run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml'");
   EXPECT_NE(chapter.out.find("href=\"#fn-ch3-footnote\""), std::string::npos);
@@ -340,7 +350,7 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   write_apparatus(kApparatus);
   const fs::path epub = root_ / "exports/cited.epub";
   ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
-  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(epub.string()));
+  const ToolRun check = epubcheck(epub);
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
   const ToolRun documents = run_tool("unzip -p " + shell_quote(epub.string()) + " 'OEBPS/*.xhtml'");
   EXPECT_NE(documents.out.find("<span id=\"idx-m1\">"), std::string::npos);
@@ -443,7 +453,7 @@ TEST_F(ExportCommands, ReviewCopyCarriesTheApparatusButNoPublisher) {
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(results[0]["ok"].as_bool()) << results[0]["pathOrError"].as_string();
   const std::string copy = shell_quote(results[0]["pathOrError"].as_string());
-  const ToolRun check = run_tool("java -jar /usr/share/java/epubcheck.jar " + copy);
+  const ToolRun check = epubcheck(results[0]["pathOrError"].as_string());
   EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
 
   const ToolRun read =

@@ -2,36 +2,13 @@
 // fresh copy of the sample book in a temporary home.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/projects/invoke_fixture.hpp"
+#include "tests/support/epubcheck.hpp"
 
 namespace sorvel::test_support {
-
-struct ToolRun {
-  int status = -1;
-  std::string out;  // standard output and error together
-};
-
-inline ToolRun run_tool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-// Debian's epubcheck on one file.
-inline ToolRun epubcheck(const std::filesystem::path& file) {
-  return run_tool("java -jar /usr/share/java/epubcheck.jar " + shell_quote(file.string()));
-}
 
 class SampleBookTest : public InvokeTest {
  protected:

@@ -14,18 +14,13 @@
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/tool_run.hpp"
 
 namespace sorvel::test_support {
 
 inline void spit(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-inline std::string shell_quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 inline std::string json_string(const std::string& text) {

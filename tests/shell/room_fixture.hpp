@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -311,6 +312,29 @@ class WritingRoom : public TestHome {
   // depend on (a panel, a draft opened), the test waits for the page to say it is done.
   void keys(const std::string& k) { run(environment() + "xdotool key --delay 60 " + k); }
   void type(const std::string& t) { run(environment() + "xdotool type --delay 40 " + quoted(t)); }
+  // Gives each of these characters (Unicode code points) a spare key of the test's display for the
+  // whole test, so xdotool types them with that key. Left to itself, xdotool binds a spare key for
+  // each such character and unbinds it right after the key press; a window that reads the new key
+  // map late, as on a busy machine, finds the key unbound and the character is lost.
+  void bind_keys(std::initializer_list<unsigned> characters) {
+    Display* x = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x, nullptr) << "cannot reach " << display_;
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(x, &low, &high);
+    KeySym* map = XGetKeyboardMapping(x, low, high - low + 1, &per);
+    auto next = characters.begin();
+    for (int code = high; code >= low && next != characters.end(); --code) {
+      bool spare = true;
+      for (int i = 0; i < per; ++i) spare = spare && map[(code - low) * per + i] == NoSymbol;
+      if (!spare) continue;
+      KeySym symbol = 0x01000000 | *next++;
+      XChangeKeyboardMapping(x, code, 1, &symbol, 1);
+    }
+    XFree(map);
+    XSync(x, False);
+    XCloseDisplay(x);
+    ASSERT_EQ(next, characters.end()) << "the display has too few spare keys";
+  }
   // The text selected on the test's display (the PRIMARY selection), as its owner gives it: an
   // entry given Ctrl+A holds all its text there. A window answers only between its events, so an
   // answer also says that the keys sent before it were handled. Empty when nothing is selected or

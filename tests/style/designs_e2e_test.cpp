@@ -11,6 +11,8 @@
 #include <cctype>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/export/sample_book_fixture.hpp"
 #include "tests/style/small_book_fixture.hpp"
@@ -126,11 +128,11 @@ class Designs : public InvokeTest {
     for (const std::string& face : faces)
       EXPECT_NE(names.find(face), std::string::npos) << face << " in " << names;
   }
-  void expect_sound_epub(const fs::path& epub) {
-    const ToolRun check = epubcheck(epub);
+  void expect_sound_epub(const ToolRun& check) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
   }
+  void expect_sound_epub(const fs::path& epub) { expect_sound_epub(epubcheck(epub)); }
 };
 
 // pdftotext's words of the whole file, lower case, hyphenated words joined, one space between words.
@@ -169,6 +171,8 @@ std::string face_name(const std::string& family) {
 TEST_F(Designs, EveryBuiltInDesignPrintsAndReadsAsAnEbook) {
   auto designs = json::parse(slurp(SORVEL_SOURCE_DIR "/resources/designs/designs.json"));
   ASSERT_TRUE(designs);
+  std::vector<std::string> keys;
+  std::vector<fs::path> epubs;
   for (const json::Value& design : designs->as_array()) {
     const std::string key = design["key"].as_string();
     SCOPED_TRACE(key);
@@ -188,7 +192,14 @@ TEST_F(Designs, EveryBuiltInDesignPrintsAndReadsAsAnEbook) {
     fs::create_directories(epub.parent_path());
     auto written = ok("export_epub", export_args(project, epub, ",\"targets\":[\"generic\"]"));
     ASSERT_EQ(written.as_array().size(), 1u);
-    expect_sound_epub(written[0].as_string());
+    keys.push_back(key);
+    epubs.push_back(written[0].as_string());
+  }
+  // Every design's EPUB judged by one run of epubcheck.
+  const std::vector<ToolRun> checks = epubcheck_each(epubs);
+  for (std::size_t i = 0; i < epubs.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    expect_sound_epub(checks[i]);
   }
 }
 

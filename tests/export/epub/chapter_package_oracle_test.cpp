@@ -10,6 +10,7 @@
 #include "src/export/epub/epub_package.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/epubcheck.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 
 // Debian's epubcheck: its report, ending in its exit status.
 std::string epubcheck(const fs::path& file) {
-  return test_support::run("java -jar /usr/share/java/epubcheck.jar '" + file.string() +
-                           "' 2>&1; echo \"exit $?\"");
+  return test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
 }
 
 model::TextRun text(std::string words) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -84,16 +86,22 @@ TEST_F(EpubChecks, PreflightFindsWhatEpubcheckFindsInBrokenCopies) {
        "spine-idref-missing"},
   };
 
-  // The sound file: epubcheck and the preflight both pass it.
-  EXPECT_EQ(epubcheck(sound).status, 0);
-  EXPECT_TRUE(preflight(sound)["ok"].as_bool());
-  for (const auto& b : breaks) {
+  // The sound file: epubcheck and the preflight both pass it. Every broken file is judged by one
+  // run of epubcheck.
+  std::vector<fs::path> files{sound};
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
     auto broken = entries;
-    b.apply(broken);
-    const fs::path file = root_ / "broken.epub";
-    spit(file, archive::testing::make_zip(broken));
-    const ToolRun check = epubcheck(file);
-    EXPECT_NE(check.status, 0) << b.what << ": epubcheck passed it";
+    breaks[i].apply(broken);
+    files.push_back(root_ / ("broken-" + std::to_string(i) + ".epub"));
+    spit(files.back(), archive::testing::make_zip(broken));
+  }
+  const std::vector<ToolRun> checks = epubcheck_each(files);
+  EXPECT_EQ(checks[0].status, 0) << checks[0].out;
+  EXPECT_TRUE(preflight(sound)["ok"].as_bool());
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    const Break& b = breaks[i];
+    const fs::path& file = files[i + 1];
+    EXPECT_NE(checks[i + 1].status, 0) << b.what << ": epubcheck passed it";
     const json::Value report = preflight(file);
     EXPECT_FALSE(report["ok"].as_bool()) << b.what;
     EXPECT_TRUE(error_rules(report).count(b.rule)) << b.what << ": " << json::write_compact(report);
@@ -164,9 +172,14 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
   fs::create_directories(output.parent_path());
   ok("export_epub", "{\"projectPath\":" + json_string(project_) + ",\"outputPath\":" + json_string(output.string()) +
                         ",\"targets\":[\"kindle\",\"apple\",\"kobo\",\"generic\"]}");
-  for (const char* target : {"kindle", "apple", "kobo", "generic"}) {
-    const fs::path file = project / "exports" / target / "rich.epub";
-    const ToolRun check = epubcheck(file);
+  const std::vector<std::string> targets{"kindle", "apple", "kobo", "generic"};
+  std::vector<fs::path> files;
+  for (const auto& target : targets) files.push_back(project / "exports" / target / "rich.epub");
+  const std::vector<ToolRun> checks = epubcheck_each(files);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::string& target = targets[i];
+    const fs::path& file = files[i];
+    const ToolRun& check = checks[i];
     EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << target << "\n" << check.out;
     const json::Value report = preflight(file, target);
     EXPECT_TRUE(report["ok"].as_bool()) << target << ": " << json::write_compact(report);

@@ -12,6 +12,7 @@
 #include "src/archive/zip_reader.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/epubcheck.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -109,8 +110,8 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
 
   const fs::path file = root_ / "book.epub";
   std::ofstream(file, std::ios::binary) << *bytes;
-  const std::string report = test_support::run("java -jar /usr/share/java/epubcheck.jar '" + file.string() +
-                                               "' 2>&1; echo \"exit $?\"");
+  const std::string report =
+      test_support::run(test_support::epubcheck_command(file) + " 2>&1; echo \"exit $?\"");
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 

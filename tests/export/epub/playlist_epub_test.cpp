@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "src/archive/zip_reader.hpp"
 #include "tests/export/sample_book_fixture.hpp"
@@ -73,11 +75,14 @@ TEST_F(PlaylistEpub, EveryStorePassesEpubcheckWithLinkedCuesAndReadableQrPicture
   ok("export_epub", "{\"projectPath\":" + json_string(project_) +
                         ",\"outputPath\":" + json_string(output.string()) +
                         ",\"targets\":[\"kindle\",\"apple\",\"kobo\",\"generic\"]}");
-  for (const char* target : {"kindle", "apple", "kobo", "generic"}) {
-    const ToolRun check = epubcheck(fs::path(project_) / "exports" / target / "music.epub");
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << target << "\n"
-                                                                                   << check.out;
-  }
+  const std::vector<std::string> targets{"kindle", "apple", "kobo", "generic"};
+  std::vector<fs::path> files;
+  for (const auto& target : targets) files.push_back(fs::path(project_) / "exports" / target / "music.epub");
+  const std::vector<ToolRun> checks = epubcheck_each(files);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << targets[i] << "\n"
+        << checks[i].out;
 
   auto packed = archive::ZipArchive::open_file(fs::path(project_) / "exports/generic/music.epub");
   ASSERT_TRUE(packed) << packed.error();

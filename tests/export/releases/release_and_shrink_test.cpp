@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -44,6 +45,7 @@ TEST_F(ReleaseAndShrink, ReleasePackWritesEveryProductAndReportsEach) {
   const char* artifacts[] = {"generic_epub", "print_pdf", "kobo_epub"};
   const char* endings[] = {".epub", ".pdf", ".epub"};
   const char* labels[] = {" \u2013 EPUB \u2013 ", " \u2013 Paperback ", " \u2013 Kobo EPUB \u2013 "};
+  std::vector<fs::path> epubs;
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& item = answer.as_array()[i];
     EXPECT_EQ(item["artifact"].as_string(), artifacts[i]);
@@ -54,13 +56,13 @@ TEST_F(ReleaseAndShrink, ReleasePackWritesEveryProductAndReportsEach) {
     EXPECT_EQ(path.parent_path().parent_path(), fs::path(project_) / "exports");
     EXPECT_TRUE(path.filename().string().ends_with(endings[i]));
     EXPECT_NE(path.filename().string().find(labels[i]), std::string::npos) << path;
-    if (i != 1) {
-      const auto check = epubcheck(path);
-      EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
-    } else {
+    if (i != 1)
+      epubs.push_back(path);
+    else
       EXPECT_EQ(run_tool("qpdf --check " + shell_quote(path.string())).status, 0);
-    }
   }
+  for (const auto& check : epubcheck_each(epubs))
+    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
   const auto lines = progress_lines(run.err);
   ASSERT_EQ(lines.size(), 3u) << run.err;
   EXPECT_NE(lines[0].find("{\"artifact\":\"generic_epub\",\"index\":0,\"total\":3,\"ok\":true}"), std::string::npos)
@@ -187,10 +189,13 @@ TEST_F(ReleaseAndShrink, TheNovelsEpubPassesEpubcheckForEveryStore) {
                                              ",\"outputPath\":" + json_string(output.string()) +
                                              ",\"targets\":[\"kindle\",\"apple\",\"kobo\",\"generic\"]}");
   ASSERT_EQ(written.as_array().size(), 4u);
-  for (const auto& file : written.as_array()) {
-    const auto check = epubcheck(file.as_string());
-    EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << file.as_string() << "\n" << check.out;
-  }
+  std::vector<fs::path> files;
+  for (const auto& file : written.as_array()) files.push_back(file.as_string());
+  const auto checks = epubcheck_each(files);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_NE(checks[i].out.find("No errors or warnings detected"), std::string::npos)
+        << files[i] << "\n"
+        << checks[i].out;
 }
 
 }  // namespace

@@ -32,11 +32,8 @@ TEST_F(ReviewCopies, BatchWritesStampedCopiesAndLogsThemNewestFirst) {
   EXPECT_EQ(first.parent_path().parent_path(), fs::path(project_) / "exports");
   EXPECT_EQ(first.parent_path().filename().string().substr(10), "-arc");
 
-  FILE* pipe = ::popen(("java -jar /usr/share/java/epubcheck.jar " + shell_quote(first.string()) + " 2>&1").c_str(), "r");
-  std::string check;
+  const std::string check = epubcheck(first).out;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) check.append(buffer, n);
-  ::pclose(pipe);
   EXPECT_NE(check.find("No errors or warnings detected"), std::string::npos) << check;
   FILE* opf = ::popen(("unzip -p " + shell_quote(first.string()) + " OEBPS/content.opf OEBPS/chapter_0.xhtml").c_str(), "r");
   std::string package;

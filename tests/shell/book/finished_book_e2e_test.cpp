@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "tests/support/epubcheck.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
 
@@ -66,11 +67,15 @@ class FinishedBook : public WritingRoom {
     EXPECT_EQ(made.size(), 1u);
     return made.empty() ? folder : made.front();
   }
-  // A crop of the last screenshot: the design screen's pages (the right half of the dialog).
+  // A crop of the last screenshot: the design screen's pages (the right half of the dialog). Both
+  // pictures carry the test's name: the other test here takes the same shots, maybe at the same
+  // time, and each compares its own.
   fs::path pages_shot(const std::string& name) {
-    shot(name);
-    const fs::path crop = kShots / ("pages-" + name);
-    run("convert " + quoted((kShots / name).string()) + " -crop 560x640+680+120 +repage " +
+    const std::string own =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name;
+    shot(own);
+    const fs::path crop = kShots / ("pages-" + own);
+    run("convert " + quoted((kShots / own).string()) + " -crop 560x640+680+120 +repage " +
         quoted(crop.string()));
     return crop;
   }
@@ -179,8 +184,7 @@ class FinishedBook : public WritingRoom {
     const std::string text = spaced(run("pdftotext " + quoted(pdf.string()) + " -"));
     for (const auto& opening : openings)
       EXPECT_NE(text.find(spaced(opening.substr(1))), std::string::npos) << opening;
-    const std::string verdict =
-        run("java -jar /usr/share/java/epubcheck.jar " + quoted(epub.string()), &status);
+    const std::string verdict = run(sorvel::test_support::epubcheck_command(epub), &status);
     EXPECT_EQ(status, 0) << verdict;
     EXPECT_NE(verdict.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << verdict;
   }

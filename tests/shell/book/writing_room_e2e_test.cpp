@@ -531,6 +531,7 @@ TEST_F(WritingRoom, EditsARightToLeftBookRightToLeft) {
   text.replace(at, ltr.size(), "\"writingDirection\": \"rtl\"");
   std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << text;
   open(book, "Mirror Book");
+  bind_keys({0x05D0, 0x05D1, 0x05D2, 0x05D3});
   keys("ctrl+shift+n F6");
   type("\u05D0\u05D1\u05D2");  // alef bet gimel
   keys("Right");

@@ -194,6 +194,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   Box map = box("mapStage");
   ASSERT_GT(map.right - map.left, 400) << page_value("mapStage");
   click(map.x(0.5), map.y(0.5));  // the stage takes the keys
+  ASSERT_TRUE(wait_focus("DIV#atlas-stage"));
   keys("p");
   ASSERT_TRUE(wait_page("atlasTool", "pin"));
   click(map.x(0.45), map.y(0.4));
@@ -219,10 +220,15 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   ASSERT_TRUE(wait_page("boardCards", "1"));
   ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
   type("The letter");
+  // Read back before the next click: the window answers only once it has handled the keys typed.
+  keys("ctrl+a");
+  ASSERT_EQ(selected_text(), "The letter");
   click(bx, by, "click --repeat 2 --delay 80 1");  // the first card's words are kept as it loses the keys
   ASSERT_TRUE(wait_page("boardCards", "2"));
   ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
   type("The duel");
+  keys("ctrl+a");
+  ASSERT_EQ(selected_text(), "The duel");
   keys("Tab");
   run(environment() + "xdotool mousemove --sync " + std::to_string(ax) + " " + std::to_string(ay) +
       " keydown shift mousedown 1 mousemove --sync " + std::to_string((ax + bx) / 2) + " " +

@@ -53,12 +53,12 @@ void check_database(std::string_view text) {
 void map_export(const std::uint8_t* data, std::size_t size) {
   std::map<std::string, std::string> files;
   for (auto& [path, bytes] : fuzzing::input_files(data, size))
-    if (persistence::is_safe_relative_source_path(path) && json::is_valid_utf8(path))
+    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path))
       files.emplace(path, std::move(bytes));
   auto mapping = persistence::notion::map_notion_files("/exports/Notion", "Notion", std::move(files), {}, {});
   if (!mapping) return;
   for (const auto& [path, bytes] : mapping->assets) {
-    if (!path.starts_with("world/") || !persistence::is_safe_relative_source_path(path))
+    if (!path.starts_with("world/") || !domain::is_safe_input_path(path))
       fuzzing::fail_with("an export file becomes an unsafe asset path", path);
   }
   (void)json::write_compact(json::to_value(mapping->report));
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto notes = persistence::notion_notes_from_files(files, {});
   if (notes) {
     for (const auto& [path, bytes] : notes->sources.files) {
-      if (!persistence::is_safe_relative_source_path(path))
+      if (!domain::is_safe_input_path(path))
         fuzzing::fail_with("a row becomes an unsafe path", path);
     }
   }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (json::is_valid_utf8(bytes)) {
       (void)persistence::rewrite_links_for_export(bytes, {{"ann", "Ann"}, {"harbor", "places/Harbor"}});
     }
-    if (!persistence::add_markdown_source_file(sources, path, bytes)) return 0;
+    if (!domain::add_import_input(sources, path, bytes)) return 0;
   }
   auto plan = persistence::plan_markdown_import(world, sources, {}, "fuzz");
   if (!plan) return 0;

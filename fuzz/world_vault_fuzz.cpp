@@ -27,7 +27,7 @@ bool is_note(const std::string& path) {
 void map_vault(const std::map<std::string, std::string>& input) {
   std::map<std::string, std::string> files;
   for (const auto& [path, bytes] : input)
-    if (persistence::is_safe_relative_source_path(path) && json::is_valid_utf8(path))
+    if (domain::is_safe_input_path(path) && json::is_valid_utf8(path))
       files.emplace(path, bytes);
   std::vector<std::string> note_paths;
   for (const auto& [path, bytes] : files)
@@ -56,7 +56,7 @@ void map_vault(const std::map<std::string, std::string>& input) {
     world.entities.push_back(std::move(entry));
   }
   for (const auto& [path, bytes] : assets) {
-    if (!path.starts_with("world/") || !persistence::is_safe_relative_source_path(path))
+    if (!path.starts_with("world/") || !domain::is_safe_input_path(path))
       fuzzing::fail_with("a vault picture becomes an unsafe asset path", path);
   }
   (void)json::write_compact(persistence::obsidian_import_report(report));
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto notes = persistence::vault_notes_from_files(files, {".obsidian"});
   if (!notes) return 0;
   for (const auto& [path, bytes] : notes->sources.files) {
-    if (!persistence::is_safe_relative_source_path(path))
+    if (!domain::is_safe_input_path(path))
       fuzzing::fail_with("the vault hands on an unsafe path", path);
   }
   (void)json::write_compact(persistence::vault_notes_report_json(notes->report));

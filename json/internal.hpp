@@ -285,6 +285,9 @@ class TextReader {
   bool content_mode = false;
   // Inside a list: its lists are read in order, never split between threads (record_text.cpp).
   bool inside_list = false;
+  // A skipped value (an undeclared key's) counts against the nesting budget too, so a document
+  // whose every array and object must fit the budget refuses a deep one wherever it stands.
+  bool limit_skipped_depth = false;
 
  private:
   [[noreturn]] void fail_at(std::string_view message, const char* at) const {

@@ -799,7 +799,7 @@ struct ReadOptions {
 };
 
 namespace engine {
-Result<void> read_text(const TypeOps& type, void* out, std::string_view text);
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth = false);
 Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options);
 Result<void> take_value(const TypeOps& type, void* out, Value& in);
 void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty);
@@ -812,6 +812,16 @@ template <class T>
 Result<T> read_text(std::string_view text) {
   T out{};
   Result<void> r = engine::read_text(type_ops_v<T>, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+// The same, with every array and object of the text held to the nesting budget, the values of
+// undeclared keys included ("recursion limit exceeded"); read_text skips those without a limit.
+template <class T>
+Result<T> read_text_depth_limited(std::string_view text) {
+  T out{};
+  Result<void> r = engine::read_text(type_ops_v<T>, &out, text, true);
   if (!r) return std::move(r).take_error();
   return out;
 }

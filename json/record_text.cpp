@@ -93,7 +93,7 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
         r.parse_value(ignored, true);
       } else {
         r.parse_colon();
-        r.skip_value(false);
+        r.skip_value(r.limit_skipped_depth);
       }
       continue;
     }
@@ -645,9 +645,10 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
 
 namespace engine {
 
-Result<void> read_text(const TypeOps& type, void* out, std::string_view text) {
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth) {
   try {
     internal::TextReader r(text);
+    r.limit_skipped_depth = limit_skipped_depth;
     internal::read_text_value(type, out, r);
     if (r.peek_ws() >= 0) r.fail_peek(internal::kTrailingCharacters);
     return {};

@@ -140,11 +140,13 @@ SORVEL_JSON_RECORD_TABLE(PageMeasurement, "PageMeasurement", j::RecordOptions{},
 
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
-Result<ApparatusFile> read_apparatus_json(std::string_view text) { return j::read_text<ApparatusFile>(text); }
+Result<ApparatusFile> read_apparatus_json(std::string_view text) {
+  return j::read_text_depth_limited<ApparatusFile>(text);
+}
 
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
 
-std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
 
 Result<CitationStyle> citation_style_from_name(std::string_view name) {
   return j::read_value<CitationStyle>(j::Value(name));

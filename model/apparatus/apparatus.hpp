@@ -224,11 +224,12 @@ struct PageMeasurement {
 };
 SORVEL_JSON_RECORD(PageMeasurement);
 
-// The document's text form: read from the stored text (or bytes), written pretty for the file
-// and compact for the commands' answers.
+// The document's text form: read from the stored text (or bytes), every array and object of it
+// within the JSON core's nesting budget, undeclared keys' values included; written pretty for the
+// file and compact for the commands' answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus);
 
 // The style whose name equals `name` exactly, or the unknown-variant message.
 Result<CitationStyle> citation_style_from_name(std::string_view name);

@@ -20,7 +20,7 @@ SORVEL_JSON_RECORD_TABLE(SharedBlockSyncResult, "SharedBlockSyncResult", j::Reco
                          j::field<&SharedBlockSyncResult::updated>("updated"));
 
 SORVEL_JSON_RECORD_TABLE(UploadInput, "UploadInput", j::RecordOptions{},
-                         j::field<&UploadInput::project_path>("projectPath", j::required, {}, &j::path_ops),
+                         j::field<&UploadInput::project_path>("projectPath"),
                          j::field<&UploadInput::backend_url>("backendUrl"),
                          j::field<&UploadInput::token>("token"),
                          j::field<&UploadInput::cloud_book_id>("cloudBookId"),

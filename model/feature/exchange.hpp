@@ -55,8 +55,8 @@ struct UploadInput {
   std::string project_path;
   std::string backend_url;
   std::string token;
-  std::optional<std::string> cloud_book_id;
-  std::optional<std::uint64_t> base_revision;
+  std::string cloud_book_id;
+  std::uint64_t base_revision = 0;
   std::string operation_id;
   std::string account_id;
   bool operator==(const UploadInput&) const = default;

@@ -57,7 +57,8 @@ SORVEL_JSON_RECORD_TABLE(EntryDeleteRequest, "Request", j::refuse_unknown_keys()
 SORVEL_JSON_RECORD_TABLE(BranchAcceptanceRequest, "Request", j::RecordOptions{},
                          j::field<&BranchAcceptanceRequest::revision>("revision"),
                          j::field<&BranchAcceptanceRequest::selected>("selected"),
-                         j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId"));
+                         j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId", j::optional,
+                                                                              j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&EntryMergeRecoveryRecord::version>("version"),

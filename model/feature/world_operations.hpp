@@ -97,11 +97,13 @@ struct EntryDeleteRequest {
 };
 SORVEL_JSON_RECORD(EntryDeleteRequest);
 
-// The changes of a branch chosen for acceptance ("struct Request"); `active_draft_id` names the
-// draft to keep open when the accepted changes delete the open one.
+// The changes of a branch chosen for acceptance ("struct Request"), argument `request` of the
+// acceptance review and of accept. Open: a key it does not know is skipped; its selections are
+// closed. `active_draft_id` names the draft to keep open when the accepted changes delete the
+// open one; written as null when absent, as the acceptance token hashes it.
 struct BranchAcceptanceRequest {
   std::string revision;
-  std::vector<Selection> selected;
+  std::vector<BranchAcceptanceSelection> selected;
   std::optional<std::string> active_draft_id;
   bool operator==(const BranchAcceptanceRequest&) const = default;
 };

@@ -16,7 +16,7 @@ SORVEL_JSON_RECORD_TABLE(CaptureState, "CaptureState", j::RecordOptions{},
                          j::field<&CaptureState::segments>("segments"),
                          j::field<&CaptureState::sample_rate_hz>("sampleRateHz"),
                          j::field<&CaptureState::heard_anything>("heardAnything"),
-                         j::field<&CaptureState::error>("error", j::optional),
+                         j::field<&CaptureState::error>("error", j::optional, j::null_when_absent),
                          j::field<&CaptureState::limit_reached>("limitReached"));
 
 SORVEL_JSON_RECORD_TABLE(VoiceOwner, "VoiceOwner", j::RecordOptions{.refuse_unknown = true},
@@ -40,7 +40,7 @@ SORVEL_JSON_RECORD_TABLE(VoiceRecordingStatus, "VoiceRecordingStatus", j::Record
                          j::field<&VoiceRecordingStatus::id>("id"),
                          j::field<&VoiceRecordingStatus::stopped>("stopped"),
                          j::field<&VoiceRecordingStatus::state>("state"),
-                         j::field<&VoiceRecordingStatus::problem>("problem", j::optional),
+                         j::field<&VoiceRecordingStatus::problem>("problem", j::optional, j::null_when_absent),
                          j::field<&VoiceRecordingStatus::maximum_seconds>("maximumSeconds"));
 
 SORVEL_JSON_RECORD_TABLE(VoiceDraftListing, "VoiceDraftListing", j::RecordOptions{},

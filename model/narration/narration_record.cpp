@@ -28,11 +28,6 @@ SORVEL_JSON_RECORD_TABLE(NarrationTake, "NarrationTake", j::RecordOptions{},
                          j::field<&NarrationTake::mastered_path>("masteredPath", j::optional_defaulted),
                          j::field<&NarrationTake::mastered_at>("masteredAt", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(NarrationSettingsArgument, "NarrationSettings", j::RecordOptions{},
-                         j::field<&NarrationSettingsArgument::target_rms_db>("targetRmsDb"),
-                         j::field<&NarrationSettingsArgument::high_pass_hz>("highPassHz"),
-                         j::field<&NarrationSettingsArgument::keep_wav_master>("keepWavMaster"));
-
 SORVEL_JSON_RECORD_TABLE(NarrationFile, "NarrationFile", j::RecordOptions{},
                          j::field<&NarrationFile::version>("version"),
                          j::field<&NarrationFile::settings>("settings", j::defaulted),

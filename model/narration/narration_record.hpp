@@ -49,15 +49,6 @@ SORVEL_JSON_RECORD(NarrationTake);
 // with the other exchanged records).
 inline constexpr NarrationSettings kDefaultNarrationSettings{-20.5f, 80.0f, true};
 
-// New settings as the author sends them: any JSON numbers, limited by the settings command (a
-// number too large for the stored form counts as not finite).
-struct NarrationSettingsArgument {
-  double target_rms_db = 0;
-  double high_pass_hz = 0;
-  bool keep_wav_master = false;
-};
-SORVEL_JSON_RECORD(NarrationSettingsArgument);
-
 // The record of a book that has never been narrated is this default.
 struct NarrationFile {
   std::uint32_t version = 1;

@@ -24,8 +24,9 @@ SORVEL_JSON_RECORD_TABLE(ProofSweepSettings, "ProofSweepSettings", j::RecordOpti
                          j::field<&ProofSweepSettings::spelling_preference>("spellingPreference",
                                                                             j::defaulted));
 
-SORVEL_JSON_RECORD_TABLE(Selection, "Selection", j::refuse_unknown_keys(), j::field<&Selection::id>("id"),
-                         j::field<&Selection::resolve_conflict>("resolveConflict"));
+SORVEL_JSON_RECORD_TABLE(BranchAcceptanceSelection, "Selection", j::refuse_unknown_keys(),
+                         j::field<&BranchAcceptanceSelection::id>("id"),
+                         j::field<&BranchAcceptanceSelection::resolve_conflict>("resolveConflict"));
 
 SORVEL_JSON_RECORD_TABLE(ImportedCommentMessage, "ImportedCommentMessage", j::RecordOptions{},
                          j::field<&ImportedCommentMessage::author>("author"),

@@ -49,14 +49,16 @@ struct ProofSweepSettings {
 };
 SORVEL_JSON_RECORD(ProofSweepSettings);
 
-// One change chosen for acceptance from an experimental branch; `resolve_conflict` is the
-// author's explicit decision on a change that conflicts with the canon. Unknown keys refused.
-struct Selection {
+// One change chosen for acceptance from an experimental branch ("struct Selection"); the
+// `selected` of BranchAcceptanceRequest and what the branch diff applies. `resolve_conflict` is
+// the author's explicit decision on a change that conflicts with the canon. Both keys required,
+// any other key refused.
+struct BranchAcceptanceSelection {
   std::string id;
   bool resolve_conflict = false;
-  bool operator==(const Selection&) const = default;
+  bool operator==(const BranchAcceptanceSelection&) const = default;
 };
-SORVEL_JSON_RECORD(Selection);
+SORVEL_JSON_RECORD(BranchAcceptanceSelection);
 
 // One message of a comment taken over from an imported manuscript; `at` is written as null
 // when the source gave no time.

@@ -103,15 +103,6 @@ SORVEL_JSON_RECORD_TABLE(ArchiveReview, "ArchiveReview", refusing(),
                          j::field<&ArchiveReview::branch_id>("branchId"),
                          j::field<&ArchiveReview::name>("name"));
 
-SORVEL_JSON_RECORD_TABLE(AcceptanceSelection, "Selection", refusing(),
-                         j::field<&AcceptanceSelection::id>("id"),
-                         j::field<&AcceptanceSelection::resolve_conflict>("resolveConflict"));
-
-SORVEL_JSON_RECORD_TABLE(AcceptanceRequest, "Request", refusing(),
-                         j::field<&AcceptanceRequest::revision>("revision"),
-                         j::field<&AcceptanceRequest::selected>("selected"),
-                         j::field<&AcceptanceRequest::active_draft_id>("activeDraftId", j::null_when_absent));
-
 SORVEL_JSON_RECORD_TABLE(AcceptanceFile, "AcceptanceFile", refusing(), j::field<&AcceptanceFile::owner>("owner"),
                          j::field<&AcceptanceFile::path>("path"),
                          j::field<&AcceptanceFile::before>("before", j::null_when_absent),

@@ -182,24 +182,6 @@ struct ArchiveReview {
 };
 SORVEL_JSON_RECORD(ArchiveReview);
 
-// One change the author takes back from a branch comparison. Unknown keys refused.
-struct AcceptanceSelection {
-  std::string id;
-  bool resolve_conflict = false;
-  bool operator==(const AcceptanceSelection&) const = default;
-};
-SORVEL_JSON_RECORD(AcceptanceSelection);
-
-// What to take back: the reviewed comparison revision, the chosen changes in the author's
-// order, and the draft to open when the canon's open draft is deleted. Unknown keys refused.
-struct AcceptanceRequest {
-  std::string revision;
-  std::vector<AcceptanceSelection> selected;
-  std::optional<std::string> active_draft_id;
-  bool operator==(const AcceptanceRequest&) const = default;
-};
-SORVEL_JSON_RECORD(AcceptanceRequest);
-
 // One planned canon file write: digests of the file now and of the new content (null: absent).
 struct AcceptanceFile {
   std::string owner;

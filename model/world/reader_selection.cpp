@@ -13,9 +13,6 @@ SORVEL_JSON_RECORD_TABLE(ReferenceChoice, "ReferenceChoice", j::refuse_unknown_k
                          j::field<&ReferenceChoice::entry_id>("entryId"),
                          j::field<&ReferenceChoice::reference_id>("referenceId"));
 
-SORVEL_JSON_RECORD_TABLE(ModelChoice, "Choice", j::refuse_unknown_keys(),
-                         j::field<&ModelChoice::entry_id>("entryId"), j::field<&ModelChoice::asset>("asset"));
-
 SORVEL_JSON_RECORD_TABLE(CardSelection, "CardSelection", j::refuse_unknown_keys(),
                          j::field<&CardSelection::column_ids>("columnIds"));
 
@@ -38,6 +35,9 @@ Result<void> validate_map_presentation(const MapPresentation& presentation) {
 }
 
 namespace world_reader {
+SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&Choice::entry_id>("entryId"),
+                         j::field<&Choice::asset>("asset"));
+
 // Written only into the reader's revision: every key but the two empty reference lists, null
 // included, so that choosing cards or a frame and clearing it again changes the revision alike.
 SORVEL_JSON_RECORD_TABLE(

@@ -22,15 +22,6 @@ struct ReferenceChoice {
 };
 SORVEL_JSON_RECORD(ReferenceChoice);
 
-// One element of `modelReferences` of the World reader's selection: the 3-D model asset chosen
-// for an entry ("struct Choice"). Both keys required, unknown keys refused.
-struct ModelChoice {
-  std::string entry_id;
-  std::string asset;
-  bool operator==(const ModelChoice&) const = default;
-};
-SORVEL_JSON_RECORD(ModelChoice);
-
 // The card columns chosen for the reader; unknown keys refused.
 struct CardSelection {
   std::vector<std::string> column_ids;
@@ -56,6 +47,15 @@ inline constexpr const char* kMapPresentationRefused =
 Result<void> validate_map_presentation(const MapPresentation& presentation);
 
 namespace world_reader {
+// One element of `modelReferences` of the World reader's selection: the 3-D model asset chosen
+// for an entry. Both keys required, unknown keys refused.
+struct Choice {
+  std::string entry_id;
+  std::string asset;
+  bool operator==(const Choice&) const = default;
+};
+SORVEL_JSON_RECORD(Choice);
+
 // The part of a World chosen for its HTML reader (the `selection` argument). `entryIds`,
 // `imageNames`, `horizon` (null for none, but never missing) and `allowExternalLinks` are
 // required; unknown keys refused.
@@ -63,7 +63,7 @@ struct Selection {
   std::vector<std::string> entry_ids;
   std::vector<ReferenceChoice> media_references;
   bool media_playback = false;
-  std::vector<ModelChoice> model_references;
+  std::vector<Choice> model_references;
   std::vector<std::string> image_names;
   std::optional<std::uint32_t> horizon;
   bool allow_external_links = false;

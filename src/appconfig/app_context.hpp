@@ -36,6 +36,9 @@ struct AppContext {
   }
 };
 
+// An absolute URL with a host ("http://localhost:1420/"), or the parser's reason why not.
+Result<void> check_absolute_url(std::string_view text);
+
 // Fails only when a fixed value does not validate (the version, the development address).
 Result<AppContext> build_app_context(const FrontEndAssets& assets, BuildKind kind = kThisBuild);
 

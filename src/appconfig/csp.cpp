@@ -12,9 +12,11 @@ namespace {
 // The maker's web site in its three https forms, and the public web-font service.
 #define SORVEL_SITE "https://sorvel.app https://www.sorvel.app https://*.sorvel.app"
 
-// Hashes of fixed inline scripts that pages we show in inline frames carry (the World
-// reader documents). None of those documents is built yet, so the list is empty for now.
-#define SORVEL_FIXED_SCRIPT_HASHES ""
+// Hashes of the fixed inline scripts of World reader documents, so that such a document still
+// runs them when it is shown in an inline frame of a page (a frame given its document as text
+// runs under the page's policy too): the reader's search script, which the back end writes into
+// every reader. The front end appends no script of its own to a reader it shows.
+#define SORVEL_FIXED_SCRIPT_HASHES " 'sha256-1pqFvwQXQd8CsAP4lXKKydPb9Wi/nl1U18vhTHKZ79c='"
 
 constexpr std::string_view kReleasePolicy =
     "default-src 'self'; "

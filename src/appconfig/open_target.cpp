@@ -1,13 +1,31 @@
 #include "src/appconfig/open_target.hpp"
 
-#include <sys/stat.h>
+#include <glib.h>
 
 #include <string>
 
 namespace sorvel::appconfig {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Unicode's White_Space characters: the pattern's "\\S" refuses every one of them, not only
+// the ASCII ones, so a no-break or line separator cannot hide inside a link.
+bool is_white_space(gunichar c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool has_white_space(std::string_view text) {
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  while (at < end) {
+    const gunichar c = g_utf8_get_char_validated(at, end - at);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+    if (is_white_space(c)) return true;
+    at = g_utf8_next_char(at);
+  }
+  return false;
+}
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
@@ -16,10 +34,7 @@ bool is_allowed_link(std::string_view target) {
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
     if (target.substr(0, scheme.size()) != scheme) continue;
     const std::string_view rest = target.substr(scheme.size());
-    if (rest.empty()) return false;
-    for (char c : rest)
-      if (is_space(c)) return false;
-    return true;
+    return !rest.empty() && !has_white_space(rest);
   }
   return false;
 }
@@ -36,16 +51,14 @@ bool matches_open_pattern(std::string_view target) {
 }
 
 Result<void> check_open_target(std::string_view target) {
-  const auto refuse = [&] {
-    return make_error(
-        "Not allowed to open \"" + std::string(target) +
-        "\": only http, https, mailto and tel links and existing absolute paths can be opened.");
+  const auto refuse = [&](std::string_view why) {
+    return make_error("Not allowed to open \"" + std::string(target) + "\": " + std::string(why));
   };
-  if (!matches_open_pattern(target)) return refuse();
-  if (is_allowed_link(target)) return {};
-  if (target.front() != '/') return refuse();
-  struct stat info {};
-  if (stat(std::string(target).c_str(), &info) != 0) return refuse();
+  if (!matches_open_pattern(target))
+    return refuse("only http, https, mailto and tel links and absolute paths can be opened.");
+  // A drive path names no file here, and handed on it would be read as a link of the scheme "c".
+  if (!is_allowed_link(target) && target.front() != '/')
+    return refuse("a drive path names no file on this system.");
   return {};
 }
 

@@ -237,16 +237,15 @@ Catalogue make_catalogue(const PluginCommands& plugin) {
   return catalogue;
 }
 
-// Loopback development server: granted only to development builds.
-constexpr std::string_view kDevServers[] = {"http://localhost:8000", "http://127.0.0.1:8000"};
+// The loopback service on port 8000, in every build.
+constexpr std::string_view kLoopbackServices[] = {"http://localhost:8000", "http://127.0.0.1:8000"};
 constexpr std::string_view kMakerHosts[] = {"https://sorvel.app", "https://www.sorvel.app",
                                             "https://api.sorvel.app"};
 
-ScopeValues url_scope(std::string_view path, BuildKind kind) {
+ScopeValues url_scope(std::string_view path) {
   ScopeValues scope;
   for (std::string_view host : kMakerHosts) scope.allow.push_back(std::string(host) + std::string(path));
-  if (kind == BuildKind::development)
-    for (std::string_view host : kDevServers) scope.allow.push_back(std::string(host) + std::string(path));
+  for (std::string_view host : kLoopbackServices) scope.allow.push_back(std::string(host) + std::string(path));
   return scope;
 }
 
@@ -383,7 +382,7 @@ CatalogueMap build_catalogues() {
   return map;
 }
 
-Result<AccessTable> resolve_capability(const CatalogueMap& catalogues, BuildKind kind) {
+Result<AccessTable> resolve_capability(const CatalogueMap& catalogues) {
   AccessTable table;
   Resolver resolver(catalogues, table);
   const std::vector<CapabilityEntry> capability = {
@@ -396,14 +395,12 @@ Result<AccessTable> resolve_capability(const CatalogueMap& catalogues, BuildKind
       {"dialog:allow-message", std::nullopt},
       {"dialog:allow-open", std::nullopt},
       {"dialog:allow-save", std::nullopt},
-      {"opener:allow-open-url", url_scope("/auth/desktop/*", kind)},
-      {"http:default", url_scope("/*", kind)},
+      {"opener:allow-open-url", url_scope("/auth/desktop/*")},
+      {"http:default", url_scope("/*")},
       {"shell:allow-open", std::nullopt},
   };
   for (const auto& entry : capability)
     if (auto r = resolver.resolve(entry.reference, entry.scope); !r) return std::move(r).take_error();
-  // The developer tools stay out of release builds.
-  if (kind == BuildKind::release) table.allowed.erase("plugin:webview|internal_toggle_devtools");
   return table;
 }
 
@@ -411,9 +408,7 @@ Result<std::vector<const CommandGrant*>> check_access(const AccessTable& table, 
                                                       const CallOrigin& origin) {
   const std::string name(command);
   const auto refuse = [&] { return make_error("Command " + name + " not allowed by ACL"); };
-  if (auto denied = table.denied.find(name); denied != table.denied.end())
-    for (const CommandGrant& grant : denied->second)
-      if (matches_grant(grant, origin)) return refuse();
+  if (table.denied.contains(name)) return refuse();
   std::vector<const CommandGrant*> kept;
   if (auto allowed = table.allowed.find(name); allowed != table.allowed.end())
     for (const CommandGrant& grant : allowed->second)

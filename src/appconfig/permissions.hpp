@@ -64,9 +64,9 @@ struct AccessTable {
 
 enum class BuildKind { release, development };
 
-// The application's capability: one grant to the window "main" for local pages. Development
-// builds add the loopback development server to the URL scopes and the devtools toggle.
-Result<AccessTable> resolve_capability(const CatalogueMap& catalogues, BuildKind kind);
+// The application's capability: one grant to the window "main" for local pages, the same table
+// in every build (a release build's devtools toggle finds no developer tools to open).
+Result<AccessTable> resolve_capability(const CatalogueMap& catalogues);
 
 struct CallOrigin {
   std::string window_label;

@@ -8,10 +8,12 @@ namespace sorvel::audio {
 
 namespace {
 
-// The Blackman-Harris window over -1 to 1.
+// The Blackman-Harris window over -1 to 1, squared: a narrower main lobe's cost is paid for by
+// side lobes that fall away faster.
 double window(double x) {
   const double p = std::numbers::pi * x;
-  return 0.35875 + 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) + 0.01168 * std::cos(3 * p);
+  const double w = 0.35875 + 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) + 0.01168 * std::cos(3 * p);
+  return w * w;
 }
 
 double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); }
@@ -33,7 +35,7 @@ SincResampler::SincResampler(const SincResamplerShape& shape)
       delay_(static_cast<std::size_t>(std::floor(static_cast<double>(shape.sinc_length) * shape.ratio / 2))),
       scale_(shape.cutoff * std::min(1.0, shape.ratio)) {
   const std::size_t half = shape.sinc_length / 2;
-  table_.resize(half * shape.oversampling + 2);
+  table_.resize(half * shape.oversampling + 3);
   for (std::size_t i = 0; i < table_.size(); ++i) {
     const double d = static_cast<double>(i) / static_cast<double>(shape.oversampling);
     table_[i] = d >= static_cast<double>(half)
@@ -45,9 +47,15 @@ SincResampler::SincResampler(const SincResamplerShape& shape)
 float SincResampler::kernel(double offset) const {
   const double at = std::fabs(offset) * static_cast<double>(shape_.oversampling);
   const auto i = static_cast<std::size_t>(at);
-  if (i + 1 >= table_.size()) return 0.0f;
+  if (i + 2 >= table_.size()) return 0.0f;
   const double f = at - static_cast<double>(i);
-  return static_cast<float>(table_[i] + (table_[i + 1] - table_[i]) * f);
+  // The cubic through the four table entries around the offset (the kernel is even, so the entry
+  // before offset 0 is the one after it).
+  const double y0 = table_[i == 0 ? 1 : i - 1], y1 = table_[i], y2 = table_[i + 1], y3 = table_[i + 2];
+  const double c1 = y2 - y0 / 3 - y1 / 2 - y3 / 6;
+  const double c2 = (y0 + y2) / 2 - y1;
+  const double c3 = (y1 - y2) / 2 + (y3 - y0) / 6;
+  return static_cast<float>(y1 + f * (c1 + f * (c2 + f * c3)));
 }
 
 Result<void> SincResampler::process(std::span<const float> chunk, std::vector<float>& out) {

@@ -1,7 +1,7 @@
-// A fixed-ratio windowed-sinc resampler for one channel, fed whole chunks of input: a
-// Blackman-Harris windowed sinc of `sinc_length` taps, cut off at `cutoff` of the lower Nyquist
-// frequency, tabulated `oversampling` times per input sample and interpolated linearly between
-// table points. Its output lags its input by exactly ⌊sinc_length × ratio / 2⌋ output samples
+// A fixed-ratio windowed-sinc resampler for one channel, fed whole chunks of input: a sinc of
+// `sinc_length` taps under the squared Blackman-Harris window, cut off at `cutoff` of the lower
+// Nyquist frequency, tabulated `oversampling` times per input sample and interpolated by a cubic
+// between table points. Its output lags its input by exactly ⌊sinc_length × ratio / 2⌋ output samples
 // (output n stands at input time (n − delay) / ratio).
 #pragma once
 

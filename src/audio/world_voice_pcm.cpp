@@ -11,7 +11,7 @@ Result<void> check_transcription_cancelled(const SpeechTaskCancelled& cancelled)
   return {};
 }
 
-Result<void> resample_voice_pcm(SpeechPcm& state) {
+Result<void> resample_voice_pcm(VoicePcmConverter& state) {
   if (!state.resampler) return make_error("Cannot resample audio.");
   state.chunk.resize(kSpeechChunk, 0.0f);
   auto processed = state.resampler->process(state.chunk, state.output);
@@ -19,7 +19,7 @@ Result<void> resample_voice_pcm(SpeechPcm& state) {
   return processed;
 }
 
-Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& state, int rate, int channels,
+Result<void> push_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate, int channels,
                              std::span<const float> interleaved) {
   if (auto checked = check_transcription_cancelled(cancelled); !checked) return checked;
   if (rate <= 0 || channels <= 0) return make_error("Cannot resample audio.");
@@ -40,9 +40,9 @@ Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& st
   const std::size_t width = static_cast<std::size_t>(channels);
   const std::size_t frames = interleaved.size() / width;
   for (std::size_t f = 0; f < frames; ++f) {
-    float sum = 0.0f;
-    for (std::size_t c = 0; c < width; ++c) sum += interleaved[f * width + c];
-    const float sample = std::clamp(sum / static_cast<float>(channels), -1.0f, 1.0f);
+    double sum = 0.0;
+    for (std::size_t c = 0; c < width; ++c) sum += static_cast<double>(interleaved[f * width + c]);
+    const auto sample = static_cast<float>(std::clamp(sum / static_cast<double>(channels), -1.0, 1.0));
     if (state.frames == 0)
       state.first = sample;
     else if (sample != state.first)
@@ -59,7 +59,7 @@ Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& st
   return {};
 }
 
-Result<std::vector<float>> finish_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& state) {
+Result<std::vector<float>> finish_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state) {
   if (auto checked = check_transcription_cancelled(cancelled); !checked)
     return std::move(checked).take_error();
   if (state.frames == 0) return make_error("This recording contains no audio.");
@@ -76,13 +76,13 @@ Result<std::vector<float>> finish_speech_pcm(const SpeechTaskCancelled& cancelle
 
 Result<std::vector<float>> read_voice_asset(std::string_view bytes, std::string_view extension,
                                             const SpeechTaskCancelled& cancelled) {
-  SpeechPcm state;
+  VoicePcmConverter state;
   auto decoded = persistence::decode_voice_audio(
       bytes, extension, [&](int rate, int channels, std::span<const float> interleaved) {
-        return push_speech_pcm(cancelled, state, rate, channels, interleaved);
+        return push_voice_pcm(cancelled, state, rate, channels, interleaved);
       });
   if (!decoded) return std::move(decoded).take_error();
-  return finish_speech_pcm(cancelled, state);
+  return finish_voice_pcm(cancelled, state);
 }
 
 }  // namespace sorvel::audio

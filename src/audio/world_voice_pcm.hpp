@@ -30,7 +30,7 @@ using SpeechTaskCancelled = std::function<bool()>;
 Result<void> check_transcription_cancelled(const SpeechTaskCancelled& cancelled);
 
 // The conversion as buffers arrive; made with the first buffer.
-struct SpeechPcm {
+struct VoicePcmConverter {
   bool started = false;
   std::vector<float> chunk;                // input not yet resampled, at most 1,024 samples
   std::vector<float> output;               // mono samples so far, at 16 kHz once resampled
@@ -44,14 +44,14 @@ struct SpeechPcm {
 
 // Pads the chunk with zeros to 1,024 samples, resamples it onto the output and empties it;
 // "Cannot resample audio." without a resampler.
-Result<void> resample_voice_pcm(SpeechPcm& state);
+Result<void> resample_voice_pcm(VoicePcmConverter& state);
 
 // Takes one decoded buffer (interleaved; a trailing partial frame is ignored).
-Result<void> push_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& state, int rate, int channels,
+Result<void> push_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state, int rate, int channels,
                              std::span<const float> interleaved);
 
 // The samples once the stream has ended: ⌈frames × 16,000 / rate⌉ of them.
-Result<std::vector<float>> finish_speech_pcm(const SpeechTaskCancelled& cancelled, SpeechPcm& state);
+Result<std::vector<float>> finish_voice_pcm(const SpeechTaskCancelled& cancelled, VoicePcmConverter& state);
 
 // Decodes a stored recording (its bytes and lower-case extension: "wav", "mp3", "m4a" or
 // "flac") into the speech engine's samples.

@@ -164,6 +164,9 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   if (!access) return settle(from, id, std::move(access).take_error());
   if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
 
+  // SORVEL_COMMAND_TIMING: each command's times on stderr, for finding what holds up the window.
+  static const bool timed = env_set("SORVEL_COMMAND_TIMING");
+  const gint64 began = timed ? g_get_monotonic_time() : 0;
   // A byte body comes as Base64 text, other arguments as JSON text (see the bridge script).
   std::string args_json = "{}";
   if (json_text && !bytes && jsc_value_is_string(args)) {
@@ -183,11 +186,25 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
       g_free(json);
     }
   }
+  const gint64 read = timed ? g_get_monotonic_time() : 0;
+  const std::size_t sent = args_json.size();
   app::CommandRequest request{command, std::move(args_json), bytes, from.calling};
   View* to = &from;
-  const bool known = app::dispatch_command(app_, std::move(request), [this, to, id](app::Answer answer) {
+  const bool known = app::dispatch_command(app_, std::move(request), [=, this](app::Answer answer) {
+    const gint64 answered = timed ? g_get_monotonic_time() : 0;
     // Asynchronous answers arrive on runtime threads; pages are touched on the main thread only.
-    (void)post([this, to, id, answer = std::move(answer)] { settle(*to, id, answer); });
+    (void)post([=, this, answer = std::move(answer)] {
+      const gint64 posted = timed ? g_get_monotonic_time() : 0;
+      settle(*to, id, answer);
+      if (!timed) return;
+      const auto ms = [](gint64 from, gint64 until) { return static_cast<double>(until - from) / 1000.0; };
+      std::fprintf(stderr,
+                   "sorvel: %s: arguments %zu bytes read in %.1f ms, answered after %.1f ms (%zu bytes), "
+                   "waited %.1f ms for the main thread, given to the page in %.1f ms\n",
+                   command.c_str(), sent, ms(began, read), ms(read, answered),
+                   answer.ok() ? answer.value().size() : answer.error().size(), ms(answered, posted),
+                   ms(posted, g_get_monotonic_time()));
+    });
   });
   if (!known) settle(from, id, make_error(app::unknown_command_text(command)));
 }
@@ -201,9 +218,7 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
   GtkWindow* window = GTK_WINDOW(from.window);
 
   if (plugin == "app") {
-    if (name == "name") return answer(json_string(context_.package.name));
-    if (name == "version") return answer(json_string(context_.configuration.version));
-    if (name == "identifier") return answer(json_string(context_.configuration.identifier));
+    if (auto known = cfg::app_module_answer(context_, name)) return answer(std::move(*known));
     if (name == "supports_multiple_windows") return answer("true");
     if (name == "shell_version")
       return answer(json_string(std::to_string(webkit_get_major_version()) + "." +
@@ -246,6 +261,9 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
     }
     return answer("null");
   } else if (plugin == "webview" && name == "internal_toggle_devtools") {
+    // Granted in every build; only a development build has developer tools to show.
+    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(from.view)))
+      return answer("null");
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(from.view);
     if (webkit_web_inspector_is_attached(inspector))
       webkit_web_inspector_close(inspector);
@@ -396,14 +414,8 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
   webkit_web_view_reload(view);
 }
 
-bool MainWindow::open(int argc, char** argv) {
-  const cfg::WindowConfig* main = nullptr;
-  for (const auto& w : context_.configuration.windows)
-    if (w.label == "main" && w.create) {
-      main = &w;
-      break;
-    }
-  if (!main) return false;
+void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv) {
+  const cfg::WindowConfig* main = &main_entry;
   if (const char* dir = std::getenv("SORVEL_E2E_REPORT"); dir && *dir) e2e_dir_ = dir;
   if (const char* file = std::getenv("SORVEL_E2E_STATE"); file && *file) e2e_state_file_ = file;
   for (int i = 1; i < argc; ++i)
@@ -470,7 +482,6 @@ bool MainWindow::open(int argc, char** argv) {
                                       [this] { return accepting_.load(); }, context_.configuration.identifier);
   commands::install_media_player_host(media_players_.get());
 #endif
-  return true;
 }
 
 }  // namespace detail
@@ -486,20 +497,24 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
                  "sorvel invoke NAME [JSON]\n");
     return 1;
   }
-  auto context = cfg::build_app_context(sorvel_embedded_front_end());
+  auto context = cfg::build_app_context_on_own_thread(sorvel_embedded_front_end());
   if (!context) {
     std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
                  context.error().c_str());
     return 101;
   }
+  // The shell does not open the main window by itself: its entry is taken out, and the window
+  // opened from that copy below.
+  const std::optional<cfg::WindowConfig> main_entry = cfg::take_main_window(*context);
+  if (!main_entry) {
+    std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
+    return 1;
+  }
   // Both live until the process ends: runtime threads may still post answers and events
   // while the program shuts down, and posting checks `accepting_` first.
   auto* shared_context = new cfg::AppContext(std::move(*context));
   auto* window = new MainWindow(app, *shared_context);
-  if (!window->open(argc, argv)) {
-    std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
-    return 1;
-  }
+  window->open(*main_entry, argc, argv);
   app.shell = window;
   app.set_event_sink(window);
   if (on_open) on_open();

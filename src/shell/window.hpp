@@ -13,12 +13,14 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "src/app/dispatcher.hpp"
 #include "src/app/lifecycle/exit_guard.hpp"
 #include "src/appconfig/app_context.hpp"
+#include "src/appconfig/app_module.hpp"
 #include "src/appconfig/app_protocol.hpp"
 #include "src/appconfig/asset_scope.hpp"
 #include "src/appconfig/open_target.hpp"
@@ -94,7 +96,8 @@ class MainWindow final : public app::Shell,
   MainWindow(app::AppContext& app, const cfg::AppContext& context)
       : app_(app), context_(context), key_(random_key()) {}
 
-  bool open(int argc, char** argv);
+  // Opens the main window from the start-up's copy of its entry.
+  void open(const cfg::WindowConfig& main_entry, int argc, char** argv);
   int exit_code() const { return exit_code_; }
 
   // app::Shell

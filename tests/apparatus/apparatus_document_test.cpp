@@ -41,13 +41,13 @@ std::string error_of(std::string_view text) {
 }
 
 TEST(ApparatusDocument, EmptyApparatusHasItsExactText) {
-  EXPECT_EQ(write_apparatus_json_pretty(ApparatusFile{}), kEmptyApparatus);
+  EXPECT_EQ(write_apparatus_json(ApparatusFile{}), kEmptyApparatus);
   ApparatusFile enabled;
   enabled.permissions_enabled = true;
   std::string expected = kEmptyApparatus;
   expected.replace(expected.find("\"permissionsEnabled\": false"), 27, "\"permissionsEnabled\": true");
-  EXPECT_EQ(write_apparatus_json_pretty(enabled), expected);
-  EXPECT_EQ(write_apparatus_json(ApparatusFile{}),
+  EXPECT_EQ(write_apparatus_json(enabled), expected);
+  EXPECT_EQ(write_apparatus_json_compact(ApparatusFile{}),
             R"({"version":2,"style":"chicago-note","sources":[],"citations":[],"indexMarks":[],)"
             R"("indexSettings":{"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"},)"
             R"("permissions":[],"permissionsEnabled":false,"claims":[],"rights":[]})");
@@ -111,18 +111,22 @@ TEST(ApparatusDocument, UnknownKeysAreSkippedAndNotWrittenBack) {
   EXPECT_EQ(write_apparatus_json(*r).find("\"x\""), std::string::npos);
 }
 
-// The JSON core's limit: a parsed value (how command arguments arrive) holds at most 127 open
-// arrays or objects, the 128th is refused. The text reader skips an undeclared key's value without
-// recursion, so even a very deep one costs no stack.
-TEST(ApparatusDocument, NestingLimitIsTheJsonCores) {
-  const auto nested = [](std::size_t depth) {
-    return R"({"version":2,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
-  };
-  EXPECT_TRUE(json::parse(nested(127)).ok());
-  auto deep = json::parse(nested(128));
-  ASSERT_FALSE(deep.ok());
-  EXPECT_EQ(deep.error().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << deep.error();
-  EXPECT_EQ(error_of(nested(100000)), "");
+// The document's arrays and objects, the root included, fit the JSON core's nesting budget: 127
+// may be open at once and the 128th is refused, also inside a value that is only skipped (an
+// undeclared key's, at the root or in a record), and a very deep one costs no stack.
+TEST(ApparatusDocument, NestingBeyondTheLimitIsRefusedEvenWhenSkipped) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string root = R"({"version":2,"x":)";
+  EXPECT_EQ(error_of(root + nested(126) + "}"), "");
+  EXPECT_EQ(error_of(root + nested(127) + "}"), "recursion limit exceeded at line 1 column 144");
+  EXPECT_EQ(error_of(root + nested(100000) + "}").rfind("recursion limit exceeded at line 1 column 144", 0), 0u);
+  // Inside a source: the root, the list and the record are three levels.
+  const std::string in_source = R"({"version":2,"sources":[{"id":"a","kind":"book","citekey":"a","title":"A","x":)";
+  EXPECT_EQ(error_of(in_source + nested(124) + "}]}"), "");
+  EXPECT_EQ(error_of(in_source + nested(125) + "}]}").rfind("recursion limit exceeded at line 1 column ", 0), 0u);
+  // Parsed values (how command arguments arrive) keep the same budget.
+  EXPECT_TRUE(json::parse(root + nested(126) + "}").ok());
+  EXPECT_FALSE(json::parse(root + nested(127) + "}").ok());
   EXPECT_EQ(error_of(R"({"version":2,"sources":[[[]]]})"),
             "invalid type: sequence, expected a string at line 1 column 25");
 }
@@ -132,7 +136,7 @@ TEST(ApparatusDocument, RealisticFileWritesBackByteForByte) {
   ASSERT_FALSE(text.empty());
   auto from_text = read_apparatus_json(text);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
-  EXPECT_EQ(write_apparatus_json_pretty(*from_text), text);
+  EXPECT_EQ(write_apparatus_json(*from_text), text);
   auto value = json::parse(text);
   ASSERT_TRUE(value.ok());
   auto from_value = json::read_value<ApparatusFile>(*value);

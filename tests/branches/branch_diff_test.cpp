@@ -160,8 +160,8 @@ const std::vector<BranchChange> changes_of(const char* base, const char* branch,
   return changes.ok() ? *changes : std::vector<BranchChange>{};
 }
 
-std::vector<Selection> all_of(const std::vector<BranchChange>& changes, bool resolve = false) {
-  std::vector<Selection> out;
+std::vector<model::BranchAcceptanceSelection> all_of(const std::vector<BranchChange>& changes, bool resolve = false) {
+  std::vector<model::BranchAcceptanceSelection> out;
   for (const auto& c : changes) out.push_back({c.id, resolve});
   return out;
 }
@@ -172,7 +172,7 @@ TEST(ApplySelectedChanges, InsertionBeforeOrderAndMembers) {
   const char* canon = R"({"s":[{"id":"a"},{"id":"b"}],"t":"x","gone":1,"kept":true})";
   auto changes = changes_of(base, branch, canon);
   // Selected with the order first: the insertion still comes before the order.
-  std::vector<Selection> selections = all_of(changes);
+  std::vector<model::BranchAcceptanceSelection> selections = all_of(changes);
   std::rotate(selections.begin(), selections.begin() + 1, selections.end());
   auto applied = apply_selected_changes(*doc(canon), changes, selections);
   ASSERT_TRUE(applied.ok()) << applied.error();
@@ -185,11 +185,11 @@ TEST(ApplySelectedChanges, Refusals) {
   auto conflict = changes_of(R"({"t":"x"})", R"({"t":"y"})", R"({"t":"z"})");
   auto nested = changes_of(R"({"s":[{"id":"a","v":1}]})", R"({"s":[{"id":"a","v":2}]})", R"({"s":[{"id":"a","v":1}]})");
   auto removal = changes_of(R"({"s":[{"id":"a"},{"id":"b"}]})", R"({"s":[{"id":"b"}]})", R"({"s":[{"id":"a"},{"id":"b"}]})");
-  const std::vector<Selection> item_only = {{removal[0].id, false}};
+  const std::vector<model::BranchAcceptanceSelection> item_only = {{removal[0].id, false}};
   struct Case {
     const char* document;
     std::vector<BranchChange> changes;
-    std::vector<Selection> selections;
+    std::vector<model::BranchAcceptanceSelection> selections;
     const char* error;
   } cases[] = {
       {R"({"t":"z"})", conflict, all_of(conflict), "Resolve each selected conflict explicitly"},

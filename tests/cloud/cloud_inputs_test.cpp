@@ -14,8 +14,8 @@ TEST(CloudInputs, UploadInputReadsObjectsAndSevenValueArraysOnly) {
       R"("backendUrl":"https://api.sorvel.app","projectPath":"/b.bookproj","extra":1})";
   auto read = json::read_record<UploadInput>(object);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(read->baseRevision, 3u);
-  EXPECT_EQ(read->projectPath, "/b.bookproj");
+  EXPECT_EQ(read->base_revision, 3u);
+  EXPECT_EQ(read->project_path, "/b.bookproj");
   EXPECT_TRUE(json::read_record<UploadInput>(R"(["/b.bookproj","u","t","c",0,"o","a"])").ok());
   for (const char* refused : {R"(["/b.bookproj","u","t","c",0,"o"])",
                               R"({"projectPath":"p","backendUrl":"u","token":"t","cloudBookId":"c",)"
@@ -34,7 +34,7 @@ TEST(CloudInputs, UpdateInputCarriesTheRestoreKeysAtItsOwnLevel) {
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_FALSE(read->protectLocalEdits.has_value());
   EXPECT_EQ(read->cloud.revision, 2u);
-  EXPECT_FALSE(read->cloud.parentDir.has_value());
+  EXPECT_FALSE(read->cloud.parent_dir.has_value());
   EXPECT_FALSE(json::read_record<UpdateInput>(R"(["/b.bookproj","f","p"])").ok());
 }
 

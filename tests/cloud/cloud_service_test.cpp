@@ -308,7 +308,7 @@ TEST_F(CloudService, ARestoreWithoutAChosenFolderLandsInTheDocumentsFolder) {
   const auto first = upload_and_restore(root() / "machine-two");
   ASSERT_FALSE(first.path.empty());
   auto input = restore_input(kBookId, 1, root());
-  input.parentDir.reset();
+  input.parent_dir.reset();
 
   context_.documents_folder = root() / "home" / "Schriften";
   auto restored = cs::restore_cloud_book(context_, input);
@@ -391,12 +391,12 @@ TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
                               "https://api.cloud.test.evil.test/"}) {
     SCOPED_TRACE(address);
     auto input = upload_input(kBookId, 0, "44444444-4444-4444-8444-444444444444");
-    input.backendUrl = address;
+    input.backend_url = address;
     auto refused = cs::upload_cloud_book(context_, input);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().detail, "Cloud sync requires an approved secure Sorvel server.");
     auto restore = restore_input(kBookId, 1, root() / "nowhere");
-    restore.backendUrl = address;
+    restore.backend_url = address;
     EXPECT_FALSE(cs::restore_cloud_book(context_, restore).ok());
   }
   EXPECT_TRUE(requests().empty());
@@ -406,7 +406,7 @@ TEST_F(CloudService, TokenGoesOnlyToApprovedHostsOverHttpsOnPort443) {
   other.transport.hosts.backend = "api.other.test";
   other.transport.connect_to = "api.other.test:443:127.0.0.1:" + port_;
   auto input = upload_input(kBookId, 0, "55555555-5555-4555-8555-555555555555");
-  input.backendUrl = "https://api.other.test/";
+  input.backend_url = "https://api.other.test/";
   auto unverified = cs::upload_cloud_book(other, input);
   ASSERT_FALSE(unverified.ok());
   EXPECT_EQ(unverified.error().code, "network_error");

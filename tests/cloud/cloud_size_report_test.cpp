@@ -53,8 +53,12 @@ TEST_F(CloudSizeReportTest, CountsEachFileInItsFirstCategoryAndListsTheLargest) 
   EXPECT_EQ(tail[0], "notes/n0.txt");
   EXPECT_EQ(tail[1], "notes/n1.txt");
   EXPECT_EQ(tail[2], "notes/n10.txt");
-  // The key order the front end reads.
+  // The key order the front end reads; each entry is the size report's own record.
   EXPECT_EQ(json::write_compact(*report).rfind("{\"sourceBytes\":", 0), 0u);
+  const model::SizeReportFile& largest = report->largestFiles[0];
+  const model::SizeReportCategory& manuscript = report->categories[0];
+  EXPECT_EQ(json::write_compact(largest), R"({"path":"fonts/serif.ttf","bytes":)" + std::to_string(largest.bytes) + "}");
+  EXPECT_EQ(json::write_compact(manuscript).rfind(R"({"kind":")" + manuscript.kind + R"(","bytes":)", 0), 0u);
 }
 
 TEST_F(CloudSizeReportTest, CountsTheSeriesPackageOnceWhateverCopyTheBookHolds) {

@@ -364,3 +364,34 @@ test("words are the pieces of text between white space, as the book's counts tak
   assert.equal(countWords("  "), 0);
   assert.equal(countWords("l’été\tdéjà\u3000fini"), 3);
 });
+
+test("the page beside the text leaves its status and picture alone while the author types", async () => {
+  // Under software drawing a status written again, even with the same words, repainted the whole
+  // panel with its page picture on every key, and typed keys fell seconds behind.
+  const { installDocument } = await import("./fake_dom.mjs");
+  const pagePanel = await import("../../frontend/src/preview/page_panel.js");
+  const doc = installDocument();
+  const section = { kind: "chapter", id: "c1", title: "One", nodes: [{ kind: "paragraph", id: "n1", runs: [{ text: "Words." }] }] };
+  const book = { id: "b1", metadata: {}, sections: [section], styleProfiles: [{ id: "s1" }], activeStyleProfileId: "s1" };
+  const asked = [];
+  const listeners = [];
+  const page = { page: 1, count: 1, width: 10, height: 16, png: "", items: [{ id: "n1", x: 0.1, y: 0.1, width: 0.8, height: 0.1 }] };
+  const context = {
+    invoke: async (command) => { asked.push(command); return page; },
+    projectPath: "/b", room: { view: null, states: new Map() }, book, currentSection: () => section,
+    onChange: (fn) => listeners.push(fn), close() {}, status() {},
+  };
+  const box = doc.createElement("aside");
+  doc.body.append(box);
+  await pagePanel.mount(box, context);
+  assert.deepEqual(asked, ["writing_page"]);
+  const status = box.querySelector("p.status");
+  const picture = box.querySelector(".typeset-page").childNodes[0];
+  for (let key = 0; key < 5; key++) {
+    const before = status.childNodes[0];
+    listeners.forEach((fn) => fn(section));
+    if (key > 0) assert.equal(status.childNodes[0], before, `the status was written again on key ${key + 1}`);
+  }
+  assert.equal(status.textContent, "Waiting for a pause in typing…");
+  assert.equal(box.querySelector(".typeset-page").childNodes[0], picture, "the page was drawn again while typing");
+});

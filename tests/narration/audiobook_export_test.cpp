@@ -58,10 +58,22 @@ TEST_F(NarrationAppTest, AnAudiobookPackageIsWrittenIntoANewFolderEachTime) {
             "Project folder not found: /no/such/book");
 }
 
-TEST(AudiobookNames, CapitalisedWordsInsideSentencesAreNamesOnce) {
-  EXPECT_EQ(exporting::collect_book_names(
-                {"Then Anna met Bo\u2019s brother. Anna's dog ran to Qell-Vor.\nHe left."}),
-            (std::vector<std::string>{"Anna", "Bo", "Qell-Vor"}));
+// The sheet lists what the writing desk finds in the chapters: the names seen three times, then
+// the recurring terms, less every word the dictionary already holds (compared by term key).
+// Headings and one-off capitalised words are not asked about.
+TEST_F(NarrationAppTest, ThePronunciationSheetAsksAboutTheBooksNamesThenItsTerms) {
+  std::string text = persistence::testing::book_text();
+  const std::string one = R"({"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[]})";
+  text.replace(text.find(one), one.size(),
+               R"({"kind":"chapter","id":"c1","title":"Harbour Lights","labels":[],"nodes":[)"
+               R"({"kind":"paragraph","id":"p1","runs":[{"text":"Then Anna met Bob by the beacon. )"
+               R"(Then Anna saw Bob at the beacon. Then Anna left Bob's beacon to Marguerite."}]}]})");
+  book = make_project("Names", text);
+  ok("pronunciation_set", with_book(R"("entry":{"term":" BOB","phonetic":"bob"})"));
+  const fs::path folder(ok("export_audiobook", with_book())["folder"].as_string());
+  EXPECT_EQ(read_text(folder / "pronunciation-sheet.txt"),
+            "Pronunciation sheet \u2014 T\n\nDictionary:\n   BOB \u2014 bob\n\n"
+            "Needs a pronunciation:\n  Anna\n  beacon\n");
 }
 
 }  // namespace

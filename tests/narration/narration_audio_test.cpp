@@ -185,8 +185,11 @@ TEST(NarrationGuard, AnEscapingFailureBecomesASentenceAndErrorsPassThrough) {
       "has not been changed.");
   auto passed = audio_engine_guard("x", []() -> Result<int> { return make_error("plain"); });
   EXPECT_EQ(passed.error(), "plain");
-  EXPECT_EQ(friendly_audio_error(" Not Implemented\n"),
-            "Sorvel cannot open that kind of audio file. WAV, MP3, FLAC, M4A and AAC all work.");
+  // Any Unicode white space around the decoder's words (here a no-break and an ideographic space).
+  for (const char* text : {" Not Implemented\n", "\u00a0not implemented\u3000"})
+    EXPECT_EQ(friendly_audio_error(text),
+              "Sorvel cannot open that kind of audio file. WAV, MP3, FLAC, M4A and AAC all work.")
+        << text;
   EXPECT_EQ(friendly_audio_error("not implemented yet"), "not implemented yet");
 }
 

@@ -48,6 +48,13 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
   const std::string why =
       refused("narration_settings", with_book(R"("settings":{"targetRmsDb":-20,"keepWavMaster":true})"));
   EXPECT_EQ(why.rfind("invalid args `settings` for command `narration_settings`: ", 0), 0u) << why;
+  // The levels are 32-bit floats, and say so when they are not numbers.
+  EXPECT_EQ(refused("narration_settings", with_book(R"("settings":["-18",80,true])")),
+            "invalid args `settings` for command `narration_settings`: "
+            "invalid type: string \"-18\", expected f32");
+  EXPECT_EQ(refused("narration_settings",
+                    with_book(R"("settings":{"targetRmsDb":-20,"highPassHz":null,"keepWavMaster":true})")),
+            "invalid args `settings` for command `narration_settings`: invalid type: null, expected f32");
   EXPECT_EQ(read_text(book / "narration.json"), stored);
 }
 

@@ -1,6 +1,6 @@
 // The narration recording commands in a started application, recording from the stand-in
 // microphone: the slot with and without a take, keeping a take for a chapter, a silent take, a
-// chapter that is gone, the microphone test and the bound on a take's length.
+// chapter that is gone, the microphone test, and a take that has no bound on its length.
 #include <gtest/gtest.h>
 
 #include "src/app/events.hpp"
@@ -67,7 +67,9 @@ TEST_F(RecordingCommandsTest, AFinishedTakeBecomesTheChaptersTakeInTheBooksNarra
   EXPECT_TRUE(s["recording"].as_bool());
   EXPECT_TRUE(s["heardAnything"].as_bool());
   EXPECT_EQ(s["sampleRateHz"].as_uint(), 8000u);
-  EXPECT_EQ(s["error"].kind(), json::Kind::Null);
+  // No failure is written as "error": null, not left out.
+  EXPECT_NE(call("narration_record_state", "{}")->find(R"("error":null,"limitReached":false})"),
+            std::string::npos);
   // A chapter that is not in the book leaves the take in the slot for another try.
   EXPECT_EQ(refused("narration_record_finish", with_book(R"("scriptIndex":3)")),
             "That chapter is no longer in this book. Reopen the Narration Studio to see the current list.");
@@ -116,18 +118,19 @@ TEST_F(RecordingCommandsTest, StartingAgainDiscardsTheEarlierTakeAndRedoEmptiesA
   EXPECT_TRUE(fs::is_empty(spills()));
 }
 
-TEST_F(RecordingCommandsTest, ATakeStopsAtItsBoundAndTheMicrophoneTestAnswersAClip) {
-  ::setenv("SORVEL_NARRATION_TAKE_MAX_MINUTES", "0.01", 1);  // 0.6 s, counted in whole seconds
+TEST_F(RecordingCommandsTest, ATakeHasNoBoundAndTheMicrophoneTestAnswersAClip) {
+  // The setting that once bounded a take (here to 0.6 s) no longer stops it.
+  ::setenv("SORVEL_NARRATION_TAKE_MAX_MINUTES", "0.01", 1);
   write_source(microphone, std::vector<double>(16000, 3000), 8000, 1, 16);
   ASSERT_TRUE(call("narration_record_start", "{}"));
-  ASSERT_TRUE(eventually([&] { return state()["limitReached"].as_bool(); }));
+  ASSERT_TRUE(eventually([&] { return state()["seconds"].as_double() >= 2.0; }));
   const auto s = state();
-  EXPECT_DOUBLE_EQ(s["seconds"].as_double(), 1.0);
-  EXPECT_FALSE(s["recording"].as_bool());
+  EXPECT_FALSE(s["limitReached"].as_bool());
+  EXPECT_TRUE(s["recording"].as_bool());
   EXPECT_EQ(refused("narration_microphone_test", "{}"),
             "Finish the other Sorvel recording before starting another.");
   ASSERT_TRUE(call("narration_record_finish", with_book(R"("scriptIndex":1)")));
-  EXPECT_EQ(fs::file_size(book / "narration" / "chapter-02-two.wav"), 44u + 16000u);
+  EXPECT_EQ(fs::file_size(book / "narration" / "chapter-02-two.wav"), 44u + 32000u);
 
   const auto clip = call("narration_microphone_test", R"({"meter":"__CHANNEL__:7"})");
   ASSERT_TRUE(clip) << clip.error();

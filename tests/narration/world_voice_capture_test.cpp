@@ -85,6 +85,11 @@ TEST_F(WorldVoiceTest, ATakeBecomesADraftThenVoiceAssetsThenIsArchived) {
   EXPECT_FALSE(status["stopped"].as_bool());
   EXPECT_TRUE(status["state"]["paused"].as_bool());
   EXPECT_EQ(status["problem"].kind(), json::Kind::Null);
+  // With nothing wrong, both texts are written as null rather than left out.
+  const auto raw = call("world_voice_capture_state", take(id));
+  ASSERT_TRUE(raw);
+  EXPECT_NE(raw->find(R"("error":null,)"), std::string::npos) << *raw;
+  EXPECT_NE(raw->find(R"("problem":null,"maximumSeconds":3600)"), std::string::npos) << *raw;
   EXPECT_DOUBLE_EQ(status["maximumSeconds"].as_double(), 3600.0);
   ASSERT_TRUE(call("world_voice_capture_resume", take(id)));
   const auto summary = ok("world_voice_capture_finish", take(id));

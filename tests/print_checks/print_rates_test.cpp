@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "json/text.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
 
 namespace sorvel::domain {
@@ -217,6 +220,22 @@ TEST(PrintSpecFor, HardbackGroundwoodAndLive) {
   EXPECT_EQ(live->report->rates_as_of, "2026-11");
   ASSERT_TRUE(live->unit_print_cost->value);
   EXPECT_EQ(*live->unit_print_cost->value, live->report->cost->value->print_cost);
+}
+
+// The sheet, the live sheet and the cover-wrap layout write the shared report records: the
+// decided cost around its estimate, the decided number, and the panel rectangle.
+TEST(PrintReports, AreWrittenByTheSharedRecords) {
+  static_assert(std::is_same_v<PrintCost, model::DecidedCost>);
+  static_assert(std::is_same_v<UnitPrintCost, model::DecidedNumber>);
+  static_assert(std::is_same_v<CoverRect, model::PanelRect>);
+  static_assert(std::is_same_v<decltype(PrintCost::value), std::optional<model::PrintCostEstimate>>);
+  model::DecidedNumber undecided;
+  undecided.must_decide = {"a", "b"};
+  EXPECT_EQ(json::write_compact(undecided), R"({"mustDecide":["a","b"]})");
+  model::DecidedNumber decided{2.5, {}, "print.cost.basis.paperbackRates"};
+  EXPECT_EQ(json::write_compact(decided), R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})");
+  const CoverRect rect{1, 2, std::numeric_limits<double>::infinity(), 4};
+  EXPECT_EQ(json::write_compact(rect), R"({"xIn":1.0,"yIn":2.0,"widthIn":null,"heightIn":4.0})");
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ TEST_F(Invoked, LibraryPutThreeLoadForgetClear) {
   index = ok("library_index_load", "{}");
   ASSERT_EQ(index["unavailableProjects"].size(), 1u);
   EXPECT_EQ(index["unavailableProjects"][0].as_string(), books[2]);
-  EXPECT_TRUE(fs::exists(root_ / "home" / ".local" / "share" / "sorvel" / "library_index.json"));
+  // Beside app_settings.json, in the application's data folder.
+  EXPECT_TRUE(fs::exists(root_ / "home" / ".config" / "sorvel" / "library_index.json"));
+  EXPECT_FALSE(fs::exists(root_ / "home" / ".local" / "share" / "sorvel" / "library_index.json"));
 
   EXPECT_EQ(ok("library_index_clear", "{}"), Value());
   EXPECT_EQ(ok("library_index_load", "{}")["entries"].size(), 0u);

@@ -258,8 +258,17 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        R"({"backendUrl":"u","token":"t","cloudBookId":"b","revision":-1,"accountId":"a"})",
        "invalid value: integer `-1`, expected u64"},
       {"upload with a key of its own", value_error<UploadInput>,
-       R"({"projectPath":"/p","backendUrl":"u","token":"t","operationId":"o","accountId":"a","extra":1})",
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","cloudBookId":"c","baseRevision":0,"operationId":"o",)"
+       R"("accountId":"a","extra":1})",
        ""},
+      // Every upload names its cloud book and the revision it replaces.
+      {"upload without its cloud book", value_error<UploadInput>,
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","baseRevision":0,"operationId":"o","accountId":"a"})",
+       "missing field `cloudBookId`"},
+      {"upload with a null base revision", value_error<UploadInput>,
+       R"({"projectPath":"/p","backendUrl":"u","token":"t","cloudBookId":"c","baseRevision":null,)"
+       R"("operationId":"o","accountId":"a"})",
+       "invalid type: null, expected u64"},
 
       // Shared records in positional form.
       {"first export with nulls", value_error<FirstExport>, R"(["b","T","at","pdf",null,null,false])", ""},
@@ -359,6 +368,11 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
       {"identity change without before",
        json::write_compact(IdentityRepairChange{"/a", std::nullopt, "x", false}),
        R"({"path":"/a","before":null,"after":"x","truncated":false})"},
+      // The one acceptance request, read from the front end and hashed into the review token:
+      // every key, the absent draft as null.
+      {"acceptance request without draft",
+       json::write_compact(BranchAcceptanceRequest{"r", {{"c", true}}, std::nullopt}),
+       R"({"revision":"r","selected":[{"id":"c","resolveConflict":true}],"activeDraftId":null})"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.written, r.expected) << r.what;
 }

@@ -115,7 +115,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"ExportEvent", round_trip<ExportEvent>},
       {"ArcRecipient", round_trip<ArcRecipient>},
       {"CoverageSlot", round_trip<CoverageSlot>},
-      {"ModelChoice", round_trip<ModelChoice>},
+      {"WorldReaderChoice", round_trip<world_reader::Choice>},
       {"CardSelection", round_trip<CardSelection>},
       {"IllustrationWire", round_trip<BibleIllustration>},
       {"CompanionAsset", round_trip<CompanionAsset>},

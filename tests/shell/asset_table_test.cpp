@@ -192,9 +192,17 @@ TEST(AppProtocol, OnlyPagesCarryThePolicyWithTheScriptDigests) {
   const std::size_t script_end = expected.find(';', expected.find("script-src"));
   expected.insert(script_end, digests);
 
-  for (const char* page : {"/", "/writing-practice", "/no/such/route", "/src/world-v2-runtime/settlements/"})
+  for (const char* page : {"/", "/no/such/route", "/src/world-v2-runtime/settlements/"})
     EXPECT_EQ(header(serve_app_request(assets, url(page), options()), "Content-Security-Policy"), expected)
         << page;
+  // A page with code written inside it adds that code's digest (line ends as the HTML parser
+  // gives them); its script loaded by `src` adds none of its own.
+  const std::string inline_code = "\ndocument.documentElement.dataset.practice = \"1\";\n";
+  std::string practice = expected;
+  practice.insert(practice.find(';', practice.find("script-src")), " " + sha256_source(inline_code));
+  EXPECT_EQ(header(serve_app_request(assets, url("/writing-practice"), options()), "Content-Security-Policy"),
+            practice);
+  EXPECT_EQ(assets.digests_for_page("/writing-practice.html").size(), 3u);
   for (const char* file : {"/assets/app-DqOKZ00M.js", "/assets/app-BwxbUM7O.css", "/emoji/colour-0.bin"})
     EXPECT_EQ(header(serve_app_request(assets, url(file), options()), "Content-Security-Policy"), "<absent>")
         << file;

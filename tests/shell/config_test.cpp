@@ -2,10 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <fstream>
+#include <thread>
 
 #include "src/appconfig/app_context.hpp"
+#include "src/appconfig/app_module.hpp"
 #include "src/appconfig/asset_scope.hpp"
+#include "json/text.hpp"
 #include "tests/shell/fixture.hpp"
 
 using namespace sorvel::appconfig;
@@ -41,6 +46,97 @@ TEST(AppContext, HoldsTheMainWindowIdentityAndPluginSettings) {
   EXPECT_EQ(context->default_window_icon.pixels.size(), 4096u);
   EXPECT_EQ(context->served_policy(), release_policy());
   EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::development)->served_policy(), development_policy());
+}
+
+TEST(AppContext, WindowIconHasTheApplicationIconsOpaqueAndClearPixels) {
+  const RgbaImage icon = default_window_icon();
+  ASSERT_EQ(icon.pixels.size(), 4096u);
+  EXPECT_EQ(icon.height, 32u);
+  int opaque = 0, clear = 0;
+  for (std::size_t i = 3; i < icon.pixels.size(); i += 4) {
+    opaque += icon.pixels[i] == 255;
+    clear += icon.pixels[i] == 0;
+  }
+  EXPECT_EQ(opaque, 932);
+  EXPECT_EQ(clear, 16);
+  // Referred to in place: the context holds the same bytes, not a copy.
+  EXPECT_EQ(build_app_context(fixture_front_end(), BuildKind::release)->default_window_icon.pixels.data(),
+            icon.pixels.data());
+}
+
+TEST(AppContext, AppModuleAnswersFromThePackageDetailsIdentityAndIcon) {
+  const auto context = build_app_context(fixture_front_end(), BuildKind::release);
+  ASSERT_TRUE(context.ok());
+  EXPECT_EQ(app_module_answer(*context, "name"), "\"Sorvel\"");
+  EXPECT_EQ(app_module_answer(*context, "version"), "\"1.45.2\"");
+  EXPECT_EQ(app_module_answer(*context, "identifier"), "\"" + context->configuration.identifier + "\"");
+  EXPECT_EQ(context->configuration.identifier.substr(context->configuration.identifier.size() - 8), ".desktop");
+  const auto icon = app_module_answer(*context, "default_window_icon");
+  ASSERT_TRUE(icon);
+  const auto value = sorvel::json::parse(*icon);
+  ASSERT_TRUE(value.ok());
+  EXPECT_EQ((*value)["width"].as_uint(), 32u);
+  EXPECT_EQ((*value)["height"].as_uint(), 32u);
+  ASSERT_EQ((*value)["rgba"].size(), 4096u);
+  for (std::size_t i = 0; i < 4096; i += 97)
+    EXPECT_EQ((*value)["rgba"][i].as_uint(), context->default_window_icon.pixels[i]) << i;
+  EXPECT_FALSE(app_module_answer(*context, "bundle_type"));
+  // The access table grants it to no page: the front end is refused before the module answers.
+  EXPECT_FALSE(check_access(context->authority.access, "plugin:app|default_window_icon",
+                            CallOrigin{"main", "main", true, ""})
+                   .ok());
+}
+
+TEST(AppContext, StartUpTakesTheMainWindowOutAndClearsItsCreateFlag) {
+  auto context = build_app_context(fixture_front_end(), BuildKind::release);
+  ASSERT_TRUE(context.ok());
+  ASSERT_TRUE(context->configuration.windows[0].create);
+  const auto main = take_main_window(*context);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->label, "main");
+  EXPECT_FALSE(main->create);
+  EXPECT_EQ(main->width, 1280.0);
+  EXPECT_FALSE(context->configuration.windows[0].create);
+  EXPECT_FALSE(take_main_window(*context));  // taken once only
+}
+
+TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
+  EXPECT_EQ(kContextBuilderStack, 8u * 1024 * 1024);
+  std::size_t stack = 0;
+  std::thread::id where;
+  ASSERT_TRUE(run_on_thread_with_stack(kContextBuilderStack, [&] {
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    where = std::this_thread::get_id();
+  }).ok());
+  EXPECT_GE(stack, kContextBuilderStack);
+  EXPECT_NE(where, std::this_thread::get_id());
+  const auto context = build_app_context_on_own_thread(fixture_front_end(), BuildKind::release);
+  ASSERT_TRUE(context.ok()) << context.error();
+  EXPECT_EQ(context->configuration.build.dev_url, "http://localhost:1420/");
+  EXPECT_EQ(context->authority.access.allowed.size(), 103u);
+}
+
+TEST(AppContext, DevelopmentAddressIsParsedAsAUrl) {
+  struct Case {
+    const char* text;
+    bool url;
+  };
+  const Case cases[] = {
+      {"http://localhost:1420/", true}, {"http://127.0.0.1:1420", true}, {"https://example.com/a?b#c", true},
+      {"://localhost:1420/", false},    {"http://", false},              {"localhost:1420", false},
+      {"http://local host/", false},    {"http://localhost:99999999/", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    const auto checked = check_absolute_url(c.text);
+    EXPECT_EQ(checked.ok(), c.url) << c.text;
+    if (!checked.ok()) {
+      EXPECT_EQ(checked.error().rfind(std::string("The address \"") + c.text + "\" is not a URL: ", 0), 0u)
+          << checked.error();
+    }
+  }
 }
 
 TEST(AssetScope, ServesNothingUntilAPathEntersAndNeverLeavesIt) {

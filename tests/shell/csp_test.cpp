@@ -30,6 +30,10 @@ Directives parse(std::string_view policy) {
   return out;
 }
 
+// The fixed hash of the World reader's search script (checked against the script itself by the
+// World reader's tests).
+const std::string kReaderSearchHash = "'sha256-1pqFvwQXQd8CsAP4lXKKydPb9Wi/nl1U18vhTHKZ79c='";
+
 std::vector<std::string> sources_of(const Directives& d, std::string_view name) {
   for (const auto& [k, v] : d)
     if (k == name) return v;
@@ -46,6 +50,7 @@ TEST(ContentSecurityPolicy, ReleasePolicyHasTwelveDirectivesAndNoDevelopmentServ
   std::vector<std::string> names;
   for (const auto& [k, v] : d) names.push_back(k);
   EXPECT_EQ(sources_of(d, "style-src")[1], "'unsafe-inline'");
+  EXPECT_EQ(sources_of(d, "script-src"), (std::vector<std::string>{"'self'", kReaderSearchHash}));
   EXPECT_EQ(names, (std::vector<std::string>{"default-src", "base-uri", "object-src", "worker-src",
                                              "frame-ancestors", "form-action", "connect-src", "img-src",
                                              "script-src", "style-src", "font-src", "media-src"}));
@@ -95,13 +100,14 @@ TEST(ContentSecurityPolicy, NoncesAreDrawnPerPlaceholderAndPlacedBeforeTheDigest
   ASSERT_TRUE(header);
   EXPECT_EQ(page.find(placeholder), std::string::npos);
   const auto script = sources_of(parse(*header), "script-src");
-  ASSERT_EQ(script.size(), 5u);  // 'self', two nonces, two digests
+  ASSERT_EQ(script.size(), 6u);  // 'self', the fixed hash, two nonces, two digests
   EXPECT_EQ(script[0], "'self'");
-  EXPECT_EQ(script[1].rfind("'nonce-", 0), 0u);
+  EXPECT_EQ(script[1], kReaderSearchHash);
   EXPECT_EQ(script[2].rfind("'nonce-", 0), 0u);
-  EXPECT_NE(script[1], script[2]);
-  EXPECT_EQ(script[3].rfind("'sha256-", 0), 0u);
-  const std::string n1 = script[1].substr(7, script[1].size() - 8);
+  EXPECT_EQ(script[3].rfind("'nonce-", 0), 0u);
+  EXPECT_NE(script[2], script[3]);
+  EXPECT_EQ(script[4].rfind("'sha256-", 0), 0u);
+  const std::string n1 = script[2].substr(7, script[2].size() - 8);
   EXPECT_NE(page.find("nonce=\"" + n1 + "\""), std::string::npos);
   EXPECT_EQ(sources_of(parse(*header), "style-src"), sources_of(parse(release_policy()), "style-src"));
 

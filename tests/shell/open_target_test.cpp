@@ -7,7 +7,7 @@
 
 using namespace sorvel::appconfig;
 
-TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
+TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
   char dir_template[] = "/tmp/sorvel-open-XXXXXX";
   const std::string existing = mkdtemp(dir_template);
   struct Case {
@@ -21,13 +21,18 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensOnlyLinksAndExistingPaths) {
       {"http://example.com", true, true},
       {"mailto:author@example.com", true, true},
       {existing, true, true},
-      {existing + "/no-such-file", true, false},
+      {existing + "/no-such-file", true, true},  // fails when opened, not here
+      {"/", true, true},
       {"C:\\Users\\author\\book.pdf", true, false},  // drive paths are Windows-only
       {"C:/Users/author", true, false},
       {"mailto:", false, false},
       {"tel: 123", false, false},
       {"https://a b", false, false},  // white space after the link
       {"https://x\n", false, false},
+      {"tel:\u00A0123", false, false},  // Unicode white space counts as white space
+      {"https://a\u2028b", false, false},
+      {"https://a\u0085b", false, false},
+      {"https://caf\u00E9.example", true, true},
       {"HTTPS://example.com", false, false},
       {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through
       {"file:///etc/passwd", false, false},

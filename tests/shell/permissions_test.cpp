@@ -12,11 +12,10 @@ std::size_t grant_count(const AccessTable& t) {
   return n;
 }
 
-const AccessTable& table(BuildKind kind) {
+const AccessTable& table() {
   static const CatalogueMap catalogues = build_catalogues();
-  static const AccessTable release = resolve_capability(catalogues, BuildKind::release).value();
-  static const AccessTable dev = resolve_capability(catalogues, BuildKind::development).value();
-  return kind == BuildKind::release ? release : dev;
+  static const AccessTable access = resolve_capability(catalogues).value();
+  return access;
 }
 
 const CallOrigin kMain{"main", "main", true, ""};
@@ -52,33 +51,34 @@ TEST(Catalogues, EveryCommandHasItsAllowAndDenyPermission) {
   EXPECT_EQ(urls.scope->allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
 }
 
-TEST(AccessTable, ReleaseKeepsTheDevelopmentServerAndDevtoolsOut) {
-  const AccessTable& dev = table(BuildKind::development);
-  const AccessTable& release = table(BuildKind::release);
-  EXPECT_EQ(dev.allowed.size(), 103u);
-  EXPECT_EQ(grant_count(dev), 109u);
-  EXPECT_EQ(release.allowed.size(), 102u);
-  EXPECT_EQ(grant_count(release), 108u);
-  EXPECT_TRUE(release.denied.empty());
-  ASSERT_EQ(release.scopes.size(), 6u);
-  for (const auto& [number, scope] : release.scopes) {
-    EXPECT_EQ(scope.allow.size(), 3u) << number;
-    for (const auto& url : scope.allow) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
-    EXPECT_EQ(dev.scopes.at(number).allow.size(), 5u);
+TEST(AccessTable, HoldsItsKeysAndFiveValueScopesInEveryBuild) {
+  const AccessTable& t = table();
+  EXPECT_EQ(t.allowed.size(), 103u);
+  EXPECT_EQ(grant_count(t), 109u);
+  EXPECT_TRUE(t.denied.empty());
+  EXPECT_TRUE(t.global_scopes.empty());
+  ASSERT_EQ(t.scopes.size(), 6u);
+  EXPECT_EQ(t.scopes.at(1).allow,
+            (std::vector<std::string>{"https://sorvel.app/auth/desktop/*", "https://www.sorvel.app/auth/desktop/*",
+                                      "https://api.sorvel.app/auth/desktop/*", "http://localhost:8000/auth/desktop/*",
+                                      "http://127.0.0.1:8000/auth/desktop/*"}));
+  for (std::uint64_t number = 2; number <= 6; ++number) {
+    EXPECT_EQ(t.scopes.at(number).allow,
+              (std::vector<std::string>{"https://sorvel.app/*", "https://www.sorvel.app/*", "https://api.sorvel.app/*",
+                                        "http://localhost:8000/*", "http://127.0.0.1:8000/*"}))
+        << number;
+    EXPECT_TRUE(t.scopes.at(number).deny.empty());
   }
-  EXPECT_EQ(release.scopes.at(1).allow[0], "https://sorvel.app/auth/desktop/*");
+  EXPECT_EQ(check_access(t, "plugin:webview|internal_toggle_devtools", kMain).value().size(), 1u);
 
-  EXPECT_FALSE(check_access(release, "plugin:webview|internal_toggle_devtools", kMain).ok());
-  EXPECT_TRUE(check_access(dev, "plugin:webview|internal_toggle_devtools", kMain).ok());
-  const ScopeValues fetch_scope =
-      scope_for(release, "http", check_access(release, "plugin:http|fetch", kMain).value());
-  EXPECT_FALSE(check_fetch_url(fetch_scope, "http://127.0.0.1:8000/api").ok());
-  const ScopeValues dev_fetch = scope_for(dev, "http", check_access(dev, "plugin:http|fetch", kMain).value());
-  EXPECT_TRUE(check_fetch_url(dev_fetch, "http://127.0.0.1:8000/api?x=1").ok());
+  // A denied name is refused whatever the caller.
+  AccessTable denied = t;
+  denied.denied["plugin:window|title"].push_back(CommandGrant{});
+  EXPECT_EQ(check_access(denied, "plugin:window|title", kMain).error(), "Command plugin:window|title not allowed by ACL");
 }
 
 TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {
-  const AccessTable& t = table(BuildKind::release);
+  const AccessTable& t = table();
   struct Case {
     std::string command;
     CallOrigin origin;
@@ -136,7 +136,7 @@ TEST(AccessTable, OnlyTheMainWindowsOwnPagesMayCallPlugins) {
 }
 
 TEST(AccessTable, UrlScopesOfFetchAndOpener) {
-  const AccessTable& t = table(BuildKind::development);
+  const AccessTable& t = table();
   const ScopeValues fetch = scope_for(t, "http", check_access(t, "plugin:http|fetch", kMain).value());
   const ScopeValues open = scope_for(t, "opener", check_access(t, "plugin:opener|open_url", kMain).value());
   struct Case {
@@ -149,6 +149,8 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {fetch, true, "https://api.sorvel.app/v1/books?page=2#x", true},
       {fetch, true, "https://API.sorvel.app:443/", true},
       {fetch, true, "http://127.0.0.1:8000/", true},
+      {fetch, true, "http://127.0.0.1:8000/api/v1?x=1", true},
+      {fetch, true, "http://localhost:8000/anything", true},
       {fetch, true, "http://127.0.0.1:8001/", false},
       {fetch, true, "http://sorvel.app/", false},
       {fetch, true, "https://evil.example/?https://sorvel.app/", false},
@@ -157,6 +159,7 @@ TEST(AccessTable, UrlScopesOfFetchAndOpener) {
       {open, false, "https://www.sorvel.app/auth/desktop/x", true},
       {open, false, "https://api.sorvel.app/auth/desktop/x", true},
       {open, false, "http://localhost:8000/auth/desktop/x", true},
+      {open, false, "http://127.0.0.1:8000/auth/desktop/x", true},
       {open, false, "https://sorvel.app/auth/desktop", false},
       {open, false, "https://sorvel.app/pricing", false},
   };

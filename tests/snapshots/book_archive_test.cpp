@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -89,6 +90,24 @@ TEST_F(BookArchive, LeavesOutTheTopCacheLinksAndItselfAndSaysWhatItLacks) {
             "Writing statistics \u2014 words per day, streaks and goals \u2014 are not here.");
   for (const auto& name : folder_names(project_ / "exports"))
     EXPECT_EQ(name.find(".partial"), std::string::npos);
+
+  // ARCHIVE.json carries the same gaps and exclusions, written by their records and read back
+  // by the inventory's reader.
+  auto zip = archive::ZipArchive::from_bytes(persistence::testing::read_text(result->path));
+  ASSERT_TRUE(zip) << zip.error();
+  auto text = zip->read("ARCHIVE.json");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find("  \"excluded\": [\n    {\n      \"path\": \"cache/\",\n      \"reason\": "),
+            std::string::npos)
+      << *text;
+  EXPECT_NE(text->find("\n    }\n  ],\n  \"gaps\": [\n    {\n      \"what\": \"There is no writing ledger"),
+            std::string::npos)
+      << *text;
+  EXPECT_TRUE(text->ends_with("\"\n    }\n  ]\n}\n")) << *text;
+  auto inventory = json::read_record<model::ArchiveInventory>(*text);
+  ASSERT_TRUE(inventory) << inventory.error();
+  EXPECT_EQ(inventory->excluded, result->excluded);
+  EXPECT_EQ(inventory->gaps, result->gaps);
 }
 
 TEST_F(BookArchive, MissingPicturesAreNamedOnceSortedAndNothingIsWritten) {

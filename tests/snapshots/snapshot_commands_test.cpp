@@ -204,6 +204,14 @@ TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {
   EXPECT_EQ(ok(call("list_world_snapshots", "{" + world + "}")).as_array().size(), history);
 
   review = ok(call("review_world_snapshot_restore", "{" + world + "," + name + "}"));
+  // The review comes back exactly as it was given: a key of its own is refused before any work.
+  json::Value annotated = review;
+  annotated.as_object().insert_or_assign("note", json::Value("seen"));
+  EXPECT_EQ(error(call("restore_world_snapshot",
+                       "{" + world + "," + name + R"(,"expected":)" + json::write_compact(annotated) + "}")),
+            "invalid args `expected` for command `restore_world_snapshot`: unknown field `note`, expected one "
+            "of `worldFile`, `file`, `worldSha256`, `snapshotSha256`");
+  EXPECT_EQ(read_text(world_file), later);
   auto restored = ok(call("restore_world_snapshot",
                           "{" + world + "," + name + R"(,"expected":)" + json::write_compact(review) + "}"));
   EXPECT_EQ(restored["name"].as_string(), "Marches");

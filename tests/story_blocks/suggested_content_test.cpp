@@ -42,7 +42,7 @@ TEST(SuggestedContent, IdentifierText) {
        true},
       {"\xc3\xa9t\xc3\xa9", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_stable_identity(c.text), c.valid) << c.text.size();
+  for (const Case& c : cases) EXPECT_EQ(is_valid_identifier_text(c.text), c.valid) << c.text.size();
 }
 
 // Each row: the check, the JSON given to it, the answer.

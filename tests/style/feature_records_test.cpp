@@ -44,12 +44,12 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"rule that is a number", value_error<ProofSweepSettings>, R"({"enabledRules":["a",1]})",
        "invalid type: integer `1`, expected a string"},
 
-      {"selection with an extra key", value_error<Selection>,
+      {"selection with an extra key", value_error<BranchAcceptanceSelection>,
        R"({"id":"c","note":"n","resolveConflict":true})",
        "unknown field `note`, expected `id` or `resolveConflict`"},
-      {"selection without its decision", value_error<Selection>, R"({"id":"c"})",
+      {"selection without its decision", value_error<BranchAcceptanceSelection>, R"({"id":"c"})",
        "missing field `resolveConflict`"},
-      {"selection of one element", value_error<Selection>, R"(["c"])",
+      {"selection of one element", value_error<BranchAcceptanceSelection>, R"(["c"])",
        "invalid length 1, expected struct Selection with 2 elements"},
 
       {"message without author", value_error<ImportedCommentMessage>, R"({"text":"t"})",
@@ -122,7 +122,8 @@ TEST(FeatureRecords, DefaultsAndWordsReadAsTheySay) {
             R"("messages":[{"author":"Ann","text":"Too long?","at":null},)"
             R"({"author":"Bo","text":"Agreed","at":"2024-05-01"}]})");
   // A selection's two keys, given once each, are never taken for unknown ones.
-  EXPECT_TRUE(value_read<Selection>(R"({"resolveConflict":false,"id":"c"})") == (Selection{"c", false}));
+  EXPECT_TRUE(value_read<BranchAcceptanceSelection>(R"({"resolveConflict":false,"id":"c"})") ==
+              (BranchAcceptanceSelection{"c", false}));
 }
 
 TEST(FeatureRecords, MarkdownImportChoiceLeavesItsLastTwoFieldsNone) {

@@ -11,7 +11,7 @@ namespace sorvel::model {
 namespace {
 
 TEST(PrintSpec, CostFiguresWriteEveryKeyInOrder) {
-  PrintCostValue v;
+  PrintCostEstimate v;
   v.print_cost = 3.15;
   v.earnings = 1.0;
   v.currency = "USD";

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "json/text.hpp"
+#include "src/appconfig/app_configuration.hpp"
 
 namespace sorvel::updates {
 namespace {
@@ -67,6 +68,21 @@ TEST(UpdateSettings, EnvironmentOverridesTheConfiguredDefaults) {
   // The environment alone can configure an updater the configuration lacks.
   entry = effective_updater_entry(std::nullopt, env);
   EXPECT_TRUE(update_supported(entry));
+}
+
+// Without the environment the updater runs on the configuration's fixed values.
+TEST(UpdateSettings, DefaultsAreTheConfigurationsFixedValues) {
+  const auto configuration = appconfig::build_configuration();
+  const auto entry = effective_updater_entry(configuration.plugins.at("updater"), environment({}));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(json::write_compact((*entry)["windows"]), R"({"installMode":"passive"})");
+  const auto settings = updater_settings(*entry, "1.45.2", environment({}));
+  EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://updates.sorvel.app/updates/stable.json"});
+  EXPECT_EQ(settings.pubkey, appconfig::kUpdatePublicKey);
+  EXPECT_EQ(settings.pubkey.size(), 152u);
+  EXPECT_TRUE(settings.require_signed_version);
+  EXPECT_FALSE(settings.allow_downgrades);
+  EXPECT_TRUE(settings.ca_file.empty());
 }
 
 }  // namespace

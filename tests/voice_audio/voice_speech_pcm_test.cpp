@@ -3,8 +3,10 @@
 // 16 kHz, cancellation at the next buffer, and the checks of an attached recording kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "src/audio/world_voice_pcm.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -106,11 +108,11 @@ TEST_F(SpeechDecoding, CancellationStopsAtTheNextBuffer) {
 
   // Cancelled after the last buffer: the end's own check answers the same.
   bool stop = false;
-  audio::SpeechPcm conversion;
+  audio::VoicePcmConverter conversion;
   const std::vector<float> samples(2'048, 0.25f);
-  ASSERT_TRUE(push_speech_pcm([&] { return stop; }, conversion, 48'000, 2, samples));
+  ASSERT_TRUE(push_voice_pcm([&] { return stop; }, conversion, 48'000, 2, samples));
   stop = true;
-  auto finished = finish_speech_pcm([&] { return stop; }, conversion);
+  auto finished = finish_voice_pcm([&] { return stop; }, conversion);
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), kTranscriptionCancelled);
 }
@@ -119,8 +121,50 @@ TEST_F(SpeechDecoding, TheAttachedRecordingsChecksStillHold) {
   EXPECT_EQ(read_voice_asset("", "wav", kNeverCancelled).error(), "Choose audio smaller than 64 MB.");
   EXPECT_EQ(read_voice_asset(stereo_tones(16'000, 0.1, "wav"), "mp3", kNeverCancelled).error(),
             "Choose a WAV, MP3, M4A or FLAC audio file with a matching extension.");
-  audio::SpeechPcm empty;
-  EXPECT_EQ(finish_speech_pcm(kNeverCancelled, empty).error(), "This recording contains no audio.");
+  audio::VoicePcmConverter empty;
+  EXPECT_EQ(finish_voice_pcm(kNeverCancelled, empty).error(), "This recording contains no audio.");
+}
+
+// The resampler's answer to a single impulse is its kernel, read off at the output times: a sinc
+// cut off at 0.95 of the lower Nyquist frequency under the squared Blackman-Harris window over
+// 256 taps. Computed here without a table, it must match to a few parts in a million, which a
+// plain window misses by far and linear steps between the 128 table entries a sample miss too.
+TEST(VoiceResampler, AnImpulseComesOutAsTheWindowedSinc) {
+  const double ratio = 16'000.0 / 44'100.0, scale = 0.95 * ratio, half = 128.0;
+  auto expected = [&](double d) {
+    if (std::fabs(d) >= half) return 0.0;
+    const double x = std::numbers::pi * scale * d;
+    const double p = std::numbers::pi * d / half;
+    const double w = 0.35875 + 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) + 0.01168 * std::cos(3 * p);
+    return scale * (d == 0.0 ? 1.0 : std::sin(x) / x) * w * w;
+  };
+  auto made = SincResampler::make({.ratio = ratio});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->delay(), 46u);  // 256 × 16/44.1 ÷ 2, rounded down
+  std::vector<float> chunk(1'024, 0.0f), out;
+  chunk[300] = 1.0f;
+  ASSERT_TRUE(made->process(chunk, out));
+  std::fill(chunk.begin(), chunk.end(), 0.0f);
+  ASSERT_TRUE(made->process(chunk, out));
+  ASSERT_GT(out.size(), 200u);
+  double worst = 0.0;
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    const double t = (static_cast<double>(n) - static_cast<double>(made->delay())) / ratio;
+    worst = std::max(worst, std::fabs(double(out[n]) - expected(t - 300.0)));
+  }
+  EXPECT_LT(worst, 2e-6);
+}
+
+// Channels are summed in double precision: a small part beside two large ones that cancel stays.
+TEST(VoiceConverter, ChannelsAreMixedWithoutLosingSmallParts) {
+  VoicePcmConverter conversion;
+  const std::vector<float> frames{0.0f, 0.0f, 0.0f, 1.0f, 3e-8f, -1.0f};
+  ASSERT_TRUE(push_voice_pcm(kNeverCancelled, conversion, 16'000, 3, frames));
+  auto mixed = finish_voice_pcm(kNeverCancelled, conversion);
+  ASSERT_TRUE(mixed);
+  ASSERT_EQ(mixed->size(), 2u);
+  EXPECT_EQ((*mixed)[0], 0.0f);
+  EXPECT_FLOAT_EQ((*mixed)[1], 1e-8f);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -89,6 +90,41 @@ bool ends_with(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The digests of the code written inside a page: each script element without a `src`, its text
+// with line ends normalised as the HTML parser does (CR LF and a lone CR become LF). Style
+// elements get none: a hash in `style-src` would switch off its 'unsafe-inline'.
+std::vector<std::string> inline_script_digests(const std::string& page) {
+  std::vector<std::string> sources;
+  const std::string text = lower(page);
+  std::size_t at = 0;
+  while ((at = text.find("<script", at)) != std::string::npos) {
+    const std::size_t tag_end = text.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const std::string tag = text.substr(at, tag_end - at);
+    const std::size_t close = text.find("</script", tag_end);
+    if (close == std::string::npos) break;
+    const char after = tag.size() > 7 ? tag[7] : ' ';
+    const bool element = after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '/' ||
+                         tag.size() == 7;
+    if (element && tag.find(" src") == std::string::npos && tag.find("\tsrc") == std::string::npos &&
+        tag.find("\nsrc") == std::string::npos) {
+      std::string code;
+      const std::string raw = page.substr(tag_end + 1, close - tag_end - 1);
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+          code += '\n';
+          if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+          code += raw[i];
+        }
+      }
+      sources.push_back(sha256_source(code));
+    }
+    at = close + 8;
+  }
+  return sources;
+}
+
 std::string pairs_array(const char* name, const PerfectHash& ph) {
   std::ostringstream out;
   if (ph.displacements.empty()) return "";
@@ -121,13 +157,17 @@ int main(int argc, char** argv) {
     std::vector<Entry> entries;
     std::vector<std::pair<std::string, std::string>> script_digests;  // key, source
     std::vector<std::string> pages;
+    std::map<std::string, std::vector<std::string>> page_scripts;  // page key -> its inline scripts' sources
     for (const auto& item : fs::recursive_directory_iterator(input)) {
       if (!item.is_regular_file()) continue;
       const std::string key = "/" + fs::relative(item.path(), input).generic_string();
       const std::string data = read_file(item.path());
       if (ends_with(key, ".js") || ends_with(key, ".mjs"))
         script_digests.emplace_back(key, sha256_source(data));
-      if (ends_with(key, ".html")) pages.push_back(key);
+      if (ends_with(key, ".html")) {
+        pages.push_back(key);
+        page_scripts[key] = inline_script_digests(data);
+      }
       entries.push_back({key, compress(data), 0});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -187,8 +227,18 @@ int main(int argc, char** argv) {
     if (!pages.empty()) {
       std::vector<std::string> page_by_slot(pages.size());
       for (std::size_t i = 0; i < pages.size(); ++i) page_by_slot[page_map.slot_of[i]] = pages[i];
+      for (std::size_t i = 0; i < page_by_slot.size(); ++i) {
+        const auto& sources = page_scripts[page_by_slot[i]];
+        if (sources.empty()) continue;
+        cpp << "constexpr CspDigest kPageDigests" << i << "[] = {\n";
+        for (const auto& source : sources) cpp << "    {CspDigest::Kind::script, " << literal(source) << "},\n";
+        cpp << "};\n";
+      }
       cpp << "const PageDigestsSlot kPageSlots[] = {\n";
-      for (const auto& page : page_by_slot) cpp << "    {" << literal(page) << ", {}},\n";
+      for (std::size_t i = 0; i < page_by_slot.size(); ++i)
+        cpp << "    {" << literal(page_by_slot[i]) << ", "
+            << (page_scripts[page_by_slot[i]].empty() ? std::string("{}") : "kPageDigests" + std::to_string(i))
+            << "},\n";
       cpp << "};\n";
     }
     cpp << "const FrontEndAssets kAssets{\n"

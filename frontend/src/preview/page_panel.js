@@ -40,7 +40,12 @@ function blockWords(book, nodeId) {
 export async function mount(container, context) {
   const { invoke, projectPath, room } = context;
   const line = el("p", { class: "status info", role: "status", "aria-live": "polite" });
-  const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
+  // Written only when it differs: the status is said again on every key, and a new text costs
+  // the window a new layout and paint of the panel, page picture and all.
+  const say = (text, kind = "info") => {
+    if (line.textContent !== text) line.textContent = text;
+    if (line.className !== `status ${kind}`) line.className = `status ${kind}`;
+  };
   const where = el("p", { class: "spread-label", "aria-live": "polite" });
   const sheet = el("div", { class: "typeset-page", role: "group",
     "aria-label": "The typeset page. Tab reaches each block's box; Enter goes to that block in the text." });
@@ -178,7 +183,7 @@ export async function mount(container, context) {
       busy = false;
       invoke("cancel_writing_page", { requestId: kRequest }).catch(() => {});
     }
-    passage.hidden = true;
+    if (!passage.hidden) passage.hidden = true;
     say("Waiting for a pause in typing…");
     later();
   });

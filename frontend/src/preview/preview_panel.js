@@ -19,7 +19,12 @@ const blockIds = (section) => (section?.nodes ?? []).map((node) => node.id).filt
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const line = el("p", { class: "status info", role: "status", "aria-live": "polite" });
-  const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
+  // Written only when it differs: the status is said again on every key, and a new text costs
+  // the window a new layout and paint of the panel, pages and all.
+  const say = (text, kind = "info") => {
+    if (line.textContent !== text) line.textContent = text;
+    if (line.className !== `status ${kind}`) line.className = `status ${kind}`;
+  };
   const spread = new Spread("Typeset pages. Page Up and Page Down turn the spread, Home goes to the open chapter, plus and minus zoom, Escape closes.");
   const where = el("p", { class: "spread-label", "aria-live": "polite" });
   const span = el("p", { class: "spread-span" });

@@ -27,6 +27,7 @@ export const timingMethods = {
       }
       this.showSaved();
       document.addEventListener("keydown", (e) => {
+        if (e.ctrlKey || e.altKey || e.metaKey || ["Control", "Alt", "Shift", "Meta"].includes(e.key)) return;  // typed keys only
         const at = Math.min(e.timeStamp, performance.now());  // an event stamped by the system clock may read ahead
         const view = this.view;
         if (view) view.dispatchMs = 0;
@@ -45,6 +46,8 @@ export const timingMethods = {
     const keys = sorted(this.timing.keys), scripts = sorted(this.timing.scripts);
     const at = (q, list = keys) => (list.length ? list[Math.min(list.length - 1, Math.floor(q * list.length))].toFixed(1) : "-");
     const t = this.timing;
-    return ` · open ${Math.round(t.open)} ms (book read and passed to the page in ${Math.round(t.read)} ms, room ${Math.round(t.room)} ms, chapter ${Math.round(t.chapter)} ms, painted after ${Math.round(t.open - (t.began - t.started) - t.room - t.chapter)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms (the editor's script ${at(0.5, scripts)} ms)`;
+    // With the page beside the text: how often it was typeset again among the keys.
+    const drawn = document.body.dataset.typesetDrawn ? ` · page beside the text drawn ${document.body.dataset.typesetDrawn} times` : "";
+    return ` · open ${Math.round(t.open)} ms (book read and passed to the page in ${Math.round(t.read)} ms, room ${Math.round(t.room)} ms, chapter ${Math.round(t.chapter)} ms, painted after ${Math.round(t.open - (t.began - t.started) - t.room - t.chapter)} ms) · keys ${keys.length} median ${at(0.5)} ms p95 ${at(0.95)} ms worst ${at(1)} ms (the editor's script ${at(0.5, scripts)} ms)${drawn}`;
   },
 };

@@ -23,6 +23,10 @@ std::atomic<bool> recording_claim{false};
 
 constexpr auto kSpillCheckpoint = std::chrono::seconds(1);
 
+// A capture without limits still ends up as one 16-bit WAV, whose sizes are 32-bit fields: past
+// this many samples the header would wrap and the file would read as a few seconds of audio.
+constexpr std::uint64_t kMostWavSamples = (0xffffffffull - 44) / 2;
+
 enum CaptureCommand : std::uint8_t { kPause = 0, kResume = 1, kStop = 2 };
 
 }  // namespace
@@ -122,7 +126,15 @@ float to_float<std::uint8_t>(std::uint8_t x) {
 template <typename T>
 void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, std::uint16_t channels) {
   std::uint64_t allowance = UINT64_MAX;
-  if (shared.limits) {
+  if (!shared.limits) {
+    // Samples past what a WAV can hold are dropped; the take keeps what fits.
+    const std::uint64_t total = shared.total_samples.load(std::memory_order_relaxed);
+    allowance = kMostWavSamples > total ? kMostWavSamples - total : 0;
+    if (allowance == 0) {
+      shared.limit_reached.store(true, std::memory_order_relaxed);
+      return;
+    }
+  } else {
     if (shared.failed.load(std::memory_order_relaxed) || shared.limit_reached.load(std::memory_order_relaxed))
       return;
     const std::uint64_t limit = shared.limit();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "src/persistence/projects/unicode_text.hpp"
+
 namespace sorvel::audio {
 
 std::string audio_engine_failure(std::string_view action) {
@@ -11,13 +13,9 @@ std::string audio_engine_failure(std::string_view action) {
 }
 
 std::string friendly_audio_error(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  std::string trimmed =
-      first == std::string_view::npos
-          ? std::string()
-          : std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+  std::string trimmed = persistence::trim_unicode_space(std::string(text));
   std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : char(c); });
   if (trimmed == "not implemented")
     return "Sorvel cannot open that kind of audio file. WAV, MP3, FLAC, M4A and AAC all work.";
   return std::string(text);

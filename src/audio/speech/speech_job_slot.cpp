@@ -58,14 +58,6 @@ void touch_speech_job(SpeechJobControl& control) {
   control.last_seen = speech_clock_now();
 }
 
-namespace j = sorvel::json;
-SORVEL_JSON_RECORD_TABLE(SpeechJobState, "SpeechJobState", j::RecordOptions{},
-                         j::field<&SpeechJobState::id>("id"), j::field<&SpeechJobState::kind>("kind"),
-                         j::field<&SpeechJobState::phase>("phase"),
-                         j::field<&SpeechJobState::progress>("progress"),
-                         j::field<&SpeechJobState::cancelling>("cancelling"),
-                         j::field<&SpeechJobState::problem>("problem", j::optional, j::null_when_absent));
-
 Result<StartedSpeechJob> start_speech_job(std::string_view kind, std::optional<VoiceOwner> owner) {
   std::lock_guard lock(slot_lock);
   if (slot && slot->phase == "running") return make_error(std::string(kSpeechJobBusy));

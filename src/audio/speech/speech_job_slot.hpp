@@ -16,6 +16,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/narration/capture_records.hpp"
 #include "src/audio/voice_transcript.hpp"
 
@@ -50,16 +51,9 @@ using VoiceOwner = model::VoiceOwner;
 inline constexpr std::string_view kSpeechInstall = "install";
 inline constexpr std::string_view kSpeechTranscribe = "transcribe";
 
-struct SpeechJobState {
-  std::string id;
-  std::string kind;
-  std::string phase;  // "running", "ready", "failed" or "cancelled"
-  std::uint32_t progress = 0;
-  bool cancelling = false;
-  std::optional<std::string> problem;
-  bool operator==(const SpeechJobState&) const = default;
-};
-SORVEL_JSON_RECORD(SpeechJobState);
+// The job's state as `world_speech_job_state` and `world_speech_job_cancel` answer it; `phase` is
+// "running", "ready", "failed" or "cancelled" and `progress` a percentage (0-100).
+using SpeechJobState = model::SpeechJobStatus;
 
 struct StartedSpeechJob {
   std::string id;

@@ -25,22 +25,10 @@ namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 namespace ca = sorvel::persistence::cloud_archive;
 
-SORVEL_JSON_RECORD_TABLE(
-    UploadInput, "UploadInput", j::RecordOptions{}, j::field<&UploadInput::projectPath>("projectPath"),
-    j::field<&UploadInput::backendUrl>("backendUrl"), j::field<&UploadInput::token>("token"),
-    j::field<&UploadInput::cloudBookId>("cloudBookId"), j::field<&UploadInput::baseRevision>("baseRevision"),
-    j::field<&UploadInput::operationId>("operationId"), j::field<&UploadInput::accountId>("accountId"));
 SORVEL_JSON_RECORD_TABLE(CloudUploadResult, "CloudUploadResult", j::RecordOptions{},
                          j::field<&CloudUploadResult::cloud>("", j::flatten),
                          j::field<&CloudUploadResult::local_fingerprint>("local_fingerprint", j::optional,
                                                                          j::null_when_absent));
-SORVEL_JSON_RECORD_TABLE(RestoreInput, "RestoreInput", j::RecordOptions{},
-                         j::field<&RestoreInput::backendUrl>("backendUrl"),
-                         j::field<&RestoreInput::token>("token"),
-                         j::field<&RestoreInput::cloudBookId>("cloudBookId"),
-                         j::field<&RestoreInput::revision>("revision"),
-                         j::field<&RestoreInput::accountId>("accountId"),
-                         j::field<&RestoreInput::parentDir>("parentDir", j::optional));
 SORVEL_JSON_RECORD_TABLE(UpdateInput, "UpdateInput", j::RecordOptions{},
                          j::field<&UpdateInput::projectPath>("projectPath"),
                          j::field<&UpdateInput::expectedFingerprint>("expectedFingerprint"),
@@ -102,18 +90,18 @@ CloudUploadResult upload_result(const CloudBookMetadata& receipt,
 
 CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, const UploadInput& input) {
   auto lock = cloud_operation_lock();
-  auto backend = check_cloud_backend_address(input.backendUrl, context.transport.hosts);
+  auto backend = check_cloud_backend_address(input.backend_url, context.transport.hosts);
   if (!backend) return backend.error();
-  if (auto id = require_cloud_identifier(input.cloudBookId); !id) return id.error();
+  if (auto id = require_cloud_identifier(input.cloud_book_id); !id) return id.error();
   if (input.token.empty()) return local(std::string(kSignInToSync));
-  auto link = p::link_metadata(input.projectPath);
+  auto link = p::link_metadata(input.project_path);
   if (!link) return local(link.error());
   if (!link->has_value()) return local(p::os_error_text(ENOENT));
   if (S_ISLNK((*link)->st_mode)) return local("Choose the original project folder, not a symbolic link.");
   std::error_code ec;
-  const fs::path book = fs::canonical(input.projectPath, ec);
+  const fs::path book = fs::canonical(input.project_path, ec);
   if (ec) return local("Cannot find the local book: " + p::os_error_text(ec.value()));
-  auto operation = cloud_operation_dir(context.data_folder, input.accountId, input.operationId);
+  auto operation = cloud_operation_dir(context.data_folder, input.account_id, input.operation_id);
   if (!operation) return operation.error();
   if (auto made = ca::ensure_staging_not_symlink(*operation); !made)
     return ca::local_error_to_cloud_error(made.error());
@@ -144,8 +132,8 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
     record = Pending{1,
                      *backend,
                      p::path_display_text(book),
-                     input.cloudBookId,
-                     input.baseRevision,
+                     input.cloud_book_id,
+                     input.base_revision,
                      packed->manifest.project_id,
                      packed->manifest.name,
                      packed->sha256,
@@ -163,8 +151,8 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
     record = std::move(*kept);
     auto files = p::resolve_project_files_locked(book);
     if (!files) return local(files.error_text());
-    if (record.version != 1 || record.backend != *backend || record.cloud_id != input.cloudBookId ||
-        record.base_revision != input.baseRevision || record.project_path != p::path_display_text(book))
+    if (record.version != 1 || record.backend != *backend || record.cloud_id != input.cloud_book_id ||
+        record.base_revision != input.base_revision || record.project_path != p::path_display_text(book))
       return local("This cloud operation belongs to a different snapshot. Keep its original retry settings.");
     if (record.receipt) return upload_result(*record.receipt, record.local_fingerprint);
     auto snapshot_size = followed_size(snapshot);
@@ -178,9 +166,9 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
     if (*digest != record.sha256) return local(std::string(kIntegrity));
   }
 
-  CloudUploadRequest request{*backend,           input.token,  input.cloudBookId, input.operationId,
+  CloudUploadRequest request{*backend,           input.token,  input.cloud_book_id, input.operation_id,
                              record.project_id,  record.title, snapshot,          record.sha256,
-                             input.baseRevision, record.size};
+                             input.base_revision, record.size};
   auto confirmed = put_cloud_snapshot(request, context.transport);
   if (!confirmed) return confirmed.error();
   record.receipt = *confirmed;
@@ -201,18 +189,18 @@ struct Download {
 
 CloudOutcome<Download> download_revision(const CloudContext& context, const RestoreInput& input,
                                          std::string_view prefix, std::string_view sign_in) {
-  auto backend = check_cloud_backend_address(input.backendUrl, context.transport.hosts);
+  auto backend = check_cloud_backend_address(input.backend_url, context.transport.hosts);
   if (!backend) return backend.error();
-  if (auto id = require_cloud_identifier(input.cloudBookId); !id) return id.error();
+  if (auto id = require_cloud_identifier(input.cloud_book_id); !id) return id.error();
   if (input.token.empty() || input.revision == 0) return local(std::string(sign_in));
-  auto account = cloud_pending_dir(context.data_folder, input.accountId);
+  auto account = cloud_pending_dir(context.data_folder, input.account_id);
   if (!account) return account.error();
   Download download;
   download.folder = std::make_unique<ScratchFolder>(*account / (std::string(prefix) + p::new_uuid_v4()));
   if (auto made = ca::ensure_staging_not_symlink(download.folder->path()); !made)
     return ca::local_error_to_cloud_error(made.error());
   download.archive = download.folder->path() / "snapshot.zip";
-  auto fetched = fetch_cloud_snapshot(input.backendUrl, input.token, input.cloudBookId, input.revision,
+  auto fetched = fetch_cloud_snapshot(input.backend_url, input.token, input.cloud_book_id, input.revision,
                                       download.archive, context.transport);
   if (!fetched) return fetched.error();
   download.cloud = *fetched;
@@ -244,8 +232,8 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   auto download = download_revision(context, input, "download-", "Sign in and select a current cloud book.");
   if (!download) return download.error();
   fs::path parent;
-  if (input.parentDir) {
-    parent = *input.parentDir;
+  if (input.parent_dir) {
+    parent = *input.parent_dir;
   } else if (context.documents_folder) {
     parent = *context.documents_folder / "Sorvel";
   } else {

@@ -11,20 +11,14 @@
 
 #include "json/record.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/exchange.hpp"
 #include "src/cloud/cloud_transport.hpp"
 
 namespace sorvel::cloud_sync {
 
-struct UploadInput {
-  std::string projectPath;
-  std::string backendUrl;
-  std::string token;
-  std::string cloudBookId;
-  std::uint64_t baseRevision = 0;
-  std::string operationId;
-  std::string accountId;
-};
-SORVEL_JSON_RECORD(UploadInput);
+// The inputs of `cloud_upload_snapshot` and `cloud_restore_snapshot`, as the feature records
+// declare them (keys matched byte for byte, others skipped).
+using UploadInput = model::UploadInput;
 
 struct CloudUploadResult {
   CloudBookMetadata cloud;  // written at the top level
@@ -32,15 +26,7 @@ struct CloudUploadResult {
 };
 SORVEL_JSON_RECORD(CloudUploadResult);
 
-struct RestoreInput {
-  std::string backendUrl;
-  std::string token;
-  std::string cloudBookId;
-  std::uint64_t revision = 0;
-  std::string accountId;
-  std::optional<std::string> parentDir;
-};
-SORVEL_JSON_RECORD(RestoreInput);
+using RestoreInput = model::RestoreInput;
 
 struct UpdateInput {
   std::string projectPath;

@@ -32,13 +32,8 @@ app::Answer record_or_error(Result<T> result) {
 }
 
 // The selection as the front end sends it: open to keys of its own, each chosen change closed.
-model::AcceptanceRequest acceptance_request_arg(app::Call& call) {
-  auto sent = call.arg<model::BranchAcceptanceRequest>("request");
-  model::AcceptanceRequest request{std::move(sent.revision), {}, std::move(sent.active_draft_id)};
-  request.selected.reserve(sent.selected.size());
-  for (auto& change : sent.selected)
-    request.selected.push_back({std::move(change.id), change.resolve_conflict});
-  return request;
+model::BranchAcceptanceRequest acceptance_request_arg(app::Call& call) {
+  return call.arg<model::BranchAcceptanceRequest>("request");
 }
 
 app::Answer branch_source(app::Call& call) {

@@ -1,11 +1,12 @@
-// The index lives in the application's local data folder ($XDG_DATA_HOME/sorvel).
+// The index lives in the application's data folder, beside app_settings.json
+// ($XDG_CONFIG_HOME/sorvel); the World save invalidates it there too.
 #include "src/commands/library/library_index.hpp"
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -13,11 +14,7 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
-Result<fs::path> index_folder() {
-  auto folder = platform::application_local_data_folder();
-  if (!folder) return make_error("Could not resolve app data directory");
-  return std::move(*folder);
-}
+Result<fs::path> index_folder() { return p::library_index_folder(); }
 
 app::Answer library_index_load(app::Call&) {
   auto folder = index_folder();

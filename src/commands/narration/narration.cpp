@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <limits>
 
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -58,9 +57,10 @@ app::Answer record_result(const Result<model::NarrationFile>& record) {
   return persistence::narration_record_result(*record);
 }
 
-float limited(double value, float low, float high, float fallback) {
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return fallback;
-  return std::clamp(static_cast<float>(value), low, high);
+// A number too large for a 32-bit float has already been read as an infinity.
+float limited(float value, float low, float high, float fallback) {
+  if (!std::isfinite(value)) return fallback;
+  return std::clamp(value, low, high);
 }
 
 app::Answer narration_get(app::Call& call) {
@@ -71,7 +71,7 @@ app::Answer narration_get(app::Call& call) {
 
 app::Answer narration_settings(app::Call& call) {
   const auto path = call.arg<std::string>("projectPath");
-  const auto given = call.arg<model::NarrationSettingsArgument>("settings");
+  const auto given = call.arg<model::NarrationSettings>("settings");
   auto guard = persistence::storage_lock();
   auto project = require_narration_project(path);
   if (!project) return std::move(project).take_error();

@@ -3,9 +3,8 @@
 // it away. One take at a time lives in the narration recording slot between the commands. While
 // it records, the take is written to a private file (narration-recordings/ in the application's local data
 // folder) whose header is kept up to date every second; keeping it moves that file into the book's narration
-// folder. A take is bounded by the setting SORVEL_NARRATION_TAKE_MAX_MINUTES (default 240).
-#include <cmath>
-#include <cstdlib>
+// folder. A take has no bound of its own on size or length.
+#include <cstdio>
 #include <mutex>
 
 #include "src/app/arguments.hpp"
@@ -59,15 +58,6 @@ class SlotHold {
   int exceptions_;
 };
 
-// A generous bound: four hours, about 1.4 GB of WAV at 48 kHz.
-std::uint32_t take_limit_seconds() {
-  if (const char* text = std::getenv("SORVEL_NARRATION_TAKE_MAX_MINUTES"); text && *text) {
-    const double minutes = std::atof(text);
-    if (minutes > 0) return std::uint32_t(std::ceil(std::min(minutes * 60, 12.0 * 3600)));
-  }
-  return 4 * 3600;
-}
-
 Result<fs::path> spill_file() {
   auto data = platform::application_local_data_folder();
   if (!data) return std::move(data).take_error();
@@ -97,7 +87,8 @@ app::Answer narration_input_devices(app::Call&) {
   return app::record_answer(*listed);
 }
 
-// The clip comes back as base64 text: answers cross to the page as JSON here.
+// The clip comes back as base64 text: every answer reaches the page as JSON inside a script the
+// window runs, so there is no way to hand it bytes unencoded.
 app::Answer narration_microphone_test(app::Call& call) {
   const auto device = call.optional_arg<std::string>("deviceId");
   const auto channel = meter_channel(call);
@@ -121,7 +112,7 @@ app::Answer narration_record_start(app::Call& call) {
   auto spill = spill_file();
   if (!spill) return std::move(spill).take_error();
   auto started = audio::audio_engine_guard("open the microphone", [&] {
-    return audio::start_capture(device, audio::CaptureLimits{0xffffffffull, take_limit_seconds()}, *spill);
+    return audio::start_capture(device, std::nullopt, *spill);
   });
   if (!started) return std::move(started).take_error();
   hold.take().emplace(std::move(*started));

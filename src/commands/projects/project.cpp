@@ -35,6 +35,7 @@
 #include "src/persistence/settings/app_settings.hpp"
 #include "src/persistence/settings/certificate_service.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
@@ -497,22 +498,8 @@ app::Answer load_book_meta_for_shelf(app::Call& call) {
   return deadline_read(
       call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
       [project_path](const p::ReadDeadline&) -> Result<std::string> {
-        const fs::path folder(project_path);
-        auto info = p::followed_metadata(folder);
-        if (!info || !info->has_value()) {
-          return make_error(p::format_project_error(p::ProjectError::not_found(project_path)));
-        }
-        auto manifest = p::resolve_project_files(folder);
-        if (!manifest) return make_error(manifest.error_text());
-        auto book_path = p::resolve_project_child_path(folder, manifest->book_file, p::ChildKind::File);
-        if (!book_path) return make_error(book_path.error_text());
-        auto text = p::read_stored_text(*book_path, false, p::FileKind::Book);
-        if (!text) return make_error(text.error_text());
-        auto meta = model::read_shelf_book_meta(*text);
-        if (!meta) {
-          return make_error(
-              p::format_project_error(p::ProjectError::damaged(manifest->book_file, meta.error())));
-        }
+        auto meta = p::read_shelf_book_meta(project_path);
+        if (!meta) return std::move(meta).take_error();
         return json::write_compact(*meta);
       });
 }

@@ -15,10 +15,10 @@
 #include "src/persistence/files/path_checks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -157,7 +157,8 @@ app::Answer world_save(app::Call& call) {
   auto arguments = read_world_save_arguments(call);
   const fs::path& world_file = arguments.world_file;
   const model::World& world = arguments.world;
-  auto data_folder = platform::application_local_data_folder();
+  // The library index beside app_settings.json, as the library commands keep it.
+  auto data_folder = p::library_index_folder();
   auto registry = p::series_registry_path();
   Result<void> saved = data_folder && registry
                            ? save_world_and_invalidate_index(*data_folder, *registry, world_file, world)

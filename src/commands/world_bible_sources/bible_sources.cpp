@@ -42,10 +42,6 @@ SORVEL_JSON_RECORD_TABLE(BibleSourceBook, "BibleSourceBook", j::RecordOptions{},
                          j::field<&BibleSourceBook::id>("id"), j::field<&BibleSourceBook::title>("title"),
                          j::field<&BibleSourceBook::position>("position", j::optional, j::null_when_absent),
                          j::field<&BibleSourceBook::scenes>("scenes"));
-SORVEL_JSON_RECORD_TABLE(BibleSourceIssue, "BibleSourceIssue", j::RecordOptions{},
-                         j::field<&BibleSourceIssue::project_path>("projectPath"),
-                         j::field<&BibleSourceIssue::title>("title"),
-                         j::field<&BibleSourceIssue::message>("message"));
 SORVEL_JSON_RECORD_TABLE(BibleSources, "BibleSources", j::RecordOptions{},
                          j::field<&BibleSources::world_id>("worldId"),
                          j::field<&BibleSources::world_file>("worldFile"),
@@ -162,7 +158,7 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
   const model::Series* series = listing.empty() ? nullptr : listing[0];
   std::optional<fs::path> shared;
   if (series && series->world_path) shared = fs::path(*series->world_path);
-  const auto presence = p::world_json_presence(book.project_path, shared);
+  const auto presence = p::locate_book_worlds(book.project_path, shared);
   if (presence == p::WorldJsonPresence::Neither) return make_error("This book has no World.");
   const fs::path folder = presence == p::WorldJsonPresence::BookOnly ? fs::path(book.project_path) : *shared;
   work.expected = folder / p::kWorldFileName;

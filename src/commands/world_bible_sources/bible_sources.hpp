@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/feature/world_operations.hpp"
 #include "json/result.hpp"
 #include "model/feature/feature.hpp"
 #include "model/story/story.hpp"
@@ -39,13 +40,8 @@ struct BibleSourceBook {
 };
 SORVEL_JSON_RECORD(BibleSourceBook);
 
-struct BibleSourceIssue {
-  std::string project_path;
-  std::string title;
-  std::string message;
-  bool operator==(const BibleSourceIssue&) const = default;
-};
-SORVEL_JSON_RECORD(BibleSourceIssue);
+// A book the overview could not read: its project, title and why.
+using BibleSourceIssue = model::BibleSourceIssue;
 
 struct BibleSources {
   std::string world_id;

@@ -13,6 +13,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/style/feature_records.hpp"
 
 namespace sorvel::model {
 struct World;
@@ -79,16 +80,10 @@ std::vector<BranchChange> diff_whole_value(const std::string& owner, const std::
 // The value at `path` in `document`: present, absent, or the error of a place that moved.
 Result<std::optional<json::Value>> read_value_at_path(const json::Value& document, const ChangePath& path);
 
-// The author's choice of one change; a conflict must be resolved explicitly.
-struct Selection {
-  std::string id;
-  bool resolve_conflict = false;
-};
-
 // Checks every selection against the unchanged document, then applies them to a copy (order
-// changes last). Nothing is applied when any check fails.
+// changes last). Nothing is applied when any check fails; a conflict must be resolved explicitly.
 Result<json::Value> apply_selected_changes(const json::Value& document, const std::vector<BranchChange>& changes,
-                                           const std::vector<Selection>& selections);
+                                           const std::vector<model::BranchAcceptanceSelection>& selections);
 
 // What a branch copy changes without the author: ids, branch marks, timestamps, the
 // " [Branch: name]" suffix and the World's review data. Applied in place before comparing.

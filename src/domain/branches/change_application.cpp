@@ -122,7 +122,7 @@ Result<void> apply_one(Value& document, const BranchChange& change) {
 }  // namespace
 
 Result<Value> apply_selected_changes(const Value& document, const std::vector<BranchChange>& changes,
-                                     const std::vector<Selection>& selections) {
+                                     const std::vector<model::BranchAcceptanceSelection>& selections) {
   std::set<std::string> selected;
   std::vector<const BranchChange*> chosen;
   for (const auto& selection : selections) {

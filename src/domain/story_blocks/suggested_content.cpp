@@ -167,7 +167,7 @@ bool social_post_ok(const Value& post) {
 
 }  // namespace
 
-bool is_stable_identity(std::string_view text) {
+bool is_valid_identifier_text(std::string_view text) {
   if (text.empty() || !within(text, kIdentifierLimit)) return false;
   for (unsigned char c : text) {
     if (c < 0x20) return false;
@@ -228,7 +228,7 @@ bool check_social_comments(const Value& post) {
   std::unordered_set<std::string_view> seen;
   for (const Value& comment : comments->as_array()) {
     const Value* id = comment.find("id");
-    if (!id || !id->is_string() || !is_stable_identity(id->as_string()) ||
+    if (!id || !id->is_string() || !is_valid_identifier_text(id->as_string()) ||
         !seen.insert(id->as_string()).second)
       return false;
     if (!string_within(comment.find("text"), kCommentTextLimit)) return false;
@@ -244,7 +244,7 @@ bool check_image_asset_id(const Value& post) {
   const Value* id = post.find("imageAssetId");
   if (!id) return true;
   if (!id->is_string()) return false;
-  return id->as_string().empty() || is_stable_identity(id->as_string());
+  return id->as_string().empty() || is_valid_identifier_text(id->as_string());
 }
 
 bool check_heading_runs_text(const Value& heading) {

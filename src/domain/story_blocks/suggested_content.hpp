@@ -19,7 +19,7 @@ inline constexpr const char* kInvalidSuggestedParagraph =
 // Not empty, at most 256 UTF-16 code units, no character below U+0020 (DEL is allowed). Shared
 // by the suggestion store (suggestion ids) and the suggested-edit check (section, boundary and
 // paragraph ids).
-bool is_stable_identity(std::string_view text);
+bool is_valid_identifier_text(std::string_view text);
 
 // An array (empty passes) of runs, each with a string `text` and the formatting keys absent or
 // of their kind; other keys are not looked at.

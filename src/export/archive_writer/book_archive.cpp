@@ -37,11 +37,6 @@ namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(ArchiveGap, "ArchiveGap", j::RecordOptions{}, j::field<&ArchiveGap::what>("what"),
-                         j::field<&ArchiveGap::why>("why"));
-SORVEL_JSON_RECORD_TABLE(ArchiveExclusion, "ArchiveExclusion", j::RecordOptions{},
-                         j::field<&ArchiveExclusion::path>("path"),
-                         j::field<&ArchiveExclusion::reason>("reason"));
 SORVEL_JSON_RECORD_TABLE(ArchiveWriteResult, "ArchiveWriteResult", j::RecordOptions{},
                          j::field<&ArchiveWriteResult::path>("path"),
                          j::field<&ArchiveWriteResult::entry_count>("entryCount"),
@@ -338,6 +333,7 @@ std::string inventory_text(const model::Book& book, int format_version, const st
          ",\n    \"author\": " + q(book.metadata.author_name) +
          ",\n    \"language\": " + q(book.metadata.language) +
          ",\n    \"words\": " + std::to_string(domain::book_word_total(book)) + "\n  },\n";
+  // Each item is a whole object as it stands at the list's depth ("    {" ... "    }").
   auto list = [&](const char* key, std::size_t count, const std::function<std::string(std::size_t)>& item,
                   bool last) {
     out += std::string("  \"") + key + "\": ";
@@ -345,30 +341,38 @@ std::string inventory_text(const model::Book& book, int format_version, const st
       out += "[]";
     } else {
       out += "[\n";
-      for (std::size_t i = 0; i < count; ++i)
-        out += "    {\n" + item(i) + "\n    }" + (i + 1 < count ? ",\n" : "\n");
+      for (std::size_t i = 0; i < count; ++i) out += "    " + item(i) + (i + 1 < count ? ",\n" : "\n");
       out += "  ]";
     }
     out += last ? "\n" : ",\n";
   };
+  // A record written by its own pretty writer, its inner lines moved in to the list's depth.
+  auto nested = [](const std::string& pretty) {
+    std::string moved;
+    for (char c : pretty) {
+      moved += c;
+      if (c == '\n') moved += "    ";
+    }
+    return moved;
+  };
   list(
       "entries", entries.size(),
       [&](std::size_t i) {
-        return "      \"path\": " + q(entries[i].name) +
+        return "{\n      \"path\": " + q(entries[i].name) +
                ",\n      \"bytes\": " + std::to_string(entries[i].bytes) +
-               ",\n      \"sha256\": " + q(entries[i].sha256);
+               ",\n      \"sha256\": " + q(entries[i].sha256) + "\n    }";
       },
       false);
   list(
       "excluded", excluded.size(),
       [&](std::size_t i) {
-        return "      \"path\": " + q(excluded[i].path) + ",\n      \"reason\": " + q(excluded[i].reason);
+        return nested(json::write_pretty(excluded[i]));
       },
       false);
   list(
       "gaps", gaps.size(),
       [&](std::size_t i) {
-        return "      \"what\": " + q(gaps[i].what) + ",\n      \"why\": " + q(gaps[i].why);
+        return nested(json::write_pretty(gaps[i]));
       },
       true);
   return out + "}\n";

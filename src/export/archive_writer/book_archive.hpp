@@ -14,6 +14,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/exchange.hpp"
 
 namespace sorvel::exporting {
 
@@ -21,17 +22,9 @@ inline constexpr std::string_view kArchiveSuffix = ".sorvel-archive.zip";
 inline constexpr std::string_view kArchiveMimetype = "application/x-sorvel-archive";
 inline constexpr std::string_view kArchiveGeneratorVersion = "1.45.2";
 
-struct ArchiveGap {
-  std::string what;
-  std::string why;
-};
-SORVEL_JSON_RECORD(ArchiveGap);
-
-struct ArchiveExclusion {
-  std::string path;
-  std::string reason;
-};
-SORVEL_JSON_RECORD(ArchiveExclusion);
+// What the archive lacks and what it leaves out, as ARCHIVE.json and the summary write them.
+using ArchiveGap = model::ArchiveGap;
+using ArchiveExclusion = model::ArchiveExclusion;
 
 struct ArchiveWriteResult {
   std::string path;

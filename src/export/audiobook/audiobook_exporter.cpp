@@ -1,11 +1,10 @@
 #include "src/export/audiobook/audiobook_exporter.hpp"
 
-#include <unicode/uchar.h>
-
 #include <set>
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/writing_desk/context_pack.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
 #include "src/domain/narration/spoken_text.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -20,8 +19,6 @@ namespace sorvel::exporting {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kMostNames = 100;
 
 void write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
                         std::vector<model::PackageFile>& files) {
@@ -83,14 +80,6 @@ void mark_with_label(domain::NarrationScript& script, const std::string& label) 
     script.ssml.insert(close + 1, "\n  <p>" + domain::escape_ssml(label) + "</p>");
 }
 
-std::string without_possessive(std::string word) {
-  for (const char* ending : {"'s", "\u2019s"}) {
-    const std::string e(ending);
-    if (word.size() > e.size() && word.ends_with(e)) return word.substr(0, word.size() - e.size());
-  }
-  return word;
-}
-
 }  // namespace
 
 std::string export_book_title(const model::Book& book) {
@@ -99,37 +88,6 @@ std::string export_book_title(const model::Book& book) {
   if (!label) return title;
   const std::string suffix = " \u2014 " + *label;
   return title.ends_with(suffix) ? title : title + suffix;
-}
-
-std::vector<std::string> collect_book_names(const std::vector<std::string>& texts) {
-  std::vector<std::string> names;
-  std::set<std::string> seen;
-  for (const auto& text : texts) {
-    bool sentence_start = true;
-    for (std::size_t i = 0; i < text.size() && names.size() < kMostNames;) {
-      const std::size_t start = i;
-      const char32_t c = model::utf::next(text, i);
-      if (!u_isalpha(static_cast<UChar32>(c))) {
-        if (c == U'.' || c == U'!' || c == U'?' || c == U'\n' || c == U':') sentence_start = true;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < text.size()) {
-        std::size_t next = end;
-        const char32_t d = model::utf::next(text, next);
-        if (!(u_isalpha(static_cast<UChar32>(d)) || d == U'\'' || d == U'\u2019' || d == U'-')) break;
-        end = next;
-      }
-      std::string word = without_possessive(text.substr(start, end - start));
-      while (!word.empty() && (word.back() == '\'' || word.back() == '-')) word.pop_back();
-      if (u_isupper(static_cast<UChar32>(c)) && !sentence_start && word.size() > 1 &&
-          seen.insert(persistence::pronunciation_term_key(word)).second)
-        names.push_back(word);
-      sentence_start = false;
-      i = end;
-    }
-  }
-  return names;
 }
 
 Result<model::AudiobookExportResult> export_audiobook_package(const model::Book& book,
@@ -154,7 +112,6 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
   model::AudiobookManifest manifest{title, book.metadata.author_name,     book.metadata.language, {}, 0,
                                     0,     pronunciations->entries.size()};
   write_package_file(*folder, "opening-credits.txt", opening_credits(book, title), result.files);
-  std::vector<std::string> texts;
   for (std::size_t k = 0; k < scripts.size(); ++k) {
     const auto& script = scripts[k];
     const std::string base = domain::narration_file_stem(k + 1, script.title);
@@ -164,12 +121,14 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
     manifest.chapters.push_back(
         {k + 1, script.title, base + ".txt", base + ".ssml", words, domain::estimated_minutes(words)});
     manifest.total_words += words;
-    texts.push_back(script.text);
   }
   manifest.total_est_minutes = domain::estimated_minutes(manifest.total_words);
   write_package_file(*folder, "closing-credits.txt", closing_credits(book, title), result.files);
-  write_package_file(*folder, "pronunciation-sheet.txt",
-                     pronunciation_sheet(title, pronunciations->entries, collect_book_names(texts)),
+  // The book's names first, then its recurring terms, as the writing desk finds them.
+  const model::ContextPack found = domain::collect_book_names(copy);
+  std::vector<std::string> names = found.names;
+  names.insert(names.end(), found.terms.begin(), found.terms.end());
+  write_package_file(*folder, "pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names),
                      result.files);
   write_package_file(*folder, "manifest.json", json::write_pretty(manifest), result.files);
   result.total_est_minutes = manifest.total_est_minutes;

@@ -22,8 +22,4 @@ std::string export_book_title(const model::Book& book);
 Result<model::AudiobookExportResult> export_audiobook_package(const model::Book& book,
                                                               const std::filesystem::path& project);
 
-// Names in the book's text that a narrator may need help with: capitalised words that do not
-// open a sentence, possessive endings removed, each once in the order first met.
-std::vector<std::string> collect_book_names(const std::vector<std::string>& texts);
-
 }  // namespace sorvel::exporting

@@ -236,6 +236,20 @@ std::string write_shrink_result(const ShrinkResult& result) {
   return out + "]}";
 }
 
+model::WeightReportEntry weight_report_entry(const EpubWeightEntry& entry) {
+  model::WeightReportEntry written;
+  written.path = entry.path;
+  written.bytes = entry.bytes;
+  written.kind = entry.kind;
+  if (entry.dimensions) {
+    written.width = entry.dimensions->width;
+    written.height = entry.dimensions->height;
+  }
+  written.referenced = entry.referenced;
+  written.plan = std::string(plan_name(entry.plan));
+  return written;
+}
+
 std::string write_weight_report(const EpubWeightReport& report) {
   std::string out = "{\"path\":";
   json::append_quoted(out, report.path);
@@ -243,20 +257,8 @@ std::string write_weight_report(const EpubWeightReport& report) {
   append_number(out, report.total_bytes);
   out += ",\"entries\":[";
   for (std::size_t i = 0; i < report.entries.size(); ++i) {
-    const auto& entry = report.entries[i];
     if (i) out += ',';
-    out += "{\"path\":";
-    json::append_quoted(out, entry.path);
-    out += ",\"bytes\":";
-    append_number(out, entry.bytes);
-    out += ",\"kind\":";
-    json::append_quoted(out, entry.kind);
-    out += ",\"width\":" + (entry.dimensions ? std::to_string(entry.dimensions->width) : std::string("null"));
-    out += ",\"height\":" + (entry.dimensions ? std::to_string(entry.dimensions->height) : std::string("null"));
-    out += entry.referenced ? ",\"referenced\":true" : ",\"referenced\":false";
-    out += ",\"plan\":";
-    json::append_quoted(out, plan_name(entry.plan));
-    out += '}';
+    json::write_compact(weight_report_entry(report.entries[i]), out);
   }
   out += "],\"unreferencedImageBytes\":";
   append_number(out, report.unreferenced_image_bytes);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "model/feature/export_reports.hpp"
 #include "src/export/shrink/epub_images.hpp"
 #include "src/export/shrink/package_inventory.hpp"
 
@@ -56,6 +57,8 @@ struct EpubWeightReport {
 Result<EpubWeightReport> weigh_epub(const std::filesystem::path& path);
 
 std::string write_shrink_result(const ShrinkResult& result);
+// One entry as the report writes it: `width` and `height` null without decoded dimensions.
+model::WeightReportEntry weight_report_entry(const EpubWeightEntry& entry);
 std::string write_weight_report(const EpubWeightReport& report);
 
 }  // namespace sorvel::exporting::shrink

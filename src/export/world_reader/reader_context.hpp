@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/feature/world_operations.hpp"
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
@@ -23,28 +24,11 @@ namespace sorvel::exporting::world_reader {
 
 using model::world_reader::Selection;
 
-// One finding of the preflight.
-struct ReaderIssue {
-  std::string code;
-  std::string page;
-  std::string reference;
-  bool blocking = false;
-  bool operator==(const ReaderIssue&) const = default;
-};
-
-struct ReaderTimelineSummary {
-  std::string title;
-  std::uint64_t included_events = 0;
-  std::uint64_t excluded_events = 0;
-};
-
-struct ReaderLineageSummary {
-  std::string title;
-  std::string subject_id;
-  std::uint64_t included_entries = 0;
-  std::uint64_t included_relations = 0;
-  bool circular = false;
-};
+// One finding of the preflight, and the timelines and lineages it includes, as the preflight
+// answer writes them.
+using ReaderIssue = model::ReaderIssue;
+using ReaderTimelineSummary = model::ReaderTimeline;
+using ReaderLineageSummary = model::ReaderLineage;
 
 struct ReaderMapSummary {
   std::string title;

@@ -285,17 +285,17 @@ std::string reader_preflight_summary(const ReaderPreflight& p) {
     }
     out += ']';
   };
-  list("includedTimelines", p.included_timelines, [&](const ReaderTimelineSummary& t) {
-    write_counts(out, "includedEvents", t.included_events);
-    write_counts(out, "excludedEvents", t.excluded_events);
-  });
-  list("includedLineages", p.included_lineages, [&](const ReaderLineageSummary& l) {
-    out += ",\"subjectId\":";
-    json_string(out, l.subject_id);
-    write_counts(out, "includedEntries", l.included_entries);
-    write_counts(out, "includedRelations", l.included_relations);
-    out += std::string(",\"circular\":") + (l.circular ? "true" : "false");
-  });
+  // Lists of the preflight's own records, each written by its record.
+  auto records = [&](const char* key, const auto& items) {
+    out += ",\"" + std::string(key) + "\":[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) out += ',';
+      json::write_compact(items[i], out);
+    }
+    out += ']';
+  };
+  records("includedTimelines", p.included_timelines);
+  records("includedLineages", p.included_lineages);
   list("includedMaps", p.included_maps, [&](const ReaderMapSummary& m) {
     write_counts(out, "layers", m.layers);
     write_counts(out, "pins", m.pins);
@@ -316,18 +316,7 @@ std::string reader_preflight_summary(const ReaderPreflight& p) {
   write_counts(out, "excludedBlocks", p.excluded_blocks);
   texts("excludedPrivateCategories",
         std::vector<std::string>(std::begin(kPrivateCategories), std::end(kPrivateCategories)));
-  out += ",\"issues\":[";
-  for (std::size_t i = 0; i < p.issues.size(); ++i) {
-    if (i) out += ',';
-    out += "{\"code\":";
-    json_string(out, p.issues[i].code);
-    out += ",\"page\":";
-    json_string(out, p.issues[i].page);
-    out += ",\"reference\":";
-    json_string(out, p.issues[i].reference);
-    out += std::string(",\"blocking\":") + (p.issues[i].blocking ? "true" : "false") + "}";
-  }
-  out += "]";
+  records("issues", p.issues);
   out += std::string(",\"contentReady\":") + (p.content_ready ? "true" : "false");
   out += std::string(",\"searchAvailable\":") + (p.search_available ? "true" : "false");
   out += std::string(",\"themeIncluded\":") + (p.theme_included ? "true" : "false");

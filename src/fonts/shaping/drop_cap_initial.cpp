@@ -85,6 +85,12 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
   return out;
 }
 
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
+  const std::string text = joined_text(runs);
+  const std::string_view visible = trim_leading_invisibles(text);
+  return drop_leading_chars(runs, characters(std::string_view(text).substr(0, text.size() - visible.size())));
+}
+
 std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs) {
   const std::string text = joined_text(runs);
   const std::string_view visible = trim_leading_invisibles(text);

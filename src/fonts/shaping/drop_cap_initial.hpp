@@ -27,6 +27,10 @@ std::string drop_cap_initial(std::string_view text);
 // member of a run is kept.
 std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>& runs, std::size_t count);
 
+// The runs with the invisible characters at the start of their joined text taken off; runs
+// that hold nothing else drop out.
+std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs);
+
 // The runs with their leading invisible characters and the initial taken off.
 std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs);
 

@@ -35,9 +35,12 @@ bool is_free(const fs::path& path) {
 
 }  // namespace
 
-bool is_attachment_name(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+std::optional<fs::path> join_safe_file_name(const fs::path& folder, std::string_view name) {
+  if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
+      name.find("..") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return folder / kSourcesFolder / std::string(name);
 }
 
 Result<std::string> attach_source_file(const fs::path& project, const fs::path& file) {
@@ -73,9 +76,10 @@ Result<std::string> attach_source_file(const fs::path& project, const fs::path& 
 Result<void> detach_source_file(const fs::path& project, std::string_view name) {
   auto lock = storage_lock();
   if (auto gates = recovery_gates(project); !gates) return gates;
-  if (!is_attachment_name(name)) return make_error(kRefusedName);
+  const auto joined = join_safe_file_name(project, name);
+  if (!joined) return make_error(kRefusedName);
   if (!sources_folder_is_own(project)) return {};
-  const fs::path path = project / kSourcesFolder / std::string(name);
+  const fs::path& path = *joined;
   std::error_code ec;
   if (fs::symlink_status(path, ec).type() != fs::file_type::regular) return {};
   if (!fs::remove(path, ec) || ec) return make_error("That attachment could not be removed.");
@@ -83,8 +87,9 @@ Result<void> detach_source_file(const fs::path& project, std::string_view name) 
 }
 
 Result<std::string> source_attachment_path(const fs::path& project, std::string_view name) {
-  if (!is_attachment_name(name)) return make_error(kRefusedName);
-  const fs::path path = project / kSourcesFolder / std::string(name);
+  const auto joined = join_safe_file_name(project, name);
+  if (!joined) return make_error(kRefusedName);
+  const fs::path& path = *joined;
   std::error_code ec;
   if (!sources_folder_is_own(project) || fs::symlink_status(path, ec).type() != fs::file_type::regular)
     return make_error("That attachment is no longer in the project.");
@@ -98,8 +103,9 @@ std::vector<AttachmentCheck> check_source_attachments(const fs::path& project,
   const bool own = sources_folder_is_own(project);
   for (const auto& [source_id, filename] : named) {
     AttachmentCheck check{source_id, filename, false, 0};
-    if (own && is_attachment_name(filename)) {
-      const fs::path path = project / kSourcesFolder / filename;
+    const auto joined = join_safe_file_name(project, filename);
+    if (own && joined) {
+      const fs::path& path = *joined;
       struct stat info {};
       if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
         check.present = S_ISREG(info.st_mode);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,8 +18,11 @@ namespace sorvel::persistence {
 
 inline constexpr const char* kSourcesFolder = "sources";
 
-// Not empty, no "/", "\" or ":", no ".." anywhere.
-bool is_attachment_name(std::string_view name);
+// The path of an attachment name inside the folder's `sources` subfolder, or none when the name
+// is not a plain file name: empty, holding "/", "\" or ".." anywhere, or holding a NUL byte
+// (which would cut the path short at the system call, so another file would be named).
+std::optional<std::filesystem::path> join_safe_file_name(const std::filesystem::path& folder,
+                                                         std::string_view name);
 
 // Copies the author's file into `sources` under its own name, or "stem (n).ext" for the first
 // free n from 2 to 9999, or "stem (uuid)"; answers the stored name. Under the storage lock,

@@ -17,7 +17,7 @@ using json::Value;
 Result<std::vector<PlannedFile>> plan_draft_changes(const DraftManuscripts& canon, const DraftManuscripts& branch,
                                                     const model::BranchSnapshot& snapshot,
                                                     const std::vector<domain::BranchChange>& changes,
-                                                    const std::vector<domain::Selection>& selections,
+                                                    const std::vector<model::BranchAcceptanceSelection>& selections,
                                                     const std::optional<std::string>& requested_active) {
   const Value normalized = draft_list_value(canon.list_value, snapshot, false);
   auto accepted = domain::apply_selected_changes(normalized, changes, selections);

@@ -66,7 +66,7 @@ struct PlannedFile;
 Result<std::vector<PlannedFile>> plan_draft_changes(const DraftManuscripts& canon, const DraftManuscripts& branch,
                                                     const model::BranchSnapshot& snapshot,
                                                     const std::vector<domain::BranchChange>& changes,
-                                                    const std::vector<domain::Selection>& selections,
+                                                    const std::vector<model::BranchAcceptanceSelection>& selections,
                                                     const std::optional<std::string>& requested_active);
 
 }  // namespace sorvel::persistence

@@ -1,5 +1,7 @@
 #include "src/persistence/library/library_index_file.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -9,21 +11,40 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
+#include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {
 namespace {
 
-// Far beyond 200 books of a thousand entries each; a larger file reads as empty.
-constexpr std::uint64_t kLibraryIndexLimit = 512ull << 20;
+// The whole file is read whatever its length: an index read as empty for its size alone would
+// be replaced at the next write, and the entries the front end stored would be gone.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
+
+Result<fs::path> library_index_folder() {
+  auto folder = platform::application_data_folder();
+  if (!folder) return make_error("Could not resolve app data directory");
+  auto earlier = platform::application_local_data_folder();
+  if (!earlier || *earlier == *folder) return std::move(*folder);
+  StorageGuard guard = storage_lock();
+  std::error_code ec;
+  const fs::path here = *folder / kLibraryIndexFile;
+  const fs::path before = *earlier / kLibraryIndexFile;
+  if (!fs::exists(fs::symlink_status(here, ec)) && fs::is_regular_file(fs::symlink_status(before, ec))) {
+    // A rename keeps the one copy; when it cannot be made the earlier file stays where it is.
+    (void)make_folders(*folder);
+    fs::rename(before, here, ec);
+  }
+  return std::move(*folder);
+}
 
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
   const fs::path path = data_folder / kLibraryIndexFile;
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kLibraryIndexLimit);
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
   if (opened.problem != OpenProblem::None) return {};
-  auto bytes = read_open_file(opened.file, path, FileKind::Record, kLibraryIndexLimit);
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
   if (!bytes) return {};
   auto index = json::read_text<model::LibraryIndex>(*bytes);
   if (!index || index->version != 1) return {};

@@ -1,4 +1,4 @@
-// The library index `library_index.json` in the application's local data folder. A damaged
+// The library index `library_index.json` in the application's data folder. A damaged
 // file is not kept aside: it reads as the empty index and the next write replaces it.
 #pragma once
 
@@ -10,6 +10,12 @@
 namespace sorvel::persistence {
 
 inline constexpr const char* kLibraryIndexFile = "library_index.json";
+
+// The folder of the index: the application's data folder, beside app_settings.json. Earlier
+// releases kept the index in the local data folder; such an index is moved here the first
+// time, so an author's index is not left behind. "Could not resolve app data directory" when
+// the folder cannot be named.
+Result<std::filesystem::path> library_index_folder();
 
 // Never fails: a missing, unreadable, damaged or foreign-version file gives the empty index.
 model::LibraryIndex read_library_index(const std::filesystem::path& data_folder);

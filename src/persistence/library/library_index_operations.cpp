@@ -1,7 +1,6 @@
 #include "src/persistence/library/library_index_operations.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <set>
 
@@ -16,11 +15,6 @@
 namespace sorvel::persistence {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Each project's reads get the shelf's deadline.
-constexpr auto kProjectCheckBudget = 6000ms;
-
 bool is_derived(const model::IndexEntry& entry) {
   return entry.kind == kWorldEntryKind || entry.kind == kNoteKind;
 }
@@ -32,7 +26,7 @@ void remove_unavailable(model::LibraryIndex& index, const std::string& project) 
 // Runs the check and files its outcome: the entries at the end, or the project as unavailable.
 void check_into(model::LibraryIndex& index, const std::string& key, const std::string& folder,
                 const std::vector<model::Series>& series) {
-  auto entries = check_project_with_deadline(key, folder, series, kProjectCheckBudget);
+  auto entries = index_project_world_entries(key, folder, series);
   if (!entries) {
     if (std::find(index.unavailable_projects.begin(), index.unavailable_projects.end(), key) ==
         index.unavailable_projects.end()) {

@@ -1,32 +1,22 @@
 #include "src/persistence/library/library_project_check.hpp"
 
-#include <memory>
-#include <thread>
-
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/branches/branch_owners.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/deadline_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
-#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_books.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace {
-
-constexpr const char* kUnopenable =
-    "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
-    "project.";
-constexpr const char* kBranchMember =
-    "An experimental branch cannot be a canonical series member. Remove it from this series and review its "
-    "selected changes from the original book instead.";
 
 constexpr const char* kBranchSeriesWorld =
     "A branch World cannot become a shared canonical World through path repair, seeding or promotion. Review "
@@ -53,62 +43,6 @@ std::string string_or_empty(const json::Value& object, std::string_view key) {
 const json::Array* array_member(const json::Value& object, std::string_view key) {
   const json::Value* value = object.find(key);
   return value != nullptr && value->is_array() ? &value->as_array() : nullptr;
-}
-
-// The light view of the project's book: the manifest and the book file it names, both inside the
-// folder and neither through a link.
-Result<model::ShelfBookMeta> read_book_view(const fs::path& folder) {
-  auto info = followed_metadata(folder);
-  if (!info || !info->has_value())
-    return make_error(format_project_error(ProjectError::not_found(folder.string())));
-  auto manifest_bytes = read_file(folder / kManifestFile, FileKind::Manifest);
-  if (!manifest_bytes) return make_error(format_project_error(ProjectError::io(manifest_bytes.error())));
-  auto manifest = model::parse_project_manifest(*manifest_bytes);
-  if (!manifest)
-    return make_error(format_project_error(ProjectError::damaged(kManifestFile, manifest.error())));
-  auto book_path = resolve_project_child_path(folder, manifest->book_file, ChildKind::File);
-  if (!book_path) return make_error(book_path.error_text());
-  auto book_bytes = read_file(*book_path, FileKind::Book);
-  if (!book_bytes) return make_error(format_project_error(ProjectError::io(book_bytes.error())));
-  auto meta = model::read_shelf_book_meta(*book_bytes);
-  if (!meta)
-    return make_error(format_project_error(ProjectError::damaged(manifest->book_file, meta.error())));
-  return std::move(*meta);
-}
-
-// The World is read as an opening reads it, behind the refusing gates of its folder (the check
-// runs on a worker that must not wait for the storage lock, so it finishes no recovery itself:
-// a World with a pending one stays unavailable until it is opened).
-Result<json::Value> read_world_value(const fs::path& world_file) {
-  if (auto folder = parent_of(world_file); folder && !folder->empty()) {
-    if (auto gate = check_suggestion_recovery(*folder); !gate) return std::move(gate).take_error();
-    if (auto gate = ensure_no_pending_recovery(*folder); !gate) return std::move(gate).take_error();
-  }
-  if (!entry_exists(world_file)) return make_error("The indexed World disappeared.");
-  auto bytes = read_file(world_file, FileKind::Record);
-  if (!bytes)
-    return make_error("Your world file appears to be damaged and could not be read (" +
-                      path_display_text(world_file) + "): " + bytes.error());
-  // Read through the World record (its schema-version gate and checks), then walked as a value.
-  auto world = model::world_from_json_text(*bytes);
-  if (!world) {
-    return make_error("Your world file appears to be damaged and could not be read (" +
-                      path_display_text(world_file) + "): " + world.error());
-  }
-  if (auto maps = model::validate_world_drawn_maps(*world); !maps) {
-    return make_error("Your world file appears to be damaged and could not be read (" +
-                      path_display_text(world_file) + "): " + maps.error());
-  }
-  json::Value value = model::write_world(*world);
-  if (auto identities = check_world_identities(value); !identities) return std::move(identities).take_error();
-  return value;
-}
-
-bool parent_holds_branch_record(const fs::path& folder) {
-  auto canonical = canonical_path(folder);
-  if (!canonical) return false;
-  auto parent = parent_of(*canonical);
-  return parent && entry_exists(*parent / "branch.json");
 }
 
 }  // namespace
@@ -208,21 +142,17 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
   const model::Series* member_of = containing.empty() ? nullptr : containing.front();
   const fs::path folder_path(folder);
 
-  std::optional<fs::path> series_world;
+  std::optional<fs::path> series_folder;
   std::optional<std::uint32_t> position;
   if (member_of != nullptr) {
-    auto view = read_book_view(folder_path);
-    if (!view) return make_error(kUnopenable);
-    if (view->metadata.experimental_branch || parent_holds_branch_record(folder_path))
-      return make_error(kBranchMember);
-    if (member_of->world_path) series_world = fs::path(*member_of->world_path) / "world.json";
+    if (auto book = load_member_book(folder_path); !book) return std::move(book).take_error();
+    if (member_of->world_path) series_folder = fs::path(*member_of->world_path);
     // The series' World is opened as an authoring World: a branch's World never becomes the
     // shared World of a series.
-    if (series_world && entry_exists(*series_world)) {
-      if (auto canon = load_canonical_world(*series_world); !canon) {
-        if (canon.error() == kBranchWorldRefusal) return make_error(kBranchSeriesWorld);
-        return std::move(canon).take_error();
-      }
+    if (series_folder && entry_exists(*series_folder / kWorldFileName)) {
+      auto opened = load_world_for_write(*series_folder / kWorldFileName);
+      if (!opened) return std::move(opened).take_error();
+      if (opened->has_value()) return make_error(kBranchSeriesWorld);
     }
     for (const model::SeriesBookRef& book : member_of->books) {
       if (paths_equivalent(book.project_path, folder)) {
@@ -233,24 +163,35 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
   }
 
   std::vector<std::pair<fs::path, const char*>> candidates;
-  const fs::path own_world = folder_path / "world.json";
-  if (series_world && entry_exists(*series_world)) {
-    candidates.emplace_back(*series_world, "book");
-  } else if (entry_exists(own_world)) {
-    candidates.emplace_back(own_world, "book");
+  const fs::path own_world = folder_path / kWorldFileName;
+  switch (locate_book_worlds(folder_path, series_folder)) {
+    case WorldJsonPresence::SeriesOnly:
+    case WorldJsonPresence::Both:
+      candidates.emplace_back(*series_folder / kWorldFileName, "book");
+      break;
+    case WorldJsonPresence::BookOnly:
+      candidates.emplace_back(own_world, "book");
+      break;
+    case WorldJsonPresence::Neither:
+      break;
   }
   if (entry_exists(own_world) &&
       (candidates.empty() || !paths_equivalent(candidates.front().first.string(), own_world.string()))) {
     candidates.emplace_back(own_world, "book-local");
   }
 
-  auto view = read_book_view(folder_path);
+  auto view = read_shelf_book_meta(folder_path);
   if (!view) return std::move(view).take_error();
 
   std::vector<model::IndexEntry> entries;
   for (const auto& [path, scope] : candidates) {
-    auto world = read_world_value(path);
-    if (!world) return std::move(world).take_error();
+    auto opened = load_world_file(path);
+    if (!opened) return std::move(opened).take_error();
+    if (!opened->has_value()) return make_error("The indexed World disappeared.");
+    const json::Value world_value = model::write_world(**opened);
+    if (auto identities = check_world_identities(world_value); !identities)
+      return std::move(identities).take_error();
+    const json::Value* world = &world_value;
     model::IndexEntry base;
     base.project_id = key;
     base.project_path = folder;
@@ -265,27 +206,6 @@ Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::st
     }
   }
   return entries;
-}
-
-Result<std::vector<model::IndexEntry>> check_project_with_deadline(const std::string& key,
-                                                                   const std::string& folder,
-                                                                   const std::vector<model::Series>& series,
-                                                                   std::chrono::milliseconds budget) {
-  // The entries travel beside the answer text: the worker fills them before it answers, and the
-  // caller reads them only after a successful answer.
-  auto found = std::make_shared<std::vector<model::IndexEntry>>();
-  auto answer = read_project_with_deadline(
-      "library:" + key, budget, ReadGateKind::Shelf,
-      [found, key, folder, series](const ReadDeadline& deadline) -> Result<std::string> {
-        if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
-        auto entries = index_project_world_entries(key, folder, series);
-        if (!entries) return std::move(entries).take_error();
-        *found = std::move(*entries);
-        return std::string();
-      },
-      [](std::function<void()> job) { std::thread(std::move(job)).detach(); });
-  if (!answer) return std::move(answer).take_error();
-  return std::move(*found);
 }
 
 }  // namespace sorvel::persistence

@@ -1,10 +1,10 @@
 // The check of one project of the library index: whether it can be indexed, and the entries
 // derived from the Worlds its book uses ("world-entry" for World entries, "note" for board
-// nodes). The check only reads: the manifest, the book file it names and the World files, each
-// a regular file within a size cap, never through a link.
+// nodes). The check only reads: the member book, the book's light view (manifest and book file,
+// each a regular file within a size cap, never through a link) and the Worlds, opened as the
+// World store opens them (so a pending World import is finished first).
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +40,5 @@ Result<void> derive_world_entries(const json::Value& world, const model::IndexEn
 Result<std::vector<model::IndexEntry>> index_project_world_entries(const std::string& key,
                                                                    const std::string& folder,
                                                                    const std::vector<model::Series>& series);
-
-// The same on a worker under a deadline (a folder that does not answer costs the deadline, and
-// a second check of it is refused while the first still waits for storage).
-Result<std::vector<model::IndexEntry>> check_project_with_deadline(const std::string& key,
-                                                                   const std::string& folder,
-                                                                   const std::vector<model::Series>& series,
-                                                                   std::chrono::milliseconds budget);
 
 }  // namespace sorvel::persistence

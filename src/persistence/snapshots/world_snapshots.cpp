@@ -18,12 +18,6 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(WorldRestoreReview, "WorldRestoreReview", j::RecordOptions{},
-                         j::field<&WorldRestoreReview::world_file>("worldFile"),
-                         j::field<&WorldRestoreReview::file>("file"),
-                         j::field<&WorldRestoreReview::world_sha256>("worldSha256"),
-                         j::field<&WorldRestoreReview::snapshot_sha256>("snapshotSha256"));
-
 namespace {
 
 constexpr std::uint64_t kWorldInflatedLimit = 64ull * 1024 * 1024;  // as a stored World file

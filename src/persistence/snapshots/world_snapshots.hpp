@@ -12,6 +12,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/apparatus/apparatus.hpp"
+#include "model/feature/feature.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {
@@ -41,15 +42,9 @@ struct WorldSnapshotRead {
 Result<WorldSnapshotRead> read_world_snapshot_file(const std::filesystem::path& world_file,
                                                    std::string_view file);
 
-// What the author confirms before a World goes back to a snapshot; sent back unchanged.
-struct WorldRestoreReview {
-  std::string world_file;  // canonical
-  std::string file;
-  std::string world_sha256;
-  std::string snapshot_sha256;
-  bool operator==(const WorldRestoreReview&) const = default;
-};
-SORVEL_JSON_RECORD(WorldRestoreReview);
+// What the author confirms before a World goes back to a snapshot (its World file canonical);
+// sent back unchanged. The model's record, unknown keys refused.
+using WorldRestoreReview = model::WorldRestoreReview;
 
 // Both under the storage lock; the callers hold the live-session guard first.
 Result<WorldRestoreReview> build_world_snapshot_restore_review(const std::filesystem::path& world_file,

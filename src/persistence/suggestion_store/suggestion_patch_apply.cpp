@@ -12,14 +12,14 @@
 namespace sorvel::persistence {
 namespace {
 
-using domain::is_stable_identity;
+using domain::is_valid_identifier_text;
 
 constexpr const char* kStableIdentities = "Suggested edits require stable section and paragraph identities.";
 constexpr std::size_t kMaxPatchValues = 10000;
 
 const std::string* identifier_of(const json::Value& value) {
   const json::Value* id = value.find("id");
-  if (id == nullptr || !id->is_string() || !is_stable_identity(id->as_string())) return nullptr;
+  if (id == nullptr || !id->is_string() || !is_valid_identifier_text(id->as_string())) return nullptr;
   return &id->as_string();
 }
 
@@ -120,12 +120,12 @@ Result<void> validate_suggested_node(const json::Value& paragraph) {
 }
 
 Result<void> validate_suggested_edit(const model::SuggestionPatch& patch) {
-  if (!is_stable_identity(patch.section_id) || patch.before == patch.after ||
+  if (!is_valid_identifier_text(patch.section_id) || patch.before == patch.after ||
       patch.before.size() + patch.after.size() > kMaxPatchValues) {
     return make_error("The suggested edit has no change, no section, or is too large.");
   }
   for (const auto& boundary : {patch.preceding_id, patch.following_id}) {
-    if (boundary && !is_stable_identity(*boundary))
+    if (boundary && !is_valid_identifier_text(*boundary))
       return make_error("Invalid suggested-edit boundary.");
   }
   if (patch.preceding_id && patch.following_id && *patch.preceding_id == *patch.following_id) {

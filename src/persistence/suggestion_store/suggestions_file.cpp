@@ -61,7 +61,7 @@ Result<void> validate_suggestions_document(const model::SuggestionsDocument& doc
   }
   std::unordered_set<std::string_view> ids;
   for (const model::Suggestion& suggestion : document.suggestions) {
-    const bool identity_ok = domain::is_stable_identity(suggestion.id) &&
+    const bool identity_ok = domain::is_valid_identifier_text(suggestion.id) &&
                              ids.insert(suggestion.id).second && !suggestion.author_key.empty() &&
                              suggestion.author_key.size() <= 256 && suggestion.author_name.size() <= 512 &&
                              suggestion.created_at.size() <= 100 && suggestion.updated_at.size() <= 100 &&

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "json/text.hpp"
@@ -22,11 +24,8 @@
 namespace sorvel::persistence {
 namespace {
 
-// The longest file name the file systems of Linux accept, in bytes.
-constexpr std::size_t kFileNameLimit = 255;
-
-constexpr const char* kNameTooLong =
-    "That template name is too long to be stored as a file name. Choose a shorter name.";
+// A template is read whole whatever its length: it is the author's own section.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
 Result<fs::path> template_file(const std::string& name) {
   auto folder = templates_dir();
@@ -47,12 +46,21 @@ Result<fs::path> templates_dir() {
   return *home / ".sorvel" / "templates";
 }
 
+// Unicode alphanumeric: Alphabetic, or a number of any kind (digits, letter numbers such as
+// "Ⅻ", others such as "²"). ICU's letter-or-digit test would drop vowel signs like "ा".
+static bool is_unicode_alphanumeric(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto category = u_charType(u);
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+}
+
 Result<fs::path> template_path(const fs::path& folder, const std::string& name) {
   std::string mapped;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t start = i;
     const char32_t c = model::utf::next(name, i);
-    const bool keep = c == ' ' || c == '-' || c == '_' || u_isalnum(static_cast<UChar32>(c));
+    const bool keep = c == ' ' || c == '-' || c == '_' || is_unicode_alphanumeric(c);
     if (keep) {
       mapped.append(name, start, i - start);
     } else {
@@ -62,8 +70,8 @@ Result<fs::path> template_path(const fs::path& folder, const std::string& name) 
   std::string file(model::utf::trim(mapped));
   std::replace(file.begin(), file.end(), ' ', '-');
   if (file.empty()) return make_error("TEMPLATE_NAME_EMPTY");
+  // A name too long for the file system is refused by it, with its own text.
   file += ".json";
-  if (file.size() > kFileNameLimit) return make_error(kNameTooLong);
   return folder / file;
 }
 
@@ -89,7 +97,10 @@ Result<std::string> read_template(const std::string& name) {
   if (!path) return std::move(path).take_error();
   if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
   // The file layer reads regular files only: anything else in the folder fails with its text.
-  auto text = read_file(*path, FileKind::Record);
+  OpenOutcome opened = open_for_reading(*path, Links::Refuse, kWholeFile);
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(*path, opened.problem, opened.error, FileKind::Record));
+  auto text = read_open_file(opened.file, *path, FileKind::Record, kWholeFile);
   if (!text) return std::move(text).take_error();
   if (!json::is_valid_utf8(*text)) return make_error(std::string(json::kInvalidUtf8Stream));
   if (!json::parse(*text)) return make_error("TEMPLATE_DAMAGED:" + name);
@@ -118,7 +129,8 @@ Result<void> delete_template_file(const std::string& name) {
   auto own = link_metadata(*path);
   if (!own) return std::move(own).take_error();
   if (!own->has_value()) return make_error("TEMPLATE_NOT_FOUND:" + name);
-  if (!S_ISREG((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
+  // A folder or a link is left alone; any other entry of that name goes to the trash.
+  if (S_ISDIR((*own)->st_mode) || S_ISLNK((*own)->st_mode)) return make_error("TEMPLATE_INVALID");
   return move_to_trash(*path);
 }
 

@@ -20,17 +20,6 @@ namespace sorvel::companion {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(CompanionRequest, "CompanionRequest", j::RecordOptions{},
-                         j::field<&CompanionRequest::world_file>("worldFile"),
-                         j::field<&CompanionRequest::world_id>("worldId"),
-                         j::field<&CompanionRequest::expected>("expected"),
-                         j::field<&CompanionRequest::branch_label>("branchLabel"),
-                         j::field<&CompanionRequest::destination>("destination"),
-                         j::field<&CompanionRequest::rebuild>("rebuild"),
-                         j::field<&CompanionRequest::template_book>("template"),
-                         j::field<&CompanionRequest::horizon_heading>("horizonHeading"),
-                         j::field<&CompanionRequest::horizon_line>("horizonLine"));
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -228,7 +217,7 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
     if (!exists) return std::move(exists).take_error();
     if (*exists)
       return make_error("That project already exists. Choose its rebuild action or a new companion folder.");
-    const model::Book& t = request.template_book;
+    const model::Book& t = request.template_;
     const bool usable =
         std::any_of(t.style_profiles.begin(), t.style_profiles.end(),
                     [&](const auto& profile) { return profile.id == t.active_style_profile_id; });
@@ -245,7 +234,7 @@ Result<PreparedCompanion> prepare_companion(const CompanionRequest& request) {
   }
 
   auto composed = companion_compose(request.world_id, request.branch_label, source->bible,
-                                    request.template_book, existing ? &existing->book : nullptr,
+                                    request.template_, existing ? &existing->book : nullptr,
                                     std::move(pictures), request.horizon_heading, request.horizon_line);
   if (!composed) return std::move(composed).take_error();
   if (auto r = check_companion_pictures(composed->book); !r) return make_error(r.error());

@@ -18,24 +18,14 @@
 #include "json/value.hpp"
 #include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/feature.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/world_companion/composition/companion_changes.hpp"
 
 namespace sorvel::companion {
 
-// The front end's request: the object form or the nine values in this order.
-struct CompanionRequest {
-  std::string world_file;
-  std::string world_id;
-  model::SeriesBible expected;
-  std::optional<std::string> branch_label;
-  std::string destination;
-  bool rebuild = false;
-  model::Book template_book;
-  std::string horizon_heading;
-  std::string horizon_line;
-};
-SORVEL_JSON_RECORD(CompanionRequest);
+// The front end's request, the model's record (unknown keys refused).
+using CompanionRequest = model::CompanionRequest;
 
 struct CompanionReview {
   std::string path;

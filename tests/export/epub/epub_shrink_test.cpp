@@ -29,6 +29,25 @@ std::string resolve(std::string_view base, std::string_view reference) {
   return *resolved ? (*resolved)->path : "-";
 }
 
+// Each entry of the weight report is written by its own record: a font has no dimensions and
+// is written with both null; an image keeps its pixel size and its plan.
+TEST(WeightReport, EntriesAreWrittenByTheirRecord) {
+  EpubWeightEntry font{"OEBPS/fonts/a.otf", 1200, "font", std::nullopt, true, EpubImagePlan::leave};
+  EXPECT_EQ(json::write_compact(weight_report_entry(font)),
+            R"({"path":"OEBPS/fonts/a.otf","bytes":1200,"kind":"font","width":null,"height":null,)"
+            R"("referenced":true,"plan":"leave"})");
+  EpubWeightEntry image{"OEBPS/i.png", 9, "image", ImageDimensions{4000, 3000}, false, EpubImagePlan::drop};
+  const model::WeightReportEntry written = weight_report_entry(image);
+  EXPECT_EQ(written.width, 4000u);
+  EXPECT_EQ(written.plan, "drop");
+  EpubWeightReport report;
+  report.path = "b.epub";
+  report.entries = {font, image};
+  const std::string text = write_weight_report(report);
+  EXPECT_NE(text.find(R"("entries":[{"path":"OEBPS/fonts/a.otf",)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("width":4000,"height":3000,"referenced":false,"plan":"drop"}])"), std::string::npos) << text;
+}
+
 TEST(PackageReferences, ResolveAgainstTheirDocument) {
   struct Case {
     const char* base;

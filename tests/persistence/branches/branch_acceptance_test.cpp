@@ -63,8 +63,8 @@ class BranchAcceptanceTest : public BranchTest {
     return "";
   }
 
-  static model::AcceptanceRequest all_of(const BranchComparison& comparison) {
-    model::AcceptanceRequest request{comparison.revision, {}, std::nullopt};
+  static model::BranchAcceptanceRequest all_of(const BranchComparison& comparison) {
+    model::BranchAcceptanceRequest request{comparison.revision, {}, std::nullopt};
     for (const auto& c : comparison.changes) {
       if (c.change.state != domain::ChangeState::AlreadyApplied)
         request.selected.push_back({c.change.id, true});
@@ -85,7 +85,8 @@ class BranchAcceptanceTest : public BranchTest {
     fs::create_directories(working / "assets/pictures");
     write_text(working / "assets/pictures/map.png", "PNG");
     edit_json(working / "world.json", [](Value& w) {
-      w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
+      w.as_object()["entities"].as_array().push_back(
+          parsed(R"({"id":"e2","kind":"person","name":"Ana","zLater":{"b":1,"a":2}})"));
     });
     return created;
   }
@@ -130,9 +131,16 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   EXPECT_EQ(canon_book["sections"][0]["title"].as_string(), "Uno");
   EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");       // the canon's own times stay
   EXPECT_EQ(canon_book["metadata"]["title"].as_string(), "T");  // no " [Branch: ...]" suffix
-  const Value world = parsed(read_text(book / "world.json"));
+  const std::string world_text = read_text(book / "world.json");
+  const Value world = parsed(world_text);
   EXPECT_EQ(world["id"].as_string(), "world-1");
   EXPECT_EQ(world["entities"][1]["id"].as_string(), "e2");
+  // The accepted World keeps what the model does not know, is raised to the current schema and
+  // is written with its keys in byte order at every level.
+  EXPECT_EQ(world["entities"][1]["zLater"], parsed(R"({"a":2,"b":1})"));
+  EXPECT_EQ(world["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ(world_text, json::write_pretty(world));
+  EXPECT_LT(world_text.find("\"assistanceDecisions\""), world_text.find("\"changeReviews\""));
 
   // Everything is in the canon now.
   auto after = compare_ok(created, book);
@@ -145,13 +153,14 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   auto created = edited_branch(book);
   retitle(book / "book.json", "Eins");  // the canon retitles too: a conflict
   edit_json(book / "world.json", [](Value& w) {
-    w.as_object()["entities"].as_array().push_back(parsed(R"({"id":"e2","kind":"person","name":"Ana"})"));
+    w.as_object()["entities"].as_array().push_back(
+        parsed(R"({"id":"e2","kind":"person","name":"Ana","zLater":{"b":1,"a":2}})"));
   });
   auto comparison = compare_ok(created, book);
   const std::string title = id_of(comparison, "title");
   const std::string asset = id_of(comparison, "assets › a1");
   const std::string entity = id_of(comparison, "entities › Ana");
-  using Sel = std::vector<model::AcceptanceSelection>;
+  using Sel = std::vector<model::BranchAcceptanceSelection>;
   struct Case {
     std::string revision;
     Sel selected;
@@ -182,19 +191,51 @@ TEST_F(BranchAcceptanceTest, PlanningRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     auto review = review_branch_acceptance(created.project_path, registry(),
-                                           model::AcceptanceRequest{c.revision, c.selected, c.active});
+                                           model::BranchAcceptanceRequest{c.revision, c.selected, c.active});
     ASSERT_FALSE(review.ok());
     EXPECT_EQ(review.error(), c.error);
   }
   EXPECT_FALSE(has_marker_or_journal(book));
 
   // A resolved conflict takes the branch side.
-  model::AcceptanceRequest request{rev, {{title, true}}, std::nullopt};
+  model::BranchAcceptanceRequest request{rev, {{title, true}}, std::nullopt};
   auto review = review_branch_acceptance(created.project_path, registry(), request);
   ASSERT_TRUE(review.ok()) << review.error();
   ASSERT_TRUE(
       run_branch_acceptance(created.project_path, registry(), request, review->token, std::nullopt).ok());
   EXPECT_EQ(parsed(read_text(book / "book.json"))["sections"][0]["title"].as_string(), "Uno");
+}
+
+// The fixture's World with one more entity and a member of its own.
+std::string world_with(const std::string& entity) {
+  Value world = parsed(kWorldText);
+  world.as_object().insert_or_assign("zNote", parsed(R"({"b":1,"a":2})"));
+  world.as_object()["entities"].as_array().push_back(parsed(entity));
+  return json::write_compact(world);
+}
+
+TEST(NormalizeWorldContent, ChecksTheWorldAndKeepsWhatTheModelDoesNotKnow) {
+  auto kept = normalize_world_content(world_with(R"({"id":"e2","kind":"person","name":"Ana","x":true})"));
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  const Value world = parsed(*kept);
+  EXPECT_EQ(*kept, json::write_pretty(world));
+  EXPECT_LT(kept->find("\"assistanceDecisions\""), kept->find("\"changeReviews\""));
+  EXPECT_EQ(world["zNote"], parsed(R"({"a":2,"b":1})"));
+  EXPECT_TRUE(world["entities"][1]["x"].as_bool());
+  EXPECT_EQ(world["schemaVersion"].as_uint(), 37u);
+
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"a repeated entry id", world_with(R"({"id":"e1","kind":"place","name":"Port"})")},
+      {"a blank entry id", world_with(R"({"id":" ","kind":"place","name":"Port"})")},
+  };
+  for (const auto& [what, text] : refused) {
+    SCOPED_TRACE(what);
+    auto result = normalize_world_content(text);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("World identities need repair before writing: ", 0), 0u) << result.error();
+  }
+  EXPECT_FALSE(normalize_world_content("{").ok());
+  EXPECT_FALSE(normalize_world_content(R"({"id":"w","entities":5})").ok());
 }
 
 TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
@@ -210,10 +251,10 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   const std::string before = read_text(book / "book.json");
 
   // The order of the selection is part of the token.
-  model::AcceptanceRequest reviewed{comparison.revision, {{title, false}, {name, false}}, std::nullopt};
+  model::BranchAcceptanceRequest reviewed{comparison.revision, {{title, false}, {name, false}}, std::nullopt};
   auto review = review_branch_acceptance(working, registry(), reviewed);
   ASSERT_TRUE(review.ok()) << review.error();
-  model::AcceptanceRequest swapped{comparison.revision, {{name, false}, {title, false}}, std::nullopt};
+  model::BranchAcceptanceRequest swapped{comparison.revision, {{name, false}, {title, false}}, std::nullopt};
   EXPECT_EQ(run_branch_acceptance(working, registry(), swapped, review->token, std::nullopt).error(),
             "The selected acceptance plan changed; review it again");
   EXPECT_EQ(read_text(book / "book.json"), before);
@@ -223,7 +264,7 @@ TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
     b.as_object()["metadata"].as_object().insert_or_assign("coverImageAssetId", Value("ghost"));
   });
   auto again = compare_ok(created, book);
-  model::AcceptanceRequest cover{again.revision, {{id_of(again, "coverImageAssetId"), false}}, std::nullopt};
+  model::BranchAcceptanceRequest cover{again.revision, {{id_of(again, "coverImageAssetId"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(working, registry(), cover).error(),
             "Select the required image asset entry together with its reference: ghost (draft draft-1)");
   EXPECT_FALSE(has_marker_or_journal(book));
@@ -239,7 +280,7 @@ TEST_F(BranchAcceptanceTest, DeletingAnEntryWhoseWikiPageStaysIsRefused) {
   edit_json(fs::path(created.project_path) / "world.json",
             [](Value& w) { w.as_object()["entities"].as_array().pop_back(); });
   auto comparison = compare_ok(created, book);
-  model::AcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
+  model::BranchAcceptanceRequest request{comparison.revision, {{id_of(comparison, "Bo"), false}}, std::nullopt};
   EXPECT_EQ(review_branch_acceptance(created.project_path, registry(), request).error(),
             "Select the required Wiki entry together with its reference, or remove the reference: e2 (e2)");
 }

@@ -138,6 +138,24 @@ TEST_F(BranchComparisonTest, DraftManuscriptsMustBeTheirVersionsBook) {
   }
 }
 
+// The base copy's drafts are read as books too: a dormant draft that was damaged when the branch
+// was made stops the comparison even after both sides mended it.
+TEST_F(BranchComparisonTest, ADamagedBaseDraftIsInvalid) {
+  auto book = make_book();
+  write_text(book / "drafts.json",
+             R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","name":"Draft 1"},)"
+             R"({"id":"draft-2","name":"Spare"}]})");
+  fs::create_directories(book / "drafts");
+  write_text(book / "drafts/draft-2.json", R"({"id":"book-1","sections":5})");
+  auto created = branch_ok(book);
+  const fs::path working = created.project_path;
+  write_text(working / "drafts/draft-2.json", read_text(working / "book.json"));
+  write_text(book / "drafts/draft-2.json", read_text(book / "book.json"));
+  auto comparison = compare(created, book);
+  ASSERT_FALSE(comparison.ok());
+  EXPECT_EQ(comparison.error().rfind("A draft manuscript is invalid: ", 0), 0u) << comparison.error();
+}
+
 // The compare command resolves the owners and compares under one hold of the lock, reading the
 // canon book once: its owner checks answer as the owner check and the comparison alone do.
 TEST_F(BranchComparisonTest, ComparingWithOwnersKeepsEveryOwnerCheck) {

@@ -1,14 +1,14 @@
 // The library index: its file, the front end's entries, the entries derived from Worlds, series
-// membership and fact positions, and projects that cannot be checked. Reads of a project never
-// follow a link out of it nor wait on a pipe.
+// membership and fact positions, and projects that cannot be checked. Reads of a project's book
+// never follow a link out of it, and no read waits on a pipe.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <cstdlib>
 
 #include "json/text.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"
@@ -122,7 +122,7 @@ TEST_F(Library, PutThreeLoadForgetClear) {
   EXPECT_TRUE(load().entries.empty());
 }
 
-// A World with an interrupted operation in its folder is not indexed until it has been reopened.
+// A World whose interrupted operation cannot be finished leaves its book unavailable.
 TEST_F(Library, AWorldWithAPendingRecoveryLeavesItsBookUnavailable) {
   const std::string a = project("A");
   write_text(fs::path(a) / "world.json", kWorld);
@@ -193,28 +193,61 @@ TEST_F(Library, SeriesWorldAndFactPositions) {
   EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{early});
 }
 
-TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
-  // A series whose World folder lies in a branch's folder (beside its branch.json), or whose
-  // World carries a branch identity, leaves its books unavailable.
+// A series member is opened whole: a book whose light view reads but whose sections do not is
+// not indexed.
+TEST_F(Library, ASeriesMemberWhoseBookDoesNotOpenIsUnavailable) {
   const std::string book = project("Member");
-  const fs::path branch_folder = root() / "branches" / "b1";
-  fs::create_directories(branch_folder / "Working.bookproj");
-  write_text(branch_folder / "branch.json", "{}");
-  write_text(branch_folder / "Working.bookproj" / "world.json", kWorld);
+  write_text(fs::path(book) / "world.json", kWorld);
+  write_series(R"([{"id":"s","name":"S","books":[{"projectPath":")" + book + R"(","position":1}]}])");
+  ASSERT_TRUE(load().unavailable_projects.empty());
+  std::string text = read_text(fs::path(book) / "book.json");
+  const auto at = text.find("\"sections\"");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, R"("sections":5,)");
+  ASSERT_TRUE(model::read_shelf_book_meta(text));  // the light view still reads
+  write_text(fs::path(book) / "book.json", text);
+  auto series = load_series_list(registry_);
+  ASSERT_TRUE(series) << series.error();
+  auto entries = index_project_world_entries(book, book, *series);
+  ASSERT_FALSE(entries);
+  EXPECT_EQ(entries.error(),
+            "This book could not be opened. Check that the project folder still exists and is a valid Sorvel "
+            "project.");
+  const model::LibraryIndex index = load();
+  EXPECT_EQ(index.unavailable_projects, std::vector<std::string>{book});
+  EXPECT_TRUE(texts_of(index, "world-entry").empty());
+}
+
+TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
+  // A series whose World is the World of a branch's working copy, or a World that carries a
+  // broken branch identity, leaves its books unavailable.
+  const std::string book = project("Member");
+  const fs::path origin = make_project("Origin");
+  write_text(origin / "world.json", kWorld);
+  auto owners = resolve_branch_owners(origin.string(), registry_);
+  ASSERT_TRUE(owners) << owners.error();
+  auto storage = branch_storage_dir(owners->project_path, true);
+  ASSERT_TRUE(storage) << storage.error();
+  auto created = create_branch({owners->project_path, owners->world_file, *storage, "Other ending",
+                                owners->book_sha256, owners->world_sha256, owners->series_id});
+  ASSERT_TRUE(created) << created.error();
   fs::create_directories(root() / "marked");
   write_text(root() / "marked" / "world.json",
              R"({"id":"w2","name":"M","createdAt":"c","updatedAt":"u","experimentalBranch":{}})");
-  for (const fs::path& world_folder : {branch_folder / "Working.bookproj", root() / "marked"}) {
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {fs::path(created->project_path),
+       "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
+       "Review and accept its selected changes into canon instead."},
+      {root() / "marked", "Invalid World branch identity: missing field `id`"},
+  };
+  for (const auto& [world_folder, text] : cases) {
     write_series(R"([{"id":"s","name":"S","worldPath":")" + world_folder.string() +
                  R"(","books":[{"projectPath":")" + book + R"(","position":1}]}])");
     auto series = load_series_list(registry_);
     ASSERT_TRUE(series) << series.error();
     auto entries = index_project_world_entries(book, book, *series);
     ASSERT_FALSE(entries) << world_folder;
-    EXPECT_EQ(
-        entries.error(),
-        "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-        "Review and accept its selected changes into canon instead.");
+    EXPECT_EQ(entries.error(), text);
     EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{book});
   }
 }
@@ -275,14 +308,11 @@ TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
 // read or waited on.
 TEST_F(Library, ProjectReadsStayInsideTheFolder) {
   fs::create_directories(root() / "outside");
-  write_text(root() / "outside" / "world.json", kWorld);
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> plant;
   };
-  const std::vector<Case> cases = {
-      {"World linked out",
-       [&](const fs::path& p) { fs::create_symlink(root() / "outside" / "world.json", p / "world.json"); }},
+  std::vector<Case> cases = {
       {"manifest linked out",
        [&](const fs::path& p) {
          fs::rename(p / "manifest.json", root() / "outside" / "manifest.json");
@@ -297,6 +327,12 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
          write_text(p / "manifest.json", manifest);
        }},
   };
+  // The book's view is the shelf's: the manifest's own checks hold here too.
+  cases.push_back({"styles and book one file", [](const fs::path& p) {
+                     std::string manifest = read_text(p / "manifest.json");
+                     manifest.replace(manifest.find("\"styles.json\""), 13, "\"book.json\"");
+                     write_text(p / "manifest.json", manifest);
+                   }});
   project("A");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,47 +346,30 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
   }
 }
 
-// Storage that does not answer: reads of one file wait in the file layer's hook until released.
-struct Stalled {
-  std::mutex mutex;
-  std::condition_variable released;
-  fs::path file;
-};
-Stalled& stalled() {
-  static Stalled one;
-  return one;
-}
-void wait_while_stalled(const fs::path& path) {
-  std::unique_lock lock(stalled().mutex);
-  stalled().released.wait(lock, [&] { return stalled().file != path; });
-}
-
-// A book on storage that does not answer costs its check's deadline: the put still stores the
-// entries it was given and lists the book as unavailable, instead of waiting for the storage.
-TEST_F(Library, ABookThatDoesNotAnswerIsListedUnavailable) {
-  const std::string slow = project("Slow");
-  {
-    std::lock_guard lock(stalled().mutex);
-    stalled().file = fs::path(slow) / "manifest.json";
-  }
-  set_read_hook(&wait_while_stalled);
-  auto count = put_library_entries(data_, registry_, slow, {entry(slow, "section", "kept")});
-  {
-    std::lock_guard lock(stalled().mutex);
-    stalled().file.clear();
-  }
-  stalled().released.notify_all();
-  ASSERT_TRUE(count) << count.error();
-  EXPECT_EQ(*count, 1u);
-  EXPECT_EQ(read_library_index(data_).unavailable_projects, std::vector<std::string>{slow});
-  // The worker that waited ends once storage answers; the next load finds the book whole.
-  bool whole = false;
-  for (int i = 0; i < 50 && !whole; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    whole = load().unavailable_projects.empty();
-  }
-  EXPECT_TRUE(whole);
-  set_read_hook(nullptr);
+// An index an earlier release kept in the local data folder moves beside app_settings.json the
+// first time the index is named, and is never replaced by an empty one.
+TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
+  const fs::path config = root() / "config";
+  const fs::path local = root() / "local";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const char* old_local = std::getenv("XDG_DATA_HOME");
+  const std::string kept_config = old_config ? old_config : "";
+  const std::string kept_local = old_local ? old_local : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", local.c_str(), 1);
+  const std::string p = project("A");
+  ASSERT_TRUE(put_library_entries(local / "sorvel", registry_, p, {entry(p, "section", "harbour")}));
+  auto folder = library_index_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, config / "sorvel");
+  EXPECT_FALSE(fs::exists(local / "sorvel" / kLibraryIndexFile));
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  // A second start finds the index in its place and leaves it alone.
+  write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
+  ASSERT_TRUE(library_index_folder());
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  if (old_config) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (old_local) setenv("XDG_DATA_HOME", kept_local.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 TEST(LibraryPaths, Equivalence) {

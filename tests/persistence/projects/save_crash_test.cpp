@@ -1119,7 +1119,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
     request.expected = c::testing::bible_of(bible);
     request.destination = guide.string();
     request.rebuild = rebuild;
-    request.template_book = c::testing::fresh_template();
+    request.template_ = c::testing::fresh_template();
     request.horizon_heading = "How far this goes";
     request.horizon_line = "This guide reaches";
     return request;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <set>
 
 #include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/runway/runway_store.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
 #include "src/persistence/templates/section_templates.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -31,6 +35,10 @@ TEST_F(Templates, FileNamesFromNames) {
                {"  Scene 1 ", "Scene-1.json"},
                {"\xc3\x89t\xc3\xa9 \xe6\x98\xa5", "\xc3\x89t\xc3\xa9-\xe6\x98\xa5.json"},
                {"a/../b", "a____b.json"},
+               // Vowel signs and numbers of every kind are alphanumeric, not only letters and digits.
+               {"\xe0\xa4\x95\xe0\xa4\xbe", "\xe0\xa4\x95\xe0\xa4\xbe.json"},  // का
+               {"x\xc2\xb2", "x\xc2\xb2.json"},                               // x²
+               {"\xe2\x85\xab", "\xe2\x85\xab.json"},                         // Ⅻ
                {std::string("Act\0One", 7), "Act_One.json"}};
   for (const auto& c : cases) {
     auto path = template_path("/t", c.name);
@@ -38,10 +46,8 @@ TEST_F(Templates, FileNamesFromNames) {
     EXPECT_EQ(path->filename().string(), c.file) << c.name;
   }
   EXPECT_EQ(template_path("/t", "   ").error(), "TEMPLATE_NAME_EMPTY");
-  // A name whose file name passes the file system's 255 bytes gets a sentence, not ENAMETOOLONG.
-  EXPECT_EQ(template_path("/t", std::string(251, 'x')).error(),
-            "That template name is too long to be stored as a file name. Choose a shorter name.");
-  EXPECT_TRUE(template_path("/t", std::string(250, 'x')));
+  // The length of a file name is the file system's to judge (below).
+  EXPECT_TRUE(template_path("/t", std::string(251, 'x')));
 }
 
 TEST_F(Templates, SaveListLoadDelete) {
@@ -68,6 +74,13 @@ TEST_F(Templates, SaveListLoadDelete) {
   EXPECT_EQ(read_template("never saved").error(), "TEMPLATE_NOT_FOUND:never saved");
   write_text(folder() / "A.json", "{damaged");
   EXPECT_EQ(read_template("A").error(), "TEMPLATE_DAMAGED:A");
+
+  // A name too long for a file name is refused by the file system with its own text and leaves
+  // nothing behind; it was never saved, so it is not found.
+  const std::string long_name(251, 'x');
+  EXPECT_EQ(write_template(long_name, "{}").error(), os_error_text(ENAMETOOLONG));
+  EXPECT_EQ(read_template(long_name).error(), "TEMPLATE_NOT_FOUND:" + long_name);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 4);
 }
 
 // TEMPLATE_INVALID is a save's answer to text that is not JSON and a delete's answer to a folder
@@ -152,7 +165,33 @@ TEST_F(Runway, RefusalsNameTheField) {
   EXPECT_EQ(read_text(p / kLaunchRunwayFile), R"({"version":3})");
 }
 
+// The plan is read whole whatever its length: a long note of the author's loads and patches.
+TEST_F(Runway, ALongPlanLoadsAndPatches) {
+  const fs::path p = make_project();
+  const std::string note(5u << 20, 'n');
+  ASSERT_TRUE(apply_launch_runway_patch(p, value(R"({"notes":{"long":")" + note + R"("}})")));
+  auto loaded = read_launch_runway_file(p);
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(loaded->has_value());
+  EXPECT_EQ((**loaded)["notes"]["long"].as_string().size(), note.size());
+  auto patched = apply_launch_runway_patch(p, value(R"({"reminders":false})"));
+  ASSERT_TRUE(patched) << patched.error();
+  EXPECT_EQ((*patched)["notes"]["long"].as_string().size(), note.size());
+}
+
 class Shelf : public testing::ProjectTest {};
+
+// The light view goes through the manifest's checks; a folder that is not there is named.
+TEST_F(Shelf, BookViewReadsThroughTheManifest) {
+  const fs::path p = make_project();
+  auto view = read_shelf_book_meta(p);
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ(read_shelf_book_meta(root() / "gone").error(), "Project not found: " + (root() / "gone").string());
+  std::string manifest = read_text(p / "manifest.json");
+  manifest.replace(manifest.find("\"styles.json\""), 13, "\"book.json\"");
+  write_text(p / "manifest.json", manifest);
+  EXPECT_FALSE(read_shelf_book_meta(p));
+}
 
 TEST_F(Shelf, StatusFollowsTheNewestExport) {
   const fs::path p = make_project();

@@ -236,9 +236,9 @@ TEST(SuggestionPatches, APatchAppliesOnlyWhereItsPassageAndNeighboursStand) {
     }
   }
   // Identifiers count UTF-16 code units: a character beyond the Basic Multilingual Plane counts two.
-  EXPECT_TRUE(domain::is_stable_identity(std::string(256, 'a')));
-  EXPECT_FALSE(domain::is_stable_identity(std::string(257, 'a')));
-  EXPECT_FALSE(domain::is_stable_identity(std::string(255, 'a') + "\U0001F600"));
+  EXPECT_TRUE(domain::is_valid_identifier_text(std::string(256, 'a')));
+  EXPECT_FALSE(domain::is_valid_identifier_text(std::string(257, 'a')));
+  EXPECT_FALSE(domain::is_valid_identifier_text(std::string(255, 'a') + "\U0001F600"));
 }
 
 // The size of an edit counts both runs of paragraphs; sections are found at any depth and a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -52,12 +53,17 @@ TEST_F(EditableTags, AnExportTagsOnlyWhenAPageObjectIsAnchored) {
   auto plain = run_pdf_export({book, root_ / "book"});
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(tagged_folios(plain->bytes), 0u);
+  EXPECT_TRUE(plain->regions.empty()) << "nothing tagged, no editable regions";
 
   folio.anchor = model::PlacementAnchor{"chapter/chapter-2", 0};
   book.export_settings.print.page_objects = {folio};
   auto anchored = run_pdf_export({book, root_ / "book"});
   ASSERT_TRUE(anchored) << anchored.error();
   EXPECT_GT(tagged_folios(anchored->bytes), 1u);
+  // The export hands back the editable regions it tagged, each block's part on its page.
+  ASSERT_FALSE(anchored->regions.empty());
+  EXPECT_TRUE(std::any_of(anchored->regions.begin(), anchored->regions.end(),
+                          [](const BlockPageSpan& region) { return region.page > 1 && !region.block_id.empty(); }));
 }
 
 TEST_F(EditableTags, APreviewThatKnowsItsPagesTagsThem) {

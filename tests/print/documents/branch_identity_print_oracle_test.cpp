@@ -75,5 +75,29 @@ TEST(BranchIdentityPrint, ALongNameIsBrokenToFitAndTheContentsShowTheLabel) {
   EXPECT_EQ(listed.find("Longbranchname"), std::string::npos) << listed;
 }
 
+
+// The document information of a branch's print names the branch after the title, and a title or
+// author outside ASCII reads back whole (pdfinfo decodes the text strings).
+TEST(BranchIdentityPrint, TheDocumentInformationNamesTheBranchAfterTheTitle) {
+  test_support::PrintedBlocks printed("branch-info", {}, [&](model::Book& book) {
+    book.metadata.title = "Fj\u00e4llvind";
+    book.metadata.author_name = "\u00c5sa Str\u00f6m";
+    book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", "Second Draft", "book", "world"};
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string info = test_support::run("pdfinfo -enc UTF-8 '" + printed.pdf.string() + "'");
+  // A field's value, as pdfinfo lines it up after its name.
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = info.find(name + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t value = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(value, info.find('\n', value) - value);
+  };
+  EXPECT_EQ(field("Title"), "Fj\u00e4llvind \u2014 Experimental branch: Second Draft") << info;
+  EXPECT_EQ(field("Author"), "\u00c5sa Str\u00f6m") << info;
+  EXPECT_EQ(field("Creator"), "Sorvel") << info;
+  EXPECT_EQ(field("Producer"), "Sorvel 1.45.2") << info;
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -195,6 +195,40 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
 }
 
+// In a volume, only a chapter with a design of its own opens on its background picture.
+TEST_F(ChapterOpenings, InAVolumeOnlyADesignedChapterOpensOnItsBackground) {
+  auto b = book();
+  add_picture(b, "night", test_support::banded_png(60, 90));
+  chapter(b).opener_background_asset_id = "night";
+  model::ChapterDesignOverrides overrides;
+  overrides.style = *json::parse(R"({"chapterTitleColor":"#000000"})");
+  b.chapter_designs.push_back({"calm", "Calm", overrides});
+  std::vector<model::Section> kept;
+  model::Volume volume;
+  volume.id = "volume";
+  volume.title = "Tidebook";
+  for (auto& section : b.sections) {
+    if (std::holds_alternative<model::Chapter>(section))
+      volume.sections.push_back(section);
+    else
+      kept.push_back(section);
+  }
+  kept.push_back(model::Section{volume});
+  b.sections = std::move(kept);
+  auto& inner = std::get<model::Chapter>(std::get<model::Volume>(b.sections.back()).sections.front());
+  const auto corner_is_paper = [&](int page) {
+    const unsigned char* corner = render(page).at(2, 2);
+    return corner[0] + corner[1] + corner[2] == 3 * 255;
+  };
+  for (const bool designed : {false, true}) {
+    SCOPED_TRACE(designed);
+    if (designed) inner.chapter_design_id = std::string("calm");
+    const int page = export_book(b);
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(corner_is_paper(page), !designed);
+  }
+}
+
 TEST_F(ChapterOpenings, TheChapterOrnamentIsPlacedUnlessPrintTurnsOrnamentsOff) {
   auto b = book();
   add_picture(b, "fleuron", test_support::banded_png(120, 40));

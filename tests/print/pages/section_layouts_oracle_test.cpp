@@ -3,6 +3,9 @@
 // book-title layouts' last block at the foot of the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -169,6 +172,43 @@ TEST(SectionLayouts, AVolumeOpensEachOfItsChaptersOnANewPage) {
   EXPECT_GT(bound.page_with("Secondharbour"), first);
 }
 
+// A chapter's opening page counts as one; a back-matter section's does not: a flip-book hidden on
+// chapter openings (pdfimages finds its 192-pixel frames) still runs over the back matter's.
+TEST(SectionLayouts, OnlyAChaptersOpeningPageCountsAsAChapterOpening) {
+  PrintedBlocks printed("opening-flags",
+                        {paragraph("opening", "Openingwords of the chapter."),
+                         paragraph("second", "Secondwords follow them.")},
+                        [](model::Book& book) {
+                          book.export_settings.print.flipbook_animation =
+                              model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
+                          model::BackMatterBlock afterword;
+                          afterword.id = "afterword";
+                          afterword.role = "afterword";
+                          afterword.title = "Afterlight";
+                          afterword.nodes = {paragraph("after", "Lanterns burned along the mole.")};
+                          book.sections.emplace_back(afterword);
+                        });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto frames_on = [&](int page) {
+    std::istringstream rows(run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                " '" + printed.pdf.string() + "'"));
+    int frames = 0;
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream fields(row);
+      int sheet = 0, number = 0, width = 0, height = 0;
+      std::string type;
+      if (fields >> sheet >> number >> type >> width >> height && type == "image" && width == 192 && height == 192)
+        ++frames;
+    }
+    return frames;
+  };
+  const int chapter = printed.page_with("Secondwords"), back = printed.page_with("Lanterns");
+  ASSERT_GT(chapter, 0);
+  ASSERT_GT(back, chapter);
+  EXPECT_EQ(frames_on(chapter), 0);
+  EXPECT_EQ(frames_on(back), 1);
+}
+
 TEST(SectionLayouts, TheBookTitleLayoutsKeepTheirLastBlockForTheFootOfThePage) {
   const auto first = paragraph("p1", "Keepers climbed the stair at dusk.");
   const auto last = paragraph("p2", "Printed at the harbour press.");
@@ -219,6 +259,43 @@ TEST(SectionLayouts, AHeadingOnAPageOfItsOwnKeepsThereOnlyTheBlocksListedForIt) 
     ASSERT_GT(heading, 0);
     EXPECT_EQ(printed.page_with("stair at dusk"), heading + c.first_offset);
     EXPECT_EQ(printed.page_with("morning ended"), heading + c.second_offset);
+  }
+}
+
+// A body sent to the page after its heading (a title page, or a heading on a page of its own with
+// nothing listed for it) opens that page half a line down, as it would below the heading; the page
+// after it starts at the top of the text block.
+TEST(SectionLayouts, ABodySentPastItsHeadingOpensItsPageHalfALineDown) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += "Keepers climbed the stair at dusk and trimmed the wick again. ";
+  struct Case {
+    const char* name;
+    std::string layout;
+    bool own_page;
+  };
+  for (const Case& c : {Case{"title page", "title_page", false}, Case{"own page, nothing listed", "default", true}}) {
+    SCOPED_TRACE(c.name);
+    model::Book book;
+    PrintedBlocks printed("turned-body", {}, [&](model::Book& b) {
+      chapter_in(c.layout, {paragraph("p1", "Alderwood " + text)})(b);
+      b.style_profiles.front().chapter_header_own_page = c.own_page;
+      b.style_profiles.front().drop_cap.reset();  // a capital would stand above the first line
+      book = b;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int heading = printed.page_with("Lighthouse");
+    ASSERT_GT(heading, 0);
+    ASSERT_EQ(printed.page_with("Alderwood"), heading + 1);
+    const TextBlock block = text_block_of(printed, book);
+    // The top of the first line in the text block (running heads stand above it).
+    const auto first_line_top = [&](int page) {
+      double top = 1e9;
+      for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+        if (box.y_min >= block.top - 3) top = std::min(top, box.y_min);
+      return top;
+    };
+    const double half_line = 0.5 * book.style_profiles.front().typography.base_font_size_pt;
+    EXPECT_NEAR(first_line_top(heading + 1) - first_line_top(heading + 2), half_line, 1.0);
   }
 }
 

@@ -3,6 +3,15 @@
 // no usable initial, as the e-book chooses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/print_checks/recorders/page_score_recorder.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "tests/print/printed_blocks.hpp"
 
 namespace sorvel::print {
@@ -49,6 +58,87 @@ TEST(DropCapChoice, TheFirstParagraphPastTenUnitsTakesTheInitial) {
     if (c.opening[0] == 'W') {
       EXPECT_GT(tallest(printed, "ferry", "W"), 2 * body) << "the opening takes it";
     }
+  }
+}
+
+
+// Without a body font the capital is drawn plainly: upper-cased, bold, as deep as its lines (three
+// by default, the paragraph's own count brought into two to four), in the standard face at the
+// left margin, dropping from the first line; the lines beside it start past it (its width and
+// 1.5 mm) on the room it leaves them, those below it at the margin on the full measure. The text itself has no
+// face to be drawn in: its lines are judged by the line samples the page score keeps.
+TEST(DropCapChoice, WithoutABodyFontTheCapitalIsDrawnPlainlyBesideItsLines) {
+  const std::string text =
+      "   harbour lights burned along the quay while the ferry waited for the last of the "
+      "passengers, and the keeper's daughter counted the lamps one by one until the tide turned and "
+      "the boats came home across the grey water towards the island.";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::uint8_t> own_lines;
+    int depth;
+  };
+  for (const Case& c : {Case{"the default depth", text, std::nullopt, 3}, Case{"five asked: four", text, 5, 4},
+                        Case{"two asked", text, 2, 2}, Case{"shorter than its capital", "hush.", std::nullopt, 3}}) {
+    SCOPED_TRACE(c.name);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    style.typography.line_height_multiplier = 1;
+    fonts::FontTable fonts;  // nothing loaded: the standard face, widths by estimate
+    auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+    domain::PageScoreCollector samples;
+    context->score_recorder = &samples;
+    domain::FontTableMeasurer measurer(fonts, std::nullopt);
+    const auto hyphenator = domain::hyphenator_for_language("en");
+    const domain::LayoutContext layout{measurer, hyphenator};
+    LineStatistics statistics;
+    const ParagraphServices services{layout, statistics};
+    ParagraphStyle paragraph;
+    paragraph.size_pt = 10;
+    paragraph.simple_breaks = true;
+    std::optional<model::ParagraphLayout> own;
+    if (c.own_lines) {
+      own.emplace();
+      own->drop_cap_lines = c.own_lines;
+    }
+    model::TextRun run;
+    run.text = c.text;
+    const float top = context->cursor_y_mm;
+    ASSERT_TRUE(place_plain_drop_cap_paragraph(*context, services, {run}, paragraph, own));
+    const float line = context->line_height(10);
+    // The paragraph stands at least as deep as its capital.
+    EXPECT_LE(context->cursor_y_mm, top - c.depth * line + 0.01f);
+    finish_last_page(*context);
+    auto bytes = pdfwriter::save_pdf_document(*context->document);
+    ASSERT_TRUE(bytes);
+    const auto pdf =
+        std::filesystem::temp_directory_path() / ("sorvel-plain-cap-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(pdf, std::ios::binary) << *bytes;
+    const auto words = test_support::every_word_box(pdf.string(), 1);
+    std::filesystem::remove(pdf);
+    // The initial, alone on the page: "H" at the margin, as tall as its lines, its foot on the
+    // baseline of the last line beside it.
+    ASSERT_EQ(words.size(), 1u);
+    const auto& [initial, cap] = words.front();
+    EXPECT_EQ(initial, "H");
+    const double pt = 2.834646;
+    EXPECT_NEAR(cap.x_min, context->margin_left_mm * pt, 1.0);
+    EXPECT_GT(cap.y_max - cap.y_min, 10.0 * (c.depth - 0.5)) << "set at ten points times its depth";
+    const double cap_baseline = (context->page_height_mm - (top - (c.depth - 1) * line)) * pt;
+    EXPECT_GT(cap.y_max, cap_baseline) << "not raised above the paragraph";
+    EXPECT_LT(cap.y_max - cap_baseline, 0.35 * 10 * c.depth) << "its descent below that baseline, no more";
+    // The lines: beside the capital on the narrower measure (the capital measured as the body
+    // slot measures it, here by the estimate), below it on the full one.
+    ASSERT_FALSE(samples.lines.empty());
+    const float full = context->content_width_mm();
+    const float beside =
+        full - measure_text_width(*context, {}, "H", domain::face_bold, 10.0f * static_cast<float>(c.depth)) - 1.5f;
+    for (std::size_t i = 0; i < samples.lines.size(); ++i) {
+      const auto& sample = samples.lines[i];
+      EXPECT_NEAR(sample.y, top - static_cast<float>(i) * line, 0.01f) << "line " << i;
+      EXPECT_NEAR(sample.measure, static_cast<int>(i) < c.depth ? beside : full, 1.0f) << "line " << i;
+    }
+    if (c.text == text) EXPECT_GE(samples.lines.size(), static_cast<std::size_t>(c.depth));
   }
 }
 

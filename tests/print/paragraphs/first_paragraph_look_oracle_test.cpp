@@ -57,5 +57,29 @@ TEST(FirstParagraphLook, TheGeneratedBibliographySetsItsFirstEntryLikeTheRest) {
   EXPECT_NE(text.find("Keeper, Ann."), std::string::npos) << text;
 }
 
+TEST(FirstParagraphLook, AParagraphMeantForADropCapitalKeepsItsPlainLookWhenTheCapitalIsNotDrawn) {
+  // A gap wider than the measure leaves no room beside the capital: the chapter's first paragraph
+  // is set as plain lines, its first line in its own case; without the drop capital the look holds.
+  for (const bool drop_cap : {true, false}) {
+    SCOPED_TRACE(drop_cap);
+    test_support::PrintedBlocks printed(
+        "first-undrawn-cap", {paragraph("opening", "  Alderwood stood by the quay.")}, [&](model::Book& book) {
+          look(false, true)(book);
+          for (auto& style : book.style_profiles) {
+            if (drop_cap) {
+              style.drop_cap = model::DropCapSettings{};
+              style.drop_cap->enabled = true;
+              style.drop_cap->lines = 3;
+              style.drop_cap->style = "dropped";
+              style.drop_cap->gap_pt = 100000;
+            }
+          }
+        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+    EXPECT_NE(text.find(drop_cap ? "Alderwood stood" : "ALDERWOOD STOOD"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

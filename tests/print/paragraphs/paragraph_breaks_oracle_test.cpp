@@ -117,6 +117,41 @@ TEST(ParagraphBreaks, NeitherEndLineIsLeftAloneAndKeepRulesMoveTheParagraph) {
   }
 }
 
+// The line kept free below a paragraph kept with the next block is a line of the body, whatever
+// the paragraph's own advance: a paragraph whose large word doubles its advance, kept together
+// and with the next, stays where it stands with room for its lines and one body line more.
+TEST(ParagraphBreaks, ALineKeptForTheNextBlockIsABodyLine) {
+  const auto big_blocks = [](int ones, bool kept) {
+    auto nodes = blocks(ones, kept, kept);
+    auto& counted = std::get<model::Paragraph>(nodes[static_cast<std::size_t>(ones)]);
+    counted.runs.back().text.clear();
+    for (int i = 0; i < kWords / 2; ++i) counted.runs.back().text += (i ? " " : "") + word(i);
+    model::TextRun big;
+    big.text = "Bigword ";
+    big.size_em = 2.0f;
+    counted.runs.insert(counted.runs.begin(), big);
+    return nodes;
+  };
+  test_support::PrintedBlocks probe("kept-line-probe", big_blocks(1, false));
+  ASSERT_TRUE(probe.exported) << probe.exported.error();
+  const int opening = probe.page_with(word(0));
+  ASSERT_GT(opening, 0);
+  ASSERT_EQ(probe.page_with(word(kWords / 2 - 1)), opening) << "the paragraph must fit the opening page";
+  const auto n = static_cast<int>(counted_lines(probe.pdf.string(), opening));
+  ASSERT_GE(n, 3);
+  int after = 0;
+  while (probe.page_with(label(after + 1)) == opening) ++after;
+  // Body lines free after the first one-liner; each of the paragraph's lines takes two.
+  const int slots = 2 * n + after;
+  const int room = 2 * n + 1;
+  ASSERT_GE(slots, room);
+  const int ones = 1 + (slots - room);
+  test_support::PrintedBlocks printed("kept-line", big_blocks(ones, true));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with(label(ones - 1));
+  EXPECT_EQ(counted_lines(printed.pdf.string(), page), static_cast<std::size_t>(n));
+}
+
 // A paragraph of `count` lines: the counted words, three to a line, parted by hard line breaks.
 model::ContentNode hard_broken_paragraph(int count) {
   model::Paragraph p;

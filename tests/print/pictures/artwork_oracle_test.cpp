@@ -133,6 +133,62 @@ TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
   }
 }
 
+// In a volume a front-matter section with art across a facing spread opens on a left-hand page
+// as a chapter does, whichever side the pages before would have left it on.
+TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
+  for (const bool extra_page : {false, true}) {
+    SCOPED_TRACE(extra_page);
+    auto book = test_support::short_novel(1, 300);
+    model::FrontMatterBlock intro;
+    intro.id = "vol-intro";
+    intro.role = "introduction";
+    intro.title = "Introit";
+    model::Paragraph words;
+    words.id = "intro-words";
+    words.runs.emplace_back();
+    words.runs.back().text = "Introwords before the tale.";
+    intro.nodes = {words};
+    model::Volume volume;
+    volume.id = "volume";
+    volume.title = "Tidebook";
+    volume.sections.push_back(model::Section{intro});
+    std::vector<model::Section> kept;
+    for (auto& section : book.sections) {
+      if (std::holds_alternative<model::Chapter>(section))
+        volume.sections.push_back(section);
+      else if (!std::holds_alternative<model::Part>(section))
+        kept.push_back(section);
+    }
+    if (extra_page) {
+      model::FrontMatterBlock dedication;
+      dedication.id = "dedication";
+      dedication.role = "dedication";
+      dedication.title = "For the keepers";
+      kept.push_back(model::Section{dedication});
+    }
+    kept.push_back(model::Section{volume});
+    book.sections = std::move(kept);
+    model::PrintArtworkLayer spread;
+    spread.id = "spread";
+    spread.layer_type = "overlay";
+    spread.layout_type = "facing-spread";
+    spread.scope.mode = "current-spread";
+    spread.scope.section_ids = std::vector<std::string>{"vol-intro"};
+    spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+    book.export_settings.print.artwork_layers = {{spread}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    std::size_t page = 0;
+    for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
+      if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
+              .find("Introwords") != std::string::npos)
+        page = p;
+    ASSERT_GT(page, 0u);
+    EXPECT_EQ(page % 2, 0u) << "the introduction opens on page " << page;
+  }
+}
+
 // The page after a part page is not kept empty when the chapter after the part may open on
 // either side: the chapter opens there (on whichever side the part left it) with its opening
 // art and its folio.

@@ -2,6 +2,7 @@
 // driver around the composition (two passes, supersession, the storage lock, hostile books).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,53 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   auto again = run_pdf_export(preview);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->passes, 1u);
+}
+
+// A chapter set alone counts as the preview's first composition: when it grows by pages the
+// whole book is set once, given the facts it was set with, and never a third time.
+TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesComposesAtMostTwice) {
+  auto book = small_book();
+  PdfExportRequest first{book, project()};
+  first.preview = true;
+  auto learnt = run_pdf_export(first);
+  ASSERT_TRUE(learnt) << learnt.error();
+  ASSERT_TRUE(learnt->base) << "a settled preview keeps its base";
+
+  const auto at = std::find_if(book.sections.begin(), book.sections.end(), [](const model::Section& section) {
+    const auto* chapter = std::get_if<model::Chapter>(&section);
+    return chapter && chapter->id == "chapter-2";
+  });
+  ASSERT_NE(at, book.sections.end());
+  auto& chapter = std::get<model::Chapter>(*at);
+  const auto grown = chapter.nodes;
+  for (int i = 0; i < 6; ++i) chapter.nodes.insert(chapter.nodes.end(), grown.begin(), grown.end());
+  PdfExportRequest edited{book, project()};
+  edited.preview = true;
+  edited.known_facts = learnt->facts;
+  edited.window_base = learnt->base;
+  unsigned runs = 0;
+  edited.on_pass = [&runs] { ++runs; };
+  auto again = run_pdf_export(edited);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(again->window) << "the chapter's pages moved the book: it is set whole";
+  EXPECT_GT(again->pages.size(), learnt->pages.size());
+  EXPECT_EQ(runs, 2u) << "the chapter alone, then the whole book once";
+  EXPECT_EQ(again->passes, runs);
+
+  // Unchanged pages: the chapter set alone is the only composition.
+  auto& same = chapter;
+  same.nodes = grown;
+  std::get<model::Paragraph>(same.nodes.front()).runs.front().text += " Still.";
+  PdfExportRequest small_edit{book, project()};
+  small_edit.preview = true;
+  small_edit.known_facts = learnt->facts;
+  small_edit.window_base = learnt->base;
+  runs = 0;
+  small_edit.on_pass = [&runs] { ++runs; };
+  auto kept = run_pdf_export(small_edit);
+  ASSERT_TRUE(kept) << kept.error();
+  if (kept->window) EXPECT_EQ(runs, 1u);
+  EXPECT_LE(runs, 2u);
 }
 
 TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) {

@@ -347,7 +347,7 @@ TEST_F(WritingRoom, TheShelfSearchFindsAnOpenedBook) {
   keys("Return");
   ASSERT_TRUE(wait_title("^Harbour Lights — Sorvel$", 60s));
   // The room stores the book's texts for the search once it has been drawn.
-  const fs::path index = dir_ / "home" / "data" / "sorvel" / "library_index.json";
+  const fs::path index = dir_ / "home" / "config" / "sorvel" / "library_index.json";
   for (int i = 0; i < 300 && slurp(index).find("Harbour Lights") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
   }

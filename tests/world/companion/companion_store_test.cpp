@@ -213,6 +213,29 @@ TEST_F(CompanionCommands, PreparationsRefuseWhatCannotBecomeAnIndependentCompani
   EXPECT_FALSE(fs::exists(root() / "New"));
 }
 
+TEST_F(CompanionCommands, ARequestWithAKeyOfItsOwnIsRefusedBeforeAnyWork) {
+  const std::string refused = "invalid args `request` for command `world_prepare_companion`: ";
+  EXPECT_EQ(error(call("world_prepare_companion", request(false, guide(), R"(,"title":"Guide")"))),
+            refused +
+                "unknown field `title`, expected one of `worldFile`, `worldId`, `expected`, `branchLabel`, "
+                "`destination`, `rebuild`, `template`, `horizonHeading`, `horizonLine`");
+  // Ten values: the nine are read, then the tenth is one too many.
+  auto object = json::parse(request(false, guide()));
+  ASSERT_TRUE(object.ok());
+  const json::Value& r = (*object)["request"];
+  json::Array values;
+  for (const char* key : {"worldFile", "worldId", "expected", "branchLabel", "destination", "rebuild",
+                          "template", "horizonHeading", "horizonLine"}) {
+    values.push_back(r[key]);
+  }
+  values.push_back(json::Value("extra"));
+  json::Object args;
+  args.insert_or_assign("request", json::Value(std::move(values)));
+  EXPECT_EQ(error(call("world_prepare_companion", json::write_compact(json::Value(std::move(args))))),
+            refused + "invalid length 10, expected fewer elements in array");
+  EXPECT_FALSE(fs::exists(guide()));
+}
+
 TEST_F(CompanionCommands, TheAuthorsPicturesAreNeverTakenAndTheRequestMayComeAsNineValues) {
   ok(commit(prepare(false, guide()), guide()));
   auto loaded = persistence::load_project(guide());

@@ -92,7 +92,13 @@ TEST_F(EntryChangeMarkers, AMarkerThatCannotBeReadIsRefusedAndKeptAsItIs) {
       {"a World root that climbs out of its folder",
        record("1", uuid, "w1", R"({"world":)" + quoted(world_folder_.string() + "/../Saga.sorvelworld") + "}"),
        "Transaction owner root is not canonical"},
-      {"a key of its own", record("1", uuid, "w1", roots).insert(1, R"("extra":1,)"), ""},
+      // The file is parsed first, so the reader's words carry no line and column.
+      {"a key of its own", record("1", uuid, "w1", roots).insert(1, R"("extra":1,)"),
+       "unknown field `extra`, expected one of `version`, `id`, `roots`, `worldId`, `bookIds`"},
+      {"a root that is a number", record("1", uuid, "w1", R"({"world":1})"),
+       "invalid type: integer `1`, expected path string"},
+      {"the five values by position", R"([1,")" + uuid + R"(",{"world":7},"w1",{}])",
+       "invalid type: integer `7`, expected path string"},
       {"no JSON at all", "{\"version\":1,", ""},
   };
   const auto before = files();

@@ -103,6 +103,37 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_NE(markdown_source_revision(*one), markdown_source_revision(*two));
 }
 
+// Every file enters through the import's input guard: its path test (32 parts at most, no
+// control characters) and its limits.
+TEST_F(MarkdownImportTest, EveryFileGoesThroughTheImportGuard) {
+  note("ok.md", "# A\n");
+  note("a\tb.md", "# B\n");
+  EXPECT_EQ(collect_markdown_sources({(root() / "notes").string()}).error(),
+            "Duplicate or unsafe input path: a\tb.md");
+
+  auto zip_with = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
+    archive::ZipWriter writer;
+    for (const auto& [name, bytes] : entries) EXPECT_TRUE(writer.add_deflated(name, bytes));
+    write_text(root() / "n.zip", writer.finish());
+    return collect_markdown_sources({(root() / "n.zip").string()});
+  };
+  std::string deep;
+  for (int part = 0; part < 31; ++part) deep += "d/";
+  EXPECT_TRUE(zip_with({{deep + "a.md", "# A"}}));  // 32 parts
+  for (const std::string& unsafe : {deep + "d/a.md", std::string("a\x7f.md"), std::string("a\xc2\x85.md")})
+    EXPECT_EQ(zip_with({{unsafe, "# A"}}).error(), "ZIP contains an unsafe path or symbolic link.") << unsafe;
+  EXPECT_TRUE(zip_with({{"caf\xc3\xa9.md", "# A"}}));
+
+  // Bytes that do not compress, so the archive reader's own ratio check stays out of the way.
+  std::string noise(kMarkdownNoteByteLimit + 1, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& c : noise) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    c = static_cast<char>('a' + state % 26);
+  }
+  EXPECT_EQ(zip_with({{"C.MD", noise}}).error(), "Markdown note exceeds 2 MiB: C.MD");
+}
+
 TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThem) {
   note("ann.md", "---\nid: ann\n---\nHi");
   note("people/Bob.md", "# Bob\n");

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "json/text.hpp"
+#include "src/appconfig/csp.hpp"
 #include "src/export/world_reader/pages/reader_styles.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "tests/support/files.hpp"
@@ -84,6 +86,22 @@ TEST_F(DriverFixture, RendersEveryArticleWithItsSectionsAndAStableRevision) {
 
 // The World the reader export leaves: its map, timeline and board are on the front page, drawn
 // before the first article, and the map's picture counts as shown.
+// The preflight's timelines, lineages and issues are the World operation records, each written
+// by its own record in its key order.
+TEST(ReaderPreflightSummary, WritesTimelinesLineagesAndIssuesByTheirRecords) {
+  static_assert(std::is_same_v<ReaderIssue, model::ReaderIssue>);
+  ReaderPreflight p;
+  p.included_timelines = {model::ReaderTimeline{"Ages", 3, 1}};
+  p.included_lineages = {model::ReaderLineage{"House", "ada", 4, 2, true}};
+  p.issues = {model::ReaderIssue{"entryUnavailable", "landing", "zed", true}};
+  const std::string summary = reader_preflight_summary(p);
+  for (const char* part :
+       {R"("includedTimelines":[{"title":"Ages","includedEvents":3,"excludedEvents":1}])",
+        R"("includedLineages":[{"title":"House","subjectId":"ada","includedEntries":4,"includedRelations":2,"circular":true}])",
+        R"("issues":[{"code":"entryUnavailable","page":"landing","reference":"zed","blocking":true}])"})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+}
+
 TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
   test_support::ReaderWorldFolder folder;
   test_support::fill_front_page_world(folder);
@@ -131,6 +149,13 @@ TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   EXPECT_NE(p->html.find("connect-src 'none'"), std::string::npos);
   EXPECT_EQ(p->html.find("blob:"), std::string::npos);
   EXPECT_EQ(p->html.find("<script>"), p->html.rfind("<script>"));
+  // The application's own policy names the same digest, so that the script also runs where a
+  // page shows the reader in an inline frame.
+  const std::string app_policy(appconfig::release_policy());
+  const std::size_t script_src = app_policy.find("script-src ");
+  ASSERT_NE(script_src, std::string::npos);
+  const std::string app_scripts = app_policy.substr(script_src, app_policy.find(';', script_src) - script_src);
+  EXPECT_EQ(app_scripts, "script-src 'self' 'sha256-" + csp_digest(reader_search_script()) + "'");
 }
 
 TEST_F(DriverFixture, FindingsOfTheHorizonPicturesAndFacts) {

@@ -75,7 +75,7 @@ TEST(ReaderModels, ChoicesAreCheckedAgainstTheWorld) {
   EXPECT_EQ(message(w.render()), "A selected model is unavailable at this reading horizon.");
   w.selection.model_references = {{"e2", kAsset}};
   EXPECT_EQ(message(w.render()), "A selected model changed. Review this edition again.");
-  w.selection.model_references = std::vector<model::ModelChoice>(5, {"e1", kAsset});
+  w.selection.model_references = std::vector<model::world_reader::Choice>(5, {"e1", kAsset});
   EXPECT_EQ(message(w.render()), "Choose up to four interactive reader models.");
 
   w.selection.model_references = {{"e1", kAsset}};

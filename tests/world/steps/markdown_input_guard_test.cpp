@@ -83,6 +83,9 @@ TEST(MarkdownInputGuard, TheThousandAndFirstFileIsRefusedEvenWhenEmpty) {
     ASSERT_TRUE(add_import_input(set, "n/" + std::to_string(i) + ".md", "").ok());
   auto added = add_import_input(set, "n/last.md", "");
   EXPECT_EQ(added ? std::string() : added.error(), "Import exceeds 1,000 files or 128 MiB.");
+  // The count comes before the size of one note.
+  auto big = add_import_input(set, "n/big.md", std::string(kMarkdownNoteLimit + 1, 'x'));
+  EXPECT_EQ(big ? std::string() : big.error(), "Import exceeds 1,000 files or 128 MiB.");
   // A path check comes first.
   auto unsafe = add_import_input(set, "/abs.md", "");
   EXPECT_EQ(unsafe ? std::string() : unsafe.error(), "Duplicate or unsafe input path: /abs.md");

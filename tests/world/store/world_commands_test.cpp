@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/feature/library_index.hpp"
+#include "src/platform/app_folders.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -54,7 +55,8 @@ TEST_F(WorldCommandTest, SavingAnswersNullAndMarksTheIndexEntriesOfThatWorldStal
   const fs::path book = this->book("Tide", "Tide");
   auto created =
       ok(call("world_create_for_book", R"({"projectPath":)" + quoted(book.string()) + R"(,"name":"W"})"));
-  const fs::path index = root() / "home/.local/share/sorvel/library_index.json";
+  // The index beside app_settings.json, in the application's data folder.
+  const fs::path index = platform::application_data_folder().value() / "library_index.json";
   fs::create_directories(index.parent_path());
   const std::string id = created["id"].as_string();
   model::LibraryIndex stored_index;

@@ -18,9 +18,6 @@ SORVEL_JSON_RECORD_TABLE(PreflightFinding, "PreflightFinding", j::RecordOptions{
 SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
                          j::field<&PreflightReport::retailer>("retailer"), j::field<&PreflightReport::ok>("ok"),
                          j::field<&PreflightReport::findings>("findings"));
-SORVEL_JSON_RECORD_TABLE(CoverRect, "CoverRect", j::RecordOptions{}, j::field<&CoverRect::x_in>("xIn"),
-                         j::field<&CoverRect::y_in>("yIn"), j::field<&CoverRect::width_in>("widthIn"),
-                         j::field<&CoverRect::height_in>("heightIn"));
 SORVEL_JSON_RECORD_TABLE(CoverPanels, "CoverPanels", j::RecordOptions{}, j::field<&CoverPanels::back>("back"),
                          j::field<&CoverPanels::spine>("spine"), j::field<&CoverPanels::front>("front"),
                          j::field<&CoverPanels::back_trim>("backTrim"), j::field<&CoverPanels::front_trim>("frontTrim"),

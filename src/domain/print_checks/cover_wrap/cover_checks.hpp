@@ -17,6 +17,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/feature/export_reports.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
 
 namespace sorvel::domain {
@@ -72,11 +73,8 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, c
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y, double width,
                                                      double height);
 
-struct CoverRect {
-  double x_in = 0, y_in = 0, width_in = 0, height_in = 0;
-  bool operator==(const CoverRect&) const = default;
-};
-SORVEL_JSON_RECORD(CoverRect);
+// One rectangle of the panel layout, in inches.
+using CoverRect = model::PanelRect;
 
 struct CoverPanels {
   CoverRect back, spine, front, back_trim, front_trim, spine_safe, barcode;

@@ -23,10 +23,6 @@ SORVEL_JSON_RECORD_TABLE(PrintConstraints, "PrintConstraints", j::RecordOptions{
                          j::field<&PrintConstraints::printer_name>("printerName"),
                          j::field<&PrintConstraints::verified>("verified"));
 
-SORVEL_JSON_RECORD_TABLE(PrintCost, "PrintCost", j::RecordOptions{}, j::field<&PrintCost::value>("value"),
-                         j::field<&PrintCost::must_decide>("mustDecide"),
-                         j::field<&PrintCost::basis>("basis"));
-
 SORVEL_JSON_RECORD_TABLE(PrintSpec, "PrintSpec", j::RecordOptions{},
                          j::field<&PrintSpec::page_count>("pageCount"),
                          j::field<&PrintSpec::trim_width_in>("trimWidthIn"),
@@ -37,11 +33,6 @@ SORVEL_JSON_RECORD_TABLE(PrintSpec, "PrintSpec", j::RecordOptions{},
                          j::field<&PrintSpec::rates_as_of>("ratesAsOf"),
                          j::field<&PrintSpec::print_cost_verified>("printCostVerified"),
                          j::field<&PrintSpec::earnings_verified>("earningsVerified"));
-
-SORVEL_JSON_RECORD_TABLE(UnitPrintCost, "UnitPrintCost", j::RecordOptions{},
-                         j::field<&UnitPrintCost::value>("value"),
-                         j::field<&UnitPrintCost::must_decide>("mustDecide"),
-                         j::field<&UnitPrintCost::basis>("basis"));
 
 SORVEL_JSON_RECORD_TABLE(LivePrintSpec, "LivePrintSpec", j::RecordOptions{},
                          j::field<&LivePrintSpec::page_count>("pageCount"),
@@ -105,7 +96,7 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     const double list_price = *choices.list_price;
     if (!std::isfinite(list_price) || !(list_price > 0)) return make_error(kListPriceMessage);
     const auto& amount = std::get<PrintAmount>(quote);
-    model::PrintCostValue value;
+    model::PrintCostEstimate value;
     value.print_cost = amount.amount;
     value.royalty_rate = royalty_rate(choices.channel, list_price);
     value.earnings = round_money(list_price * value.royalty_rate - amount.amount, amount.currency);

@@ -9,6 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
+#include "model/feature/export_reports.hpp"
 #include "model/style/print_costs.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/domain/style/cover_geometry.hpp"
@@ -45,13 +46,9 @@ struct PrintConstraints {
 };
 SORVEL_JSON_RECORD(PrintConstraints);
 
-struct PrintCost {
-  std::optional<model::PrintCostValue> value;
-  std::vector<std::string> must_decide;
-  std::optional<std::string> basis;
-  bool operator==(const PrintCost&) const = default;
-};
-SORVEL_JSON_RECORD(PrintCost);
+// The sheet's cost, and the live sheet's cost of one copy: values that may still wait on a
+// decision of the author.
+using PrintCost = model::DecidedCost;
 
 struct PrintSpec {
   std::uint32_t page_count = 0;
@@ -69,13 +66,7 @@ struct PrintSpec {
 };
 SORVEL_JSON_RECORD(PrintSpec);
 
-struct UnitPrintCost {
-  std::optional<double> value;
-  std::vector<std::string> must_decide;
-  std::optional<std::string> basis;
-  bool operator==(const UnitPrintCost&) const = default;
-};
-SORVEL_JSON_RECORD(UnitPrintCost);
+using UnitPrintCost = model::DecidedNumber;
 
 struct LivePrintSpec {
   std::uint32_t page_count = 0;

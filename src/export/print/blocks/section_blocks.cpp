@@ -34,6 +34,7 @@
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/playlist/playlist_block.hpp"
 #include "src/export/print/symbols/scene_break_text.hpp"
+#include "src/fonts/shaping/drop_cap_initial.hpp"
 
 namespace sorvel::print {
 
@@ -322,12 +323,12 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   style.simple_breaks = (drop_cap && !style.right_to_left) || !body_font;
   style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {
-    // The break's space before, its line and a line after it.
+    // The break's space before, its line and a body line after it.
     const float multiplier = typography.line_height_multiplier;
     const float break_line = multiplier > 0 && std::isfinite(multiplier)
                                  ? mm_per_pt * style.size_pt * multiplier * context.line_scale
                                  : context.line_height(style.size_pt);
-    style.reserve_after_mm = em_mm(composition, 1) + break_line + paragraph_line_advance(context, style);
+    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
   }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
@@ -345,12 +346,20 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;
-  if (drop_cap) {
-    state.drop_cap_pending = false;
-    // A right-to-left paragraph never opens with a drop capital.
-    if (!style.right_to_left && !beside)
-      drawn = place_drop_cap_paragraph(context, services, paragraph.runs, style, paragraph.pro_layout);
-  }
+  // A right-to-left paragraph never opens with a drop capital.
+  const bool drop_cap_applies = drop_cap && !style.right_to_left;
+  if (drop_cap) state.drop_cap_pending = false;
+  // A drop capital's paragraph starts at its first visible character, also when the capital is
+  // not drawn after all; set around a centre region it keeps its text as it stands.
+  const bool trimmed = drop_cap_applies && !beside;
+  const std::vector<model::TextRun> trimmed_runs =
+      trimmed ? fonts::runs_trimmed_start(paragraph.runs) : std::vector<model::TextRun>{};
+  const std::vector<model::TextRun>& runs = trimmed ? trimmed_runs : paragraph.runs;
+  // Without a body font the capital is set plainly in the standard face, whatever font the
+  // style names for it.
+  if (drop_cap_applies && !beside)
+    drawn = body_font ? place_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout)
+                      : place_plain_drop_cap_paragraph(context, services, runs, style, paragraph.pro_layout);
   // A paragraph that cannot flow beside the region (small capitals, centred or flush right)
   // starts below it.
   const auto below_region = [&]() {
@@ -358,23 +367,24 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       context.cursor_y_mm = std::min(context.cursor_y_mm, beside->clear_line);
     beside.reset();
   };
-  if (!drawn && state.after_break && options.first_paragraph_look &&
+  // The first paragraph after a heading or break, as the profile sets it; a paragraph meant
+  // to open with a drop capital keeps its plain look even when the capital is not drawn.
+  if (!drawn && !drop_cap_applies && state.after_break && options.first_paragraph_look &&
       composition.style.first_paragraph_style) {
-    // The first paragraph after a heading or break, as the profile sets it.
     const auto& first = *composition.style.first_paragraph_style;
     style.capitals_first_line = first.all_caps_first_line;
     if (first.small_caps && !options.centred && face_for_slot(context, style.slot, d::face_regular)) {
       below_region();
-      std::vector<model::TextRun> runs = paragraph.runs;
-      for (auto& run : runs) run.small_caps = true;
+      std::vector<model::TextRun> small_caps_runs = runs;
+      for (auto& run : small_caps_runs) run.small_caps = true;
       style.justify = false;
-      place_paragraph(context, services, runs, style);
+      place_paragraph(context, services, small_caps_runs, style);
       drawn = true;
     }
   }
   if (!drawn && beside && beside->side == WrapSide::centre) {
     if (style.alignment == Alignment::left) {
-      draw_paragraph_around_region(context, services, paragraph.runs, style, *beside);
+      draw_paragraph_around_region(context, services, runs, style, *beside);
       beside.reset();
       drawn = true;
     } else {
@@ -383,7 +393,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   }
   if (!drawn) {
     style.beside = beside;
-    place_paragraph(context, services, paragraph.runs, style);
+    place_paragraph(context, services, runs, style);
   }
   // Text still stands beside the picture: the next paragraph flows on beside it.
   if (beside && beside->page == context.page_count && context.cursor_y_mm > beside->clear_line)
@@ -460,30 +470,6 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options);
 
-// The runs without the white space (line breaks, zero-width spaces and byte-order marks
-// included) at the start of their joined text; runs holding nothing else are dropped.
-std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
-  std::vector<model::TextRun> out;
-  bool trimming = true;
-  for (const auto& run : runs) {
-    if (!trimming) {
-      out.push_back(run);
-      continue;
-    }
-    std::size_t i = 0, start = 0;
-    while (i < run.text.size()) {
-      const char32_t c = model::utf::next(run.text, i);
-      if (!model::utf::is_white_space(c) && c != 0xFEFF && c != 0x200B) break;
-      start = i;
-    }
-    if (start == run.text.size()) continue;
-    out.push_back(run);
-    out.back().text.erase(0, start);
-    trimming = false;
-  }
-  return out;
-}
-
 // The lines a paragraph with hard line breaks takes: each of its lines wrapped at the measure
 // (a line left empty takes one).
 std::size_t hard_broken_line_count(Composition& composition, const model::Paragraph& paragraph,
@@ -524,7 +510,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
-  if (drop_cap) runs = runs_trimmed_start(runs);
+  if (drop_cap) runs = fonts::runs_trimmed_start(runs);
   const auto lines = d::split_text_lines(runs);
   const float line = context.line_height(context.base_size_pt() * options.size_scale);
   record_anchor_page(context, paragraph.id);

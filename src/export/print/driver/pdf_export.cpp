@@ -276,14 +276,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   std::map<std::string, ChapterBounds> chapter_bounds;
   auto compose = [&](const std::optional<PageFacts>& known, bool last) -> Result<BuiltDocument> {
     ++result.passes;
+    if (request.on_pass) request.on_pass();
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !last};
-    // A preview tags every block's drawing, which the writing view finds the blocks by; anything
-    // else only when an object is anchored to a chapter.
-    build.tag_editable = request.preview || anchored;
-    // The writing view lays the manuscript over its pages: every block's parts are recorded.
-    build.record_block_pages = request.preview;
+    // A preview that knows its pages tags every block's drawing, which the writing view finds the
+    // blocks by (a preview's first pass without them is always set again); anything else only
+    // when an object is anchored to a chapter.
+    build.tag_editable = anchored || (request.preview && known.has_value());
+    // The editable regions are recorded wherever they are tagged: the writing view lays the
+    // manuscript over a preview's pages, and an export with anchored objects hands them back too.
+    build.record_block_pages = build.tag_editable;
     build.fonts = font_table_in_use;
     if (request.preview) {
       chapter_bounds.clear();
@@ -302,9 +305,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // A revision that differs from the last full composition only inside one chapter sets that
   // chapter alone, from the state the composition entered it with; when its pages keep every
   // page fact, the rest of the book would be set as it was, and only its pages are made.
+  // A chapter set alone is the first composition: when it does not keep the page facts, the
+  // whole book is set once more, and that is the last pass.
+  bool window_tried = false;
+  std::optional<PageFacts> window_known;
   if (const ChapterBounds* bounds = edited) {
     const PreviewBase& was = *base;
     const std::string& id = edited_id;
+    window_tried = true;
+    window_known = was.facts;
+    ++result.passes;
+    if (request.on_pass) request.on_pass();
     {
       const ChapterWindow window{id, *bounds, &was.pages};
       BuildRequest build{book, request.project, request.watermark, was.facts, flag, pictures, link, nullptr,
@@ -372,12 +383,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // The first pass prints what the preview's previous composition learnt about the pages
   // (contents, index locators, anchored objects); an export knows nothing yet. When the pages
   // it learns differ, a second pass prints those, and it is final even if it paginates
-  // differently again: there is never a third pass.
-  std::optional<PageFacts> known = request.known_facts;
-  auto built = compose(known, known.has_value());
+  // differently again: there is never a third pass. After a chapter set alone that did not keep
+  // the facts, the whole book is that second pass, given the facts the chapter was set with.
+  std::optional<PageFacts> known = window_tried ? window_known : request.known_facts;
+  auto built = compose(known, window_tried || known.has_value());
   if (!built) return make_error(built.error());
   bool settled = known && built->facts == *known;
-  if (!settled) {
+  if (!settled && !window_tried) {
     known = std::move(built->facts);
     pdfwriter::drop_pdf_document(built->document);
     built = compose(known, true);

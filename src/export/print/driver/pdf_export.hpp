@@ -59,6 +59,8 @@ struct PdfExportRequest {
   std::shared_ptr<const PreviewBase> window_base;
   // Called when composing starts (after the book's files are read); tests watch the lock here.
   std::function<void()> on_compose;
+  // Called before each composition of the book (or of a chapter set alone); tests count them.
+  std::function<void()> on_pass;
 };
 
 struct PdfExportResult {
@@ -70,7 +72,8 @@ struct PdfExportResult {
   domain::FrameOverflows frame_overflows;          // by page: the text boxes whose text does not fit
   // The folio and physical page of the main matter's first page; none in a book without chapters.
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;
-  // Previews: one part of a block on one page each, in the order they were set.
+  // The editable regions (a preview's, or an export's with anchored objects): one part of a
+  // block on one page each, in the order they were set; empty when nothing was tagged.
   std::vector<BlockPageSpan> regions;
   unsigned passes = 0;
   // Previews: the base for the next revision (none when the passes did not settle), and, when

@@ -177,6 +177,7 @@ class SectionComposer {
         draw_contents_pages(c_, contents_);
         contents_drawn = true;
       }
+      matter_in_volume_ = !is_top_level(section);
       if (front) {
         if (is_contents_role(front->role)) {
           if (!contents_drawn && !contents_.empty()) {
@@ -222,6 +223,7 @@ class SectionComposer {
       if (!std::holds_alternative<model::Chapter>(*section)) previous_bounds = nullptr;
     }
     // The bibliography and index close the book, after the notes that cite their sources.
+    matter_in_volume_ = false;
     for (const auto* back : apparatus) {
       if (auto done = back_matter(*back); !done) return done;
     }
@@ -229,6 +231,12 @@ class SectionComposer {
   }
 
  private:
+  // Art across a facing spread opens a volume's section on a left-hand page, the spread's first,
+  // as it does a chapter anywhere.
+  bool spread_in_volume(const std::string& id) const {
+    return matter_in_volume_ && c_.artwork && c_.artwork->section_has_spread_art(id);
+  }
+
   bool is_top_level(const model::Section* section) const {
     const auto& top = c_.book.sections;
     return !top.empty() && section >= &top.front() && section <= &top.back();
@@ -393,7 +401,7 @@ class SectionComposer {
     Opening opening;
     // Every front-matter page follows its own words: a title page or copyright page without a
     // side or folio setting begins on the next page and carries its folio.
-    opening.start = asked_start(front.begin_on);
+    opening.start = spread_in_volume(front.id) ? PageStart::verso : asked_start(front.begin_on);
     opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
     opening.head_title =
@@ -489,7 +497,6 @@ class SectionComposer {
     opening.show_heads = false;
     opening.head_title = title;
     open_section(id, opening);
-    context_.page_opens_chapter = true;
     if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
@@ -509,6 +516,7 @@ class SectionComposer {
   // profile, and the chapter's opener, header-image and ornament fields as the design sets them.
   Result<void> chapter_section(const model::Chapter& chapter) {
     auto effective = d::effective_chapter_style(c_.book, chapter, c_.book_style);
+    designed_ = effective.has_value();
     if (!effective) return designed_chapter(chapter);
     c_.style_in_force = std::move(effective->style);
     base_ = context_.base_size_pt();
@@ -550,7 +558,10 @@ class SectionComposer {
     float sinkage = 0;
     if (page_is_fresh()) {
       context_.page_opens_chapter = true;
-      if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      // In a volume only a chapter with a style of its own has an opener background.
+      if (!in_volume_ || designed_) {
+        if (auto drawn = draw_opener_background(c_, chapter); !drawn) return drawn;
+      }
       float lines = c_.style.chapter_opener_sink_lines.value_or(0.0f);
       lines = std::isfinite(lines) ? std::clamp(lines, 0.0f, 20.0f) : 0.0f;
       // At most half of the room between the top of the page and the bottom limit.
@@ -564,13 +575,18 @@ class SectionComposer {
     } else {
       context_.cursor_y_mm -= run_on_gap();
     }
-    const auto heading = [&]() -> Result<void> {
-      if (auto drawn = draw_chapter_opening(c_, chapter, opening); !drawn) return drawn;
-      // Half a line below the heading, unless a map plate opens the body at the top of a page.
+    // Half a line below the heading, unless a map plate opens the body at the top of a page; where
+    // the body goes on to the next page, the half line stands there, above it.
+    const auto below_heading = [&]() {
       if (!(at_top_of_page() && !chapter.nodes.empty() &&
             std::holds_alternative<model::MapNode>(chapter.nodes.front())))
         context_.cursor_y_mm -= half_line();
       if (sinkage > 0) context_.cursor_y_mm = std::max(context_.cursor_y_mm - sinkage, bottom_limit());
+    };
+    const auto heading_alone = [&]() -> Result<void> { return draw_chapter_opening(c_, chapter, opening); };
+    const auto heading = [&]() -> Result<void> {
+      if (auto drawn = heading_alone(); !drawn) return drawn;
+      below_heading();
       return {};
     };
     // A heading on an opening page of its own keeps there only the blocks the chapter lists for
@@ -584,20 +600,30 @@ class SectionComposer {
     const std::size_t split =
         own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
     const auto on_opening = nodes.first(std::min(split, nodes.size()));
+    // The whole body after the heading's own page: the space below the heading opens that page.
+    const bool body_turns = own_opening && on_opening.empty() && !nodes.empty();
     if (placed) {
       // A placed opening stands where its measure puts it: no space of the flow above its title.
       opening.apply_space_before = false;
       const auto heading_height = [&](bool title_page) {
         return measure_section_heading(c_, model::Section{chapter}, base_, title_page, opening.number);
       };
-      if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn)
+      if (layout == "title_page") {
+        if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
+            !drawn)
+          return drawn;
+      } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn) {
         return drawn;
+      }
+    } else if (body_turns) {
+      if (auto drawn = heading_alone(); !drawn) return drawn;
     } else {
       if (auto drawn = heading(); !drawn) return drawn;
       if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
     }
     if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
     start_new_page(context_);
+    if (body_turns && (!placed || layout == "title_page")) below_heading();
     // A paragraph of the opening page has taken the drop capital.
     if (std::any_of(on_opening.begin(), on_opening.end(),
                     [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
@@ -621,10 +647,12 @@ class SectionComposer {
   // its own, the body from the next page) or heading and body together at the layout's height,
   // the book-title layouts with their last block ending on the bottom limit. What is placed is
   // measured first, then drawn once where it goes.
+  // `below_title_page` spaces the body a title page sends to the next page.
   template <typename Heading, typename HeadingHeight>
   Result<void> placed_opening(const std::string& layout, std::span<const model::ContentNode> nodes,
                               const Heading& heading, const HeadingHeight& heading_height,
-                              const BlockLoopOptions& options) {
+                              const BlockLoopOptions& options,
+                              const std::function<void()>& below_title_page = {}) {
     const float top = page_top();
     const float limit = bottom_limit();
     const float available = top - limit;
@@ -638,6 +666,7 @@ class SectionComposer {
       if (auto drawn = heading(); !drawn) return drawn;
       if (nodes.empty()) return {};
       start_new_page(context_);
+      if (below_title_page) below_title_page();
       return draw_section_blocks(c_, nodes, options);
     }
     const bool hold = holds_back_last_block(layout) && nodes.size() >= 2;
@@ -706,13 +735,12 @@ class SectionComposer {
   Result<void> back_matter(const model::BackMatterBlock& back) {
     in_back_ = true;
     Opening opening;
-    opening.start = asked_start(back.begin_on);
+    opening.start = spread_in_volume(back.id) ? PageStart::verso : asked_start(back.begin_on);
     opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
     opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
     opening.head_title =
         matter_title(back, exporting::localized_back_matter_title, c_.book.metadata.language);
     open_section(back.id, opening);
-    context_.page_opens_chapter = true;
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
     options.first_paragraph_look = !is_generated_apparatus(back.id);
@@ -754,6 +782,8 @@ class SectionComposer {
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
+  bool designed_ = false;         // the chapter being set has a style of its own
+  bool matter_in_volume_ = false;  // the front or back matter being set stands in a volume
   bool in_back_ = false;
 };
 

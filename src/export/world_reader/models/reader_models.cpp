@@ -59,7 +59,7 @@ Result<std::vector<ReaderModelData>> render_reader_models(const std::filesystem:
   std::set<std::string> seen;
   std::uint64_t total = 0;
   for (std::size_t n = 0; n < references.size(); ++n) {
-    const model::ModelChoice& choice = references[n];
+    const model::world_reader::Choice& choice = references[n];
     const auto& ids = selection.entry_ids;
     if (!seen.insert(choice.entry_id).second || ids.empty() ||
         std::find(ids.begin(), ids.end(), choice.entry_id) == ids.end())

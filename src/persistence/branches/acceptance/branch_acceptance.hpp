@@ -15,6 +15,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/world/history.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
@@ -73,12 +74,16 @@ Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKey
                                        const std::string& book_file, const TransactionOwners& canon_roots,
                                        const std::vector<PlannedFile>& plan);
 
+// New content of the canon's world.json as it is written: read and checked as any World about to
+// be written, then pretty-printed with its keys in byte order.
+Result<std::string> normalize_world_content(const std::string& bytes);
+
 // Plans an acceptance under the storage lock. `canon_world_file` is the canon world.json.
 Result<AcceptancePlan> apply_branch_acceptance(const std::filesystem::path& project_path,
                                                const std::filesystem::path& canon_book_folder,
                                                const std::filesystem::path& canon_world_file,
                                                const std::optional<std::string>& series_id,
-                                               const model::AcceptanceRequest& request);
+                                               const model::BranchAcceptanceRequest& request);
 
 // The review with its token, and what the run needs of it.
 struct PreparedAcceptance {
@@ -88,15 +93,15 @@ struct PreparedAcceptance {
 };
 Result<PreparedAcceptance> prepare_branch_acceptance(const std::filesystem::path& project_path,
                                                      const std::filesystem::path& registry,
-                                                     const model::AcceptanceRequest& request);
+                                                     const model::BranchAcceptanceRequest& request);
 
 Result<model::AcceptanceReview> review_branch_acceptance(const std::filesystem::path& project_path,
                                                          const std::filesystem::path& registry,
-                                                         const model::AcceptanceRequest& request);
+                                                         const model::BranchAcceptanceRequest& request);
 
 Result<model::AcceptanceResult> run_branch_acceptance(const std::filesystem::path& project_path,
                                                       const std::filesystem::path& registry,
-                                                      const model::AcceptanceRequest& request,
+                                                      const model::BranchAcceptanceRequest& request,
                                                       const std::string& token,
                                                       const std::optional<std::string>& confirmed_series_id);
 

@@ -12,6 +12,7 @@
 #include "model/style/feature_records.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/branches/branch_diff.hpp"
+#include "src/persistence/apparatus/source_attachments.hpp"
 #include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -173,11 +174,6 @@ void image_asset_gaps(const Value& value, const std::string& label, const std::s
   }
 }
 
-bool safe_attachment_name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name.find("..") == std::string::npos;
-}
-
 Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file, const DocumentReader& read) {
   Gaps gaps;
   std::string active_draft_id = "draft-1";
@@ -224,7 +220,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
       for (const auto& source : apparatus->sources) {
         if (!source.attachment || source.attachment->empty()) continue;
         const std::string& name = *source.attachment;
-        if (safe_attachment_name(name) && keys.count({"book", "sources/" + name})) continue;
+        if (join_safe_file_name(".", name) && keys.count({"book", "sources/" + name})) continue;
         gaps[{"source attachment " + source.id, name}] =
             "Select the required source attachment too, or remove its reference: " + name + " (" + source.title + ")";
       }

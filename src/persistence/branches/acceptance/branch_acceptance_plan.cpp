@@ -20,6 +20,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 
@@ -137,14 +138,19 @@ std::string render_merged_document(const Value* canon, const Value* normalized, 
   return json::write_pretty(value);
 }
 
-// New World content always takes the form the World model writes.
+}  // namespace
+
+// New World content passes the same checks as any World written to disk (drawn maps, identities,
+// current schema) and keeps the members the model does not know, in key order.
 Result<std::string> normalize_world_content(const std::string& bytes) {
   auto value = json::parse(bytes);
   if (!value) return make_error(value.error());
-  auto world = json::read_record<model::World>(*value);
-  if (!world) return make_error(world.error());
+  auto world = world_from_json_value(std::move(*value));
+  if (!world) return std::move(world).take_error();
   return json::write_pretty(*world);
 }
+
+namespace {
 
 Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const TransactionOwners& roots,
                                      const std::string& owner, const std::string& path) {
@@ -246,7 +252,7 @@ void emit(std::vector<PlannedFile>& plan, const std::string& owner, const std::s
 Result<std::vector<PlannedFile>> plan_drafts(const TransactionOwners& canon_roots, const TransactionOwners& branch_roots,
                                              const model::BranchSnapshot& s,
                                              const std::vector<domain::BranchChange>& changes,
-                                             const std::vector<domain::Selection>& selections,
+                                             const std::vector<model::BranchAcceptanceSelection>& selections,
                                              const std::optional<std::string>& requested_active) {
   auto canon_scan = scan_branch_inventory(canon_roots);
   if (!canon_scan) return std::move(canon_scan).take_error();
@@ -264,7 +270,7 @@ Result<std::vector<PlannedFile>> plan_drafts(const TransactionOwners& canon_root
 Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, const fs::path& canon_book_folder,
                                                const fs::path& canon_world_file,
                                                const std::optional<std::string>& series_id,
-                                               const model::AcceptanceRequest& request) {
+                                               const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
   auto comparison = compare_branch(project_path, canon_book_folder, canon_world_file, series_id);
   if (!comparison) return std::move(comparison).take_error();
@@ -285,7 +291,7 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, con
   const TransactionOwners canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
   const TransactionOwners branch_roots{{"book", *working}, {"world", *working}};
 
-  std::map<GroupKey, std::vector<domain::Selection>> groups;
+  std::map<GroupKey, std::vector<model::BranchAcceptanceSelection>> groups;
   std::set<std::string> seen;
   for (const auto& selection : request.selected) {
     if (!seen.insert(selection.id).second) return make_error("A change was selected more than once");

@@ -48,7 +48,7 @@ void append_list(std::string& out, const std::vector<T>& items) {
 }
 
 std::string acceptance_token(const model::ExperimentalBranch& identity, const Owners& owners,
-                             const model::Series* series, const model::AcceptanceRequest& request,
+                             const model::Series* series, const model::BranchAcceptanceRequest& request,
                              const model::AcceptanceReview& review) {
   std::string text = "[1,";
   json::write_compact(identity, text);
@@ -73,7 +73,7 @@ std::string acceptance_token(const model::ExperimentalBranch& identity, const Ow
 }  // namespace
 
 Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_path, const fs::path& registry,
-                                                     const model::AcceptanceRequest& request) {
+                                                     const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
   auto snapshot = read_branch_state_for_world(project_path);
   if (!snapshot) return std::move(snapshot).take_error();
@@ -132,7 +132,7 @@ Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_pat
 }
 
 Result<model::AcceptanceReview> review_branch_acceptance(const fs::path& project_path, const fs::path& registry,
-                                                         const model::AcceptanceRequest& request) {
+                                                         const model::BranchAcceptanceRequest& request) {
   StorageGuard guard = storage_lock();
   auto prepared = prepare_branch_acceptance(project_path, registry, request);
   if (!prepared) return std::move(prepared).take_error();
@@ -210,7 +210,7 @@ Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
 }
 
 Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_path, const fs::path& registry,
-                                                      const model::AcceptanceRequest& request,
+                                                      const model::BranchAcceptanceRequest& request,
                                                       const std::string& token,
                                                       const std::optional<std::string>& confirmed_series_id) {
   StorageGuard guard = storage_lock();

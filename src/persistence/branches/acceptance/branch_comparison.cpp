@@ -93,20 +93,6 @@ Result<void> check_each_manuscript(const DraftManuscripts& drafts, Check check) 
   return {};
 }
 
-// Every draft of a version must be the version's own book. The base copy's files were read as
-// books when the branch was made and match the snapshot byte for byte, so for the base only the
-// owner members are looked at: reading a large book as a record is the costliest step here.
-Result<void> check_base_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot) {
-  return check_each_manuscript(drafts, [&](const DraftManuscript&, const Value& document) -> Result<void> {
-    const Value& book_id = document["id"];
-    if (!book_id.is_string() || book_id.as_string() != snapshot.identity.base_book_id ||
-        document["metadata"].find("experimentalBranch")) {
-      return make_error("A draft manuscript does not match its book owner");
-    }
-    return {};
-  });
-}
-
 // A manuscript whose bytes the branch's loading already read as the branch's `Book` is not read
 // as a record again.
 Result<void> check_manuscript_owners(const DraftManuscripts& drafts, const model::BranchSnapshot& snapshot,
@@ -271,8 +257,8 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
                  canon_book_entry->sha256},
        true});
   if (!canon_drafts) return std::move(canon_drafts).take_error();
-  if (auto owned = check_base_manuscript_owners(*base_drafts, s); !owned) return std::move(owned).take_error();
-  for (auto [drafts, branch_side] : {std::pair{&*branch_drafts, true}, std::pair{&*canon_drafts, false}}) {
+  for (auto [drafts, branch_side] : {std::pair{&*base_drafts, false}, std::pair{&*branch_drafts, true},
+                                     std::pair{&*canon_drafts, false}}) {
     if (auto owned = check_manuscript_owners(*drafts, s, branch_side); !owned) return std::move(owned).take_error();
   }
   out.canon_active_draft_id = canon_drafts->active_draft_id;

@@ -15,12 +15,6 @@ namespace sorvel::persistence::cloud_archive {
 namespace j = sorvel::json;
 namespace fs = std::filesystem;
 
-SORVEL_JSON_RECORD_TABLE(CloudSizeCategory, "CloudSizeCategory", j::RecordOptions{},
-                         j::field<&CloudSizeCategory::kind>("kind"),
-                         j::field<&CloudSizeCategory::bytes>("bytes"),
-                         j::field<&CloudSizeCategory::files>("files"));
-SORVEL_JSON_RECORD_TABLE(CloudLargeFile, "CloudLargeFile", j::RecordOptions{},
-                         j::field<&CloudLargeFile::path>("path"), j::field<&CloudLargeFile::bytes>("bytes"));
 SORVEL_JSON_RECORD_TABLE(CloudSizeReport, "CloudSizeReport", j::RecordOptions{},
                          j::field<&CloudSizeReport::sourceBytes>("sourceBytes"),
                          j::field<&CloudSizeReport::fileCount>("fileCount"),

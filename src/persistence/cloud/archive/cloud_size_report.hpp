@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/feature/exchange.hpp"
 #include "src/persistence/cloud/archive/cloud_entries.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 
-struct CloudSizeCategory {
-  std::string kind;
-  std::uint64_t bytes = 0;
-  std::uint64_t files = 0;
-};
-SORVEL_JSON_RECORD(CloudSizeCategory);
-
-struct CloudLargeFile {
-  std::string path;
-  std::uint64_t bytes = 0;
-};
-SORVEL_JSON_RECORD(CloudLargeFile);
+// One kind of content with its size and file count, and one of the largest files.
+using CloudSizeCategory = model::SizeReportCategory;
+using CloudLargeFile = model::SizeReportFile;
 
 struct CloudSizeReport {
   std::uint64_t sourceBytes = 0;

@@ -44,7 +44,7 @@ struct CopyContext {
   const json::Value& source;
   const json::Value& destination;
   std::map<std::string, std::string> entry_map;
-  std::map<std::string, ExternalReference> external;
+  std::map<std::string, model::CopyReference> external;
   std::map<std::string, std::string> assets;
 
   const json::Value* source_entry(std::string_view id) const {
@@ -74,7 +74,7 @@ struct CopyContext {
         if (found != 1) return make_error("A mapped destination entry is missing or ambiguous.");
       }
     }
-    external[id] = ExternalReference{id, source_entry_display_name(id), choice, false};
+    external[id] = model::CopyReference{id, source_entry_display_name(id), choice, false};
     if (choice && !choice->empty()) return choice;
     return std::optional<std::string>{};
   }
@@ -88,7 +88,7 @@ struct CopyContext {
             "an entry.");
       choice = std::string();
     }
-    external[key] = ExternalReference{key, label, choice, true};
+    external[key] = model::CopyReference{key, label, choice, true};
     return {};
   }
 
@@ -690,23 +690,16 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
   return plan;
 }
 
-json::Value copy_plan_json(const IndependentCopyPlan& plan) {
-  json::Array references;
-  for (const ExternalReference& r : plan.references)
-    references.push_back(
-        json::Value(json::Object{{"id", json::Value(r.id)},
-                                 {"name", json::Value(r.name)},
-                                 {"choice", r.choice ? json::Value(*r.choice) : json::Value()},
-                                 {"detachOnly", json::Value(r.detach_only)}}));
+std::string write_copy_plan_json(const IndependentCopyPlan& plan) {
   json::Array unresolved;
   for (const std::string& id : plan.unresolved) unresolved.push_back(json::Value(id));
   json::Object assets;
   for (const auto& [from, to] : plan.assets) assets.insert_or_assign(from, json::Value(to));
-  return json::Value(json::Object{
+  const json::Object members{
       {"entries", json::Value(plan.entries)},
       {"notes", json::Value::from_uint(plan.notes)},
       {"noteCards", json::Value(plan.note_cards)},
-      {"references", json::Value(std::move(references))},
+      {"references", json::Value()},  // written below, in its record's own key order
       {"templateFields", json::Value::from_uint(plan.template_fields)},
       {"templates", plan.templates},
       {"warnings",
@@ -716,7 +709,24 @@ json::Value copy_plan_json(const IndependentCopyPlan& plan) {
                        "evidence stay in the source."),
            json::Value("Copied notes retain their text; original manuscript-origin links are removed.")})},
       {"unresolved", json::Value(std::move(unresolved))},
-      {"assets", json::Value(std::move(assets))}});
+      {"assets", json::Value(std::move(assets))}};
+  std::string out = "{";
+  for (const auto& [key, value] : members) {
+    if (out.size() > 1) out += ',';
+    json::append_quoted(out, key);
+    out += ':';
+    if (key != "references") {
+      json::write_compact(value, out);
+      continue;
+    }
+    out += '[';
+    for (std::size_t i = 0; i < plan.references.size(); ++i) {
+      if (i > 0) out += ',';
+      json::write_compact(plan.references[i], out);
+    }
+    out += ']';
+  }
+  return out + "}";
 }
 
 }  // namespace sorvel::persistence

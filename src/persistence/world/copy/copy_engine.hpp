@@ -24,18 +24,11 @@ struct IndependentCopyRequest {
   bool include_notes = false;
 };
 
-struct ExternalReference {
-  std::string id;
-  std::string name;
-  std::optional<std::string> choice;
-  bool detach_only = false;
-};
-
 struct IndependentCopyPlan {
   json::Array entries;
   std::uint64_t notes = 0;
   json::Array note_cards;
-  std::vector<ExternalReference> references;
+  std::vector<model::CopyReference> references;
   std::uint64_t template_fields = 0;
   json::Value templates;
   std::vector<std::string> unresolved;
@@ -57,7 +50,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                                                        const json::Value& destination,
                                                        const IndependentCopyRequest& request);
 
-// The plan's JSON form, as the review hands it to the front end.
-json::Value copy_plan_json(const IndependentCopyPlan& plan);
+// The plan's compact JSON, as the review hands it to the front end: its keys in byte order, each
+// reference written by its own record (`id`, `name`, `choice`, `detachOnly`).
+std::string write_copy_plan_json(const IndependentCopyPlan& plan);
 
 }  // namespace sorvel::persistence

@@ -302,7 +302,7 @@ std::string independent_copy_review_json(const IndependentCopyReview& review) {
   json::append_quoted(out, (review.source_folder / "world.json").string());
   out += ",\"destinationFile\":";
   json::append_quoted(out, (review.destination_folder / "world.json").string());
-  out += ",\"plan\":" + json::write_compact(copy_plan_json(review.plan));
+  out += ",\"plan\":" + write_copy_plan_json(review.plan);
   out += ",\"assetBytes\":" + std::to_string(review.asset_bytes);
   out += ",\"destinationEntries\":" + json::write_compact(review.destination_entries) + "}";
   return out;

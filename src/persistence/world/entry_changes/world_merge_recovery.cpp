@@ -70,7 +70,10 @@ Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(c
   auto bytes = read_file_limited(path, kMarkerLimit + 1);
   if (!bytes) return std::move(bytes).take_error();
   if (bytes->size() > kMarkerLimit) return make_error("Entry merge recovery marker is too large.");
-  auto marker = json::read_record<model::EntryMergeRecoveryRecord>(*bytes);
+  // Parsed first, then read: a wrong element is the reader's text alone, with no position.
+  auto parsed = json::parse(*bytes);
+  if (!parsed) return std::move(parsed).take_error();
+  auto marker = json::take_value<model::EntryMergeRecoveryRecord>(std::move(*parsed));
   if (!marker) return std::move(marker).take_error();
   if (auto valid = validate(*marker); !valid) return std::move(valid).take_error();
   return std::optional<model::EntryMergeRecoveryRecord>(std::move(*marker));

@@ -142,13 +142,6 @@ Result<void> changes_at(const std::string& location, const json::Value* before, 
   return {};
 }
 
-void append_text_or_null(std::string& out, const std::optional<std::string>& text) {
-  if (text)
-    json::append_quoted(out, *text);
-  else
-    out += "null";
-}
-
 }  // namespace
 
 Result<std::vector<IdentityRepairChange>> collect_json_changes(const json::Value* before,
@@ -264,15 +257,8 @@ std::string identity_repair_review_json(const IdentityRepairReview& review) {
   json::append_quoted(out, review.revision);
   out += ",\"changes\":[";
   for (std::size_t i = 0; i < review.changes.size(); ++i) {
-    const IdentityRepairChange& change = review.changes[i];
     if (i) out += ',';
-    out += "{\"path\":";
-    json::append_quoted(out, change.path);
-    out += ",\"before\":";
-    append_text_or_null(out, change.before);
-    out += ",\"after\":";
-    append_text_or_null(out, change.after);
-    out += change.truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
+    json::write_compact(review.changes[i], out);
   }
   out += "],\"entryReferences\":";
   append_entry_references_json(review.references, out);

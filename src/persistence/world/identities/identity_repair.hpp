@@ -12,6 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -31,12 +32,7 @@ struct IdentityRepairSource {
 
 // One changed location; `before`/`after` are compact JSON previews, none where the location does
 // not exist on that side.
-struct IdentityRepairChange {
-  std::string path;
-  std::optional<std::string> before;
-  std::optional<std::string> after;
-  bool truncated = false;
-};
+using IdentityRepairChange = model::IdentityRepairChange;
 
 struct IdentityRepairReview {
   std::string revision;

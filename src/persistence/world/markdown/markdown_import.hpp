@@ -51,9 +51,6 @@ struct ReadReceipt {
 Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, std::string_view batch_id,
                                           const std::optional<std::string>& listed = std::nullopt);
 
-std::vector<MarkdownDelta> markdown_entry_deltas(const json::Value& before, const json::Value& after,
-                                                 std::string_view key);
-
 Result<model::World> write_markdown_import(const std::filesystem::path& folder,
                                            const std::string& world_bytes, const json::Value& world,
                                            const MarkdownReceipt& receipt,

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
+#include "src/domain/world_steps/document_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -83,33 +84,6 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   if (!receipt) return std::move(receipt).take_error();
   if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};
-}
-
-std::vector<MarkdownDelta> markdown_entry_deltas(const json::Value& before, const json::Value& after,
-                                                 std::string_view key) {
-  const json::Value* old_list = before.find(key);
-  const json::Value* new_list = after.find(key);
-  const json::Array empty;
-  const json::Array& a = old_list && old_list->is_array() ? old_list->as_array() : empty;
-  const json::Array& b = new_list && new_list->is_array() ? new_list->as_array() : empty;
-  // Each id's first item in either list.
-  std::map<std::string, std::pair<const json::Value*, const json::Value*>> ids;
-  for (const auto& item : a)
-    if (const json::Value* id = item.find("id"); id && id->is_string()) ids[id->as_string()].first = nullptr;
-  for (const auto& item : b)
-    if (const json::Value* id = item.find("id"); id && id->is_string()) ids[id->as_string()].second = nullptr;
-  for (auto it = a.rbegin(); it != a.rend(); ++it)
-    if (const json::Value* id = it->find("id"); id && id->is_string()) ids[id->as_string()].first = &*it;
-  for (auto it = b.rbegin(); it != b.rend(); ++it)
-    if (const json::Value* id = it->find("id"); id && id->is_string()) ids[id->as_string()].second = &*it;
-  std::vector<MarkdownDelta> out;
-  for (const auto& [id, pair] : ids) {
-    const json::Value* x = pair.first;
-    const json::Value* y = pair.second;
-    if (x && y && *x == *y) continue;
-    out.push_back({id, x ? std::optional(*x) : std::nullopt, y ? std::optional(*y) : std::nullopt});
-  }
-  return out;
 }
 
 Result<model::World> write_markdown_import(const fs::path& folder, const std::string& world_bytes,
@@ -192,8 +166,8 @@ Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& r
   receipt.id = new_uuid_v4();
   receipt.world_id = request.expected.id;
   receipt.created_at = current_timestamp();
-  receipt.entities = markdown_entry_deltas(loaded->value, plan->planned_world, "entities");
-  receipt.relations = markdown_entry_deltas(loaded->value, plan->planned_world, "relations");
+  receipt.entities = domain::changes_of(loaded->value, plan->planned_world, "entities");
+  receipt.relations = domain::changes_of(loaded->value, plan->planned_world, "relations");
   auto written = write_markdown_import(loaded->folder, loaded->bytes, plan->planned_world, receipt,
                                        std::nullopt, plan->new_media);
   if (!written) return std::move(written).take_error();

@@ -45,7 +45,7 @@ Result<void> read_folder(const fs::path& root, const std::string& relative, int 
             is_markdown_note_path(path) ? kMarkdownNoteByteLimit : kMarkdownMemberByteLimit;
         auto bytes = read_file_limited(root / path, limit);
         if (!bytes) return std::move(bytes).take_error();
-        if (auto r = add_markdown_source_file(out, path, std::move(*bytes)); !r) return r;
+        if (auto r = domain::add_import_input(out, path, std::move(*bytes)); !r) return r;
         break;
       }
       case EntryType::Other:
@@ -70,14 +70,14 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
     std::string name = entry.name;
     while (!name.empty() && name.back() == '/') name.pop_back();
     const bool link = ((entry.external_attributes >> 16) & 0xF000) == 0xA000;
-    if (!is_safe_relative_source_path(name) || link)
+    if (!domain::is_safe_input_path(name) || link)
       return make_error("ZIP contains an unsafe path or symbolic link.");
     if (entry.raw_name.ends_with("/")) continue;
     if (entry.uncompressed_size > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
     auto data = zip->read(index);
     if (!data) return std::move(data).take_error();
     if (data->size() > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
-    if (auto r = add_markdown_source_file(out, std::move(name), std::move(*data)); !r) return r;
+    if (auto r = domain::add_import_input(out, std::move(name), std::move(*data)); !r) return r;
   }
   return {};
 }
@@ -85,34 +85,6 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
 }  // namespace
 
 bool is_markdown_note_path(std::string_view path) { return json::ascii_lower(path).ends_with(".md"); }
-
-bool is_safe_relative_source_path(std::string_view path) {
-  if (path.empty() || path[0] == '/') return false;
-  if (path.find_first_of(":\\") != std::string_view::npos || path.find('\0') != std::string_view::npos)
-    return false;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', at);
-    const std::string_view segment =
-        path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    at = slash + 1;
-  }
-}
-
-Result<void> add_markdown_source_file(MarkdownSourceFiles& sources, std::string path, std::string bytes) {
-  if (!is_safe_relative_source_path(path) || sources.files.contains(path))
-    return make_error("Duplicate or unsafe input path: " + path);
-  if (is_markdown_note_path(path) && bytes.size() > kMarkdownNoteByteLimit)
-    return make_error("Markdown note exceeds 2 MiB: " + path);
-  if (sources.files.size() + 1 > kMarkdownSourceFileLimit ||
-      sources.total_bytes + bytes.size() > kMarkdownSourceByteLimit)
-    return make_error("Import exceeds 1,000 files or 128 MiB.");
-  sources.total_bytes += bytes.size();
-  sources.files.emplace(std::move(path), std::move(bytes));
-  return {};
-}
 
 Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs) {
   if (inputs.empty() || inputs.size() > 1'000)
@@ -141,7 +113,7 @@ Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::stri
       if (!json::is_valid_utf8(name)) return make_error("Invalid filename");
       auto bytes = read_file_limited(path, kMarkdownNoteByteLimit);
       if (!bytes) return std::move(bytes).take_error();
-      if (auto r = add_markdown_source_file(sources, name, std::move(*bytes)); !r)
+      if (auto r = domain::add_import_input(sources, name, std::move(*bytes)); !r)
         return std::move(r).take_error();
       continue;
     }

@@ -9,27 +9,20 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "src/domain/world_steps/markdown_input_guard.hpp"
 
 namespace sorvel::persistence {
 
-// Relative path ("/" between segments) to the file's bytes, in byte order of the paths.
-struct MarkdownSourceFiles {
-  std::map<std::string, std::string> files;
-  std::uint64_t total_bytes = 0;
-};
+// Relative path ("/" between segments) to the file's bytes, in byte order of the paths. Every
+// file enters through the import's input guard (`domain::add_import_input`), which also holds
+// the path test (`domain::is_safe_input_path`) and the count, total and note-size limits.
+using MarkdownSourceFiles = domain::ImportInputSet;
 
-inline constexpr std::size_t kMarkdownSourceFileLimit = 1'000;
-inline constexpr std::uint64_t kMarkdownSourceByteLimit = 134'217'728;
-inline constexpr std::uint64_t kMarkdownNoteByteLimit = 2'097'152;
+inline constexpr std::uint64_t kMarkdownSourceByteLimit = domain::kImportByteLimit;
+inline constexpr std::uint64_t kMarkdownNoteByteLimit = domain::kMarkdownNoteLimit;
 inline constexpr std::uint64_t kMarkdownMemberByteLimit = 67'108'864;
 
 bool is_markdown_note_path(std::string_view path);
-
-// A safe relative path: not empty, no leading "/", no empty, "." or ".." segment, no ":" or "\".
-bool is_safe_relative_source_path(std::string_view path);
-
-// Adds one file under the limits: 1,000 files, 128 MiB in all, 2 MiB per note, each path once.
-Result<void> add_markdown_source_file(MarkdownSourceFiles& sources, std::string path, std::string bytes);
 
 Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs);
 

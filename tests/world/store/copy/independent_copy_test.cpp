@@ -162,6 +162,16 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
   EXPECT_EQ(mapped->entries[0]["fields"][copy_identity(kId, "field", "person:home")].as_string(), "paris");
   EXPECT_EQ(copy_entries_independently(source, destination, request({"b"}, R"({"rome":"nowhere"})")).error(),
             "A mapped destination entry is missing or ambiguous.");
+  // The plan as the front end gets it: each reference in its record's key order, an undecided
+  // choice written as null.
+  const std::string written = write_copy_plan_json(*plan);
+  EXPECT_NE(written.find(R"("references":[{"id":"h","name":"Vell","choice":null,"detachOnly":false},)"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(write_copy_plan_json(*mapped).find(R"("name":"Rome","choice":"paris","detachOnly":)"), std::string::npos)
+      << write_copy_plan_json(*mapped);
+  ASSERT_TRUE(json::parse(written));
+  EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
 }
 
 TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {

@@ -281,6 +281,17 @@ TEST(IdentityRepairChanges, ListEveryChangedLocationWithShortPreviews) {
   auto whole = collect_json_changes(nullptr, &empty);
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->front().path, "");
+
+  // The review writes each change by its record: an absent side is null, never left out.
+  IdentityRepairReview review;
+  review.revision = "r";
+  review.changes = {(*changes)[4]};
+  const model::IdentityRepairChange& written = review.changes[0];
+  EXPECT_FALSE(written.before.has_value());
+  EXPECT_EQ(identity_repair_review_json(review).rfind(
+                R"({"revision":"r","changes":[{"path":"/d","before":null,"after":"null","truncated":false}],)", 0),
+            0u)
+      << identity_repair_review_json(review);
 }
 
 }  // namespace

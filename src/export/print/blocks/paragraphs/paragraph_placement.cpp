@@ -7,6 +7,7 @@
 #include "src/domain/layout/bidi/visual_order.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
@@ -457,10 +458,10 @@ bool breaks_are_planned(const PdfWriterContext& context, const ParagraphStyle& s
   return style.plan_breaks && face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
 }
 
-// The room the paragraph keeps below its last line: a line of what follows when kept with the
-// next block, or the reserve asked for.
-float room_kept_after(const ParagraphStyle& style, float line_height) {
-  return std::max(style.reserve_after_mm, style.keep_with_next ? line_height : 0.0f);
+// The room the paragraph keeps below its last line: a body line of what follows when kept with
+// the next block (the next block's line, not this paragraph's larger one), or the reserve asked for.
+float room_kept_after(const PdfWriterContext& context, const ParagraphStyle& style) {
+  return std::max(style.reserve_after_mm, style.keep_with_next ? context.line_height(style.size_pt) : 0.0f);
 }
 
 // Sets lines [first, end) from the cursor; with the fit rule a line that does not fit (with the
@@ -485,7 +486,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     return;
   }
   const std::size_t last_line = std::min(end, lines.size());
-  const float keep_after = room_kept_after(style, height);
+  const float keep_after = room_kept_after(context, style);
   const bool simple = fit_rule && style.simple_breaks;
   const bool planned = fit_rule && !simple && breaks_are_planned(context, style);
   std::vector<std::size_t> breaks;
@@ -601,7 +602,7 @@ bool turns_page_beside(const PdfWriterContext& context, const ParagraphStyle& st
                        std::size_t before) {
   if (count == 0) return false;
   const float height = paragraph_line_advance(context, style);
-  const float keep_after = room_kept_after(style, height);
+  const float keep_after = room_kept_after(context, style);
   const float whole = keep_after + height * static_cast<float>(count);
   if (style.keep_together &&
       whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
@@ -716,6 +717,70 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   }
   record_paragraph_pages(context, line_pages);
   context.cursor_y_mm = plan->baseline_after;
+  return true;
+}
+
+
+bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                                    const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                                    const std::optional<model::ParagraphLayout>& layout) {
+  std::string initial = fonts::drop_cap_initial(joined_text(runs));
+  if (initial.empty()) return false;
+  initial = d::full_uppercase(initial);
+  // The capital stands as deep as the paragraph asks (two to four lines), else as the profile's
+  // drop capital, else three lines.
+  float depth = 3;
+  if (layout && layout->drop_cap_lines)
+    depth = static_cast<float>(std::clamp<int>(*layout->drop_cap_lines, 2, 4));
+  else if (context.style && context.style->drop_cap)
+    depth = static_cast<float>(context.style->drop_cap->lines);
+  const float cap_size = style.size_pt * depth;
+  const d::TextSlot body{};
+  const float cap_width = measure_text_width(context, body, initial, d::face_bold, cap_size);
+  const float beside_offset = cap_width + 1.5f;
+  ParagraphStyle plain = style;
+  plain.alignment = Alignment::left;
+  plain.justify = false;
+  plain.first_line_indent_mm = 0;
+  plain.beside.reset();
+  const std::vector<model::TextRun> rest = fonts::runs_after_initial(runs);
+  const float measure = context.content_width_mm() - plain.left_indent_mm - plain.right_indent_mm;
+  // The lines beside the capital are broken to the room it leaves them, so that none runs past
+  // the right margin.
+  LinesBeside beside;
+  beside.first = 0;
+  beside.count = static_cast<std::size_t>(std::max(depth, 0.0f));
+  beside.width = measure - beside_offset + plain.left_indent_mm + plain.right_indent_mm;
+  beside.offset = beside_offset;
+  const bool narrows = beside.count > 0 && beside.width > 0;
+  // Broken afresh: the kept breaks know a paragraph by where its runs live, and these are a copy.
+  ParagraphServices own = services;
+  own.line_breaks = nullptr;
+  std::vector<d::SpanLine> storage;
+  const auto& lines = paragraph_lines(context, own, rest, plain, storage, narrows ? &beside : nullptr);
+  if (lines.empty() || lines.front().empty()) return false;
+  // The page decisions come before the capital is drawn, so that it stands with its lines: the
+  // paragraph kept together, then moved whole when fewer than two lines fit or one would be left
+  // alone, then the capital's own depth.
+  const float advance = paragraph_line_advance(context, plain);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  const float whole = room_kept_after(context, plain) + advance * static_cast<float>(lines.size());
+  if (plain.keep_together && whole <= context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm &&
+      context.cursor_y_mm - whole < bottom && !at_page_top(context))
+    start_new_page(context);
+  else if (moves_whole_by_simple_rule(context, lines.size(), advance))
+    start_new_page(context);
+  if (context.cursor_y_mm - cap_size * mm_per_pt < bottom && !at_page_top(context)) start_new_page(context);
+  // The capital drops from the first line: it stands on the baseline of the last line beside it,
+  // never rising over what stands above the paragraph.
+  const float lines_beside = std::max(depth, 1.0f);
+  const float cap_baseline = context.cursor_y_mm - (lines_beside - 1) * advance;
+  const std::uint32_t cap_page = context.page_count;
+  draw_text_at(context, initial, cap_size, d::face_bold, body, context.margin_left_mm + plain.left_indent_mm,
+               cap_baseline);
+  set_paragraph_lines(context, own, lines, plain, 0, lines.size(), true, narrows ? &beside : nullptr);
+  // A paragraph shorter than its capital takes the capital's depth.
+  if (context.page_count == cap_page) context.cursor_y_mm = std::min(context.cursor_y_mm, cap_baseline - advance);
   return true;
 }
 

@@ -113,6 +113,13 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
                               const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                               const std::optional<model::ParagraphLayout>& layout);
 
+// Sets a paragraph that opens with a drop capital where no body font is loaded: the initial in
+// capitals, bold, as deep as its lines, in the standard face, and the lines beside it moved past
+// it. False (nothing drawn) when the paragraph has no first line to open.
+bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
+                                    const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
+                                    const std::optional<model::ParagraphLayout>& layout);
+
 // Queues a note for the foot of the current page, reserving its height; a note already placed is
 // skipped. The caller checks room for its first line before; what the page has no room for (the
 // notes of a page take at most half its text block) waits for the next page.

@@ -201,7 +201,7 @@ Result<DocxNotes> map_docx_world(const fs::path& source) {
   notes.report = std::move(mapping->report);
   if (!mapping->body) return notes;
   for (auto& [name, bytes] : mapping->pictures)
-    if (auto added = add_markdown_source_file(notes.sources, name, std::move(bytes)); !added)
+    if (auto added = domain::add_import_input(notes.sources, name, std::move(bytes)); !added)
       return std::move(added).take_error();
   json::Object front;
   front.insert_or_assign("id", json::Value(notes.report.entry_id));
@@ -210,8 +210,8 @@ Result<DocxNotes> map_docx_world(const fs::path& source) {
   auto note = compose_markdown_note(front, *mapping->body);
   if (!note) return std::move(note).take_error();
   const std::string path =
-      is_safe_relative_source_path(mapping->name + ".md") ? mapping->name + ".md" : "document.md";
-  if (auto added = add_markdown_source_file(notes.sources, path, std::move(*note)); !added)
+      domain::is_safe_input_path(mapping->name + ".md") ? mapping->name + ".md" : "document.md";
+  if (auto added = domain::add_import_input(notes.sources, path, std::move(*note)); !added)
     return std::move(added).take_error();
   return notes;
 }

@@ -208,14 +208,14 @@ Result<VaultNotes> vault_notes_from_files(const std::map<std::string, std::strin
             return "[[" + *found + "|" + bracket_safe(shown) + "]]";
           });
       if (!rewritten) return std::move(rewritten).take_error();
-      if (auto r = add_markdown_source_file(notes.sources, path, std::move(*rewritten)); !r)
+      if (auto r = domain::add_import_input(notes.sources, path, std::move(*rewritten)); !r)
         return std::move(r).take_error();
       continue;
     }
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || !kPictures.contains(folded(path.substr(dot + 1)))) continue;
     ++notes.report.pictures;
-    if (auto r = add_markdown_source_file(notes.sources, path, bytes); !r) return std::move(r).take_error();
+    if (auto r = domain::add_import_input(notes.sources, path, bytes); !r) return std::move(r).take_error();
   }
   if (notes.report.notes == 0) return make_error("No Markdown notes were found.");
   return notes;

@@ -64,7 +64,7 @@ std::string note_path(const importers::ScrivenerDocument& document, std::size_t 
   std::string path;
   for (const auto& folder : document.folders) path += trimmed(folder) + "/";
   path += trimmed(document.title) + ".md";
-  if (document.title.find_first_of("/\\:") != std::string::npos || !is_safe_relative_source_path(path) ||
+  if (document.title.find_first_of("/\\:") != std::string::npos || !domain::is_safe_input_path(path) ||
       taken.contains(path))
     path = "documents/" + std::to_string(index + 1) + ".md";
   return path;
@@ -171,7 +171,7 @@ Result<ScrivenerNotes> map_scrivener_project(const fs::path& project) {
     if (!note) return std::move(note).take_error();
     text_bytes += note->size();
     if (text_bytes > kWorldTextLimit) return make_error("Mapped Scrivener World exceeds 32 MiB.");
-    if (auto added = add_markdown_source_file(notes.sources, entry.path, std::move(*note)); !added)
+    if (auto added = domain::add_import_input(notes.sources, entry.path, std::move(*note)); !added)
       return std::move(added).take_error();
   }
   notes.report = std::move(mapping->report);

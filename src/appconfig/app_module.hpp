@@ -1,0 +1,34 @@
+// The answers of the shell's application module that come from the context alone, and the
+// start-up's two steps around the context: building it on a thread with a deep stack, and
+// taking the main window's entry out of it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/appconfig/app_context.hpp"
+
+namespace sorvel::appconfig {
+
+// The builder is one long sequence of small texts, lists and maps: it gets a stack of its own.
+inline constexpr std::size_t kContextBuilderStack = 8u << 20;
+
+// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it.
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
+
+// `build_app_context` run on a thread with an 8 MiB stack, the caller waiting for it.
+Result<AppContext> build_app_context_on_own_thread(const FrontEndAssets& assets, BuildKind kind = kThisBuild);
+
+// The entry labelled "main" whose `create` flag is set: its flag is cleared in the context (the
+// shell does not open it by itself) and a copy is returned for the start-up to open.
+std::optional<WindowConfig> take_main_window(AppContext& context);
+
+// The JSON answer of the application module's `name`, `version`, `identifier` or
+// `default_window_icon` (an object with `width`, `height` and the `rgba` bytes, or null without
+// an icon); nothing for any other command.
+std::optional<std::string> app_module_answer(const AppContext& context, std::string_view command);
+
+}  // namespace sorvel::appconfig

@@ -1,0 +1,52 @@
+// Attachment names: one rule for the apparatus and for the branch dependency check, and the
+// attachment check that applies it on a real folder.
+#include "src/persistence/apparatus/source_attachments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JoinSafeFileName, OnlyPlainNamesJoinTheSourcesFolder) {
+  const std::vector<std::string> refused = {"", "a/b", "/etc", "a\\b", "..", "a..b", "..hidden",
+                                            std::string("a\0b", 3)};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(join_safe_file_name("book", name));
+  }
+  for (const std::string name : {"notes.pdf", "a:b", ".hidden", "Über 1.pdf"}) {
+    SCOPED_TRACE(name);
+    auto joined = join_safe_file_name("book", name);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(*joined, fs::path("book") / "sources" / name);
+  }
+}
+
+TEST(SourceAttachments, TheCheckFindsOnlyFilesOfPlainNames) {
+  const fs::path project = fs::temp_directory_path() /
+                           ("sorvel-attachments-" +
+                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(project);
+  fs::create_directories(project / "sources");
+  std::ofstream(project / "sources" / "a:b") << "12345";
+  std::ofstream(project / "sources" / "a") << "1";
+  const auto checks = check_source_attachments(
+      project, {{"s1", "a:b"}, {"s2", std::string("a\0b", 3)}, {"s3", "../sources/a"}, {"s4", "gone.pdf"}});
+  fs::remove_all(project);
+  ASSERT_EQ(checks.size(), 4u);
+  EXPECT_TRUE(checks[0].present);
+  EXPECT_EQ(checks[0].bytes, 5u);
+  for (std::size_t i = 1; i < checks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(checks[i].present);
+    EXPECT_EQ(checks[i].bytes, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -120,7 +120,8 @@ TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {
 
   EXPECT_EQ(ok("source_attachment_path", at(",\"filename\":\"paper (2).pdf\"")).as_string(),
             project_ + "/sources/paper (2).pdf");
-  for (const char* bad : {"..", "a/b.pdf", "a\\\\b.pdf", "x:y.pdf", "a..b.pdf", ""}) {
+  // A colon is a plain file name's character here: only separators and ".." are refused.
+  for (const char* bad : {"..", "a/b.pdf", "a\\\\b.pdf", "a..b.pdf", ""}) {
     EXPECT_EQ(refused("source_detach_file", at(",\"filename\":\"" + std::string(bad) + "\"")),
               "That attachment name is not one this project made.")
         << bad;

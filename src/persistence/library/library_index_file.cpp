@@ -42,7 +42,7 @@ Result<fs::path> library_index_folder() {
 model::LibraryIndex read_library_index(const fs::path& data_folder) {
   StorageGuard guard = storage_lock();
   const fs::path path = data_folder / kLibraryIndexFile;
-  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
+  OpenOutcome opened = open_for_reading(path, Links::Follow, kWholeFile);
   if (opened.problem != OpenProblem::None) return {};
   auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
   if (!bytes) return {};

@@ -97,7 +97,7 @@ Result<std::string> read_template(const std::string& name) {
   if (!path) return std::move(path).take_error();
   if (!entry_exists(*path)) return make_error("TEMPLATE_NOT_FOUND:" + name);
   // The file layer reads regular files only: anything else in the folder fails with its text.
-  OpenOutcome opened = open_for_reading(*path, Links::Refuse, kWholeFile);
+  OpenOutcome opened = open_for_reading(*path, Links::Follow, kWholeFile);
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(*path, opened.problem, opened.error, FileKind::Record));
   auto text = read_open_file(opened.file, *path, FileKind::Record, kWholeFile);

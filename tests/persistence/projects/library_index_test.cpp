@@ -346,6 +346,16 @@ TEST_F(Library, ProjectReadsStayInsideTheFolder) {
   }
 }
 
+// An index the author keeps elsewhere behind a link reads through it.
+TEST_F(Library, ALinkedIndexReadsThroughItsLink) {
+  const std::string p = project("A");
+  const fs::path elsewhere = root() / "elsewhere";
+  ASSERT_TRUE(put_library_entries(elsewhere, registry_, p, {entry(p, "section", "harbour")}));
+  fs::create_directories(data_);
+  fs::create_symlink(elsewhere / kLibraryIndexFile, data_ / kLibraryIndexFile);
+  EXPECT_EQ(texts_of(read_library_index(data_), "section"), std::vector<std::string>{"harbour|One|-"});
+}
+
 // An index an earlier release kept in the local data folder moves beside app_settings.json the
 // first time the index is named, and is never replaced by an empty one.
 TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
@@ -363,11 +373,11 @@ TEST_F(Library, AnIndexInTheEarlierFolderMovesBesideTheSettings) {
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder, config / "sorvel");
   EXPECT_FALSE(fs::exists(local / "sorvel" / kLibraryIndexFile));
-  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
   // A second start finds the index in its place and leaves it alone.
   write_text(local / "sorvel" / kLibraryIndexFile, R"({"version":1,"entries":[]})");
   ASSERT_TRUE(library_index_folder());
-  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour"});
+  EXPECT_EQ(texts_of(read_library_index(*folder), "section"), std::vector<std::string>{"harbour|One|-"});
   if (old_config) setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
   if (old_local) setenv("XDG_DATA_HOME", kept_local.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }

@@ -86,16 +86,19 @@ TEST_F(Templates, SaveListLoadDelete) {
 // TEMPLATE_INVALID is a save's answer to text that is not JSON and a delete's answer to a folder
 // or a link; a load of either is a file-system failure with the system's own text.
 TEST_F(Templates, OnlySaveAndDeleteCallAnEntryInvalid) {
-  ASSERT_TRUE(write_template("b", "{}"));
+  ASSERT_TRUE(write_template("b", "{\"kind\":\"b\"}"));
   fs::create_symlink(folder() / "b.json", folder() / "link.json");
   fs::create_directory(folder() / "folder.json");
   for (const std::string& name : {std::string("link"), std::string("folder")}) {
     EXPECT_EQ(delete_template_file(name).error(), "TEMPLATE_INVALID") << name;
-    auto loaded = read_template(name);
-    ASSERT_FALSE(loaded) << name;
-    EXPECT_NE(loaded.error(), "TEMPLATE_INVALID") << name;
-    EXPECT_FALSE(loaded.error().starts_with("TEMPLATE_")) << name << ": " << loaded.error();
   }
+  // A linked template loads through its link; only deleting refuses it.
+  auto linked = read_template("link");
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_EQ(*linked, *read_template("b"));
+  auto folder_entry = read_template("folder");
+  ASSERT_FALSE(folder_entry);
+  EXPECT_FALSE(folder_entry.error().starts_with("TEMPLATE_")) << folder_entry.error();
   EXPECT_TRUE(fs::exists(folder() / "folder.json"));
   EXPECT_TRUE(fs::is_symlink(folder() / "link.json"));
 }

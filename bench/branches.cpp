@@ -10,12 +10,12 @@
 
 #include "bench/large_book.hpp"
 #include "json/text.hpp"
-#include "src/persistence/branches/branch_comparison.hpp"
-#include "src/persistence/branches/branch_creation.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/acceptance/branch_comparison.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 
 namespace {

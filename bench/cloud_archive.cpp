@@ -1,7 +1,7 @@
 // Packing the 21.7 MB book into a cloud snapshot and unpacking it with every check, beside
 // Python's zipfile doing the same at the same deflate level (its start-up included), alternated
 // in one run. A plain program with its own main.
-#include "src/persistence/cloud_archive/cloud_archive.hpp"
+#include "src/persistence/cloud/archive/cloud_archive.hpp"
 
 #include <stdlib.h>
 

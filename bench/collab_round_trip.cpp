@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "src/collab_client/frame_codec.hpp"
-#include "src/collab_net/guest_client.hpp"
-#include "src/collab_net/host_server.hpp"
-#include "src/collab_server/code_attempts.hpp"
-#include "src/collab_server/connection_watch.hpp"
-#include "src/collab_server/guest_frames.hpp"
-#include "src/collab_server/host_handshake.hpp"
+#include "src/collab/client/frame_codec.hpp"
+#include "src/collab/net/guest_client.hpp"
+#include "src/collab/net/host_server.hpp"
+#include "src/collab/server/code_attempts.hpp"
+#include "src/collab/server/connection_watch.hpp"
+#include "src/collab/server/guest_frames.hpp"
+#include "src/collab/server/host_handshake.hpp"
 
 using namespace sorvel::collab;
 

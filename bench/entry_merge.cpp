@@ -10,8 +10,8 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/world_entry_changes/world_merge_store.hpp"
-#include "src/persistence/world_owners/world_owner_inspection.hpp"
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
 
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;

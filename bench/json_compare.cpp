@@ -31,7 +31,7 @@
 #include "bench/side_by_side.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/app/allocator_tuning.hpp"
+#include "src/app/lifecycle/allocator_tuning.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "src/audio/narration/audio_measurement.hpp"
 #include "src/audio/narration/master_encode.hpp"
 #include "src/audio/narration/mastering.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "model/book/book.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"
 

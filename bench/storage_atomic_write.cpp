@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace {
 

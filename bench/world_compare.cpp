@@ -38,7 +38,7 @@
 #include "bench/side_by_side.hpp"
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/app/allocator_tuning.hpp"
+#include "src/app/lifecycle/allocator_tuning.hpp"
 
 namespace {
 

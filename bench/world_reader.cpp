@@ -16,7 +16,7 @@
 
 #include "bench/generated_world.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
-#include "tests/world_reader/reader_fixture.hpp"
+#include "tests/world/reader/reader_fixture.hpp"
 
 namespace {
 

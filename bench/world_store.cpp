@@ -27,13 +27,13 @@
 #include "bench/generated_world.hpp"
 #include "bench/side_by_side.hpp"
 #include "json/text.hpp"
-#include "src/app/allocator_tuning.hpp"
 #include "src/app/dispatcher.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/allocator_tuning.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/commands/world/world_lookup.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace {
 

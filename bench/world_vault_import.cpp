@@ -14,8 +14,8 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_markdown/markdown_import.hpp"
-#include "src/persistence/world_portable_backup/portable_import.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/portable_backup/portable_import.hpp"
 
 namespace {
 

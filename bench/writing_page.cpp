@@ -4,7 +4,7 @@
 // the same page asked again of the same revision (the layout kept) and the composition alone.
 #include <benchmark/benchmark.h>
 
-#include "src/commands/writing/page_jobs.hpp"
+#include "src/commands/writing/pages/page_jobs.hpp"
 #include "tests/print/book_fixtures.hpp"
 
 namespace {

@@ -54,8 +54,11 @@ if (args.tests) {
   rmSync(args.tests, { recursive: true, force: true });
   await esbuild.build({
     ...common,
-    entryPoints: readdirSync(testDir).filter((f) => f.endsWith(".test.mjs")).map((f) => join(testDir, f)),
+    entryPoints: readdirSync(testDir, { recursive: true })
+      .filter((f) => f.endsWith(".test.mjs"))
+      .map((f) => join(testDir, f)),
     outdir: args.tests,
+    outbase: testDir,
     outExtension: { ".js": ".mjs" },
     format: "esm",
     platform: "node",

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "src/collab_client/frame_codec.hpp"
-#include "src/collab_relay/relay_address.hpp"
-#include "src/collab_relay/relay_messages.hpp"
-#include "src/collab_server/guest_frames.hpp"
-#include "src/collab_server/host_handshake.hpp"
-#include "src/collab_server/invitations.hpp"
+#include "src/collab/client/frame_codec.hpp"
+#include "src/collab/relay/relay_address.hpp"
+#include "src/collab/relay/relay_messages.hpp"
+#include "src/collab/server/guest_frames.hpp"
+#include "src/collab/server/host_handshake.hpp"
+#include "src/collab/server/invitations.hpp"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/commands/desktop/path_text.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // note's own tail. A vault note's properties block: it fails only on its three limits, and what
 // it maps (aliases, tags, one review row per key) is UTF-8 that writes as JSON.
 #include "fuzz/world_notes.hpp"
-#include "src/persistence/world_markdown/front_matter.hpp"
-#include "src/persistence/world_markdown/vault/note_properties.hpp"
+#include "src/persistence/world/markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/vault/note_properties.hpp"
 
 using namespace sorvel;
 

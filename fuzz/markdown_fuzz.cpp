@@ -1,8 +1,8 @@
 // libFuzzer target for the Markdown and plain-text importers: the same bytes as a .md file (with
 // picture lines resolved beside it) and as a .txt file, in each chapter split.
 #include "fuzz/import_fuzz.hpp"
-#include "src/import/markdown_importer.hpp"
-#include "src/import/text_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/text_importer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvel::importers;

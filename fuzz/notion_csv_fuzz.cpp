@@ -7,10 +7,10 @@
 
 #include "fuzz/world_notes.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_csv.hpp"
-#include "src/persistence/world_markdown/outside/notion/notion_mapping.hpp"
-#include "src/persistence/world_markdown/outside/notion_export.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"
+#include "src/persistence/world/markdown/outside/notion/notion_mapping.hpp"
+#include "src/persistence/world/markdown/outside/notion_export.hpp"
 
 using namespace sorvel;
 

@@ -6,10 +6,10 @@
 #include "fuzz/world_notes.hpp"
 #include "model/world/entity.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world_markdown/import_plan.hpp"
-#include "src/persistence/world_markdown/markdown_sources.hpp"
-#include "src/persistence/world_markdown/outside/obsidian_vault.hpp"
-#include "src/persistence/world_markdown/vault/vault_import.hpp"
+#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/outside/obsidian_vault.hpp"
+#include "src/persistence/world/markdown/vault/vault_import.hpp"
 
 using namespace sorvel;
 

@@ -12,10 +12,10 @@
 #include "json/value.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/events.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/parsed_payload.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::app {
 namespace {

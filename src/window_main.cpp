@@ -1,8 +1,8 @@
 // The window program, `sorvel-window`: the GTK + WebKitGTK window over the command core.
 // Users start it through `sorvel`, which runs it for every command line that opens a window;
 // it lives apart so that `sorvel invoke` and the other headless paths load no GUI library.
-#include "src/app/exit_guard.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/commands/desktop/desktop_launch.hpp"
 #include "src/commands/desktop/desktop_updates.hpp"

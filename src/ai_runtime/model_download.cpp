@@ -10,10 +10,10 @@
 
 #include "json/text.hpp"
 #include "src/audio/speech/sha256_stream.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/new_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 #include "src/platform/app_folders.hpp"
 #include "src/updates/https_client.hpp"
 

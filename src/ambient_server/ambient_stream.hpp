@@ -9,7 +9,7 @@
 
 #include "json/result.hpp"
 #include "src/ambient_server/request_head.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::ambient_server {
 

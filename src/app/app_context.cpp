@@ -1,6 +1,6 @@
 #include "src/app/app_context.hpp"
 
-#include "src/app/allocator_tuning.hpp"
+#include "src/app/lifecycle/allocator_tuning.hpp"
 
 namespace sorvel::app {
 

@@ -9,8 +9,8 @@
 
 #include "json/text.hpp"
 #include "json/utf8.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::archive {
 namespace {

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::archive {
 

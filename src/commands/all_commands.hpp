@@ -2,7 +2,7 @@
 #pragma once
 
 #include "src/app/app_context.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/startup.hpp"
 
 namespace sorvel::commands {
 

@@ -2,7 +2,7 @@
 
 #include <gio/gunixinputstream.h>
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/shell/window.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is

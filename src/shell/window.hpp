@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "src/app/dispatcher.hpp"
-#include "src/app/exit_guard.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
 #include "src/appconfig/app_context.hpp"
 #include "src/appconfig/app_module.hpp"
 #include "src/appconfig/app_protocol.hpp"

@@ -9,9 +9,9 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
-#include "src/app/exit_guard.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/app/shell_fixture.hpp"

@@ -1,10 +1,10 @@
-#include "src/app/exit_guard.hpp"
+#include "src/app/lifecycle/exit_guard.hpp"
 
 #include <gtest/gtest.h>
 
 #include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 
 namespace sorvel::app {

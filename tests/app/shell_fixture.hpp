@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "src/app/dispatcher.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
 
 namespace sorvel::app::testing {

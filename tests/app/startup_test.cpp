@@ -1,4 +1,4 @@
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/startup.hpp"
 
 #include <gtest/gtest.h>
 

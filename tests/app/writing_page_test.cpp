@@ -6,7 +6,7 @@
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
-#include "src/commands/writing/writing_pages.hpp"
+#include "src/commands/writing/pages/writing_pages.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/support/files.hpp"
 

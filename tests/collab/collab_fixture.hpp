@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "src/collab_client/frame_codec.hpp"
-#include "src/collab_server/host_handshake.hpp"
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/client/frame_codec.hpp"
+#include "src/collab/server/host_handshake.hpp"
+#include "src/collab/server/host_session.hpp"
 
 namespace sorvel::collab::testing {
 

@@ -1,4 +1,4 @@
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/rand.h>

@@ -3,7 +3,7 @@
 #include <future>
 #include <thread>
 
-#include "src/collab_server/connection_watch.hpp"
+#include "src/collab/server/connection_watch.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
 #include "tests/collab/collab_fixture.hpp"
 

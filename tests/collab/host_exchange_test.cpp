@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "json/text.hpp"
-#include "src/collab_server/guest_frames.hpp"
+#include "src/collab/server/guest_frames.hpp"
 #include "tests/collab/collab_fixture.hpp"
 
 namespace sorvel::collab {

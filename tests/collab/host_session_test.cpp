@@ -1,8 +1,8 @@
-#include "src/collab_server/host_session.hpp"
+#include "src/collab/server/host_session.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/collab_server/guest_frames.hpp"
+#include "src/collab/server/guest_frames.hpp"
 #include "tests/collab/collab_fixture.hpp"
 
 namespace sorvel::collab {

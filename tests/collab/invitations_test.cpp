@@ -1,8 +1,8 @@
-#include "src/collab_server/invitations.hpp"
+#include "src/collab/server/invitations.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/collab_relay/relay_address.hpp"
+#include "src/collab/relay/relay_address.hpp"
 
 namespace sorvel::collab {
 namespace {
@@ -105,7 +105,7 @@ TEST(RelayAddress, TheSettingIsTrimmedOfUnicodeWhiteSpaceAndMustBeUtf8) {
 }  // namespace
 }  // namespace sorvel::collab
 
-#include "src/collab_server/host_addresses.hpp"
+#include "src/collab/server/host_addresses.hpp"
 
 namespace sorvel::collab {
 namespace {

@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "src/collab_net/guest_client.hpp"
-#include "src/collab_net/host_server.hpp"
-#include "src/collab_net/relay_host.hpp"
+#include "src/collab/net/guest_client.hpp"
+#include "src/collab/net/host_server.hpp"
+#include "src/collab/net/relay_host.hpp"
 #include "tests/collab/collab_fixture.hpp"
 #include "tests/collab/relay_stand_in.hpp"
 

@@ -1,8 +1,8 @@
-#include "src/collab_client/pending_ops.hpp"
+#include "src/collab/client/pending_ops.hpp"
 
 #include <gtest/gtest.h>
 
-#include "src/collab_client/frame_codec.hpp"
+#include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
 namespace {

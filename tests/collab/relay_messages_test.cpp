@@ -1,4 +1,4 @@
-#include "src/collab_relay/relay_messages.hpp"
+#include "src/collab/relay/relay_messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/collab_net/ws_connection.hpp"
-#include "src/collab_relay/relay_messages.hpp"
+#include "src/collab/net/ws_connection.hpp"
+#include "src/collab/relay/relay_messages.hpp"
 
 namespace sorvel::collab::testing {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "src/collab_net/guest_client.hpp"
-#include "src/collab_net/relay_host.hpp"
+#include "src/collab/net/guest_client.hpp"
+#include "src/collab/net/relay_host.hpp"
 #include "tests/collab/relay_stand_in.hpp"
 
 namespace sorvel::collab {

@@ -1,4 +1,4 @@
-#include "src/collab_client/wire_msg.hpp"
+#include "src/collab/client/wire_msg.hpp"
 
 #include <gtest/gtest.h>
 

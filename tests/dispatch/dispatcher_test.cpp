@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "src/app/command_registry.hpp"
-#include "src/app/startup.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
 
 namespace sorvel::app {

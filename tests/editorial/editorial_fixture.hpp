@@ -3,7 +3,7 @@
 
 #include "json/text.hpp"
 #include "tests/app/shell_fixture.hpp"
-#include "tests/persistence/suggestion_fixture.hpp"
+#include "tests/persistence/suggestions/suggestion_fixture.hpp"
 
 namespace sorvel::editorial_testing {
 

@@ -13,10 +13,10 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::importers::testing {
 

@@ -1,6 +1,6 @@
 // Where an import's pictures go: the checks on their records and files, and the folders made
 // on the way.
-#include "src/import/image_placement.hpp"
+#include "src/import/assembly/image_placement.hpp"
 
 #include <gtest/gtest.h>
 

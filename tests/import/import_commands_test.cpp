@@ -10,11 +10,11 @@
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/app/startup.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/import/staging_folder.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/import/command_fixture.hpp"

@@ -13,7 +13,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/child_process.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -2,11 +2,11 @@
 // Markdown structure and the DOCX body and note readers.
 #include <gtest/gtest.h>
 
-#include "src/import/docx_body_reader.hpp"
-#include "src/import/heading_classify.hpp"
+#include "src/import/assembly/heading_classify.hpp"
+#include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
 #include "src/import/prepared_import_limits.hpp"
-#include "src/import/text_importer.hpp"
 
 namespace sorvel::importers {
 namespace {

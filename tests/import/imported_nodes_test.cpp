@@ -2,7 +2,7 @@
 // headings, lists, tables and pictures, fed in as the readers hand them over.
 #include <gtest/gtest.h>
 
-#include "src/import/manuscript_assembly.hpp"
+#include "src/import/assembly/manuscript_assembly.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/persistence/files/growing_wav.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "json/text.hpp"
 #include "tests/app/shell_fixture.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::narration_testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/audio/world_voice/voice_recording.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
 

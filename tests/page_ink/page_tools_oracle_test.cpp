@@ -11,7 +11,7 @@
 
 #include "json/text.hpp"
 #include "src/commands/projects/project.hpp"
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/app/shell_fixture.hpp"

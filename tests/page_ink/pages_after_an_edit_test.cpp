@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "json/text.hpp"
-#include "src/commands/writing/page_jobs.hpp"
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/page_jobs.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/print/book_fixtures.hpp"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "tests/print/book_fixtures.hpp"
 
 namespace sorvel::commands {

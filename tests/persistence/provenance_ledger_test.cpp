@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "tests/persistence/temp_folder.hpp"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::persistence::testing {
 

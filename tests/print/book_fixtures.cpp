@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "model/style/export_settings.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 
 namespace sorvel::test_support {

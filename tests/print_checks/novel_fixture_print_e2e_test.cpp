@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json/text.hpp"
-#include "src/import/markdown_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/projects/invoke_fixture.hpp"
 

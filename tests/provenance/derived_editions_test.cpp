@@ -5,9 +5,9 @@
 #include "json/text.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/editions/derived_editions_file.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "json/text.hpp"
-#include "src/commands/writing/writing_page_item.hpp"
+#include "src/commands/writing/pages/writing_page_item.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -2,7 +2,7 @@
 // shelf's capped counts, a backup restored as a named copy, and an archive never written over.
 #include <gtest/gtest.h>
 
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/persistence/child_process.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "src/commands/projects/project.hpp"
 #include "src/export/archive_writer/book_archive.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::exporting {
 namespace {

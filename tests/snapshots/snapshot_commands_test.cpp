@@ -11,7 +11,7 @@
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
-#include "tests/world_store/world_command_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
 namespace {

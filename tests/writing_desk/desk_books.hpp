@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::writing_desk_testing {
 

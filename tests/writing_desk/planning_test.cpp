@@ -8,7 +8,7 @@
 #include "json/text.hpp"
 #include "src/persistence/desk/planning_document.hpp"
 #include "src/persistence/desk/planning_store.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::persistence {

@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "src/audio/capture/audio_input.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/growing_wav.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
 
 namespace sorvel::audio {
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "src/audio/capture/threaded_stream.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::audio {
 namespace {

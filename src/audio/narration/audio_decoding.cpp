@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::audio {

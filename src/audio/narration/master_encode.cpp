@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "src/audio/narration/audio_decoding.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::audio {
 namespace {

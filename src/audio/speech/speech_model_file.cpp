@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "src/audio/speech/sha256_stream.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/new_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 #include "src/platform/app_folders.hpp"
 #include "src/updates/https_client.hpp"
 

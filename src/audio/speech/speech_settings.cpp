@@ -1,6 +1,6 @@
 #include "src/audio/speech/speech_settings.hpp"
 
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::audio {

@@ -7,11 +7,11 @@
 
 #include "json/record.hpp"
 #include "src/audio/world_voice/voice_recording.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/growing_wav.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
 
 namespace sorvel::audio {
 namespace fs = std::filesystem;

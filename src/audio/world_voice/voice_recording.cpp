@@ -12,17 +12,17 @@
 
 #include "json/record.hpp"
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/growing_wav.hpp"
-#include "src/persistence/files/new_files.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
+#include "src/persistence/files/writes/new_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::audio {

@@ -8,8 +8,8 @@
 
 #include "json/text.hpp"
 #include "src/commands/desktop/path_text.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::commands {
 

@@ -14,7 +14,7 @@
 #include "src/app/arguments.hpp"
 #include "src/commands/desktop/path_text.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "src/commands/projects/project_support.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
 namespace sorvel::commands {

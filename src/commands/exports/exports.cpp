@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "src/commands/projects/project_support.hpp"
-#include "src/commands/writing/print_layout.hpp"
+#include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/export_preparation.hpp"
@@ -15,7 +15,7 @@
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"

@@ -8,8 +8,8 @@
 #include "src/commands/import/manuscript_import.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
-#include "src/import/heading_classify.hpp"
-#include "src/import/imported_book.hpp"
+#include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/imported_book.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::commands {

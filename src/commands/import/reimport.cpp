@@ -15,7 +15,7 @@
 #include "src/commands/desktop/sync_arms.hpp"
 #include "src/import/comments/comment_threads.hpp"
 #include "src/import/import_commit.hpp"
-#include "src/import/manuscript_preparation.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 #include "src/import/reimport/reimport_basis.hpp"

@@ -2,8 +2,8 @@
 
 #include "model/hash/sha256.hpp"
 #include "src/export/manuscript/section_text.hpp"
-#include "src/import/markdown_importer.hpp"
-#include "src/import/rtf_manuscript.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/uuid.hpp"

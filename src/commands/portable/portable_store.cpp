@@ -8,10 +8,10 @@
 #include "json/utf8.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands::portable {

@@ -9,7 +9,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/print/qr_png.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

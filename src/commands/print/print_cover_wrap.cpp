@@ -9,8 +9,8 @@
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/project_assets.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 

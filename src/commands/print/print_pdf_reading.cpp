@@ -9,7 +9,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 

@@ -11,8 +11,8 @@
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
 #include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 
 namespace sorvel::commands {
 

@@ -5,7 +5,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_copy/copy_store.hpp"
+#include "src/persistence/world/copy/copy_store.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -5,8 +5,8 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_entry_changes/world_merge_recovery.hpp"
-#include "src/persistence/world_entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
 
 namespace sorvel::commands {
 namespace {

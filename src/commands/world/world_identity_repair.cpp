@@ -4,8 +4,8 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
-#include "src/persistence/world_identities/identity_repair.hpp"
-#include "src/persistence/world_store/world_import_transaction.hpp"
+#include "src/persistence/world/identities/identity_repair.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -10,8 +10,8 @@
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
-#include "src/persistence/world_markdown/markdown_export.hpp"
-#include "src/persistence/world_markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -5,9 +5,9 @@
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_series_commands.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world_promotion/promotion_origin.hpp"
-#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
-#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world/promotion/promotion_origin.hpp"
+#include "src/persistence/world/promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::commands {
 namespace j = sorvel::json;

@@ -10,7 +10,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "src/persistence/world_store/series_decisions.hpp"
+#include "src/persistence/world/store/series_decisions.hpp"
 
 namespace sorvel::commands {
 namespace {

@@ -13,9 +13,9 @@
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_lookup.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -23,7 +23,7 @@
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::commands {
 

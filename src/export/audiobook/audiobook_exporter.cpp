@@ -9,9 +9,9 @@
 #include "src/domain/narration/spoken_text.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/export_folders.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/narration/pronunciation_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting {
 namespace {

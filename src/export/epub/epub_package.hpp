@@ -12,7 +12,7 @@
 #include "model/book/book.hpp"
 #include "model/ledger/ledger.hpp"
 #include "src/export/epub/pictures/reworked_pictures.hpp"
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 
 namespace sorvel::exporting {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 
 namespace sorvel::exporting {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/verification_qr.hpp"
+#include "src/export/common/certificate/verification_qr.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {

@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 
 namespace sorvel::exporting {
 

@@ -13,7 +13,7 @@
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::exporting {
 namespace {

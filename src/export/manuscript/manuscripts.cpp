@@ -11,8 +11,8 @@
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {

@@ -5,7 +5,7 @@
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -14,7 +14,7 @@
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/shrink/package_rewrite.hpp"
-#include "src/persistence/files/atomic_write.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::exporting::shrink {
 namespace {

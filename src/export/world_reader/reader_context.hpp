@@ -18,7 +18,7 @@
 #include "model/world/world_document.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
-#include "src/export/world_reader/reader_labels.hpp"
+#include "src/export/world_reader/pages/reader_labels.hpp"
 
 namespace sorvel::exporting::world_reader {
 

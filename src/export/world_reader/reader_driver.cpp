@@ -9,13 +9,13 @@
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
-#include "src/export/world_reader/reader_articles.hpp"
+#include "src/export/world_reader/pages/reader_articles.hpp"
+#include "src/export/world_reader/pages/reader_styles.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
-#include "src/export/world_reader/reader_styles.hpp"
-#include "src/export/world_reader/reader_text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
-#include "src/export/world_reader/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader {
 

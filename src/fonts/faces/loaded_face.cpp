@@ -5,8 +5,8 @@
 
 #include <system_error>
 
-#include "src/persistence/files/file_reads.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::fonts {
 

@@ -4,7 +4,7 @@
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/import/package_helpers.hpp"
+#include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -5,9 +5,9 @@
 #include <iostream>
 
 #include "json/lenient_utf8.hpp"
-#include "src/import/manuscript_preparation.hpp"
-#include "src/import/image_placement.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/assembly/image_placement.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"

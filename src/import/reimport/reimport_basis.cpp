@@ -8,14 +8,14 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/import/manuscript_preparation.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::importers {

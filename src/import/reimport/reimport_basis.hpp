@@ -13,8 +13,8 @@
 #include "model/book/book.hpp"
 #include "model/feature/editorial.hpp"
 #include "model/feature/feature.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/import_commit.hpp"
-#include "src/import/manuscript_preparation.hpp"
 
 namespace sorvel::importers {
 

@@ -7,7 +7,7 @@
 #include "json/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/import/heading_classify.hpp"
+#include "src/import/assembly/heading_classify.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 
 namespace sorvel::importers {

@@ -2,11 +2,11 @@
 
 #include "json/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
+#include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/imported_book.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
-#include "src/import/heading_classify.hpp"
-#include "src/import/imported_book.hpp"
-#include "src/import/rtf_manuscript.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {

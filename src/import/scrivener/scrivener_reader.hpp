@@ -11,8 +11,8 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/import/formats/rtf_reader.hpp"
 #include "src/import/import_types.hpp"
-#include "src/import/rtf_reader.hpp"
 #include "src/import/scrivener/scrivener_binder.hpp"
 
 namespace sorvel::importers {

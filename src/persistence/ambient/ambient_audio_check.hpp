@@ -7,7 +7,7 @@
 #include <string>
 
 #include "json/result.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::persistence {
 

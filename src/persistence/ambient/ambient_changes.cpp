@@ -6,8 +6,8 @@
 #include "json/text.hpp"
 #include "src/persistence/ambient/ambient_audio_check.hpp"
 #include "src/persistence/ambient/ambient_presets.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 
 namespace sorvel::persistence {

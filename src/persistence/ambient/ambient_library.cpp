@@ -8,8 +8,8 @@
 
 #include "json/text.hpp"
 #include "src/persistence/ambient/ambient_sources.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 

@@ -3,9 +3,9 @@
 
 #include "json/text.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 
 namespace sorvel::persistence {

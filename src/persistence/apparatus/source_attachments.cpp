@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_copy.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -6,9 +6,9 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
-#include "src/persistence/branches/branch_acceptance.hpp"
+#include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_drafts.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::persistence {
 

@@ -6,8 +6,8 @@
 #include "json/text.hpp"
 #include "model/style/feature_records.hpp"
 #include "src/domain/branches/branch_diff.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 
 namespace sorvel::persistence {

@@ -10,13 +10,13 @@
 
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
-#include "src/persistence/branches/branch_recovery_marker.hpp"
-#include "src/persistence/files/atomic_copy.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::persistence {
 

@@ -3,9 +3,9 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/branches/branch_files.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 

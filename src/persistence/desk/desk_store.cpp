@@ -1,9 +1,9 @@
 #include "src/persistence/desk/desk_store.hpp"
 
 #include "json/record.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::persistence {
 namespace {

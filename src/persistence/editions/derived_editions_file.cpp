@@ -4,9 +4,9 @@
 #include <unicode/utf8.h>
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "json/text.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
 namespace sorvel::persistence {

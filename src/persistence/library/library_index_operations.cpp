@@ -5,9 +5,9 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/series/series_list.hpp"

@@ -6,14 +6,14 @@
 #include "model/world/entity.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/shelf/shelf_book_view.hpp"
-#include "src/persistence/world_identities/identity_namespaces.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace {

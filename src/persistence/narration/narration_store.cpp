@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "json/record.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 

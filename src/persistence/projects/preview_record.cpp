@@ -1,10 +1,10 @@
 #include "src/persistence/projects/preview_record.hpp"
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
 
 namespace sorvel::persistence {

@@ -1,7 +1,7 @@
 #include "src/persistence/projects/project_files.hpp"
 
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 

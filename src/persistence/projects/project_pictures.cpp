@@ -1,6 +1,6 @@
 #include "src/persistence/projects/project_pictures.hpp"
 
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::persistence {

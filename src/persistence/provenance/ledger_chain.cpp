@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::persistence {
 namespace {

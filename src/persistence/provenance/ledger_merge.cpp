@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"

@@ -6,10 +6,10 @@
 
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 
 namespace sorvel::persistence {

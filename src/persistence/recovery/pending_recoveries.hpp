@@ -11,7 +11,7 @@
 #include <string>
 
 #include "json/result.hpp"
-#include "src/persistence/branches/branch_recovery_marker.hpp"
+#include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 

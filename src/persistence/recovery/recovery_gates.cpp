@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "src/persistence/branches/branch_recovery_marker.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/app_folders.hpp"
 
 namespace sorvel::persistence {

@@ -8,11 +8,11 @@
 #include "model/series/document_copies.hpp"
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -24,8 +24,8 @@
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 

@@ -4,8 +4,8 @@
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/files/regular_files.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 

@@ -6,7 +6,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/settings/certificate_service.hpp"
 #include "src/persistence/settings/web_font_host.hpp"
 

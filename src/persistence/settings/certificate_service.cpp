@@ -1,7 +1,7 @@
 #include "src/persistence/settings/certificate_service.hpp"
 
 #include "json/text.hpp"
-#include "src/persistence/files/json_files.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/settings/app_settings.hpp"
 
 namespace sorvel::persistence {

@@ -1,8 +1,8 @@
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 
-#include "src/persistence/files/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 

@@ -4,15 +4,15 @@
 
 #include <chrono>
 
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
-#include "src/persistence/world_store/saved_world_checks.hpp"
-#include "src/persistence/world_store/world_origin.hpp"
-#include "src/persistence/world_store/world_snapshot_restore.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
+#include "src/persistence/world/store/world_snapshot_restore.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "json/result.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 
 namespace sorvel::persistence {
 

@@ -11,7 +11,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/suggestion_patch.hpp"
-#include "src/persistence/files/deadline_reads.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 
 namespace sorvel::persistence {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "src/persistence/files/content_hash.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
 

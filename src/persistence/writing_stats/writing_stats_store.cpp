@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "json/text.hpp"
-#include "src/persistence/files/atomic_write.hpp"
-#include "src/persistence/files/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/writing_stats/calendar_dates.hpp"
 #include "src/persistence/writing_stats/writing_stats_rules.hpp"
 

@@ -1,6 +1,6 @@
 // Taking branch changes back into the canon: the plan, its refusals, the token, and an accept
 // killed at every step of its disk work.
-#include "src/persistence/branches/branch_acceptance.hpp"
+#include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "json/text.hpp"
-#include "src/persistence/branches/branch_comparison.hpp"
+#include "src/persistence/branches/acceptance/branch_comparison.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 #include "tests/persistence/child_process.hpp"

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/persistence/branches/branch_archive.hpp"
-#include "src/persistence/branches/branch_listing.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/lifecycle/branch_archive.hpp"
+#include "src/persistence/branches/lifecycle/branch_listing.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 #include "tests/persistence/child_process.hpp"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "json/text.hpp"
-#include "src/persistence/branches/branch_comparison.hpp"
+#include "src/persistence/branches/acceptance/branch_comparison.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {

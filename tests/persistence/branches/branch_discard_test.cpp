@@ -1,13 +1,13 @@
 // Discarding and restoring a branch through a review token.
-#include "src/persistence/branches/branch_discard.hpp"
+#include "src/persistence/branches/lifecycle/branch_discard.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "src/persistence/branches/branch_listing.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/lifecycle/branch_listing.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "src/persistence/branches/branch_creation.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "json/text.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

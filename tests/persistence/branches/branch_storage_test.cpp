@@ -10,12 +10,12 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/persistence/branches/branch_files.hpp"
-#include "src/persistence/branches/branch_listing.hpp"
-#include "src/persistence/branches/branch_loading.hpp"
+#include "src/persistence/branches/lifecycle/branch_listing.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {

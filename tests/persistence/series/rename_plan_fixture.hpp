@@ -10,8 +10,8 @@
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "src/persistence/world_store/world_file_store.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

@@ -8,7 +8,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "tests/persistence/project_fixture.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
 

@@ -6,9 +6,9 @@
 
 #include "json/record.hpp"
 #include "src/persistence/series/series_list.hpp"
-#include "src/persistence/world_promotion/promotion_restore_apply.hpp"
-#include "src/persistence/world_series_transfer/series_transfer_apply.hpp"
-#include "src/persistence/world_series_transfer/series_transfer_plan.hpp"
+#include "src/persistence/world/promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
+#include "src/persistence/world/series_transfer/series_transfer_plan.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 

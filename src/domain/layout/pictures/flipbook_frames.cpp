@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::domain {
 

@@ -1,7 +1,7 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 
-#include "src/app/ornament_folder.hpp"
-#include "src/persistence/files/regular_files.hpp"
+#include "src/app/lifecycle/ornament_folder.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::domain {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "src/export/epub/chapter_decoration.hpp"
+#include "src/export/epub/chapters/chapter_decoration.hpp"
 
 namespace sorvel::exporting {
 

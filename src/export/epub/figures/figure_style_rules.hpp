@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "src/export/epub/chapter_documents.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
 
 namespace sorvel::exporting {
 

@@ -15,7 +15,7 @@
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/persistence/files/file_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::domain {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "src/export/epub/figures/figure_style_rules.hpp"
-#include "src/export/epub/social_post_markup.hpp"
+#include "src/export/epub/story_blocks/social_post_markup.hpp"
 #include "src/export/epub/story_blocks/story_block_rules.hpp"
 
 namespace sorvel::exporting {

@@ -1,8 +1,8 @@
 // A verification QR code drawn on a PDF page; the module grid is the exporters' shared one.
 #pragma once
 
+#include "src/export/common/certificate/verification_qr.hpp"
 #include "src/export/print/context/writer_context.hpp"
-#include "src/export/common/verification_qr.hpp"
 
 namespace sorvel::print {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "src/export/world_reader/reader_text.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

@@ -6,8 +6,8 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
-#include "src/persistence/files/content_hash.hpp"
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 bool is_safe_reader_image_name(std::string_view name) { return persistence::is_safe_image_name(name); }

@@ -3,7 +3,7 @@
 // one GLB whose binary chunk holds them all. The rules are the model checks' own.
 #include "src/domain/models/model_checks.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
-#include "src/persistence/worlds/reference_models.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

@@ -6,7 +6,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
-#include "src/persistence/files/content_hash.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

@@ -1,0 +1,43 @@
+#include "src/app/lifecycle/exit_guard.hpp"
+
+#include "src/app/managed_states.hpp"
+
+namespace sorvel::app {
+
+bool on_exit_requested(AppContext& app, std::optional<int> code) {
+  if (code && *code == restart_exit_code) return false;
+  if (auto* exit = app.states().find<ExitState>(); exit && exit->exit_allowed.load()) return false;
+  (void)app.emit("app-exit-requested", "null");  // the exit stays prevented even if the page is gone
+  return true;
+}
+
+void on_exit(AppContext& app) {
+  if (auto* transport = app.states().find<AmbientTransport>()) stop_ambient_transport(*transport);
+  if (auto* collab = app.states().find<CollabState>()) stop_collab_session(*collab);
+}
+
+void stop_collab_session(CollabState& state) {
+  std::function<void()> stop;
+  {
+    std::lock_guard lock(state.mutex);
+    stop.swap(state.stop_live);
+    state.role = 0;
+    state.live_session_open = false;
+    state.live.reset();
+    state.generation += 1;  // a start or join still on its way is abandoned
+    state.events_generation = state.generation;
+  }
+  if (stop) stop();
+}
+
+void stop_ambient_transport(AmbientTransport& transport) {
+  std::optional<AmbientTransport::RunningServer> server;
+  {
+    std::lock_guard lock(transport.mutex);
+    server.swap(transport.server);
+    transport.request.reset();
+  }
+  if (server && server->abort) server->abort();
+}
+
+}  // namespace sorvel::app

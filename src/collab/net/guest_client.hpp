@@ -1,0 +1,118 @@
+// A guest's side of a session: joining with a hello, then one loop for the life of the
+// session that carries the guest's operations to the host, reads what the host sends in its
+// order, keeps the participants and the unacknowledged operations, and after a lost
+// connection reconnects and resumes without losing or repeating anything.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/collab/client/pending_ops.hpp"
+#include "src/collab/net/ws_connection.hpp"
+
+namespace sorvel::collab {
+
+inline constexpr std::chrono::seconds kGuestConnectDeadline{6};
+inline constexpr std::chrono::seconds kGuestAnswerWait{10};
+
+struct SessionEndpoint {
+  WsAddress address;
+  bool relay = false;
+  std::string code;
+  std::string name;
+  std::chrono::milliseconds connect_deadline = kGuestConnectDeadline;
+};
+
+// "ws://{host}:{port}/" for a host checked as an address or a host name.
+CollabResult<SessionEndpoint> local_endpoint(std::string_view host, std::uint16_t port, std::string code,
+                                             std::string name);
+
+// Through the relay at this address (a secure address, or a plain one on this machine).
+CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std::string code,
+                                             std::string name);
+
+struct GuestOptions {
+  ConnectionOptions connection;
+  std::chrono::milliseconds answer_wait = kGuestAnswerWait;
+  // The wait before reconnect attempt n (1 s, 2 s, 4 s, 8 s, then 15 s).
+  std::function<std::chrono::milliseconds(std::uint32_t attempt)> backoff;
+  // Told each acknowledgement the host sends, after the pending operations were updated.
+  std::function<void(std::uint64_t ack_seq)> on_ack;
+};
+std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
+
+struct JoinedSession {
+  std::string self_id, host_name, book_title;
+};
+
+// The part of a joined session the commands use; the loop runs on a thread of its own.
+class GuestClient : public std::enable_shared_from_this<GuestClient> {
+ public:
+  ~GuestClient();
+  bool gz() const { return gz_; }
+  bool op_ack() const { return op_ack_; }
+  PendingOpQueue& pending() { return pending_; }
+  std::vector<Participant> participants();
+  const JoinedSession& joined() const { return joined_; }
+  std::string self_id();
+
+  CollabResult<std::monostate> send_op(const json::Value& payload);
+  // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
+  void close_session();
+  // Waits for the loop to end (after close_session or the end of the session).
+  void join();
+  // Drops the current connection's socket at once, as a lost network does.
+  void cut_connection();
+
+ private:
+  friend CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime&, SessionEndpoint, GuestOptions,
+                                                                 EventEmitter);
+  GuestClient() = default;
+  bool push_frame(std::string frame);
+  void wake();
+  void run();
+  enum class Loop : std::uint8_t { Continue, Lost, End };
+  Loop handle_frame(const std::string& frame);
+  bool reconnect();  // false: the loop ends
+  void report_closed(std::string_view reason);
+
+  NetRuntime* runtime_ = nullptr;
+  SessionEndpoint endpoint_;
+  GuestOptions options_;
+  EventEmitter events_;
+  bool gz_ = false, op_ack_ = false;
+  PendingOpQueue pending_;
+
+  std::mutex participants_mutex_;
+  std::vector<Participant> participants_;
+
+  std::mutex mutex_;  // the outgoing channel, the current connection and the identity
+  std::condition_variable changed_;
+  std::deque<OutboundItem> outgoing_;
+  bool outgoing_closed_ = false;
+  bool stopped_ = false;
+  std::uint64_t wakeups_ = 0;
+  std::shared_ptr<WsConnection> connection_;
+  JoinedSession joined_;
+  std::optional<std::string> resume_token_;
+  std::uint64_t last_seq_ = 0;
+  std::thread loop_;
+};
+
+// Opens the connection, says hello and waits for the answer; on helloOk the session's loop
+// starts. The errors are those the author hears.
+CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
+                                                        GuestOptions options, EventEmitter events);
+
+// A connection to the session: the local address, or the relay with its room request.
+CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,
+                                                               const SessionEndpoint& endpoint,
+                                                               const ConnectionOptions& options);
+
+}  // namespace sorvel::collab

@@ -1,0 +1,162 @@
+#include "src/collab/net/host_server.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <future>
+
+#include "src/collab/server/guest_frames.hpp"
+#include "src/collab/server/host_handshake.hpp"
+
+namespace sorvel::collab {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+HostServer::HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options)
+    : runtime_(runtime),
+      session_(std::move(session)),
+      options_(std::move(options)),
+      acceptor_(asio::make_strand(runtime.io())) {}
+
+CollabResult<std::uint16_t> HostServer::listen() {
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(options_.bind_address, ec);
+  if (!ec) acceptor_.open(address.is_v6() ? tcp::v6() : tcp::v4(), ec);
+  if (!ec) acceptor_.bind({address, options_.port}, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor_.non_blocking(true, ec);
+  tcp::endpoint local;
+  if (!ec) local = acceptor_.local_endpoint(ec);
+  if (ec) return CollabError{CollabErrorKind::StartFailed, ec.message(), 0, 0, 0};
+  port_ = local.port();
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
+  return port_;
+}
+
+void HostServer::accept_next() {
+  acceptor_.async_accept(
+      asio::make_strand(runtime_.io()),
+      [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+        if (self->session_->ended() || !self->acceptor_.is_open()) return;
+        if (ec) {
+          // Sixteen failures in a row end the session; a passing one waits a little first.
+          if (++self->accept_failures_ > 15) {
+            stop_host_session(*self->session_);
+            return;
+          }
+          auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),
+                                                            std::chrono::milliseconds(50));
+          timer->async_wait([self, timer](boost::system::error_code) { self->accept_next(); });
+          return;
+        }
+        self->accept_failures_ = 0;
+        accept_ws_connection(std::move(socket), self->options_.connection,
+                             [self](std::shared_ptr<WsConnection> connection) {
+                               if (connection)
+                                 self->serve(connection->inbound_queue(), connection->peer(),
+                                             connection_sink(connection), connection);
+                             });
+        self->accept_next();
+      });
+}
+
+void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
+                       std::shared_ptr<GuestSink> sink, std::shared_ptr<WsConnection> connection) {
+  std::lock_guard lock(mutex_);
+  if (shut_) {
+    if (connection) connection->abort();
+    inbound->finish();
+    return;
+  }
+  if (connection) connections_.push_back(connection);
+  inbounds_.push_back(inbound);
+  loops_.emplace_back([self = shared_from_this(), inbound, peer = std::move(peer), sink] {
+    self->serve_loop(inbound, peer, sink);
+  });
+}
+
+void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer,
+                            std::shared_ptr<GuestSink> sink) {
+  HostSession& session = *session_;
+  HandshakeOutcome outcome;
+  for (;;) {
+    std::string first;
+    auto status = inbound->pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
+    if (status != InboundQueue::Status::Frame) {
+      sink->close();
+      return;
+    }
+    outcome = host_connection_handshake(session, attempts_, peer, first, sink);
+    if (outcome.result == HandshakeResult::AwaitFirst) continue;
+    if (outcome.result == HandshakeResult::Close) {
+      sink->close();
+      return;
+    }
+    break;
+  }
+  bool said_bye = false;
+  for (;;) {
+    std::string frame;
+    if (inbound->pop(frame) != InboundQueue::Status::Frame) break;
+    auto step = host_handle_guest_frame(session, outcome.guest_id, outcome.generation, frame);
+    if (step == GuestFrameResult::Superseded) {
+      sink->close();
+      return;
+    }
+    if (step == GuestFrameResult::Bye) {
+      said_bye = true;
+      break;
+    }
+  }
+  if (auto since = host_connection_ended(session, outcome.guest_id, outcome.generation, said_bye)) {
+    auto session_ptr = session_;
+    std::string id = outcome.guest_id;
+    SteadyTime at = *since;
+    run_at(runtime_.io(), options_.connection.clock, at + kGuestGracePeriod, options_.connection.clock_poll,
+           [session_ptr, id, at] { expire_guest(*session_ptr, id, at); });
+  }
+  sink->close();
+}
+
+void HostServer::shut_down() {
+  // The session's end has been queued to every guest, with the close after it: each connection
+  // gets a moment to write them before the sockets are dropped, or its guest would take the end
+  // for a lost connection and try to come back.
+  std::vector<std::shared_ptr<WsConnection>> open;
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_) return;
+    for (auto& weak : connections_)
+      if (auto c = weak.lock()) open.push_back(std::move(c));
+  }
+  const auto until = std::chrono::steady_clock::now() + kEndFlushWait;
+  for (const auto& c : open)
+    while (!c->writes_done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::vector<std::thread> loops;
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_) return;
+    shut_ = true;
+    loops.swap(loops_);
+    std::promise<void> closed;
+    asio::post(acceptor_.get_executor(), [this, &closed] {
+      boost::system::error_code ec;
+      acceptor_.close(ec);
+      closed.set_value();
+    });
+    closed.get_future().wait();
+    for (auto& weak : connections_)
+      if (auto c = weak.lock()) c->abort();
+    for (auto& weak : inbounds_)
+      if (auto q = weak.lock()) q->finish();
+  }
+  for (auto& t : loops) {
+    if (t.get_id() == std::this_thread::get_id())
+      t.detach();
+    else
+      t.join();
+  }
+}
+
+}  // namespace sorvel::collab

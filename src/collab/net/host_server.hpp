@@ -1,0 +1,70 @@
+// The host's side of a session on the network: a WebSocket listener that admits guests by
+// hello or resume, then one loop per guest that turns its operations into events and
+// acknowledges them. A guest whose connection is lost keeps its place for the grace period.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/collab/net/ws_connection.hpp"
+#include "src/collab/server/code_attempts.hpp"
+#include "src/collab/server/host_session.hpp"
+
+namespace sorvel::collab {
+
+inline constexpr std::chrono::seconds kGuestGracePeriod{60};
+inline constexpr std::chrono::seconds kFirstFrameWait{10};
+
+// How long stopping waits at most for the guests' connections to write the session's end.
+inline constexpr std::chrono::seconds kEndFlushWait{2};
+
+struct HostServerOptions {
+  ConnectionOptions connection;
+  std::string bind_address = "0.0.0.0";
+  std::uint16_t port = 0;  // 0: the system chooses
+};
+
+// Admission and the per-guest loops of one hosted session, whatever carries the connections.
+class HostServer : public std::enable_shared_from_this<HostServer> {
+ public:
+  HostServer(NetRuntime& runtime, std::shared_ptr<HostSession> session, HostServerOptions options);
+
+  // Binds the listener and starts accepting; StartFailed with the system's text.
+  CollabResult<std::uint16_t> listen();
+  std::uint16_t port() const { return port_; }
+  std::shared_ptr<HostSession> session() const { return session_; }
+
+  // Serves one guest connection on a thread of its own: the handshake, then the guest's loop.
+  // The frames come from the inbound queue (a socket's, or the relay's for one guest).
+  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink,
+             std::shared_ptr<WsConnection> connection = nullptr);
+
+  // Closes the listener and every connection and waits for the loops (the session itself is
+  // stopped by stop_host_session).
+  void shut_down();
+
+ private:
+  void accept_next();
+  void serve_loop(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink);
+
+  NetRuntime& runtime_;
+  std::shared_ptr<HostSession> session_;
+  HostServerOptions options_;
+  CodeAttempts attempts_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
+  int accept_failures_ = 0;
+  std::mutex mutex_;
+  bool shut_ = false;
+  std::vector<std::thread> loops_;
+  std::vector<std::weak_ptr<WsConnection>> connections_;
+  std::vector<std::weak_ptr<InboundQueue>> inbounds_;
+};
+
+}  // namespace sorvel::collab

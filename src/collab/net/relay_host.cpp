@@ -1,0 +1,137 @@
+#include "src/collab/net/relay_host.hpp"
+
+#include <atomic>
+#include <map>
+
+#include "src/collab/relay/relay_address.hpp"
+#include "src/collab/relay/relay_messages.hpp"
+
+namespace sorvel::collab {
+
+namespace {
+
+class RelayGuestSink : public GuestSink {
+ public:
+  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound)
+      : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)) {}
+  void send(std::string frame) override {
+    RelayMsg msg;
+    msg.kind = RelayKind::ToGuest;
+    msg.guest_id = id_;
+    msg.frame = std::move(frame);
+    relay_->send(write_relay_msg(msg));
+  }
+  void close() override {
+    if (closed_.exchange(true)) return;  // the relay is asked once to drop a guest
+    RelayMsg msg;
+    msg.kind = RelayKind::DropGuest;
+    msg.guest_id = id_;
+    relay_->send(write_relay_msg(msg));
+    // The host is done with this guest's connection: its incoming frames end here, whether or
+    // not the relay later reports the guest gone.
+    inbound_->finish();
+  }
+
+ private:
+  std::string id_;
+  std::shared_ptr<WsConnection> relay_;
+  std::shared_ptr<InboundQueue> inbound_;
+  std::atomic<bool> closed_{false};
+};
+
+}  // namespace
+
+CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
+                                        const std::string& token, const std::string& host_name,
+                                        const std::string& book_title, ConnectionOptions options) {
+  const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
+  auto checked = check_relay_address(relay_address);
+  if (!checked) return unavailable;
+  const RelayEndpoint* endpoint = &*checked;
+  const SteadyTime start = options.clock();
+  // Each frame reaches the host inside a relay message as an escaped string, which can take up
+  // to twice the frame's own size.
+  options.message_limit = kRelayHostMessageLimit;
+  WsAddress address{endpoint->secure, endpoint->host, endpoint->port, endpoint->path};
+  auto opened = connect_ws(runtime.io(), address, kRoomOpenLimit, options);
+  auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+  if (!connection) return unavailable;
+  return request_relay_room(*connection, token, host_name, book_title, options, start);
+}
+
+CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
+                                           const std::string& host_name, const std::string& book_title,
+                                           const ConnectionOptions& options, SteadyTime start) {
+  RelayMsg open;
+  open.kind = RelayKind::OpenRoom;
+  open.token = token;
+  open.name = host_name;
+  open.book_title = book_title;
+  relay->send(write_relay_msg(open));
+  const SteadyTime until = std::min(options.clock() + kRoomAnswerWait, start + kRoomOpenLimit);
+  // The room request that never reached the socket is a failure to send, not the relay's silence.
+  auto failed = [&] {
+    relay->abort();
+    return CollabError::of(relay->frames_written() == 0 ? CollabErrorKind::Unreachable
+                                                        : CollabErrorKind::RelayUnavailable);
+  };
+  std::string answer;
+  for (;;) {
+    auto status = relay->inbound().pop(answer, std::chrono::steady_clock::now() + options.clock_poll);
+    if (status == InboundQueue::Status::Frame) break;
+    if (status == InboundQueue::Status::Ended || options.clock() >= until) return failed();
+  }
+  auto msg = parse_relay_msg(answer);
+  if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
+  relay->abort();
+  if (msg && msg->kind == RelayKind::RoomErr) return CollabError::of(relay_refusal_kind(msg->reason));
+  return CollabError::of(CollabErrorKind::RelayUnavailable);
+}
+
+RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
+    : server_(std::move(server)), relay_(std::move(relay)) {}
+
+void RelayHost::start() {
+  task_ = std::thread([self = shared_from_this()] { self->run(); });
+}
+
+void RelayHost::run() {
+  HostSession& session = *server_->session();
+  std::map<std::string, std::shared_ptr<InboundQueue>> guests;
+  for (;;) {
+    if (session.ended()) break;
+    std::string text;
+    auto status =
+        relay_->inbound().pop(text, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    if (status == InboundQueue::Status::TimedOut) continue;
+    if (status == InboundQueue::Status::Ended) break;
+    auto msg = parse_relay_msg(text);
+    if (!msg) continue;
+    if (msg->kind == RelayKind::RoomErr) break;
+    if (msg->kind == RelayKind::GuestArrived) {
+      auto inbound = std::make_shared<InboundQueue>();
+      if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
+      guests[msg->guest_id] = inbound;
+      server_->serve(inbound, "relay:" + msg->guest_id,
+                     std::make_shared<RelayGuestSink>(msg->guest_id, relay_, inbound));
+    } else if (msg->kind == RelayKind::FromGuest) {
+      if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
+    } else if (msg->kind == RelayKind::GuestGone) {
+      if (auto it = guests.find(msg->guest_id); it != guests.end()) {
+        it->second->finish();
+        guests.erase(it);
+      }
+    }
+  }
+  // Stopping the session queued the guests' ended frames and dropGuest notices before this.
+  relay_->close();
+  if (!session.ended()) stop_host_session(session);
+  for (auto& [id, inbound] : guests) inbound->finish();
+}
+
+void RelayHost::shut_down() {
+  if (task_.joinable() && task_.get_id() != std::this_thread::get_id()) task_.join();
+  server_->shut_down();
+}
+
+}  // namespace sorvel::collab

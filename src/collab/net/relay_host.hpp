@@ -1,0 +1,51 @@
+// Hosting through the session relay: the host opens a room and gets its code, then one task
+// turns the relay's notices into guest connections of the host server and wraps what the host
+// sends to each guest into relay messages. Guests join the room and then speak the wire
+// protocol as on a direct connection.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "src/collab/net/host_server.hpp"
+
+namespace sorvel::collab {
+
+inline constexpr std::chrono::seconds kRoomAnswerWait{15};
+inline constexpr std::chrono::seconds kRoomOpenLimit{20};
+inline constexpr std::size_t kRelayHostMessageLimit = 67'108'864;
+
+struct RelayRoom {
+  std::string code;
+  std::shared_ptr<WsConnection> connection;
+};
+
+// Opens a room at the relay address: the answer to openRoom is awaited at most 15 seconds and
+// the whole opening at most 20 seconds, both on the options' clock. A refusal gives the
+// relay's kind, a room request that could not be sent Unreachable, and everything else that
+// fails RelayUnavailable.
+CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
+                                        const std::string& token, const std::string& host_name,
+                                        const std::string& book_title, ConnectionOptions options);
+// The room request and its answer on a relay connection opened at `start`.
+CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
+                                           const std::string& host_name, const std::string& book_title,
+                                           const ConnectionOptions& options, SteadyTime start);
+
+// The host's relay connection task; it runs until the session stops, the relay refuses the
+// room or the relay connection ends (the last two stop the session).
+class RelayHost : public std::enable_shared_from_this<RelayHost> {
+ public:
+  RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay);
+  void start();
+  void shut_down();
+
+ private:
+  void run();
+  std::shared_ptr<HostServer> server_;
+  std::shared_ptr<WsConnection> relay_;
+  std::thread task_;
+};
+
+}  // namespace sorvel::collab

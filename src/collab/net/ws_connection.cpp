@@ -1,0 +1,396 @@
+#include "src/collab/net/ws_connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <map>
+#include <mutex>
+
+namespace sorvel::collab {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+void InboundQueue::push(std::string frame) {
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return;
+    frames_.push_back(std::move(frame));
+    notify = notify_;
+  }
+  ready_.notify_all();
+  if (notify) notify();
+}
+
+void InboundQueue::finish() {
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    notify = notify_;
+  }
+  ready_.notify_all();
+  if (notify) notify();
+}
+
+InboundQueue::Status InboundQueue::pop(std::string& out,
+                                       std::optional<std::chrono::steady_clock::time_point> deadline) {
+  std::unique_lock lock(mutex_);
+  auto ready = [this] { return !frames_.empty() || ended_; };
+  if (deadline) {
+    if (!ready_.wait_until(lock, *deadline, ready)) return Status::TimedOut;
+  } else {
+    ready_.wait(lock, ready);
+  }
+  if (frames_.empty()) return Status::Ended;
+  out = std::move(frames_.front());
+  frames_.pop_front();
+  return Status::Frame;
+}
+
+InboundQueue::Status InboundQueue::try_pop(std::string& out) {
+  std::lock_guard lock(mutex_);
+  if (frames_.empty()) return ended_ ? Status::Ended : Status::TimedOut;
+  out = std::move(frames_.front());
+  frames_.pop_front();
+  return Status::Frame;
+}
+
+void InboundQueue::set_notify(std::function<void()> notify) {
+  std::lock_guard lock(mutex_);
+  notify_ = std::move(notify);
+}
+
+void WsConnection::send(std::string frame) {
+  outbound_->push({OutboundItem::Kind::Frame, std::move(frame)});
+  wake();
+}
+
+void WsConnection::close() {
+  outbound_->push({OutboundItem::Kind::Close, {}});
+  wake();
+}
+
+namespace {
+
+class ConnectionSink : public GuestSink {
+ public:
+  explicit ConnectionSink(std::shared_ptr<WsConnection> c) : connection_(std::move(c)) {}
+  void send(std::string frame) override { connection_->send(std::move(frame)); }
+  void close() override { connection_->close(); }
+
+ private:
+  std::shared_ptr<WsConnection> connection_;
+};
+
+template <class Ws>
+void apply_settings(Ws& ws, std::size_t message_limit) {
+  ws.read_message_max(message_limit);
+  ws.write_buffer_bytes(kWsBufferBytes);
+  ws.auto_fragment(false);
+}
+
+template <class Ws>
+class Connection : public WsConnection, public std::enable_shared_from_this<Connection<Ws>> {
+ public:
+  template <class... Args>
+  Connection(ConnectionOptions options, Args&&... args)
+      : ws_(std::forward<Args>(args)...),
+        wake_timer_(ws_.get_executor()),
+        watch_timer_(ws_.get_executor()),
+        options_(std::move(options)),
+        last_seen_(std::make_shared<LastSeen>(options_.clock())) {
+    apply_settings(ws_, options_.message_limit);
+  }
+
+  Ws& ws() { return ws_; }
+  void set_peer(std::string peer) { peer_ = std::move(peer); }
+
+  // Starts the reader, the writer and the watchdog; called on the connection's strand.
+  void start_pumps() {
+    auto self = this->shared_from_this();
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { touch(); });
+    last_seen_->touch(options_.clock());
+    asio::co_spawn(ws_.get_executor(), self->read_pump(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->write_pump(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), self->watch_connection(self), asio::detached);
+  }
+
+  void abort() override {
+    asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->drop_socket(); });
+  }
+
+ protected:
+  void wake() override {
+    asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->wake_timer_.cancel(); });
+  }
+
+ private:
+  void touch() { last_seen_->touch(options_.clock()); }
+
+  void drop_socket() {
+    aborted_ = true;
+    outbound_->close();
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws_).socket().close(ec);
+    wake_timer_.cancel();
+    watch_timer_.cancel();
+  }
+
+  asio::awaitable<void> read_pump(std::shared_ptr<Connection>) {
+    beast::flat_buffer buffer;
+    for (;;) {
+      auto [ec, n] = co_await ws_.async_read(buffer, kTuple);
+      if (ec) break;
+      touch();
+      if (ws_.got_text()) inbound_->push(beast::buffers_to_string(buffer.data()));
+      buffer.consume(buffer.size());
+    }
+    reader_done_ = true;
+    inbound_->finish();
+    watch_timer_.cancel();
+  }
+
+  asio::awaitable<void> write_pump(std::shared_ptr<Connection>) {
+    for (;;) {
+      if (aborted_) break;
+      auto item = outbound_->try_pop();
+      if (!item) {
+        if (outbound_->closed()) break;
+        wake_timer_.expires_at(asio::steady_timer::time_point::max());
+        co_await wake_timer_.async_wait(kTuple);
+        continue;
+      }
+      beast::error_code ec;
+      if (item->kind == OutboundItem::Kind::Frame) {
+        ws_.text(true);
+        std::tie(ec, std::ignore) = co_await ws_.async_write(asio::buffer(item->frame), kTuple);
+        if (!ec) ++frames_written_;
+      } else if (item->kind == OutboundItem::Kind::Ping) {
+        std::tie(ec) = co_await ws_.async_ping({}, kTuple);
+      } else {
+        std::tie(ec) = co_await ws_.async_close(websocket::close_code::normal, kTuple);
+        break;
+      }
+      if (ec) break;
+    }
+    writer_done_ = true;
+    outbound_->close();
+    if (!reader_done_) drop_socket();
+  }
+
+  asio::awaitable<void> watch_connection(std::shared_ptr<Connection>) {
+    ConnectionHeartbeat heartbeat(options_.idle_timeout, options_.clock(), last_seen_);
+    auto poll = std::min<std::chrono::milliseconds>(options_.clock_poll, options_.idle_timeout / 3);
+    for (;;) {
+      watch_timer_.expires_after(poll);
+      co_await watch_timer_.async_wait(kTuple);
+      SteadyTime now = options_.clock();
+      if (reader_done_ || writer_done_ || aborted_) break;
+      if (now < heartbeat.next_tick()) continue;
+      if (heartbeat.tick(now, reader_done_, writer_done_, *outbound_) == HeartbeatStep::Stop) break;
+      wake_timer_.cancel();
+    }
+    drop_socket();
+  }
+
+  Ws ws_;
+  asio::steady_timer wake_timer_, watch_timer_;
+  ConnectionOptions options_;
+  std::shared_ptr<LastSeen> last_seen_;
+  bool aborted_ = false;
+};
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+template <class Ws>
+void handshake_timeouts(Ws& ws, std::chrono::milliseconds handshake) {
+  websocket::stream_base::timeout t{};
+  t.handshake_timeout = handshake;
+  t.idle_timeout = websocket::stream_base::none();
+  t.keep_alive_pings = false;
+  ws.set_option(t);
+}
+
+std::string endpoint_text(const tcp::endpoint& e) { return e.address().to_string(); }
+
+asio::ssl::context& client_tls_context() {
+  static asio::ssl::context context = [] {
+    asio::ssl::context c(asio::ssl::context::tls_client);
+    c.set_default_verify_paths();
+    c.set_verify_mode(asio::ssl::verify_peer);
+    return c;
+  }();
+  return context;
+}
+
+// A context that trusts only the certificates of `ca_file`; null when they cannot be read.
+std::shared_ptr<asio::ssl::context> own_tls_context(const std::string& ca_file) {
+  auto c = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  boost::system::error_code ec;
+  c->load_verify_file(ca_file, ec);
+  if (ec) return nullptr;
+  c->set_verify_mode(asio::ssl::verify_peer);
+  return c;
+}
+
+template <class Ws>
+asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress address,
+                                  std::chrono::milliseconds deadline) {
+  auto& ws = c->ws();
+  tcp::resolver resolver(ws.get_executor());
+  auto [rec, results] = co_await resolver.async_resolve(address.host, address.port, kTuple);
+  if (rec) co_return false;
+  auto& lowest = beast::get_lowest_layer(ws);
+  lowest.expires_after(deadline);
+  auto [cec, endpoint] = co_await lowest.async_connect(results, kTuple);
+  if (cec) co_return false;
+  c->set_peer(endpoint_text(endpoint));
+  beast::error_code nec;
+  lowest.socket().set_option(tcp::no_delay(true), nec);  // small frames go out at once
+  if constexpr (std::is_same_v<Ws, TlsWs>) {
+    if (!SSL_set_tlsext_host_name(ws.next_layer().native_handle(), address.host.c_str())) co_return false;
+    ws.next_layer().set_verify_callback(asio::ssl::host_name_verification(address.host));
+    auto [hec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client, kTuple);
+    if (hec) co_return false;
+  }
+  lowest.expires_never();
+  handshake_timeouts(ws, deadline);
+  std::string host_header = address.host;
+  if (host_header.find(':') != std::string::npos) host_header = "[" + host_header + "]";
+  auto [wec] = co_await ws.async_handshake(host_header + ":" + address.port, address.path, kTuple);
+  if (wec) co_return false;
+  c->start_pumps();
+  co_return true;
+}
+
+template <class Ws, class... Args>
+CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& address,
+                                                         std::chrono::milliseconds deadline,
+                                                         ConnectionOptions options, Args&&... args) {
+  auto c = std::make_shared<Connection<Ws>>(options, std::forward<Args>(args)...);
+  auto opened = asio::co_spawn(c->ws().get_executor(), open_client(c, address, deadline), asio::use_future);
+  const Clock clock = options.clock;
+  const auto poll = options.clock_poll;
+  const SteadyTime until = clock() + deadline;
+  while (opened.wait_for(poll) != std::future_status::ready && clock() < until) {
+  }
+  if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    c->abort();
+    return CollabError::of(CollabErrorKind::Unreachable);
+  }
+  bool ok = false;
+  try {
+    ok = opened.get();
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    c->abort();
+    return CollabError::of(CollabErrorKind::Unreachable);
+  }
+  return std::shared_ptr<WsConnection>(c);
+}
+
+}  // namespace
+
+std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection) {
+  return std::make_shared<ConnectionSink>(std::move(connection));
+}
+
+void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
+                          std::function<void(std::shared_ptr<WsConnection>)> done) {
+  beast::error_code ec;
+  auto remote = socket.remote_endpoint(ec);
+  beast::error_code nec;
+  socket.set_option(tcp::no_delay(true), nec);  // small frames go out at once
+  auto c = std::make_shared<Connection<PlainWs>>(std::move(options), std::move(socket));
+  if (!ec) c->set_peer(endpoint_text(remote));
+  asio::co_spawn(
+      c->ws().get_executor(),
+      [c, done = std::move(done)]() -> asio::awaitable<void> {
+        handshake_timeouts(c->ws(), std::chrono::seconds(10));
+        auto [aec] = co_await c->ws().async_accept(kTuple);
+        if (aec) {
+          c->abort();
+          done(nullptr);
+          co_return;
+        }
+        c->start_pumps();
+        done(c);
+      },
+      asio::detached);
+}
+
+std::optional<WsAddress> parse_ws_address(std::string_view url) {
+  WsAddress out;
+  if (url.starts_with("wss://")) {
+    out.secure = true;
+    url.remove_prefix(6);
+  } else if (url.starts_with("ws://")) {
+    url.remove_prefix(5);
+  } else {
+    return std::nullopt;
+  }
+  auto slash = url.find('/');
+  std::string_view authority = url.substr(0, slash);
+  out.path = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
+  std::string_view host = authority, port = out.secure ? "443" : "80";
+  if (authority.starts_with("[")) {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(1, close - 1);
+    auto rest = authority.substr(close + 1);
+    if (rest.starts_with(":"))
+      port = rest.substr(1);
+    else if (!rest.empty())
+      return std::nullopt;
+  } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty() || port.empty()) return std::nullopt;
+  out.host = std::string(host);
+  out.port = std::string(port);
+  return out;
+}
+
+CollabResult<std::shared_ptr<WsConnection>> connect_ws(asio::io_context& io, const WsAddress& address,
+                                                       std::chrono::milliseconds deadline,
+                                                       ConnectionOptions options) {
+  if (address.secure && !options.ca_file.empty()) {
+    // Kept for the life of the program: a stream holds on to its context.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<asio::ssl::context>> contexts;
+    std::shared_ptr<asio::ssl::context> context;
+    {
+      std::lock_guard lock(mutex);
+      auto& kept = contexts[options.ca_file];
+      if (!kept) kept = own_tls_context(options.ca_file);
+      context = kept;
+    }
+    if (!context) return CollabError::of(CollabErrorKind::Unreachable);
+    return connect_with<TlsWs>(address, deadline, std::move(options), asio::make_strand(io), *context);
+  }
+  if (address.secure)
+    return connect_with<TlsWs>(address, deadline, std::move(options), asio::make_strand(io),
+                               client_tls_context());
+  return connect_with<PlainWs>(address, deadline, std::move(options), asio::make_strand(io));
+}
+
+}  // namespace sorvel::collab

@@ -1,0 +1,91 @@
+#include "src/collab/relay/relay_messages.hpp"
+
+#include <array>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "json/text.hpp"
+#include "json/value.hpp"
+
+namespace sorvel::collab {
+
+namespace {
+
+struct KindKeys {
+  std::string_view tag;
+  std::vector<std::pair<std::string_view, std::string RelayMsg::*>> keys;
+};
+
+const std::array<KindKeys, 10>& kinds() {
+  static const std::array<KindKeys, 10> table = {{
+      {"openRoom",
+       {{"token", &RelayMsg::token}, {"name", &RelayMsg::name}, {"bookTitle", &RelayMsg::book_title}}},
+      {"joinRoom", {{"code", &RelayMsg::code}, {"name", &RelayMsg::name}}},
+      {"toGuest", {{"guestId", &RelayMsg::guest_id}, {"frame", &RelayMsg::frame}}},
+      {"toAll", {{"frame", &RelayMsg::frame}}},
+      {"dropGuest", {{"guestId", &RelayMsg::guest_id}}},
+      {"roomOpen", {{"code", &RelayMsg::code}}},
+      {"roomErr", {{"reason", &RelayMsg::reason}}},
+      {"guestArrived", {{"guestId", &RelayMsg::guest_id}}},
+      {"fromGuest", {{"guestId", &RelayMsg::guest_id}, {"frame", &RelayMsg::frame}}},
+      {"guestGone", {{"guestId", &RelayMsg::guest_id}}},
+  }};
+  return table;
+}
+
+}  // namespace
+
+std::string write_relay_msg(const RelayMsg& msg) {
+  const KindKeys& k = kinds()[static_cast<std::size_t>(msg.kind)];
+  std::string out = "{\"v\":1,\"t\":";
+  json::append_quoted(out, k.tag);
+  for (const auto& [key, member] : k.keys) {
+    out += ',';
+    json::append_quoted(out, key);
+    out += ':';
+    json::append_quoted(out, msg.*member);
+  }
+  out += '}';
+  return out;
+}
+
+std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed.ok() || !parsed->is_object()) return std::nullopt;
+  const json::Object& obj = parsed->as_object();
+  if (obj.has_repeated_keys()) return std::nullopt;
+  const json::Value* v = obj.find("v");
+  if (!v || v->kind() != json::Kind::UInt || v->as_uint() != 1) return std::nullopt;
+  const json::Value* t = obj.find("t");
+  if (!t || !t->is_string()) return std::nullopt;
+  for (std::size_t i = 0; i < kinds().size(); ++i) {
+    if (kinds()[i].tag != t->as_string()) continue;
+    RelayMsg msg;
+    msg.kind = static_cast<RelayKind>(i);
+    for (const auto& [key, member] : kinds()[i].keys) {
+      const json::Value* value = obj.find(key);
+      if (!value || !value->is_string()) return std::nullopt;
+      msg.*member = value->as_string();
+    }
+    return msg;
+  }
+  return std::nullopt;
+}
+
+CollabErrorKind relay_refusal_kind(std::string_view reason) {
+  if (reason == "notFound") return CollabErrorKind::InviteMismatch;
+  if (reason == "full") return CollabErrorKind::SessionFull;
+  if (reason == "auth") return CollabErrorKind::AccountUnconfirmed;
+  if (reason == "busy") return CollabErrorKind::RelayBusy;
+  if (reason == "limit") return CollabErrorKind::SessionLimit;
+  return CollabErrorKind::Unreachable;
+}
+
+std::optional<CollabErrorKind> relay_room_error(std::string_view text) {
+  auto msg = parse_relay_msg(text);
+  if (!msg || msg->kind != RelayKind::RoomErr) return std::nullopt;
+  return relay_refusal_kind(msg->reason);
+}
+
+}  // namespace sorvel::collab

@@ -1,0 +1,91 @@
+// The queues and the heartbeat of one collaboration connection. The heartbeat ticks every
+// third of the idle time-out, queues a ping, and stops the connection once nothing has been
+// received for longer than the time-out. It reads only the connection's own last-seen time,
+// so no lock of the session or of the book can hold it up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "src/collab/server/host_session.hpp"
+
+namespace sorvel::collab {
+
+inline constexpr std::chrono::seconds kIdleTimeout{30};
+
+// The time something was last received, under its own small lock.
+class LastSeen {
+ public:
+  explicit LastSeen(SteadyTime start) : time_(start) {}
+  void touch(SteadyTime now);
+  SteadyTime get() const;
+
+ private:
+  mutable std::mutex mutex_;
+  SteadyTime time_;
+};
+
+struct OutboundItem {
+  enum class Kind : std::uint8_t { Frame, Ping, Close } kind = Kind::Frame;
+  std::string frame;
+};
+
+// Unbounded and never blocking a sender; sending after close does nothing.
+class OutboundQueue {
+ public:
+  void push(OutboundItem item);
+  void close();
+  bool closed() const;
+  // Waits for the next item; nothing once the queue is closed and drained.
+  std::optional<OutboundItem> pop();
+  std::optional<OutboundItem> try_pop();
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<OutboundItem> items_;
+  bool closed_ = false;
+};
+
+enum class HeartbeatStep : std::uint8_t { Ping, Stop };
+
+class ConnectionHeartbeat {
+ public:
+  ConnectionHeartbeat(std::chrono::milliseconds timeout, SteadyTime start,
+                      std::shared_ptr<LastSeen> last_seen);
+  SteadyTime next_tick() const { return next_tick_; }
+  // One tick: stops when the reader or writer finished, the peer was silent too long, or the
+  // queue closed; otherwise queues the ping marker and sets the next tick.
+  HeartbeatStep tick(SteadyTime now, bool reader_done, bool writer_done, OutboundQueue& outbound);
+
+ private:
+  std::chrono::milliseconds timeout_;
+  std::chrono::milliseconds period_;
+  SteadyTime next_tick_;
+  std::shared_ptr<LastSeen> last_seen_;
+};
+
+// A GuestSink over an outbound queue, as a connection on the local network has.
+class QueueSink : public GuestSink {
+ public:
+  explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
+  void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
+  void close() override { queue_->push({OutboundItem::Kind::Close, {}}); }
+
+ private:
+  std::shared_ptr<OutboundQueue> queue_;
+};
+
+// What the host keeps for each connected guest, shared by the guest's entry and its connection.
+using GuestOutbox = QueueSink;
+
+// Hands one text frame to the guest: appended to the queue in call order, or dropped without a
+// word once the guest's connection has closed the queue. Never waits for the network.
+inline void send_guest_text(GuestOutbox& outbox, std::string text) { outbox.send(std::move(text)); }
+
+}  // namespace sorvel::collab

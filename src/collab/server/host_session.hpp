@@ -1,0 +1,131 @@
+// The host's record of a live editing session: the guest table, the numbering of what the host
+// sends to each guest, the per-guest replay buffer, resumption, removal and the end of the
+// session. A sink only queues, so no network work happens under the guest-table lock.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "src/collab/client/collab_error.hpp"
+#include "src/collab/client/wire_msg.hpp"
+
+namespace sorvel::collab {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+// Monotonic time; tests give a clock of their own.
+using Clock = std::function<SteadyTime()>;
+Clock system_clock();
+
+// The event channel to the front end.
+using EventEmitter = std::function<void(std::string_view name, json::Value payload)>;
+
+// The outbound side of one connection: send queues a frame, close asks the connection to close.
+class GuestSink {
+ public:
+  virtual ~GuestSink() = default;
+  virtual void send(std::string frame) = 0;
+  virtual void close() = 0;
+};
+
+inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
+inline constexpr std::size_t kMaxGuests = 8;
+
+struct ReplayBuffer {
+  std::deque<std::pair<std::uint64_t, std::string>> frames;
+  std::uint64_t total_bytes = 0;
+  std::uint64_t budget_bytes = kDefaultReplayBudget;
+};
+
+// SORVEL_REPLAY_BUDGET_BYTES: an unsigned decimal ("+" allowed, blanks trimmed), not 0; else 4 MiB.
+std::uint64_t replay_budget_bytes();
+std::uint64_t parse_replay_budget(std::optional<std::string_view> text);
+void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
+
+struct GuestEntry {
+  std::string id;
+  std::string name;
+  std::string resume_token;
+  ReplayBuffer replay;
+  std::optional<SteadyTime> disconnected_since;
+  std::shared_ptr<GuestSink> sink;
+  std::uint64_t next_seq = 1;
+  std::uint64_t generation = 0;
+  std::uint64_t last_op_seq = 0;
+  bool gz = false;
+  bool op_ack = false;
+};
+
+class HostSession {
+ public:
+  HostSession(std::string code, std::string host_name, std::string book_title, EventEmitter events,
+              Clock clock);
+
+  const std::string& code() const { return code_; }
+  const std::string& host_name() const { return host_name_; }
+  const std::string& book_title() const { return book_title_; }
+  void emit(std::string_view name, json::Value payload) const;
+  SteadyTime now() const { return clock_(); }
+
+  bool ended() const;
+  // Waits until the session has ended or the time is up; true when it ended.
+  bool wait_ended_for(std::chrono::milliseconds timeout) const;
+
+  // The guest table and its lock; held only to read or change entries and to queue on sinks.
+  std::mutex& guests_mutex() { return guests_mutex_; }
+  std::vector<GuestEntry>& guests_locked() { return guests_; }
+  void set_ended_locked();
+
+ private:
+  std::string code_, host_name_, book_title_;
+  EventEmitter events_;
+  Clock clock_;
+  std::mutex guests_mutex_;
+  std::vector<GuestEntry> guests_;
+  mutable std::mutex ended_mutex_;
+  mutable std::condition_variable ended_changed_;
+  bool ended_ = false;
+};
+
+std::shared_ptr<HostSession> new_host_session(std::string code, std::string host_name, std::string book_title,
+                                              EventEmitter events, Clock clock = system_clock());
+
+void send_unsequenced(GuestSink& sink, const WireBody& body);
+// The caller holds the guest-table lock, or owns an entry it took out of the table.
+CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& body);
+CollabResult<std::monostate> broadcast_body(HostSession& session, const WireBody& body);
+std::vector<Participant> host_participants(HostSession& session);
+void broadcast_presence(HostSession& session);
+CollabResult<std::monostate> host_send_payload(HostSession& session, const json::Value& payload,
+                                               const std::optional<std::string>& to);
+CollabResult<std::monostate> kick_guest(HostSession& session, const std::string& guest_id);
+
+struct ResumedGuest {
+  std::string id;
+  std::uint64_t generation = 0;
+};
+// A refusal is "ended", "unknownToken" or "gap".
+std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const std::string& token,
+                                                     std::uint64_t last_seq, std::shared_ptr<GuestSink> sink);
+std::optional<SteadyTime> mark_guest_disconnected(HostSession& session, const std::string& id,
+                                                  std::uint64_t generation);
+void expire_guest(HostSession& session, const std::string& id, SteadyTime since);
+std::optional<GuestEntry> remove_guest_connection(HostSession& session, const std::string& id,
+                                                  std::uint64_t generation);
+bool is_current_connection(HostSession& session, const std::string& id, std::uint64_t generation);
+void stop_host_session(HostSession& session);
+
+// Codes are compared after trimming and turning ASCII letters to upper case.
+std::string normalise_invite_code(std::string_view code);
+
+}  // namespace sorvel::collab

@@ -1,0 +1,53 @@
+// Invitation codes, links and the records the collaboration commands answer with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "src/collab/client/wire_msg.hpp"
+
+namespace sorvel::collab {
+
+inline constexpr std::string_view kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+inline constexpr std::size_t kMinAuthorCodeLength = 8;
+
+std::string generate_invite_code();
+
+// The author's own code for a session on the local network, normalised; it must hold at least
+// eight characters, each an ASCII letter or digit. A blank code means "make one".
+Result<std::string> check_author_code(std::string_view code);
+
+// A host as a guest may name it: an IPv4 or IPv6 address, or a DNS host name.
+bool is_valid_session_host(std::string_view host);
+// "ws://{host}:{port}/" with an IPv6 address in brackets; refuses a host that is not one.
+Result<std::string> guest_session_address(std::string_view host, std::uint16_t port);
+// "sorvel://session/join?h=...&p=...&c=..." with each value percent-escaped.
+std::string lan_invitation_link(std::string_view host, std::uint16_t port, std::string_view code);
+std::string relay_invitation_link(std::string_view code);
+std::string percent_escape(std::string_view text);
+
+struct CollabInvitation {
+  std::string code;
+  std::string link;
+  std::string transport;  // "lan" or "relay"
+  std::optional<std::vector<std::string>> ips;
+  std::optional<std::uint16_t> port;
+};
+
+struct CollabStatus {
+  std::string role;  // "idle", "host" or "guest"
+  std::vector<Participant> participants;
+};
+
+std::string write_collab_invitation(const CollabInvitation& invitation);
+std::string write_collab_status(const CollabStatus& status);
+
+// The host's IPv4 addresses from the probes' local addresses: private ones first, no loopback,
+// no 0.0.0.0, each once.
+std::vector<std::string> order_host_addresses(const std::vector<std::string>& probed);
+
+}  // namespace sorvel::collab

@@ -1,0 +1,69 @@
+#include "src/commands/world/assets/world_voice_audio.hpp"
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/runtime.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/export/common/base64.hpp"
+#include "src/persistence/voice/voice_assets.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+json::Value peaks_value(const std::vector<std::uint16_t>& peaks) {
+  json::Array out;
+  out.reserve(peaks.size());
+  for (std::uint16_t p : peaks) out.emplace_back(json::Value::from_uint(p));
+  return json::Value(std::move(out));
+}
+
+// Each command runs its file and decoding work as one job on the blocking pool.
+app::Answer world_write_voice_audio(app::Call& call) {
+  auto world_file = path_arg(call, "worldFile");
+  auto expected = call.arg<std::string>("expectedWorldId");
+  auto name = call.arg<std::string>("name");
+  auto base64 = call.arg<std::string>("base64");
+  auto stored = call.app().runtime().run_blocking<persistence::StoredVoiceAsset>([&] {
+    return persistence::store_voice_asset(world_file, expected, name, base64, exporting::base64_decode);
+  });
+  if (!stored) return std::move(stored).take_error();
+  return app::json_answer(
+      json::Value(json::Object{{"asset", json::Value(stored->asset)},
+                               {"durationMs", json::Value::from_uint(stored->analysis.duration_ms)},
+                               {"peaks", peaks_value(stored->analysis.peaks)}}));
+}
+
+app::Answer world_read_voice_audio(app::Call& call) {
+  auto world_file = path_arg(call, "worldFile");
+  auto name = call.arg<std::string>("name");
+  auto loaded = call.app().runtime().run_blocking<persistence::LoadedVoiceAsset>(
+      [&] { return persistence::load_voice_asset(world_file, name); });
+  if (!loaded) return std::move(loaded).take_error();
+  return app::json_answer(
+      json::Value(json::Object{{"base64", json::Value(exporting::base64_encode(loaded->bytes))},
+                               {"durationMs", json::Value::from_uint(loaded->analysis.duration_ms)},
+                               {"peaks", peaks_value(loaded->analysis.peaks)}}));
+}
+
+app::Answer world_export_voice_audio(app::Call& call) {
+  auto world_file = path_arg(call, "worldFile");
+  auto name = call.arg<std::string>("name");
+  auto output = path_arg(call, "outputPath");
+  auto done = call.app().runtime().run_blocking<bool>([&]() -> Result<bool> {
+    if (auto exported = persistence::export_voice_asset(world_file, name, output); !exported)
+      return std::move(exported).take_error();
+    return true;
+  });
+  if (!done) return std::move(done).take_error();
+  return app::null_answer();
+}
+
+}  // namespace
+
+void register_world_voice_audio_commands(app::AppContext& app) {
+  app::register_command(app, "world_write_voice_audio", world_write_voice_audio);
+  app::register_command(app, "world_read_voice_audio", world_read_voice_audio);
+  app::register_command(app, "world_export_voice_audio", world_export_voice_audio);
+}
+
+}  // namespace sorvel::commands

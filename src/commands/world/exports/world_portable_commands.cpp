@@ -1,0 +1,83 @@
+// The portable World commands. Each reads its arguments (the World the front end holds as a whole
+// World), then runs under the editing-session guard.
+#include "src/commands/world/exports/world_portable_commands.hpp"
+
+#include "src/app/arguments.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/commands/projects/project_support.hpp"
+#include "src/commands/world/world_frame.hpp"
+#include "src/persistence/world/portable_backup/portable_export.hpp"
+#include "src/persistence/world/portable_backup/portable_import.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace p = sorvel::persistence;
+
+app::Answer world_prepare_portable_export(app::Call& call) {
+  const auto world_file = path_arg(call, "worldFile");
+  const auto expected = call.arg<model::World>("expected");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto review = p::prepare_portable_export(world_file, p::new_portable_export_stamp(), expected);
+    if (!review) return std::move(review).take_error();
+    return json::write_compact(p::portable_export_review_json(*review));
+  });
+}
+
+app::Answer world_export_portable(app::Call& call) {
+  const auto world_file = path_arg(call, "worldFile");
+  const auto expected = call.arg<model::World>("expected");
+  const auto stamp = call.arg<std::string>("stamp");
+  const auto revision = call.arg<std::string>("revision");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto result = p::export_portable_world(world_file, stamp, expected, revision);
+    if (!result) return std::move(result).take_error();
+    return json::write_compact(p::portable_export_result_json(*result));
+  });
+}
+
+p::WorldImportRequest import_request(app::Call& call) {
+  p::WorldImportRequest request;
+  request.source = path_arg(call, "source");
+  request.world_file = path_arg(call, "worldFile");
+  request.expected = call.arg<model::World>("expected");
+  if (auto format = call.optional_arg<std::string>("format")) request.format = *format;
+  return request;
+}
+
+app::Answer world_prepare_portable_import(app::Call& call) {
+  const auto request = import_request(call);
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto review = p::prepare_world_import(request);
+    if (!review) return std::move(review).take_error();
+    return json::write_compact(p::world_import_review_json(*review));
+  });
+}
+
+app::Answer world_import_portable(app::Call& call) {
+  const auto request = import_request(call);
+  const auto revision = call.arg<std::string>("revision");
+  auto& state = call.state<app::CollabState>("state");
+  return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
+    auto world = p::import_world_source(request, revision);
+    if (!world) return std::move(world).take_error();
+    std::string out;
+    model::world_to_json_writer(*world, out);
+    return out;
+  });
+}
+
+}  // namespace
+
+void register_world_portable_commands(app::AppContext& app) {
+  app::register_command(app, "world_prepare_portable_export", world_prepare_portable_export);
+  app::register_command(app, "world_export_portable", world_export_portable);
+  app::register_command(app, "world_prepare_portable_import", world_prepare_portable_import);
+  app::register_command(app, "world_import_portable", world_import_portable);
+}
+
+}  // namespace sorvel::commands

@@ -1,0 +1,55 @@
+// The jobs of the writing view's page tools, on the cached print layout: one typeset page with
+// its blocks' ink, glyphs and regions; the pages of one chapter; the pictures of passages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/commands/writing/pages/print_layout.hpp"
+#include "src/domain/page_ink/page_ink.hpp"
+
+namespace sorvel::commands {
+
+struct Caret {
+  std::string node_id;
+  std::uint64_t offset = 0;
+};
+
+// The page part of a writing page's answer (every key but `frameOverflow` and `anchorPages`),
+// with the page answered.
+struct RenderedPage {
+  std::uint32_t page = 0;
+  std::string json;  // the members from "page" to "regions", without braces
+};
+// Whether the layout holds the page the answer would show (a layout of one chapter may not).
+bool layout_answers(const PrintLayout& layout, std::uint32_t page, const std::optional<Caret>& caret);
+Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model::Book& book,
+                                         std::uint32_t page, const std::optional<Caret>& caret);
+
+// The writing page's answer from a layout: its frame overflows, anchor pages and the page.
+Result<std::string> writing_page_answer(const PrintLayout& layout, const model::Book& book, std::uint32_t page,
+                                        const std::optional<Caret>& caret);
+
+Result<std::string> writing_page_job(const std::string& project, std::shared_ptr<const model::Book> book,
+                                     const std::string& revision, std::uint32_t page,
+                                     const std::optional<Caret>& caret, const CancelToken& token);
+
+Result<std::string> chapter_pages_job(const std::string& project, std::shared_ptr<const model::Book> book,
+                                      const std::string& revision, const std::string& section_id,
+                                      const std::vector<std::string>& node_ids, const CancelToken& token);
+
+Result<std::string> passage_art_job(const PrintLayout& layout, std::uint32_t page,
+                                    const std::vector<std::string>& ids, const CancelToken& token);
+
+// Text boxes that the text flows around stay; pictures, adjustments of typeset items and boxes
+// laid over the text are left out of a chapter's pages, whose text the editor lays over them.
+void keep_flowing_text_frames(model::Book& book);
+
+// A block set in a text frame stands on the page as its frame: its ink box gives way to the
+// (last) frame box of the page.
+void append_frame_items(std::vector<domain::page_ink::InkItem>& items,
+                        const std::vector<print::BlockPageSpan>& regions, std::uint32_t page);
+
+}  // namespace sorvel::commands

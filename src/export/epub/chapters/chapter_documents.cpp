@@ -1,0 +1,507 @@
+#include "src/export/epub/chapters/chapter_documents.hpp"
+
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/terminology_labels.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections.hpp"
+#include "src/export/epub/chapters/chapter_opener.hpp"
+#include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/page_background.hpp"
+#include "src/export/epub/text/paragraph_flags.hpp"
+#include "src/export/epub/xhtml_text.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+constexpr std::string_view kArcLabel = "ADVANCE READER COPY \u2014 NOT FOR SALE";
+
+struct Assembly {
+  const model::Book& book;
+  const DocumentOptions& options;
+  EndnotePlaces endnote_places;
+  std::vector<ChapterDocument> documents;
+  struct BookEndnote {
+    std::string id, content, file_name;
+    bool referenced = false;
+  };
+  std::vector<BookEndnote> book_endnotes;
+
+  std::string next_file_name() const { return "chapter_" + std::to_string(documents.size()) + ".xhtml"; }
+};
+
+void collect_endnote_places(const std::vector<model::Section>& sections, EndnotePlaces& places) {
+  for (const model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section)) collect_endnote_places(volume->sections, places);
+    if (const auto* nodes = section_nodes(section)) {
+      for (const model::ContentNode& node : *nodes)
+        if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
+          places.book_end.insert(note->id);
+    }
+  }
+}
+
+std::string arc_mark(const DocumentOptions& options) {
+  std::string label(kArcLabel);
+  if (!options.recipient) return "<p class=\"arc-watermark\" role=\"note\">" + label + "</p>\n";
+  if (options.recipient->press_label) label += " \u00b7 " + escape_xhtml(*options.recipient->press_label);
+  return "<p class=\"arc-watermark\" role=\"note\">" + label + "<br/>Prepared for " +
+         escape_xhtml(options.recipient->name) + "</p>\n";
+}
+
+std::string layout_class(const model::Section& section) {
+  std::optional<std::string> layout;
+  std::string role;
+  if (auto* c = std::get_if<model::Chapter>(&section)) layout = c->layout;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section)) layout = f->layout, role = f->role;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) {
+    // The generated bibliography and index, styled with hanging indents.
+    if (b->id == domain::apparatus::kIndexSectionId) return "apparatus-index";
+    if (b->id == domain::apparatus::kBibliographySectionId) return "apparatus-bibliography";
+    layout = b->layout;
+  }
+  if (layout) {
+    if (*layout == "upper") return "layout-upper";
+    if (*layout == "centered") return "layout-centered";
+    if (*layout == "page_foot") return "layout-page-foot";
+    if (*layout == "title_page") return "layout-title-page";
+    if (*layout == "book_title") return "layout-book-title";
+    if (*layout == "book_title_upper") return "layout-book-title-upper";
+  }
+  if (role == "epigraph" || role == "dedication") return "section-centered";
+  if (role == "title_page" || role == "half_title") return "layout-centered";
+  return "";
+}
+
+// The heading over a front- or back-matter page: its title as written, or its role's name in the
+// book's language; none where the page hides it.
+std::optional<std::string> section_header_title(const model::Section& section, std::string_view language) {
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    return section_kind_shows_title(*f) ? front_matter_title(*f, language) : std::nullopt;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section)) return back_matter_title(*b, language);
+  return std::nullopt;
+}
+
+std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& notes,
+                              const MarkupContext& context) {
+  if (notes.empty()) return "";
+  std::string out =
+      "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n<h2>Endnotes</h2>\n"
+      "<ol class=\"endnote-list\">\n";
+  std::set<std::string> written;
+  for (const model::EndnoteNode* note : notes) {
+    const std::string anchor = id_token(note->id);
+    if (!written.insert(anchor).second || context.ids.count("en-" + anchor)) continue;
+    std::string back;
+    if (context.note_refs.count(note->id))
+      back = " <a href=\"#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
+    out += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note->content) + back + "</p></li>\n";
+  }
+  return out + "</ol>\n</section>\n";
+}
+
+DocumentKind kind_of(const model::Section& section) {
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    return f->role == "toc" ? DocumentKind::contents_page : DocumentKind::front_matter;
+  if (std::holds_alternative<model::Chapter>(section)) return DocumentKind::chapter;
+  if (std::holds_alternative<model::BackMatterBlock>(section)) return DocumentKind::back_matter;
+  if (std::holds_alternative<model::Part>(section)) return DocumentKind::part;
+  return DocumentKind::volume;
+}
+
+std::string body_text_of(Assembly& assembly, const model::Section& section, const std::string& file_name,
+                         const domain::EffectiveChapter* effective) {
+  const model::StyleProfile* design = effective ? &effective->style : nullptr;
+  const model::Book& book = assembly.book;
+  MarkupContext context;
+  context.book = &book;
+  context.endnotes = &assembly.endnote_places;
+  const ChapterPictures& pictures = assembly.options.pictures;
+  context.social_images = pictures.social_images;
+  context.ornaments = pictures.ornaments;
+  // A chapter's scene breaks follow its design.
+  context.style = design ? design : pictures.style;
+  std::vector<const model::EndnoteNode*> chapter_end;
+  const auto& nodes = *section_nodes(section);
+  for (const model::ContentNode& node : nodes) {
+    if (auto* f = std::get_if<model::FootnoteNode>(&node)) context.footnotes_here.insert(f->id);
+    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement != "book_end") {
+      context.endnotes_here.insert(e->id);
+      chapter_end.push_back(e);
+    }
+  }
+
+  std::string body;
+  if (assembly.options.arc) body += arc_mark(assembly.options);
+  const std::string wrapper = layout_class(section);
+  if (!wrapper.empty()) body += "<div class=\"" + wrapper + "\">\n";
+  context.images = pictures.images;
+  context.display_layout = wrapper == "layout-upper" || wrapper == "layout-centered" || wrapper == "section-centered" ||
+                           wrapper == "layout-book-title" || wrapper == "layout-book-title-upper";
+  const auto* chapter = std::get_if<model::Chapter>(&section);
+  ChapterOpener opener;
+  if (chapter) {
+    static const model::StyleProfile no_style;
+    const model::StyleProfile& style = design ? *design : pictures.style ? *pictures.style : no_style;
+    opener = write_chapter_opener(book, effective ? effective->chapter : *chapter, style, pictures);
+    body += opener.markup;
+    if (opener.own_page && opener.opener_page_blocks == 0) body += kOpenerBreak;
+    body += "<div class=\"chapter-text\">\n";
+  } else if (const auto heading = section_header_title(section, book.metadata.language)) {
+    // The identity page of a branch names it in one word that may be wider than the page.
+    const std::string_view wrap =
+        is_branch_identity_section(book, section)
+            ? " style=\"overflow-wrap:anywhere;word-wrap:break-word;word-break:break-word\""
+            : "";
+    body += "<div class=\"section-header\">\n<h1 class=\"section-title\"" + std::string(wrap) + ">" +
+            escape_xhtml(*heading) + "</h1>\n</div>\n";
+  }
+  // The contents page is a list of links: no paragraph of it opens the text.
+  const bool contents_page = kind_of(section) == DocumentKind::contents_page;
+  const std::vector<bool> first = contents_page ? std::vector<bool>(nodes.size(), false) : first_paragraph_flags(nodes);
+  std::optional<std::size_t> drop_cap_at;
+  if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
+      context.style->drop_cap->enabled) {
+    if (auto chosen = drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
+  }
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)
+      body += "</div>\n" + std::string(kOpenerBreak) + "<div class=\"chapter-text\">\n";
+    std::string markup = node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
+    if (!markup.empty()) body += markup + "\n";
+  }
+  if (chapter) body += "</div>\n";
+  if (!wrapper.empty()) body += "</div>\n";
+  body += chapter_end_notes(chapter_end, context);
+
+  for (const model::ContentNode& node : nodes) {
+    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
+      assembly.book_endnotes.push_back({e->id, e->content, file_name, context.note_refs.count(e->id) > 0});
+  }
+  return body;
+}
+
+void add_document(Assembly& assembly, const model::Section& section, std::string title, std::string content,
+                  std::optional<std::string> subtitle, std::optional<std::uint32_t> number) {
+  ChapterDocument document;
+  document.file_name = assembly.next_file_name();
+  document.title = std::move(title);
+  document.content = std::move(content);
+  document.section_id = section_id(section);
+  document.subtitle = std::move(subtitle);
+  document.chapter_number = number;
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = kind_of(section);
+  if (const auto* nodes = section_nodes(section)) {
+    for (const model::ContentNode& node : *nodes)
+      if (auto* h = std::get_if<model::Heading>(&node); h && h->level > 1)
+        document.subheadings.emplace_back(h->text, h->level);
+  }
+  assembly.documents.push_back(std::move(document));
+}
+
+std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std::string_view heading,
+                             const std::string& title, const std::optional<std::string>& subtitle,
+                             const std::optional<std::string>& number_line,
+                             const std::optional<std::string>& author) {
+  // The short frame of a title page: the head on one line, no EPUB namespace.
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"" +
+      escape_xhtml(assembly.book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" +
+      escape_xhtml(title) + "</title>" +
+      std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) + "</head>\n<body>\n";
+  out += "<div class=\"" + std::string(css) + "\">\n";
+  if (number_line) out += *number_line;
+  out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
+  if (subtitle && !trimmed(*subtitle).empty())
+    out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
+  if (author && !trimmed(*author).empty())
+    out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
+  out += "</div>\n</body>\n</html>";
+  return out;
+}
+
+void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css,
+                    std::string_view heading, const std::string& title,
+                    const std::optional<std::string>& subtitle, std::optional<std::string> number_line,
+                    const std::optional<std::string>& author) {
+  add_document(assembly, section, title,
+               title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author), subtitle,
+               std::nullopt);
+}
+
+// A box-set book opens with its title page, named after the project it came from.
+void add_box_set_title_page(Assembly& assembly, const model::BoxSetBook& volume) {
+  ChapterDocument document;
+  document.file_name = assembly.next_file_name();
+  document.title = volume.title;
+  document.content = title_page_xhtml(assembly, "volume-title-page", "volume-title", volume.title,
+                                      std::nullopt, std::nullopt, volume.author_name);
+  document.section_id = volume.source_project_path.value_or("");
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = DocumentKind::volume;
+  assembly.documents.push_back(std::move(document));
+}
+
+void add_section(Assembly& assembly, const model::Section& section);
+
+// The design's whole style sheet (its fonts come later, at the marker) in place of the link.
+std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
+  return "<style type=\"text/css\">\n" + escape_xhtml(build_epub_style_sheet(design, {}, arc, false)) +
+         "\n</style>\n" + std::string(kChapterDesignFontsMarker) + "\n";
+}
+
+void add_section_document(Assembly& assembly, const model::Section& section) {
+  const std::string file_name = assembly.next_file_name();
+  const std::string& language = assembly.book.metadata.language;
+  std::string title = section_display_title(section, language);
+  const auto* chapter = std::get_if<model::Chapter>(&section);
+  if (chapter && trimmed(title).empty())
+    title = chapter->chapter_number
+                ? domain::numbered_division_label(language, domain::chapter_label(assembly.book),
+                                                  std::to_string(*chapter->chapter_number))
+                : "Untitled Chapter";
+  // A chapter with a design of its own carries that design's style sheet inline.
+  std::optional<domain::EffectiveChapter> effective;
+  if (chapter && assembly.options.pictures.style)
+    effective = domain::effective_chapter_style(assembly.book, *chapter, *assembly.options.pictures.style);
+  std::string body = body_text_of(assembly, section, file_name, effective ? &*effective : nullptr);
+
+  std::string attributes;
+  std::vector<std::string> classes;
+  const DocumentKind kind = kind_of(section);
+  if (kind == DocumentKind::contents_page) classes.push_back("contents-page");
+  // A page colour kept to chapters is set on their bodies by class.
+  if (const model::StyleProfile* style = effective ? &effective->style : assembly.options.pictures.style;
+      chapter && style) {
+    if (auto background = section_page_background(*style); background && background->scope == PageBackgroundScope::chapter)
+      classes.push_back("page-bg");
+  }
+  std::optional<bool> indent_disabled;
+  if (chapter) indent_disabled = chapter->first_line_indent_disabled;
+  if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
+    indent_disabled = f->first_line_indent_disabled;
+  if (auto* b = std::get_if<model::BackMatterBlock>(&section))
+    indent_disabled = b->first_line_indent_disabled;
+  if (indent_disabled.value_or(kind == DocumentKind::contents_page)) classes.push_back("indent-off");
+  if (!chapter) {
+    attributes +=
+        kind == DocumentKind::back_matter ? " epub:type=\"backmatter\"" : " epub:type=\"frontmatter\"";
+  } else {
+    body = "<section epub:type=\"chapter\" role=\"doc-chapter\" aria-label=\"" + escape_xhtml(title) +
+           "\">\n" + body + "</section>\n";
+  }
+  if (!classes.empty()) {
+    attributes += " class=\"";
+    for (std::size_t i = 0; i < classes.size(); ++i) attributes += (i ? " " : "") + classes[i];
+    attributes += "\"";
+  }
+  const auto& direction = assembly.book.metadata.writing_direction;
+  if (direction == "rtl" || direction == "ltr") attributes += " dir=\"" + *direction + "\"";
+
+  std::string content =
+      xhtml_document_start(
+          assembly.book.metadata.language, escape_xhtml(title), attributes, true,
+          effective ? chapter_design_head(effective->style, assembly.options.arc) : kLinkedStyleSheet) +
+      body + "</body>\n</html>";
+  add_document(assembly, section, title, std::move(content), chapter ? chapter->subtitle : std::nullopt,
+               chapter ? chapter->chapter_number : std::nullopt);
+}
+
+void add_section(Assembly& assembly, const model::Section& section) {
+  if (!section_included_for_target(section, assembly.options.target)) return;
+  if (auto* part = std::get_if<model::Part>(&section)) {
+    std::optional<std::string> number;
+    if (part->part_number)
+      number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
+    add_title_page(assembly, section, "part-title-page", "part-title", section_display_title(section),
+                   part->subtitle, number, std::nullopt);
+    return;
+  }
+  if (auto* volume = std::get_if<model::Volume>(&section)) {
+    add_title_page(assembly, section, "volume-title-page", "volume-title", section_display_title(section),
+                   volume->subtitle, std::nullopt, volume->author_name);
+    for (const model::Section& inner : volume->sections) add_section(assembly, inner);
+    return;
+  }
+  add_section_document(assembly, section);
+}
+
+std::string generated_page(const model::Book& book, std::string_view title, std::string_view body) {
+  return xhtml_document_start(book.metadata.language, escape_xhtml(title), " epub:type=\"backmatter\"",
+                              true) +
+         std::string(body) + "</body>\n</html>";
+}
+
+void add_generated(Assembly& assembly, std::string file_name, std::string title, std::string section_id,
+                   std::string content) {
+  ChapterDocument document;
+  document.file_name = std::move(file_name);
+  document.title = std::move(title);
+  document.section_id = std::move(section_id);
+  document.content = std::move(content);
+  document.order = static_cast<std::uint32_t>(assembly.documents.size());
+  document.kind = DocumentKind::back_matter;
+  assembly.documents.push_back(std::move(document));
+}
+
+void add_endnotes_page(Assembly& assembly) {
+  if (assembly.book_endnotes.empty()) return;
+  std::string body =
+      "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n"
+      "<h1 class=\"section-title\">Notes</h1>\n<ol class=\"endnote-list\">\n";
+  std::set<std::string> written;
+  for (const auto& note : assembly.book_endnotes) {
+    const std::string anchor = id_token(note.id);
+    if (!written.insert(anchor).second) continue;
+    std::string back;
+    if (note.referenced)
+      back = " <a href=\"" + note.file_name + "#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
+    body += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
+  }
+  body += "</ol>\n</section>\n";
+  add_generated(assembly, "endnotes.xhtml", "Notes", "__book_endnotes__",
+                generated_page(assembly.book, "Notes", body));
+}
+
+std::string store_label(const std::string& platform) {
+  if (platform == "kobo") return "Kobo";
+  if (platform == "apple") return "Apple Books";
+  if (platform == "amazon") return "Amazon";
+  return "Store";
+}
+
+void add_also_by_page(Assembly& assembly) {
+  const auto& also_by = assembly.book.also_by;
+  if (!also_by) return;
+  const std::string& target = assembly.options.target;
+  const std::string wanted = target == "kindle"  ? "amazon"
+                             : target == "apple" ? "apple"
+                             : target == "kobo"  ? "kobo"
+                                                 : "";
+  std::string body;
+  for (const model::AlsoByEntry& entry : *also_by) {
+    if (trimmed(entry.title).empty()) continue;
+    std::string title = escape_xhtml(entry.title);
+    if (!wanted.empty() && entry.store_links) {
+      for (const model::StoreLink& link : *entry.store_links) {
+        if (link.platform == wanted && is_outside_link(trimmed(link.url))) {
+          title = "<a href=\"" + escape_xhtml(trimmed(link.url)) + "\">" + title + "</a>";
+          break;
+        }
+      }
+    }
+    body += "<div class=\"also-by-entry\">\n<p class=\"also-by-title\">" + title + "</p>\n";
+    if (entry.series && !trimmed(*entry.series).empty())
+      body += "<p class=\"also-by-series\">" + escape_xhtml(*entry.series) + "</p>\n";
+    if (target == "generic" && entry.store_links) {
+      std::string links;
+      for (const model::StoreLink& link : *entry.store_links) {
+        // A blank address, or one that is not a web or mail address, gives no link.
+        if (!is_outside_link(trimmed(link.url))) continue;
+        links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") +
+                 escape_xhtml(trimmed(link.url)) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
+      }
+      if (!links.empty()) body += "<p class=\"also-by-links\">" + links + "</p>\n";
+    }
+    body += "</div>\n";
+  }
+  if (body.empty()) return;
+  const std::string title = "Also by " + assembly.book.metadata.author_name;
+  add_generated(assembly, "also-by.xhtml", title, "__also_by__",
+                generated_page(assembly.book, title,
+                               "<section class=\"also-by-page\">\n<h1 class=\"section-title\">" +
+                                   escape_xhtml(title) + "</h1>\n" + body + "</section>\n"));
+}
+
+void add_colophon(Assembly& assembly) {
+  if (!assembly.options.colophon) return;
+  add_generated(
+      assembly, "colophon.xhtml", "About this book", "__colophon__",
+      generated_page(
+          assembly.book, "About this book",
+          "<section class=\"colophon-page\">\n<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
+          "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n"));
+}
+
+// Links to sections written as "section_<id>.xhtml" point at the document that holds the section;
+// a link to a section left out of this edition points at its own document (in the contents page
+// it becomes plain text).
+void resolve_section_links(std::vector<ChapterDocument>& documents) {
+  for (ChapterDocument& document : documents) {
+    for (const ChapterDocument& other : documents) {
+      const std::string from = "href=\"section_" + escape_xhtml(other.section_id) + ".xhtml";
+      const std::string to = "href=\"" + other.file_name;
+      for (auto at = document.content.find(from); at != std::string::npos;
+           at = document.content.find(from, at)) {
+        document.content.replace(at, from.size(), to);
+        at += to.size();
+      }
+    }
+    for (auto at = document.content.find("href=\"section_"); at != std::string::npos;
+         at = document.content.find("href=\"section_", at)) {
+      if (document.kind == DocumentKind::contents_page && at >= 3) {
+        const auto tag_end = document.content.find('>', at);
+        const auto close = tag_end == std::string::npos ? tag_end : document.content.find("</a>", tag_end);
+        if (close != std::string::npos) {
+          document.content.erase(close, 4);
+          document.content.erase(at - 3, tag_end + 1 - (at - 3));
+          continue;
+        }
+      }
+      const auto quote = document.content.find('"', at + 6);
+      if (quote == std::string::npos) break;
+      document.content.replace(at + 6, quote - (at + 6), document.file_name);
+      at += 6 + document.file_name.size();
+    }
+  }
+}
+
+}  // namespace
+
+std::string xhtml_document_start(std::string_view language, std::string_view title,
+                                 std::string_view body_attributes, bool epub_namespace,
+                                 std::string_view head_part) {
+  const std::string lang = escape_xhtml(language);
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"";
+  if (epub_namespace)
+    out += " xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" + lang + "\" lang=\"" + lang +
+           "\">\n";
+  else
+    out += " xml:lang=\"" + lang + "\">\n";
+  out += "<head>\n<meta charset=\"UTF-8\"/>\n<title>" + std::string(title) + "</title>\n" +
+         std::string(head_part) + "</head>\n<body" + std::string(body_attributes) + ">\n";
+  return out;
+}
+
+std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book,
+                                                     const DocumentOptions& options) {
+  Assembly assembly{book, options, {}, {}, {}};
+  collect_endnote_places(book.sections, assembly.endnote_places);
+  if (book.box_set_books && !book.box_set_books->empty()) {
+    // The box set's own front matter and chapters, then each book whole, then the box set's back.
+    const SplitSections split = split_back_matter(book.sections);
+    for (const model::Section* section : split.rest) add_section(assembly, *section);
+    for (const model::BoxSetBook& volume : *book.box_set_books) {
+      collect_endnote_places(volume.sections, assembly.endnote_places);
+      add_box_set_title_page(assembly, volume);
+      for (const model::Section& section : volume.sections) add_section(assembly, section);
+    }
+    for (const model::Section* section : split.back_matter) add_section(assembly, *section);
+  } else {
+    for (const model::Section* section : sections_in_reading_order(book.sections))
+      add_section(assembly, *section);
+  }
+  add_endnotes_page(assembly);
+  add_also_by_page(assembly);
+  add_colophon(assembly);
+  resolve_section_links(assembly.documents);
+  return std::move(assembly.documents);
+}
+
+}  // namespace sorvel::exporting

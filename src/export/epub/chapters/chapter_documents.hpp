@@ -1,0 +1,56 @@
+// The XHTML content documents of an EPUB: one per section in reading order (a title page for a
+// part, a title page and the sections of a volume), then the generated pages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/export/epub/chapters/chapter_decoration.hpp"
+
+namespace sorvel::exporting {
+
+enum class DocumentKind : std::uint8_t { front_matter, contents_page, chapter, back_matter, part, volume };
+
+struct ChapterDocument {
+  std::string file_name;
+  std::string title;
+  std::string content;
+  std::string section_id;
+  std::vector<std::pair<std::string, std::uint8_t>> subheadings;  // text and level
+  std::optional<std::string> subtitle;
+  std::optional<std::uint32_t> chapter_number;
+  std::uint32_t order = 0;
+  DocumentKind kind = DocumentKind::front_matter;
+};
+
+// The recipient of a stamped review copy.
+struct ReviewCopyRecipient {
+  std::string name;
+  std::string tag;
+  std::optional<std::string> press_label;
+};
+
+struct DocumentOptions {
+  std::string target;  // "kindle", "apple", "kobo" or "generic"
+  bool arc = false;
+  const ReviewCopyRecipient* recipient = nullptr;
+  bool colophon = false;
+  ChapterPictures pictures;  // the opener pictures and ornaments the chapters show, when made
+};
+
+// Every content document of the package, in order, with links between sections resolved.
+std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, const DocumentOptions& options);
+
+inline constexpr std::string_view kLinkedStyleSheet = "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n";
+inline constexpr std::string_view kChapterDesignFontsMarker = "<!--sorvel-chapter-design-fonts-->";
+
+// The opening lines shared by every content document, up to and including "<body...>"; the
+// head holds the shared style sheet's link unless given another head part.
+std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
+                                 bool epub_namespace, std::string_view head_part = kLinkedStyleSheet);
+
+}  // namespace sorvel::exporting

@@ -1,0 +1,125 @@
+#include "src/import/assembly/manuscript_preparation.hpp"
+
+#include "src/import/comments/manuscript_comments.hpp"
+#include "src/import/formats/docx_importer.hpp"
+#include "src/import/formats/epub_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/odt_importer.hpp"
+#include "src/import/formats/rtf_manuscript.hpp"
+#include "src/import/formats/text_importer.hpp"
+#include "src/import/portable/portable_bundle.hpp"
+#include "src/import/scrivener/scrivener_reader.hpp"
+
+namespace sorvel::importers {
+std::string extension_of(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() <= 1) return "";
+  extension.erase(0, 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return extension;
+}
+
+std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return std::string(code);
+  return std::string(code) + ":" + name;
+}
+
+Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
+  const std::string extension = extension_of(source);
+  std::error_code error;
+  const bool fits = (format == "docx" && extension == "docx") || (format == "odt" && extension == "odt") ||
+                    (format == "md" && (extension == "md" || extension == "markdown")) ||
+                    (format == "epub" && extension == "epub") || (format == "rtf" && extension == "rtf") ||
+                    (format == "txt" && extension == "txt") ||
+                    (format == "scriv" && (extension == "scrivx" || std::filesystem::is_directory(source, error))) ||
+                    format == "portable";
+  if (!fits) return make_error(coded_import_error("IMPORT_UNSUPPORTED", source));
+  return {};
+}
+
+std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source) {
+  // A package refused as hostile (a ZIP bomb, an entry that climbs out, a link, a document that
+  // declares entities) keeps its own sentence: the author must learn why, not only that the file
+  // did not read.
+  if ((error.kind == ImportError::Kind::Zip || error.kind == ImportError::Kind::Io ||
+       error.kind == ImportError::Kind::Xml) &&
+      (error.detail.find("so Sorvel will not read") != std::string::npos ||
+       error.detail.find("which Sorvel does not accept") != std::string::npos))
+    return error.detail;
+  switch (error.kind) {
+    case ImportError::Kind::TrackedChanges:
+      return error.text();
+    case ImportError::Kind::Io:
+      return coded_import_error("IMPORT_CANNOT_READ", source);
+    case ImportError::Kind::Zip:
+      return coded_import_error("IMPORT_NOT_THIS_FORMAT", source);
+    case ImportError::Kind::Xml:
+    case ImportError::Kind::Failed:
+      break;
+  }
+  const std::string text = error.text();
+  if (text.find("invalid Zip") != std::string::npos || text.find("not a zip") != std::string::npos ||
+      text.find("Invalid zip") != std::string::npos)
+    return coded_import_error("IMPORT_NOT_THIS_FORMAT", source);
+  if (text.find("word/document.xml") != std::string::npos || text.find("content.xml") != std::string::npos)
+    return coded_import_error("IMPORT_UNREADABLE_CONTENT", source);
+  return coded_import_error("IMPORT_FAILED", source);
+}
+
+Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& source,
+                                              const std::filesystem::path& staging, const std::string& format,
+                                              ChapterSplit split, const ImportProgress& progress) {
+  if (auto fits = check_manuscript_format(source, format); !fits) return std::move(fits).take_error();
+  PreparedManuscript prepared;
+  if (format == "docx" || format == "odt" || format == "epub") {
+    auto book = format == "docx"  ? import_docx(source, staging, split, progress)
+                : format == "odt" ? import_odt(source, staging, split, progress)
+                                  : import_epub(source, staging, progress);
+    if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, source));
+    prepared.book = std::move(std::get<model::Book>(book));
+  } else if (format == "md") {
+    auto imported = import_markdown(source, staging, split, progress);
+    if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
+    prepared.book = std::move(imported->book);
+    prepared.pictures_dropped = imported->pictures_dropped;
+    prepared.outside_files = std::move(imported->outside_files);
+  } else if (format == "rtf") {
+    auto imported = read_rtf_manuscript(source, staging, progress);
+    if (!imported)
+      return make_error(coded_import_error(
+          imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT", source));
+    prepared.book = std::move(imported->book);
+    prepared.pictures_dropped = imported->pictures_dropped;
+  } else if (format == "scriv") {
+    auto imported = read_scrivener_manuscript(source, staging, progress);
+    if (!imported) return std::move(imported).take_error();
+    prepared.book = std::move(imported->book);
+    prepared.unreadable = std::move(imported->unreadable);
+    prepared.left_behind = std::move(imported->left_behind);
+    prepared.pictures_dropped = imported->pictures_dropped;
+    prepared.left_behind_documents = imported->left_behind_documents;
+  } else if (format == "portable") {
+    auto book = read_portable_bundle(source, staging);
+    if (!book) return std::move(book).take_error();
+    prepared.book = std::move(*book);
+  } else {
+    auto book = read_text_manuscript(source, split, progress);
+    if (!book) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
+    prepared.book = std::move(*book);
+  }
+  auto comments = read_manuscript_comments(source, format, prepared.book);
+  prepared.comments = std::move(comments.comments);
+  prepared.comments_dropped = comments.dropped;
+  return prepared;
+}
+
+std::optional<std::string> reimport_format_from_extension(const std::filesystem::path& source) {
+  const std::string extension = extension_of(source);
+  if (extension == "docx" || extension == "odt" || extension == "rtf" || extension == "txt") return extension;
+  if (extension == "md" || extension == "markdown") return "markdown";
+  return std::nullopt;
+}
+
+}  // namespace sorvel::importers

@@ -1,0 +1,118 @@
+#include "src/import/formats/docx_importer.hpp"
+
+#include <tuple>
+
+#include "src/archive/xml_events.hpp"
+#include "src/import/assembly/manuscript_assembly.hpp"
+#include "src/import/formats/docx_body_reader.hpp"
+#include "src/import/formats/docx_styles.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+std::string optional_part(archive::ZipArchive& package, std::string_view name) {
+  auto part = read_zip_entry(package, name);
+  if (auto* text = std::get_if<std::string>(&part)) return std::move(*text);
+  return "";
+}
+
+ImportResult<archive::ZipArchive> open_package(const std::filesystem::path& source) {
+  std::error_code error;
+  if (!std::filesystem::exists(source, error))
+    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
+  auto package = archive::ZipArchive::open_file(source);
+  if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
+  return std::move(*package);
+}
+
+// Every picture relationship of the document, written into the assets folder.
+ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
+    archive::ZipArchive& package, const std::map<std::string, std::string>& relationships,
+    const std::filesystem::path& assets) {
+  std::map<std::string, model::ImageAsset> pictures;
+  for (const auto& [id, target] : relationships) {
+    if (target.find("://") != std::string::npos) continue;
+    const std::string path = target.front() == '/' ? target.substr(target.find_first_not_of('/') == std::string::npos
+                                                                       ? target.size()
+                                                                       : target.find_first_not_of('/'))
+                                                   : "word/" + target;
+    auto media_type = image_media_type(path);
+    if (!media_type) continue;
+    auto bytes = read_zip_entry(package, path);
+    if (auto* failure = std::get_if<ImportError>(&bytes))
+      return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + failure->detail};
+    auto staged = stage_picture(assets, path, std::get<std::string>(bytes), *media_type);
+    if (auto* failure = std::get_if<std::string>(&staged))
+      return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
+    pictures[id] = std::get<model::ImageAsset>(staged);
+  }
+  return pictures;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> read_relationships(std::string_view xml) {
+  std::map<std::string, std::string> relationships;
+  (void)archive::read_xml_events(xml, [&](const archive::XmlEvent& e) {
+    if (e.kind == archive::XmlEventKind::StartElement && archive::local_name(e.name) == "Relationship") {
+      auto id = archive::attribute_by_local_name(e, "Id");
+      auto target = archive::attribute_by_local_name(e, "Target");
+      if (id && target && !id->empty() && !target->empty()) relationships[*id] = *target;
+    }
+    return archive::XmlNext::Continue;
+  });
+  return relationships;
+}
+
+ImportResult<model::Book> import_docx(const std::filesystem::path& source, const std::filesystem::path& staging,
+                                      ChapterSplit split, const ImportProgress& progress) {
+  report(progress, "reading", 0);
+  auto opened = open_package(source);
+  if (auto* failure = std::get_if<ImportError>(&opened)) return *failure;
+  auto& package = std::get<archive::ZipArchive>(opened);
+  DocumentParts parts;
+  parts.relationships = read_relationships(optional_part(package, "word/_rels/document.xml.rels"));
+
+  report(progress, "parsing", 1);
+  auto document = read_zip_entry(package, "word/document.xml");
+  if (auto* failure = std::get_if<ImportError>(&document)) return *failure;
+  auto styles = read_docx_styles(optional_part(package, "word/styles.xml"));
+  if (!styles) return ImportError{ImportError::Kind::Xml, styles.error()};
+  TrackedChangeCounts counts;
+  {
+    auto inlined = inline_style_properties(*styles, std::get<std::string>(document));
+    if (!inlined) return ImportError{ImportError::Kind::Xml, inlined.error()};
+    std::get<std::string>(document).clear();
+    auto blocks = read_docx_body(*inlined, counts);
+    if (!blocks) return ImportError{ImportError::Kind::Xml, blocks.error()};
+    parts.blocks = std::move(*blocks);
+  }
+
+  report(progress, "notes", 2);
+  const std::string footnotes = optional_part(package, "word/footnotes.xml");
+  const std::string endnotes = optional_part(package, "word/endnotes.xml");
+  const std::string numbering = optional_part(package, "word/numbering.xml");
+  for (auto [xml, element, notes] : {std::tuple{&footnotes, "footnote", &parts.footnotes},
+                                     std::tuple{&endnotes, "endnote", &parts.endnotes}}) {
+    auto inlined = inline_style_properties(*styles, *xml);
+    if (!inlined) return ImportError{ImportError::Kind::Xml, inlined.error()};
+    *notes = read_docx_notes(*inlined, element, counts);
+  }
+  if (counts.insertions > 0 || counts.deletions > 0)
+    return ImportError{ImportError::Kind::TrackedChanges, source_file_stem(source)};
+
+  report(progress, "images", 3);
+  const auto assets = staging / "assets";
+  if (auto made = persistence::make_folders(assets); !made) return ImportError{ImportError::Kind::Io, made.error()};
+  auto pictures = extract_docx_images(package, parts.relationships, assets);
+  if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
+  parts.pictures = std::move(std::get<0>(pictures));
+
+  report(progress, "building", 4);
+  parts.numbering = read_docx_numbering(numbering);
+  parts.properties = read_package_properties(optional_part(package, "docProps/core.xml"));
+  return assemble_imported_document(std::move(parts), source, split);
+}
+
+}  // namespace sorvel::importers

@@ -1,0 +1,383 @@
+#include "src/import/formats/markdown_importer.hpp"
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "json/ascii_case.hpp"
+#include "json/text.hpp"
+#include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/imported_book.hpp"
+#include "src/import/formats/package_helpers.hpp"
+#include "src/import/formats/text_importer.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+constexpr std::uint64_t kPictureCap = 52'428'800;
+
+
+
+std::string strip_inline_markup(std::string_view line) {
+  std::string out;
+  for (char c : line)
+    if (c != '*' && c != '_' && c != '`') out += c;
+  return out;
+}
+
+
+
+struct ImageReference {
+  std::string node_id;
+  std::string source;
+};
+
+struct MarkdownReader {
+  explicit MarkdownReader(ChapterSplit chosen) : split(chosen) {}
+  ChapterSplit split;
+  std::vector<model::Section> sections;
+  std::optional<model::Section> open;
+  std::vector<model::ContentNode> preface;
+  bool preface_pending = true;
+  bool need_chapter = false;
+  std::vector<std::string> paragraph, quote, items;
+  bool quote_open = false;
+  std::string list_type;
+  std::uint32_t chapter_counter = 0, part_counter = 0;
+  std::vector<ImageReference> images;
+
+  std::vector<model::ContentNode>& container() {
+    if (!open && need_chapter) {
+      model::Chapter chapter = new_chapter("", 0);
+      chapter.chapter_number.reset();
+      chapter.numbered = false;
+      open = std::move(chapter);
+      need_chapter = false;
+    }
+    return open ? *section_nodes(*open) : preface;
+  }
+
+  static std::string joined(std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : " ") + line;
+    lines.clear();
+    return trimmed(out);
+  }
+
+  void flush_paragraph() {
+    if (paragraph.empty()) return;
+    const std::string text = joined(paragraph);
+    if (!text.empty()) container().push_back(text_paragraph_node(text));
+  }
+  void flush_list() {
+    if (items.empty()) return;
+    model::ListBlock list;
+    list.id = persistence::new_uuid_v4();
+    list.list_type = list_type.empty() ? "bullet" : list_type;
+    for (auto& item : items) list.items.push_back(model::ListItem{{plain_run(item)}, std::nullopt});
+    items.clear();
+    list_type.clear();
+    container().emplace_back(std::move(list));
+  }
+  void flush_quote() {
+    if (!quote.empty()) {
+      const std::string text = joined(quote);
+      if (!text.empty()) {
+        model::BlockQuote block;
+        block.id = persistence::new_uuid_v4();
+        block.runs.push_back(plain_run(text));
+        container().emplace_back(std::move(block));
+      }
+    }
+    quote_open = false;
+  }
+  void end_blocks() {
+    flush_paragraph();
+    flush_list();
+    flush_quote();
+  }
+
+  void close_division() {
+    if (open) {
+      sections.push_back(std::move(*open));
+      open.reset();
+    } else if (!preface.empty() && preface_pending) {
+      model::FrontMatterBlock page;
+      page.id = persistence::new_uuid_v4();
+      page.role = "other";
+      page.title = "Preface";
+      page.nodes = std::move(preface);
+      preface.clear();
+      sections.emplace_back(std::move(page));
+    }
+    preface_pending = false;
+  }
+
+  void heading(int level, const std::string& text) {
+    const bool divides = ((split == ChapterSplit::Automatic || split == ChapterSplit::Heading1) && level == 1) ||
+                         (split == ChapterSplit::Heading2 && level == 2);
+    end_blocks();
+    if (!divides) {
+      container().push_back(heading_node(text, static_cast<std::uint8_t>(level)));
+      return;
+    }
+    close_division();
+    need_chapter = false;
+    if (is_part_heading(text)) {
+      model::Part part;
+      part.id = persistence::new_uuid_v4();
+      part.title = text;
+      part.part_number = ++part_counter;
+      sections.emplace_back(std::move(part));
+      need_chapter = true;
+    } else if (auto role = back_matter_role_from_heading(text)) {
+      model::BackMatterBlock back;
+      back.id = persistence::new_uuid_v4();
+      back.role = *role;
+      back.title = text;
+      open = std::move(back);
+    } else if (auto front_role = front_matter_role_from_heading(text)) {
+      model::FrontMatterBlock front;
+      front.id = persistence::new_uuid_v4();
+      front.role = *front_role;
+      front.title = text;
+      open = std::move(front);
+    } else if (is_unnumbered_chapter_title(text)) {
+      model::Chapter chapter = new_chapter(text, 0);
+      chapter.chapter_number.reset();
+      chapter.numbered = false;
+      open = std::move(chapter);
+    } else {
+      open = new_chapter(text, ++chapter_counter);
+    }
+  }
+};
+
+bool only_of(std::string_view text, char c) {
+  return !text.empty() && text.find_first_not_of(c) == std::string_view::npos;
+}
+
+// Brings the referenced pictures into `<staging>/assets`; answers the dropped count.
+Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vector<ImageReference>& references,
+                                             const std::filesystem::path& source,
+                                             const std::filesystem::path& staging,
+                                             std::vector<std::string>& outside_files) {
+  if (references.empty()) return 0u;
+  const auto assets = staging / "assets";
+  if (auto made = persistence::make_folders(assets); !made) return std::move(made).take_error();
+  const auto folder = source.parent_path();
+  const auto canonical_folder = persistence::canonical_path(folder.empty() ? "." : folder);
+  std::map<std::string, std::string> path_to_asset, node_to_asset;
+  for (const auto& reference : references) {
+    const std::string lower = json::ascii_lower(reference.source);
+    if (lower.find("://") != std::string::npos || lower.rfind("data:", 0) == 0 || lower.rfind("mailto:", 0) == 0)
+      continue;
+    std::string written = reference.source;
+    for (std::size_t at = written.find("%20"); at != std::string::npos; at = written.find("%20", at + 1))
+      written.replace(at, 3, " ");
+    std::filesystem::path path = written;
+    if (path.is_relative()) {
+      if (folder.empty() && !source.has_parent_path()) continue;
+      path = folder / path;
+    }
+    path = std::filesystem::absolute(path).lexically_normal();
+    // Nothing is read through a link: the canonical path must be the path as written.
+    auto canonical = persistence::canonical_path(path);
+    if (!canonical || *canonical != path) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kPictureCap)
+      continue;
+    auto media_type = image_media_type(path.string());
+    if (!media_type) continue;
+    if (auto known = path_to_asset.find(path.string()); known != path_to_asset.end()) {
+      node_to_asset[reference.node_id] = known->second;
+      continue;
+    }
+    auto bytes = persistence::read_file(path, persistence::FileKind::Asset, persistence::Links::Refuse);
+    if (!bytes || bytes->size() > kPictureCap) continue;
+    if (canonical_folder) {
+      const auto relative = path.lexically_relative(*canonical_folder);
+      if (relative.empty() || relative.native().starts_with("..")) outside_files.push_back(path.string());
+    }
+    auto staged = stage_picture(assets, path.filename().string(), *bytes, *media_type);
+    if (auto* failure = std::get_if<std::string>(&staged)) return make_error(*failure);
+    auto& asset = std::get<model::ImageAsset>(staged);
+    path_to_asset[path.string()] = asset.id;
+    node_to_asset[reference.node_id] = asset.id;
+    book.assets.push_back(std::move(asset));
+  }
+  std::uint32_t dropped = 0;
+  for (auto& section : book.sections) {
+    auto* nodes = section_nodes(section);
+    if (!nodes) continue;
+    std::erase_if(*nodes, [&](model::ContentNode& node) {
+      auto* image = std::get_if<model::ImageNode>(&node);
+      if (!image || !image->asset_id.empty()) return false;
+      auto found = node_to_asset.find(image->id);
+      if (found == node_to_asset.end()) {
+        ++dropped;
+        return true;
+      }
+      image->asset_id = found->second;
+      return false;
+    });
+  }
+  return dropped;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std::string_view line) {
+  if (line.rfind("![", 0) != 0 || line.empty() || line.back() != ')') return std::nullopt;
+  const auto middle = line.find("](", 2);
+  if (middle == std::string_view::npos || middle + 2 >= line.size() - 1) return std::nullopt;
+  const std::string alt(line.substr(2, middle - 2));
+  const std::string_view inside = line.substr(middle + 2, line.size() - 1 - (middle + 2));
+  std::string source;
+  if (inside.size() > 1 && inside.front() == '<') {
+    const auto close = inside.find('>');
+    source = std::string(inside.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  } else {
+    const auto end = inside.find_first_of(" \t");
+    source = std::string(inside.substr(0, end));
+  }
+  if (source.empty()) return std::nullopt;
+  return std::pair{alt, source};
+}
+
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& staging,
+                                       ChapterSplit split, const ImportProgress& progress) {
+  report(progress, "reading", 0);
+  auto bytes = persistence::read_file(source, persistence::FileKind::Book, persistence::Links::Follow);
+  if (!bytes) return make_error("Cannot read file: " + bytes.error());
+  if (!json::is_valid_utf8(*bytes)) return make_error("Cannot read file: stream did not contain valid UTF-8");
+  report(progress, "parsing", 1);
+  std::string_view text = *bytes;
+  while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+
+  MarkdownReader reader(split);
+  if (split == ChapterSplit::Never) reader.open = new_chapter("", 1);
+  std::size_t first = 0;
+  auto rtrim = [](std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+  };
+  if (!lines.empty() && rtrim(lines[0]) == "---" && lines.size() > 1) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (rtrim(lines[i]) == "---" || rtrim(lines[i]) == "...") {
+        bool front_matter = true;
+        for (std::size_t k = 1; k < i && front_matter; ++k) {
+          const auto l = lines[k];
+          front_matter = trimmed(l).empty() || std::isspace(static_cast<unsigned char>(l[0])) || l[0] == '#' ||
+                         l.rfind("- ", 0) == 0 || l.find(':') != std::string_view::npos;
+        }
+        if (front_matter) first = i + 1;
+        break;
+      }
+    }
+  }
+
+  bool fence = false;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    const std::string_view raw = lines[i];
+    const std::string line = trimmed(raw);
+    if (line.size() >= 3 && (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0)) {
+      fence = !fence;
+      continue;
+    }
+    if (fence) {
+      reader.flush_list();
+      reader.paragraph.push_back(strip_inline_markup(raw));
+      continue;
+    }
+    const std::size_t hashes = raw.find_first_not_of('#');
+    if (hashes >= 1 && hashes <= 3 && hashes < raw.size() && (raw[hashes] == ' ' || raw[hashes] == '\t')) {
+      reader.heading(static_cast<int>(hashes), trimmed(raw.substr(hashes)));
+      continue;
+    }
+    std::string compact;
+    for (char c : line)
+      if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
+    if (compact.size() >= 3 && (only_of(compact, '*') || only_of(compact, '-') || only_of(compact, '_'))) {
+      reader.end_blocks();
+      reader.container().push_back(scene_break_node());
+      continue;
+    }
+    if (raw.rfind("> ", 0) == 0) {
+      reader.flush_paragraph();
+      reader.flush_list();
+      reader.quote_open = true;
+      reader.quote.push_back(trimmed(raw.substr(2)));
+      continue;
+    }
+    if (reader.quote_open) reader.flush_quote();
+    if (raw.rfind("- ", 0) == 0 || raw.rfind("* ", 0) == 0) {
+      reader.flush_paragraph();
+      if (reader.list_type == "numbered") reader.flush_list();
+      reader.list_type = "bullet";
+      reader.items.push_back(trimmed(raw.substr(2)));
+      continue;
+    }
+    const auto dot = line.find(". ");
+    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot != std::string::npos && dot < 4) {
+      reader.flush_paragraph();
+      if (reader.list_type == "bullet") reader.flush_list();
+      reader.list_type = "numbered";
+      reader.items.push_back(trimmed(std::string_view(line).substr(dot + 2)));
+      continue;
+    }
+    if (line.empty()) {
+      reader.flush_paragraph();
+      reader.flush_list();
+      continue;
+    }
+    if (auto picture = parse_markdown_image_line(line)) {
+      reader.end_blocks();
+      model::ImageNode image;
+      image.id = persistence::new_uuid_v4();
+      const std::string alt = trimmed(picture->first);
+      if (!alt.empty()) image.alt_text = alt;
+      image.placement_hint = "block";
+      reader.images.push_back({image.id, picture->second});
+      reader.container().emplace_back(std::move(image));
+      continue;
+    }
+    if (reader.paragraph.empty() && i + 1 < lines.size()) {
+      const std::string next = trimmed(lines[i + 1]);
+      if (next.size() > 1 && (only_of(next, '=') || only_of(next, '-')) && looks_like_chapter_title(line)) {
+        reader.heading(next[0] == '=' ? 1 : 2, line);
+        ++i;
+        continue;
+      }
+    }
+    reader.flush_list();
+    reader.paragraph.push_back(strip_inline_markup(line));
+  }
+  reader.end_blocks();
+  reader.close_division();
+
+  MarkdownImport result;
+  result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections), {});
+  report(progress, "images", 3);
+  auto dropped = import_markdown_images(result.book, reader.images, source, staging, result.outside_files);
+  if (!dropped) return std::move(dropped).take_error();
+  result.pictures_dropped = *dropped;
+  report(progress, "building", 4);
+  return result;
+}
+
+}  // namespace sorvel::importers

@@ -1,0 +1,86 @@
+#include "src/import/formats/rtf_manuscript.hpp"
+
+#include <optional>
+
+#include "src/import/assembly/imported_book.hpp"
+#include "src/import/formats/package_helpers.hpp"
+#include "src/import/formats/text_importer.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+bool opens_like_rtf(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  return first != std::string_view::npos && text[first] == '{';
+}
+
+model::ContentNode block_paragraph(const RtfBlock& block) {
+  model::TextRun run = plain_run(block.text);
+  if (block.bold) run.bold = true;
+  if (block.italic) run.italic = true;
+  return paragraph_node({std::move(run)});
+}
+
+}  // namespace
+
+std::string decode_rtf_bytes(std::string_view bytes) { return lenient_utf8(bytes); }
+
+Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
+                                          const ImportProgress& progress) {
+  report(progress, "reading", 0);
+  auto bytes = persistence::read_file(path, persistence::FileKind::Book, persistence::Links::Follow);
+  if (!bytes) return make_error("Cannot read file: " + bytes.error());
+  const std::string text = decode_rtf_bytes(*bytes);
+  if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
+  report(progress, "parsing", 1);
+  const std::vector<RtfBlock> blocks = read_rtf_blocks(text);
+  report(progress, "images", 3);
+  ImportedPictures pictures;
+  pictures.folder = staging / "assets";
+
+  std::vector<model::Section> sections;
+  std::optional<model::Chapter> chapter;
+  std::uint32_t chapters_started = 0;
+  auto current = [&]() -> model::Chapter& {
+    if (!chapter) chapter = new_chapter("Untitled", ++chapters_started);
+    return *chapter;
+  };
+  for (const RtfBlock& block : blocks) {
+    if (!std::holds_alternative<std::monostate>(block.picture)) {
+      if (auto image = save_rtf_picture(pictures, block.picture)) current().nodes.push_back(std::move(*image));
+    } else if (block.heading && block.level == 1) {
+      if (chapter) sections.emplace_back(std::move(*chapter));
+      chapter = new_chapter(block.text, ++chapters_started);
+    } else if (block.heading && (block.level == 2 || block.level == 3)) {
+      current().nodes.push_back(heading_node(block.text, block.level));
+    } else if (!block.text.empty()) {
+      current().nodes.push_back(block_paragraph(block));
+    }
+  }
+  if (chapter) sections.emplace_back(std::move(*chapter));
+  report(progress, "building", 4);
+  RtfManuscript manuscript;
+  manuscript.book = new_imported_book(book_title_from_path(path), std::move(sections), std::move(pictures.assets));
+  manuscript.pictures_dropped = pictures.skipped;
+  return manuscript;
+}
+
+Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf, ImportedPictures& pictures) {
+  if (!opens_like_rtf(rtf)) return make_error(std::string(kNotRtfDocument));
+  std::vector<model::ContentNode> nodes;
+  for (const RtfBlock& block : read_rtf_blocks(rtf)) {
+    if (!std::holds_alternative<std::monostate>(block.picture)) {
+      if (auto image = save_rtf_picture(pictures, block.picture)) nodes.push_back(std::move(*image));
+    } else if (block.text.empty()) {
+      continue;
+    } else if (block.heading) {
+      nodes.push_back(heading_node(block.text, block.level));
+    } else {
+      nodes.push_back(block_paragraph(block));
+    }
+  }
+  return nodes;
+}
+
+}  // namespace sorvel::importers

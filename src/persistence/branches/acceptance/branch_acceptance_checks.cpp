@@ -1,0 +1,265 @@
+// Checks of an accepted canon before anything is written: its manuscripts, draft list and
+// styles still belong together, and the selection opens no new dangling reference. Each
+// document is read from the plan when the plan writes it, from the canon otherwise.
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/apparatus/apparatus.hpp"
+#include "model/book/book.hpp"
+#include "model/style/feature_records.hpp"
+#include "model/world/world_document.hpp"
+#include "src/domain/branches/branch_diff.hpp"
+#include "src/persistence/apparatus/source_attachments.hpp"
+#include "src/persistence/branches/acceptance/branch_acceptance.hpp"
+#include "src/persistence/branches/referenced_files.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+
+namespace sorvel::persistence {
+
+using json::Value;
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool is_dormant_draft(const FileKey& key) {
+  return key.first == "book" && key.second.size() >= 7 && starts_with(key.second, "drafts/") &&
+         ends_with(key.second, ".json");
+}
+
+bool valid_draft_id(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id) {
+  if (manuscript.id != book_id || manuscript.metadata.experimental_branch) {
+    return make_error("Every accepted draft must retain canon ownership");
+  }
+  const auto& profiles = manuscript.style_profiles;
+  const bool named = std::any_of(profiles.begin(), profiles.end(),
+                                 [&](const auto& p) { return p.id == manuscript.active_style_profile_id; });
+  if (!profiles.empty() && !named) {
+    return make_error("Select the active manuscript style profile together with its reference");
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const TransactionOwners& canon_roots,
+                                          const std::string& owner, const std::string& path) {
+  auto planned =
+      std::find_if(plan.begin(), plan.end(), [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
+  if (planned != plan.end()) {
+    if (!planned->after) return make_error("Required accepted file is missing: " + path);
+    return *planned->after;
+  }
+  auto read = read_owner_file(canon_roots, owner, path);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return make_error("Required accepted file is missing: " + path);
+  return std::move(**read);
+}
+
+Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book, const model::World& world,
+                                                        const std::string& book_file, const std::string& styles_file,
+                                                        const FileKeys& accepted, const std::vector<PlannedFile>& plan,
+                                                        const TransactionOwners& canon_roots) {
+  if (auto r = check_accepted_book(book, book.id); !r) return std::move(r).take_error();
+  std::vector<FileKey> references;
+  for (const auto& ref : collect_referenced_files(book, world)) references.emplace_back(ref.owner, ref.path);
+
+  std::set<std::string> dormant;
+  for (const FileKey& key : accepted) {
+    if (!is_dormant_draft(key)) continue;
+    auto bytes = require_accepted_file(plan, canon_roots, "book", key.second);
+    if (!bytes) return std::move(bytes).take_error();
+    auto draft = model::deserialize_book(*bytes);
+    if (!draft) return make_error("Draft " + key.second + " is invalid: " + draft.error());
+    if (auto r = check_accepted_book(*draft, book.id); !r) return std::move(r).take_error();
+    for (const auto& asset : draft->assets) references.emplace_back("book", "assets/" + asset.filename);
+    dormant.insert(key.second);
+  }
+
+  if (accepted.count({"book", "drafts.json"})) {
+    auto bytes = require_accepted_file(plan, canon_roots, "book", "drafts.json");
+    if (!bytes) return std::move(bytes).take_error();
+    auto list = json::read_record<model::DraftsState>(*bytes);
+    if (!list) return make_error("Selected draft list is invalid: " + list.error());
+    if (list->version != 1 || list->drafts.empty()) return make_error("The selected draft list must contain an active draft");
+    std::set<std::string> ids;
+    bool active_found = false;
+    for (const auto& draft : list->drafts) {
+      if (!valid_draft_id(draft.id) || !ids.insert(draft.id).second) {
+        return make_error("Selected drafts need unique valid identities");
+      }
+      const std::string own_file = "drafts/" + draft.id + ".json";
+      const bool active = draft.id == list->active_draft_id;
+      const std::string expected = active ? book_file : own_file;
+      if (!draft.content_file.empty() && draft.content_file != expected) {
+        return make_error("Select each draft's content file and list entry together");
+      }
+      if (active) {
+        if (dormant.count(own_file)) return make_error("The active draft cannot also have a dormant copy");
+        active_found = true;
+      } else if (dormant.erase(expected) == 0) {
+        return make_error("Select the required dormant draft too: " + expected);
+      }
+    }
+    if (!active_found) return make_error("The selected active draft is missing from its list");
+    if (!dormant.empty()) return make_error("Select a list entry for each accepted dormant draft");
+  } else if (!dormant.empty()) {
+    return make_error("Select the draft list together with dormant draft files");
+  }
+
+  if (accepted.count({"book", styles_file})) {
+    auto bytes = require_accepted_file(plan, canon_roots, "book", styles_file);
+    if (!bytes) return std::move(bytes).take_error();
+    auto styles = json::read_record<model::StylesFile>(*bytes);
+    if (!styles) return make_error("Selected styles are invalid: " + styles.error());
+    const bool named = std::any_of(styles->profiles.begin(), styles->profiles.end(),
+                                   [&](const auto& p) { return p.id == styles->active_profile_id; });
+    if (!styles->profiles.empty() && !named) {
+      return make_error("Select the active style profile together with its reference");
+    }
+  }
+  return references;
+}
+
+namespace {
+
+using GapKey = std::pair<std::string, std::string>;
+using Gaps = std::map<GapKey, std::string>;
+using DocumentReader = std::function<Result<std::string>(const std::string& owner, const std::string& path)>;
+
+// A path step is [kind, value] as compact JSON; the key of a gap is [label, path].
+void image_asset_gaps(const Value& value, const std::string& label, const std::set<std::string>& asset_ids,
+                      std::vector<Value>& path, Gaps& gaps) {
+  if (value.is_object()) {
+    for (const auto& [key, child] : value.as_object()) {
+      if (key == "worldCompanion") continue;
+      path.push_back(Value(json::Array{Value("field"), Value(key)}));
+      const bool asset_key = key == "assetId" || ends_with(key, "AssetId");
+      if (asset_key && child.is_string() && !child.as_string().empty()) {
+        if (!asset_ids.count(child.as_string())) {
+          const std::string first = json::write_compact(Value(json::Array{Value(label), Value(json::Array(path))}));
+          gaps[{first, child.as_string()}] = "Select the required image asset entry together with its reference: " +
+                                              child.as_string() + " (" + label + ")";
+        }
+      } else {
+        image_asset_gaps(child, label, asset_ids, path, gaps);
+      }
+      path.pop_back();
+    }
+  } else if (value.is_array()) {
+    const auto& elements = value.as_array();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const Value* id = elements[i].is_object() ? elements[i].as_object().find("id") : nullptr;
+      if (id != nullptr && id->is_string()) {
+        path.push_back(Value(json::Array{Value("item"), *id}));
+      } else {
+        path.push_back(Value(json::Array{Value("index"), Value(std::to_string(i))}));
+      }
+      image_asset_gaps(elements[i], label, asset_ids, path, gaps);
+      path.pop_back();
+    }
+  }
+}
+
+Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file, const DocumentReader& read) {
+  Gaps gaps;
+  std::string active_draft_id = "draft-1";
+  if (keys.count({"book", "drafts.json"})) {
+    auto bytes = read("book", "drafts.json");
+    if (!bytes) return std::move(bytes).take_error();
+    auto list = json::read_record<model::DraftsState>(*bytes);
+    if (!list) return make_error("Cannot inspect draft dependencies: " + list.error());
+    active_draft_id = list->active_draft_id;
+  }
+  if (keys.count({"world", "world.json"})) {
+    auto bytes = read("world", "world.json");
+    if (!bytes) return std::move(bytes).take_error();
+    auto world = json::read_record<model::World>(*bytes);
+    if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
+    auto wiki = domain::collect_wiki_dependencies(
+        *world, [&](const std::string& owner, const std::string& path) { return keys.count({owner, path}) > 0; });
+    for (auto& [key, message] : wiki) gaps[key] = std::move(message);
+  }
+  for (const FileKey& key : keys) {
+    if (key.first != "book" || (key.second != book_file && !is_dormant_draft(key))) continue;
+    auto bytes = read("book", key.second);
+    if (!bytes) return std::move(bytes).take_error();
+    auto book = model::deserialize_book(*bytes);
+    if (!book) return make_error("Cannot inspect manuscript dependencies: " + book.error());
+    const std::string label =
+        "draft " + (key.second == book_file ? active_draft_id : key.second.substr(7, key.second.size() - 12));
+    std::set<std::string> asset_ids;
+    for (const auto& asset : book->assets) asset_ids.insert(asset.id);
+    // Walked as the book model writes it: members the model does not keep name nothing, and a
+    // record stored in its positional form shows its keys.
+    const Value value = json::to_value(*book);
+    std::vector<Value> path;
+    image_asset_gaps(value, label, asset_ids, path, gaps);
+  }
+  if (keys.count({"book", "apparatus.json"})) {
+    auto bytes = read("book", "apparatus.json");
+    if (!bytes) return std::move(bytes).take_error();
+    auto apparatus = model::read_apparatus_json(*bytes);
+    if (!apparatus || apparatus->version >= 3) {
+      gaps[{"apparatus format", content_hash_hex(*bytes)}] =
+          "Selected apparatus data is invalid or from an unsupported newer version";
+    } else {
+      for (const auto& source : apparatus->sources) {
+        if (!source.attachment || source.attachment->empty()) continue;
+        const std::string& name = *source.attachment;
+        if (join_safe_file_name(".", name) && keys.count({"book", "sources/" + name})) continue;
+        gaps[{"source attachment " + source.id, name}] =
+            "Select the required source attachment too, or remove its reference: " + name + " (" + source.title + ")";
+      }
+    }
+  }
+  return gaps;
+}
+
+}  // namespace
+
+Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
+                                       const std::string& book_file, const TransactionOwners& canon_roots,
+                                       const std::vector<PlannedFile>& plan) {
+  auto canon = dependency_gaps(canon_keys, book_file, [&](const std::string& owner, const std::string& path)
+                                                          -> Result<std::string> {
+    auto read = read_owner_file(canon_roots, owner, path);
+    if (!read) return std::move(read).take_error();
+    if (!*read) return make_error("Canon dependency document is missing: " + path);
+    return std::move(**read);
+  });
+  if (!canon) return std::move(canon).take_error();
+  auto accepted = dependency_gaps(accepted_keys, book_file, [&](const std::string& owner, const std::string& path)
+                                                                -> Result<std::string> {
+    auto planned = std::find_if(plan.begin(), plan.end(),
+                                [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
+    if (planned != plan.end()) {
+      if (!planned->after) return make_error("Accepted dependency document is missing: " + path);
+      return *planned->after;
+    }
+    auto read = read_owner_file(canon_roots, owner, path);
+    if (!read) return std::move(read).take_error();
+    if (!*read) return make_error("Accepted dependency document is missing: " + path);
+    return std::move(**read);
+  });
+  if (!accepted) return std::move(accepted).take_error();
+  for (const auto& [key, message] : *accepted) {
+    if (!canon->count(key)) return make_error(message);
+  }
+  return {};
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,315 @@
+#include "src/persistence/branches/lifecycle/branch_archive.hpp"
+
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/hash/sha256.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/persistence/branches/branch_files.hpp"
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
+#include "src/persistence/branches/lifecycle/branch_loading.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kMaxRecordBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxMimetypeBytes = 100;
+constexpr std::size_t kMaxEntries = 100'000;
+constexpr std::string_view kMimetype = "application/x-sorvel-archive";
+constexpr std::string_view kInventoryName = "ARCHIVE.json";
+constexpr std::string_view kSnapshotName = "branch/branch.json";
+constexpr std::string_view kInventoryMismatch = "The archive inventory does not match its files";
+constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular files inside the archive";
+
+// Entries are streamed to disk, never held whole, so an archive and its entries may be of any
+// size; the count and the bomb ratio of the shared reader still apply.
+archive::ZipLimits branch_archive_limits() {
+  archive::ZipLimits limits;
+  limits.max_entry_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_total_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_archive_size = std::numeric_limits<std::uint64_t>::max();
+  return limits;
+}
+
+// One of the two small records: found by name, refused by its declared size before reading.
+Result<std::string> read_record_entry(archive::ZipArchive& archive, std::string_view name) {
+  auto index = archive.find(name);
+  if (!index) return make_error("The archive is missing " + std::string(name));
+  if (archive.entries()[*index].uncompressed_size > kMaxRecordBytes) {
+    return make_error(std::string(name) + " is too large to read");
+  }
+  return archive.read(*index);
+}
+
+// Read from the entry's text, so that a refusal names its line and column.
+template <class T>
+Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
+  auto record = json::read_text<T>(bytes);
+  if (!record) return make_error("Invalid " + std::string(name) + ": " + record.error());
+  return record;
+}
+
+bool is_link_entry(const archive::ZipEntry& entry) {
+  return ((entry.external_attributes >> 16) & 0xF000u) == 0xA000u;
+}
+
+Result<void> check_entries(const archive::ZipArchive& archive, const model::ArchiveInventory& inventory) {
+  std::set<std::string> seen;
+  const auto& entries = archive.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    // Opened for its header only: an entry that cannot be read is refused by the review already.
+    if (auto opened = archive.open_entry(i); !opened) return opened;
+    if (!entry.name_is_valid) return make_error("Cannot decode archive entry name: ZIP entry name is not valid UTF-8");
+    const char last = entry.raw_name.empty() ? '\0' : entry.raw_name.back();
+    if (!is_safe_archive_path(entry.name) || !seen.insert(entry.name).second || last == '/' || last == '\\' ||
+        is_link_entry(entry)) {
+      return make_error(std::string(kUnsafeEntry));
+    }
+    if ((i == 0 && entry.name != "mimetype") || (i == 1 && entry.name != kInventoryName)) {
+      return make_error("Invalid archive entry order");
+    }
+    if (i < 2) continue;
+    const auto& listed = inventory.entries[i - 2];
+    if (listed.path != entry.name || listed.bytes != entry.uncompressed_size || listed.sha256.size() != 64) {
+      return make_error(std::string(kInventoryMismatch));
+    }
+  }
+  return {};
+}
+
+Result<void> check_archived_identity(const model::BranchSnapshot& snapshot) {
+  if (snapshot.version != 1 || !is_uuid(snapshot.identity.id) || !is_safe_archive_path(snapshot.book_file) ||
+      !checked_branch_name(snapshot.identity.name)) {
+    return make_error("Invalid archived branch identity");
+  }
+  return {};
+}
+
+Result<model::ArchiveReview> review_locked(const std::string& project_path, const fs::path& registry,
+                                           const std::string& archive_path) {
+  if (auto r = ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
+  if (auto r = ensure_output_outside_pending_recovery(archive_path); !r) return std::move(r).take_error();
+  auto source = resolve_branch_owners(project_path, registry);
+  if (!source) return std::move(source).take_error();
+  if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r) return std::move(r).take_error();
+  auto canonical = canonical_path(archive_path);
+  if (!canonical) return std::move(canonical).take_error();
+  auto archive = archive::ZipArchive::open_file(*canonical, branch_archive_limits());
+  if (!archive) return std::move(archive).take_error();
+  auto contents = read_branch_archive(*archive);
+  if (!contents) return std::move(contents).take_error();
+  const auto& identity = contents->snapshot.identity;
+  if (identity.base_book_id != source->book_id || identity.base_world_id != source->world_id) {
+    return make_error(
+        "This archive belongs to a different canon book or World. Open its matching original book before restoring.");
+  }
+  auto digest = hash_branch_file(*canonical);
+  if (!digest) return std::move(digest).take_error();
+  return model::ArchiveReview{path_display_text(*canonical), digest->sha256, std::move(source).value(), identity.id,
+                              identity.name};
+}
+
+// Any entry at the path, a dangling link too, is there.
+Result<bool> destination_exists(const fs::path& path) {
+  auto found = link_metadata(path);
+  if (!found) return std::move(found).take_error();
+  return found->has_value();
+}
+
+// Every listed entry is read once, in pieces that feed its digest, its count and (when it has a
+// target) a new file at once; the file is flushed only after the bytes proved to be the listed
+// ones. A damaged entry may leave a part-written file in the staging folder, never elsewhere.
+Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveInventory& inventory,
+                             const fs::path& staged) {
+  for (const auto& listed : inventory.entries) {
+    auto index = archive.find(listed.path);
+    if (!index) return std::move(index).take_error();
+    auto verified_read = [&](const ChunkWriter* write) -> Result<void> {
+      model::Sha256Stream sha256;
+      if (!sha256.ok()) return make_error("SHA-256 is unavailable");
+      std::uint64_t count = 0;
+      auto read = archive.read_in_chunks(*index, [&](std::string_view chunk) -> Result<void> {
+        sha256.add(chunk);
+        count += chunk.size();
+        return write ? (*write)(chunk) : Result<void>{};
+      });
+      if (!read) return read;
+      if (count != listed.bytes || sha256.finish_hex() != listed.sha256) {
+        return make_error("Archived file changed or is damaged: " + listed.path);
+      }
+      return {};
+    };
+    auto target = archive_entry_target(listed.path);
+    if (!target) {
+      if (auto verified = verified_read(nullptr); !verified) return verified;
+      continue;
+    }
+    auto path = resolve_branch_path(staged, *target);
+    if (!path) return std::move(path).take_error();
+    if (!path->has_parent_path()) return make_error("Missing target parent");
+    if (auto made = make_branch_folders(path->parent_path()); !made) return made;
+    if (auto written =
+            write_new_file_streamed(*path, [&](const ChunkWriter& write) { return verified_read(&write); });
+        !written) {
+      return written;
+    }
+  }
+  return {};
+}
+
+Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::ArchiveReview& review,
+                                          const std::string& project_path, const fs::path& registry,
+                                          const fs::path& destination) {
+  if (auto made = make_branch_folder(staging / review.branch_id); !made) return std::move(made).take_error();
+  auto staged = canonical_path(staging / review.branch_id);
+  if (!staged) return std::move(staged).take_error();
+  if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
+
+  auto archive = archive::ZipArchive::open_file(review.archive_path, branch_archive_limits());
+  if (!archive) return std::move(archive).take_error();
+  auto contents = read_branch_archive(*archive);
+  if (!contents) return std::move(contents).take_error();
+
+  // Empty folders of the base have no entries, so every recorded folder is made first.
+  for (const auto& directory : contents->snapshot.directories) {
+    if (directory.owner != "book" && directory.owner != "world") return make_error("Invalid base directory owner");
+    std::string relative = "base/" + directory.owner;
+    if (!directory.path.empty()) relative += "/" + directory.path;
+    auto folder = resolve_branch_path(*staged, relative);
+    if (!folder) return std::move(folder).take_error();
+    if (auto made = make_branch_folders(*folder); !made) return std::move(made).take_error();
+  }
+  if (auto extracted = extract_entries(*archive, contents->inventory, *staged); !extracted) {
+    return std::move(extracted).take_error();
+  }
+
+  // The branch now belongs to the canon on this computer; the archiving computer's paths are
+  // never used.
+  model::BranchSnapshot snapshot = std::move(contents->snapshot);
+  snapshot.base_project_path = review.source.project_path;
+  snapshot.base_world_file = review.source.world_file;
+  snapshot.series_id = review.source.series_id;
+  if (auto written = write_file_atomically(*staged / "branch.json", json::write_pretty(snapshot)); !written) {
+    return std::move(written).take_error();
+  }
+  if (auto loaded = read_branch_state_for_world(*staged / kWorkingFolderName); !loaded) {
+    return std::move(loaded).take_error();
+  }
+
+  auto again = review_locked(project_path, registry, review.archive_path);
+  if (!again) return std::move(again).take_error();
+  if (!(*again == review)) return make_error("The archive or canon changed during restore. Review it again.");
+  auto exists = destination_exists(destination);
+  if (!exists) return std::move(exists).take_error();
+  if (*exists) return make_error("The branch destination appeared during restore");
+  std::error_code error;
+  fs::rename(*staged, destination, error);
+  if (error) return make_error(os_error_text(error.value()));
+  if (auto synced = sync_folder(destination.parent_path()); !synced) return std::move(synced).take_error();
+  return model::CreatedBranch{path_display_text(destination / kWorkingFolderName), std::move(snapshot)};
+}
+
+}  // namespace
+
+bool is_safe_archive_path(std::string_view name) {
+  if (name.empty() || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find('/', start);
+    const std::string_view segment = name.substr(start, end == std::string_view::npos ? name.npos : end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> archive_entry_target(std::string_view name) {
+  if (name.starts_with("project/")) return std::string(kWorkingFolderName) + "/" + std::string(name.substr(8));
+  if (name.starts_with("branch/")) return std::string(name.substr(7));
+  return std::nullopt;
+}
+
+Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
+  auto inventory_bytes = read_record_entry(archive, kInventoryName);
+  if (!inventory_bytes) return std::move(inventory_bytes).take_error();
+  auto inventory = parse_record_entry<model::ArchiveInventory>(kInventoryName, *inventory_bytes);
+  if (!inventory) return std::move(inventory).take_error();
+  if (inventory->format != "sorvel-archive" || inventory->format_version != 2) {
+    return make_error(
+        "Choose a complete version-2 branch archive. Older archives do not contain the immutable branch base.");
+  }
+  const std::size_t count = archive.entries().size();
+  if (count > kMaxEntries || count != inventory->entries.size() + 2) return make_error(std::string(kInventoryMismatch));
+
+  auto mimetype = archive.find("mimetype");
+  if (!mimetype) return std::move(mimetype).take_error();
+  if (archive.entries()[*mimetype].uncompressed_size > kMaxMimetypeBytes) {
+    return make_error("This is not a Sorvel archive");
+  }
+  auto mimetype_text = archive.read(*mimetype);
+  if (!mimetype_text) return std::move(mimetype_text).take_error();
+  if (!json::is_valid_utf8(*mimetype_text)) return make_error(std::string(json::kInvalidUtf8Stream));
+  if (*mimetype_text != kMimetype) return make_error("This is not a Sorvel archive");
+
+  if (auto checked = check_entries(archive, *inventory); !checked) return std::move(checked).take_error();
+
+  auto snapshot_bytes = read_record_entry(archive, kSnapshotName);
+  if (!snapshot_bytes) return std::move(snapshot_bytes).take_error();
+  auto snapshot = parse_record_entry<model::BranchSnapshot>(kSnapshotName, *snapshot_bytes);
+  if (!snapshot) return std::move(snapshot).take_error();
+  if (auto checked = check_archived_identity(*snapshot); !checked) return std::move(checked).take_error();
+  return BranchArchive{std::move(inventory).value(), std::move(snapshot).value()};
+}
+
+Result<model::ArchiveReview> review_branch_archive(const std::string& project_path, const fs::path& series_registry,
+                                                   const std::string& archive_path) {
+  StorageGuard guard = storage_lock();
+  return review_locked(project_path, series_registry, archive_path);
+}
+
+Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& project_path,
+                                                           const fs::path& series_registry,
+                                                           const model::ArchiveReview& expected) {
+  StorageGuard guard = storage_lock();
+  auto review = review_locked(project_path, series_registry, expected.archive_path);
+  if (!review) return std::move(review).take_error();
+  if (!(*review == expected)) return make_error("The archive or saved canon changed. Review the restore again.");
+  auto storage = branch_storage_dir(review->source.project_path, true);
+  if (!storage) return std::move(storage).take_error();
+  const fs::path destination = *storage / review->branch_id;
+  auto exists = destination_exists(destination);
+  if (!exists) return std::move(exists).take_error();
+  if (*exists) {
+    return make_error("This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
+  }
+  const fs::path staging = *storage / (std::string(kRestoreStagingPrefix) + new_uuid_v4());
+  if (auto made = make_branch_folder(staging); !made) return std::move(made).take_error();
+
+  auto restored = restore_into(staging, *review, project_path, series_registry, destination);
+  std::error_code removal;
+  fs::remove_all(staging, removal);
+  if (!restored && removal) {
+    return make_error(restored.error() + ". Could not remove unpublished restore files at " +
+                      path_display_text(staging) + ": " + os_error_text(removal.value()));
+  }
+  return restored;
+}
+
+}  // namespace sorvel::persistence

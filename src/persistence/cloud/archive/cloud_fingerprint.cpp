@@ -1,0 +1,103 @@
+#include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "json/text.hpp"
+#include "src/persistence/cloud/archive/cloud_series_entries.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_files.hpp"
+
+namespace sorvel::persistence::cloud_archive {
+namespace fs = std::filesystem;
+
+namespace {
+
+class Digest {
+ public:
+  Digest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr);
+  }
+  void feed(std::string_view bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
+  void feed_path(std::string_view path) {
+    std::string length(8, '\0');
+    std::uint64_t n = path.size();
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    feed(length);
+    feed(path);
+  }
+  std::string raw() {
+    unsigned char digest[32];
+    EVP_DigestFinal_ex(context_.get(), digest, nullptr);
+    return std::string(reinterpret_cast<char*>(digest), 32);
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+};
+
+std::string hex(std::string_view raw) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : raw) out += kHex[byte >> 4], out += kHex[byte & 15];
+  return out;
+}
+
+// SHA-256 of the manifest's compact, key-sorted JSON without its top-level "updatedAt".
+CloudResult<std::string> manifest_digest(const fs::path& file) {
+  auto text = read_file(file, FileKind::Manifest);
+  if (!text) return make_local_cloud_error("IO error: " + text.error());
+  auto value = json::parse(*text);
+  if (!value) return make_local_cloud_error("JSON error: " + value.error());
+  if (value->is_object()) value->as_object().erase("updatedAt");
+  Digest digest;
+  digest.feed(json::write_compact(*value));
+  return digest.raw();
+}
+
+}  // namespace
+
+CloudResult<std::string> local_book_fingerprint(const fs::path& project_folder) {
+  auto guard = storage_lock();
+  auto manifest = resolve_project_files(project_folder);
+  if (!manifest) return make_local_cloud_error(manifest.error_text());
+  const bool exclude_cache = cloud_cache_excluded(*manifest);
+  auto first = collect_cloud_entries(project_folder, exclude_cache, kCloudExpandedLimit);
+  if (!first) return first.error();
+  std::vector<CloudEntry> entries = *first;
+  auto package = check_series_package_entries(project_folder, entries);
+  if (!package) return package.error();
+  Digest digest;
+  for (const auto& entry : entries) {
+    if (entry.is_dir) continue;
+    if ((entry.path == "desk.json" || entry.path == "provenance.json") && manifest->book_file != entry.path &&
+        manifest->styles_file != entry.path)
+      continue;
+    digest.feed_path(entry.path);
+    if (entry.path == "manifest.json") {
+      auto canonical = manifest_digest(project_folder / entry.path);
+      if (!canonical) return canonical.error();
+      digest.feed(*canonical);
+    } else {
+      auto file_hash = hash_file_sha256_hex(project_folder / entry.path);
+      if (!file_hash) return file_hash.error();
+      digest.feed(*file_hash);
+    }
+  }
+  // The series membership and World count as the archive would carry them.
+  if (*package) {
+    for (const auto& [name, source] : **package) {
+      digest.feed_path(series_archive_path(**package, name));
+      digest.feed(cloud_series::series_source_digest(source));
+    }
+  }
+  auto second = collect_cloud_entries(project_folder, exclude_cache, kCloudExpandedLimit);
+  if (!second) return second.error();
+  if (*second != *first)
+    return make_local_cloud_error("Local files changed while checking this book. Try again.");
+  return hex(digest.raw());
+}
+
+}  // namespace sorvel::persistence::cloud_archive

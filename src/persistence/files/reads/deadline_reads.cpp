@@ -1,0 +1,252 @@
+#include "src/persistence/files/reads/deadline_reads.hpp"
+
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <semaphore>
+#include <set>
+
+#include "src/persistence/suggestion_store/suggestion_store.hpp"
+#include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/editions/derived_edition_save.hpp"
+#include "src/persistence/editions/derived_editions_file.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/writes/stale_temporaries.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/settings/recent_projects.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ReadGate {
+  explicit ReadGate(std::ptrdiff_t places) : permits(places) {}
+  std::counting_semaphore<2> permits;
+  std::mutex mutex;
+  std::set<std::string> pending;
+};
+
+// The gates are never destroyed: a worker that storage left hanging may return while the
+// process exits, after the static destructors ran, and must still find its gate whole.
+ReadGate& gate_of(ReadGateKind kind) {
+  static ReadGate* shelf = new ReadGate(2);
+  static ReadGate* open = new ReadGate(2);
+  static ReadGate* settings = new ReadGate(1);
+  switch (kind) {
+    case ReadGateKind::Shelf:
+      return *shelf;
+    case ReadGateKind::Open:
+      return *open;
+    case ReadGateKind::Settings:
+      break;
+  }
+  return *settings;
+}
+
+void unregister(ReadGate& gate, const std::string& label) {
+  std::lock_guard lock(gate.mutex);
+  gate.pending.erase(label);
+}
+
+// What the waiting command and its worker share.
+struct Rendezvous {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  std::optional<Result<std::string>> result;
+  std::optional<std::string> failure;  // the worker threw
+};
+
+bool is_not_found(const ProjectError& error) {
+  return error.kind == ProjectErrorKind::Io && error.message.find("(os error 2)") != std::string::npos;
+}
+
+}  // namespace
+
+std::string unique_read_label(const std::string& kind) {
+  static std::atomic<std::uint64_t> next{0};
+  return kind + ":" + std::to_string(next.fetch_add(1, std::memory_order_relaxed));
+}
+
+Result<void> check_read_deadline(const ReadDeadline& deadline) {
+  if (deadline.cancelled->load() || Clock::now() >= deadline.deadline) return make_error(kReadTimedOut);
+  return {};
+}
+
+Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
+                                               ReadGateKind kind, DeadlineRead read,
+                                               const BlockingSpawner& spawn) {
+  const Clock::time_point wait_deadline = Clock::now() + budget;
+  ReadDeadline token;
+  token.deadline = wait_deadline;
+
+  ReadGate& gate = gate_of(kind);
+  {
+    std::lock_guard lock(gate.mutex);
+    if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
+      return make_error(kReadStillWaiting);
+    }
+    gate.pending.insert(label);
+  }
+  if (!gate.permits.try_acquire_until(wait_deadline)) {
+    unregister(gate, label);
+    return make_error(kStorageBusy);
+  }
+
+  auto shared = std::make_shared<Rendezvous>();
+  spawn([&gate, label, shared, token, read = std::move(read)]() {
+    std::optional<Result<std::string>> result;
+    std::optional<std::string> failure;
+    try {
+      if (auto early = check_read_deadline(token); !early) {
+        result.emplace(std::move(early).take_error());
+      } else {
+        Result<std::string> answer = read(token);
+        if (auto late = check_read_deadline(token); !late)
+          result.emplace(std::move(late).take_error());
+        else
+          result.emplace(std::move(answer));
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "the read stopped unexpectedly";
+    }
+    unregister(gate, label);
+    gate.permits.release();
+    std::lock_guard lock(shared->mutex);
+    shared->result = std::move(result);
+    shared->failure = std::move(failure);
+    shared->done = true;
+    shared->done_signal.notify_all();
+  });
+
+  std::unique_lock lock(shared->mutex);
+  const bool finished = shared->done_signal.wait_until(lock, wait_deadline, [&] { return shared->done; });
+  token.cancelled->store(true);
+  if (!finished) return make_error(kReadTimedOut);
+  if (shared->failure) return make_error("Project read failed: " + *shared->failure);
+  return std::move(*shared->result);
+}
+
+Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms) {
+  constexpr std::chrono::milliseconds kLongest(10'000);
+  if (!deadline_unix_ms) return kLongest;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  if (since_epoch.count() < 0) return make_error("The system clock is set before 1970.");
+  const auto now_ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+  if (now_ms >= *deadline_unix_ms) return make_error(kOpeningExpired);
+  const std::uint64_t left = *deadline_unix_ms - now_ms;
+  if (left < static_cast<std::uint64_t>(kLongest.count())) return std::chrono::milliseconds(left);
+  return kLongest;
+}
+
+Result<void> probe_project_file(const fs::path& folder, const std::string& name,
+                                const ReadDeadline& deadline) {
+  if (auto r = check_read_deadline(deadline); !r) return r;
+  auto resolved = resolve_project_child_path(folder, name, ChildKind::File);
+  if (!resolved) {
+    if (is_not_found(resolved.error())) return check_read_deadline(deadline);
+    return make_error(resolved.error_text());
+  }
+  // A FIFO or a device in the file's place is refused here, before anything waits on it.
+  OpenOutcome opened = open_for_reading(*resolved, Links::Refuse, size_cap(FileKind::Book));
+  if (opened.problem == OpenProblem::Missing) return check_read_deadline(deadline);
+  if (opened.problem == OpenProblem::System) return make_error("IO error: " + os_error_text(opened.error));
+  if (opened.problem != OpenProblem::None)
+    return make_error("IO error: " +
+                      open_problem_text(*resolved, opened.problem, opened.error, FileKind::Book));
+  std::array<char, 8192> piece;
+  for (;;) {
+    const ssize_t got = ::read(opened.file.fd(), piece.data(), piece.size());
+    if (got > 0) continue;
+    if (got == 0) break;
+    if (errno == EINTR) continue;
+    return make_error("IO error: " + os_error_text(errno));
+  }
+  return check_read_deadline(deadline);
+}
+
+Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_folder, const fs::path& path,
+                                        const ReadDeadline& deadline, const BookReader* reader) {
+  auto info = followed_metadata(path);
+  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+
+  auto manifest = resolve_project_files(path);
+  if (!manifest) {
+    const ProjectError& error = manifest.error();
+    if ((error.kind == ProjectErrorKind::Io && !is_not_found(error)) ||
+        error.kind == ProjectErrorKind::AlreadyExists) {
+      return make_error(manifest.error_text());
+    }
+  } else {
+    for (const std::string& name : {manifest->book_file, manifest->styles_file}) {
+      if (auto r = probe_project_file(path, name, deadline); !r) return std::move(r).take_error();
+    }
+  }
+  for (const char* marker : {".branch-recovery.json", ".derived-editions-transaction.json",
+                             ".drafts-transaction.json", ".session-suggestions-transaction/journal.json",
+                             ".session-suggestions-recovered", "suggestions.json"}) {
+    (void)probe_project_file(path, marker, deadline);
+    if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  }
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (auto r = check_pending_recoveries(path); !r) return std::move(r).take_error();
+  // An interrupted derived-edition save and then an interrupted draft switch are settled before
+  // the book is read, so a book never opens halfway through one. Without a record there is
+  // nothing to settle (and no error that would stand in for the loader's own).
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (auto record = followed_metadata(path / kDerivedEditionTransactionFile); record && record->has_value()) {
+    if (auto r = settle_pending_derived_edition_save(path); !r) return std::move(r).take_error();
+  }
+  if (auto record = followed_metadata(path / kDraftTransactionFile); record && record->has_value()) {
+    if (auto r = recover_draft_transaction(path); !r) return std::move(r).take_error();
+  }
+
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  StorageGuard guard = storage_lock();
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  auto loaded = load_project(path, reader);
+  if (!loaded) return make_error(loaded.error_text());
+  // Temporaries of writes a crash cut short would otherwise pile up beside the book.
+  (void)sweep_stale_temporaries(path);
+
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  bool branch_copy = loaded->book.metadata.experimental_branch.has_value();
+  if (!branch_copy) {
+    auto canonical = canonical_path(path);
+    if (canonical) {
+      auto parent = parent_of(*canonical);
+      if (parent) {
+        auto binding = followed_metadata(*parent / "branch.json");
+        branch_copy = binding && binding->has_value();
+      }
+    }
+  }
+  if (branch_copy) {
+    if (auto r = read_branch_state(path); !r) return std::move(r).take_error();
+  }
+
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
+  if (recent_folder) {
+    (void)update_recent_projects(*recent_folder, path, loaded->manifest, kRecentProjectsLimit);
+  }
+  if (auto r = settle_suggestion_recovery_on_open(path, deadline); !r) return std::move(r).take_error();
+  return std::move(*loaded);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,28 @@
+#include "src/persistence/files/reads/json_files.hpp"
+
+#include <optional>
+
+#include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+
+namespace sorvel::persistence {
+
+ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked, FileKind kind,
+                                            Links links) {
+  std::optional<StorageGuard> guard;
+  if (locked) guard.emplace(storage_lock());
+  auto content = read_file(path, kind, links);
+  if (!content) return ProjectError::io(content.error());
+  if (!json::is_valid_utf8(*content)) return ProjectError::io(std::string(json::kInvalidUtf8Stream));
+  return std::move(*content);
+}
+
+ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes) {
+  auto written = write_file_atomically(path, bytes);
+  if (!written) return ProjectError::io(written.error());
+  return project_ok();
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,54 @@
+// Stored JSON documents: written pretty (two spaces, keys in declaration order, no final
+// newline) through the atomic writer, and read back whole.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "json/record.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+
+// The whole file as UTF-8 text through the file layer (a regular file within the cap of its
+// kind; a link refused unless `links` allows it): Io for any read failure (a missing file
+// included) and for bytes that are not UTF-8 ("stream did not contain valid UTF-8"). `locked`
+// takes the storage lock.
+ProjectResult<std::string> read_stored_text(const std::filesystem::path& path, bool locked,
+                                            FileKind kind = FileKind::Record, Links links = Links::Refuse);
+
+// The atomic write of stored bytes; a failure is the Io kind.
+ProjectStatus write_stored_text(const std::filesystem::path& path, std::string_view bytes);
+
+template <class T>
+ProjectStatus write_json_file(const std::filesystem::path& path, const T& value) {
+  return write_stored_text(path, json::write_pretty(value));
+}
+
+namespace detail {
+template <class T>
+ProjectResult<T> read_json_text(ProjectResult<std::string> text) {
+  if (!text) return text.error();
+  auto parsed = json::read_text<T>(*text);
+  if (!parsed) return ProjectError::json(parsed.error());
+  return std::move(parsed).value();
+}
+}  // namespace detail
+
+// Reads one JSON value of the record type under the storage lock; only white space may follow.
+template <class T>
+ProjectResult<T> read_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
+                                Links links = Links::Refuse) {
+  return detail::read_json_text<T>(read_stored_text(path, true, kind, links));
+}
+
+// The same without taking the storage lock (callers hold it or need none).
+template <class T>
+ProjectResult<T> parse_json_file(const std::filesystem::path& path, FileKind kind = FileKind::Record,
+                                 Links links = Links::Refuse) {
+  return detail::read_json_text<T>(read_stored_text(path, false, kind, links));
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,563 @@
+#include "src/persistence/world/copy/copy_store.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "json/text.hpp"
+#include "model/world/world_document.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/transactions/transaction_files.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kImageLimit = 134'217'728;
+constexpr std::uint64_t kImagesTotal = 536'870'912;
+constexpr std::uint64_t kWorldLimit = 134'217'728;
+
+struct InspectedWorld {
+  fs::path folder;  // canonical
+  std::string bytes;
+  json::Value document;
+  model::World world;
+  std::string revision;  // over the World file and the series registry
+};
+
+// One reading of a World file with everything that owns it: its bytes, its parse, its typed form,
+// and the revision of every file the reading depended on.
+Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path& registry) {
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  auto world = model::deserialize_world_value_ref(inspection->world_document);
+  if (!world) return make_error("Cannot inspect the World: " + world.error());
+  const std::string revision = inspection_revision(*inspection);
+  return InspectedWorld{inspection->world_file.parent_path(), std::move(inspection->world_bytes),
+                        std::move(inspection->world_document), std::move(*world), revision};
+}
+
+TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{"world", folder}}; }
+
+std::string request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
+  return content_hash_hex(json::write_compact(json::Value(
+      json::Array{json::Value(canonical_source.string()), json::Value(write_copy_request_json(request))})));
+}
+
+std::string before_path(const std::string& operation_id) {
+  return std::string(kCopyReceiptFolder) + "/" + operation_id + ".before.json";
+}
+
+Result<bool> folder_exists(const TransactionOwners& owners, const std::string& relative) {
+  auto path = resolve_transaction_path(owners, "world", relative);
+  if (!path) return std::move(path).take_error();
+  auto info = link_metadata(*path);
+  if (!info) return std::move(info).take_error();
+  return info->has_value();
+}
+
+bool is_generated_copy_image(const std::string& path, const std::string& operation_id) {
+  const std::string prefix = "world/copy-" + operation_id + "-";
+  if (path.rfind(prefix, 0) != 0) return false;
+  const std::string name = path.substr(6);
+  return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+
+struct OperationStart {
+  InspectedWorld destination;
+  TransactionOwners owners;
+  std::string receipt_path;
+  std::optional<std::string> receipt_bytes;
+};
+
+Result<OperationStart> start_operation(const fs::path& destination_file, const fs::path& registry,
+                                       std::string_view operation_id) {
+  if (!destination_file.has_parent_path()) return make_error("Missing destination folder");
+  if (auto r = recover_independent_copy(destination_file.parent_path()); !r) return std::move(r).take_error();
+  auto destination = inspect_world(destination_file, registry);
+  if (!destination) return std::move(destination).take_error();
+  OperationStart start{std::move(*destination), {}, {}, {}};
+  start.owners = owners_of(start.destination.folder);
+  auto receipt = copy_receipt_path(operation_id);
+  if (!receipt) return make_error("Invalid copy operation ID");
+  start.receipt_path = *receipt;
+  auto path = resolve_transaction_path(start.owners, "world", start.receipt_path);
+  if (!path) return std::move(path).take_error();
+  auto bytes = read_optional_regular_file(*path);
+  if (!bytes) return std::move(bytes).take_error();
+  start.receipt_bytes = std::move(*bytes);
+  return start;
+}
+
+Result<std::string> text_member(const json::Value& value, const char* key) {
+  const json::Value* member = value.find(key);
+  if (!member) return make_error(std::string("missing field `") + key + "`");
+  if (!member->is_string()) return make_error(std::string("invalid type: `") + key + "` must be text");
+  return member->as_string();
+}
+
+Result<bool> bool_member(const json::Value& value, const char* key) {
+  const json::Value* member = value.find(key);
+  if (!member) return make_error(std::string("missing field `") + key + "`");
+  if (!member->is_bool()) return make_error(std::string("invalid type: `") + key + "` must be true or false");
+  return member->as_bool();
+}
+
+IndependentCopyResult existing_result(const IndependentCopyRequest& request, const OperationStart& start,
+                                      const CopyReceipt& receipt) {
+  return IndependentCopyResult{request.operation_id, start.destination.document, receipt.entry_ids, true};
+}
+
+}  // namespace
+
+Result<std::string> copy_receipt_path(std::string_view operation_id) {
+  auto canonical = canonical_uuid(operation_id);
+  if (!canonical) return make_error("Invalid copy operation ID");
+  return std::string(kCopyReceiptFolder) + "/" + *canonical + ".json";
+}
+
+std::string write_copy_receipt(const CopyReceipt& r) {
+  std::string out = "{";
+  auto text = [&](const char* key, const std::string& value) {
+    if (out.size() > 1) out += ',';
+    json::append_quoted(out, key);
+    out += ':';
+    json::append_quoted(out, value);
+  };
+  auto flag = [&](const char* key, bool value) {
+    out += ',';
+    json::append_quoted(out, key);
+    out += value ? ":true" : ":false";
+  };
+  text("operationId", r.operation_id);
+  text("requestHash", r.request_hash);
+  text("sourceFile", r.source_file);
+  text("sourceRevision", r.source_revision);
+  text("worldBefore", r.world_before);
+  text("worldAfter", r.world_after);
+  out += ",\"entryIds\":[";
+  for (std::size_t i = 0; i < r.entry_ids.size(); ++i) {
+    if (i) out += ',';
+    json::append_quoted(out, r.entry_ids[i]);
+  }
+  out += "],\"assets\":{";
+  bool first = true;
+  for (const auto& [path, digest] : r.assets) {
+    if (!first) out += ',';
+    first = false;
+    json::append_quoted(out, path);
+    out += ':';
+    json::append_quoted(out, digest);
+  }
+  out += '}';
+  flag("createdWorldDir", r.created_world_dir);
+  flag("undone", r.undone);
+  flag("retired", r.retired);
+  out += '}';
+  return out;
+}
+
+Result<CopyReceipt> read_copy_receipt(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return std::move(parsed).take_error();
+  static const char* const kKeys[] = {"operationId",     "requestHash", "sourceFile", "sourceRevision",
+                                      "worldBefore",     "worldAfter",  "entryIds",   "assets",
+                                      "createdWorldDir", "undone",      "retired"};
+  json::Value value = *parsed;
+  if (value.is_array()) {  // the positional form, in the order of the keys
+    if (value.size() != 10 && value.size() != 11) return make_error("invalid length of a copy receipt");
+    json::Object object;
+    for (std::size_t i = 0; i < value.size(); ++i) object.insert_or_assign(kKeys[i], value.as_array()[i]);
+    value = json::Value(std::move(object));
+  }
+  if (!value.is_object()) return make_error("invalid type: expected a copy receipt");
+  for (const auto& [key, member] : value.as_object()) {
+    (void)member;
+    if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
+        std::end(kKeys))
+      return make_error("unknown field `" + key + "`");
+  }
+  CopyReceipt r;
+  std::string* texts[] = {&r.operation_id,    &r.request_hash, &r.source_file,
+                          &r.source_revision, &r.world_before, &r.world_after};
+  for (int i = 0; i < 6; ++i) {
+    auto member = text_member(value, kKeys[i]);
+    if (!member) return std::move(member).take_error();
+    *texts[i] = std::move(*member);
+  }
+  const json::Value* ids = value.find("entryIds");
+  if (!ids || !ids->is_array()) return make_error("missing field `entryIds`");
+  for (const json::Value& id : ids->as_array()) {
+    if (!id.is_string()) return make_error("invalid type: `entryIds` must hold texts");
+    r.entry_ids.push_back(id.as_string());
+  }
+  const json::Value* assets = value.find("assets");
+  if (!assets || !assets->is_object()) return make_error("missing field `assets`");
+  for (const auto& [path, digest] : assets->as_object()) {
+    if (!digest.is_string()) return make_error("invalid type: `assets` must hold texts");
+    r.assets[path] = digest.as_string();
+  }
+  for (auto [key, target] :
+       {std::pair{"createdWorldDir", &r.created_world_dir}, std::pair{"undone", &r.undone}}) {
+    auto member = bool_member(value, key);
+    if (!member) return std::move(member).take_error();
+    *target = *member;
+  }
+  if (value.find("retired")) {
+    auto member = bool_member(value, "retired");
+    if (!member) return std::move(member).take_error();
+    r.retired = *member;
+  }
+  return r;
+}
+
+Result<IndependentCopyReview> build_independent_copy_review(const fs::path& source_file,
+                                                            const fs::path& destination_file,
+                                                            const fs::path& registry,
+                                                            const IndependentCopyRequest& request) {
+  auto guard = storage_lock();
+  auto source = inspect_world(source_file, registry);
+  if (!source) return std::move(source).take_error();
+  auto destination = inspect_world(destination_file, registry);
+  if (!destination) return std::move(destination).take_error();
+  if (source->folder == destination->folder)
+    return make_error(
+        "Choose another World for an independent copy. Books sharing one series World already share these "
+        "entries.");
+  auto plan = copy_entries_independently(source->document, destination->document, request);
+  if (!plan) return std::move(plan).take_error();
+
+  IndependentCopyReview review;
+  const TransactionOwners source_owners = owners_of(source->folder);
+  const TransactionOwners destination_owners = owners_of(destination->folder);
+  json::Array digests;
+  for (const auto& [name, copy] : plan->assets) {
+    auto from = resolve_transaction_path(source_owners, "world", "world/" + name);
+    if (!from) return std::move(from).take_error();
+    auto bytes = read_file_limited(*from, kImageLimit);
+    if (!bytes) return std::move(bytes).take_error();
+    review.asset_bytes += bytes->size();
+    if (review.asset_bytes > kImagesTotal) return make_error("The copied images exceed the 512 MB limit.");
+    auto to = resolve_transaction_path(destination_owners, "world", "world/" + copy);
+    if (!to) return std::move(to).take_error();
+    auto existing = read_optional_regular_file(*to);
+    if (!existing) return std::move(existing).take_error();
+    if (existing->has_value())
+      return make_error("A generated copy image already exists. Start a new copy review.");
+    review.images["world/" + copy] = std::move(*bytes);
+  }
+  for (const auto& [path, bytes] : review.images)
+    digests.push_back(json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
+  // The review's revision names both folders in JSON text, which only Unicode paths can be.
+  if (!json::is_valid_utf8(source->folder.string()) || !json::is_valid_utf8(destination->folder.string()))
+    return make_error("path contains invalid UTF-8 characters");
+  auto request_value = json::parse(write_copy_request_json(request));
+  const json::Value inputs(json::Array{json::Value(source->revision), json::Value(destination->revision),
+                                       json::Value(source->folder.string()),
+                                       json::Value(destination->folder.string()), *request_value,
+                                       json::Value(std::move(digests)), plan->world});
+  review.revision = content_hash_hex(json::write_compact(inputs));
+  review.source_name = source->world.name;
+  review.destination_name = destination->world.name;
+  review.source_folder = source->folder;
+  review.destination_folder = destination->folder;
+  json::Array entries;
+  for (const json::Value& entry : destination->document["entities"].is_array()
+                                      ? destination->document["entities"].as_array()
+                                      : json::Array{}) {
+    json::Array aliases;
+    if (entry["aliases"].is_array())
+      for (const json::Value& alias : entry["aliases"].as_array())
+        if (alias.is_string()) aliases.push_back(alias);
+    auto text = [&](const char* key) { return entry[key].is_string() ? entry[key] : json::Value(""); };
+    entries.push_back(json::Value(json::Object{{"aliases", json::Value(std::move(aliases))},
+                                               {"id", text("id")},
+                                               {"kind", text("kind")},
+                                               {"name", text("name")},
+                                               {"summary", text("summary")}}));
+  }
+  review.destination_entries = json::Value(std::move(entries));
+  review.plan = std::move(*plan);
+  review.source_revision = source->revision;
+  review.destination_bytes = std::move(destination->bytes);
+  return review;
+}
+
+std::string independent_copy_review_json(const IndependentCopyReview& review) {
+  std::string out = "{\"revision\":";
+  json::append_quoted(out, review.revision);
+  out += ",\"sourceName\":";
+  json::append_quoted(out, review.source_name);
+  out += ",\"destinationName\":";
+  json::append_quoted(out, review.destination_name);
+  out += ",\"sourceFile\":";
+  json::append_quoted(out, (review.source_folder / "world.json").string());
+  out += ",\"destinationFile\":";
+  json::append_quoted(out, (review.destination_folder / "world.json").string());
+  out += ",\"plan\":" + write_copy_plan_json(review.plan);
+  out += ",\"assetBytes\":" + std::to_string(review.asset_bytes);
+  out += ",\"destinationEntries\":" + json::write_compact(review.destination_entries) + "}";
+  return out;
+}
+
+std::string independent_copy_result_json(const IndependentCopyResult& result) {
+  std::string out = "{\"operationId\":";
+  json::append_quoted(out, result.operation_id);
+  out += ",\"world\":" + json::write_compact(result.world) + ",\"entryIds\":[";
+  for (std::size_t i = 0; i < result.entry_ids.size(); ++i) {
+    if (i) out += ',';
+    json::append_quoted(out, result.entry_ids[i]);
+  }
+  out += std::string("],\"alreadyCompleted\":") + (result.already_completed ? "true" : "false") + "}";
+  return out;
+}
+
+namespace {
+
+// A request's operation as a run before may have left it: its start, the request's hash and the
+// receipt of that run, which must belong to the same request.
+struct RequestedOperation {
+  OperationStart start;
+  fs::path source;
+  std::string hash;
+  std::optional<CopyReceipt> earlier;
+};
+
+Result<RequestedOperation> start_requested_operation(const fs::path& source_file,
+                                                     const fs::path& destination_file,
+                                                     const fs::path& registry,
+                                                     const IndependentCopyRequest& request) {
+  auto start = start_operation(destination_file, registry, request.operation_id);
+  if (!start) return std::move(start).take_error();
+  auto source = canonical_path(source_file);
+  if (!source) return std::move(source).take_error();
+  RequestedOperation requested{std::move(*start), std::move(*source), {}, std::nullopt};
+  requested.hash = request_hash(requested.source, request);
+  if (requested.start.receipt_bytes) {
+    auto receipt = read_copy_receipt(*requested.start.receipt_bytes);
+    if (!receipt) return std::move(receipt).take_error();
+    if (receipt->operation_id != request.operation_id || receipt->request_hash != requested.hash)
+      return make_error("This copy operation ID belongs to another request.");
+    requested.earlier = std::move(*receipt);
+  }
+  return requested;
+}
+
+}  // namespace
+
+Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file,
+                                                     const fs::path& destination_file,
+                                                     const fs::path& registry,
+                                                     const IndependentCopyRequest& request,
+                                                     const std::string& revision) {
+  auto guard = storage_lock();
+  auto requested = start_requested_operation(source_file, destination_file, registry, request);
+  if (!requested) return std::move(requested).take_error();
+  auto& [start, source, hash, earlier] = *requested;
+  if (earlier) {
+    if (earlier->retired)
+      return make_error("This uncommitted copy was retired by a new review. Use the new reviewed operation.");
+    if (earlier->undone) return make_error("This copy was undone. Start a new review to copy again.");
+    return existing_result(request, start, *earlier);
+  }
+  auto review = build_independent_copy_review(source, destination_file, registry, request);
+  if (!review) return std::move(review).take_error();
+  if (review->revision != revision)
+    return make_error(
+        "The source, destination or images changed after review. Review the independent copy again.");
+  if (!review->plan.unresolved.empty()) return make_error("Resolve every external reference before copying.");
+  auto world = model::deserialize_world_value_ref(review->plan.world);
+  if (!world) return std::move(world).take_error();
+  const std::string bytes = json::write_pretty(review->plan.world);
+  if (bytes.size() > kWorldLimit) return make_error("The destination World exceeds its size limit.");
+  if (!json::is_valid_utf8(review->destination_bytes))
+    return make_error(std::string(json::kInvalidUtf8Stream));
+
+  CopyReceipt receipt;
+  receipt.operation_id = request.operation_id;
+  receipt.request_hash = hash;
+  receipt.source_file = source.string();
+  receipt.source_revision = review->source_revision;
+  receipt.world_after = content_hash_hex(bytes);
+  for (const json::Value& entry : review->plan.entries) receipt.entry_ids.push_back(entry["id"].as_string());
+  for (const auto& [path, image] : review->images) receipt.assets[path] = content_hash_hex(image);
+  auto media = folder_exists(start.owners, "world");
+  if (!media) return std::move(media).take_error();
+  receipt.created_world_dir = !*media;
+
+  // The World as it was is a file of its own beside the receipt, so that a large World is undone
+  // without a receipt too big to read back.
+  std::map<std::string, std::string> created = review->images;
+  created[start.receipt_path] = write_copy_receipt(receipt);
+  created[before_path(request.operation_id)] = review->destination_bytes;
+  std::vector<FileChange> files;
+  for (auto& [path, content] : created) files.push_back(FileChange{"world", path, std::nullopt, content});
+  files.push_back(FileChange{"world", "world.json", content_hash_hex(review->destination_bytes), bytes});
+  std::vector<DirectoryChange> folders;
+  for (const char* folder : {"world", kCopyReceiptFolder}) {
+    auto exists = folder_exists(start.owners, folder);
+    if (!exists) return std::move(exists).take_error();
+    if (!*exists) folders.push_back(DirectoryChange{"world", folder, false, true});
+  }
+  if (auto r = commit_file_transaction(start.destination.folder / kCopyJournalFolder, start.owners, files,
+                                       folders);
+      !r)
+    return std::move(r).take_error();
+  return IndependentCopyResult{request.operation_id, std::move(review->plan.world), receipt.entry_ids, false};
+}
+
+Result<std::optional<IndependentCopyResult>> resolve_independent_copy(const fs::path& source_file,
+                                                                      const fs::path& destination_file,
+                                                                      const fs::path& registry,
+                                                                      const IndependentCopyRequest& request) {
+  auto guard = storage_lock();
+  auto requested = start_requested_operation(source_file, destination_file, registry, request);
+  if (!requested) return std::move(requested).take_error();
+  auto& [start, source, hash, earlier] = *requested;
+  if (earlier) {
+    if (earlier->undone || earlier->retired) return std::optional<IndependentCopyResult>{};
+    return std::optional(existing_result(request, start, *earlier));
+  }
+  CopyReceipt retired;
+  retired.operation_id = request.operation_id;
+  retired.request_hash = hash;
+  retired.source_file = source.string();
+  retired.world_after = content_hash_hex(start.destination.bytes);
+  retired.undone = true;
+  retired.retired = true;
+  std::vector<DirectoryChange> folders;
+  auto exists = folder_exists(start.owners, kCopyReceiptFolder);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) folders.push_back(DirectoryChange{"world", kCopyReceiptFolder, false, true});
+  if (auto r = commit_file_transaction(
+          start.destination.folder / kCopyJournalFolder, start.owners,
+          {FileChange{"world", start.receipt_path, std::nullopt, write_copy_receipt(retired)}}, folders);
+      !r)
+    return std::move(r).take_error();
+  return std::optional<IndependentCopyResult>{};
+}
+
+Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_file,
+                                                    const fs::path& registry,
+                                                    const std::string& operation_id) {
+  auto guard = storage_lock();
+  auto start = start_operation(destination_file, registry, operation_id);
+  if (!start) return std::move(start).take_error();
+  if (!start->receipt_bytes) return make_error("The independent-copy receipt is unavailable.");
+  auto receipt = read_copy_receipt(*start->receipt_bytes);
+  if (!receipt) return std::move(receipt).take_error();
+  const std::string canonical = *canonical_uuid(operation_id);
+  if (receipt->operation_id != canonical || receipt->undone)
+    return make_error("This independent copy has already been undone.");
+  if (content_hash_hex(start->destination.bytes) != receipt->world_after)
+    return make_error(
+        "The destination has later edits. Open the copied entry and use its reviewed deletion action "
+        "instead.");
+  std::vector<FileChange> files;
+  for (const auto& [path, digest] : receipt->assets) {
+    if (!is_generated_copy_image(path, canonical)) return make_error("Invalid copied-image receipt.");
+    files.push_back(FileChange{"world", path, digest, std::nullopt});
+  }
+  std::string before = receipt->world_before;
+  if (before.empty()) {
+    auto path = resolve_transaction_path(start->owners, "world", before_path(canonical));
+    if (!path) return std::move(path).take_error();
+    auto kept = read_file_limited(*path, kWorldLimit);
+    if (!kept) return std::move(kept).take_error();
+    before = std::move(*kept);
+  }
+  auto parsed = json::parse_strict(before);
+  if (!parsed) return std::move(parsed).take_error();
+  auto world = model::deserialize_world_value_ref(*parsed);
+  if (!world) return std::move(world).take_error();
+  files.push_back(FileChange{"world", "world.json", receipt->world_after, before});
+  CopyReceipt undone = *receipt;
+  undone.undone = true;
+  files.push_back(FileChange{"world", start->receipt_path, content_hash_hex(*start->receipt_bytes),
+                             write_copy_receipt(undone)});
+  std::vector<DirectoryChange> folders;
+  if (receipt->created_world_dir) {
+    auto media = resolve_transaction_path(start->owners, "world", "world");
+    if (!media) return std::move(media).take_error();
+    auto listed = list_folder(*media);
+    if (!listed) return std::move(listed).take_error();
+    bool only_copies = true;
+    for (const FolderEntry& item : *listed)
+      only_copies = only_copies && receipt->assets.count("world/" + item.name);
+    if (only_copies) folders.push_back(DirectoryChange{"world", "world", true, false});
+  }
+  if (auto r = commit_file_transaction(start->destination.folder / kCopyJournalFolder, start->owners, files,
+                                       folders);
+      !r)
+    return std::move(r).take_error();
+  return IndependentCopyResult{canonical, std::move(*parsed), receipt->entry_ids, false};
+}
+
+Result<void> recover_independent_copy(const fs::path& folder) {
+  auto guard = storage_lock();
+  auto info = link_metadata(folder / kCopyJournalFolder);
+  if (!info || !info->has_value()) return {};
+  auto canonical = canonical_path(folder);
+  if (!canonical) return std::move(canonical).take_error();
+  const TransactionOwners owners = owners_of(*canonical);
+  const fs::path journal_folder = *canonical / kCopyJournalFolder;
+  auto again = link_metadata(journal_folder);
+  if (!again) return std::move(again).take_error();
+  if (!again->has_value()) return {};
+  // The names are judged from the journal's own text before anything it names is touched.
+  auto journal_path =
+      resolve_transaction_path(owners, "world", std::string(kCopyJournalFolder) + "/journal.json");
+  if (!journal_path) return std::move(journal_path).take_error();
+  auto journal_text = read_optional_regular_file(*journal_path);
+  if (!journal_text) return std::move(journal_text).take_error();
+  if (!journal_text->has_value()) return recover_file_transaction(journal_folder, owners);
+  auto journal = read_journal(**journal_text);
+  if (!journal) return std::move(journal).take_error();
+  auto own_file = [](const std::string& path) {
+    if (path == "world.json") return true;
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos || path.find('/', slash + 1) != std::string::npos) return false;
+    const std::string folder_name = path.substr(0, slash), name = path.substr(slash + 1);
+    if (folder_name == "world") return name.rfind("copy-", 0) == 0;
+    if (folder_name != kCopyReceiptFolder) return false;
+    for (const char* suffix : {".before.json", ".json"}) {
+      const std::string s = suffix;
+      if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0 &&
+          canonical_uuid(name.substr(0, name.size() - s.size())))
+        return true;
+    }
+    return false;
+  };
+  auto beside = [](const std::string& path, const std::string& slot) {
+    const auto parent = [](const std::string& p) {
+      const std::size_t slash = p.rfind('/');
+      return slash == std::string::npos ? std::string() : p.substr(0, slash);
+    };
+    return parent(path) == parent(slot) && slot.find("..") == std::string::npos;
+  };
+  constexpr const char* kUnrelated =
+      "The recovery journal contains an unrelated destination; backups retained.";
+  for (const Entry& entry : journal->entries)
+    if (entry.owner != "world" || !own_file(entry.path) || (entry.temp && !beside(entry.path, *entry.temp)))
+      return make_error(kUnrelated);
+  for (const DirectoryChange& change : journal->directories)
+    if (change.owner != "world" || (change.path != "world" && change.path != kCopyReceiptFolder))
+      return make_error(kUnrelated);
+  return recover_file_transaction(journal_folder, owners);
+}
+
+void install_independent_copy_recovery() {
+  RecoveryHooks hooks = recovery_hooks();
+  hooks.independent_copy = [](const fs::path& folder) { return recover_independent_copy(folder); };
+  set_recovery_hooks(hooks);
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,89 @@
+// Independent copies between two Worlds: the review, the journalled apply with its receipt, the
+// retirement of an identity a new review replaced, the undo and the recovery of an interrupted
+// copy. Only the destination World's folder is written: its world.json, the copied images in its
+// media folder, and under `.world-copies` the receipt and the World as it was before.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "src/persistence/world/copy/copy_engine.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr const char* kCopyJournalFolder = ".world-independent-copy";
+inline constexpr const char* kCopyReceiptFolder = ".world-copies";
+
+struct IndependentCopyReview {
+  std::string revision;
+  std::string source_name;
+  std::string destination_name;
+  std::filesystem::path source_folder;
+  std::filesystem::path destination_folder;
+  IndependentCopyPlan plan;
+  std::uint64_t asset_bytes = 0;
+  json::Value destination_entries;
+  // Kept for the apply, not shown.
+  std::string source_revision;
+  std::string destination_bytes;
+  std::map<std::string, std::string> images;  // "world/{copy name}" -> bytes
+};
+
+struct IndependentCopyResult {
+  std::string operation_id;
+  json::Value world;
+  std::vector<std::string> entry_ids;
+  bool already_completed = false;
+};
+
+// The receipt of one operation. `worldBefore` stays empty when the World as it was before is kept
+// as a file of its own beside the receipt ("{id}.before.json"); receipts that hold it inline are
+// still read and undone.
+struct CopyReceipt {
+  std::string operation_id;
+  std::string request_hash;
+  std::string source_file;
+  std::string source_revision;
+  std::string world_before;
+  std::string world_after;
+  std::vector<std::string> entry_ids;
+  std::map<std::string, std::string> assets;
+  bool created_world_dir = false;
+  bool undone = false;
+  bool retired = false;
+};
+
+std::string write_copy_receipt(const CopyReceipt& receipt);
+Result<CopyReceipt> read_copy_receipt(std::string_view text);
+// ".world-copies/{id}.json" with the identity in canonical lower-case form.
+Result<std::string> copy_receipt_path(std::string_view operation_id);
+
+Result<IndependentCopyReview> build_independent_copy_review(const std::filesystem::path& source_file,
+                                                            const std::filesystem::path& destination_file,
+                                                            const std::filesystem::path& registry,
+                                                            const IndependentCopyRequest& request);
+std::string independent_copy_review_json(const IndependentCopyReview& review);
+std::string independent_copy_result_json(const IndependentCopyResult& result);
+
+Result<IndependentCopyResult> apply_independent_copy(const std::filesystem::path& source_file,
+                                                     const std::filesystem::path& destination_file,
+                                                     const std::filesystem::path& registry,
+                                                     const IndependentCopyRequest& request,
+                                                     const std::string& revision);
+Result<std::optional<IndependentCopyResult>> resolve_independent_copy(
+    const std::filesystem::path& source_file, const std::filesystem::path& destination_file,
+    const std::filesystem::path& registry, const IndependentCopyRequest& request);
+Result<IndependentCopyResult> undo_independent_copy(const std::filesystem::path& destination_file,
+                                                    const std::filesystem::path& registry,
+                                                    const std::string& operation_id);
+// Finishes or rolls back an interrupted copy into the World of `folder`; nothing when none is.
+Result<void> recover_independent_copy(const std::filesystem::path& folder);
+// Installs the recovery into the pending-recovery checks of opening a World.
+void install_independent_copy_recovery();
+
+}  // namespace sorvel::persistence

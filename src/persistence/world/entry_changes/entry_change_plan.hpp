@@ -1,0 +1,78 @@
+// The plan both entry change planners answer (merge and deletion): the World as it will be, every
+// change made at a place that named the changed entry, the choices offered and the problems that
+// block applying. Planners work on the World as parsed JSON so that members the typed model does
+// not know are carried through unchanged.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
+#include "src/persistence/world/entry_changes/world_wiki_references.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr std::size_t kEntryChangeReviewLimit = 20'000;
+
+struct EntryRewrite {
+  std::optional<std::string> label;
+  std::string path;
+  std::string from;
+  std::string to;
+  std::optional<WikiReference> span;
+};
+
+struct RetainedReference {
+  std::string path;
+  std::string reason;
+};
+
+struct MergeOption {
+  std::string id;
+  json::Value value;
+};
+
+struct MergeConflict {
+  std::string path;
+  std::string reason;
+  std::vector<MergeOption> options;
+};
+
+struct EntryChangePlan {
+  std::vector<RetainedReference> retained;
+  json::Value source_entry;
+  json::Value target_entry;  // null for a deletion
+  std::vector<MergeConflict> conflicts;
+  std::vector<std::string> unresolved;
+  std::vector<std::string> blockers;
+  std::vector<EntryRewrite> rewrites;
+  json::Value proposed;
+};
+
+Result<EntryChangePlan> plan_entry_merge(const json::Value& world, const model::EntryMergeRequest& request);
+Result<EntryChangePlan> plan_entry_delete(const json::Value& world, const std::string& entry_id);
+
+// The plan's JSON text in its declared key order; `retained` is left out when empty.
+void append_entry_change_plan_json(const EntryChangePlan& plan, std::string& out);
+
+// JSON Pointer helpers (RFC 6901).
+std::string unescape_pointer_token(std::string_view token);
+std::vector<std::string> pointer_tokens(std::string_view pointer);
+json::Value* resolve_pointer(json::Value& root, std::string_view pointer);
+const json::Value* resolve_pointer(const json::Value& root, std::string_view pointer);
+
+// Every place of the World that names an entry, as (pointer, identity), in the walk's order.
+std::vector<std::pair<std::string, std::string>> world_entry_reference_places(const json::Value& world);
+
+// The identity check before writing: none, or the refusal text.
+std::optional<std::string> world_identity_refusal(const json::Value& world);
+
+// The first of `name`, `title`, `label`, `caption`, `text`, `id` that holds more than white space.
+std::string entry_display_name(const json::Value* value);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,706 @@
+#include "src/persistence/world/entry_changes/world_merge_store.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "json/text.hpp"
+#include "model/feature/entry_change_receipt.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/world/entry_changes/entry_change_plan.hpp"
+#include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
+#include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/owners/world_owner_inspection.hpp"
+
+namespace sorvel::persistence {
+
+namespace fs = std::filesystem;
+using json::Value;
+
+namespace {
+
+constexpr std::size_t kWorldOutputLimit = 33'554'432;
+constexpr std::size_t kManuscriptOutputLimit = 134'217'728;
+constexpr std::uint64_t kReceiptLimit = 4'194'304;
+constexpr std::uint64_t kBackupLimit = 134'217'728;
+constexpr std::uint64_t kUndoLimit = 536'870'912;
+const std::string kWorld(kWorldOwner);
+
+struct ChangeManuscript {
+  std::string owner;
+  std::string project_path;
+  std::string path;
+  std::string book_id;
+  std::string title;
+  std::string draft_id;
+  std::string draft_name;
+  bool active = false;
+  std::vector<ManuscriptEntryReference> references;
+};
+
+struct PreparedEntryChange {
+  WorldOwnerInspection inspection;
+  std::string source_revision;
+  std::string revision;
+  std::string prepared_at;
+  EntryChangePlan plan;
+  std::vector<ChangeManuscript> manuscripts;
+  std::vector<FileChange> files;
+  std::string request_json;
+};
+
+// Either request, and what differs between a merge and a deletion.
+struct ChangeRequest {
+  const model::EntryMergeRequest* merge = nullptr;
+  const model::EntryDeleteRequest* deletion = nullptr;
+  const std::string& source_id() const { return merge ? merge->source_id : deletion->entry_id; }
+  std::string target_id() const { return merge ? merge->target_id : std::string(); }
+  std::string history() const { return std::string(merge ? kEntryMergeHistory : kEntryDeleteHistory); }
+  std::string json() const { return merge ? json::write_pretty(*merge) : json::write_pretty(*deletion); }
+};
+
+Value* member(Value& v, std::string_view key) { return v.is_object() ? v.as_object().find(key) : nullptr; }
+bool blank(const std::string& s) { return trim_text_space(s).empty(); }
+
+void append_manuscript_json(const ChangeManuscript& m, std::string& out) {
+  out += "{\"owner\":";
+  json::append_quoted(out, m.owner);
+  out += ",\"projectPath\":";
+  json::append_quoted(out, m.project_path);
+  out += ",\"path\":";
+  json::append_quoted(out, m.path);
+  out += ",\"bookId\":";
+  json::append_quoted(out, m.book_id);
+  out += ",\"title\":";
+  json::append_quoted(out, m.title);
+  out += ",\"draftId\":";
+  json::append_quoted(out, m.draft_id);
+  out += ",\"draftName\":";
+  json::append_quoted(out, m.draft_name);
+  out += ",\"active\":";
+  out += m.active ? "true" : "false";
+  out += ",\"references\":[";
+  for (std::size_t i = 0; i < m.references.size(); ++i) {
+    if (i) out += ',';
+    append_manuscript_reference_json(m.references[i], out);
+  }
+  out += "]}";
+}
+
+std::string review_json(const PreparedEntryChange& change) {
+  std::string out = "{\"sourceRevision\":";
+  json::append_quoted(out, change.source_revision);
+  out += ",\"revision\":";
+  json::append_quoted(out, change.revision);
+  out += ",\"preparedAt\":";
+  json::append_quoted(out, change.prepared_at);
+  out += ",\"world\":";
+  append_entry_change_plan_json(change.plan, out);
+  out += ",\"manuscripts\":[";
+  for (std::size_t i = 0; i < change.manuscripts.size(); ++i) {
+    if (i) out += ',';
+    append_manuscript_json(change.manuscripts[i], out);
+  }
+  out += "]}";
+  return out;
+}
+
+std::string review_revision(const PreparedEntryChange& change) {
+  std::string out = "[";
+  json::append_quoted(out, change.source_revision);
+  out += ',' + change.request_json + ',';
+  json::append_quoted(out, change.prepared_at);
+  out += ',';
+  append_entry_change_plan_json(change.plan, out);
+  out += ",[";
+  for (std::size_t i = 0; i < change.manuscripts.size(); ++i) {
+    if (i) out += ',';
+    append_manuscript_json(change.manuscripts[i], out);
+  }
+  out += "],[";
+  for (std::size_t i = 0; i < change.files.size(); ++i) {
+    const FileChange& f = change.files[i];
+    if (i) out += ',';
+    out += '[';
+    json::append_quoted(out, f.owner);
+    out += ',';
+    json::append_quoted(out, f.path);
+    out += ',';
+    if (f.after)
+      json::append_quoted(out, content_hash_hex(*f.after));
+    else
+      out += "null";
+    out += ']';
+  }
+  out += "]]";
+  return content_hash_hex(out);
+}
+
+// The manuscript with its references to the entry rewritten; the count of those references.
+Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscript(
+    const ChangeRequest& request, const Value& manuscript) {
+  const std::string& S = request.source_id();
+  if (request.merge && (blank(S) || blank(request.merge->target_id)))
+    return make_error("Choose two entries with nonempty identities before merging.");
+  if (!request.merge && blank(S))
+    return make_error("Choose an entry with a nonempty identity before deleting.");
+  if (auto book = model::deserialize_book_value(manuscript); !book)
+    return make_error("Cannot inspect manuscript references: " + book.error());
+  Value copy = manuscript;
+  std::vector<ManuscriptEntryReference> selected;
+  for (ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
+    if (r.entry_id == S && !(request.merge && S == request.merge->target_id))
+      selected.push_back(std::move(r));
+  for (const ManuscriptEntryReference& r : selected) {
+    const std::size_t slash = r.path.rfind('/');
+    if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
+    Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
+    if (!parent || !parent->is_object())
+      return make_error("A manuscript reference location changed during planning.");
+    const std::string key = unescape_pointer_token(r.path.substr(slash + 1));
+    Value* at = parent->as_object().find(key);
+    if (!at || !at->is_string() || at->as_string() != S)
+      return make_error("A manuscript reference changed during planning.");
+    if (request.merge)
+      *at = Value(request.merge->target_id);
+    else
+      parent->as_object().erase(key);
+  }
+  return std::pair{std::move(copy), std::move(selected)};
+}
+
+// The change the last review showed, kept for the apply that follows it. A change is a pure
+// function of the files the inspection read (its revision digests every one of their bytes, the
+// owners and the registry), the request and the review's time, so an apply that finds the same
+// revision takes the kept change instead of planning it again; any other call plans afresh.
+struct KeptChange {
+  std::string key;
+  PreparedEntryChange change;  // without its inspection: the apply brings the one it just read
+};
+std::mutex kept_mutex;
+std::optional<KeptChange> kept_change;
+
+std::string kept_key(const WorldOwnerInspection& inspection, const fs::path& registry,
+                     const std::string& source_revision, const ChangeRequest& request,
+                     const std::string& prepared_at) {
+  std::string key = inspection.world_file.string();
+  for (const std::string& part :
+       {registry.string(), source_revision, request.history(), request.json(), prepared_at})
+    key += '\0' + part;
+  return key;
+}
+
+void keep_change(const fs::path& registry, const ChangeRequest& request, PreparedEntryChange change) {
+  std::string key =
+      kept_key(change.inspection, registry, change.source_revision, request, change.prepared_at);
+  change.inspection = WorldOwnerInspection{};
+  std::lock_guard lock(kept_mutex);
+  kept_change = KeptChange{std::move(key), std::move(change)};
+}
+
+std::optional<PreparedEntryChange> take_kept_change(const std::string& key) {
+  std::lock_guard lock(kept_mutex);
+  if (!kept_change || kept_change->key != key) return std::nullopt;
+  PreparedEntryChange change = std::move(kept_change->change);
+  kept_change.reset();
+  return change;
+}
+
+Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const fs::path& registry,
+                                               const std::string& source_revision,
+                                               const ChangeRequest& request, const std::string& prepared_at,
+                                               bool use_kept = false) {
+  if (!rfc3339_instant(prepared_at)) return make_error("The entry change review timestamp is invalid.");
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  if (inspection_revision(*inspection) != source_revision)
+    return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
+  if (use_kept) {
+    if (auto kept =
+            take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
+      kept->inspection = std::move(*inspection);
+      return std::move(*kept);
+    }
+  }
+  auto plan = request.merge ? plan_entry_merge(inspection->world_document, *request.merge)
+                            : plan_entry_delete(inspection->world_document, request.deletion->entry_id);
+  if (!plan) return std::move(plan).take_error();
+  PreparedEntryChange change;
+  if (plan->blockers.empty()) {
+    auto checked = world_from_json_value(plan->proposed);
+    if (!checked) return std::move(checked).take_error();
+    plan->proposed = std::move(*checked);
+  }
+  Value& proposed = plan->proposed;
+  proposed.as_object().insert_or_assign("updatedAt", Value(prepared_at));
+  if (Value* entities = member(proposed, "entities"); entities && entities->is_array()) {
+    const Value* before = inspection->world_document.find("entities");
+    for (Value& e : entities->as_array()) {
+      if (!e.is_object()) continue;
+      const Value* id = e.as_object().find("id");
+      bool stamp = false;
+      if (request.merge) {
+        stamp = id && id->is_string() && id->as_string() == request.merge->target_id;
+      } else {
+        const Value* old = nullptr;
+        if (before && before->is_array() && id)
+          for (const Value& b : before->as_array())
+            if (const Value* bid = b.find("id"); bid && *bid == *id) {
+              old = &b;
+              break;
+            }
+        stamp = !old || !(*old == e);
+      }
+      if (stamp) e.as_object().insert_or_assign("updatedAt", Value(prepared_at));
+    }
+  }
+  for (const OwnerManuscript& m : inspection->owners)
+    if (m.branch) {
+      proposed.as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
+      break;
+    }
+  std::string world_bytes = json::write_pretty(proposed);
+  if (world_bytes.size() > kWorldOutputLimit)
+    return make_error("The changed World exceeds the 32 MiB limit.");
+  change.files.push_back(
+      {kWorld, "world.json", content_hash_hex(inspection->world_bytes), std::move(world_bytes)});
+  std::size_t total = plan->retained.size() + plan->rewrites.size();
+  for (const OwnerManuscript& m : inspection->owners) {
+    auto rewritten = rewrite_manuscript(request, m.value);
+    if (!rewritten) return std::move(rewritten).take_error();
+    total += rewritten->second.size();
+    if (total > kEntryChangeReviewLimit)
+      return make_error(
+          "The entry change exceeds the 20,000-reference review limit; no partial entry change can be "
+          "applied.");
+    if (!rewritten->second.empty()) {
+      if (rewritten->first.is_object())
+        rewritten->first.as_object().insert_or_assign("updatedAt", Value(prepared_at));
+      std::string bytes = json::write_pretty(rewritten->first);
+      if (bytes.size() > kManuscriptOutputLimit)
+        return make_error("A changed manuscript exceeds the 128 MiB limit.");
+      change.files.push_back({m.owner, m.path, content_hash_hex(m.bytes), std::move(bytes)});
+    }
+    change.manuscripts.push_back({m.owner, inspection->roots.at(m.owner).string(), m.path, m.book_id, m.title,
+                                  m.draft_id, m.draft_name, m.active, std::move(rewritten->second)});
+  }
+  change.source_revision = source_revision;
+  change.prepared_at = prepared_at;
+  change.request_json = request.json();
+  change.plan = std::move(*plan);
+  change.inspection = std::move(*inspection);
+  change.revision = review_revision(change);
+  return change;
+}
+
+Result<std::string> read_history_file(const TransactionOwners& roots, const std::string& relative,
+                                      std::uint64_t limit) {
+  auto path = resolve_transaction_path(roots, kWorld, relative);
+  if (!path) return std::move(path).take_error();
+  auto info = link_metadata(*path);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return make_error(os_error_text(ENOENT));
+  if (!S_ISREG((*info)->st_mode) || static_cast<std::uint64_t>((*info)->st_size) > limit)
+    return make_error("Entry change history is not a supported regular file.");
+  auto bytes = read_file_limited(*path, limit + 1);
+  if (!bytes) return std::move(bytes).take_error();
+  if (bytes->size() > limit) return make_error("Entry change history exceeded its size limit.");
+  return bytes;
+}
+
+Result<bool> history_folder_exists(const TransactionOwners& roots, const std::string& relative) {
+  auto path = resolve_transaction_path(roots, kWorld, relative);
+  if (!path) return std::move(path).take_error();
+  auto info = link_metadata(*path);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return false;
+  if (!S_ISDIR((*info)->st_mode)) return make_error("The entry change history location is not a directory.");
+  return true;
+}
+
+// The open book's refreshed manuscript, when the change touched the open project's active one.
+Result<Value> active_book_update(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
+                                 const std::optional<fs::path>& project) {
+  if (!project) return Value();
+  auto canonical = canonical_path(*project);
+  if (!canonical) return std::move(canonical).take_error();
+  for (const OwnerManuscript& m : inspection.owners) {
+    if (!m.active || inspection.roots.at(m.owner) != *canonical) continue;
+    Value book = m.value;
+    for (const FileChange& f : files)
+      if (f.owner == m.owner && f.path == m.path) {
+        if (!f.after) return make_error("Active manuscript output is missing");
+        auto parsed = json::parse(*f.after);
+        if (!parsed) return std::move(parsed).take_error();
+        book = std::move(*parsed);
+      }
+    return Value(json::Object{{"book", std::move(book)}, {"projectPath", Value(canonical->string())}});
+  }
+  return Value();
+}
+
+Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
+                                 const std::vector<DirectoryChange>& directories) {
+  auto marker = write_entry_merge_markers(inspection);
+  if (!marker) return std::move(marker).take_error();
+  auto journal = entry_merge_transaction_folder(*marker);
+  if (!journal) return std::move(journal).take_error();
+  auto committed = commit_file_transaction(*journal, inspection.roots, files, directories);
+  auto info = link_metadata(*journal);
+  if (!info) return std::move(info).take_error();
+  // A journal left behind is recovery's to finish: the markers stay and the change is not done.
+  if (info->has_value()) {
+    if (committed) return make_error("Entry merge recovery is still pending.");
+    return committed;
+  }
+  if (auto removed = remove_entry_merge_markers(*marker); !removed) return removed;
+  return committed;
+}
+
+std::string result_json(const std::string& receipt_id, const Value& world, const Value& book) {
+  std::string out = "{\"receiptId\":";
+  json::append_quoted(out, receipt_id);
+  out += ",\"world\":";
+  json::write_compact(world, out);
+  out += ",\"book\":";
+  json::write_compact(book, out);
+  out += '}';
+  return out;
+}
+
+Result<std::string> apply_entry_change(const fs::path& world_file, const fs::path& registry,
+                                       const std::string& source_revision, const ChangeRequest& request,
+                                       const std::string& prepared_at, const std::string& revision,
+                                       const std::optional<fs::path>& project) {
+  auto guard = storage_lock();
+  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at, true);
+  if (!change) return std::move(change).take_error();
+  if (change->revision != revision || !change->plan.unresolved.empty() || !change->plan.blockers.empty())
+    return make_error(
+        "Resolve every entry change choice and review the exact proposed changes before applying.");
+  auto book = active_book_update(change->inspection, change->files, project);
+  if (!book) return std::move(book).take_error();
+  const std::string history = request.history();
+  const std::string id = new_uuid_v4();
+  const std::string record = history + "/" + id;
+  std::vector<DirectoryChange> directories;
+  auto history_present = history_folder_exists(change->inspection.roots, history);
+  if (!history_present) return std::move(history_present).take_error();
+  if (!*history_present) directories.push_back({kWorld, history, false, true});
+  auto record_present = history_folder_exists(change->inspection.roots, record);
+  if (!record_present) return std::move(record_present).take_error();
+  if (*record_present) return make_error("Entry change history identity is already in use.");
+  directories.push_back({kWorld, record, false, true});
+  auto after_revision = inspection_revision_after(change->inspection, change->files);
+  if (!after_revision) return std::move(after_revision).take_error();
+
+  model::EntryChangeReceipt receipt;
+  receipt.history = history;
+  receipt.id = id;
+  receipt.source_revision = source_revision;
+  receipt.after_revision = *after_revision;
+  receipt.review_revision = revision;
+  receipt.source_id = request.source_id();
+  const Value* name = change->plan.source_entry.find("name");
+  receipt.source_name = name && name->is_string() ? name->as_string() : receipt.source_id;
+  receipt.target_id = request.target_id();
+  receipt.prepared_at = prepared_at;
+  std::vector<FileChange> files;
+  std::set<std::string> backed_up;
+  for (const FileChange& f : change->files) {
+    const std::string* current = nullptr;
+    if (f.owner == kWorld && f.path == "world.json") {
+      current = &change->inspection.world_bytes;
+    } else {
+      for (const OwnerManuscript& m : change->inspection.owners)
+        if (m.owner == f.owner && m.path == f.path) current = &m.bytes;
+    }
+    if (!current) return make_error("An entry change output is not an owning manuscript.");
+    const std::string digest = content_hash_hex(*current);
+    if (!f.before || *f.before != digest)
+      return make_error("An entry change backup disagrees with its source.");
+    if (!f.after) return make_error("Merge cannot delete a manuscript");
+    receipt.files.push_back({f.owner, f.path, digest, content_hash_hex(*f.after)});
+    if (backed_up.insert(digest).second)
+      files.push_back({kWorld, record + "/" + digest, std::nullopt, *current});
+  }
+  files.push_back({kWorld, record + "/receipt.json", std::nullopt, json::write_pretty(receipt)});
+  for (const FileChange& f : change->files) files.push_back(f);
+  if (auto committed = commit_entry_change(change->inspection, files, directories); !committed)
+    return std::move(committed).take_error();
+  // The World just written is the proposed one: its pretty text reads back as this very value.
+  return result_json(id, change->plan.proposed, *book);
+}
+
+}  // namespace
+
+std::optional<std::pair<std::int64_t, std::uint32_t>> rfc3339_instant(std::string_view t) {
+  const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+    if (at + n > t.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return std::nullopt;
+      v = v * 10 + (t[i] - '0');
+    }
+    return v;
+  };
+  auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+       minute = digits(14, 2), second = digits(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || t[4] != '-' || t[7] != '-' ||
+      (t[10] != 'T' && t[10] != 't' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
+    return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(*year),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+  std::size_t i = 19;
+  std::uint32_t nanos = 0;
+  if (i < t.size() && t[i] == '.') {
+    std::size_t n = 0;
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++n)
+      if (n < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(t[i] - '0');
+    if (n == 0) return std::nullopt;
+    for (; n < 9; ++n) nanos *= 10;
+  }
+  std::int64_t offset = 0;
+  if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) {
+    ++i;
+  } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    auto oh = digits(i + 1, 2), om = digits(i + 4, 2);
+    if (!oh || !om || t[i + 3] != ':' || *oh > 23 || *om > 59) return std::nullopt;
+    offset = (t[i] == '-' ? -1 : 1) * (*oh * 3600 + *om * 60);
+    i += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return std::pair{days * 86400 + *hour * 3600 + *minute * 60 + *second - offset, nanos};
+}
+
+Result<std::string> read_entry_change(const fs::path& world_file, const fs::path& registry,
+                                      const model::World& expected) {
+  auto guard = storage_lock();
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  auto saved = model::deserialize_world_value_ref(inspection->world_document);
+  if (!saved) return std::move(saved).take_error();
+  model::World compared = expected;
+  compared.updated_at = saved->updated_at;
+  compared.schema_version = saved->schema_version;
+  if (!(compared == *saved))
+    return make_error("The saved World changed. Reopen it before reviewing an entry change.");
+  std::string out = "{\"revision\":";
+  json::append_quoted(out, inspection_revision(*inspection));
+  out += ",\"preparedAt\":";
+  json::append_quoted(out, current_timestamp());
+  out += '}';
+  return out;
+}
+
+Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::path& registry,
+                                        const std::string& source_revision,
+                                        const model::EntryMergeRequest& request,
+                                        const std::string& prepared_at) {
+  auto guard = storage_lock();
+  const ChangeRequest change_request{&request, nullptr};
+  auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
+  if (!change) return std::move(change).take_error();
+  std::string review = review_json(*change);
+  keep_change(registry, change_request, std::move(*change));
+  return review;
+}
+
+Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::path& registry,
+                                         const std::string& source_revision,
+                                         const model::EntryDeleteRequest& request,
+                                         const std::string& prepared_at) {
+  auto guard = storage_lock();
+  const ChangeRequest change_request{nullptr, &request};
+  auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
+  if (!change) return std::move(change).take_error();
+  std::string review = review_json(*change);
+  keep_change(registry, change_request, std::move(*change));
+  return review;
+}
+
+Result<std::string> apply_entry_merge(const fs::path& world_file, const fs::path& registry,
+                                      const std::string& source_revision,
+                                      const model::EntryMergeRequest& request, const std::string& prepared_at,
+                                      const std::string& revision, const std::optional<fs::path>& project) {
+  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{&request, nullptr},
+                            prepared_at, revision, project);
+}
+
+Result<std::string> apply_entry_delete(const fs::path& world_file, const fs::path& registry,
+                                       const std::string& source_revision,
+                                       const model::EntryDeleteRequest& request,
+                                       const std::string& prepared_at, const std::string& revision,
+                                       const std::optional<fs::path>& project) {
+  return apply_entry_change(world_file, registry, source_revision, ChangeRequest{nullptr, &request},
+                            prepared_at, revision, project);
+}
+
+Result<std::string> entry_change_history(std::string_view history_name, const fs::path& world_file,
+                                         const fs::path& registry) {
+  auto guard = storage_lock();
+  const std::string history(history_name);
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  auto present = history_folder_exists(inspection->roots, history);
+  if (!present) return std::move(present).take_error();
+  if (!*present) return std::string("[]");
+  const std::string current = inspection_revision(*inspection);
+  std::vector<model::EntryChangeReceipt> items;
+  auto entries = list_folder(inspection->roots.at(kWorld) / history);
+  if (!entries) return std::move(entries).take_error();
+  for (const FolderEntry& entry : *entries) {
+    const std::string& name = entry.name;
+    if (!json::is_valid_utf8(name)) return make_error("Invalid entry change history filename");
+    auto id = canonical_uuid(name);
+    if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
+    if (items.size() >= 1000)
+      return make_error("Entry change history exceeds the 1,000-record review limit.");
+    auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
+    if (!bytes) return std::move(bytes).take_error();
+    auto receipt = json::read_record<model::EntryChangeReceipt>(*bytes);
+    if (!receipt) return std::move(receipt).take_error();
+    if (receipt->history != history || receipt->version != 1 || receipt->id != name)
+      return make_error("Entry change history has a conflicting identity.");
+    items.push_back(std::move(*receipt));
+  }
+  // Newest first by the instant each review was prepared, whatever its offset.
+  std::sort(items.begin(), items.end(),
+            [](const model::EntryChangeReceipt& a, const model::EntryChangeReceipt& b) {
+              const auto x = rfc3339_instant(a.prepared_at), y = rfc3339_instant(b.prepared_at);
+              if (x != y) return x > y;
+              if (a.prepared_at != b.prepared_at) return a.prepared_at > b.prepared_at;
+              return a.id > b.id;
+            });
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const model::EntryChangeReceipt& r = items[i];
+    if (i) out += ',';
+    out += "{\"id\":";
+    json::append_quoted(out, r.id);
+    out += ",\"sourceId\":";
+    json::append_quoted(out, r.source_id);
+    if (!r.source_name.empty()) {
+      out += ",\"sourceName\":";
+      json::append_quoted(out, r.source_name);
+    }
+    out += ",\"targetId\":";
+    json::append_quoted(out, r.target_id);
+    out += ",\"preparedAt\":";
+    json::append_quoted(out, r.prepared_at);
+    out += ",\"undone\":";
+    out += r.undone ? "true" : "false";
+    out += ",\"available\":";
+    out += !r.undone && r.after_revision == current ? "true" : "false";
+    out += ",\"files\":" + std::to_string(r.files.size()) + "}";
+  }
+  out += ']';
+  return out;
+}
+
+Result<std::string> undo_entry_change(std::string_view history_name, const fs::path& world_file,
+                                      const fs::path& registry, const std::string& receipt_id,
+                                      const std::optional<fs::path>& project) {
+  auto guard = storage_lock();
+  const std::string history(history_name);
+  // Every spelling of one identity names the same record folder, so a change is undone once.
+  auto id = canonical_uuid(receipt_id);
+  if (!id) return make_error("Invalid entry change history identity.");
+  auto inspection = read_world_with_owner(world_file, registry);
+  if (!inspection) return std::move(inspection).take_error();
+  const std::string record = history + "/" + *id;
+  auto receipt_bytes = read_history_file(inspection->roots, record + "/receipt.json", kReceiptLimit);
+  if (!receipt_bytes) return std::move(receipt_bytes).take_error();
+  auto receipt = json::read_record<model::EntryChangeReceipt>(*receipt_bytes);
+  if (!receipt) return std::move(receipt).take_error();
+  if (receipt->history != history || receipt->version != 1 || receipt->id != *id || receipt->undone ||
+      receipt->files.empty() || receipt->files.size() > 2048)
+    return make_error("This entry change cannot be undone from this history record.");
+  if (inspection_revision(*inspection) != receipt->after_revision)
+    return make_error(
+        "The World, drafts or ownership changed after this entry change. Undo would replace newer work; "
+        "originals "
+        "remain in entry change history.");
+  std::vector<FileChange> restoring;
+  std::set<std::pair<std::string, std::string>> seen;
+  std::optional<Value> world_backup;
+  std::uint64_t total = 0;
+  for (const model::EntryChangeSavedFile& saved : receipt->files) {
+    if (!seen.insert({saved.owner, saved.path}).second || !is_content_hash(saved.before))
+      return make_error("Invalid or duplicate entry change backup.");
+    const bool is_world = saved.owner == kWorld && saved.path == "world.json";
+    const OwnerManuscript* manuscript = nullptr;
+    for (const OwnerManuscript& m : inspection->owners)
+      if (m.owner == saved.owner && m.path == saved.path) manuscript = &m;
+    if (!is_world && !manuscript) return make_error("Entry change backup no longer has a native owner.");
+    const std::string& current = is_world ? inspection->world_bytes : manuscript->bytes;
+    if (content_hash_hex(current) != saved.after)
+      return make_error("Entry change history disagrees with the current owner or content.");
+    auto bytes = read_history_file(inspection->roots, record + "/" + saved.before, kBackupLimit);
+    if (!bytes) return std::move(bytes).take_error();
+    total += bytes->size();
+    if (total > kUndoLimit) return make_error("Entry change undo exceeds the 512 MiB limit.");
+    if (content_hash_hex(*bytes) != saved.before)
+      return make_error("Entry change backup is corrupt; nothing was restored.");
+    auto parsed = json::parse(*bytes);
+    if (!parsed) return std::move(parsed).take_error();
+    if (!is_world) {
+      auto book = model::deserialize_book_value(*parsed);
+      if (!book) return std::move(book).take_error();
+      if (book->id != manuscript->book_id || book->metadata.experimental_branch != manuscript->branch)
+        return make_error("Entry change backup belongs to another book or branch.");
+    } else {
+      auto world = model::deserialize_world_value_ref(*parsed);
+      if (!world) return std::move(world).take_error();
+      if (auto refusal = world_identity_refusal(*parsed)) return make_error(*refusal);
+      if (world->id != inspection->world_id)
+        return make_error("Entry change backup belongs to another World.");
+      world_backup = *parsed;
+    }
+    restoring.push_back({saved.owner, saved.path, saved.after, std::move(*bytes)});
+  }
+  if (!world_backup) return make_error("Entry change history is missing its World backup.");
+  auto restored_revision = inspection_revision_after(*inspection, restoring);
+  if (!restored_revision || *restored_revision != receipt->source_revision)
+    return make_error("Entry change history does not restore its reviewed source set.");
+  auto prepared = world_from_json_value(*world_backup);
+  if (!prepared) return std::move(prepared).take_error();
+  for (const OwnerManuscript& m : inspection->owners)
+    if (m.branch) {
+      prepared->as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
+      break;
+    }
+  for (FileChange& f : restoring)
+    if (f.owner == kWorld && f.path == "world.json" && !(*prepared == *world_backup))
+      f.after = json::write_pretty(*prepared);
+  auto book = active_book_update(*inspection, restoring, project);
+  if (!book) return std::move(book).take_error();
+  receipt->undone = true;
+  std::string world_bytes;
+  for (const FileChange& f : restoring)
+    if (f.owner == kWorld && f.path == "world.json") world_bytes = *f.after;
+  restoring.push_back(
+      {kWorld, record + "/receipt.json", content_hash_hex(*receipt_bytes), json::write_pretty(*receipt)});
+  if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)
+    return std::move(committed).take_error();
+  auto world = json::parse(world_bytes);
+  return result_json(*id, world ? *world : Value(), *book);
+}
+
+}  // namespace sorvel::persistence

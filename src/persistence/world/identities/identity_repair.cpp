@@ -1,0 +1,269 @@
+#include "src/persistence/world/identities/identity_repair.hpp"
+
+#include "json/lenient_utf8.hpp"
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/domain/world/operations/entry_reference_report.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/provenance/ledger_chain.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMissing = "The saved World is missing.";
+
+// The saved file's bytes again, as a bounded read of a regular file: none when it has gone.
+Result<std::optional<std::string>> read_regular_json_file_bytes(const fs::path& world_file) {
+  return read_optional_regular_file(world_file);
+}
+
+// A branch identity as the value stored under `experimentalBranch`.
+json::Value write_experimental_branch(const model::ExperimentalBranch& branch) {
+  return json::to_value(branch);
+}
+
+// The saved World as the repair sees it: its bytes and their parsed value.
+struct SavedWorld {
+  std::string bytes;
+  json::Value value;
+  model::World world;
+};
+
+Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, const model::World& expected) {
+  if (world_file.filename() != kWorldFileName) return make_error("Choose this World's world.json file.");
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
+  {
+    auto stored = read_stored_world_file(world_file);
+    if (!stored) return std::move(stored).take_error();
+    if (stored->value) {
+      if (auto versions = check_world_json_versions(*stored->value); !versions)
+        return std::move(versions).take_error();
+    }
+  }
+  auto loaded = load_world_file(world_file);
+  if (!loaded) return std::move(loaded).take_error();
+  if (!loaded->has_value()) return make_error(kMissing);
+  const model::World& saved = **loaded;
+  // The World on screen must still be the saved one; its save time and version do not count.
+  model::World compared = expected;
+  compared.updated_at = saved.updated_at;
+  compared.schema_version = saved.schema_version;
+  if (!(compared == saved)) return make_error("The World changed. Reopen the repair before continuing.");
+
+  auto bytes = read_regular_json_file_bytes(world_file);
+  if (!bytes) return std::move(bytes).take_error();
+  if (!bytes->has_value()) return make_error(kMissing);
+  auto value = json::parse(**bytes);
+  if (!value) return std::move(value).take_error();
+  auto again = model::deserialize_world_value_ref(*value);
+  if (!again) return std::move(again).take_error();
+  if (!(*again == saved)) return make_error("The saved World changed during repair preparation.");
+  if (audit_world_identities(*value).passed())
+    return make_error("This World no longer needs identity repair. Reopen it to continue editing.");
+  auto record = branch_record_of(*value);
+  if (!record) return std::move(record).take_error();
+  if (auto origin = resolve_world_branch_book_locked(world_file, *again, *record); !origin)
+    return std::move(origin).take_error();
+  return SavedWorld{std::move(**bytes), std::move(*value), std::move(*again)};
+}
+
+const json::Value* root_member(const json::Value& value, std::string_view key) {
+  return value.is_object() ? value.as_object().find(key) : nullptr;
+}
+
+bool same_member(const json::Value& a, const json::Value& b, std::string_view key) {
+  const json::Value* x = root_member(a, key);
+  const json::Value* y = root_member(b, key);
+  if (!x || !y) return !x && !y;
+  return *x == *y;
+}
+
+std::string preview(const json::Value& value, bool& truncated) {
+  std::string text = json::write_compact(value);
+  if (scalar_count(text) <= kIdentityRepairPreviewLimit) return text;
+  truncated = true;
+  return first_scalars(text, kIdentityRepairPreviewLimit) + "\u2026";
+}
+
+Result<void> changes_at(const std::string& location, const json::Value* before, const json::Value* after,
+                        std::vector<IdentityRepairChange>& out) {
+  if (!before && !after) return {};
+  if (before && after && *before == *after) return {};
+  if (before && after && before->is_array() && after->is_array()) {
+    const std::size_t longest = std::max(before->as_array().size(), after->as_array().size());
+    for (std::size_t i = 0; i < longest; ++i) {
+      const json::Value* x = i < before->as_array().size() ? &before->as_array()[i] : nullptr;
+      const json::Value* y = i < after->as_array().size() ? &after->as_array()[i] : nullptr;
+      if (auto r = changes_at(location + "/" + std::to_string(i), x, y, out); !r) return r;
+    }
+    return {};
+  }
+  if (before && after && before->is_object() && after->is_object()) {
+    // Both objects keep their keys in ascending order: one merge pass over the two.
+    const json::Object& x = before->as_object();
+    const json::Object& y = after->as_object();
+    auto i = x.begin();
+    auto k = y.begin();
+    while (i != x.end() || k != y.end()) {
+      const bool take_x = k == y.end() || (i != x.end() && i->first <= k->first);
+      const bool take_y = i == x.end() || (k != y.end() && k->first <= i->first);
+      const std::string& key = take_x ? i->first : k->first;
+      if (auto r = changes_at(domain::json_pointer_child(location, key), take_x ? &i->second : nullptr,
+                              take_y ? &k->second : nullptr, out);
+          !r)
+        return r;
+      if (take_x) ++i;
+      if (take_y) ++k;
+    }
+    return {};
+  }
+  if (out.size() >= kIdentityRepairChangeLimit)
+    return make_error(
+        "This repair changes more than 2,000 locations. Make a smaller repair so every change can be "
+        "reviewed.");
+  IdentityRepairChange change{location, std::nullopt, std::nullopt, false};
+  if (before) change.before = preview(*before, change.truncated);
+  if (after) change.after = preview(*after, change.truncated);
+  out.push_back(std::move(change));
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<IdentityRepairChange>> collect_json_changes(const json::Value* before,
+                                                               const json::Value* after) {
+  std::vector<IdentityRepairChange> changes;
+  if (auto r = changes_at("", before, after, changes); !r) return std::move(r).take_error();
+  return changes;
+}
+
+Result<IdentityRepairSource> read_identity_repair(const fs::path& world_file, const model::World& expected) {
+  auto guard = storage_lock();
+  auto saved = load_world_for_identity_repair(world_file, expected);
+  if (!saved) return std::move(saved).take_error();
+  if (!json::is_valid_utf8(saved->bytes)) return make_error("The saved World is not valid UTF-8 text.");
+  IdentityRepairSource source;
+  source.references = collect_entry_references(saved->value, kIdentityRepairReferenceRows, nullptr);
+  source.revision = content_hash_hex(saved->bytes);
+  source.json = std::move(saved->bytes);
+  return source;
+}
+
+Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, const model::World& expected,
+                                                const std::string& source_revision,
+                                                const std::string& draft) {
+  auto guard = storage_lock();
+  if (draft.size() > kIdentityRepairByteLimit) return make_error("Repair JSON exceeds the 32 MiB limit.");
+  auto saved = load_world_for_identity_repair(world_file, expected);
+  if (!saved) return std::move(saved).take_error();
+  const std::string saved_revision = content_hash_hex(saved->bytes);
+  if (saved_revision != source_revision)
+    return make_error("The saved World changed. Reopen the repair before continuing.");
+  auto parsed = json::parse(draft);
+  if (!parsed) return std::move(parsed).take_error();
+  const bool saved_is_branch = root_member(saved->value, "experimentalBranch") != nullptr;
+  if (!same_member(*parsed, saved->value, "experimentalBranch") ||
+      (saved_is_branch && !same_member(*parsed, saved->value, "id")))
+    return make_error("Repair cannot change this World's branch identity.");
+  auto repaired = world_from_json_value(std::move(*parsed));
+  if (!repaired) return std::move(repaired).take_error();
+  auto world = model::deserialize_world_value_ref(*repaired);
+  if (!world) return std::move(world).take_error();
+  auto record = branch_record_of(saved->value);
+  if (!record) return std::move(record).take_error();
+  auto origin = resolve_world_branch_book_locked(world_file, *world, *record);
+  if (!origin) return std::move(origin).take_error();
+  if (*origin && repaired->is_object())
+    repaired->as_object().insert_or_assign("experimentalBranch",
+                                           write_experimental_branch((*origin)->snapshot.identity));
+  std::string bytes = json::write_pretty(*repaired);
+  if (bytes.size() > kIdentityRepairByteLimit) return make_error("Repaired World exceeds the 32 MiB limit.");
+  auto changes = collect_json_changes(&saved->value, &*repaired);
+  if (!changes) return std::move(changes).take_error();
+
+  json::Array pinned;
+  pinned.emplace_back(saved_revision);
+  pinned.emplace_back(content_hash_hex(draft));
+  pinned.emplace_back(content_hash_hex(bytes));
+  pinned.emplace_back(json::lenient_utf8(world_file.string()));
+  IdentityRepairPlan plan;
+  plan.review.revision = content_hash_hex(json::write_compact(json::Value(std::move(pinned))));
+  plan.review.changes = std::move(*changes);
+  plan.review.references = collect_entry_references(*repaired, kIdentityRepairReferenceRows, nullptr);
+  plan.world = std::move(*world);
+  plan.bytes = std::move(bytes);
+  plan.saved_revision = saved_revision;
+  return plan;
+}
+
+Result<IdentityRepairReview> prepare_identity_repair(const fs::path& world_file, const model::World& expected,
+                                                     const std::string& source_revision,
+                                                     const std::string& draft) {
+  auto plan = plan_identity_repair(world_file, expected, source_revision, draft);
+  if (!plan) return std::move(plan).take_error();
+  return std::move(plan->review);
+}
+
+Result<model::World> apply_identity_repair(const fs::path& world_file, const model::World& expected,
+                                           const std::string& source_revision, const std::string& draft,
+                                           const std::string& revision) {
+  auto guard = storage_lock();
+  auto plan = plan_identity_repair(world_file, expected, source_revision, draft);
+  if (!plan) return std::move(plan).take_error();
+  if (plan->review.revision != revision)
+    return make_error("The repair changed after review. Review it again before saving.");
+  auto parent = parent_of(world_file);
+  if (!parent || parent->empty()) return make_error("Missing World folder");
+  auto folder = canonical_path(*parent);
+  if (!folder) return std::move(folder).take_error();
+  if (auto snapshot = snapshot_saved_world(world_file, kIdentityRepairSnapshotReason); !snapshot)
+    return std::move(snapshot).take_error();
+  const std::string owner(kWorldTransactionOwner);
+  FileChange change{owner, std::string(kWorldFileName), plan->saved_revision, std::move(plan->bytes)};
+  if (auto committed = commit_file_transaction(*folder / std::string(kWorldImportTransactionName),
+                                               TransactionOwners{{owner, *folder}}, {std::move(change)}, {});
+      !committed)
+    return std::move(committed).take_error();
+  return std::move(plan->world);
+}
+
+std::string identity_repair_source_json(const IdentityRepairSource& source) {
+  std::string out = "{\"json\":";
+  json::append_quoted(out, source.json);
+  out += ",\"revision\":";
+  json::append_quoted(out, source.revision);
+  out += ",\"entryReferences\":";
+  append_entry_references_json(source.references, out);
+  out += '}';
+  return out;
+}
+
+std::string identity_repair_review_json(const IdentityRepairReview& review) {
+  std::string out = "{\"revision\":";
+  json::append_quoted(out, review.revision);
+  out += ",\"changes\":[";
+  for (std::size_t i = 0; i < review.changes.size(); ++i) {
+    if (i) out += ',';
+    json::write_compact(review.changes[i], out);
+  }
+  out += "],\"entryReferences\":";
+  append_entry_references_json(review.references, out);
+  out += '}';
+  return out;
+}
+
+}  // namespace sorvel::persistence

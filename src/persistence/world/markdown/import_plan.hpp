@@ -1,0 +1,54 @@
+// The plan of a Markdown import: for every note, whether it adds, updates or skips an entry, the
+// entry and its connections before and after, and every problem found. Pure: nothing is written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/style/feature_records.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/note_mapping.hpp"
+
+namespace sorvel::persistence {
+
+using MarkdownChoice = model::markdown_import::Choice;
+
+struct MarkdownImportRow {
+  std::string path;
+  std::string name;
+  std::string kind;
+  std::string action;
+  std::string target_id;
+  std::vector<std::string> candidates;
+  json::Value before;  // null when there is no entry
+  json::Value after;
+  json::Array before_connections;
+  json::Array after_connections;
+  Issues issues;
+};
+
+struct MarkdownImportPlan {
+  std::string revision;
+  std::vector<MarkdownImportRow> rows;
+  std::size_t added = 0;
+  std::size_t updated = 0;
+  std::size_t skipped = 0;
+  bool can_import = false;
+  json::Value planned_world;
+  NoteMedia new_media;
+  // What an outside source's reader found (for a vault: notes, pictures, unfound links), under
+  // the source kind's name; empty for plain Markdown notes.
+  std::string source_kind;
+  json::Value source_report;
+};
+
+Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const MarkdownSourceFiles& sources,
+                                                const std::vector<MarkdownChoice>& choices,
+                                                const std::string& source_list);
+
+json::Value markdown_import_plan_json(const MarkdownImportPlan& plan);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,104 @@
+// Bringing reviewed Markdown notes into a saved World, and undoing such an import. Every import
+// is a batch whose receipt ".world-markdown-<batch id>.json" beside `world.json` keeps each
+// touched entry and relation before and after; the World, the receipt and the pictures the notes
+// bring are committed in one journalled transaction.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/feature/world_operations.hpp"
+#include "model/world/world_document.hpp"
+#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
+
+namespace sorvel::persistence {
+
+// A batch's receipt and its changes are the records of the model's tables: `before` none when the
+// import created the item, `after` none when it removed it.
+using MarkdownDelta = model::Delta;
+using MarkdownReceipt = model::MarkdownImportReceipt;
+
+std::string markdown_receipt_json(const MarkdownReceipt& receipt);
+
+struct LoadedWorldForImport {
+  std::filesystem::path folder;  // canonical
+  std::string bytes;
+  json::Value value;
+};
+
+Result<void> refuse_pending_world_import(const std::filesystem::path& world_folder);
+
+Result<LoadedWorldForImport> load_world_for_markdown_import(const std::filesystem::path& world_file,
+                                                            const model::World& expected);
+
+// The receipt's file name, from the batch id in its canonical form (lower-case, hyphenated), so
+// that every spelling of one id names one file.
+Result<std::string> markdown_receipt_file_name(std::string_view batch_id);
+
+struct ReadReceipt {
+  std::string bytes;
+  MarkdownReceipt receipt;
+};
+// `listed`: the file's name as the folder lists it (the history reads each receipt it finds),
+// else the name made from the batch id.
+Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, std::string_view batch_id,
+                                          const std::optional<std::string>& listed = std::nullopt);
+
+Result<model::World> write_markdown_import(const std::filesystem::path& folder,
+                                           const std::string& world_bytes, const json::Value& world,
+                                           const MarkdownReceipt& receipt,
+                                           const std::optional<std::string>& receipt_bytes,
+                                           const NoteMedia& media);
+
+struct MarkdownImportRequest {
+  std::filesystem::path world_file;
+  model::World expected;
+  std::vector<std::string> sources;
+  std::vector<MarkdownChoice> choices;
+  // "markdown" (notes, a folder or a ZIP) or an outside source read as notes: "obsidian" (a
+  // vault folder), "notion" (an extracted Notion "Markdown & CSV" export), "scrivener" (a
+  // ".scriv" project or its ".scrivx" binder), "docx" (a Word document).
+  std::string format = "markdown";
+};
+
+Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request);
+
+struct MarkdownApplyResult {
+  model::World world;
+  std::string batch_id;
+};
+Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
+                                                  const std::string& revision);
+
+// Undo and history.
+json::Value normalize_entry_json(const json::Value& value);
+bool value_links_to_any(const json::Value& value, const std::set<std::string>& ids);
+std::set<std::string> created_entry_ids(const MarkdownReceipt& receipt);
+std::vector<std::string> markdown_import_conflicts(const json::Value& world, const MarkdownReceipt& receipt);
+
+Result<model::World> undo_markdown_import(const std::filesystem::path& world_file,
+                                          const model::World& expected, std::string_view batch_id);
+
+struct MarkdownHistoryRow {
+  std::string id;
+  std::string created_at;
+  std::size_t entries = 0;
+  bool undone = false;
+  std::vector<std::string> conflicts;
+};
+Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const std::filesystem::path& world_file,
+                                                                const model::World& expected);
+json::Value markdown_history_json(const std::vector<MarkdownHistoryRow>& rows);
+
+// Orders RFC 3339 times by the instant they name, whatever their offsets; a text that is no such
+// time sorts after every time, by its bytes.
+bool timestamp_newer(std::string_view a, std::string_view b);
+
+}  // namespace sorvel::persistence

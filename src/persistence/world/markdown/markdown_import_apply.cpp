@@ -1,0 +1,177 @@
+#include <sys/stat.h>
+
+#include <cctype>
+#include <map>
+
+#include "json/text.hpp"
+#include "model/series/document_copies.hpp"
+#include "model/world/maps/drawn_map_checks.hpp"
+#include "src/domain/world_steps/document_comparison.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/outside/outside_notes.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::uint64_t kWorldDocumentLimit = 33'554'432;
+constexpr std::uint64_t kMediaLimit = 67'108'864;
+
+}  // namespace
+
+std::string markdown_receipt_json(const MarkdownReceipt& receipt) { return json::write_pretty(receipt); }
+
+Result<void> refuse_pending_world_import(const fs::path& world_folder) {
+  auto metadata = link_metadata(world_folder / std::string(kWorldImportTransactionName));
+  if (!metadata) return std::move(metadata).take_error();
+  if (metadata->has_value())
+    return make_error("Reopen this World to finish its pending import recovery before editing.");
+  return {};
+}
+
+Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& world_file,
+                                                            const model::World& expected) {
+  if (last_component(world_file) != kWorldFileName)
+    return make_error("Choose the current World's world.json.");
+  const auto parent = parent_of(world_file);
+  if (!parent) return make_error("Missing World folder");
+  auto folder = canonical_path(*parent);
+  if (!folder) return std::move(folder).take_error();
+  if (auto pending = refuse_pending_world_import(*folder); !pending) return std::move(pending).take_error();
+  auto loaded = load_world_file(*folder / kWorldFileName);
+  if (!loaded) return std::move(loaded).take_error();
+  if (!loaded->has_value()) return make_error("The World is unavailable.");
+  model::World copy = expected;
+  copy.updated_at = (*loaded)->updated_at;
+  copy.schema_version = (*loaded)->schema_version;
+  if (!model::world_eq(copy, **loaded))
+    return make_error("The World changed. Save and review the import again.");
+  auto bytes = read_file_limited(*folder / kWorldFileName, kWorldDocumentLimit);
+  if (!bytes) return std::move(bytes).take_error();
+  auto value = json::parse(*bytes);
+  if (!value) return std::move(value).take_error();
+  if (!audit_world_identities(*value).passed())
+    return make_error("Resolve the World's duplicate or missing IDs first.");
+  return LoadedWorldForImport{*folder, std::move(*bytes), std::move(*value)};
+}
+
+Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
+  const auto canonical = canonical_uuid(batch_id);
+  if (!canonical) return make_error("Invalid import batch");
+  return ".world-markdown-" + *canonical + ".json";
+}
+
+Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,
+                                          const std::optional<std::string>& listed) {
+  auto name = markdown_receipt_file_name(batch_id);
+  if (!name) return std::move(name).take_error();
+  if (listed) name = *listed;
+  auto bytes = read_file_limited(folder / *name, kMediaLimit);
+  if (!bytes) return std::move(bytes).take_error();
+  auto value = json::parse(*bytes);
+  if (!value) return std::move(value).take_error();
+  auto receipt = json::take_value<MarkdownReceipt>(std::move(*value));
+  if (!receipt) return std::move(receipt).take_error();
+  if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
+  return ReadReceipt{std::move(*bytes), std::move(*receipt)};
+}
+
+Result<model::World> write_markdown_import(const fs::path& folder, const std::string& world_bytes,
+                                           const json::Value& world, const MarkdownReceipt& receipt,
+                                           const std::optional<std::string>& receipt_bytes,
+                                           const NoteMedia& media) {
+  if (auto identities = check_world_identities(world); !identities) return std::move(identities).take_error();
+  auto record = model::deserialize_world_value_ref(world);
+  if (!record) return std::move(record).take_error();
+  if (auto maps = model::validate_world_drawn_maps(*record); !maps) return std::move(maps).take_error();
+  const std::string text = json::write_pretty(world);
+  if (text.size() > kWorldDocumentLimit) return make_error("The resulting World exceeds 32 MiB.");
+  std::vector<FileChange> changes;
+  changes.push_back({std::string(kWorldTransactionOwner), std::string(kWorldFileName),
+                     content_hash_hex(world_bytes), text});
+  auto receipt_name = markdown_receipt_file_name(receipt.id);
+  if (!receipt_name) return std::move(receipt_name).take_error();
+  changes.push_back(
+      {"world", *receipt_name,
+       receipt_bytes ? std::optional<std::string>(content_hash_hex(*receipt_bytes)) : std::nullopt,
+       markdown_receipt_json(receipt)});
+  for (const auto& [name, bytes] : media) {
+    auto metadata = link_metadata(folder / name);
+    if (!metadata || !metadata->has_value()) {
+      changes.push_back({std::string(kWorldTransactionOwner), name, std::nullopt, bytes});
+      continue;
+    }
+    auto existing = read_file_limited(folder / name, kMediaLimit);
+    if (!existing) return std::move(existing).take_error();
+    if (*existing != bytes) return make_error("An imported asset changed. Review again.");
+  }
+  // A snapshot of the World as it was; the import goes ahead without one.
+  (void)snapshot_saved_world(folder / kWorldFileName,
+                             receipt.undone ? "pre-undo-markdown-import" : "pre-markdown-import");
+  TransactionOwners owners;
+  owners.emplace(std::string(kWorldTransactionOwner), folder);
+  if (auto committed =
+          commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners, changes, {});
+      !committed)
+    return std::move(committed).take_error();
+  return std::move(*record);
+}
+
+static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loaded,
+                                               const MarkdownImportRequest& request) {
+  std::string joined = request.format == "markdown" ? std::string() : request.format + ":";
+  for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
+  if (request.format == "markdown") {
+    auto sources = collect_markdown_sources(request.sources);
+    if (!sources) return std::move(sources).take_error();
+    return plan_markdown_import(loaded.value, *sources, request.choices, joined);
+  }
+  auto outside = read_outside_notes(request.format, request.sources);
+  if (!outside) return std::move(outside).take_error();
+  auto plan = plan_markdown_import(loaded.value, outside->sources, request.choices, joined);
+  if (!plan) return plan;
+  plan->source_kind = request.format;
+  plan->source_report = std::move(outside->report);
+  return plan;
+}
+
+Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request) {
+  auto guard = storage_lock();
+  auto loaded = load_world_for_markdown_import(request.world_file, request.expected);
+  if (!loaded) return std::move(loaded).take_error();
+  return plan_request(*loaded, request);
+}
+
+Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
+                                                  const std::string& revision) {
+  auto guard = storage_lock();
+  auto loaded = load_world_for_markdown_import(request.world_file, request.expected);
+  if (!loaded) return std::move(loaded).take_error();
+  auto plan = plan_request(*loaded, request);
+  if (!plan) return std::move(plan).take_error();
+  if (!plan->can_import || plan->revision != revision)
+    return make_error("The source, choices or World changed. Review before importing.");
+  plan->planned_world.as_object().insert_or_assign("updatedAt", json::Value(current_timestamp()));
+  MarkdownReceipt receipt;
+  receipt.id = new_uuid_v4();
+  receipt.world_id = request.expected.id;
+  receipt.created_at = current_timestamp();
+  receipt.entities = domain::changes_of(loaded->value, plan->planned_world, "entities");
+  receipt.relations = domain::changes_of(loaded->value, plan->planned_world, "relations");
+  auto written = write_markdown_import(loaded->folder, loaded->bytes, plan->planned_world, receipt,
+                                       std::nullopt, plan->new_media);
+  if (!written) return std::move(written).take_error();
+  return MarkdownApplyResult{std::move(*written), receipt.id};
+}
+
+}  // namespace sorvel::persistence

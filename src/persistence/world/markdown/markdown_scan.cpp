@@ -1,0 +1,513 @@
+#include "src/persistence/world/markdown/markdown_scan.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace sorvel::persistence {
+namespace {
+
+struct Line {
+  std::size_t start = 0;
+  std::size_t end = 0;   // before the line feed
+  std::size_t next = 0;  // start of the next line
+};
+
+std::vector<Line> split_lines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t feed = text.find('\n', at);
+    Line line{at, feed == std::string_view::npos ? text.size() : feed, 0};
+    line.next = feed == std::string_view::npos ? text.size() : feed + 1;
+    std::size_t end = line.end;
+    if (end > line.start && text[end - 1] == '\r') --end;
+    line.end = end;
+    lines.push_back(line);
+    at = line.next;
+  }
+  return lines;
+}
+
+// Columns of indentation and the offset of the first other character.
+std::pair<std::size_t, std::size_t> indentation(std::string_view text, const Line& line) {
+  std::size_t columns = 0, at = line.start;
+  while (at < line.end && (text[at] == ' ' || text[at] == '\t')) {
+    columns = text[at] == '\t' ? columns + 4 - columns % 4 : columns + 1;
+    ++at;
+  }
+  return {columns, at};
+}
+
+bool blank(std::string_view text, const Line& line) { return indentation(text, line).second == line.end; }
+
+std::string normalize_label(std::string_view label) {
+  std::string out;
+  bool space = false;
+  for (char c : label) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out.push_back(' ');
+    space = false;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+bool is_punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
+
+class Inline {
+ public:
+  Inline(std::string_view text, bool math, const std::map<std::string, std::string>& definitions,
+         MarkdownScan& out)
+      : text_(text), math_(math), definitions_(definitions), out_(out) {}
+
+  void scan(std::size_t start, std::size_t end) {
+    std::size_t at = start;
+    while (at < end) at = step(at, end, true);
+  }
+
+ private:
+  // Reads one inline element at `at`; answers where scanning goes on. `record` is false inside a
+  // link or picture text, whose parts are protected with the whole.
+  std::size_t step(std::size_t at, std::size_t end, bool record) {
+    const char c = text_[at];
+    if (c == '\\') return std::min(end, at + 2);
+    if (c == '`') {
+      std::size_t run = at;
+      while (run < end && text_[run] == '`') ++run;
+      const std::size_t length = run - at;
+      std::size_t look = run;
+      while (look < end) {
+        const std::size_t found = text_.find('`', look);
+        if (found == std::string_view::npos || found >= end) break;
+        std::size_t close = found;
+        while (close < end && text_[close] == '`') ++close;
+        if (close - found == length) {
+          if (record) out_.inline_literals.push_back({at, close});
+          return close;
+        }
+        look = close;
+      }
+      return run;
+    }
+    if (c == '$' && math_) {
+      const bool display = at + 1 < end && text_[at + 1] == '$';
+      const std::string_view fence = display ? "$$" : "$";
+      const std::size_t open = at + fence.size();
+      if (open < end && !(text_[open] == ' ' && !display)) {
+        std::size_t look = open;
+        while (look < end) {
+          const std::size_t found = text_.find(fence, look);
+          if (found == std::string_view::npos || found + fence.size() > end) break;
+          if (text_[found - 1] == '\\') {
+            look = found + 1;
+            continue;
+          }
+          if (!display && (found == open || text_[found - 1] == ' ')) {
+            look = found + 1;
+            continue;
+          }
+          if (record) out_.inline_literals.push_back({at, found + fence.size()});
+          return found + fence.size();
+        }
+      }
+      return at + fence.size();
+    }
+    if (c == '<') {
+      if (auto close = html_or_autolink(at, end)) {
+        if (record) out_.inline_literals.push_back({at, *close});
+        return *close;
+      }
+      return at + 1;
+    }
+    if (c == '!' && at + 1 < end && text_[at + 1] == '[') {
+      if (auto done = bracketed(at + 1, end, true, at)) return *done;
+      return at + 2;
+    }
+    if (c == '[') {
+      if (auto done = bracketed(at, end, false, at)) return *done;
+      return at + 1;
+    }
+    return at + 1;
+  }
+
+  std::optional<std::size_t> html_or_autolink(std::size_t at, std::size_t end) {
+    const std::size_t close = text_.find('>', at + 1);
+    if (close == std::string_view::npos || close >= end) return std::nullopt;
+    const std::string_view inner = text_.substr(at + 1, close - at - 1);
+    if (inner.empty()) return std::nullopt;
+    if (inner.starts_with("!--")) {
+      const std::size_t comment_end = text_.find("-->", at + 4);
+      if (comment_end == std::string_view::npos || comment_end + 3 > end) return std::nullopt;
+      return comment_end + 3;
+    }
+    const char first = inner[0];
+    const bool letter = std::isalpha(static_cast<unsigned char>(first)) != 0;
+    if (!letter && first != '/' && first != '?' && first != '!') return std::nullopt;
+    if (letter) {
+      // An autolink holds a scheme and no spaces; a tag starts with a name.
+      const std::size_t colon = inner.find(':');
+      if (colon != std::string_view::npos && inner.find_first_of(" \t\n<") == std::string_view::npos)
+        return close + 1;
+    }
+    const std::size_t name_start = first == '/' ? 1 : 0;
+    if (first == '/' && (inner.size() < 2 || !std::isalpha(static_cast<unsigned char>(inner[1]))))
+      return std::nullopt;
+    if (first == '?' || first == '!') return close + 1;
+    std::size_t i = name_start;
+    while (i < inner.size() && (std::isalnum(static_cast<unsigned char>(inner[i])) || inner[i] == '-')) ++i;
+    if (i == name_start) return std::nullopt;
+    if (i < inner.size() && inner[i] != ' ' && inner[i] != '\t' && inner[i] != '\n' && inner[i] != '/')
+      return std::nullopt;
+    if (inner.find('@') != std::string_view::npos && inner.find(' ') == std::string_view::npos)
+      return close + 1;  // an e-mail autolink
+    return close + 1;
+  }
+
+  // The closing bracket matching the one at `open`, skipping escapes, code spans and HTML.
+  std::optional<std::size_t> matching_bracket(std::size_t open, std::size_t end) {
+    int depth = 0;
+    for (std::size_t at = open; at < end;) {
+      const char c = text_[at];
+      if (c == '\\') {
+        at += 2;
+        continue;
+      }
+      if (c == '`') {
+        const std::size_t next = step(at, end, false);
+        at = next;
+        continue;
+      }
+      if (c == '[') ++depth;
+      if (c == ']') {
+        --depth;
+        if (depth == 0) return at;
+      }
+      ++at;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t skip_spaces(std::size_t at, std::size_t end, bool one_newline) {
+    bool newline = false;
+    while (at < end && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) {
+      if (text_[at] == '\n') {
+        if (!one_newline || newline) break;
+        newline = true;
+      }
+      ++at;
+    }
+    return at;
+  }
+
+  static std::string unescape(std::string_view raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size() && is_punct(raw[i + 1])) {
+        out.push_back(raw[++i]);
+        continue;
+      }
+      out.push_back(raw[i]);
+    }
+    return out;
+  }
+
+  struct Target {
+    std::string destination;
+    bool has_title = false;
+    std::size_t end = 0;
+    std::string title;
+  };
+
+  // "(destination title)" at `at`, or nothing.
+  std::optional<Target> inline_target(std::size_t at, std::size_t end) {
+    if (at >= end || text_[at] != '(') return std::nullopt;
+    std::size_t i = skip_spaces(at + 1, end, true);
+    Target target;
+    if (i < end && text_[i] == '<') {
+      std::size_t j = i + 1;
+      while (j < end && text_[j] != '>' && text_[j] != '\n' && text_[j] != '<') j += text_[j] == '\\' ? 2 : 1;
+      if (j >= end || text_[j] != '>') return std::nullopt;
+      target.destination = unescape(text_.substr(i + 1, j - i - 1));
+      i = j + 1;
+    } else {
+      std::size_t j = i;
+      int parens = 0;
+      while (j < end) {
+        const char c = text_[j];
+        if (c == '\\' && j + 1 < end) {
+          j += 2;
+          continue;
+        }
+        if (static_cast<unsigned char>(c) <= 0x20) break;
+        if (c == '(') ++parens;
+        if (c == ')') {
+          if (parens == 0) break;
+          --parens;
+        }
+        ++j;
+      }
+      if (parens != 0) return std::nullopt;
+      target.destination = unescape(text_.substr(i, j - i));
+      i = j;
+    }
+    const std::size_t before_title = i;
+    i = skip_spaces(i, end, true);
+    if (i < end && (text_[i] == '"' || text_[i] == '\'' || text_[i] == '(')) {
+      if (i == before_title) return std::nullopt;
+      const char close = text_[i] == '(' ? ')' : text_[i];
+      std::size_t j = i + 1;
+      while (j < end && text_[j] != close) j += text_[j] == '\\' ? 2 : 1;
+      if (j >= end) return std::nullopt;
+      target.has_title = j > i + 1;
+      target.title = unescape(text_.substr(i + 1, j - i - 1));
+      i = skip_spaces(j + 1, end, true);
+    }
+    if (i >= end || text_[i] != ')') return std::nullopt;
+    target.end = i + 1;
+    return target;
+  }
+
+  // The words of a picture's text: escapes resolved, emphasis and code marks and the destinations
+  // of links inside left out, every line break one blank.
+  static std::string alt_text(std::string_view inner) {
+    std::string out;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      const char c = inner[i];
+      if (c == '\\' && i + 1 < inner.size() && is_punct(inner[i + 1])) {
+        out.push_back(inner[++i]);
+      } else if (c == '\\' && i + 1 < inner.size() && inner[i + 1] == '\n') {
+        continue;
+      } else if (c == '\n' || c == '\r') {
+        if (c == '\n' || i + 1 >= inner.size() || inner[i + 1] != '\n') {
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          out.push_back(' ');
+          while (i + 1 < inner.size() && inner[i + 1] == ' ') ++i;
+        }
+      } else if (c == ']' && i + 1 < inner.size() && inner[i + 1] == '(') {
+        const std::size_t close = inner.find(')', i);
+        i = close == std::string_view::npos ? inner.size() : close;
+      } else if (c != '*' && c != '`' && c != '[' && c != ']' && !(c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') &&
+                 !(c == '_' && (i == 0 || i + 1 == inner.size() || !std::isalnum(static_cast<unsigned char>(inner[i - 1])) ||
+                                !std::isalnum(static_cast<unsigned char>(inner[i + 1]))))) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+
+  bool plain(std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end; ++at) {
+      const char c = text_[at];
+      if (c == '\\') {
+        if (at + 1 < end && text_[at + 1] == '\n') return false;
+        ++at;
+        continue;
+      }
+      if (c == '*' || c == '_' || c == '`' || c == '<' || c == '\n' || c == '~') return false;
+      if (c == '!' && at + 1 < end && text_[at + 1] == '[') return false;
+      if (math_ && c == '$') return false;
+    }
+    return true;
+  }
+
+  // A link or picture whose text opens at `open`; `start` is where its source begins ("!" of a
+  // picture). Answers where scanning goes on, or nothing when the brackets make no link.
+  std::optional<std::size_t> bracketed(std::size_t open, std::size_t end, bool image, std::size_t start) {
+    const auto close = matching_bracket(open, end);
+    if (!close) return std::nullopt;
+    const std::string_view inner = text_.substr(open + 1, *close - open - 1);
+    std::optional<Target> target = inline_target(*close + 1, end);
+    if (!target) {
+      // Reference forms: [text][label], [text][] and [text].
+      std::string label(inner);
+      std::size_t after = *close + 1;
+      if (after < end && text_[after] == '[') {
+        const std::size_t label_close = text_.find(']', after);
+        if (label_close != std::string_view::npos && label_close < end) {
+          const std::string_view written = text_.substr(after + 1, label_close - after - 1);
+          if (!written.empty()) label = std::string(written);
+          after = label_close + 1;
+        }
+      }
+      const auto found = definitions_.find(normalize_label(label));
+      if (found == definitions_.end()) return std::nullopt;
+      target = Target{found->second, false, after, {}};
+    }
+    if (image) {
+      out_.images.push_back({{start, target->end}, target->destination, alt_text(inner), target->title});
+      return target->end;
+    }
+    if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos) {
+      // Links do not nest: an inner link wins, and the outer brackets are text.
+      const std::size_t inner_open = text_.find('[', open + 1);
+      if (inner_open < *close && bracketed(inner_open, *close, false, inner_open)) return *close + 1;
+    }
+    ScannedLink link;
+    link.span = {start, target->end};
+    link.text = unescape(inner);
+    link.destination = target->destination;
+    link.has_title = target->has_title;
+    link.plain_text = plain(open + 1, *close);
+    // Pictures inside the text are found for the picture list too.
+    for (std::size_t at = open + 1; at < *close;) {
+      if (text_[at] == '!' && at + 1 < *close && text_[at + 1] == '[') {
+        if (auto done = bracketed(at + 1, *close, true, at)) {
+          at = *done;
+          continue;
+        }
+      }
+      at += text_[at] == '\\' ? 2 : 1;
+    }
+    out_.links.push_back(std::move(link));
+    return target->end;
+  }
+
+  std::string_view text_;
+  bool math_;
+  const std::map<std::string, std::string>& definitions_;
+  MarkdownScan& out_;
+};
+
+// A link reference definition starting at the line's first character: its label and destination.
+std::optional<std::pair<std::string, std::string>> definition(std::string_view line) {
+  if (line.empty() || line[0] != '[') return std::nullopt;
+  const std::size_t close = line.find("]:");
+  if (close == std::string_view::npos || close < 2) return std::nullopt;
+  const std::string_view label = line.substr(1, close - 1);
+  if (label.find('[') != std::string_view::npos || label.find(']') != std::string_view::npos)
+    return std::nullopt;
+  std::string_view rest = line.substr(close + 2);
+  while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  std::string destination;
+  if (rest[0] == '<') {
+    const std::size_t end = rest.find('>');
+    if (end == std::string_view::npos) return std::nullopt;
+    destination = std::string(rest.substr(1, end - 1));
+  } else {
+    const std::size_t end = rest.find_first_of(" \t");
+    destination = std::string(rest.substr(0, end));
+  }
+  return std::make_pair(normalize_label(label), destination);
+}
+
+bool html_block_start(std::string_view rest) {
+  if (rest.size() < 2 || rest[0] != '<') return false;
+  const char c = rest[1];
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '!' || c == '?';
+}
+
+}  // namespace
+
+MarkdownScan scan_markdown(std::string_view text, bool math) {
+  MarkdownScan out;
+  const std::vector<Line> lines = split_lines(text);
+  std::map<std::string, std::string> definitions;
+  std::vector<SourceSpan> paragraphs;
+
+  bool in_paragraph = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    auto [columns, first] = indentation(text, line);
+    const std::string_view rest = text.substr(first, line.end - first);
+    if (first == line.end) {
+      in_paragraph = false;
+      continue;
+    }
+    if (columns >= 4 && !in_paragraph) {
+      std::size_t last = i;
+      for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        if (blank(text, lines[j])) continue;
+        if (indentation(text, lines[j]).first < 4) break;
+        last = j;
+      }
+      out.code_blocks.push_back({line.start, lines[last].end});
+      i = last;
+      continue;
+    }
+    // Block quote and list markers only shift where the content starts.
+    std::string_view content = rest;
+    std::size_t content_start = first;
+    while (!content.empty() && content[0] == '>') {
+      content.remove_prefix(1);
+      ++content_start;
+      while (!content.empty() && content[0] == ' ') {
+        content.remove_prefix(1);
+        ++content_start;
+      }
+    }
+    if (columns < 4) {
+      const char fence = content.empty() ? '\0' : content[0];
+      if (fence == '`' || fence == '~') {
+        std::size_t run = 0;
+        while (run < content.size() && content[run] == fence) ++run;
+        if (run >= 3 && !(fence == '`' && content.substr(run).find('`') != std::string_view::npos)) {
+          std::size_t last = lines.size() - 1;
+          for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            auto [c2, f2] = indentation(text, lines[j]);
+            std::string_view r2 = text.substr(f2, lines[j].end - f2);
+            while (!r2.empty() && r2[0] == '>') {
+              r2.remove_prefix(1);
+              while (!r2.empty() && r2[0] == ' ') r2.remove_prefix(1);
+            }
+            std::size_t run2 = 0;
+            while (run2 < r2.size() && r2[run2] == fence) ++run2;
+            if (c2 < 4 && run2 >= run && r2.find_first_not_of(" \t", run2) == std::string_view::npos) {
+              last = j;
+              break;
+            }
+          }
+          out.code_blocks.push_back({line.start, lines[last].end});
+          i = last;
+          in_paragraph = false;
+          continue;
+        }
+      }
+      if (math && content.starts_with("$$") && content.find("$$", 2) == std::string_view::npos) {
+        std::size_t last = lines.size() - 1;
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+          if (text.substr(lines[j].start, lines[j].end - lines[j].start).find("$$") !=
+              std::string_view::npos) {
+            last = j;
+            break;
+          }
+        }
+        out.inline_literals.push_back({line.start, lines[last].end});
+        i = last;
+        in_paragraph = false;
+        continue;
+      }
+      if (!in_paragraph && html_block_start(content)) {
+        std::size_t last = i;
+        while (last + 1 < lines.size() && !blank(text, lines[last + 1])) ++last;
+        out.inline_literals.push_back({line.start, lines[last].end});
+        i = last;
+        continue;
+      }
+      if (!in_paragraph) {
+        if (auto defined = definition(content)) {
+          definitions.emplace(defined->first, defined->second);
+          out.definitions.push_back({line.start, line.end});
+          continue;
+        }
+      }
+    }
+    const bool heading = !content.empty() && content[0] == '#';
+    if (in_paragraph && !heading && !paragraphs.empty()) {
+      paragraphs.back().end = line.end;
+    } else {
+      paragraphs.push_back({content_start, line.end});
+    }
+    in_paragraph = !heading;
+  }
+
+  Inline scanner(text, math, definitions, out);
+  for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);
+  return out;
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,135 @@
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "json/ascii_case.hpp"
+#include "json/text.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kFolderDepthLimit = 32;
+
+std::string extension_of(const fs::path& path) {
+  const std::string name = last_component(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : json::ascii_lower(name.substr(dot + 1));
+}
+
+Result<void> read_folder(const fs::path& root, const std::string& relative, int depth,
+                         MarkdownSourceFiles& out) {
+  if (depth > kFolderDepthLimit) return make_error("The Markdown folder is nested too deeply.");
+  const fs::path folder = relative.empty() ? root : root / relative;
+  auto entries = list_folder(folder);
+  if (!entries) return std::move(entries).take_error();
+  for (const auto& entry : *entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;  // hidden files and folders stay out
+    if (!json::is_valid_utf8(entry.name)) return make_error("Invalid filename");
+    const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    switch (entry.type) {
+      case EntryType::Link:
+        return make_error("Import sources cannot be symbolic links.");
+      case EntryType::Folder:
+        if (auto r = read_folder(root, path, depth + 1, out); !r) return r;
+        break;
+      case EntryType::File: {
+        const std::uint64_t limit =
+            is_markdown_note_path(path) ? kMarkdownNoteByteLimit : kMarkdownMemberByteLimit;
+        auto bytes = read_file_limited(root / path, limit);
+        if (!bytes) return std::move(bytes).take_error();
+        if (auto r = domain::add_import_input(out, path, std::move(*bytes)); !r) return r;
+        break;
+      }
+      case EntryType::Other:
+        break;
+    }
+  }
+  return {};
+}
+
+Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
+  auto bytes = read_file_limited(path, kMarkdownSourceByteLimit);
+  if (!bytes) return std::move(bytes).take_error();
+  archive::ZipLimits limits;
+  limits.max_entry_size = kMarkdownMemberByteLimit;
+  limits.max_total_size = kMarkdownSourceByteLimit + 1;
+  auto zip = archive::ZipArchive::from_bytes(std::move(*bytes), limits);
+  if (!zip) return std::move(zip).take_error();
+  if (zip->entries().size() > 1'000) return make_error("ZIP exceeds 1,000 entries.");
+  for (std::size_t index = 0; index < zip->entries().size(); ++index) {
+    const archive::ZipEntry& entry = zip->entries()[index];
+    if (!entry.name_is_valid) return make_error("ZIP entry name is not valid UTF-8");
+    std::string name = entry.name;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    const bool link = ((entry.external_attributes >> 16) & 0xF000) == 0xA000;
+    if (!domain::is_safe_input_path(name) || link)
+      return make_error("ZIP contains an unsafe path or symbolic link.");
+    if (entry.raw_name.ends_with("/")) continue;
+    if (entry.uncompressed_size > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
+    auto data = zip->read(index);
+    if (!data) return std::move(data).take_error();
+    if (data->size() > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
+    if (auto r = domain::add_import_input(out, std::move(name), std::move(*data)); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_markdown_note_path(std::string_view path) { return json::ascii_lower(path).ends_with(".md"); }
+
+Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs) {
+  if (inputs.empty() || inputs.size() > 1'000)
+    return make_error("Choose between one and 1,000 Markdown inputs.");
+  MarkdownSourceFiles sources;
+  for (const auto& input : inputs) {
+    const fs::path path(input);
+    auto metadata = link_metadata(path);
+    if (!metadata) return std::move(metadata).take_error();
+    if (!metadata->has_value()) return make_error("The Markdown source is missing: " + input);
+    const mode_t mode = (*metadata)->st_mode;
+    if (S_ISLNK(mode)) return make_error("Import sources cannot be symbolic links.");
+    if (S_ISDIR(mode)) {
+      if (inputs.size() != 1) return make_error("Choose one folder, one ZIP, or multiple Markdown files.");
+      if (auto r = read_folder(path, "", 0, sources); !r) return std::move(r).take_error();
+      continue;
+    }
+    const std::string extension = extension_of(path);
+    if (extension == "zip") {
+      if (inputs.size() != 1) return make_error("Choose one ZIP at a time.");
+      if (auto r = read_zip(path, sources); !r) return std::move(r).take_error();
+      continue;
+    }
+    if (extension == "md") {
+      const std::string name = last_component(path);
+      if (!json::is_valid_utf8(name)) return make_error("Invalid filename");
+      auto bytes = read_file_limited(path, kMarkdownNoteByteLimit);
+      if (!bytes) return std::move(bytes).take_error();
+      if (auto r = domain::add_import_input(sources, name, std::move(*bytes)); !r)
+        return std::move(r).take_error();
+      continue;
+    }
+    return make_error("Choose Markdown files, a folder or a ZIP.");
+  }
+  bool any_note = false;
+  for (const auto& [path, bytes] : sources.files) any_note = any_note || is_markdown_note_path(path);
+  if (!any_note) return make_error("No Markdown notes were found.");
+  return sources;
+}
+
+std::string markdown_source_revision(const MarkdownSourceFiles& sources) {
+  json::Array pairs;
+  for (const auto& [path, bytes] : sources.files)
+    pairs.push_back(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))});
+  return content_hash_hex(json::write_compact(json::Value(std::move(pairs))));
+}
+
+}  // namespace sorvel::persistence

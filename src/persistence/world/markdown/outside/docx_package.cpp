@@ -1,0 +1,399 @@
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "json/text.hpp"
+#include "src/archive/xml_events.hpp"
+#include "src/archive/zip_reader.hpp"
+#include "src/import/formats/package_helpers.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+constexpr std::size_t kEntryLimit = 1'000;
+constexpr std::uint64_t kXmlPartLimit = 8'388'608;
+constexpr std::uint64_t kPartLimit = 16'777'216;
+constexpr std::uint64_t kPackageLimit = 134'217'728;
+constexpr std::uint64_t kEventLimit = 1'000'000;
+constexpr std::uint32_t kDepthLimit = 64;
+constexpr std::uint32_t kMediaSideLimit = 8'192;
+constexpr std::uint64_t kMediaPixelLimit = 16'000'000;
+
+const char* const kSizeMessage = "DOCX exceeds an expanded package size limit.";
+const char* const kUnsafeEntry = "DOCX contains an unsafe, duplicate or symbolic-link package entry.";
+
+bool is_xml_part(std::string_view name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
+
+bool is_text_part(std::string_view name) {
+  return name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml";
+}
+
+struct Feature {
+  const char* category;
+  bool blocks;
+};
+
+// The category of an element of a text part, by its name.
+std::optional<Feature> feature_of(std::string_view qualified) {
+  const std::string_view local = archive::local_name(qualified);
+  static const std::map<std::string_view, const char*> kSimplified = {
+      {"b", "formatting"},         {"i", "formatting"},      {"u", "formatting"},
+      {"highlight", "formatting"}, {"sz", "formatting"},     {"color", "formatting"},
+      {"rFonts", "formatting"},    {"strike", "formatting"}, {"smallCaps", "formatting"},
+      {"vertAlign", "formatting"}, {"ilvl", "structure"},    {"vMerge", "structure"},
+      {"gridSpan", "structure"},   {"pict", "placement"},    {"drawing", "placement"},
+      {"fldSimple", "fields"},     {"instrText", "fields"},  {"hyperlink", "links"}};
+  if (const auto hit = kSimplified.find(local); hit != kSimplified.end()) return Feature{hit->second, false};
+  if (qualified == "w:ins" || qualified == "w:del" || qualified == "w:moveFrom" || qualified == "w:moveTo")
+    return Feature{"trackedChanges", true};
+  if (local == "object" || local == "altChunk" || local == "txbxContent")
+    return Feature{"embeddedContent", true};
+  return std::nullopt;
+}
+
+bool accepted_reference(std::string_view name) {
+  if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot") return true;
+  if (!name.starts_with("#") || name.size() < 2) return false;
+  std::string_view digits = name.substr(1);
+  int base = 10;
+  if (digits.starts_with("x")) {
+    digits.remove_prefix(1);
+    base = 16;
+  }
+  if (digits.empty() || digits.size() > 8) return false;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+  }
+  return value == 9 || value == 10 || value == 13 || (value >= 0x20 && value <= 0xD7FF) ||
+         (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+// The XML rules every ".xml" and ".rels" part passes.
+Result<void> check_xml_part(const std::string& name, std::string_view bytes, DocxImportReport& report) {
+  if (!json::is_valid_utf8(bytes)) return make_error("DOCX XML must be UTF-8: " + name);
+  std::optional<std::string> failure;
+  std::uint64_t events = 0;
+  std::uint32_t depth = 0, roots = 0;
+  std::set<std::string> relationship_ids;
+  const bool text_part = is_text_part(name);
+  const bool relationships = name.ends_with(".rels");
+  const auto fail = [&](std::string text) {
+    failure = std::move(text);
+    return archive::XmlNext::Stop;
+  };
+  const auto handler = [&](const archive::XmlEvent& event) {
+    if (++events > kEventLimit) return fail("DOCX XML exceeds one million events.");
+    switch (event.kind) {
+      case archive::XmlEventKind::StartElement: {
+        if (depth == 0) {
+          ++roots;
+          if (name == "word/document.xml" && archive::local_name(event.name) != "document")
+            return fail("DOCX main part must contain a Word document root.");
+        }
+        if (++depth > kDepthLimit) return fail("DOCX XML exceeds 64 nested elements.");
+        if (text_part)
+          if (auto feature = feature_of(event.name)) {
+            if (feature->blocks)
+              report.blocked.push_back(feature->category);
+            else
+              count_simplified(report, feature->category);
+          }
+        if (relationships && archive::local_name(event.name) == "Relationship") {
+          const auto id = std::find_if(event.attributes->begin(), event.attributes->end(),
+                                       [](const auto& a) { return a.name == "Id"; });
+          if (id == event.attributes->end()) return fail("DOCX relationship has no ID.");
+          if (!relationship_ids.insert(id->value).second)
+            return fail("Duplicate DOCX relationship ID in " + name + ": " + id->value);
+        }
+        break;
+      }
+      case archive::XmlEventKind::EndElement:
+        if (depth == 0) return fail("Invalid DOCX XML nesting.");
+        --depth;
+        break;
+      case archive::XmlEventKind::Text:
+        if (depth == 0 && event.cdata) return fail("CDATA outside the DOCX XML root is invalid.");
+        if (depth == 0 && event.text.find_first_not_of(" \t\r\n") != std::string_view::npos)
+          return fail("Text outside the DOCX XML root is invalid.");
+        break;
+      case archive::XmlEventKind::EntityReference:
+        if (!accepted_reference(event.name))
+          return fail("DOCX XML contains an undefined entity or invalid character reference.");
+        break;
+    }
+    return archive::XmlNext::Continue;
+  };
+  bool refused = false;
+  archive::XmlOptions options;
+  options.refused = &refused;
+  options.refuse_document_type = true;
+  options.max_depth = kDepthLimit + 1;
+  auto read = archive::read_xml_events(bytes, handler, options);
+  if (failure) return make_error(*failure);
+  if (refused) {
+    if (depth >= kDepthLimit) return make_error("DOCX XML exceeds 64 nested elements.");
+    return make_error("DOCX XML cannot contain a document type or entity declarations.");
+  }
+  if (!read) {
+    // The reader meets an undefined entity before any event reaches us.
+    if (read.error().find("undefined entity") != std::string::npos)
+      return make_error("DOCX XML contains an undefined entity or invalid character reference.");
+    return make_error("Invalid DOCX XML in " + name + ": " + read.error());
+  }
+  if (roots != 1 || depth != 0) return make_error("Incomplete DOCX XML in " + name);
+  return {};
+}
+
+using Attributes = std::map<std::string, std::string>;
+struct ReferenceElement {
+  std::string name;  // local name
+  Attributes attributes;
+};
+
+Result<std::vector<ReferenceElement>> collect_docx_reference_elements(std::string_view xml) {
+  static const std::set<std::string_view> kNames = {"blip",
+                                                    "imagedata",
+                                                    "footnote",
+                                                    "endnote",
+                                                    "footnoteReference",
+                                                    "endnoteReference",
+                                                    "separator",
+                                                    "continuationSeparator"};
+  std::vector<ReferenceElement> elements;
+  auto read = archive::read_xml_events(xml, [&](const archive::XmlEvent& event) {
+    if (event.kind != archive::XmlEventKind::StartElement) return archive::XmlNext::Continue;
+    const std::string_view local = archive::local_name(event.name);
+    if (!kNames.contains(local)) return archive::XmlNext::Continue;
+    ReferenceElement element{std::string(local), {}};
+    for (const auto& attribute : *event.attributes)
+      element.attributes.emplace(std::string(archive::local_name(attribute.name)), attribute.value);
+    elements.push_back(std::move(element));
+    return archive::XmlNext::Continue;
+  });
+  if (!read) return std::move(read).take_error();
+  return elements;
+}
+
+void sort_unique(std::vector<std::string>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+Result<void> check_media(const std::string& name, std::string_view bytes, DocxImportReport& report) {
+  if (name.size() <= 10 || !name.starts_with("word/media/") || !importers::image_media_type(name)) return {};
+  const auto size = importers::probe_image_size(bytes);
+  if (!size || size->first < 1 || size->second < 1 || size->first > kMediaSideLimit ||
+      size->second > kMediaSideLimit ||
+      static_cast<std::uint64_t>(size->first) * size->second > kMediaPixelLimit)
+    report.missing_media.push_back(name);
+  return {};
+}
+
+Result<void> check_images(const std::map<std::string, std::string>& parts, DocxImportReport& report) {
+  std::set<std::string> image_ids, listed;
+  if (const auto rels = parts.find("word/_rels/document.xml.rels"); rels != parts.end()) {
+    std::vector<Attributes> relationships;
+    auto read = archive::read_xml_events(rels->second, [&](const archive::XmlEvent& event) {
+      if (event.kind == archive::XmlEventKind::StartElement &&
+          archive::local_name(event.name) == "Relationship") {
+        Attributes attributes;
+        for (const auto& a : *event.attributes) attributes.emplace(a.name, a.value);
+        relationships.push_back(std::move(attributes));
+      }
+      return archive::XmlNext::Continue;
+    });
+    if (!read) return std::move(read).take_error();
+    for (const auto& relationship : relationships) {
+      const auto type = relationship.find("Type");
+      if (type == relationship.end() || !type->second.ends_with("/image")) continue;
+      const auto id = relationship.find("Id");
+      const std::string id_text = id == relationship.end() ? std::string() : id->second;
+      if (id != relationship.end()) image_ids.insert(id_text);
+      const auto target = relationship.find("Target");
+      if (target == relationship.end()) return make_error("DOCX image relationship has no target.");
+      std::string resolved = target->second;
+      if (resolved.starts_with("/"))
+        resolved.erase(0, resolved.find_first_not_of('/'));
+      else
+        resolved = "word/" + resolved;
+      const auto mode = relationship.find("TargetMode");
+      if ((mode != relationship.end() && mode->second == "External") || !is_safe_package_path(resolved) ||
+          !parts.contains(resolved) || !importers::image_media_type(resolved)) {
+        report.missing_media.push_back(id_text);
+        listed.insert(id_text);
+      }
+    }
+  }
+  auto elements = collect_docx_reference_elements(parts.at("word/document.xml"));
+  if (!elements) return std::move(elements).take_error();
+  for (const auto& element : *elements) {
+    if (element.name != "blip" && element.name != "imagedata") continue;
+    for (const char* key : {"embed", "link", "id"})
+      if (const auto value = element.attributes.find(key); value != element.attributes.end() &&
+                                                           !image_ids.contains(value->second) &&
+                                                           !listed.contains(value->second))
+        report.missing_media.push_back(value->second);
+  }
+
+  for (const auto& [reference, part, note] :
+       {std::tuple{"footnoteReference", "word/footnotes.xml", "footnote"},
+        std::tuple{"endnoteReference", "word/endnotes.xml", "endnote"}}) {
+    std::set<std::string> seen, real;
+    if (const auto notes = parts.find(part); notes != parts.end()) {
+      auto noted = collect_docx_reference_elements(notes->second);
+      if (!noted) return std::move(noted).take_error();
+      std::optional<std::string> last;
+      for (const auto& element : *noted) {
+        if (element.name == note) {
+          const auto id = element.attributes.find("id");
+          if (id == element.attributes.end()) {
+            last.reset();
+            continue;
+          }
+          if (!seen.insert(id->second).second)
+            return make_error(std::string("Duplicate note ID in ") + part + ": " + id->second);
+          const auto type = element.attributes.find("type");
+          if (type == element.attributes.end() ||
+              (type->second != "separator" && type->second != "continuationSeparator"))
+            real.insert(id->second);
+          last = id->second;
+        } else if ((element.name == "separator" || element.name == "continuationSeparator") && last) {
+          real.erase(*last);
+        }
+      }
+    }
+    for (const auto& element : *elements) {
+      if (element.name != reference) continue;
+      const auto id = element.attributes.find("id");
+      if (id == element.attributes.end() || !real.contains(id->second)) {
+        report.blocked.push_back("missingNotes");
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void count_simplified(DocxImportReport& report, const std::string& category) {
+  ++report.simplified[category];
+}
+
+bool is_safe_package_path(std::string_view name) {
+  if (name.empty() || name.starts_with("/")) return false;
+  if (name.find_first_of(":\\") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    // U+0080 to U+009F are written C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(name[i + 1]) >= 0x80)
+      return false;
+  }
+  while (name.ends_with("/")) name.remove_suffix(1);
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = name.find('/', at);
+    const std::string_view segment =
+        name.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    at = slash + 1;
+  }
+}
+
+json::Value docx_import_report_json(const DocxImportReport& report) {
+  json::Object object;
+  auto& members = object.raw_members();
+  const auto texts = [](const std::vector<std::string>& values) {
+    json::Array out;
+    for (const auto& value : values) out.emplace_back(value);
+    return json::Value(std::move(out));
+  };
+  const auto count = [](std::uint64_t n) { return json::Value(static_cast<unsigned long long>(n)); };
+  members.emplace_back("file", json::Value(report.file));
+  members.emplace_back("entryId", json::Value(report.entry_id));
+  members.emplace_back("paragraphs", count(report.paragraphs));
+  members.emplace_back("headings", count(report.headings));
+  members.emplace_back("lists", count(report.lists));
+  members.emplace_back("tables", count(report.tables));
+  members.emplace_back("notes", count(report.notes));
+  members.emplace_back("images", count(report.images));
+  members.emplace_back("retainedParts", texts(report.retained_parts));
+  json::Object simplified;
+  for (const auto& [category, n] : report.simplified)
+    simplified.raw_members().emplace_back(category, count(n));
+  members.emplace_back("simplified", json::Value(std::move(simplified)));
+  members.emplace_back("missingMedia", texts(report.missing_media));
+  members.emplace_back("blocked", texts(report.blocked));
+  return json::Value(std::move(object));
+}
+
+Result<std::map<std::string, std::string>> read_docx_package(std::string bytes, DocxImportReport& report) {
+  archive::ZipLimits limits;
+  limits.max_entry_size = kPartLimit + 1;
+  limits.max_total_size = kPackageLimit + kEntryLimit;
+  auto package = archive::ZipArchive::from_bytes(std::move(bytes), limits);
+  if (!package) return make_error("Invalid DOCX package: " + package.error());
+  if (package->entries().size() > kEntryLimit) return make_error("DOCX exceeds 1,000 package entries.");
+
+  std::map<std::string, std::string> parts;
+  std::set<std::string> names;
+  std::uint64_t total = 0;
+  for (std::size_t index = 0; index < package->entries().size(); ++index) {
+    const archive::ZipEntry& entry = package->entries()[index];
+    if (auto opened = package->open_entry(index); !opened) return std::move(opened).take_error();
+    if (!entry.name_is_valid)
+      return make_error("Cannot decode DOCX entry name: ZIP entry name is not valid UTF-8");
+    const std::string& name = entry.name;
+    const bool link = (entry.made_by >> 8) == 3 && ((entry.external_attributes >> 16) & 0xF000) == 0xA000;
+    if (!is_safe_package_path(name) || !names.insert(name).second || link) return make_error(kUnsafeEntry);
+    if (name.ends_with("/") || name.ends_with("\\")) continue;
+
+    const std::uint64_t limit = is_xml_part(name) ? kXmlPartLimit : kPartLimit;
+    if (entry.uncompressed_size > limit || entry.uncompressed_size > kPackageLimit - total)
+      return make_error(kSizeMessage);
+    std::string data;
+    bool too_large = false;
+    auto read = package->read_in_chunks(index, [&](std::string_view chunk) -> Result<void> {
+      data.append(chunk);
+      if (data.size() > limit || total + data.size() > kPackageLimit) {
+        too_large = true;
+        return make_error(kSizeMessage);
+      }
+      return {};
+    });
+    if (too_large) return make_error(kSizeMessage);
+    if (!read) return std::move(read).take_error();
+    total += data.size();
+
+    if (is_xml_part(name))
+      if (auto checked = check_xml_part(name, data, report); !checked) return std::move(checked).take_error();
+    if (auto media = check_media(name, data, report); !media) return std::move(media).take_error();
+    static const std::set<std::string_view> kRead = {
+        "_rels/.rels",        "[Content_Types].xml", "word/document.xml", "word/_rels/document.xml.rels",
+        "word/footnotes.xml", "word/endnotes.xml",   "word/numbering.xml"};
+    if (!kRead.contains(name) && !name.starts_with("word/media/")) report.retained_parts.push_back(name);
+    parts.emplace(name, std::move(data));
+  }
+  if (!parts.contains("word/document.xml") || !parts.contains("[Content_Types].xml"))
+    return make_error("Choose a DOCX document containing a supported Word main document part.");
+  if (auto images = check_images(parts, report); !images) return std::move(images).take_error();
+  sort_unique(report.retained_parts);
+  sort_unique(report.missing_media);
+  sort_unique(report.blocked);
+  return parts;
+}
+
+}  // namespace sorvel::persistence

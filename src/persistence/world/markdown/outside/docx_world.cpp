@@ -1,0 +1,219 @@
+#include "src/persistence/world/markdown/outside/docx_world.hpp"
+
+#include "json/ascii_case.hpp"
+#include "json/lenient_utf8.hpp"
+#include "json/text.hpp"
+#include "model/story/render.hpp"
+#include "src/import/formats/docx_importer.hpp"
+#include "src/import/staging_folder.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/world/markdown/markdown_export.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kSourceLimit = 67'108'864;
+constexpr std::uint64_t kImageLimit = 16'777'216;
+constexpr std::uint64_t kAssetLimit = 268'435'456;
+constexpr std::uint64_t kTextLimit = 33'554'432;
+constexpr std::size_t kTableColumns = 64;
+constexpr std::size_t kTableRows = 1'000;
+
+std::string bracket_safe(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+
+std::string picture_markdown(const std::string& name, std::string_view alt) {
+  return "![" + bracket_safe(alt) + "](" + name + ")\n\n";
+}
+
+struct Renderer {
+  const std::map<std::string, std::string>& pictures;
+  const std::string& source_name;
+  DocxImportReport& report;
+  std::string out;
+
+  Result<void> block(const model::ContentNode& node) {
+    if (const auto* heading = std::get_if<model::Heading>(&node)) {
+      model::Heading copy = *heading;
+      copy.level = static_cast<std::uint8_t>(std::clamp<int>(copy.level, 1, 6));
+      out += model::story_block_markdown(copy, "en");
+      ++report.headings;
+      return {};
+    }
+    if (const auto* image = std::get_if<model::ImageNode>(&node)) {
+      const auto name = pictures.find(image->asset_id);
+      if (name == pictures.end()) return make_error("A DOCX image could not be mapped.");
+      out += picture_markdown(name->second,
+                              image->alt_text && !image->alt_text->empty() ? *image->alt_text : source_name);
+      ++report.images;
+      return {};
+    }
+    if (const auto* table = std::get_if<model::TableBlock>(&node)) {
+      std::size_t columns = table->headers.size();
+      for (const auto& row : table->rows) columns = std::max(columns, row.size());
+      if (columns > kTableColumns || table->rows.size() > kTableRows)
+        return make_error("DOCX table exceeds 64 columns or 1,000 rows.");
+      ++report.tables;
+      if (columns == 0) return {};
+      model::TableBlock padded = *table;
+      padded.caption.reset();
+      padded.headers.resize(columns);
+      for (auto& row : padded.rows) row.resize(columns);
+      out += model::story_block_markdown(padded, "en");
+      return {};
+    }
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
+      // A note's reference reads as its marker in brackets, beside the note written after.
+      model::Paragraph copy = *paragraph;
+      for (auto& run : copy.runs)
+        if (run.footnote_ref || run.endnote_ref) run.text = "[" + run.text + "]";
+      out += model::story_block_markdown(copy, "en");
+      ++report.paragraphs;
+      return {};
+    }
+    std::uint64_t* counter = nullptr;
+    if (std::holds_alternative<model::Paragraph>(node))
+      counter = &report.paragraphs;
+    else if (std::holds_alternative<model::ListBlock>(node))
+      counter = &report.lists;
+    else if (std::holds_alternative<model::FootnoteNode>(node) ||
+             std::holds_alternative<model::EndnoteNode>(node))
+      counter = &report.notes;
+    else if (!std::holds_alternative<model::SceneBreak>(node))
+      return make_error(
+          "DOCX produced an unsupported content block; the original and current World are unchanged.");
+    out += model::story_block_markdown(node, "en");
+    if (counter) ++*counter;
+    return {};
+  }
+
+  Result<void> sections(const std::vector<model::Section>& list) {
+    for (const auto& section : list) {
+      const std::vector<model::ContentNode>* nodes = nullptr;
+      if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+        nodes = &front->nodes;
+      else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+        nodes = &chapter->nodes;
+      else if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+        nodes = &back->nodes;
+      else if (const auto* part = std::get_if<model::Part>(&section)) {
+        model::Heading title;
+        title.text = part->title;
+        out += model::story_block_markdown(title, "en");
+      } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+        if (auto inner = sections(volume->sections); !inner) return inner;
+      }
+      if (nodes)
+        for (const auto& node : *nodes)
+          if (auto done = block(node); !done) return done;
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>& sections,
+                                              const std::map<std::string, std::string>& pictures,
+                                              const std::string& source_name, DocxImportReport& report) {
+  Renderer renderer{pictures, source_name, report, {}};
+  if (auto done = renderer.sections(sections); !done) return std::move(done).take_error();
+  if (renderer.out.size() > kTextLimit) return make_error("Mapped DOCX text exceeds 32 MiB.");
+  return std::move(renderer.out);
+}
+
+Result<DocxMapping> map_docx_document(const fs::path& source) {
+  if (json::ascii_lower(source.extension().string()) != ".docx")
+    return make_error(
+        "Choose a local .docx file. Other Word and Google Docs formats are not supported here.");
+  const std::string file_name = source.filename().string();
+  if (!json::is_valid_utf8(file_name)) return make_error("DOCX filename must be Unicode.");
+  auto bytes = read_file_limited(source, kSourceLimit);
+  if (!bytes) return std::move(bytes).take_error();
+
+  DocxMapping mapping;
+  mapping.digest = content_hash_hex(json::lenient_utf8(source.string()));
+  mapping.report.file = file_name;
+  mapping.report.entry_id = "docx-entry-" + mapping.digest;
+  mapping.name = source.stem().string();
+  if (mapping.name.empty()) mapping.name = file_name;
+
+  auto parts = read_docx_package(*bytes, mapping.report);
+  if (!parts) return std::move(parts).take_error();
+  mapping.source = std::move(*bytes);
+  if (!mapping.report.blocked.empty() || !mapping.report.missing_media.empty()) return mapping;
+
+  auto staging = importers::StagingFolder::create();
+  if (!staging) return std::move(staging).take_error();
+  const fs::path staged = (*staging)->path() / "source.docx";
+  if (!write_new_file_atomically(staged, mapping.source))
+    return make_error("Could not stage the DOCX for reading.");
+  auto book = importers::import_docx(staged, (*staging)->path(), importers::ChapterSplit::Never, {});
+  if (const auto* failed = std::get_if<importers::ImportError>(&book)) return make_error(failed->text());
+  const model::Book& imported = std::get<model::Book>(book);
+
+  std::map<std::string, std::string> names;  // asset id -> World picture name
+  std::uint64_t asset_bytes = mapping.source.size();
+  for (const auto& asset : imported.assets) {
+    auto image = read_file_limited((*staging)->path() / "assets" / asset.filename, kImageLimit);
+    if (!image) return std::move(image).take_error();
+    const std::string extension = fs::path(asset.filename).extension().string();
+    if (extension.size() < 2 || !json::is_valid_utf8(extension))
+      return make_error("Missing DOCX image format.");
+    const std::string name = "docx-" + content_hash_hex(*image) + extension;
+    if (!mapping.pictures.contains(name)) {
+      asset_bytes += image->size();
+      if (asset_bytes > kAssetLimit) return make_error("Mapped DOCX assets exceed 256 MiB.");
+      mapping.pictures.emplace(name, std::move(*image));
+    }
+    names[asset.id] = name;
+  }
+
+  auto text = docx_sections_to_markdown(imported.sections, names, file_name, mapping.report);
+  if (!text) return std::move(text).take_error();
+  // Pictures the text does not show still come in, after it.
+  for (const auto& [id, name] : names)
+    if (text->find("](" + name + ")") == std::string::npos) {
+      *text += picture_markdown(name, file_name);
+      ++mapping.report.images;
+      count_simplified(mapping.report, "placement");
+    }
+  if (text->find_first_not_of(" \t\r\n") == std::string::npos)
+    return make_error("The DOCX contains no supported body content. No World was replaced.");
+  mapping.body = std::move(*text);
+  return mapping;
+}
+
+Result<DocxNotes> map_docx_world(const fs::path& source) {
+  auto mapping = map_docx_document(source);
+  if (!mapping) return std::move(mapping).take_error();
+  DocxNotes notes;
+  notes.report = std::move(mapping->report);
+  if (!mapping->body) return notes;
+  for (auto& [name, bytes] : mapping->pictures)
+    if (auto added = domain::add_import_input(notes.sources, name, std::move(bytes)); !added)
+      return std::move(added).take_error();
+  json::Object front;
+  front.insert_or_assign("id", json::Value(notes.report.entry_id));
+  front.insert_or_assign("kind", json::Value("lore"));
+  front.insert_or_assign("name", json::Value(mapping->name));
+  auto note = compose_markdown_note(front, *mapping->body);
+  if (!note) return std::move(note).take_error();
+  const std::string path =
+      domain::is_safe_input_path(mapping->name + ".md") ? mapping->name + ".md" : "document.md";
+  if (auto added = domain::add_import_input(notes.sources, path, std::move(*note)); !added)
+    return std::move(added).take_error();
+  return notes;
+}
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,43 @@
+// A Word document (a "story bible") read as one Markdown note for the World's reviewed import:
+// the whole document becomes one lore entry named after the file, its pictures World pictures.
+// The package is tested first (see docx_package.hpp); the text comes from the manuscript
+// importer's reading of a staged copy.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "json/result.hpp"
+#include "model/book/book.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
+
+namespace sorvel::persistence {
+
+struct DocxNotes {
+  MarkdownSourceFiles sources;  // empty when the report blocks the import
+  DocxImportReport report;
+};
+
+// The sections of an imported document as Markdown; `pictures` maps the book's asset ids to the
+// World picture names. Raises the report's counters.
+Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>& sections,
+                                              const std::map<std::string, std::string>& pictures,
+                                              const std::string& source_name, DocxImportReport& report);
+
+// The document read and rendered: the Markdown body (none when the report blocks the import),
+// the pictures by World picture name, the source's bytes, and the identity digest of its path.
+struct DocxMapping {
+  DocxImportReport report;
+  std::optional<std::string> body;
+  std::map<std::string, std::string> pictures;
+  std::string source;
+  std::string digest;  // SHA-256 of the path as given
+  std::string name;    // the file name without its extension
+};
+Result<DocxMapping> map_docx_document(const std::filesystem::path& source);
+
+Result<DocxNotes> map_docx_world(const std::filesystem::path& source);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,68 @@
+// The portable World export: a complete copy of a saved World (its `world.json`, its `world/`
+// media and a readable Markdown view) written into "exports/<stamp>-world" inside the World's own
+// folder. Prepare plans it in memory and answers a review with a revision; export plans again,
+// refuses a changed plan, writes everything into a hidden staging folder and renames that into
+// place, so a run leaves a complete export or none.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/world/world_document.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
+
+namespace sorvel::persistence {
+
+// "%Y-%m-%d-%H%M%S" of now (UTC), "-" and the first 8 characters of a new UUID.
+std::string new_portable_export_stamp();
+// 1 to 100 bytes of ASCII letters, digits, "-" and "_".
+bool is_valid_portable_stamp(std::string_view stamp);
+
+struct PortableExportReview {
+  std::string stamp;
+  std::string revision;
+  std::string folder;
+  std::string source_name;
+  std::size_t entities = 0, maps = 0, events = 0, boards = 0;
+  std::size_t assets = 0;
+  std::uint64_t asset_bytes = 0;
+  std::size_t files = 0;
+  std::uint64_t output_bytes = 0;
+  std::vector<std::string> missing_media;
+  std::vector<PortableMediaWarning> media_warnings;
+  std::vector<std::string> duplicate_ids;
+  std::vector<std::string> empty_ids;
+  bool can_export = false;
+};
+json::Value portable_export_review_json(const PortableExportReview& review);
+
+struct PortableExportPlan {
+  PortableExportReview review;
+  std::filesystem::path world_root;
+  std::filesystem::path destination;
+  std::vector<std::string> folders;
+  std::map<std::string, std::string> files;
+};
+
+struct PortableExportResult {
+  std::string folder;
+  std::size_t entities = 0;
+  std::size_t images = 0;
+};
+json::Value portable_export_result_json(const PortableExportResult& result);
+
+// Builds the whole plan in memory; writes nothing.
+Result<PortableExportPlan> plan_portable_export(const std::filesystem::path& world_file, const std::string& stamp,
+                                                const model::World& expected);
+Result<PortableExportReview> prepare_portable_export(const std::filesystem::path& world_file,
+                                                     const std::string& stamp, const model::World& expected);
+Result<PortableExportResult> export_portable_world(const std::filesystem::path& world_file,
+                                                   const std::string& stamp, const model::World& expected,
+                                                   const std::string& revision);
+
+}  // namespace sorvel::persistence

@@ -1,0 +1,248 @@
+#include "src/persistence/world/portable_backup/portable_import.hpp"
+
+#include <algorithm>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/series/document_copies.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
+#include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/portable_backup/world_import_sources.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+namespace {
+
+json::Value number(std::uint64_t n) { return json::Value(n); }
+
+constexpr std::string_view kOtherBranch =
+    "This World belongs to a different branch or canon. Restore a World-only export into its matching branch; "
+    "use Choose branch archive to transfer the complete book and World.";
+
+Result<void> check_saved_world_versions(const fs::path& world_file) {
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->present || !stored->value) return {};
+  return check_world_json_versions(*stored->value);
+}
+
+// A DOCX report listing pictures it could not find or content the World cannot edit.
+bool docx_report_blocks(const WorldImportReview& review) {
+  if (review.format != "docx" || !review.report.is_object()) return false;
+  for (const char* key : {"missingMedia", "blocked"}) {
+    const json::Value* list = review.report.find(key);
+    if (list && list->is_array() && !list->as_array().empty()) return true;
+  }
+  return false;
+}
+
+json::Value directory_change_json(const DirectoryChange& change) {
+  return json::Value(json::Array{json::Value(change.path), json::Value(change.expected), json::Value(change.present)});
+}
+
+}  // namespace
+
+json::Value world_import_review_json(const WorldImportReview& r) {
+  json::Object o;
+  auto& m = o.raw_members();
+  if (r.format != "portable") m.emplace_back(r.format, r.report);
+  m.emplace_back("revision", json::Value(r.revision));
+  m.emplace_back("sourceName", json::Value(r.source_name));
+  m.emplace_back("destinationName", json::Value(r.destination_name));
+  m.emplace_back("schemaVersion", r.schema_version ? number(*r.schema_version) : json::Value());
+  m.emplace_back("targetSchemaVersion", number(r.target_schema_version));
+  append_content_counts(m, r);
+  m.emplace_back("addedAssets", number(r.added_assets));
+  m.emplace_back("replacedAssets", number(r.replaced_assets));
+  m.emplace_back("missingMedia", text_list_json(r.missing_media));
+  m.emplace_back("mediaWarnings", portable_media_warnings_json(r.media_warnings));
+  m.emplace_back("duplicateIds", text_list_json(r.duplicate_ids));
+  m.emplace_back("emptyIds", text_list_json(r.empty_ids));
+  m.emplace_back("unsupportedFields", text_list_json(r.unsupported_fields));
+  m.emplace_back("canImport", json::Value(r.can_import));
+  return json::Value(std::move(o));
+}
+
+Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
+  auto guard = storage_lock();
+  const fs::path& world_file = request.world_file;
+  const auto parent = parent_of(world_file);
+  if (!parent) return make_error("This World has no destination folder.");
+  if (auto finished = finish_world_import_transaction(*parent); !finished) return std::move(finished).take_error();
+  if (auto read = read_world_json_file(world_file); !read) return std::move(read).take_error();
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return std::move(gate).take_error();
+  if (auto versions = check_saved_world_versions(world_file); !versions) return std::move(versions).take_error();
+  const std::string name = last_component(world_file);
+  if (name != kWorldFileName || !json::is_valid_utf8(name)) return make_error("Choose this World's world.json file.");
+  auto loaded = load_world_file(world_file);
+  if (!loaded) return std::move(loaded).take_error();
+  if (!loaded->has_value()) return make_error("The reviewed World is missing.");
+  {
+    model::World copy = request.expected;
+    copy.updated_at = (*loaded)->updated_at;
+    copy.schema_version = (*loaded)->schema_version;
+    if (!model::world_eq(copy, **loaded)) return make_error("The World changed after review. Review the import again.");
+  }
+  auto source = canonical_path(request.source);
+  if (!source) return std::move(source).take_error();
+  auto folder = canonical_path(*parent);
+  if (!folder) return std::move(folder).take_error();
+  if (path_within(*source, *folder / std::string(kWorldImagesFolderName)) || *source == *folder ||
+      path_within(*folder, *source))
+    return make_error("Choose a separate exported World folder.");
+
+  auto reader = world_source_reader(request.format);
+  if (!reader) return std::move(reader).take_error();
+  WorldSourceReading reading;
+  if (request.format == "portable") {
+    auto text = read_world_json_file(*source / std::string(kWorldFileName));
+    if (!text) return std::move(text).take_error();
+    if (!text->has_value()) return make_error("That folder does not contain world.json.");
+    reading.world_json = std::move(**text);
+  } else {
+    auto read = (*reader)(*source);
+    if (!read) return std::move(read).take_error();
+    reading = std::move(*read);
+  }
+
+  auto document = json::parse(reading.world_json);
+  if (!document) return std::move(document).take_error();
+  std::optional<model::ExperimentalBranch> imported_branch;
+  if (const json::Value* mark = document->is_object() ? document->find("experimentalBranch") : nullptr) {
+    auto branch = json::read_value<model::ExperimentalBranch>(*mark);
+    if (!branch) return make_error("Invalid World branch identity: " + branch.error());
+    imported_branch = std::move(*branch);
+  }
+  WorldImportPlan plan;
+  WorldImportReview& review = plan.review;
+  review.format = request.format;
+  review.report = reading.report;
+  const auto identities = world_identity_report(*document);
+  review.empty_ids = identities.empty;
+  review.duplicate_ids = identities.duplicate;
+  auto strict = model::read_world_strictly(reading.world_json);
+  if (!strict) return std::move(strict).take_error();
+  review.unsupported_fields = strict->unsupported_field_paths;
+  review.schema_version = strict->world.schema_version;
+
+  auto branch = load_world_for_write(world_file);
+  if (!branch) return std::move(branch).take_error();
+  const std::optional<model::ExperimentalBranch> owning =
+      branch->has_value() ? (*branch)->book.metadata.experimental_branch : std::nullopt;
+  if (imported_branch || owning) {
+    if (!imported_branch || !owning || !(*imported_branch == *owning)) return make_error(std::string(kOtherBranch));
+    auto again = load_world_file(world_file);
+    if (!again) return std::move(again).take_error();
+    if (!again->has_value()) return make_error("The destination branch World is missing.");
+    if ((*again)->id != strict->world.id)
+      return make_error("The imported World does not match this branch's World identity.");
+  }
+  plan.world = std::move(strict->world);
+  plan.world.schema_version = std::max(plan.world.schema_version.value_or(0), model::WORLD_SCHEMA_VERSION);
+
+  plan.staged = std::move(reading.files);
+  std::vector<std::string> folders = std::move(reading.folders);
+  std::uint64_t total = 0;
+  for (const auto& [path, bytes] : plan.staged) total += bytes.size();
+  if (request.format == "portable") {
+    std::size_t visited = 0;
+    if (auto media = collect_world_media_tree(*source, std::string(kWorldImagesFolderName), plan.staged, folders,
+                                              total, visited, 0);
+        !media)
+      return std::move(media).take_error();
+  }
+  auto media = collect_portable_media(plan.world, plan.staged);
+  review.missing_media = std::move(media.missing);
+  review.media_warnings = std::move(media.warnings);
+  json::Array staged_digests;
+  for (const auto& [path, bytes] : plan.staged) {
+    staged_digests.push_back(json::Value(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))}));
+    ++review.assets;
+    review.asset_bytes += bytes.size();
+  }
+  const std::string source_digest = content_hash_hex(reading.world_json);
+  if (identities.clean()) {
+    auto bytes = serialise_world_for_save(plan.world, *branch);
+    if (!bytes) return std::move(bytes).take_error();
+    plan.staged.insert_or_assign(std::string(kWorldFileName), std::move(*bytes));
+  } else {
+    plan.staged.insert_or_assign(std::string(kWorldFileName), reading.world_json);
+  }
+  plan.owners = TransactionOwners{{std::string(kWorldTransactionOwner), *folder}};
+  if (std::find(folders.begin(), folders.end(), "world") == folders.end()) folders.push_back("world");
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  auto changes = plan_import_changes(plan.staged, folders, plan.owners);
+  if (!changes) return std::move(changes).take_error();
+  plan.changes = std::move(*changes);
+
+  auto destination = load_world_file(world_file);
+  if (!destination) return std::move(destination).take_error();
+  review.destination_name = destination->has_value() ? (*destination)->name : std::string();
+  for (const auto& change : plan.changes.files)
+    if (change.path != kWorldFileName && change.expected) ++review.replaced_assets;
+  review.added_assets = review.assets - review.replaced_assets;
+
+  json::Array file_changes, folder_changes;
+  for (const auto& change : plan.changes.files)
+    file_changes.push_back(json::Value(json::Array{
+        json::Value(change.path), change.expected ? json::Value(*change.expected) : json::Value()}));
+  for (const auto& change : plan.changes.folders) folder_changes.push_back(directory_change_json(change));
+  json::Array fingerprint{json::Value(path_display_text(*source)), json::Value(path_display_text(*folder)),
+                          json::Value(request.format)};
+  for (std::string_view kind : {"obsidian", "notion", "docx", "scrivener"})
+    fingerprint.push_back(kind == request.format ? review.report : json::Value());
+  fingerprint.push_back(json::Value(source_digest));
+  fingerprint.push_back(json::Value(std::move(staged_digests)));
+  fingerprint.push_back(text_list_json(folders));
+  fingerprint.push_back(json::Value(std::move(file_changes)));
+  fingerprint.push_back(json::Value(std::move(folder_changes)));
+  review.revision = content_hash_hex(json::write_compact(json::Value(std::move(fingerprint))));
+  review.source_name = plan.world.name;
+  review.entities = plan.world.entities.size();
+  review.maps = plan.world.maps.size();
+  review.events = plan.world.events.size();
+  review.boards = plan.world.boards.size();
+  review.can_import = identities.clean() && review.unsupported_fields.empty() && !docx_report_blocks(review);
+  return plan;
+}
+
+Result<WorldImportReview> prepare_world_import(const WorldImportRequest& request) {
+  auto guard = storage_lock();
+  auto plan = plan_world_import(request);
+  if (!plan) return std::move(plan).take_error();
+  return std::move(plan->review);
+}
+
+Result<model::World> import_world_source(const WorldImportRequest& request, const std::string& revision) {
+  auto guard = storage_lock();
+  auto plan = plan_world_import(request);
+  if (!plan) return std::move(plan).take_error();
+  const WorldImportReview& review = plan->review;
+  if (review.revision != revision)
+    return make_error("The source or destination changed after review. Review the import again.");
+  if (!review.unsupported_fields.empty()) return make_error(std::string(model::kPortableWorldFieldsRefused));
+  if (docx_report_blocks(review))
+    return make_error(
+        "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before importing; "
+        "the source and current World are unchanged.");
+  if (!review.can_import) return make_error("Portable World contains empty or duplicate IDs. Resolve them before importing.");
+  if (auto identities = check_world_identities(model::write_world(plan->world)); !identities)
+    return std::move(identities).take_error();
+  if (!plan->owners.contains(std::string(kWorldTransactionOwner))) return make_error("Missing World folder");
+  // A snapshot of the World being replaced; the import goes ahead without one.
+  (void)snapshot_saved_world(request.world_file, "pre-import");
+  if (auto committed = commit_world_import(plan->owners, plan->changes); !committed)
+    return std::move(committed).take_error();
+  return std::move(plan->world);
+}
+
+}  // namespace sorvel::persistence

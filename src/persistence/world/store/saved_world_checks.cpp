@@ -1,0 +1,303 @@
+#include "src/persistence/world/store/saved_world_checks.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/world/entity.hpp"
+#include "model/world/maps/drawn_map.hpp"
+#include "model/world/maps/drawn_map_checks.hpp"
+#include "model/world/world_building.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInvalidSchema =
+    "Invalid World schema version. Restore with a compatible Sorvel; the original has not been changed.";
+constexpr const char* kNewerBuilding =
+    "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not been "
+    "changed.";
+
+// A whole number, written as an integer or as a float without a fraction.
+std::optional<double> whole_number(const json::Value& value) {
+  if (value.kind() == json::Kind::UInt) return static_cast<double>(value.as_uint());
+  if (value.kind() == json::Kind::Int) return static_cast<double>(value.as_int());
+  if (value.kind() == json::Kind::Float) {
+    const double v = value.as_double();
+    if (std::isfinite(v) && std::floor(v) == v) return v;
+  }
+  return std::nullopt;
+}
+
+bool newer_building_version(const json::Value& holder) {
+  if (!holder.is_object()) return false;
+  const json::Value* version = holder.find("version");
+  if (!version) return false;
+  auto number = whole_number(*version);
+  return number && *number > 1;
+}
+
+const json::Array* array_member(const json::Value& value, std::string_view key) {
+  const json::Value* member = value.find(key);
+  return member && member->is_array() ? &member->as_array() : nullptr;
+}
+
+}  // namespace
+
+// The keys of a stored World the checks look at; every other key is passed over unread.
+namespace stored_marks {
+namespace j = sorvel::json;
+struct VersionMark {
+  std::optional<json::Value> version;
+};
+SORVEL_JSON_RECORD(VersionMark);
+struct TerrainMark {
+  std::optional<VersionMark> terrain_v2;
+};
+SORVEL_JSON_RECORD(TerrainMark);
+struct StoredWorldMarks {
+  std::optional<json::Value> schema_version;
+  std::optional<std::vector<TerrainMark>> drawn_maps;
+  std::optional<VersionMark> world_building;
+  std::optional<json::Value> experimental_branch;
+};
+SORVEL_JSON_RECORD(StoredWorldMarks);
+struct BranchMark {
+  std::optional<json::Value> experimental_branch;
+};
+SORVEL_JSON_RECORD(BranchMark);
+
+SORVEL_JSON_RECORD_TABLE(VersionMark, "VersionMark", j::RecordOptions{},
+                         j::field<&VersionMark::version>("version", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(TerrainMark, "TerrainMark", j::RecordOptions{},
+                         j::field<&TerrainMark::terrain_v2>("terrainV2", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(StoredWorldMarks, "StoredWorldMarks", j::RecordOptions{},
+                         j::field<&StoredWorldMarks::schema_version>("schemaVersion", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::drawn_maps>("drawnMaps", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::world_building>("worldBuilding", j::optional_defaulted),
+                         j::field<&StoredWorldMarks::experimental_branch>("experimentalBranch",
+                                                                          j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(BranchMark, "BranchMark", j::RecordOptions{},
+                         j::field<&BranchMark::experimental_branch>("experimentalBranch",
+                                                                    j::optional_defaulted));
+}  // namespace stored_marks
+using stored_marks::BranchMark;
+using stored_marks::StoredWorldMarks;
+
+namespace {
+
+// A null record reads as absent here; the full road tells it from a missing one.
+bool names_branch_key(std::string_view bytes) {
+  return bytes.find("experimentalBranch") != std::string_view::npos;
+}
+
+std::optional<std::optional<model::ExperimentalBranch>> record_of_mark(const std::optional<json::Value>& mark,
+                                                                       std::string_view bytes) {
+  using Record = std::optional<model::ExperimentalBranch>;
+  if (!mark) {
+    if (names_branch_key(bytes)) return std::nullopt;
+    return Record{};
+  }
+  auto read = json::read_value<model::ExperimentalBranch>(*mark);
+  if (!read) return std::nullopt;
+  return Record(std::move(*read));
+}
+
+}  // namespace
+
+std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std::string_view bytes) {
+  auto marks = json::read_record<StoredWorldMarks>(bytes);
+  if (!marks) return std::nullopt;
+  // The version checks, on a small value holding only what they read.
+  json::Object head;
+  if (marks->schema_version) head.insert_or_assign("schemaVersion", *marks->schema_version);
+  if (marks->drawn_maps) {
+    json::Array maps;
+    for (const auto& map : *marks->drawn_maps) {
+      json::Object one;
+      if (map.terrain_v2 && map.terrain_v2->version) {
+        json::Object terrain;
+        terrain.insert_or_assign("version", *map.terrain_v2->version);
+        one.insert_or_assign("terrainV2", json::Value(std::move(terrain)));
+      }
+      maps.push_back(json::Value(std::move(one)));
+    }
+    head.insert_or_assign("drawnMaps", json::Value(std::move(maps)));
+  }
+  if (marks->world_building && marks->world_building->version) {
+    json::Object building;
+    building.insert_or_assign("version", *marks->world_building->version);
+    head.insert_or_assign("worldBuilding", json::Value(std::move(building)));
+  }
+  if (!check_world_json_versions(json::Value(std::move(head)))) return std::nullopt;
+  // Read as a World, every part by its own reader.
+  if (!model::world_from_json_text(bytes)) return std::nullopt;
+  return record_of_mark(marks->experimental_branch, bytes);
+}
+
+std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std::string_view bytes) {
+  auto mark = json::read_record<BranchMark>(bytes);
+  if (!mark) return std::nullopt;
+  return record_of_mark(mark->experimental_branch, bytes);
+}
+
+Result<StoredWorldFile> read_stored_world_file(const fs::path& world_file, bool parse) {
+  auto info = link_metadata(world_file);
+  if (!info) return std::move(info).take_error();
+  StoredWorldFile stored;
+  if (!info->has_value()) return stored;
+  if (!S_ISREG((*info)->st_mode))
+    return make_error("Expected a regular World file: " + path_display_text(world_file));
+  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  if (!bytes) return std::move(bytes).take_error();
+  stored.present = true;
+  stored.bytes = std::move(*bytes);
+  if (parse) parse_stored_world(stored);
+  return stored;
+}
+
+void parse_stored_world(StoredWorldFile& stored) {
+  auto value = json::parse(stored.bytes);
+  if (value) {
+    stored.value = std::move(*value);
+  } else {
+    stored.parse_error = value.error();
+  }
+}
+
+Result<void> check_world_json_versions(const json::Value& stored) {
+  if (!stored.is_object()) return {};
+  if (const json::Value* version = stored.find("schemaVersion"); version && !version->is_null()) {
+    auto number = whole_number(*version);
+    if (!number || *number < 0 || *number > 4'294'967'295.0) return make_error(kInvalidSchema);
+    if (*number < 1 || *number > model::WORLD_SCHEMA_VERSION) {
+      return make_error(std::string(model::kUnsupportedWorldSchemaVersion));
+    }
+  }
+  if (const json::Array* maps = array_member(stored, "drawnMaps")) {
+    for (const json::Value& map : *maps) {
+      const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
+      if (terrain && newer_building_version(*terrain)) return make_error(kNewerBuilding);
+    }
+  }
+  if (const json::Value* building = stored.find("worldBuilding");
+      building && newer_building_version(*building)) {
+    return make_error(kNewerBuilding);
+  }
+  return {};
+}
+
+Result<void> check_saved_world_parts(const json::Value& stored) {
+  if (!stored.is_object()) return {};
+  if (const json::Array* maps = array_member(stored, "drawnMaps")) {
+    for (const json::Value& map : *maps) {
+      const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
+      if (!terrain || terrain->is_null()) continue;
+      if (auto guard = model::check_world_building_limits(*terrain); !guard) return guard;
+      if (auto read = json::read_value<model::TerrainV2>(*terrain); !read) return make_error(read.error());
+    }
+  }
+  if (const json::Value* building = stored.find("worldBuilding"); building && !building->is_null()) {
+    if (auto read = model::read_world_building(*building); !read) return make_error(read.error());
+  }
+  if (const json::Array* entities = array_member(stored, "entities")) {
+    for (const json::Value& entity : *entities) {
+      if (!entity.is_object()) continue;
+      if (const json::Value* memos = entity.find("voiceMemos"); memos && !memos->is_null()) {
+        auto read = json::read_value<std::vector<model::WorldVoiceMemo>>(*memos);
+        if (!read) return make_error(read.error());
+      }
+      if (const json::Value* media = entity.find("mediaReferences"); media && !media->is_null()) {
+        auto read = json::read_value<std::vector<model::WorldMediaReference>>(*media);
+        if (!read) return make_error(read.error());
+      }
+    }
+  }
+  return {};
+}
+
+Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored) {
+  const json::Value* record = stored.is_object() ? stored.find("experimentalBranch") : nullptr;
+  if (!record) return std::optional<model::ExperimentalBranch>{};
+  auto read = json::read_value<model::ExperimentalBranch>(*record);
+  if (!read) return make_error("Invalid World branch identity: " + read.error());
+  return std::optional<model::ExperimentalBranch>(std::move(*read));
+}
+
+Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs::path& world_file) {
+  auto info = link_metadata(world_file);
+  if (!info) return std::move(info).take_error();
+  if (!info->has_value()) return std::optional<model::ExperimentalBranch>{};
+  if (!S_ISREG((*info)->st_mode))
+    return make_error("Expected a regular World file: " + path_display_text(world_file));
+  auto bytes = read_file(world_file, FileKind::Record, Links::Refuse);
+  if (!bytes) return std::move(bytes).take_error();
+  if (auto quick = quick_branch_record(*bytes)) return std::move(*quick);
+  auto value = json::parse(*bytes);
+  if (!value) return std::move(value).take_error();
+  return branch_record_of(*value);
+}
+
+namespace {
+
+Result<void> check_world_document_reads_back(const json::Value& document) {
+  // The audit and the read both only look at the value, so they run side by side; the audit's
+  // refusal comes first.
+  auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
+  auto read = model::deserialize_world_value_ref(document);
+  if (auto audited = identities.get(); !audited) return audited;
+  if (!read) return std::move(read).take_error();
+  return {};
+}
+
+}  // namespace
+
+Result<void> check_world_reads_back(const model::World& world) {
+  return check_world_document_reads_back(model::write_world(world));
+}
+
+Result<std::string> serialise_world_for_save(const model::World& world,
+                                             const std::optional<WorldBranchState>& branch,
+                                             std::size_t likely_size) {
+  if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
+  if (!branch) {
+    // The read back runs beside the writing of the bytes, which are dropped on a refusal.
+    auto read_back = std::async(std::launch::async, [&] { return check_world_reads_back(world); });
+    // Room for the whole text at once, in large pages: the writer's runs then never grow by
+    // copying themselves, and tens of megabytes fault in a few pages.
+    constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
+    std::string bytes;
+    if (likely_size > 0) {
+      bytes.reserve(std::min(likely_size + likely_size / 8 + 65536, kRoomLimit));
+      advise_large_pages(bytes);
+    }
+    if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
+      model::world_to_json_writer_2(world, bytes);
+    } else {
+      model::World stamped = world;
+      stamped.schema_version = model::WORLD_SCHEMA_VERSION;
+      model::world_to_json_writer_2(stamped, bytes);
+    }
+    if (auto checked = read_back.get(); !checked) return std::move(checked).take_error();
+    return bytes;
+  }
+  // A branch's World keeps the record of the branch that owns it; the World itself passes the
+  // same audit and read back as any other before the record is added.
+  json::Value document = model::write_world(world);
+  if (!document.is_object()) return make_error("The World could not be written.");
+  if (auto checked = check_world_document_reads_back(document); !checked) return std::move(checked).take_error();
+  document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
+  return json::write_pretty(document);
+}
+
+}  // namespace sorvel::persistence

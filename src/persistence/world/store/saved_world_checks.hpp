@@ -1,0 +1,69 @@
+// The checks of the `world.json` already on disk before a save replaces it, and the serialising
+// of a World for saving. The file is read and parsed once; every check looks at that one value.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "json/result.hpp"
+#include "json/value.hpp"
+#include "model/book/book.hpp"
+#include "model/world/world_document.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+
+namespace sorvel::persistence {
+
+// The stored file as the checks see it: absent, text that is not JSON (with the parser's
+// reason), or its parsed value.
+struct StoredWorldFile {
+  bool present = false;
+  std::string bytes;
+  std::optional<json::Value> value;  // absent when the text is not JSON
+  std::string parse_error;
+};
+
+// "Expected a regular World file: {path}" for a directory or a link; other read errors give
+// their text. With `parse` false the bytes are kept unparsed.
+Result<StoredWorldFile> read_stored_world_file(const std::filesystem::path& world_file, bool parse = true);
+// Parses the bytes read into `value` (or `parse_error`).
+void parse_stored_world(StoredWorldFile& stored);
+
+// `schemaVersion` (when present and not null) a whole number from 1 to 37; no drawn map and no
+// `worldBuilding` of a version above 1.
+Result<void> check_world_json_versions(const json::Value& stored);
+
+// The parts this release must keep when it rewrites the file still read: each drawn map's
+// `terrainV2`, `worldBuilding`, and each entity's `voiceMemos` and `mediaReferences`.
+Result<void> check_saved_world_parts(const json::Value& stored);
+
+// The branch record of the stored document: none, the record, or "Invalid World branch
+// identity: " with the reason.
+Result<std::optional<model::ExperimentalBranch>> branch_record_of(const json::Value& stored);
+
+// The quick road of the checks above for text that is the file's content: the few keys they look
+// at are read without building the rest, and the text is read as a World. Answers the branch
+// record when every check passes, and none when the text needs the full road (a refusal, or a
+// branch record it cannot tell from the text alone), which then gives the exact answer.
+std::optional<std::optional<model::ExperimentalBranch>> stored_world_passes(std::string_view bytes);
+
+// The branch record alone by the quick road; none when the text needs the full road.
+std::optional<std::optional<model::ExperimentalBranch>> quick_branch_record(std::string_view bytes);
+
+// The same read from the file: none when it is not there, the parser's text when it is not JSON.
+Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
+    const std::filesystem::path& world_file);
+
+// The World written into a parsed value, its identities audited on that value, and the value read
+// back as a World (then dropped): a World that would not open again is refused with the reader's text.
+Result<void> check_world_reads_back(const model::World& world);
+
+// The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
+// identities that pass the audit and must read back from its parsed value; a canonical World gets
+// `schemaVersion` of at least 37; a branch's World carries its branch's record.
+// `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
+Result<std::string> serialise_world_for_save(const model::World& world,
+                                             const std::optional<WorldBranchState>& branch,
+                                             std::size_t likely_size = 0);
+
+}  // namespace sorvel::persistence

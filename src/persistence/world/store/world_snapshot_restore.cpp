@@ -1,0 +1,92 @@
+#include "src/persistence/world/store/world_snapshot_restore.hpp"
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
+
+namespace sorvel::persistence {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kSnapshotInflatedLimit = 64ull * 1024 * 1024;  // as a stored World file
+
+// The checks of the World file on disk that keep a newer or damaged file from being replaced.
+Result<void> check_world_file_versions(const fs::path& world_file) {
+  auto stored = read_stored_world_file(world_file);
+  if (!stored) return std::move(stored).take_error();
+  if (!stored->value) return {};
+  return check_world_json_versions(*stored->value);
+}
+
+}  // namespace
+
+std::string world_branch_identity_error(std::string_view reason) {
+  return "Invalid World branch identity: " + std::string(reason);
+}
+
+Result<WorldSnapshotFile> load_world_snapshot_file(const fs::path& world_file, std::string_view name) {
+  if (!is_snapshot_file_name(name)) return make_error("Choose a snapshot from this World's history.");
+  auto folder = parent_of(world_file);
+  if (!folder || folder->empty()) return make_error("The World folder is missing.");
+  const fs::path path = *folder / kWorldSnapshotsFolderName / std::string(name);
+  auto packed = read_file(path, FileKind::Record, Links::Refuse);
+  if (!packed) return std::move(packed).take_error();
+  auto bytes = gunzip_bytes(*packed, kSnapshotInflatedLimit);
+  if (!bytes) return make_error("The snapshot could not be read: " + bytes.error());
+  auto world = model::world_from_json_text(*bytes);
+  if (!world) return make_error("The snapshot is not a readable World: " + world.error());
+  return WorldSnapshotFile{std::move(*bytes), std::move(*world)};
+}
+
+Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& world_file,
+                                                            std::string_view snapshot_name) {
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
+  if (auto versions = check_world_file_versions(world_file); !versions)
+    return std::move(versions).take_error();
+  auto snapshot = load_world_snapshot_file(world_file, snapshot_name);
+  if (!snapshot) return std::move(snapshot).take_error();
+  PreparedWorldRestore prepared{snapshot->bytes, std::move(snapshot->world),
+                                content_hash_hex(snapshot->bytes)};
+
+  auto value = json::parse_strict(snapshot->bytes);
+  if (!value) return std::move(value).take_error();
+  if (auto identities = check_world_identities(*value); !identities) return std::move(identities).take_error();
+  std::optional<model::ExperimentalBranch> carried;
+  if (const json::Value* record = value->is_object() ? value->find("experimentalBranch") : nullptr) {
+    auto read = json::read_value<model::ExperimentalBranch>(*record);
+    if (!read) return make_error(world_branch_identity_error(read.error()));
+    carried = std::move(*read);
+  }
+  auto owner = resolve_world_branch_book(world_file, &prepared.world, carried);
+  if (!owner) return std::move(owner).take_error();
+
+  if (prepared.world.schema_version.value_or(0) < model::WORLD_SCHEMA_VERSION) {
+    prepared.world.schema_version = model::WORLD_SCHEMA_VERSION;
+    if (!value->is_object())
+      return make_error("This snapshot cannot be upgraded. Restore it with the Sorvel that made it.");
+    auto stamped = world_from_json_value(std::move(*value));
+    if (!stamped) return std::move(stamped).take_error();
+    *value = std::move(*stamped);
+    prepared.bytes = json::write_pretty(*value);
+  }
+  if (*owner && (*owner)->book.metadata.experimental_branch) {
+    if (!value->is_object())
+      return make_error("This snapshot cannot carry its branch. Restore it into an ordinary World.");
+    value->as_object().insert_or_assign("experimentalBranch",
+                                        json::to_value(*(*owner)->book.metadata.experimental_branch));
+    prepared.bytes = json::write_pretty(*value);
+  }
+  return prepared;
+}
+
+}  // namespace sorvel::persistence

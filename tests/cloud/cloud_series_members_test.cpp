@@ -1,0 +1,65 @@
+// Which books share a series, as the cloud screens ask: by the series' identifier or by the
+// "world.json" of its shared World, every member in stored order.
+#include "src/persistence/cloud/series/cloud_series_members.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/persistence/projects/project_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cs = sorvel::persistence::cloud_series;
+
+class CloudSeriesMembers : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    world_ = root() / "Tides.sorvelworld";
+    fs::create_directories(world_);
+    registry_ = root() / "series.json";
+    write_text(registry_, R"([
+      {"id":"11111111-1111-4111-8111-111111111111","name":"Tides","worldPath":")" +
+                              world_.string() + R"(",
+       "books":[{"projectPath":"/books/b.bookproj","position":2},{"projectPath":"/books/a.bookproj","position":1}]},
+      {"id":"22222222-2222-4222-8222-222222222222","name":"Stone",
+       "books":[{"projectPath":"/books/c.bookproj","position":1}]}])");
+  }
+  fs::path world_, registry_;
+};
+
+TEST_F(CloudSeriesMembers, MembersAreFoundBySeriesOrByItsWorldFile) {
+  using Paths = std::vector<std::string>;
+  const std::optional<std::string> none;
+  const std::string world_file = (world_ / "world.json").string();
+  const struct {
+    std::optional<std::string> series_id, world_file;
+    Paths expected;
+  } cases[] = {
+      {"11111111-1111-4111-8111-111111111111", none, {"/books/b.bookproj", "/books/a.bookproj"}},
+      {"22222222-2222-4222-8222-222222222222", none, {"/books/c.bookproj"}},
+      {none, world_file, {"/books/b.bookproj", "/books/a.bookproj"}},
+      {"22222222-2222-4222-8222-222222222222",
+       world_file,
+       {"/books/b.bookproj", "/books/a.bookproj", "/books/c.bookproj"}},
+      {none, world_.string(), {}},  // the World's folder is not its document
+      {"11111111-1111-4111-8111-11111111111", none, {}},
+      {none, none, {}},
+  };
+  for (const auto& c : cases) {
+    auto members = cs::cloud_series_member_paths(registry_, c.series_id, c.world_file);
+    ASSERT_TRUE(members.ok()) << members.error();
+    EXPECT_EQ(*members, c.expected) << c.series_id.value_or("-") << " " << c.world_file.value_or("-");
+  }
+}
+
+TEST_F(CloudSeriesMembers, ADamagedRegistryIsRefusedWithItsOwnSentence) {
+  write_text(registry_, "{not a list");
+  auto members = cs::cloud_series_member_paths(registry_, std::string("x"), std::nullopt);
+  ASSERT_FALSE(members.ok());
+  EXPECT_NE(members.error().find("series list"), std::string::npos) << members.error();
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

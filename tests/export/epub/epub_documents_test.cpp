@@ -1,0 +1,173 @@
+// The EPUB's content documents: each page's title and heading in the book's language, the short
+// frame of part, volume and box-set title pages, the branch identity heading, and the store links
+// of the "Also by" page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "src/export/common/branch_identity.hpp"
+#include "src/export/epub/chapters/chapter_documents.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+std::vector<model::Section> outline(std::string_view text) {
+  auto read = json::read_text<std::vector<model::Section>>(text);
+  EXPECT_TRUE(read.ok()) << (read ? "" : read.error());
+  return read ? std::move(read).value() : std::vector<model::Section>{};
+}
+
+std::vector<ChapterDocument> documents_of(const model::Book& book, const std::string& target = "generic") {
+  DocumentOptions options;
+  options.target = target;
+  return assemble_epub_documents(book, options);
+}
+
+// The text of the page's section heading, or "-" when it has none.
+std::string section_heading(const std::string& content) {
+  const auto open = content.find("<h1 class=\"section-title\"");
+  if (open == std::string::npos) return "-";
+  const auto start = content.find('>', open) + 1;
+  return content.substr(start, content.find("</h1>", start) - start);
+}
+
+TEST(EpubSectionDocuments, TitlesAndHeadingsFollowThePageAndTheBooksLanguage) {
+  struct Case {
+    std::string language, section, title, heading;
+  };
+  const std::vector<Case> cases = {
+      // A page without a title of its own is named in the contents but shows no heading.
+      {"en", R"({"kind":"front_matter","id":"f","role":"foreword","nodes":[]})", "Foreword", "-"},
+      {"en", R"({"kind":"front_matter","id":"f","role":"blurb","title":"Praise","nodes":[]})", "Praise", "-"},
+      {"en",
+       R"({"kind":"front_matter","id":"f","role":"foreword","title":"Before","showHeading":true,"nodes":[]})",
+       "Before", "Before"},
+      // The heading is the title as written; the contents take the display name.
+      {"en",
+       R"({"kind":"back_matter","id":"b","role":"afterword","displayName":"After all","title":"Afterword","nodes":[]})",
+       "After all", "Afterword"},
+      {"en",
+       R"({"kind":"back_matter","id":"b","role":"afterword","title":"Notes","layout":"blank","nodes":[]})",
+       "Notes", "-"},
+      {"fr", R"({"kind":"back_matter","id":"b","role":"acknowledgements","nodes":[]})", "Remerciements",
+       "Remerciements"},
+      {"de", R"({"kind":"chapter","id":"c","title":"","chapterNumber":3,"nodes":[]})", "Kapitel 3", "*"},
+      {"ja", R"({"kind":"chapter","id":"c","title":"","chapterNumber":3,"nodes":[]})", "\u7b2c3\u7ae0", "*"},
+      {"en", R"({"kind":"chapter","id":"c","title":"  ","nodes":[]})", "Untitled Chapter", "*"},
+  };
+  for (const Case& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.sections = outline("[" + c.section + "]");
+    const auto documents = documents_of(book);
+    ASSERT_EQ(documents.size(), 1u) << c.section;
+    EXPECT_EQ(documents[0].title, c.title) << c.section;
+    EXPECT_NE(documents[0].content.find("<title>" + c.title + "</title>"), std::string::npos) << c.section;
+    // A chapter's heading is its opener's.
+    if (c.heading != "*") {
+      EXPECT_EQ(section_heading(documents[0].content), c.heading) << c.section;
+    }
+  }
+}
+
+TEST(EpubSectionDocuments, TheBranchIdentityHeadingMayBreakAnywhere) {
+  model::Book book;
+  book.metadata.title = "Salt Roads";
+  book.metadata.language = "en";
+  book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", "North", "book", "world"};
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  auto marked = mark_branch_export(book);
+  ASSERT_TRUE(marked && *marked);
+  const auto documents = documents_of(**marked);
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_NE(
+      documents[0].content.find(
+          "<h1 class=\"section-title\" "
+          "style=\"overflow-wrap:anywhere;word-wrap:break-word;word-break:break-word\">Experimental branch: "
+          "North</h1>"),
+      std::string::npos)
+      << documents[0].content;
+  EXPECT_EQ(documents[1].content.find("overflow-wrap"), std::string::npos);
+}
+
+TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
+  model::Book book;
+  book.metadata.language = "en&GB";
+  book.sections = outline(R"([
+    {"kind":"Part","id":"p","title":"Rise & Fall","partNumber":2,"subtitle":"The <second> part"},
+    {"kind":"Volume","id":"v","title":"Book One","authorName":"A. Writer","sections":[]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 2u);
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en&amp;GB\">\n<head><meta "
+      "charset=\"UTF-8\"/><title>";
+  const std::string link =
+      "</title><link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n<body>\n";
+  EXPECT_EQ(documents[0].content,
+            head + "Rise &amp; Fall" + link +
+                "<div class=\"part-title-page\">\n<p class=\"part-number\">Part 2</p>\n"
+                "<h1 class=\"part-title\">Rise &amp; Fall</h1>\n"
+                "<p class=\"subtitle\">The &lt;second&gt; part</p>\n</div>\n</body>\n</html>");
+  EXPECT_EQ(documents[1].content,
+            head + "Book One" + link +
+                "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">Book One</h1>\n"
+                "<p class=\"volume-author\">A. Writer</p>\n</div>\n</body>\n</html>");
+
+  model::BoxSetBook member;
+  member.title = "The First";
+  member.source_project_path = "first.bookproj";
+  book.sections.clear();
+  book.box_set_books = std::vector<model::BoxSetBook>{member};
+  const auto box_set = documents_of(book);
+  ASSERT_EQ(box_set.size(), 1u);
+  EXPECT_EQ(box_set[0].content,
+            head + "The First" + link +
+                "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
+                "</div>\n</body>\n</html>");
+}
+
+TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.metadata.author_name = "A. Writer";
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  model::AlsoByEntry entry;
+  entry.title = "Night Ferry";
+  model::StoreLink amazon, kobo, apple;
+  amazon.platform = "amazon";
+  amazon.url = "javascript:alert(1)";
+  kobo.platform = "kobo";
+  kobo.url = " https://kobo.example/ferry ";
+  apple.platform = "apple";
+  apple.url = "file:///etc/passwd";
+  entry.store_links = std::vector<model::StoreLink>{amazon, kobo, apple};
+  book.also_by = std::vector<model::AlsoByEntry>{entry};
+
+  struct Case {
+    std::string target, title_line, links_line;
+  };
+  const std::vector<Case> cases = {
+      {"kindle", "<p class=\"also-by-title\">Night Ferry</p>", ""},
+      {"apple", "<p class=\"also-by-title\">Night Ferry</p>", ""},
+      {"kobo", "<p class=\"also-by-title\"><a href=\"https://kobo.example/ferry\">Night Ferry</a></p>", ""},
+      {"generic", "<p class=\"also-by-title\">Night Ferry</p>",
+       "<p class=\"also-by-links\"><a href=\"https://kobo.example/ferry\">Kobo</a></p>"},
+  };
+  for (const Case& c : cases) {
+    const auto documents = documents_of(book, c.target);
+    ASSERT_EQ(documents.size(), 2u) << c.target;
+    const std::string& page = documents[1].content;
+    EXPECT_NE(page.find(c.title_line), std::string::npos) << c.target << "\n" << page;
+    if (!c.links_line.empty()) {
+      EXPECT_NE(page.find(c.links_line), std::string::npos) << c.target << "\n" << page;
+    }
+    EXPECT_EQ(page.find("javascript:"), std::string::npos) << c.target;
+    EXPECT_EQ(page.find("file:"), std::string::npos) << c.target;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

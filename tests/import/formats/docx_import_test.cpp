@@ -1,0 +1,320 @@
+// Whole DOCX packages, made here, through the importer and the preparation step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "src/import/assembly/manuscript_preparation.hpp"
+#include "src/import/formats/docx_importer.hpp"
+#include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/odt_importer.hpp"
+#include "tests/archive/zip_fixture.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+using archive::testing::FixtureEntry;
+using archive::testing::make_zip;
+
+// A 2 x 3 PNG header is all the size probe reads.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29);
+
+std::string paragraph(const std::string& text, const std::string& style = "") {
+  return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") + "<w:r><w:t>" + text +
+         "</w:t></w:r></w:p>";
+}
+
+std::string document(const std::string& body) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="w" xmlns:r="r"><w:body>)" + body +
+         "</w:body></w:document>";
+}
+
+const std::string kStyles =
+    R"(<w:styles><w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>)"
+    R"(<w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/></w:style></w:styles>)";
+const std::string kRelationships =
+    R"(<Relationships><Relationship Id="rId1" Target="styles.xml"/><Relationship Id="rId7" Target="media/image1.PNG"/>)"
+    R"(<Relationship Id="rId8" Target="https://example.invalid/x.png"/><Relationship Id="rId9" Target="media/chart.emf"/></Relationships>)";
+const std::string kFootnotes =
+    R"(<w:footnotes><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>)"
+    R"(<w:footnote w:id="1"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>)";
+
+class DocxImport : public persistence::testing::TempFolderTest {
+ protected:
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = root() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::filesystem::path staging() {
+    std::filesystem::create_directories(root() / "stage");
+    return root() / "stage";
+  }
+};
+
+TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
+  const std::string body =
+      paragraph("My Novel", "Title") + paragraph("\xC2\xA9 2024 Jane Doe") + paragraph("Chapter One", "Heading1") +
+      "<w:p><w:r><w:t>It was dark.</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
+      "<w:p><w:r><w:drawing><wp:docPr descr=\"The map\"/><a:blip r:embed=\"rId7\"/></w:drawing></w:r></w:p>" +
+      paragraph("* * *") + paragraph("Chapter Two", "Heading1") + paragraph("Then light.") +
+      paragraph("About the Author", "Heading1") + paragraph("She writes.");
+  const auto source = write("My Novel (copy).docx", make_zip({
+                                                          {.name = "word/document.xml", .content = document(body)},
+                                                          {.name = "word/styles.xml", .content = kStyles},
+                                                          {.name = "word/_rels/document.xml.rels", .content = kRelationships},
+                                                          {.name = "word/footnotes.xml", .content = kFootnotes},
+                                                          {.name = "word/media/image1.PNG", .content = kPng},
+                                                      }));
+  std::vector<std::string> stages;
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic,
+                            [&](std::string_view stage, std::uint32_t step, std::uint32_t total) {
+                              stages.push_back(std::string(stage) + std::to_string(step) + "/" + std::to_string(total));
+                            });
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  EXPECT_EQ(stages, (std::vector<std::string>{"reading0/5", "parsing1/5", "notes2/5", "images3/5", "building4/5"}));
+  EXPECT_EQ(book.metadata.title, "My Novel");
+  EXPECT_EQ(book.metadata.author_name, "Jane Doe");
+  ASSERT_EQ(book.sections.size(), 4u);
+  EXPECT_EQ(std::get<model::FrontMatterBlock>(book.sections[0]).role, "title_page");
+  const auto& one = std::get<model::Chapter>(book.sections[1]);
+  EXPECT_EQ(one.title, "Chapter One");
+  EXPECT_EQ(one.chapter_number, 1u);
+  ASSERT_EQ(one.nodes.size(), 4u);
+  const auto& text = std::get<model::Paragraph>(one.nodes[0]);
+  const auto& note = std::get<model::FootnoteNode>(one.nodes[1]);
+  EXPECT_EQ(text.runs.back().footnote_ref, note.id);
+  EXPECT_EQ(note.content.at(0).text, "A note.");
+  const auto& image = std::get<model::ImageNode>(one.nodes[2]);
+  EXPECT_EQ(image.alt_text, "The map");
+  EXPECT_TRUE(std::holds_alternative<model::SceneBreak>(one.nodes[3]));
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).chapter_number, 2u);
+  EXPECT_EQ(std::get<model::BackMatterBlock>(book.sections[3]).role, "about_the_author");
+  // One picture: the web link and the EMF are no pictures to bring in.
+  ASSERT_EQ(book.assets.size(), 1u);
+  const auto& asset = book.assets[0];
+  EXPECT_EQ(image.asset_id, asset.id);
+  EXPECT_EQ(asset.mime_type, "image/png");
+  EXPECT_EQ(asset.filename, asset.id.substr(0, 8) + ".png");
+  EXPECT_EQ(asset.width_px, 2u);
+  EXPECT_EQ(asset.height_px, 3u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root() / "stage" / "assets" / asset.filename));
+}
+
+TEST_F(DocxImport, RefusesWhatItCannotTake) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string answer;
+  };
+  const std::string tracked = document("<w:p><w:ins><w:r><w:t>x</w:t></w:r></w:ins></w:p>");
+  const std::string zeros(64 * 1024 * 1024, '\0');
+  const std::vector<Case> cases = {
+      {"Draft.docx", make_zip({{.name = "word/document.xml", .content = tracked}}), "Tracked changes: Draft"},
+      {"plain.docx", "just some text", "IMPORT_NOT_THIS_FORMAT:plain.docx"},
+      {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}), "IMPORT_UNREADABLE_CONTENT:empty.docx"},
+      {"climb.docx", make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
+       "The package entry “../x” points outside the package, so Sorvel will not read this package."},
+      {"link.docx",
+       make_zip({{.name = "word/document.xml", .content = document("")},
+                 {.name = "word/media/a.png", .content = "/etc/passwd", .unix_mode = 0120777}}),
+       "The package entry “word/media/a.png” is a symbolic link, so Sorvel will not read this package."},
+      {"bomb.docx", make_zip({{.name = "word/document.xml", .content = zeros}}),
+       "The package entry “word/document.xml” unpacks to more than 200 times its packed size, as a ZIP bomb "
+       "does, so Sorvel will not read it."},
+      {"missing-picture.docx",
+       make_zip({{.name = "word/document.xml", .content = document("")},
+                 {.name = "word/_rels/document.xml.rels",
+                  .content = R"(<Relationships><Relationship Id="r" Target="media/gone.png"/></Relationships>)"}}),
+       "IMPORT_FAILED:missing-picture.docx"},
+  };
+  for (const auto& c : cases) {
+    const auto stage = root() / ("stage-" + c.name);
+    std::filesystem::create_directories(stage);
+    auto prepared = prepare_manuscript(write(c.name, c.bytes), stage, "docx", ChapterSplit::Automatic, nullptr);
+    ASSERT_FALSE(prepared) << c.name;
+    EXPECT_EQ(prepared.error(), c.answer);
+    EXPECT_FALSE(std::filesystem::exists(stage / "assets" / "x")) << c.name;
+  }
+  EXPECT_EQ(prepare_manuscript(root() / "story.txt", staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
+            "IMPORT_UNSUPPORTED:story.txt");
+}
+
+TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
+  // Formatting that lives in the paragraph and character styles, known by identifier only: a
+  // style whose display name reads "heading 1" is no heading.
+  const std::string styles =
+      R"(<w:styles><w:style w:type="paragraph" w:styleId="Quote"><w:rPr><w:i/><w:color w:val="336699"/></w:rPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="berschrift1"><w:name w:val="heading 1"/></w:style>)"
+      R"(<w:style w:type="character" w:styleId="Caps"><w:rPr><w:smallCaps/><w:vertAlign w:val="superscript"/></w:rPr></w:style></w:styles>)";
+  const std::string body =
+      paragraph("Not a chapter", "berschrift1") +
+      R"(<w:p><w:pPr><w:pStyle w:val="Quote"/></w:pPr><w:r><w:t>Said </w:t></w:r>)"
+      R"(<w:r><w:rPr><w:rStyle w:val="Caps"/></w:rPr><w:t>she</w:t></w:r></w:p>)";
+  const std::string core =
+      R"(<cp:coreProperties xmlns:cp="cp" xmlns:dc="dc"><dc:title> The Long Night </dc:title>)"
+      R"(<dc:creator>Ada Quill</dc:creator></cp:coreProperties>)";
+  const auto source = write(" .docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                {.name = "word/styles.xml", .content = styles},
+                                                {.name = "docProps/core.xml", .content = core}}));
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  // The file name gives no title, so the package's own title and author are taken.
+  EXPECT_EQ(book.metadata.title, "The Long Night");
+  EXPECT_EQ(book.metadata.author_name, "Ada Quill");
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.title, "Chapter 1");
+  ASSERT_EQ(chapter.nodes.size(), 2u);
+  const auto& runs = std::get<model::Paragraph>(chapter.nodes[1]).runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].italic, true);
+  EXPECT_EQ(runs[0].color, "#336699");
+  EXPECT_EQ(runs[1].small_caps, true);
+  EXPECT_EQ(runs[1].superscript, true);
+  EXPECT_EQ(runs[1].italic, true);
+
+  // A file name that gives a title and a copyright line that names the author win.
+  const auto named = write("Harbour Lights.docx",
+                           make_zip({{.name = "word/document.xml", .content = document(paragraph("\xC2\xA9 2020 Bo Lind"))},
+                                     {.name = "docProps/core.xml", .content = core}}));
+  const auto& own = std::get<model::Book>(import_docx(named, staging(), ChapterSplit::Automatic, nullptr));
+  EXPECT_EQ(own.metadata.title, "Harbour Lights");
+  EXPECT_EQ(own.metadata.author_name, "Bo Lind");
+}
+
+TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
+  const std::string laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"
+      R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&lol2;</w:t></w:r></w:p></w:body></w:document>)";
+  const std::string sentence = "The document declares entities of its own, which Sorvel does not accept in a manuscript.";
+  for (const std::string styles : {"", R"(<w:styles><w:style w:type="paragraph" w:styleId="P"/></w:styles>)"}) {
+    std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = laughs}};
+    if (!styles.empty()) entries.push_back({.name = "word/styles.xml", .content = styles});
+    const auto source = write("laughs.docx", make_zip(entries));
+    auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+    EXPECT_EQ(std::get<ImportError>(result).text(), "XML parse error: " + sentence);
+    auto prepared = prepare_manuscript(source, staging(), "docx", ChapterSplit::Automatic, nullptr);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error(), sentence);
+  }
+  const std::string odt_laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"
+      R"(<office:document-content><office:body><office:text><text:p>&lol;</text:p></office:text></office:body></office:document-content>)";
+  auto odt = import_odt(write("laughs.odt", make_zip({{.name = "content.xml", .content = odt_laughs}})), staging(),
+                        ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(odt));
+  EXPECT_EQ(std::get<ImportError>(odt).text(), "XML parse error: " + sentence);
+}
+
+TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {
+  const auto source = write("x.docx", make_zip({{.name = "word/document.xml",
+                                                  .content = document(paragraph("One") + paragraph("Two"))}}));
+  for (auto split : {ChapterSplit::Automatic, ChapterSplit::Never}) {
+    auto result = import_docx(source, staging(), split, nullptr);
+    const auto& book = std::get<model::Book>(result);
+    ASSERT_EQ(book.sections.size(), 1u);
+    const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+    EXPECT_EQ(chapter.title, "Chapter 1");
+    EXPECT_EQ(chapter.nodes.size(), 2u);
+  }
+}
+
+TEST_F(DocxImport, OdtStylesNotesAndBoundedSpaces) {
+  std::string spaces;
+  for (int i = 0; i < 200; ++i) spaces += R"(<text:s text:c="4294967295"/>)";
+  const std::string content =
+      R"(<office:document-content><office:automatic-styles>)"
+      R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)"
+      R"(<style:style style:name="P1" style:parent-style-name="Base"/><style:style style:name="Base">)"
+      R"(<style:text-properties fo:font-style="italic"/></style:style></office:automatic-styles>)"
+      R"(<office:body><office:text><text:tracked-changes><text:p>gone</text:p></text:tracked-changes>)"
+      R"(<text:h text:outline-level="1">Chapter One</text:h>)"
+      R"(<text:p text:style-name="P1">Plain <text:span text:style-name="T1">bold</text:span> end)"
+      R"(<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>)"
+      R"(<text:note-body><text:p>The note.</text:p></text:note-body></text:note> after.</text:p>)"
+      R"(<text:p>a)" + spaces + R"(x</text:p></office:text></office:body></office:document-content>)";
+  const auto source = write("novel.odt", make_zip({{.name = "content.xml", .content = content}}));
+  auto result = import_odt(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  const auto& book = std::get<model::Book>(result);
+  ASSERT_EQ(book.sections.size(), 1u);
+  const auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  EXPECT_EQ(chapter.title, "Chapter One");
+  ASSERT_EQ(chapter.nodes.size(), 3u);
+  const auto& runs = std::get<model::Paragraph>(chapter.nodes[0]).runs;
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].text, "Plain ");
+  EXPECT_EQ(runs[0].italic, true);  // from the parent of its paragraph style
+  EXPECT_EQ(runs[1].bold, true);
+  EXPECT_EQ(runs[2].text, " end");
+  EXPECT_EQ(runs[3].footnote_ref, std::get<model::FootnoteNode>(chapter.nodes[1]).id);
+  EXPECT_EQ(runs[4].text, " after.");
+  // 200 space elements asking for four billion spaces each give at most 1,000 apiece.
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[2]).runs[0].text.size(), 200'002u);
+}
+
+TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
+  std::filesystem::create_directories(root() / "book" / "img");
+  std::filesystem::create_directories(root() / "elsewhere");
+  write("book/img/in.png", kPng);
+  write("elsewhere/out.png", kPng);
+  write("elsewhere/secret.png", kPng);
+  std::filesystem::create_symlink(root() / "elsewhere" / "secret.png", root() / "book" / "img" / "link.png");
+  const std::string text =
+      "---\ntitle: Ignored\n---\nA preface line.\n\n# Chapter 1\nSome _very_ *plain* text\ncontinues.\n\n"
+      "- one\n- two\n1. first\n\n> quoted\n> more\n\n* * *\n\n![In](img/in.png)\n![Again](<img/in.png>)\n"
+      "![Out](../elsewhere/out.png)\n![Link](img/link.png)\n![Web](HTTP://example.invalid/a.png)\n"
+      "## Inside\n\nPrologue\n========\nText.\n\nIt was late.\n===\n";
+  const auto source = write("book/Story.md", text);
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto& book = imported->book;
+  ASSERT_EQ(book.sections.size(), 3u);
+  EXPECT_EQ(std::get<model::FrontMatterBlock>(book.sections[0]).title, "Preface");
+  const auto& chapter = std::get<model::Chapter>(book.sections[1]);
+  std::vector<std::string> kinds;
+  for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "List", "block_quote", "scene_break", "image",
+                                             "image", "image", "heading"}));
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Some very plain text continues.");
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
+  // A sentence over an underline is no title: it stays text of the chapter.
+  EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).nodes.size(), 2u);
+  // One file, one asset; the link and the web address are dropped; the outside file is named.
+  EXPECT_EQ(book.assets.size(), 2u);
+  EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
+  EXPECT_EQ(imported->pictures_dropped, 2u);
+  EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
+}
+
+TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
+  const auto source = write("Divisions.md",
+                            "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"
+                            "# Prologue\nAfter.\n\n# Acknowledgements\nThanks.\n");
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  std::vector<std::string> outline;
+  for (const auto& section : imported->book.sections) {
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      outline.push_back("front " + front->role + " " + front->title.value_or(""));
+    else if (const auto* part = std::get_if<model::Part>(&section))
+      outline.push_back("part " + part->title);
+    else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      outline.push_back("chapter " + chapter->title + " " +
+                        (chapter->chapter_number ? std::to_string(*chapter->chapter_number) : "-"));
+    else if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+      outline.push_back("back " + back->role);
+  }
+  EXPECT_EQ(outline,
+            (std::vector<std::string>{"front dedication Dedication", "part Part One", "chapter  -",
+                                      "chapter Chapter 1 1", "chapter Prologue -", "back acknowledgements"}));
+}
+
+}  // namespace
+}  // namespace sorvel::importers

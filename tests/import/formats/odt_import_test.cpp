@@ -1,0 +1,136 @@
+// OpenDocument text packages made here: spaces, spans and text positions as a paragraph's runs,
+// document metadata left unread, and which failure a source that does not read gives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "src/import/formats/odt_importer.hpp"
+#include "tests/archive/zip_fixture.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::importers {
+namespace {
+
+using archive::testing::make_zip;
+
+std::string content(const std::string& styles, const std::string& body) {
+  return R"(<office:document-content><office:automatic-styles>)" + styles +
+         R"(</office:automatic-styles><office:body><office:text>)" + body +
+         R"(</office:text></office:body></office:document-content>)";
+}
+
+// One run as "text" followed by the marks it carries: "b" bold, "^" superscript, "_" subscript.
+std::string described(const model::TextRun& run) {
+  return run.text + (run.bold.value_or(false) ? "|b" : "") + (run.superscript.value_or(false) ? "|^" : "") +
+         (run.subscript.value_or(false) ? "|_" : "");
+}
+
+class OdtImport : public persistence::testing::TempFolderTest {
+ protected:
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = root() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::filesystem::path staging() {
+    std::filesystem::create_directories(root() / "stage");
+    return root() / "stage";
+  }
+  ImportResult<model::Book> import(const std::filesystem::path& source) {
+    return import_odt(source, staging(), ChapterSplit::Automatic, nullptr);
+  }
+  // The runs of the one paragraph the body holds.
+  std::vector<std::string> runs_of(const std::string& styles, const std::string& paragraph) {
+    auto result = import(write("runs.odt", make_zip({{.name = "content.xml", .content = content(styles, paragraph)}})));
+    if (!std::holds_alternative<model::Book>(result)) return {std::get<ImportError>(result).text()};
+    const auto& chapter = std::get<model::Chapter>(std::get<model::Book>(result).sections.at(0));
+    std::vector<std::string> runs;
+    for (const auto& run : std::get<model::Paragraph>(chapter.nodes.at(0)).runs) runs.push_back(described(run));
+    return runs;
+  }
+};
+
+TEST_F(OdtImport, SpacesAndSpansInAParagraph) {
+  const std::string bold =
+      R"(<style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)";
+  const struct {
+    std::string paragraph;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {R"(<text:p>a<text:s text:c="0"/>b</text:p>)", {"ab"}},
+      {R"(<text:p>a<text:s/>b</text:p>)", {"a b"}},
+      {R"(<text:p>a<text:s text:c="3"/>b</text:p>)", {"a   b"}},
+      {R"(<text:p>a<text:s text:c="many"/>b</text:p>)", {"a b"}},
+      {R"(<text:p>a<text:tab/>b<text:line-break/>c</text:p>)", {"a b c"}},
+      // An empty span holds no text and leaves the run it stands in whole.
+      {R"(<text:p>ab<text:span text:style-name="B"/>cd</text:p>)", {"abcd"}},
+      {R"(<text:p>ab<text:span text:style-name="B">cd</text:span>ef</text:p>)", {"ab", "cd|b", "ef"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runs_of(bold, c.paragraph), c.runs) << c.paragraph;
+}
+
+TEST_F(OdtImport, TextPositionsRaiseOrLowerTheRun) {
+  const struct {
+    std::string position;  // as written in the attribute
+    std::string run;
+  } cases[] = {
+      {"33% 58%", "x|^"},
+      {"-33% 58%", "x|_"},
+      {"super 58%", "x|^"},
+      {"sub", "x|_"},
+      {"0% 100%", "x"},
+      {"+20% 58%", "x|^"},
+      // Trimmed of white space of any kind, and split at any.
+      {"&#9;super 58%", "x|^"},
+      {"&#160;sub 58%", "x|_"},
+      {"33%&#9;58%", "x|^"},
+      {"33 % 58%", "x"},
+  };
+  for (const auto& c : cases) {
+    const std::string styles = R"(<style:style style:name="P" style:family="text"><style:text-properties style:text-position=")" +
+                               c.position + R"("/></style:style>)";
+    EXPECT_EQ(runs_of(styles, R"(<text:p><text:span text:style-name="P">x</text:span></text:p>)"),
+              std::vector<std::string>{c.run})
+        << c.position;
+  }
+}
+
+// Document metadata is ignored: with a file name and text that give no title or author, the
+// book is "Imported Book" with no author, whatever meta.xml states.
+TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
+  const std::string meta =
+      R"(<office:document-meta><office:meta><dc:title> The Long Night </dc:title><dc:creator>Editor</dc:creator>)"
+      R"(<meta:initial-creator>Ada Quill</meta:initial-creator></office:meta></office:document-meta>)";
+  const auto source = write(" .odt", make_zip({{.name = "content.xml", .content = content("", "<text:p>Text.</text:p>")},
+                                               {.name = "meta.xml", .content = meta}}));
+  auto result = import(source);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  EXPECT_EQ(std::get<model::Book>(result).metadata.title, "Imported Book");
+  EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "");
+}
+
+// A source that cannot be opened or read fails as reading; only one that opens and is no ZIP
+// package is not this format.
+TEST_F(OdtImport, WhichFailureASourceGives) {
+  std::filesystem::create_directories(root() / "folder.odt");
+  ASSERT_EQ(::mkfifo((root() / "pipe.odt").c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path source;
+    ImportError::Kind kind;
+  } cases[] = {
+      {root() / "missing.odt", ImportError::Kind::Io},
+      {root() / "folder.odt", ImportError::Kind::Io},
+      {root() / "pipe.odt", ImportError::Kind::Io},
+      {write("text.odt", "plain text, no package"), ImportError::Kind::Zip},
+      {write("empty.odt", make_zip({{.name = "styles.xml", .content = "<x/>"}})), ImportError::Kind::Failed},
+  };
+  for (const auto& c : cases) {
+    auto result = import(c.source);
+    ASSERT_TRUE(std::holds_alternative<ImportError>(result)) << c.source;
+    EXPECT_EQ(std::get<ImportError>(result).kind, c.kind) << c.source << ": " << std::get<ImportError>(result).text();
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::importers

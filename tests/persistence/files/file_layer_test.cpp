@@ -1,0 +1,202 @@
+// The file layer against hostile files: FIFOs, devices, links, sparse giants, NUL bytes, kept
+// modes, failed copies and the leftovers of crashed writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/path_checks.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/stale_temporaries.hpp"
+#include "tests/persistence/child_process.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::folder_names;
+using testing::read_text;
+using testing::write_text;
+
+class FileLayer : public testing::TempFolderTest {
+ protected:
+  std::string quoted(const fs::path& path) { return "“" + path.string() + "”"; }
+  void make_old(const fs::path& path) {
+    const timespec times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+};
+
+// Each hostile entry is refused at once with a sentence that names it; none is read.
+TEST_F(FileLayer, ReadsRefuseWhatIsNotARegularFileWithinItsCap) {
+  const fs::path fifo = root() / "book.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path to_zero = root() / "zero.json";
+  fs::create_symlink("/dev/zero", to_zero);
+  const fs::path giant = root() / "giant.json";
+  write_text(giant, "");
+  fs::resize_file(giant, 2ull * 1024 * 1024 * 1024);  // sparse: no disk used
+  write_text(root() / "real.txt", "words");
+  fs::create_symlink(root() / "real.txt", root() / "link.txt");
+
+  const std::string not_regular = " is not a regular file, so Sorvel will not read it.";
+  EXPECT_EQ(read_file(fifo, FileKind::Book).error(), quoted(fifo) + not_regular);
+  EXPECT_EQ(read_file("/dev/zero", FileKind::Text, Links::Follow).error(), quoted("/dev/zero") + not_regular);
+  EXPECT_EQ(read_file(to_zero, FileKind::Text, Links::Follow).error(), quoted(to_zero) + not_regular);
+  EXPECT_EQ(read_file(giant, FileKind::Book).error(),
+            quoted(giant) + " is larger than the 256 MB that Sorvel reads for a book file.");
+  EXPECT_EQ(read_file(root() / "link.txt", FileKind::Text).error(),
+            quoted(root() / "link.txt") + " is a symbolic link, which Sorvel does not follow here.");
+  EXPECT_EQ(*read_file(root() / "link.txt", FileKind::Text, Links::Follow), "words");
+  EXPECT_FALSE(read_file_if_present(root() / "absent.json", FileKind::Record)->has_value());
+  EXPECT_EQ(read_file(root() / "absent.json", FileKind::Record).error(),
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(FileLayer, NulBytesAreRefusedWithASentence) {
+  const std::string name("a.png\0.jpg", 10);
+  EXPECT_EQ(nul_refusal_text("file name", name),
+            "The file name “a.png\\0.jpg” holds a NUL byte, which no file or folder name may contain.");
+  write_text(root() / "a.png", "picture");
+  const fs::path with_nul = root() / name;
+  EXPECT_FALSE(read_file(with_nul, FileKind::Asset).ok());
+  EXPECT_FALSE(write_file_atomically(with_nul, "x").ok());
+  EXPECT_FALSE(link_metadata(with_nul).ok());
+  EXPECT_FALSE(copy_file_atomically(root() / "a.png", root() / ("b.png" + std::string(1, '\0')),
+                                    FileKind::Asset, Links::Refuse)
+                   .ok());
+  EXPECT_EQ(read_text(root() / "a.png"), "picture");
+  EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"a.png", "home"}));
+}
+
+TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
+  fs::create_directories(root() / "outside");
+  write_text(root() / "outside/secret.ttf", "secret");
+  fs::create_directories(root() / "fonts");
+  write_text(root() / "fonts/Own.ttf", "own");
+  fs::create_symlink(root() / "outside/secret.ttf", root() / "fonts/Linked.ttf");
+  ASSERT_EQ(::mkfifo((root() / "fonts/Pipe.ttf").c_str(), 0600), 0);
+  auto entries = list_folder(root() / "fonts");
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  std::map<std::string, EntryType> seen;
+  for (const FolderEntry& entry : *entries) seen[entry.name] = entry.type;
+  EXPECT_EQ(seen, (std::map<std::string, EntryType>{{"Own.ttf", EntryType::File},
+                                                    {"Linked.ttf", EntryType::Link},
+                                                    {"Pipe.ttf", EntryType::Other}}));
+
+  fs::create_directory_symlink(root() / "outside", root() / "linked-fonts");
+  // A trailing "/" makes the system resolve the link; the walk still refuses it.
+  for (const char* name : {"linked-fonts", "linked-fonts/", "linked-fonts//"}) {
+    EXPECT_EQ(list_folder(root() / name).error(),
+              quoted(root() / "linked-fonts") + " is a symbolic link, which Sorvel does not follow here.")
+        << name;
+  }
+  EXPECT_TRUE(S_ISLNK((*link_metadata(root() / "linked-fonts/"))->st_mode));
+  EXPECT_TRUE(list_folder(root() / "absent")->empty());
+}
+
+TEST_F(FileLayer, TheAtomicWriterKeepsTheModeOfTheFileItReplaces) {
+  const fs::path secret = root() / "book.json";
+  write_text(secret, "old");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  ASSERT_TRUE(write_file_atomically(secret, "new"));
+  struct stat info {};
+  ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(read_text(secret), "new");
+  ASSERT_EQ(::chmod(secret.c_str(), 0640), 0);
+  ASSERT_TRUE(write_file_atomically(secret, "newer"));
+  ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A copy that fails leaves nothing at its destination and no temporary beside it.
+TEST_F(FileLayer, FailedCopiesLeaveNothingBehind) {
+  fs::create_directories(root() / "assets");
+  ASSERT_EQ(::mkfifo((root() / "pipe.png").c_str(), 0600), 0);
+  write_text(root() / "giant.ttf", "");
+  fs::resize_file(root() / "giant.ttf", 17u * 1024 * 1024);
+  write_text(root() / "fine.png", "png");
+  write_text(root() / "assets/taken.png", "keep");
+
+  EXPECT_FALSE(
+      copy_file_atomically(root() / "pipe.png", root() / "assets/a.png", FileKind::Asset, Links::Follow));
+  EXPECT_FALSE(copy_file_atomically("/dev/zero", root() / "assets/b.png", FileKind::Asset, Links::Follow));
+  EXPECT_EQ(copy_file_atomically(root() / "giant.ttf", root() / "assets/c.ttf", FileKind::Font, Links::Follow)
+                .error(),
+            quoted(root() / "giant.ttf") + " is larger than the 16 MB that Sorvel reads for a font file.");
+  EXPECT_FALSE(
+      copy_file_atomically(root() / "fine.png", root() / "assets/taken.png", FileKind::Asset, Links::Follow));
+  EXPECT_EQ(read_text(root() / "assets/taken.png"), "keep");
+  EXPECT_EQ(folder_names(root() / "assets"), (std::vector<std::string>{"taken.png"}));
+
+  ASSERT_TRUE(
+      copy_file_atomically(root() / "fine.png", root() / "assets/fine.png", FileKind::Asset, Links::Follow));
+  EXPECT_EQ(read_text(root() / "assets/fine.png"), "png");
+  EXPECT_EQ(folder_names(root() / "assets"), (std::vector<std::string>{"fine.png", "taken.png"}));
+}
+
+// A copy killed at any step leaves the destination absent or whole, never a part of it; what a
+// kill leaves is a temporary that the sweep at the next open takes once it is old.
+TEST_F(FileLayer, ACopyKilledAtAnyStepLeavesNoPartialFile) {
+  fs::create_directories(root() / "assets");
+  const std::string picture(3 << 20, 'p');
+  write_text(root() / "picture.png", picture);
+  const fs::path destination = root() / "assets/picture.png";
+  auto copy = [&] {
+    return copy_file_atomically(root() / "picture.png", destination, FileKind::Asset, Links::Follow).ok();
+  };
+  const int steps = testing::count_steps(copy);
+  ASSERT_EQ(steps, 3);
+  for (int nth = 1; nth <= steps; ++nth) {
+    fs::remove(destination);
+    for (const auto& entry : fs::directory_iterator(root() / "assets")) fs::remove(entry.path());
+    const testing::ChildOutcome outcome = testing::run_killed_at(nth, nullptr, copy);
+    ASSERT_TRUE(outcome.killed) << nth;
+    if (fs::exists(destination)) {
+      EXPECT_EQ(read_text(destination), picture) << nth;
+    }
+    for (const auto& entry : fs::directory_iterator(root() / "assets")) {
+      const std::string name = entry.path().filename();
+      EXPECT_TRUE(name == "picture.png" || is_write_temporary_name(name)) << name;
+    }
+  }
+}
+
+// Only old files of the temporaries' exact form go; fresh ones may belong to a running write.
+TEST_F(FileLayer, SweepRemovesOnlyStaleTemporaries) {
+  const std::string uuid = "0b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f";
+  const fs::path project = root() / "Book.bookproj";
+  fs::create_directories(project / "assets");
+  fs::create_directories(project / (".branch-retired-" + uuid) / "inner");
+  write_text(project / (".sorvel-write-" + uuid + ".tmp"), "stale");
+  write_text(project / "assets" / (".sorvel-write-" + uuid + ".tmp"), "stale");
+  write_text(project / ".sorvel-write-notauuid.tmp", "not ours");
+  write_text(project / "book.json", "book");
+  fs::create_directories(root() / "outside");
+  write_text(root() / "outside" / (".sorvel-write-" + uuid + ".tmp"), "outside");
+  make_old(root() / "outside" / (".sorvel-write-" + uuid + ".tmp"));
+  fs::create_directory_symlink(root() / "outside", project / "linked");
+  for (const fs::path& p :
+       {project / (".sorvel-write-" + uuid + ".tmp"), project / "assets" / (".sorvel-write-" + uuid + ".tmp"),
+        project / ".sorvel-write-notauuid.tmp", project / "book.json", project / (".branch-retired-" + uuid)})
+    make_old(p);
+  const std::string fresh = ".sorvel-write-1b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f.tmp";
+  write_text(project / fresh, "running");
+
+  EXPECT_EQ(sweep_stale_temporaries(project), 3u);
+  EXPECT_EQ(folder_names(project),
+            (std::vector<std::string>{fresh, ".sorvel-write-notauuid.tmp", "assets", "book.json", "linked"}));
+  EXPECT_TRUE(folder_names(project / "assets").empty());
+  EXPECT_TRUE(fs::exists(root() / "outside" / (".sorvel-write-" + uuid + ".tmp")));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

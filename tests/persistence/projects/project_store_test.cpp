@@ -1,0 +1,410 @@
+// Loading, saving, creating, renaming and deleting projects.
+#include "src/persistence/projects/project_store.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/json_files.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::book_from;
+using testing::book_text;
+using testing::kExportSettings;
+using testing::playlist;
+using testing::read_text;
+using testing::write_text;
+
+class Projects : public testing::ProjectTest {};
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(Projects, CreatedProjectLoadsBackAsCreated) {
+  const fs::path folder = make_project();
+  EXPECT_EQ(folder.filename(), "My-Book.bookproj");
+  EXPECT_EQ(
+      testing::folder_names(folder),
+      (std::vector<std::string>{"assets", "book.json", "cache", "exports", "manifest.json", "styles.json"}));
+  auto loaded = load_project(folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  EXPECT_EQ(loaded->manifest.version, "1");
+  EXPECT_EQ(loaded->manifest.name, "My Book");
+  EXPECT_EQ(loaded->manifest.created_at, loaded->manifest.updated_at);
+  EXPECT_EQ(loaded->book, book_from(book_text()));
+}
+
+TEST_F(Projects, MissingStylesAreBuiltFromTheBook) {
+  std::string text = book_text();
+  const std::string empty = R"("activeStyleProfileId":"","styleProfiles":[])";
+  text.replace(text.find(empty), empty.size(),
+               R"("activeStyleProfileId":"p1","styleProfiles":[{"id":"p1","name":"P","category":"novel",)"
+               R"("typography":{"bodyFontFamily":"F","headingFontFamily":"F","baseFontSizePt":11.0,)"
+               R"("lineHeightMultiplier":1.4,"paragraphSpacingEm":0.0,"firstLineIndentEm":1.5,)"
+               R"("dropFirstLineIndentAfterHeading":true},"pageSettings":[5.5,8.5,1,1,1,1],)"
+               R"("headingRules":[],"sceneBreakGlyph":"*","chapterStartNewPage":true}])");
+  const fs::path folder = make_project("S", text);
+  fs::remove(folder / "styles.json");
+  auto loaded = load_project(folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.error_text();
+  EXPECT_EQ(loaded->styles.active_profile_id, "p1");
+  EXPECT_EQ(loaded->styles.profiles, loaded->book.style_profiles);
+}
+
+TEST_F(Projects, DamagedAndHostileFilesAreRefusedAndLeftAlone) {
+  const fs::path folder = make_project();
+  const std::string manifest = read_text(folder / "manifest.json");
+  struct Case {
+    const char* what;
+    std::string file, content, expected_start;
+  };
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  const std::string outside =
+      std::string(manifest).replace(manifest.find("\"book.json\""), 11, "\"../../x.json\"");
+  const Case cases[] = {
+      {"not JSON", "book.json", "{\"id\":", "Damaged project file: book.json — "},
+      {"10,000 nested arrays", "book.json", deep, "Damaged project file: book.json — "},
+      {"a book file outside the project", "manifest.json", outside,
+       "Invalid manifest: Project path '../../x.json' must stay inside its folder without aliases: "},
+      {"an unknown version", "manifest.json",
+       std::string(manifest).replace(manifest.find("\"1\""), 3, "\"3\""),
+       "Invalid manifest: unsupported version '3', supported versions are 1 and 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = read_text(folder / c.file);
+    write_text(folder / c.file, c.content);
+    auto loaded = load_project(folder);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error_text().substr(0, c.expected_start.size()), c.expected_start)
+        << loaded.error_text();
+    EXPECT_EQ(read_text(folder / c.file), c.content);
+    // Saving over a damaged stored book is refused too.
+    EXPECT_FALSE(save_updated_member_book(folder, book_from(book_text())).ok());
+    EXPECT_EQ(read_text(folder / c.file), c.content);
+    write_text(folder / c.file, old);
+  }
+  EXPECT_FALSE(fs::exists(root() / "x.json"));
+}
+
+TEST_F(Projects, LinkedBookFileIsRefused) {
+  const fs::path folder = make_project();
+  write_text(root() / "elsewhere.json", book_text());
+  fs::remove(folder / "book.json");
+  fs::create_symlink(root() / "elsewhere.json", folder / "book.json");
+  auto loaded = load_project(folder);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(
+      loaded.error_text(),
+      "Invalid manifest: Project path 'book.json' must stay inside its folder without aliases: Transaction "
+      "paths cannot contain symlinks");
+  EXPECT_FALSE(save_updated_member_book(folder, book_from(book_text())).ok());
+  EXPECT_EQ(read_text(root() / "elsewhere.json"), book_text());
+}
+
+TEST_F(Projects, SaveWritesBookThenManifest) {
+  const fs::path folder = make_project();
+  const auto before = load_project(folder);
+  ASSERT_TRUE(before.ok());
+  model::Book book = before->book;
+  book.metadata.title = "Changed";
+  ASSERT_TRUE(save_updated_member_book(folder, book).ok());
+  auto after = load_project(folder);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(after->book, book);
+  EXPECT_EQ(after->manifest.created_at, before->manifest.created_at);
+  EXPECT_NE(after->manifest.updated_at, before->manifest.updated_at);
+  EXPECT_EQ(after->manifest.version, "1");
+}
+
+TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
+  const fs::path folder = make_project();
+  const std::string manifest_before = read_text(folder / "manifest.json");
+  const std::string refused =
+      "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.";
+  const std::string in_volume =
+      R"({"id":"b","metadata":{"title":"T","authorName":"","language":"en"},"sections":[)"
+      R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
+      playlist(2) + R"(]}]}],"activeStyleProfileId":"","styleProfiles":[],)" + kExportSettings +
+      R"(,"assets":[],"createdAt":"","updatedAt":""})";
+  const std::string in_box_set = book_text(
+      "", "",
+      R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"c","title":"C","labels":[],"nodes":[)" +
+          playlist(2) + "]}]}],");
+  for (const std::string& text : {book_text(playlist(2)), in_volume, in_box_set}) {
+    auto saved = save_updated_member_book(folder, book_from(text));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error_text(), refused);
+    EXPECT_EQ(read_text(folder / "manifest.json"), manifest_before);
+    auto created = create_project_folder(root() / "other", "Music", book_from(text), false);
+    ASSERT_FALSE(created.ok());
+    EXPECT_FALSE(fs::exists(root() / "other"));
+  }
+  ASSERT_TRUE(save_updated_member_book(folder, book_from(book_text(playlist(1)))).ok());
+  auto loaded = load_project(folder);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->manifest.version, "2");
+
+  auto created = create_project_folder(root() / "other", "Music", book_from(book_text(playlist(1))), false);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(created->manifest.version, "2");
+}
+
+TEST_F(Projects, StoredBookGuardsTheSave) {
+  const std::string cue_as =
+      R"({"kind":"ListeningCue","id":"lc","schemaRevision":REV,"playlistId":"pl",)"
+      R"("print":{"mode":"margin","showQr":false},"ebook":{"mode":"inline","showQr":false}})";
+  auto cue = [&](const std::string& revision) {
+    std::string text = cue_as;
+    return text.replace(text.find("REV"), 3, revision);
+  };
+  const std::string branch =
+      R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
+  const std::string newer =
+      "Invalid manifest: The saved project now contains music from a newer Sorvel version. "
+      "Reopen it in a compatible version before saving; its files have not been changed.";
+  const std::string branch_changed =
+      "Invalid manifest: The experimental branch identity changed. Reopen the "
+      "branch before saving; the project was not changed.";
+  const std::string companion_changed =
+      "Invalid manifest: The companion generation record changed. Reopen the "
+      "companion before saving; the project was not changed.";
+  auto companion = [](const char* id) {
+    return std::string(R"("worldCompanion":{"version":1,"id":")") + id +
+           R"(","bookId":"b","worldId":"w","horizonLabel":"All","horizon":null,"sections":[],"managedAssets":[]},)";
+  };
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::string incoming;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a revision written 1.0", book_text(cue("1.0")), book_text(), newer},
+      {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
+      {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
+      {"no branch on another book", book_text(), std::string(book_text()).replace(7, 6, "book-2"),
+       branch_changed},
+      {"a stored companion the book lacks", book_text("", companion("c1")), book_text(), companion_changed},
+      {"a companion that changed", book_text("", companion("c1")), book_text("", companion("c2")),
+       companion_changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", c.stored);
+    const std::string manifest = read_text(folder / "manifest.json");
+    const std::vector<std::string> names = testing::folder_names(folder);
+    auto saved = save_updated_member_book(folder, book_from(c.incoming));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error_text(), c.expected);
+    EXPECT_EQ(read_text(folder / "book.json"), c.stored);
+    EXPECT_EQ(read_text(folder / "manifest.json"), manifest);
+    // The new text was written beside the book while the check ran: nothing of it is left.
+    EXPECT_EQ(testing::folder_names(folder), names);
+  }
+}
+
+TEST_F(Projects, TheSameBranchIdentityOnAnotherBookIsRefused) {
+  const std::string branch =
+      R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
+  const fs::path folder = make_project("Branch", book_text("", branch));
+  const std::string stored = read_text(folder / "book.json");
+  EXPECT_TRUE(save_book_file_checked(folder / "book.json", book_from(book_text("", branch))).ok());
+  auto other = save_book_file_checked(folder / "book.json",
+                                      book_from(std::string(book_text("", branch)).replace(7, 6, "book-2")));
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error_text(),
+            "Invalid manifest: The experimental branch identity changed. Reopen the branch before saving; the "
+            "project was not changed.");
+  EXPECT_EQ(read_text(folder / "book.json"), stored);
+}
+
+TEST_F(Projects, AnUnchangedCompanionSaves) {
+  // The baseline holds a 32-bit float that the file writes as "0.1": the stored record must
+  // still equal the book's own.
+  const std::string companion =
+      R"("worldCompanion":{"version":1,"id":"c1","bookId":"b","worldId":"w","horizonLabel":"All","horizon":null,)"
+      R"("sections":[{"sourceId":"s","chapterId":"wc-s","sourceHash":"h","baseline":{"kind":"chapter","id":"c",)"
+      R"("title":"T","nodes":[{"kind":"paragraph","id":"p","runs":[],"spaceBeforeEm":0.1}]},"assets":[],)"
+      R"("authorOwned":false,"authorDeleted":false}],"managedAssets":[]},)";
+  const fs::path folder = make_project("Companion", book_text("", companion));
+  auto saved = save_updated_member_book(folder, book_from(book_text("", companion)));
+  EXPECT_TRUE(saved.ok()) << saved.error_text();
+}
+
+TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
+  const fs::path folder = make_project();
+  auto saved = save_updated_member_book(
+      folder,
+      book_from(book_text(
+          "", R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)")));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error_text(), "Invalid manifest: The book does not match its experimental branch snapshot");
+}
+
+TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
+  const fs::path folder = make_project();
+  const std::string member = R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
+                             R"("title":"One","labels":[],"nodes":[)" + testing::playlist(2) + "]}]}],";
+  auto state = companion_book_state(folder, book_from(book_text("", "", member)));
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error_text(),
+            "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
+  EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
+}
+
+TEST_F(Projects, SavingWithoutAStoredBookWritesNothing) {
+  const fs::path folder = make_project();
+  fs::remove(folder / "book.json");
+  const std::string manifest = read_text(folder / "manifest.json");
+  auto saved = save_updated_member_book(folder, book_from(book_text()));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error_text().substr(0, 10), "IO error: ");
+  EXPECT_FALSE(fs::exists(folder / "book.json"));
+  EXPECT_EQ(read_text(folder / "manifest.json"), manifest);
+}
+
+TEST_F(Projects, CreationNamesAndRefusals) {
+  ASSERT_TRUE(create_project_folder(root() / "shelf", "My Book", book_from(book_text()), false).ok());
+  auto again = create_project_folder(root() / "shelf", "My Book", book_from(book_text()), false);
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(
+      again.error_text(),
+      "A project folder named “My-Book.bookproj” is already there. Choose a different name, or open the "
+      "project that exists.");
+
+  auto punctuation = create_project_folder(root() / "shelf", "?!", book_from(book_text()), true);
+  ASSERT_TRUE(punctuation.ok());
+  EXPECT_EQ(punctuation->folder.filename(), "Untitled.bookproj");
+  EXPECT_EQ(punctuation->manifest.name, "?!");
+  EXPECT_TRUE(punctuation->manifest.title_from_import);
+
+  fs::create_directories(root() / "world");
+  write_text(root() / "world" / ".world-import-transaction", "");
+  auto inside = create_project_folder(root() / "world" / "books", "Inside", book_from(book_text()), false);
+  ASSERT_FALSE(inside.ok());
+  EXPECT_EQ(inside.error_text(),
+            "Invalid manifest: Reopen this World to finish its pending import recovery before editing.");
+  EXPECT_FALSE(fs::exists(root() / "world" / "books"));
+}
+
+TEST_F(Projects, RenameKeepsNameTitleAndFolderInStep) {
+  const fs::path folder = make_project("Old");
+  auto renamed = rename_project_folder(folder, "  New Name \u3000", true, true);
+  ASSERT_TRUE(renamed.ok()) << renamed.error_text();
+  EXPECT_TRUE(renamed->folder_renamed);
+  EXPECT_EQ(renamed->folder, root() / "shelf" / "New-Name.bookproj");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(renamed->book_title, "New Name");
+  auto loaded = load_project(renamed->folder);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->manifest.name, "New Name");
+  EXPECT_EQ(loaded->book.metadata.title, "New Name");
+
+  // A name mapping to the same folder name leaves the folder; without the title flag the title stays.
+  auto same = rename_project_folder(renamed->folder, "New?Name", false, true);
+  ASSERT_TRUE(same.ok()) << same.error_text();
+  EXPECT_TRUE(same->folder_renamed);  // "New_Name" differs from "New-Name"
+  auto again = rename_project_folder(same->folder, "New?Name", false, true);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again->folder_renamed);
+  EXPECT_FALSE(again->book_title.has_value());
+  auto reloaded = load_project(again->folder);
+  ASSERT_TRUE(reloaded.ok());
+  EXPECT_EQ(reloaded->book.metadata.title, "New Name");
+}
+
+TEST_F(Projects, RenameRefusals) {
+  const fs::path folder = make_project("Old");
+  make_project("Taken");
+  fs::create_directories(root() / "plain");
+  const std::string too_long = "Invalid manifest: That name is too long — keep it under 200 characters.";
+  struct Case {
+    fs::path path;
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {folder, " \t ", "Invalid manifest: A project needs a name."},
+      {folder, std::string(201, 'a'), too_long},
+      {folder, std::string(67, 'a') + repeat("\u00e9", 134), too_long},
+      {folder, "Taken",
+       "A project folder named “Taken.bookproj” is already there. Choose a different name, or open the "
+       "project "
+       "that exists."},
+      {root() / "plain", "X",
+       "Invalid manifest: refusing to rename — not a Sorvel project folder: " + (root() / "plain").string()},
+      {root() / "absent", "X", "Project not found: " + (root() / "absent").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    const std::string manifest = read_text(folder / "manifest.json");
+    auto renamed = rename_project_folder(c.path, c.name, true, true);
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.error_text(), c.expected);
+    EXPECT_TRUE(fs::exists(folder / "manifest.json"));
+    EXPECT_EQ(read_text(folder / "manifest.json"), manifest);
+  }
+  // 200 characters pass (counted as characters, not bytes), and the folder name takes the first 120.
+  auto accented = rename_project_folder(folder, std::string(66, 'a') + repeat("\u00e9", 134), false, false);
+  ASSERT_TRUE(accented.ok()) << accented.error_text();
+  auto long_name = rename_project_folder(folder, std::string(200, 'b'), false, true);
+  ASSERT_TRUE(long_name.ok()) << long_name.error_text();
+  EXPECT_EQ(long_name->folder.filename().string(), std::string(120, 'b') + ".bookproj");
+}
+
+// The folder a new name moves a project to, worked out without touching the disk.
+TEST_F(Projects, RenameTargetFolders) {
+  const fs::path folder = make_project("My Book");
+  ASSERT_EQ(folder.filename(), "My-Book.bookproj");
+  const struct {
+    std::string name;
+    std::string target;  // empty: the project keeps its folder
+  } cases[] = {
+      {"My Book", ""}, {"CON", "CON_.bookproj"}, {"!!!", "Untitled.bookproj"}, {"Other", "Other.bookproj"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = rename_target_folder(folder, c.name);
+    ASSERT_TRUE(target.ok()) << target.error_text();
+    if (c.target.empty()) {
+      EXPECT_FALSE(target->has_value());
+    } else {
+      ASSERT_TRUE(target->has_value());
+      EXPECT_EQ(**target, folder.parent_path() / c.target);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "Other.bookproj"));
+}
+
+TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {
+  const fs::path folder = make_project();
+  write_text(root() / "file.bookproj", "not a folder");
+  auto plain = delete_project_folder(root() / "file.bookproj");
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error_text(), "Invalid manifest: refusing to delete — not a Sorvel project folder: " +
+                                    (root() / "file.bookproj").string());
+  EXPECT_TRUE(fs::exists(root() / "file.bookproj"));
+
+  // The trash is the process's (see `trash_files_folder`): an earlier test's book of this name goes.
+  const fs::path trashed = testing::trash_files_folder() / "My-Book.bookproj";
+  fs::remove_all(trashed);
+  fs::remove(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo");
+  auto deleted = delete_project_folder(folder);
+  ASSERT_TRUE(deleted.ok()) << deleted.error_text();
+  EXPECT_EQ(*deleted, DeleteOutcome::Trashed);
+  EXPECT_FALSE(fs::exists(folder));
+  // The freedesktop trash keeps the whole folder with its files and an info record.
+  EXPECT_TRUE(fs::exists(trashed / "book.json"));
+  EXPECT_TRUE(fs::exists(trashed.parent_path().parent_path() / "info" / "My-Book.bookproj.trashinfo"));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -1,0 +1,78 @@
+// The series overview's rows: one per member, a broken member carrying the reason.
+#include <gtest/gtest.h>
+
+#include "json/record.hpp"
+#include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/series/member_books.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SeriesMemberRows : public testing::ProjectTest {};
+
+std::string paragraph(const std::string& id, int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) text += (i ? " w" : "w") + std::to_string(i);
+  return R"({"kind":"paragraph","id":")" + id + R"(","runs":[{"text":")" + text + R"("}]})";
+}
+
+TEST_F(SeriesMemberRows, SummariesAndValuesInTheOrderGiven) {
+  const fs::path book = make_project(
+      "Book", testing::book_text(paragraph("p1", 100) + "," + paragraph("p2", 250),
+                                 R"("publisher":"Owl Press",)"));
+  const fs::path gone = root() / "shelf" / "Deleted";
+  const std::vector<model::SeriesBookRef> refs = {{gone.string(), 1, {}, {}}, {book.string(), 2, {}, {}}};
+
+  auto summaries = series_book_summaries(refs);
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(json::write_compact(summaries[0]),
+            R"({"projectPath":")" + gone.string() + R"(","position":1,"error":"This book could not be opened. )"
+            R"(Check that the project folder still exists and is a valid Sorvel project."})");
+  EXPECT_EQ(summaries[1].title, std::optional<std::string>("T"));
+  EXPECT_EQ(summaries[1].word_count, std::optional<std::uint64_t>(350));
+  EXPECT_TRUE(summaries[1].updated_at && !summaries[1].updated_at->empty());
+  EXPECT_FALSE(summaries[1].last_export_at);  // nothing exported yet
+  EXPECT_FALSE(summaries[1].error);
+
+  auto values = series_book_values(refs);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_FALSE(values[0].values);
+  EXPECT_TRUE(values[0].error);
+  EXPECT_EQ(json::write_compact(*values[1].values),
+            R"({"author":"","publisher":"Owl Press","language":"en-GB","keywords":[],)"
+            R"("trim":{"widthIn":5.5,"heightIn":8.5},"margins":{"topIn":0.875,"bottomIn":0.875,)"
+            R"("insideIn":0.875,"outsideIn":0.625}})");
+}
+
+TEST_F(SeriesMemberRows, NewestExportIsFoundInSubFoldersAndEmptyFoldersGiveNone) {
+  const fs::path book = make_project();
+  fs::create_directories(book / "exports" / "empty");
+  EXPECT_FALSE(latest_export_time(book));
+  ASSERT_TRUE(make_folders(book / "exports" / "a" / "b"));
+  ASSERT_TRUE(write_file_atomically(book / "exports" / "a" / "b" / "book.pdf", "pdf"));
+  const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(book / "exports" / "a" / "b" / "book.pdf", when);
+  auto time = latest_export_time(book);
+  ASSERT_TRUE(time);
+  const auto expected = fs::file_time_type::clock::to_sys(when);
+  EXPECT_EQ(*time, format_timestamp(std::chrono::time_point_cast<std::chrono::nanoseconds>(expected)));
+}
+
+TEST_F(SeriesMemberRows, AnExperimentalBranchIsNotAMember) {
+  const fs::path book = make_project();
+  ASSERT_TRUE(write_file_atomically(book.parent_path() / "branch.json", "{}"));
+  auto member = load_member_book(book);
+  ASSERT_FALSE(member);
+  // The project loader already refuses a folder beside a branch record; either way it is no member.
+  EXPECT_TRUE(member.error().starts_with("An experimental branch cannot be a canonical series member.") ||
+              member.error().starts_with("This book could not be opened."))
+      << member.error();
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

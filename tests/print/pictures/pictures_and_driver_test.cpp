@@ -1,0 +1,367 @@
+// The pictures a composition reads (guarded names, the pixel limit, the bounded cache) and the
+// driver around the composition (two passes, supersession, the storage lock, hostile books).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
+#include "src/persistence/files/storage_lock.hpp"
+#include "tests/print/book_fixtures.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrintFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sorvel-print-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "book" / "assets");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path project() const { return root_ / "book"; }
+  void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static model::ImageAsset asset(std::string id, std::string file) {
+    model::ImageAsset a;
+    a.id = std::move(id);
+    a.filename = std::move(file);
+    return a;
+  }
+  fs::path root_;
+};
+
+TEST_F(PrintFolder, ANameThatClimbsOutOfTheAssetsIsRefusedWithItsName) {
+  write(root_ / "secret.png", test_support::banded_png(4, 4));
+  for (std::string name : {"../../secret.png", "../secret.png", "sub/x.png"}) {
+    PictureSource pictures(project(), {asset("a", name)});
+    auto checked = pictures.check({"a"});
+    ASSERT_FALSE(checked) << name;
+    EXPECT_NE(checked.error().find("\u201c" + name + "\u201d"), std::string::npos) << checked.error();
+    EXPECT_FALSE(pictures.picture("a"));
+  }
+}
+
+TEST_F(PrintFolder, ALinkOutOfTheAssetsIsRefused) {
+  write(root_ / "secret.png", test_support::banded_png(4, 4));
+  fs::create_symlink(root_ / "secret.png", project() / "assets" / "link.png");
+  PictureSource pictures(project(), {asset("a", "link.png")});
+  EXPECT_FALSE(pictures.check({"a"}));
+}
+
+TEST_F(PrintFolder, APictureOverThePixelLimitIsRefusedBeforeDecoding) {
+  // 20,000 × 20,000 of one colour compresses to a small file; only its header is read.
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  PictureSource pictures(project(), {asset("h", "huge.png")});
+  auto checked = pictures.check({"h"});
+  ASSERT_FALSE(checked);
+  EXPECT_NE(checked.error().find("20000 \u00d7 20000"), std::string::npos) << checked.error();
+}
+
+TEST_F(PrintFolder, TheCacheStaysWithinItsBudget) {
+  std::vector<model::ImageAsset> assets;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "p" + std::to_string(i) + ".png";
+    write(project() / "assets" / name, test_support::banded_png(300, 300));
+    assets.push_back(asset(name, name));
+  }
+  const std::size_t budget = 3 * 300 * 300 * 4;  // three pictures
+  PictureSource pictures(project(), assets, budget);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& a : assets) {
+      auto got = pictures.picture(a.id);
+      ASSERT_TRUE(got && *got) << a.id;
+      EXPECT_EQ((*got)->width, 300u);
+      EXPECT_LE(pictures.cached_bytes(), budget);
+      EXPECT_LE(pictures.cached_count(), 3u);
+    }
+  }
+  // A missing file or an unknown id leaves its place empty without an error.
+  PictureSource missing(project(), {asset("m", "missing.png")});
+  auto none = missing.picture("m");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+model::Book small_book() {
+  test_support::NovelShape shape;
+  shape.chapters = 3;
+  shape.words = 1500;
+  shape.pictures = false;
+  return test_support::generated_novel(shape);
+}
+
+TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
+  auto book = small_book();
+  auto exported = run_pdf_export({book, project()});
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(exported->passes, 2u);
+  EXPECT_EQ(exported->bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(exported->facts.chapter_ranges.size(), 3u);
+  EXPECT_EQ(exported->facts.page_labels.size(), exported->pages.size());
+
+  PdfExportRequest preview{book, project()};
+  preview.preview = true;
+  preview.known_facts = exported->facts;
+  preview.superseded = std::make_shared<std::atomic<bool>>(false);
+  auto again = run_pdf_export(preview);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->passes, 1u);
+}
+
+// A chapter set alone counts as the preview's first composition: when it grows by pages the
+// whole book is set once, given the facts it was set with, and never a third time.
+TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesComposesAtMostTwice) {
+  auto book = small_book();
+  PdfExportRequest first{book, project()};
+  first.preview = true;
+  auto learnt = run_pdf_export(first);
+  ASSERT_TRUE(learnt) << learnt.error();
+  ASSERT_TRUE(learnt->base) << "a settled preview keeps its base";
+
+  const auto at = std::find_if(book.sections.begin(), book.sections.end(), [](const model::Section& section) {
+    const auto* chapter = std::get_if<model::Chapter>(&section);
+    return chapter && chapter->id == "chapter-2";
+  });
+  ASSERT_NE(at, book.sections.end());
+  auto& chapter = std::get<model::Chapter>(*at);
+  const auto grown = chapter.nodes;
+  for (int i = 0; i < 6; ++i) chapter.nodes.insert(chapter.nodes.end(), grown.begin(), grown.end());
+  PdfExportRequest edited{book, project()};
+  edited.preview = true;
+  edited.known_facts = learnt->facts;
+  edited.window_base = learnt->base;
+  unsigned runs = 0;
+  edited.on_pass = [&runs] { ++runs; };
+  auto again = run_pdf_export(edited);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(again->window) << "the chapter's pages moved the book: it is set whole";
+  EXPECT_GT(again->pages.size(), learnt->pages.size());
+  EXPECT_EQ(runs, 2u) << "the chapter alone, then the whole book once";
+  EXPECT_EQ(again->passes, runs);
+
+  // Unchanged pages: the chapter set alone is the only composition.
+  auto& same = chapter;
+  same.nodes = grown;
+  std::get<model::Paragraph>(same.nodes.front()).runs.front().text += " Still.";
+  PdfExportRequest small_edit{book, project()};
+  small_edit.preview = true;
+  small_edit.known_facts = learnt->facts;
+  small_edit.window_base = learnt->base;
+  runs = 0;
+  small_edit.on_pass = [&runs] { ++runs; };
+  auto kept = run_pdf_export(small_edit);
+  ASSERT_TRUE(kept) << kept.error();
+  if (kept->window) EXPECT_EQ(runs, 1u);
+  EXPECT_LE(runs, 2u);
+}
+
+TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) {
+  auto book = small_book();
+  PdfExportRequest preview{book, project()};
+  preview.preview = true;
+  preview.superseded = std::make_shared<std::atomic<bool>>(true);
+  auto early = run_pdf_export(preview);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error(), "Print update superseded");
+
+  preview.superseded->store(false);
+  preview.on_compose = [flag = preview.superseded] { flag->store(true); };
+  auto late = run_pdf_export(preview);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "Print update superseded");
+}
+
+TEST_F(PrintFolder, APreviewAndAnExportBothComposeUnderTheStorageLock) {
+  auto book = small_book();
+  auto other_thread_can_lock = [] {
+    std::atomic<bool> locked{false};
+    std::thread saver([&] {
+      auto guard = persistence::storage_lock();
+      locked = true;
+    });
+    // The composition holds the lock: the saver waits until the driver returns.
+    for (int i = 0; i < 50 && !locked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool result = locked;
+    saver.detach();
+    return result;
+  };
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "preview" : "export");
+    bool saves_got_through = true, held = false;
+    PdfExportRequest request{book, project()};
+    request.preview = preview;
+    request.on_compose = [&] {
+      held = persistence::storage_lock_held();
+      saves_got_through = other_thread_can_lock();
+    };
+    ASSERT_TRUE(run_pdf_export(request));
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(saves_got_through);
+  }
+}
+
+// A playlist or cue that points nowhere stops the driver itself, whoever calls it: the export,
+// the page preview and the print reports alike.
+TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {
+  auto book = small_book();
+  model::ListeningCueBlock cue;
+  cue.id = "cue";
+  cue.playlist_id = "no-such-playlist";
+  std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(cue);
+  for (const bool preview : {false, true}) {
+    PdfExportRequest request{book, project()};
+    request.preview = preview;
+    bool composed = false;
+    request.on_compose = [&] { composed = true; };
+    auto refused = run_pdf_export(request);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("A listening cue points to a removed playlist or track."), std::string::npos)
+        << refused.error();
+    EXPECT_FALSE(composed);
+  }
+}
+
+TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  struct Case {
+    const char* name;
+    std::function<void(model::Book&)> spoil;
+    const char* expected;
+  };
+  auto with_picture = [](std::string file) {
+    return [file](model::Book& book) {
+      model::ImageAsset a;
+      a.id = "x";
+      a.filename = file;
+      book.assets.push_back(a);
+      model::ImageNode image;
+      image.id = "img";
+      image.asset_id = "x";
+      std::get<model::Chapter>(book.sections.back()).nodes.emplace_back(image);
+    };
+  };
+  auto with_opener_picture = [](std::string file, bool background) {
+    return [file, background](model::Book& book) {
+      model::ImageAsset a;
+      a.id = "x";
+      a.filename = file;
+      book.assets.push_back(a);
+      auto& chapter = std::get<model::Chapter>(book.sections.back());
+      (background ? chapter.opener_background_asset_id : chapter.header_image_asset_id) = "x";
+    };
+  };
+  std::vector<Case> cases = {
+      {"climbing name", with_picture("../../etc/passwd"), "\u201c../../etc/passwd\u201d"},
+      {"climbing header image", with_opener_picture("../secret.png", false), "\u201c../secret.png\u201d"},
+      {"climbing opener background", with_opener_picture("../secret.png", true), "\u201c../secret.png\u201d"},
+      {"climbing artwork layer",
+       [](model::Book& book) {
+         book.assets.push_back(model::ImageAsset{});
+         book.assets.back().id = "x";
+         book.assets.back().filename = "../art.png";
+         model::PrintArtworkLayer layer;
+         layer.id = "wash";
+         layer.image_asset_id = "x";
+         layer.scope.mode = "entire-print-edition";
+         book.export_settings.print.artwork_layers = {{layer}};
+       },
+       "\u201c../art.png\u201d"},
+      {"huge picture", with_picture("huge.png"), "too large to print"},
+      {"zero trim", [](model::Book& book) { book.export_settings.print.page_settings.trim_width_in = 0; },
+       "trim"},
+      {"no sections", [](model::Book& book) { book.sections.clear(); },
+       "This book has no sections. Add at least one chapter before exporting."},
+      {"no style profiles", [](model::Book& book) { book.style_profiles.clear(); },
+       "No style profiles defined in this book"},
+  };
+  for (const auto& c : cases) {
+    auto book = small_book();
+    c.spoil(book);
+    auto result = run_pdf_export({book, project()});
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
+  }
+}
+
+// The certificate's address goes into exports only when the author asked for the mark and the
+// certificate is not revoked, and provenance.json is read as the ledger reads it: a file that
+// is not one (here a certificate without its id) is set aside and gives no mark.
+TEST_F(PrintFolder, TheVerificationLinkComesFromTheLedgersFile) {
+  const std::string head = R"({"version":1,"enabled":true,"markInExports":)";
+  const std::string tail = R"(,"salt":"","events":[],"head":"","certificate":)";
+  const std::string certificate = R"({"id":"c","token":"t","issuedAt":"i","verifyUrl":"https://v.example/c")";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> link;
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {"marked", head + "true" + tail + certificate + "}}", "https://v.example/c", false},
+      {"not marked", head + "false" + tail + certificate + "}}", std::nullopt, false},
+      {"revoked", head + "true" + tail + certificate + R"(,"revoked":true}})", std::nullopt, false},
+      {"no certificate", head + "true" + tail + "null}", std::nullopt, false},
+      {"certificate without id", head + "true" + tail + R"({"token":"t","issuedAt":"i","verifyUrl":"u"}})",
+       std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(project() / "provenance.corrupt.json");
+    write(project() / "provenance.json", c.text);
+    const auto certificate = exporting::provenance_certificate_for_exports(project());
+    EXPECT_EQ(certificate ? std::optional(certificate->verify_url) : std::nullopt, c.link) << c.what;
+    EXPECT_EQ(fs::exists(project() / "provenance.corrupt.json"), c.set_aside) << c.what;
+  }
+}
+
+// The side a chapter asks for moves it past at most one page, which stays empty; only the exact
+// words count, and "next" overrides the book's right-hand start.
+TEST_F(PrintFolder, AChapterBeginsOnTheSideItsBeginOnAsks) {
+  // Chapters 1 and 2 open on the next page in every case, so that chapter 3's page without a
+  // side of its own is the same in each.
+  auto opening_of_third = [&](bool recto_chapters, std::optional<std::string> begin_on) -> std::uint32_t {
+    auto book = test_support::short_novel(3, 450);
+    book.export_settings.print.recto_chapter_start = recto_chapters;
+    for (auto& section : book.sections) {
+      if (auto* chapter = std::get_if<model::Chapter>(&section))
+        chapter->begin_on = chapter->id == "chapter-3" ? begin_on : std::optional<std::string>("next");
+    }
+    auto exported = run_pdf_export({book, project()});
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    if (!exported) return 0;
+    const std::uint32_t page = exported->facts.chapter_ranges.at("chapter/chapter-3").first;
+    EXPECT_FALSE(exported->pages[page - 1].blank);
+    return page;
+  };
+  const std::uint32_t run_on = opening_of_third(false, std::nullopt);
+  ASSERT_GT(run_on, 1u);
+  const std::uint32_t first_odd = run_on % 2 == 1 ? run_on : run_on + 1;
+  const std::uint32_t first_even = run_on % 2 == 0 ? run_on : run_on + 1;
+  struct Case {
+    bool recto_chapters;
+    std::optional<std::string> begin_on;
+    std::uint32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {false, "recto", first_odd}, {false, "verso", first_even}, {false, "next", run_on},
+      {false, "right", run_on},    {false, "rec", run_on},       {true, std::nullopt, first_odd},
+      {true, "next", run_on},      {true, "verso", first_even},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opening_of_third(c.recto_chapters, c.begin_on), c.expected)
+        << "recto start " << c.recto_chapters << ", beginOn " << c.begin_on.value_or("(none)");
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,101 @@
+// Small rules other features lean on: the spoken label of an untitled section, the media types
+// of embedded fonts, the Markdown notes of a vault, series members that share a book identity,
+// and frames handed to a collaboration guest.
+#include <gtest/gtest.h>
+
+#include "src/collab/server/connection_watch.hpp"
+#include "src/commands/world_bible_sources/bible_sources.hpp"
+#include "src/export/common/words_label.hpp"
+#include "src/export/fonts/ebook_fonts.hpp"
+#include "src/persistence/world/markdown/markdown_sources.hpp"
+
+namespace sorvel {
+namespace {
+
+TEST(SharedRules, UntitledSectionsAreReadByTheWordsOfTheirRole) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"epigraph", "Epigraph"},
+      {"half_title", "Half Title"},
+      {"full_page_image", "Full Page Image"},
+      {"a__b", "A  B"},
+      {"_lead", " Lead"},
+      {"trail_", "Trail "},
+      {"ALL_CAPS", "ALL CAPS"},
+      {"mIxed", "MIxed"},
+      {"\xc3\x9f"
+       "e_x",
+       "SSe X"},
+  };
+  for (const auto& [identifier, label] : cases)
+    EXPECT_EQ(exporting::words_label(identifier), label) << identifier;
+}
+
+TEST(SharedRules, EmbeddedFontsAreListedByTheirExtension) {
+  EXPECT_TRUE(exporting::fonts_with_media_types({}).empty());
+  std::vector<exporting::EbookFont> fonts;
+  for (const char* extension : {"otf", "woff2", "ttf", "woff", "OTF"}) {
+    exporting::EbookFont font;
+    font.family = extension;
+    font.extension = extension;
+    fonts.push_back(font);
+  }
+  const auto typed = exporting::fonts_with_media_types(fonts);
+  std::vector<std::string> types, families;
+  for (const auto& font : typed) {
+    types.push_back(font.media_type);
+    families.push_back(font.family);
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"font/otf", "font/woff2", "font/ttf", "font/ttf", "font/ttf"}));
+  EXPECT_EQ(families, (std::vector<std::string>{"otf", "woff2", "ttf", "woff", "OTF"}));
+}
+
+TEST(SharedRules, VaultNotesAreTheFilesEndingInMd) {
+  const std::pair<const char*, bool> cases[] = {
+      {"note.md", true},     {"Folder/Note.MD", true}, {".md", true},    {"notemd", false},
+      {"a.markdown", false}, {"a.md.bak", false},      {"a.md ", false}, {"md", false},
+  };
+  for (const auto& [path, note] : cases) EXPECT_EQ(persistence::is_markdown_note_path(path), note) << path;
+}
+
+TEST(SharedRules, MembersSharingABookIdentityAreAllSetAside) {
+  using commands::BibleSourceBook;
+  using commands::BibleSourceIssue;
+  std::vector<BibleSourceBook> books = {
+      {"/a", "x", "A", 1, {}}, {"/b", "y", "B", 2, {}}, {"/c", "x", "C", 3, {}}, {"/d", "X", "D", 4, {}}};
+  std::vector<BibleSourceIssue> issues = {{"/e", "E", "Could not open."}};
+  commands::drop_duplicate_book_identities(books, issues);
+  ASSERT_EQ(books.size(), 2u);
+  EXPECT_EQ(books[0].title, "B");
+  EXPECT_EQ(books[1].title, "D");
+  ASSERT_EQ(issues.size(), 3u);
+  EXPECT_EQ(issues[0].title, "E");
+  EXPECT_EQ(issues[1].project_path, "/a");
+  EXPECT_EQ(issues[2].project_path, "/c");
+  EXPECT_EQ(
+      issues[2].message,
+      "Two series members have the same book identity. Resolve the duplicate before selecting their scenes.");
+  std::vector<BibleSourceBook> none;
+  commands::drop_duplicate_book_identities(none, issues);
+  EXPECT_EQ(issues.size(), 3u);
+}
+
+TEST(SharedRules, GuestTextsArriveInOrderUntilTheConnectionEnds) {
+  auto queue = std::make_shared<collab::OutboundQueue>();
+  collab::GuestOutbox outbox(queue);
+  collab::send_guest_text(outbox, "first");
+  collab::send_guest_text(outbox, "");
+  auto one = queue->try_pop();
+  auto two = queue->try_pop();
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->frame, "first");
+  EXPECT_EQ(two->kind, collab::OutboundItem::Kind::Frame);
+  EXPECT_EQ(two->frame, "");
+  queue->close();
+  collab::send_guest_text(outbox, "lost");
+  collab::send_guest_text(outbox, "also lost");
+  EXPECT_FALSE(queue->try_pop().has_value());
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,289 @@
+// Entry merge and deletion as the World screen drives them: read, prepare, apply, history and
+// undo over a World shared by three books, judged on the files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/world/entry_changes/entry_change_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+class EntryChangeTest : public WorldCommandTest {
+ protected:
+  void SetUp() override {
+    WorldCommandTest::SetUp();
+    world_folder_ = root() / "shelf/Saga.sorvelworld";
+    fs::create_directories(world_folder_);
+    write_text(world_file(), referencing_world());
+    std::vector<model::Series> series(1);
+    series[0].id = "s1";
+    series[0].name = "Saga";
+    series[0].world_path = world_folder_.string();
+    for (int i = 0; i < 3; ++i) {
+      const std::string title = "Book " + std::to_string(i + 1);
+      books_.push_back(make_project(title, linked_book_text("book-" + std::to_string(i + 1), title)));
+      series[0].books.push_back(
+          {books_.back().string(), static_cast<std::uint32_t>(i), std::nullopt, std::nullopt});
+    }
+    write_series(series);
+  }
+  fs::path world_file() const { return world_folder_ / "world.json"; }
+  fs::path book_file(std::size_t i) const { return books_[i] / "book.json"; }
+
+  // Every file an entry change may write, by path, with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out{{world_file().string(), read_text(world_file())}};
+    for (std::size_t i = 0; i < books_.size(); ++i) out[book_file(i).string()] = read_text(book_file(i));
+    return out;
+  }
+
+  std::string world_arg() const { return quoted(world_file().string()); }
+
+  // read then prepare; answers the review.
+  json::Value review(const std::string& kind, const std::string& request) {
+    json::Value stamp =
+        ok(call("world_read_entry_" + kind,
+                R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}"));
+    last_args_ = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":)" +
+                 quoted(stamp["revision"].as_string()) + R"(,"request":)" + request + R"(,"preparedAt":)" +
+                 quoted(stamp["preparedAt"].as_string());
+    return ok(call("world_prepare_entry_" + kind, last_args_ + "}"));
+  }
+  app::Answer apply(const std::string& kind, const json::Value& review) {
+    return call("world_apply_entry_" + kind,
+                last_args_ + R"(,"revision":)" + quoted(review["revision"].as_string()) + "}");
+  }
+  json::Value history(const std::string& kind) {
+    return ok(call("world_entry_" + kind + "_history", R"({"worldFile":)" + world_arg() + "}"));
+  }
+  app::Answer undo(const std::string& kind, const std::string& id) {
+    return call("world_undo_entry_" + kind,
+                R"({"worldFile":)" + world_arg() + R"(,"receiptId":)" + quoted(id) + "}");
+  }
+
+  fs::path world_folder_;
+  std::vector<fs::path> books_;
+  std::string last_args_;
+};
+
+std::vector<std::string> strings_equal(const json::Value& v, const std::string& text,
+                                       const std::string& at = "") {
+  std::vector<std::string> found;
+  if (v.is_string() && v.as_string() == text) found.push_back(at);
+  if (v.is_array())
+    for (std::size_t i = 0; i < v.as_array().size(); ++i)
+      for (auto& p : strings_equal(v.as_array()[i], text, at + "/" + std::to_string(i))) found.push_back(p);
+  if (v.is_object())
+    for (const auto& [k, m] : v.as_object()) {
+      if (k == text) found.push_back(at + "/" + k + " (key)");
+      for (auto& p : strings_equal(m, text, at + "/" + k)) found.push_back(p);
+    }
+  return found;
+}
+
+// The outside judge: every JSON Pointer of the review walked in the written World.
+int judged_by_python(const fs::path& folder, const json::Value& review, const fs::path& world,
+                     const std::string& old_id, const std::string& new_id) {
+  const fs::path review_file = folder / "review.json";
+  write_text(review_file, json::write_compact(review));
+  const std::string command =
+      "python3 " SORVEL_SOURCE_DIR "/tests/world/entry_changes/check_entry_change.py '" +
+      review_file.string() + "' '" + world.string() + "' '" + old_id + "' '" + new_id + "'";
+  return std::system(command.c_str());
+}
+
+constexpr const char* kMerge = R"({"sourceId":"e-bob","targetId":"e-robert","choices":{}})";
+constexpr const char* kMergeAnswered =
+    R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/name":"target","/entry/body":"source"}})";
+
+TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGivesTheBytesBack) {
+  const auto before = files();
+  json::Value open = review("merge", kMerge);
+  const json::Value& plan = open["world"];
+  std::vector<std::string> unresolved;
+  for (const json::Value& p : plan["unresolved"].as_array()) unresolved.push_back(p.as_string());
+  EXPECT_EQ(unresolved, (std::vector<std::string>{"/entry/body", "/entry/name"}));
+  EXPECT_EQ(error(apply("merge", open)),
+            "Resolve every entry change choice and review the exact proposed changes before applying.");
+  EXPECT_EQ(files(), before);
+
+  json::Value answered = review("merge", kMergeAnswered);
+  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())
+      << json::write_compact(answered["world"]["unresolved"]);
+  ASSERT_EQ(answered["manuscripts"].size(), 3u);
+  for (const json::Value& m : answered["manuscripts"].as_array()) EXPECT_EQ(m["references"].size(), 1u);
+  json::Value done = ok(apply("merge", answered));
+  EXPECT_EQ(judged_by_python(root(), answered, world_file(), "e-bob", "e-robert"), 0);
+  // The answer's World is the one written, as the file reads back.
+  auto written = json::parse(read_text(world_file()));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(json::write_compact(done["world"]), json::write_compact(*written));
+
+  auto world = json::parse(read_text(world_file()));
+  ASSERT_TRUE(world);
+  // The only e-bob left is the code span, which is no reference, and the aliases list Bob by name.
+  EXPECT_EQ(strings_equal(*world, "e-bob"), std::vector<std::string>{}) << read_text(world_file());
+  EXPECT_NE(read_text(world_file()).find("`[[e-bob|code]]`"), std::string::npos);
+  EXPECT_NE(read_text(world_file()).find("[[e-robert|Dr. Vale]]"), std::string::npos);
+  const json::Value& survivor = (*world)["entities"][0];
+  EXPECT_EQ(survivor["id"].as_string(), "e-robert");
+  EXPECT_EQ(survivor["name"].as_string(), "Robert");
+  EXPECT_EQ(json::write_compact(survivor["aliases"]), R"(["Bob"])");
+  EXPECT_EQ((*world)["entities"].size(), 2u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read_text(book_file(i)).find("\"e-bob\""), std::string::npos) << i;
+    EXPECT_NE(read_text(book_file(i)).find("\"e-robert\""), std::string::npos) << i;
+  }
+  // Applying the same review again finds the files changed.
+  EXPECT_EQ(error(apply("merge", answered)),
+            "The World, manuscript drafts or ownership changed. Review the entry change again.");
+
+  json::Value listed = history("merge");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0]["available"].as_bool());
+  EXPECT_EQ(listed[0]["files"].as_uint(), 4u);
+  EXPECT_EQ(listed[0]["sourceName"].as_string(), "Bob");
+  const std::string id = done["receiptId"].as_string();
+  EXPECT_EQ(listed[0]["id"].as_string(), id);
+  // The backups are files of their own beside the receipt, named by their content.
+  const fs::path record = world_folder_ / ".world-entry-merges" / id;
+  EXPECT_TRUE(fs::exists(record / persistence::content_hash_hex(before.at(world_file().string()))));
+  EXPECT_TRUE(fs::exists(record / "receipt.json"));
+
+  ok(undo("merge", id));
+  EXPECT_EQ(files(), before);
+  listed = history("merge");
+  EXPECT_TRUE(listed[0]["undone"].as_bool());
+  EXPECT_FALSE(listed[0]["available"].as_bool());
+  EXPECT_EQ(error(undo("merge", id)), "This entry change cannot be undone from this history record.");
+  EXPECT_FALSE(fs::exists(world_folder_ / ".world-entry-merge-recovery.json"));
+}
+
+TEST_F(EntryChangeTest, AnotherSpellingOfAReceiptIdentityNamesTheSameRecord) {
+  json::Value answered = review("merge", kMergeAnswered);
+  ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())
+      << json::write_compact(answered["world"]["unresolved"]);
+  const std::string id = ok(apply("merge", answered))["receiptId"].as_string();
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ok(undo("merge", "{" + upper + "}"));
+  EXPECT_EQ(error(undo("merge", "urn:uuid:" + id)),
+            "This entry change cannot be undone from this history record.");
+  EXPECT_EQ(error(undo("merge", "not-an-id")), "Invalid entry change history identity.");
+}
+
+TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
+  const auto before = files();
+  json::Value open = review("delete", R"({"entryId":"e-bob"})");
+  EXPECT_TRUE(open["world"]["blockers"].as_array().empty()) << json::write_compact(open["world"]["blockers"]);
+  const std::string id = ok(apply("delete", open))["receiptId"].as_string();
+  EXPECT_EQ(judged_by_python(root(), open, world_file(), "e-bob", ""), 0);
+  auto world = json::parse(read_text(world_file()));
+  ASSERT_TRUE(world);
+  // What still names the entry is exactly what the review listed as kept.
+  std::vector<std::string> retained;
+  for (const json::Value& r : open["world"]["retained"].as_array()) retained.push_back(r["path"].as_string());
+  EXPECT_EQ(retained,
+            (std::vector<std::string>{"/entities/1/fields/lord", "/boards/0/nodes/0/entityId",
+                                      "/wikiPages/0/entryId", "/worldBuilding/accountsByEntry/e-bob"}));
+  EXPECT_EQ(strings_equal(*world, "e-bob"),
+            (std::vector<std::string>{"/boards/0/nodes/0/entityId", "/entities/1/fields/lord",
+                                      "/wikiPages/0/entryId", "/worldBuilding/accountsByEntry/e-bob (key)"}));
+  EXPECT_NE(read_text(world_file()).find("Held by Dr\\\\. Vale"), std::string::npos);
+  EXPECT_TRUE((*world)["boards"][0]["nodes"][0]["orphaned"].as_bool());
+  EXPECT_EQ((*world)["relations"].size(), 0u);
+  EXPECT_EQ((*world)["events"][0].find("entities"), nullptr);
+  EXPECT_EQ((*world)["entities"][1].find("parentId"), nullptr);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string book = read_text(book_file(i));
+    EXPECT_EQ(book.find("\"e-bob\""), std::string::npos);
+    EXPECT_NE(book.find("\"Bob\""), std::string::npos);
+  }
+  EXPECT_EQ(history("merge").size(), 0u);
+  ASSERT_EQ(history("delete").size(), 1u);
+  EXPECT_EQ(history("delete")[0]["targetId"].as_string(), "");
+  EXPECT_FALSE(undo("merge", id));
+  ok(undo("delete", id));
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(EntryChangeTest, ASaveAfterTheChangeMakesItsUndoUnavailable) {
+  const std::string id = ok(apply("merge", review("merge", kMergeAnswered)))["receiptId"].as_string();
+  std::string saved = read_text(world_file());
+  saved.replace(saved.find("\"Saga\""), 6, "\"Saga!\"");
+  write_text(world_file(), saved);
+  EXPECT_FALSE(history("merge")[0]["available"].as_bool());
+  EXPECT_EQ(error(undo("merge", id)),
+            "The World, drafts or ownership changed after this entry change. Undo would replace newer work; "
+            "originals remain in entry change history.");
+}
+
+TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByInstantWhateverTheOffset) {
+  // 10:00+02:00 is 08:00 UTC: earlier than 09:00Z although its text sorts later.
+  ok(apply("merge", review("merge", kMergeAnswered)));
+  auto set_prepared = [&](const std::string& id, const std::string& at) {
+    const fs::path receipt = world_folder_ / ".world-entry-merges" / id / "receipt.json";
+    std::string text = read_text(receipt);
+    const auto k = text.find("\"preparedAt\": \"") + 15;
+    text.replace(k, text.find('"', k) - k, at);
+    write_text(receipt, text);
+  };
+  json::Value once = history("merge");
+  ASSERT_EQ(once.size(), 1u);
+  const std::string first = once[0]["id"].as_string();
+  ok(undo("merge", first));
+  ok(apply("merge", review("merge", kMergeAnswered)));
+  std::string second;
+  const json::Value twice = history("merge");
+  for (const json::Value& item : twice.as_array())
+    if (item["id"].as_string() != first) second = item["id"].as_string();
+  set_prepared(first, "2026-03-01T09:00:00Z");
+  set_prepared(second, "2026-03-01T10:00:00+02:00");
+  json::Value listed = history("merge");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["id"].as_string(), first);
+  EXPECT_EQ(listed[1]["id"].as_string(), second);
+}
+
+TEST_F(EntryChangeTest, RefusalsWriteNothing) {
+  const auto before = files();
+  json::Value stamp = ok(call("world_read_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"expected":)" +
+                                                            read_text(world_file()) + "}"));
+  const std::string head = R"({"worldFile":)" + world_arg() + R"(,"sourceRevision":)" +
+                           quoted(stamp["revision"].as_string()) + R"(,"request":)";
+  const struct {
+    const char* request;
+    const char* at;
+    const char* message;
+  } cases[] = {
+      {kMerge, "yesterday", "The entry change review timestamp is invalid."},
+      {R"({"sourceId":"e-bob","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z",
+       "Choose two different entries."},
+      {R"({"sourceId":"nobody","targetId":"e-bob","choices":{}})", "2026-03-01T09:00:00Z",
+       "The source entry is missing."},
+      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/wikiPages":"source"}})",
+       "2026-03-01T09:00:00Z", "A merge choice is stale or does not belong to these entries. Review again."},
+      {R"({"sourceId":"e-bob","targetId":"e-robert","choices":{"/entry/name":"survivor"}})",
+       "2026-03-01T09:00:00Z", "Invalid merge choice at /entry/name"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        error(call("world_prepare_entry_merge", head + c.request + R"(,"preparedAt":)" + quoted(c.at) + "}")),
+        c.message)
+        << c.request;
+  EXPECT_EQ(error(call("world_prepare_entry_delete",
+                       R"({"worldFile":)" + world_arg() +
+                           R"(,"sourceRevision":"stale","request":{"entryId":"e-bob"},)"
+                           R"("preparedAt":"2026-03-01T09:00:00Z"})")),
+            "The World, manuscript drafts or ownership changed. Review the entry change again.");
+  collab().live_session_open = true;
+  EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}")),
+            "Finish the editing session before reviewing or replacing saved project data");
+  collab().live_session_open = false;
+  EXPECT_EQ(files(), before);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

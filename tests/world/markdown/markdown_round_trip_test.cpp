@@ -1,0 +1,183 @@
+// The rich World exported as editable Markdown, read by PyYAML and cmark-gfm, edited by a script
+// as an author would, and brought back through the review, the apply and the undo.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "tests/support/command_output.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+const std::string kSource = SORVEL_SOURCE_DIR;
+
+class MarkdownRoundTripTest : public WorldCommandTest {
+ protected:
+  // The rich World as the program writes it, in a World folder with its picture.
+  fs::path saga(bool with_nameless_entry) {
+    auto text = persistence::read_file(kSource + "/tests/fixtures/world/markdown/rich-world.json",
+                                       persistence::FileKind::Record, persistence::Links::Refuse);
+    EXPECT_TRUE(text.ok());
+    auto value = json::parse(*text);
+    auto& entities = value->as_object().find("entities")->as_array();
+    if (!with_nameless_entry)
+      std::erase_if(entities, [](const json::Value& e) { return e["id"].as_string().empty(); });
+    auto relation =
+        json::parse(R"({"id":"r-guards","from":"bo","to":"keep","kind":"custom","label":"guards"})");
+    value->as_object().insert_or_assign("relations", json::Value(json::Array{*relation}));
+    const fs::path folder = root() / "saga";
+    fs::create_directories(folder);
+    write_text(folder / "world.json", json::write_pretty(*value));
+    write_text(folder / "keep.png", "\x89PNG keep");
+    write_text(folder / "bo.webp", "RIFF bo");
+    return folder / "world.json";
+  }
+  std::string expected(const fs::path& world_file) {
+    auto world = json::read_record<model::World>(read_text(world_file));
+    EXPECT_TRUE(world) << world.error();
+    std::string out;
+    model::world_to_json_writer(*world, out);
+    return out;
+  }
+  std::string import_args(const fs::path& world_file, const std::string& source, const std::string& choices,
+                          const std::string& revision = "") {
+    return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + expected(world_file) +
+           R"(,"sources":[)" + quoted(source) + R"(],"choices":)" + choices +
+           (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
+  }
+  static std::string choice(const std::string& path, const std::string& action, const std::string& target) {
+    return R"({"path":)" + quoted(path) + R"(,"action":)" + quoted(action) +
+           (target.empty() ? "" : R"(,"targetId":)" + quoted(target)) + "}";
+  }
+};
+
+TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChangesAndUndoRestoresTheWorld) {
+  const fs::path world_file = saga(false);
+  const std::string original = read_text(world_file);
+  const fs::path zip = root() / "saga-notes.zip";
+  auto count = ok(call("world_markdown_export", R"({"worldFile":)" + quoted(world_file.string()) +
+                                                    R"(,"expected":)" + expected(world_file) + R"(,"path":)" +
+                                                    quoted(zip.string()) + "}"));
+  EXPECT_EQ(count.as_uint(), 7u);
+
+  const fs::path edited = root() / "edited";
+  fs::create_directories(edited);
+  const std::string report =
+      test_support::run_python_script(kSource + "/tests/world/markdown/edit_markdown_export.py",
+                                      "'" + zip.string() + "' '" + edited.string() + "'");
+  auto verdict = json::parse(report.empty() ? "null" : report);
+  ASSERT_TRUE(verdict && verdict->is_object()) << report;
+  EXPECT_EQ(json::write_compact((*verdict)["problems"]), "[]") << report;
+  EXPECT_EQ((*verdict)["notes"].as_uint(), 7u);
+  EXPECT_EQ(json::write_compact((*verdict)["pictures"]), R"(["bo.webp","keep.png"])");
+
+  // First look: every exported note names its entry and is skipped; the new note is added.
+  auto first = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), "[]")));
+  std::string update_all = "[";
+  for (const auto& row : first["rows"].as_array()) {
+    const bool known = !row["before"].is_null();
+    EXPECT_EQ(row["action"].as_string(), known ? "skip" : "add") << row["path"].as_string();
+    if (update_all.size() > 1) update_all += ",";
+    update_all +=
+        choice(row["path"].as_string(), known ? "update" : "add", known ? row["targetId"].as_string() : "");
+  }
+  update_all += "]";
+
+  // The review: what each note would change.
+  auto review = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), update_all)));
+  std::set<std::string> changed, unchanged, added;
+  std::string final_choices = "[";
+  for (const auto& row : review["rows"].as_array()) {
+    const std::string& id = row["targetId"].as_string();
+    std::string action;
+    if (row["before"].is_null()) {
+      added.insert(row["name"].as_string());
+      action = "add";
+    } else if (persistence::normalize_entry_json(row["before"]) ==
+                   persistence::normalize_entry_json(row["after"]) &&
+               row["beforeConnections"] == row["afterConnections"]) {
+      unchanged.insert(id);
+      action = "skip";
+    } else {
+      changed.insert(id);
+      action = "update";
+    }
+    if (final_choices.size() > 1) final_choices += ",";
+    final_choices += choice(row["path"].as_string(), action, action == "add" ? "" : id);
+  }
+  final_choices += "]";
+  // The entry of kind "item" reads back as the standard kind "thing", its synonym.
+  EXPECT_EQ(changed, (std::set<std::string>{"ann", "bo", "emoji", "keep"}));
+  EXPECT_EQ(unchanged, (std::set<std::string>{"ANN2", "long"}));
+  EXPECT_EQ(added, (std::set<std::string>{"Mira"}));
+
+  auto plan = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), final_choices)));
+  ASSERT_TRUE(plan["canImport"].as_bool()) << json::write_pretty(plan);
+  EXPECT_EQ(plan["updated"].as_uint(), 4u);
+  EXPECT_EQ(plan["added"].as_uint(), 1u);
+
+  // A review made before the World changed is refused.
+  write_text(edited / "Mira.md", read_text(edited / "Mira.md") + "More.\n");
+  EXPECT_EQ(error(call("world_markdown_apply", import_args(world_file, edited.string(), final_choices,
+                                                           plan["revision"].as_string()))),
+            "The source, choices or World changed. Review before importing.");
+  EXPECT_EQ(read_text(world_file), original);
+  plan = ok(call("world_markdown_prepare", import_args(world_file, edited.string(), final_choices)));
+
+  auto applied = ok(call("world_markdown_apply", import_args(world_file, edited.string(), final_choices,
+                                                             plan["revision"].as_string())));
+  const std::string batch = applied["batchId"].as_string();
+  auto world = json::parse(read_text(world_file));
+  ASSERT_TRUE(world);
+  std::map<std::string, json::Value> by_id;
+  for (const auto& entity : (*world)["entities"].as_array()) by_id[entity["id"].as_string()] = entity;
+  auto before = json::parse(original);
+  std::map<std::string, json::Value> old_by_id;
+  for (const auto& entity : (*before)["entities"].as_array()) old_by_id[entity["id"].as_string()] = entity;
+  EXPECT_NE(by_id["ann"]["body"].as_string().find("& left early."), std::string::npos);
+  EXPECT_NE(by_id["bo"]["body"].as_string().find("Bo guards [[keep|the Keep]]."), std::string::npos);
+  EXPECT_NE(by_id["keep"]["body"].as_string().find("# The renamed heading"), std::string::npos);
+  for (const char* id : {"ANN2", "long", "punct"}) EXPECT_EQ(by_id[id], old_by_id[id]) << id;
+  EXPECT_EQ(by_id["emoji"]["kind"].as_string(), "thing");
+  ASSERT_EQ(by_id.size(), 8u);
+  const json::Value* mira = nullptr;
+  for (const auto& [id, entity] : by_id)
+    if (entity["name"] == json::Value("Mira")) mira = &entity;
+  ASSERT_NE(mira, nullptr);
+  EXPECT_EQ((*mira)["parentId"].as_string(), "ann");
+  EXPECT_EQ((*mira)["kind"].as_string(), "person");
+  EXPECT_EQ((*mira)["body"].as_string(), "Mira sails from [[keep|the Keep]].\nMore.\n");
+
+  auto history = ok(call("world_markdown_history", R"({"worldFile":)" + quoted(world_file.string()) +
+                                                       R"(,"expected":)" + expected(world_file) + "}"));
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["entries"].as_uint(), 5u);
+  EXPECT_EQ(json::write_compact(history[0]["conflicts"]), "[]");
+
+  ok(call("world_markdown_undo", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +
+                                     expected(world_file) + R"(,"batchId":)" + quoted(batch) + "}"));
+  // Undo stamps its own time; every other byte of the World is as before the import.
+  auto stamp_free = [](std::string text) {
+    const std::size_t at = text.find("\n  \"updatedAt\": ");
+    const std::size_t end = text.find('\n', at + 1);
+    return text.erase(at, end - at);
+  };
+  EXPECT_EQ(stamp_free(read_text(world_file)), stamp_free(original));
+  EXPECT_EQ(
+      error(call("world_markdown_undo", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +
+                                            expected(world_file) + R"(,"batchId":)" + quoted(batch) + "}")),
+      "This import cannot be undone in this World.");
+}
+
+TEST_F(MarkdownRoundTripTest, AWorldWithAnEntryWithoutIdIsRefusedBeforeAnyReview) {
+  const fs::path world_file = saga(true);
+  write_text(root() / "a.md", "# A\n");
+  EXPECT_EQ(error(call("world_markdown_prepare", import_args(world_file, (root() / "a.md").string(), "[]"))),
+            "Resolve the World's duplicate or missing IDs first.");
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

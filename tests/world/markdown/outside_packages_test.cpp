@@ -1,0 +1,484 @@
+// Worlds kept in packages of other tools: a Scrivener project made here, Word story bibles
+// written by pandoc and by LibreOffice, each through the reviewed import, apply and undo; and
+// hostile Word packages refused in bounded time with nothing written.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <set>
+
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/markdown/outside/docx_package.hpp"
+#include "src/persistence/world/markdown/outside/outside_world.hpp"
+#include "src/persistence/world/markdown/outside/scrivener_project.hpp"
+#include "tests/archive/zip_fixture.hpp"
+#include "tests/support/command_output.hpp"
+#include "tests/world/markdown/outside_import_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+using archive::testing::FixtureEntry;
+using archive::testing::make_zip;
+
+std::string chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const std::uint32_t n = static_cast<std::uint32_t>(data.size());
+  std::string out = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                     static_cast<char>(n)};
+  out += body;
+  const std::uint32_t crc =
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  out += {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
+          static_cast<char>(crc)};
+  return out;
+}
+
+// A real PNG of one colour, width × height pixels, that any image reader opens.
+std::string png(std::uint32_t width, std::uint32_t height, unsigned char shade) {
+  std::string header;
+  for (const std::uint32_t v : {width, height})
+    header += {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+               static_cast<char>(v)};
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string raw;
+  for (std::uint32_t y = 0; y < height; ++y) raw += '\0' + std::string(width * 3, static_cast<char>(shade));
+  uLongf size = compressBound(raw.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+           raw.size());
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+class OutsidePackagesTest : public OutsideImportTest {
+ protected:
+  std::set<std::string> world_folder_names(const fs::path& world_file) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(world_file.parent_path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::map<std::string, json::Value> entities_by_name(const json::Value& world) {
+    std::map<std::string, json::Value> out;
+    for (const auto& entity : world["entities"].as_array()) out[entity["name"].as_string()] = entity;
+    return out;
+  }
+};
+
+// ---- Scrivener ----
+
+std::string binder_item(const std::string& id, const std::string& type, const std::string& title,
+                        const std::string& children = "") {
+  return "<BinderItem UUID=\"" + id + "\" Type=\"" + type + "\"><Title>" + title + "</Title>" +
+         (children.empty() ? "" : "<Children>" + children + "</Children>") + "</BinderItem>";
+}
+
+fs::path scrivener_project(const fs::path& root, const std::string& items) {
+  const fs::path project = root / "Saga.scriv";
+  fs::create_directories(project);
+  write_text(project / "Saga.scrivx",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScrivenerProject><Binder>" + items +
+                 "</Binder></ScrivenerProject>");
+  return project;
+}
+
+void scrivener_document(const fs::path& project, const std::string& id, const std::string& rtf,
+                        const std::string& synopsis = "") {
+  const fs::path folder = project / "Files" / "Data" / id;
+  fs::create_directories(folder);
+  write_text(folder / "content.rtf", rtf);
+  if (!synopsis.empty()) write_text(folder / "synopsis.txt", synopsis);
+}
+
+TEST(ScrivenerKinds, TheInnermostFolderWithAKnownNameDecides) {
+  const struct {
+    std::vector<std::string> folders;
+    const char* kind;
+  } cases[] = {
+      {{"Research", "Characters", "Minor"}, "person"},
+      {{"Research", "Characters", "Places"}, "place"},
+      {{"Character-Sketches"}, "person"},
+      {{" character_sketches "}, "person"},
+      {{"World_Building"}, "place"},
+      {{"Research"}, "lore"},
+      {{}, "lore"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(persistence::scrivener_entry_kind(c.folders), c.kind) << c.folders.size();
+}
+
+TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntriesAndUndo) {
+  const std::string items =
+      binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "Chapter One")) +
+      binder_item("R", "Folder", "Research",
+                  binder_item("C", "Folder", "Characters",
+                              binder_item("M", "Folder", "Minor", binder_item("mara", "Text", "Mara"))) +
+                      binder_item("P", "Folder", " Places ", binder_item("port", "Text", "Harbor")) +
+                      binder_item("P2", "Folder", "places", binder_item("mill", "Text", "Mill")) +
+                      binder_item("scan", "PDF", "Map scan") + binder_item("lore", "Text", "The Tides")) +
+      binder_item("T", "TrashFolder", "Trash", binder_item("old", "Text", "Old Sheet"));
+  const fs::path project = scrivener_project(root(), items);
+  scrivener_document(project, "ch", R"({\rtf1 It began.\par})");
+  scrivener_document(project, "mara", R"({\rtf1 Tall, with a {\b sea} voice.\par Born at sea.\par})",
+                     "The captain.");
+  scrivener_document(project, "port", R"({\rtf1 Ships dock here.\par})");
+  scrivener_document(project, "mill", R"({\rtf1 A wheel.\par})");
+  scrivener_document(project, "lore", "not rich text at all");
+  const fs::path world_file = world();
+
+  auto [plan, saved] = import_and_undo(world_file, project, "scrivener");
+  ASSERT_EQ(plan["rows"].size(), 4u) << json::write_pretty(plan);
+  auto by_name = entities_by_name(saved);
+  ASSERT_EQ(by_name.size(), 4u) << json::write_pretty(saved);
+  EXPECT_EQ(by_name["Mara"]["id"].as_string(), "scrivener-" + persistence::content_hash_hex("mara"));
+  EXPECT_EQ(by_name["Mara"]["kind"].as_string(), "person");
+  EXPECT_EQ(by_name["Mara"]["summary"].as_string(), "The captain.");
+  EXPECT_EQ(by_name["Mara"]["body"].as_string(), "Tall, with a sea voice.\n\nBorn at sea.");
+  EXPECT_EQ(json::write_compact(by_name["Mara"]["tags"]), R"(["Research","Characters","Minor"])");
+  EXPECT_EQ(by_name["Harbor"]["kind"].as_string(), "place");
+  EXPECT_EQ(json::write_compact(by_name["Harbor"]["tags"]), R"(["Research","Places"])");
+  EXPECT_EQ(by_name["The Tides"]["kind"].as_string(), "lore");
+  EXPECT_FALSE(by_name.contains("Chapter One"));
+  EXPECT_FALSE(by_name.contains("Old Sheet"));
+
+  const json::Value& report = plan["scrivener"];
+  EXPECT_EQ(report["project"].as_string(), "Saga.scriv");
+  EXPECT_EQ(json::write_compact(report["unreadable"]), R"(["The Tides"])");
+  EXPECT_EQ(json::write_compact(report["notText"]), R"(["Map scan"])");
+  EXPECT_EQ(report["documents"][0]["entryId"].as_string(), by_name["Mara"]["id"].as_string());
+  EXPECT_TRUE(report["documents"][0]["hasSynopsis"].as_bool());
+
+  // Read as a whole new World: the same entries, the World named by the project's title.
+  auto whole = persistence::read_scrivener_world(project);
+  ASSERT_TRUE(whole) << whole.error();
+  auto replaced = json::parse(whole->world_json);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ((*replaced)["id"].as_string(), "scrivener-" + persistence::content_hash_hex(project.string()));
+  EXPECT_EQ((*replaced)["name"].as_string(), "Saga");
+  ASSERT_EQ((*replaced)["entities"].size(), 4u);
+  EXPECT_EQ((*replaced)["entities"][0]["id"].as_string(), by_name["Mara"]["id"].as_string());
+  EXPECT_EQ((*replaced)["entities"][0]["summary"].as_string(), "The captain.");
+  EXPECT_EQ(whole->folders, std::vector<std::string>{"world"});
+  EXPECT_TRUE(whole->files.empty());
+
+  // The binder file names the same project.
+  auto by_binder = ok(call("world_markdown_prepare", args(world_file, project / "Saga.scrivx", "scrivener")));
+  EXPECT_EQ(by_binder["scrivener"]["project"].as_string(), "Saga.scriv");
+}
+
+TEST_F(OutsidePackagesTest, AScrivenerProjectWithNothingOutsideTheDraftIsRefused) {
+  const fs::path project =
+      scrivener_project(root(), binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "One")));
+  scrivener_document(project, "ch", R"({\rtf1 It began.\par})");
+  const fs::path world_file = world();
+  EXPECT_EQ(error(call("world_markdown_prepare", args(world_file, project, "scrivener"))),
+            "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
+}
+
+// ---- Word story bibles ----
+
+const char kBible[] = R"(# Characters
+
+## Mara Vell
+
+Mara is the **harbour master** of *Kessen*, and she keeps the tide tables.[^1]
+
+- Born at sea
+- Speaks three languages
+
+## Tobin
+
+1. Apprentice
+2. Mapmaker
+
+# Places
+
+| Place | Region |
+|-------|--------|
+| Kessen | South |
+| Old Mill | North |
+
+![The harbour at dawn](harbour.png)
+
+[^1]: Written in her own hand.
+)";
+
+TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithItsPicture) {
+  write_text(root() / "harbour.png", png(40, 20, 90));
+  write_text(root() / "bible.md", kBible);
+  test_support::run("cd '" + root().string() + "' && pandoc -f markdown -o bible.docx bible.md");
+  ASSERT_TRUE(fs::exists(root() / "bible.docx"));
+  const fs::path world_file = world();
+
+  auto [plan, saved] = import_and_undo(world_file, root() / "bible.docx", "docx");
+  const json::Value& report = plan["docx"];
+  EXPECT_EQ(report["file"].as_string(), "bible.docx");
+  EXPECT_EQ(json::write_compact(report["blocked"]), "[]");
+  EXPECT_EQ(json::write_compact(report["missingMedia"]), "[]");
+  EXPECT_EQ(report["headings"].as_uint(), 4u) << json::write_pretty(report);
+  EXPECT_EQ(report["lists"].as_uint(), 2u);
+  EXPECT_EQ(report["tables"].as_uint(), 1u);
+  EXPECT_EQ(report["notes"].as_uint(), 1u);
+  EXPECT_EQ(report["images"].as_uint(), 1u);
+  EXPECT_NE(json::write_compact(report["retainedParts"]).find("word/styles.xml"), std::string::npos);
+  EXPECT_EQ(json::write_compact(report["retainedParts"]).find("word/numbering.xml"), std::string::npos);
+
+  ASSERT_EQ(saved["entities"].size(), 1u);
+  const json::Value& entry = saved["entities"][0];
+  EXPECT_EQ(entry["id"].as_string(), report["entryId"].as_string());
+  EXPECT_EQ(entry["id"].as_string(),
+            "docx-entry-" + persistence::content_hash_hex((root() / "bible.docx").string()));
+  EXPECT_EQ(entry["kind"].as_string(), "lore");
+  EXPECT_EQ(entry["name"].as_string(), "bible");
+  const std::string body = entry["body"].as_string();
+  for (const char* expected : {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*",
+                               "- Born at sea\n", "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill",
+                               "Written in her own hand", "tide tables.\\[1]"})
+    EXPECT_NE(body.find(expected), std::string::npos) << expected << "\n" << body;
+  // The picture is a World picture file now, and the body shows it.
+  std::size_t pictures = 0;
+  for (const auto& file : fs::recursive_directory_iterator(world_file.parent_path()))
+    if (file.is_regular_file() && file.path().extension() == ".png") ++pictures;
+  EXPECT_EQ(pictures, 1u);
+  EXPECT_NE(body.find("![The harbour at dawn]("), std::string::npos) << body;
+
+  // Read as a whole new World: one lore entry, its picture and the source kept beside it.
+  auto whole = persistence::read_docx_world(root() / "bible.docx");
+  ASSERT_TRUE(whole) << whole.error();
+  const std::string digest = persistence::content_hash_hex((root() / "bible.docx").string());
+  EXPECT_EQ(whole->folders, (std::vector<std::string>{"world", "world/docx-source"}));
+  ASSERT_EQ(whole->files.size(), 2u);
+  EXPECT_EQ(whole->files.at("world/docx-source/" + digest + ".docx"), read_text(root() / "bible.docx"));
+  EXPECT_TRUE(std::next(whole->files.begin())->first.starts_with("world/docx-"));
+  auto replaced = json::parse(whole->world_json);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ((*replaced)["id"].as_string(), "docx-" + digest);
+  ASSERT_EQ((*replaced)["entities"].size(), 1u);
+  // The same body but for the picture's name, which the note import gives its own.
+  EXPECT_NE((*replaced)["entities"][0]["body"].as_string().find("tide tables.\\[1]"), std::string::npos);
+  EXPECT_EQ((*replaced)["entities"][0]["body"].as_string().size() + std::string("markdown").size() -
+                std::string("docx").size(),
+            body.size());
+}
+
+TEST_F(OutsidePackagesTest, AStoryBibleWrittenByLibreOfficeComesInAndUndoes) {
+  write_text(root() / "bible.html",
+             "<html><body><h1>Factions</h1><p>The <b>Tide Guild</b> keeps the charts.</p>"
+             "<h2>Members</h2><ul><li>Mara</li><li>Tobin</li></ul>"
+             "<table><tr><th>Rank</th><th>Name</th></tr><tr><td>First</td><td>Mara</td></tr></table>"
+             "</body></html>");
+  test_support::run(
+      "cd '" + root().string() + "' && HOME='" + (root() / "lo-home").string() +
+      "' timeout 120 soffice --headless --convert-to 'docx:MS Word 2007 XML' --outdir lo bible.html");
+  const fs::path docx = root() / "lo" / "bible.docx";
+  ASSERT_TRUE(fs::exists(docx));
+  const fs::path world_file = world();
+
+  auto [plan, saved] = import_and_undo(world_file, docx, "docx");
+  const json::Value& report = plan["docx"];
+  EXPECT_EQ(json::write_compact(report["blocked"]), "[]") << json::write_pretty(report);
+  EXPECT_EQ(report["headings"].as_uint(), 2u) << json::write_pretty(report);
+  EXPECT_EQ(report["tables"].as_uint(), 1u);
+  ASSERT_EQ(saved["entities"].size(), 1u);
+  const std::string body = saved["entities"][0]["body"].as_string();
+  for (const char* expected : {"# Factions\n", "## Members\n", "**Tide Guild**", "Tobin", "First"})
+    EXPECT_NE(body.find(expected), std::string::npos) << expected << "\n" << body;
+}
+
+// ---- hostile Word packages ----
+
+const char kContentTypes[] =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
+std::string document_xml(const std::string& body, const std::string& prologue = "") {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>)" + prologue +
+         R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+         body + "</w:body></w:document>";
+}
+std::vector<FixtureEntry> package(const std::string& document) {
+  return {{.name = "[Content_Types].xml", .content = kContentTypes},
+          {.name = "word/document.xml", .content = document}};
+}
+
+TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten) {
+  const std::string plain = document_xml("<w:p><w:r><w:t>Hi</w:t></w:r></w:p>");
+  // The "billion laughs": ten levels of entities, each ten of the one before.
+  std::string laughs = "<!DOCTYPE w:document [<!ENTITY a \"lol\">";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    laughs += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]>";
+  const struct {
+    const char* name;
+    std::vector<FixtureEntry> entries;
+    const char* refusal;  // the whole message, or its beginning when it ends in "…"
+  } cases[] = {
+      {"a picture that unpacks past its limit",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word/media/big.png", .content = std::string(20u << 20, '\0')});
+         return e;
+       }(),
+       "DOCX exceeds an expanded package size limit."},
+      {"a bomb that lies about its size",
+       [&] {
+         auto e = package(plain);
+         e.push_back(
+             {.name = "word/media/lie.png", .content = std::string(40u << 20, '\0'), .declared_size = 100});
+         return e;
+       }(),
+       "The package entry “word/media/lie.png” is damaged."},
+      {"a picture that unpacks to more than 200 times its packed size",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word/media/dense.png", .content = std::string(12u << 20, '\0')});
+         return e;
+       }(),
+       "The package entry “word/media/dense.png” unpacks to more than 200 times…"},
+      {"an entry climbing out",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word/../../evil.xml", .content = "<a/>"});
+         return e;
+       }(),
+       "Invalid DOCX package: …"},
+      {"a link entry",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word/media/passwd", .content = "/etc/passwd", .unix_mode = 0120777});
+         return e;
+       }(),
+       "Invalid DOCX package: …"},
+      {"two main documents",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word/document.xml", .content = plain});
+         return e;
+       }(),
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
+      {"an empty segment",
+       [&] {
+         auto e = package(plain);
+         e.push_back({.name = "word//styles.xml", .content = "<a/>"});
+         return e;
+       }(),
+       "DOCX contains an unsafe, duplicate or symbolic-link package entry."},
+      {"1,001 entries",
+       [&] {
+         auto e = package(plain);
+         for (int i = 0; i < 999; ++i)
+           e.push_back({.name = "word/f" + std::to_string(i) + "/", .content = ""});
+         return e;
+       }(),
+       "DOCX exceeds 1,000 package entries."},
+      {"entities of its own", package(document_xml("<w:p><w:r><w:t>&j;</w:t></w:r></w:p>", laughs)),
+       "DOCX XML cannot contain a document type or entity declarations."},
+      {"an outside entity",
+       package(document_xml("<w:p><w:r><w:t>&x;</w:t></w:r></w:p>",
+                            "<!DOCTYPE w:document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")),
+       "DOCX XML cannot contain a document type or entity declarations."},
+      {"a bare document type", package(document_xml("<w:p/>", "<!DOCTYPE w:document>")),
+       "DOCX XML cannot contain a document type or entity declarations."},
+      {"an undefined entity", package(document_xml("<w:p><w:r><w:t>a&nbsp;b</w:t></w:r></w:p>")),
+       "DOCX XML contains an undefined entity or invalid character reference."},
+      {"nesting past 64", package(document_xml([] {
+         std::string deep;
+         for (int i = 0; i < 70; ++i) deep += "<w:x>";
+         for (int i = 0; i < 70; ++i) deep += "</w:x>";
+         return deep;
+       }())),
+       "DOCX XML exceeds 64 nested elements."},
+      {"not a Word document",
+       {{.name = "[Content_Types].xml", .content = kContentTypes}},
+       "Choose a DOCX document containing a supported Word main document part."},
+  };
+  const fs::path world_file = world();
+  const std::string original = read_text(world_file);
+  for (const auto& hostile : cases) {
+    SCOPED_TRACE(hostile.name);
+    const fs::path docx = root() / (std::string("hostile-") + std::to_string(&hostile - cases) + ".docx");
+    write_text(docx, make_zip(hostile.entries));
+    for (const std::string command : {"world_markdown_prepare", "world_markdown_apply"}) {
+      const std::string refused = error(call(command, args(world_file, docx, "docx", "x")));
+      const std::string expected = hostile.refusal;
+      if (expected.ends_with("…"))
+        EXPECT_TRUE(refused.starts_with(expected.substr(0, expected.size() - 3))) << refused;
+      else
+        EXPECT_EQ(refused, expected);
+    }
+  }
+  EXPECT_EQ(read_text(world_file), original);
+  EXPECT_EQ(world_folder_names(world_file), (std::set<std::string>{"world.json"}));
+}
+
+TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReviewedAsBlockedAndCannotBeApplied) {
+  const struct {
+    const char* name;
+    std::vector<FixtureEntry> entries;
+    const char* blocked;
+    const char* missing;
+  } cases[] = {
+      {"tracked insertion", package(document_xml("<w:p><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>")),
+       R"(["trackedChanges"])", "[]"},
+      {"a footnote that names a separator",
+       [] {
+         auto e = package(document_xml("<w:p><w:r><w:footnoteReference w:id=\"0\"/></w:r></w:p>"));
+         e.push_back(
+             {.name = "word/footnotes.xml",
+              .content =
+                  R"(<w:footnotes xmlns:w="u"><w:footnote w:id="0" w:type="separator"><w:p><w:r><w:separator/></w:r></w:p></w:footnote></w:footnotes>)"});
+         return e;
+       }(),
+       R"(["missingNotes"])", "[]"},
+      {"a picture too wide and an outside one",
+       [] {
+         auto e = package(document_xml(
+             R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" r:embed="rWide" xmlns:r="v"/></w:drawing></w:r></w:p>)"));
+         e.push_back(
+             {.name = "word/_rels/document.xml.rels",
+              .content =
+                  R"(<Relationships xmlns="r"><Relationship Id="rWide" Type="x/image" Target="media/wide.png"/><Relationship Id="rWeb" Type="x/image" Target="http://example.com/a.png" TargetMode="External"/></Relationships>)"});
+         e.push_back({.name = "word/media/wide.png", .content = png(9000, 1, 0)});
+         return e;
+       }(),
+       "[]", R"(["rWeb","word/media/wide.png"])"},
+  };
+  const fs::path world_file = world();
+  const std::string original = read_text(world_file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path docx = root() / (std::string("blocked-") + std::to_string(&c - cases) + ".docx");
+    write_text(docx, make_zip(c.entries));
+    auto plan = ok(call("world_markdown_prepare", args(world_file, docx, "docx")));
+    EXPECT_EQ(json::write_compact(plan["docx"]["blocked"]), c.blocked);
+    EXPECT_EQ(json::write_compact(plan["docx"]["missingMedia"]), c.missing);
+    if (std::string(c.blocked) == "[]" && std::string(c.missing) == "[]") continue;
+    EXPECT_FALSE(plan["canImport"].as_bool());
+    EXPECT_TRUE(plan["rows"].as_array().empty());
+    EXPECT_FALSE(call("world_markdown_apply", args(world_file, docx, "docx", plan["revision"].as_string())));
+  }
+  EXPECT_EQ(read_text(world_file), original);
+}
+
+// Only Word's own prefix marks a tracked change; an element of another vocabulary named "ins" does not.
+TEST(DocxPackage, OnlyTheWordPrefixMarksATrackedChange) {
+  persistence::DocxImportReport report;
+  auto parts = persistence::read_docx_package(
+      make_zip(package(document_xml("<w:p><x:ins xmlns:x=\"u\"/><w:r><w:t>a</w:t></w:r></w:p>"))), report);
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_TRUE(report.blocked.empty());
+  EXPECT_EQ(report.simplified.size(), 0u);
+}
+
+TEST(DocxPackagePaths, OnlyPlainRelativeNamesAreSafe) {
+  for (const char* safe : {"word/document.xml", "word/media/", "customXml/item1.xml"})
+    EXPECT_TRUE(persistence::is_safe_package_path(safe)) << safe;
+  for (const char* unsafe : {"", "/word/a.xml", "word/../a.xml", "word/./a.xml", "word//a.xml", "c:a.xml",
+                             "word\\a.xml", "word/\x01.xml", "word/\xC2\x85.xml"})
+    EXPECT_FALSE(persistence::is_safe_package_path(unsafe)) << unsafe;
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

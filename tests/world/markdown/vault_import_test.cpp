@@ -1,0 +1,477 @@
+// An Obsidian vault read into a new World: the note properties reader, the picture and link
+// passes, and the whole mapping of a small vault with its report, limits and refusals. Python's
+// json module judges the World's text.
+#include "src/persistence/world/markdown/vault/vault_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "json/text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/support/command_output.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 24);
+
+std::string rows_of(const NoteProperties& properties) {
+  std::string out;
+  for (const auto& row : properties.rows) out += (out.empty() ? "" : " ") + json::write_compact(row);
+  return out;
+}
+
+std::string row(const std::string& field, const std::string& action, const std::string& values = "[]") {
+  return R"({"note":"n.md","field":")" + field + R"(","action":")" + action + R"(","values":)" + values + "}";
+}
+
+TEST(NoteProperties, EachBlockGivesItsRowsAliasesAndTags) {
+  struct Case {
+    std::string note;
+    std::string rows;
+    std::string aliases = "[]";
+    std::string tags = "[]";
+  };
+  const std::string invalid = row("", "invalid");
+  const Case cases[] = {
+      {"---\ntags: [a, b]\naliases: Ann\n---\nBody",
+       row("tags", "tags", R"(["a","b"])") + " " + row("aliases", "aliases", R"(["Ann"])"), R"(["Ann"])",
+       R"(["a","b"])"},
+      {"---\nTags: x\nstatus: draft\n---\n", row("Tags", "retained") + " " + row("status", "retained")},
+      {"---\ntags: [1, 2]\n---\n", row("tags", "unsupported")},
+      {"---\ntags: yes-no\n---\n", row("tags", "tags", R"(["yes-no"])"), "[]", R"(["yes-no"])"},
+      {"---\ntags:\n---\n", row("tags", "unsupported")},
+      {"---\ntags: ['1', \"2\"]\n---\n", row("tags", "tags", R"(["1","2"])"), "[]", R"(["1","2"])"},
+      {"---\ntags: !!str 7\n---\n", row("tags", "tags", R"(["7"])"), "[]", R"(["7"])"},
+      {"---\ntags: &t x\n---\n", row("tags", "unsupported")},
+      {"---\ntags: [a, \"\"]\n---\n", row("tags", "unsupported")},
+      {"---\ntags: [0x1G, 1.2.3, ' padded ']\n---\n", row("tags", "tags", R"(["0x1G","1.2.3"," padded "])"),
+       "[]", R"(["0x1G","1.2.3"," padded "])"},
+      {"---\nstatus: a\nstatus: b\ntags: x\n---\n",
+       row("status", "duplicate") + " " + row("status", "duplicate") + " " + row("tags", "retained")},
+      {"---\nplace:\n  town: a\n  town: b\ntags: x\n---\n",
+       row("place", "duplicate") + " " + row("tags", "retained")},
+      {"---\n- a\n---\n", invalid},
+      {"---\njust words\n---\n", invalid},
+      {"---\na: [b\n---\n", invalid},
+      {"---\n? [x]\n: y\n---\n", invalid},
+      {"---\na: 1\n---\nb: 2\n", row("a", "retained")},
+      {"---\na: 1\n...\n", row("a", "retained")},
+      {"---\na: 1\n--- \n", invalid},  // "--- " does not close the block
+      {"--- \na: 1\n---\n", ""},       // nor open one
+      {"\xEF\xBB\xBF---\r\naliases: [Ann]\r\n---\r\n", row("aliases", "aliases", R"(["Ann"])"), R"(["Ann"])"},
+      {"---\n# a comment\n\n   \n---\n", ""},
+      {"---\ntags: x\n", invalid},  // never closed
+      {"No block here.\n", ""},
+  };
+  for (const auto& c : cases) {
+    auto properties = read_note_properties("n.md", c.note);
+    ASSERT_TRUE(properties) << c.note << properties.error();
+    EXPECT_EQ(rows_of(*properties), c.rows) << c.note;
+    EXPECT_EQ(json::write_compact(json::to_value(properties->aliases)), c.aliases) << c.note;
+    EXPECT_EQ(json::write_compact(json::to_value(properties->tags)), c.tags) << c.note;
+  }
+}
+
+TEST(NoteProperties, PlainScalarsThatReadAsNumbersNullsOrTruthsAreNotTexts) {
+  for (const char* value : {"0x1F", "0O17", ".5", "1e3", "1_000", "-1", "+2.5", "-.inf", "+.INF", ".NaN",
+                            "NULL", "~", "True", "FALSE"}) {
+    auto read = read_note_properties("n.md", std::string("---\ntags: ") + value + "\n---\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(rows_of(*read), row("tags", "unsupported")) << value;
+  }
+  for (const char* value : {"0x1G", "0o8", "1.2.3", "e3", "1e", "yes", "+.5x", "nulls"}) {
+    auto read = read_note_properties("n.md", std::string("---\ntags: ") + value + "\n---\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(rows_of(*read), row("tags", "tags", std::string(R"([")") + value + R"("])")) << value;
+  }
+}
+
+TEST(NoteProperties, ListsOfMoreThan256TextsAndLongOrControlTextsAreUnsupported) {
+  std::string list = "tags: [";
+  for (int i = 0; i < 256; ++i) list += (i ? ", t" : "t") + std::to_string(i);
+  auto fits = read_note_properties("n.md", "---\n" + list + "]\n---\n");
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->tags.size(), 256u);
+  for (const std::string& value :
+       {list + ", t256]", "tags: '" + std::string(513, 'x') + "'", std::string("tags: \"a\\u0085b\"")}) {
+    auto read = read_note_properties("n.md", "---\n" + value + "\n---\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(rows_of(*read), row("tags", "unsupported")) << value.substr(0, 40);
+  }
+}
+
+TEST(NoteProperties, TheSizeEventAndNestingLimitsFailTheImport) {
+  // 131,072 bytes from the note's start to the closing line are read; one more fails.
+  const std::string opening = "---\nk: ";
+  const std::string fitting = opening + std::string(131'072 - opening.size() - 1, 'a') + "\n";
+  ASSERT_TRUE(read_note_properties("n.md", fitting + "---\n"));
+  EXPECT_EQ(read_note_properties("n.md", opening + "a" + fitting.substr(opening.size()) + "---\n").error(),
+            std::string(kPropertiesTooLarge));
+  EXPECT_EQ(read_note_properties("n.md", opening + std::string(131'072, 'a') + "\n").error(),
+            std::string(kPropertiesTooLarge));
+
+  const auto nested = [](int levels) {
+    std::string text = "---\n";
+    for (int i = 1; i < levels; ++i) text += std::string(2 * (i - 1), ' ') + "k:\n";
+    return text + std::string(2 * (levels - 1), ' ') + "k: v\n---\n";
+  };
+  EXPECT_TRUE(read_note_properties("n.md", nested(16)));
+  EXPECT_EQ(read_note_properties("n.md", nested(17)).error(), std::string(kPropertiesTooDeep));
+
+  // Stream, document and mapping starts and ends are 6 events; each key and value 2 more.
+  const auto keys = [](int count) {
+    std::string text = "---\n";
+    for (int i = 0; i < count; ++i) text += "k" + std::to_string(i) + ": v\n";
+    return text + "---\n";
+  };
+  EXPECT_TRUE(read_note_properties("n.md", keys(2045)));
+  EXPECT_EQ(read_note_properties("n.md", keys(2046)).error(), std::string(kPropertiesTooManyEvents));
+}
+
+struct LinkCase {
+  std::string note;
+  std::string text;
+  std::string converted;
+  std::string unresolved;  // "target:reason" of each, blank-separated
+};
+
+std::string unresolved_of(const VaultImportReport& report) {
+  std::string out;
+  for (const auto& link : report.unresolved_links)
+    out += (out.empty() ? "" : " ") + link.target + ":" + json::write_compact(json::to_value(link.reason));
+  return out;
+}
+
+TEST(VaultLinks, NotesLinkByPathThenNameAndTheRestIsReportedAsWritten) {
+  const auto index = build_note_link_index({"Bob.md", "People/Ann.md", "People/Bob.md", "Places/Mill.md"},
+                                           NoteSourceKind::Vault);
+  const std::string bob = obsidian_entry_id("Bob.md");
+  const std::string people_bob = obsidian_entry_id("People/Bob.md");
+  const std::string mill = obsidian_entry_id("Places/Mill.md");
+  const LinkCase cases[] = {
+      {"Home.md", "See [[Bob]].", "See [[" + bob + "|Bob]].", ""},
+      {"People/Ann.md", "See [[Bob|my friend]].", "See \\[[Bob|my friend]].", R"(Bob:"ambiguous")"},
+      {"People/Ann.md", "[[Mill|the mill]] and [[Places/Mill]]",
+       "[[" + mill + "|the mill]] and [[" + mill + "|Places/Mill]]", ""},
+      {"Home.md", "[[Bob#Early life]] [[Bob^abc]]", "[[Bob#Early life]] [[Bob^abc]]",
+       R"(Bob#Early life:"unsupported" Bob^abc:"unsupported")"},
+      {"Home.md", "[[Nobody|x]] [[Nobody]]", "\\[[Nobody|x]] [[Nobody]]",
+       R"(Nobody:"missing" Nobody:"missing")"},
+      {"Home.md", "\\[[Bob]] ![[Bob]] `[[Bob]]` $[[Bob]]$ %% [[Bob]] %%",
+       "\\[[Bob]] ![[Bob]] `[[Bob]]` $[[Bob]]$ %% [[Bob]] %%", ""},
+      {"Home.md", "---\nup: [[Bob]]\n---\n[Bob](Bob.md) [B](People/Bob.md)",
+       "---\nup: [[Bob]]\n---\n[[" + bob + "|Bob]] [[" + people_bob + "|B]]", ""},
+      {"Home.md", "[x](HTTPS://example.org) [*Bob*](Bob.md) [Bob](Bob.md \"t\") [m](map.png)",
+       "[x](HTTPS://example.org) [*Bob*](Bob.md) [Bob](Bob.md \"t\") [m](map.png)",
+       R"(Bob.md:"unsupported" Bob.md:"unsupported" map.png:"missing")"},
+      {"Home.md", "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
+       "[[" + std::string(300, 'z') + "]] [d](DATA:image/png;base64,AAAA)",
+       "data:\u2026:\"unsupported\" " + std::string(240, 'z') + "\u2026:\"missing\""},
+  };
+  for (const auto& c : cases) {
+    VaultImportReport report;
+    auto converted = convert_note_links(c.note, c.text, index, report);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(*converted, c.converted) << c.text;
+    EXPECT_EQ(unresolved_of(report), c.unresolved) << c.text;
+  }
+}
+
+TEST(VaultLinks, ANoteWhosePropertiesNeverCloseIsLeftAsWritten) {
+  const auto index = build_note_link_index({"Bob.md"}, NoteSourceKind::Vault);
+  const std::string text = "---\ntitle: x\n[[Bob]] [Bob](Bob.md) ![p](p.png)\n";
+  std::map<std::string, std::string> assets;
+  VaultImportReport report;
+  EXPECT_EQ(convert_note_images("Home.md", text, {{"p.png", "p"}}, assets, report, NoteSourceKind::Vault),
+            text);
+  EXPECT_EQ(*convert_note_links("Home.md", text, index, report), text);
+  EXPECT_TRUE(assets.empty());
+  EXPECT_EQ(report, VaultImportReport{});
+}
+
+TEST(VaultLinks, TheLinkIndexMarksNamesTwoNotesClaim) {
+  const auto index = build_note_link_index({"A.md", "sub/A.md"}, NoteSourceKind::Vault);
+  EXPECT_FALSE(index.by_name.at("A.md"));
+  EXPECT_FALSE(index.by_name.at("A"));
+  for (const char* key : {"A", "A.md", "sub/A", "sub/A.md"}) EXPECT_TRUE(index.by_path.at(key)) << key;
+}
+
+TEST(VaultLinks, TheTenThousandAndFirstLinkOfAnImportFails) {
+  const auto index = build_note_link_index({"a.md"}, NoteSourceKind::Vault);
+  VaultImportReport report;
+  std::string links;
+  for (int i = 0; i < 6'000; ++i) links += "[[a]]";
+  ASSERT_TRUE(convert_note_links("b.md", links, index, report));
+  links.clear();
+  for (int i = 0; i < 4'000; ++i) links += "[[none]]";
+  ASSERT_TRUE(convert_note_links("c.md", links, index, report));
+  EXPECT_EQ(convert_note_links("d.md", "[[a]]", index, report).error(),
+            "Obsidian vault exceeds 10,000 note links. Import a smaller export copy.");
+}
+
+TEST(NotionLinks, PagesLinkByRelativePathAndWikiBracketsAreEscapedOutsideCode) {
+  const std::string id = "0F3A9C2B4D5E6F708192A3B4C5D6E7F8";
+  EXPECT_EQ(notion_id_from_path("Places/Harbor " + id + ".md"),
+            std::optional<std::string>("0f3a9c2b4d5e6f708192a3b4c5d6e7f8"));
+  for (const std::string& path :
+       {std::string("Harbor.md"), "Harbor " + id.substr(1) + ".md", "Harbor " + id.substr(1) + "g.csv"})
+    EXPECT_FALSE(notion_id_from_path(path)) << path;
+  EXPECT_EQ(notion_entry_id("Mill.md"), "notion-path-" + content_hash_hex("Mill.md"));
+  EXPECT_EQ(strip_notion_extension("Ships.CSV"), "Ships");
+  EXPECT_EQ(resolve_notion_relative_path("Places/Mill.md", "../Harbor.md"),
+            std::optional<std::string>("Harbor.md"));
+  for (const char* target : {"../../Harbor.md", "/Harbor.md", "a//b.md", "a#b.md", ""})
+    EXPECT_FALSE(resolve_notion_relative_path("Places/Mill.md", target)) << target;
+
+  const std::string page = "Harbor " + id + ".md";
+  const auto index = build_note_link_index({page, "Places/Mill.md"}, NoteSourceKind::NotionExport);
+  VaultImportReport report;
+  auto converted =
+      convert_note_links("Places/Mill.md",
+                         "see [[x]] and \\[[y]] `[[z]]`\n```\n[[w]]\n```\n[By the harbor](../Harbor%20" + id +
+                             ".md) [gone](None.md)\n",
+                         index, report);
+  ASSERT_TRUE(converted) << converted.error();
+  EXPECT_EQ(*converted,
+            "see \\[[x]] and \\[[y]] "
+            "`[[z]]`\n```\n[[w]]\n```\n[[notion-page-0f3a9c2b4d5e6f708192a3b4c5d6e7f8|By the "
+            "harbor]] [gone](None.md)\n");
+  EXPECT_EQ(unresolved_of(report), R"(None.md:"missing")");
+  // A fence inside a quote is code too: its brackets stay as written.
+  const std::string quoted_fence = "> ```\n> [[w]]\n> ```\n> see [[v]]\n";
+  EXPECT_EQ(*convert_note_links("Places/Mill.md", quoted_fence, index, report),
+            "> ```\n> [[w]]\n> ```\n> see \\[[v]]\n");
+}
+
+TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByNote) {
+  const std::map<std::string, std::string> files = {
+      {"World/Intro.md", ""}, {"World/maps/big map.PNG", "big"}, {"map.png", "m"}, {"notes.txt", "t"}};
+  const std::string big = "obsidian-" + content_hash_hex("World/maps/big map.PNG") + ".png";
+  const std::string map = "obsidian-" + content_hash_hex("map.png") + ".png";
+  std::map<std::string, std::string> assets;
+  VaultImportReport report;
+  const std::string text =
+      "---\ncover: ![c](map.png)\n---\n![A *map*](maps/big%20map.PNG) ![x](map.png \"a \\\"b\\\" & c\")\n"
+      "![gone](none.png) ![t](notes.txt)\n";
+  EXPECT_EQ(convert_note_images("World/Intro.md", text, files, assets, report, NoteSourceKind::Vault),
+            "---\ncover: ![c](map.png)\n---\n![A map](<" + big + ">) ![x](<" + map +
+                "> \"a &quot;b&quot; &amp; c\")\n![gone](none.png) ![t](notes.txt)\n");
+  EXPECT_EQ(assets, (std::map<std::string, std::string>{{"world/" + big, "big"}, {"world/" + map, "m"}}));
+  EXPECT_EQ(report.unresolved_images, std::vector<std::string>{"World/Intro.md"});
+
+  // An embed is never converted, even in code; two candidates leave the picture as written.
+  VaultImportReport embeds;
+  const std::map<std::string, std::string> both = {{"a/p.png", "1"}, {"p.png", "2"}, {"a/n.md", ""}};
+  EXPECT_EQ(
+      convert_note_images("a/n.md", "`![[p.png]]` ![p](p.png)", both, assets, embeds, NoteSourceKind::Vault),
+      "`![[p.png]]` ![p](p.png)");
+  EXPECT_EQ(embeds.unresolved_images, std::vector<std::string>{"a/n.md"});
+}
+
+TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {
+  const std::string text = "![a <b>x</b> `*k*` &amp;\ny](p.png)";
+  for (const auto kind : {NoteSourceKind::Vault, NoteSourceKind::NotionExport}) {
+    std::map<std::string, std::string> assets;
+    VaultImportReport report;
+    const std::string name = std::string(kind == NoteSourceKind::Vault ? "obsidian-" : "notion-") +
+                             content_hash_hex("p.png") + ".png";
+    EXPECT_EQ(convert_note_images("n.md", text, {{"p.png", "p"}}, assets, report, kind),
+              "![a x \\*k\\* \\& y](<" + name + ">)");
+    EXPECT_TRUE(report.unresolved_images.empty());
+  }
+}
+
+class VaultImportTest : public commands::testing::WorldCommandTest {};
+
+TEST_F(VaultImportTest, ASmallVaultMapsEveryNoteWithItsReportAssetsAndFolders) {
+  const fs::path vault = root() / "Lore";
+  fs::create_directories(vault / "People" / "Crew");
+  fs::create_directories(vault / ".obsidian");
+  write_text(vault / ".obsidian" / "app.json", "{}");
+  write_text(vault / ".DS_Store", "x");
+  write_text(vault / "map.png", kPng);
+  write_text(vault / "People" / "Ann.md",
+             "---\naliases: [Annie]\ntags: crew\nstatus: alive\n---\n# Ann\nSails to [[places|the harbour]] "
+             "with [[Crew/Bo]].\n![Map](../map.png) ![Chart](chart.png)\n");
+  write_text(vault / "People" / "Crew" / "Bo.md",
+             "---\ntags: [1]\nrank: a\nrank: b\n---\nBo, of [[Nowhere]].\n");
+  write_text(vault / "places.md", "---\n- not a mapping\n---\nHome of [[Ann]] ![shore](map.png).\n");
+  write_text(vault / "notes.txt", "plain");
+
+  auto mapping = read_obsidian_vault(vault);
+  ASSERT_TRUE(mapping) << mapping.error();
+  EXPECT_EQ(json::write_pretty(obsidian_import_report(mapping->report)), R"({
+  "notes": [
+    "People/Ann.md",
+    "People/Crew/Bo.md",
+    "places.md"
+  ],
+  "excluded": [
+    ".DS_Store",
+    ".obsidian"
+  ],
+  "unresolvedImages": [
+    "People/Ann.md"
+  ],
+  "convertedLinks": 3,
+  "properties": [
+    {
+      "note": "People/Ann.md",
+      "field": "aliases",
+      "action": "aliases",
+      "values": [
+        "Annie"
+      ]
+    },
+    {
+      "note": "People/Ann.md",
+      "field": "tags",
+      "action": "tags",
+      "values": [
+        "crew"
+      ]
+    },
+    {
+      "note": "People/Ann.md",
+      "field": "status",
+      "action": "retained",
+      "values": []
+    },
+    {
+      "note": "People/Crew/Bo.md",
+      "field": "tags",
+      "action": "retained",
+      "values": []
+    },
+    {
+      "note": "People/Crew/Bo.md",
+      "field": "rank",
+      "action": "duplicate",
+      "values": []
+    },
+    {
+      "note": "People/Crew/Bo.md",
+      "field": "rank",
+      "action": "duplicate",
+      "values": []
+    },
+    {
+      "note": "places.md",
+      "field": "",
+      "action": "invalid",
+      "values": []
+    }
+  ],
+  "unresolvedLinks": [
+    {
+      "note": "People/Crew/Bo.md",
+      "target": "Nowhere",
+      "reason": "missing"
+    }
+  ]
+})");
+  EXPECT_EQ(mapping->folders,
+            (std::vector<std::string>{"world", "world/obsidian-source", "world/obsidian-source/People",
+                                      "world/obsidian-source/People/Crew"}));
+  const std::string picture = "world/obsidian-" + content_hash_hex("map.png") + ".png";
+  std::vector<std::string> keys;
+  for (const auto& [key, bytes] : mapping->assets) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      picture, "world/obsidian-source/People/Ann.md",
+                      "world/obsidian-source/People/Crew/Bo.md", "world/obsidian-source/map.png",
+                      "world/obsidian-source/notes.txt", "world/obsidian-source/places.md"}));
+  EXPECT_EQ(mapping->assets.at(picture), kPng);
+  EXPECT_EQ(mapping->assets.at("world/obsidian-source/People/Ann.md"),
+            read_text(vault / "People" / "Ann.md"));
+
+  auto world = json::parse(mapping->world_json);
+  ASSERT_TRUE(world) << world.error();
+  EXPECT_EQ((*world)["id"].as_string(), "obsidian-" + content_hash_hex(vault.string()));
+  EXPECT_EQ((*world)["name"].as_string(), "Lore");
+  EXPECT_EQ((*world)["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ((*world)["createdAt"].as_string(), "");
+  const auto& entities = (*world)["entities"].as_array();
+  ASSERT_EQ(entities.size(), 3u);
+  const std::string ann_id = obsidian_entry_id("People/Ann.md");
+  std::vector<std::string> written;
+  for (const auto& member : entities[0].as_object().raw_members()) written.push_back(member.first);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"aliases", "body", "id", "kind", "name", "tags"}));
+  EXPECT_EQ(entities[0]["id"].as_string(), ann_id);
+  EXPECT_EQ(entities[0]["kind"].as_string(), "lore");
+  EXPECT_EQ(entities[0]["name"].as_string(), "People/Ann");
+  EXPECT_EQ(json::write_compact(entities[0]["aliases"]), R"(["Annie"])");
+  EXPECT_EQ(json::write_compact(entities[0]["tags"]), R"(["crew"])");
+  EXPECT_EQ(entities[0]["body"].as_string(),
+            "---\naliases: [Annie]\ntags: crew\nstatus: alive\n---\n# Ann\nSails to [[" +
+                obsidian_entry_id("places.md") + "|the harbour]] with [[" +
+                obsidian_entry_id("People/Crew/Bo.md") +
+                "|Crew/Bo]].\n![Map](../map.png) ![Chart](chart.png)\n");
+  EXPECT_EQ(entities[1]["name"].as_string(), "People/Crew/Bo");
+  EXPECT_EQ(entities[2]["body"].as_string(), "---\n- not a mapping\n---\nHome of [[" + ann_id +
+                                                 "|Ann]] ![shore](<" + picture.substr(6) + ">).\n");
+
+  // Python reads the World's text as JSON written with two blanks of indentation.
+  write_text(root() / "mapped.json", mapping->world_json);
+  EXPECT_EQ(test_support::run_python_script(
+                std::string(SORVEL_SOURCE_DIR) + "/tests/world/markdown/judge_pretty_json.py",
+                (root() / "mapped.json").string()),
+            "ok\n");
+
+  // Elsewhere, the vault is another World with the same entry ids.
+  fs::rename(vault, root() / "Moved");
+  auto moved = read_obsidian_vault(root() / "Moved");
+  ASSERT_TRUE(moved);
+  auto moved_world = json::parse(moved->world_json);
+  EXPECT_NE((*moved_world)["id"], (*world)["id"]);
+  EXPECT_EQ((*moved_world)["entities"][0]["id"], entities[0]["id"]);
+}
+
+TEST_F(VaultImportTest, EachRefusalAnswersItsSentence) {
+  const auto vault = [&](const std::string& name, const std::map<std::string, std::string>& files) {
+    const fs::path folder = root() / name;
+    for (const auto& [path, bytes] : files) {
+      fs::create_directories((folder / path).parent_path());
+      write_text(folder / path, bytes);
+    }
+    fs::create_directories(folder);
+    return folder;
+  };
+  EXPECT_EQ(read_obsidian_vault(vault("Text", {{"readme.txt", "x"}})).error(),
+            "That folder contains no supported UTF-8 Markdown notes (.md).");
+  EXPECT_EQ(read_obsidian_vault(vault("Bytes", {{"a.md", "ok"}, {"b/c.MD", "\xff"}})).error(),
+            "Obsidian note is not UTF-8: b/c.MD");
+  EXPECT_EQ(
+      read_obsidian_vault(vault("Deep", {{"a.md", "---\n" + std::string(131'073, '#') + "\n---\n"}})).error(),
+      "Obsidian properties exceed 128 KiB in one note.");
+  EXPECT_EQ(read_obsidian_vault(vault("Named", {{"a.md", "x"}}) / ".").error(),
+            "Choose a named Obsidian vault folder.");
+
+  // 10,000 review rows in all are accepted; one more fails.
+  std::map<std::string, std::string> notes;
+  for (int n = 0; n < 10; ++n) {
+    std::string text = "---\n";
+    for (int k = 0; k < 1'000; ++k) text += "k" + std::to_string(k) + ": v\n";
+    notes["n" + std::to_string(n) + ".md"] = text + "---\n";
+  }
+  EXPECT_TRUE(read_obsidian_vault(vault("Rows", notes)));
+  notes["z.md"] = "---\none: more\n---\n";
+  EXPECT_EQ(read_obsidian_vault(vault("MoreRows", notes)).error(),
+            "Obsidian vault exceeds 10,000 property review rows.");
+
+  // Control characters are written as six-byte escapes: three full notes pass 32 MiB of JSON.
+  std::map<std::string, std::string> large;
+  for (const char* name : {"a.md", "b.md", "c.md"}) large[name] = std::string(2'097'152, '\x01');
+  EXPECT_EQ(read_obsidian_vault(vault("Large", large)).error(),
+            "Mapped Obsidian World exceeds 32 MiB. Import a smaller vault copy.");
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -1,0 +1,277 @@
+// The World's pictures and 3-D models through their commands, as the window calls them: map
+// pictures read, written and imported, models read back and exported, guest pictures shown as
+// PNG; and hostile files (a FIFO, a link out of the World, a 2 GB sparse file, a small PNG that
+// claims a huge size) each refused with a sentence, nothing written outside the World.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "json/text.hpp"
+#include "json/value.hpp"
+#include "src/app/dispatcher.hpp"
+#include "src/app/lifecycle/startup.hpp"
+#include "src/commands/all_commands.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/base64.hpp"
+#include "tests/persistence/temp_folder.hpp"
+
+namespace sorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using persistence::testing::folder_names;
+using persistence::testing::read_text;
+using persistence::testing::write_text;
+
+const std::string kObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
+
+// A real 3×2 PNG.
+std::string small_png() {
+  domain::RgbaPicture picture{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 200)};
+  return *domain::encode_png(picture);
+}
+
+// The same PNG whose header (with a correct checksum) claims 60,000 × 60,000 pixels.
+std::string picture_bomb() {
+  std::string png = small_png();
+  for (int at : {16, 20}) {
+    const std::uint32_t side = 60'000;
+    for (int k = 0; k < 4; ++k) png[at + k] = static_cast<char>(side >> (24 - 8 * k) & 0xff);
+  }
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));  // "IHDR" and its 13 bytes
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k) & 0xff);
+  return png;
+}
+
+class WorldMediaCommands : public persistence::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    fs::create_directories(root() / "Marches");
+    write_text(world(), R"({"id":"w","name":"Marches","createdAt":"2026-01-02T03:04:05Z",)"
+                        R"("updatedAt":"2026-01-02T03:04:05Z","entities":[]})");
+    fs::create_directories(images());
+    fs::create_directories(outside());
+    write_text(outside() / "secret.png", small_png());
+    app::StartupOptions options;
+    options.register_commands = commands::register_all_commands;
+    app::start_application(app_, options);
+  }
+  void TearDown() override {
+    app_.runtime().shutdown();
+    TempFolderTest::TearDown();
+  }
+  fs::path world() const { return root() / "Marches/world.json"; }
+  fs::path images() const { return root() / "Marches/world"; }
+  fs::path outside() const { return root() / "Outside"; }
+
+  // The command's answer; the test waits on it, never on a clock.
+  app::Answer invoke(const std::string& name, const std::string& args) {
+    return app::invoke_and_wait(app_, app::CommandRequest{name, args, false, nullptr});
+  }
+  app::Answer read_map(const std::string& name) {
+    return invoke("world_read_map_image",
+                  "{\"worldFile\":" + quoted(world()) + ",\"name\":" + quoted(name) + "}");
+  }
+  app::Answer write_map(const std::string& name, const std::string& base64) {
+    return invoke("world_write_map_image", "{\"worldFile\":" + quoted(world()) + ",\"name\":" + quoted(name) +
+                                               ",\"base64\":" + quoted(base64) + "}");
+  }
+  app::Answer import_map(const fs::path& source) {
+    return invoke("world_import_map_image",
+                  "{\"worldFile\":" + quoted(world()) + ",\"source\":" + quoted(source) + "}");
+  }
+  app::Answer guest(const std::string& name) {
+    return invoke("world_read_guest_image",
+                  "{\"worldFile\":" + quoted(world()) + ",\"name\":" + quoted(name) + "}");
+  }
+
+  app::AppContext app_{2, 2};
+};
+
+std::string data_url(const std::string& kind, const std::string& bytes) {
+  return quoted("data:" + kind + ";base64," + exporting::base64_encode(bytes));
+}
+
+TEST_F(WorldMediaCommands, MapPicturesAreWrittenWholeAndReadBackInsideTheImagesFolder) {
+  const std::string png = small_png();
+  ASSERT_EQ(write_map("Coast.PNG", exporting::base64_encode("old")).value(), quoted("Coast.PNG"));
+  ASSERT_EQ(write_map("../../Coast.PNG", exporting::base64_encode(png)).value(), quoted("Coast.PNG"));
+  EXPECT_EQ(read_text(images() / "Coast.PNG"), png);
+  EXPECT_EQ(folder_names(images()), (std::vector<std::string>{"Coast.PNG"}));  // no temporary left
+
+  // Only the last component of the name counts, and the kind comes from the name in lower case.
+  EXPECT_EQ(read_map("../../Outside/../Coast.PNG").value(), data_url("image/png", png));
+  write_text(images() / "sky.gif", "GIF89a");
+  EXPECT_EQ(read_map("sky.gif").error(), "Sorvel does not read that kind of image.");
+  EXPECT_EQ(read_map("none.gif").error().rfind("Could not read that map: ", 0), 0u);
+  EXPECT_EQ(read_map("..").error(), "That map has no image.");
+
+  // A bmp name creates nothing; malformed Base64 leaves the old picture whole.
+  EXPECT_EQ(write_map("flat.bmp", "AAAA").error(), "A flattened map is written as a picture.");
+  EXPECT_EQ(write_map("Coast.PNG", "A===").error().rfind("The map could not be read back: ", 0), 0u);
+  EXPECT_EQ(read_text(images() / "Coast.PNG"), png);
+  EXPECT_EQ(folder_names(images()), (std::vector<std::string>{"Coast.PNG", "sky.gif"}));
+}
+
+TEST_F(WorldMediaCommands, NoPictureIsReadFromAWorldAwaitingRecovery) {
+  write_text(images() / "Coast.png", small_png());
+  write_text(root() / "Marches/.branch-discarded.json", "{}");
+  const std::string discarded =
+      "This branch is discarded. Restore it from the original book before opening or editing it";
+  EXPECT_EQ(read_map("Coast.png").error(), discarded);
+  EXPECT_EQ(write_map("Coast.png", exporting::base64_encode("x")).error(), discarded);
+  EXPECT_EQ(read_text(images() / "Coast.png"), small_png());
+}
+
+TEST_F(WorldMediaCommands, AWriteReplacesALinkAtTheNameAndNeverWritesThroughIt) {
+  fs::create_symlink(outside() / "secret.png", images() / "flat.png");
+  ASSERT_TRUE(write_map("flat.png", exporting::base64_encode(small_png())).ok());
+  EXPECT_FALSE(fs::is_symlink(images() / "flat.png"));
+  EXPECT_EQ(read_text(outside() / "secret.png"), small_png());
+  EXPECT_EQ(folder_names(outside()), (std::vector<std::string>{"secret.png"}));
+}
+
+// Each hostile file, in each command that reads it, is refused with its sentence; the answers
+// come back although a FIFO never delivers a byte and a 2 GB file is never read.
+TEST_F(WorldMediaCommands, HostileFilesAreRefusedWithASentence) {
+  ASSERT_EQ(mkfifo((images() / "pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((outside() / "pipe.png").c_str(), 0600), 0);
+  fs::create_symlink(outside() / "secret.png", images() / "link.png");
+  for (const fs::path& sparse : {images() / "huge.png", outside() / "huge.png"}) {
+    const int fd = ::open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+    ::close(fd);
+  }
+  write_text(images() / "bomb.png", picture_bomb());
+  write_text(outside() / "bomb.png", picture_bomb());
+
+  const std::string too_large =
+      "That picture is too large for a map: Sorvel shows pictures of up to 64 million pixels and 16,384 "
+      "pixels a side.";
+  const struct {
+    std::string name, read, import, guest;
+  } cases[] = {
+      {"pipe.png", "Could not read that map: the picture is not a regular file, so Sorvel will not read it.",
+       "Could not copy that image into the world: the picture is not a regular file, so Sorvel will not read "
+       "it.",
+       "imageTooLarge"},
+      {"link.png",
+       "Could not read that map: the picture is a symbolic link, and Sorvel reads only pictures kept in the "
+       "World itself.",
+       "", "imageTooLarge"},
+      {"huge.png",
+       "Could not read that map: the picture is larger than the 32 MB that Sorvel keeps for a map.",
+       "Could not copy that image into the world: the picture is larger than the 32 MB that Sorvel keeps for "
+       "a "
+       "map.",
+       "imageTooLarge"},
+      {"bomb.png", too_large, too_large, "imageTooLarge"},
+  };
+  const auto before = folder_names(images());
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_map(c.name).error(), c.read) << c.name;
+    EXPECT_EQ(guest(c.name).error(), c.guest) << c.name;
+    if (!c.import.empty()) {
+      EXPECT_EQ(import_map(outside() / c.name).error(), c.import) << c.name;
+    }
+  }
+  EXPECT_EQ(write_map("bomb.png", exporting::base64_encode(picture_bomb())).error(), too_large);
+  EXPECT_EQ(folder_names(images()), before);
+  EXPECT_EQ(folder_names(outside()),
+            (std::vector<std::string>{"bomb.png", "huge.png", "pipe.png", "secret.png"}));
+  EXPECT_EQ(read_text(images() / "bomb.png"), picture_bomb());
+
+  // An images folder that is itself a link out of the World is read by none of them.
+  fs::remove_all(images());
+  fs::create_directory_symlink(outside(), images());
+  EXPECT_EQ(read_map("secret.png").error(),
+            "Could not read that map: The World assets folder cannot be a symbolic link.");
+  EXPECT_EQ(guest("secret.png").error(), "imageUnavailable");
+  EXPECT_EQ(import_map(outside() / "secret.png").error(),
+            "The World assets folder cannot be a symbolic link.");
+  EXPECT_EQ(write_map("new.png", exporting::base64_encode(small_png())).error(),
+            "The World assets folder cannot be a symbolic link.");
+  EXPECT_EQ(folder_names(outside()),
+            (std::vector<std::string>{"bomb.png", "huge.png", "pipe.png", "secret.png"}));
+}
+
+TEST_F(WorldMediaCommands, GuestPicturesComeBackAsPngWithinTheirLimits) {
+  write_text(images() / "portrait.png", small_png());
+  auto shown = guest("portrait.png");
+  ASSERT_TRUE(shown.ok()) << shown.error();
+  const std::string prefix = "\"data:image/png;base64,";
+  ASSERT_EQ(shown->rfind(prefix, 0), 0u);
+  auto bytes = exporting::base64_decode(shown->substr(prefix.size(), shown->size() - prefix.size() - 1));
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(domain::raster_pixel_size(*bytes), (domain::PixelSize{3, 2}));
+
+  for (const char* name : {"", " ", ".", "..", "a/b.png", "c:d.png", "e\\f.png", "tab\t.png"})
+    EXPECT_EQ(guest(name).error(), "unsafeImage") << name;
+  EXPECT_EQ(guest("missing.png").error(), "imageUnavailable");
+  write_text(images() / "notes.png", "not a picture");
+  EXPECT_EQ(guest("notes.png").error(), "imageUnsupported");
+  // One byte past the limit is refused by its size alone.
+  const int fd = ::open((images() / "big.png").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_EQ(::ftruncate(fd, 32'000'001), 0);
+  ::close(fd);
+  EXPECT_EQ(guest("big.png").error(), "imageTooLarge");
+}
+
+TEST_F(WorldMediaCommands, ModelsAreReadBackAndExportedAsStored) {
+  auto stored = invoke("world_write_reference_model", "{\"worldFile\":" + quoted(world()) +
+                                                          ",\"name\":\"  Keep.OBJ\",\"base64\":" +
+                                                          quoted(exporting::base64_encode(kObj)) + "}");
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  auto record = json::parse(*stored);
+  const std::string asset = record->as_object().find("asset")->as_string();
+  EXPECT_EQ(record->as_object().find("name")->as_string(), "Keep.OBJ");
+  auto model_args = [&](const std::string& name) {
+    return "{\"worldFile\":" + quoted(world()) + ",\"name\":" + quoted(name);
+  };
+  EXPECT_EQ(invoke("world_read_reference_model", model_args(asset) + "}").value(),
+            quoted(exporting::base64_encode(kObj)));
+
+  const fs::path out = outside() / "Keep.OBJ";
+  EXPECT_EQ(invoke("world_export_reference_model", model_args(asset) + ",\"outputPath\":" + quoted(out) + "}")
+                .value(),
+            "null");
+  EXPECT_EQ(read_text(out), kObj);
+  EXPECT_EQ(invoke("world_export_reference_model",
+                   model_args(asset) + ",\"outputPath\":" + quoted(outside() / "Keep.glb") + "}")
+                .error(),
+            "Save the original as a obj file.");
+
+  for (const std::string& name : {std::string("../world.json"), std::string("model-1234.obj"),
+                                  "model-" + std::string(36, 'a') + ".obj"}) {
+    EXPECT_EQ(invoke("world_read_reference_model", model_args(name) + "}").error(),
+              "Invalid model reference.")
+        << name;
+  }
+  // A link, a FIFO or one byte past 50 MiB is not a readable local asset.
+  const std::string uuid = asset.substr(6, 36);
+  const std::string linked = "model-" + uuid.substr(0, 35) + (uuid.back() == '0' ? "1" : "0") + ".obj";
+  fs::create_symlink(out, images() / linked);
+  const std::string piped = "model-00000000-0000-4000-8000-000000000000.stl";
+  ASSERT_EQ(mkfifo((images() / piped).c_str(), 0600), 0);
+  const std::string big = "model-00000000-0000-4000-8000-000000000001.ply";
+  const int fd = ::open((images() / big).c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_EQ(::ftruncate(fd, 52'428'801), 0);
+  ::close(fd);
+  for (const std::string& name : {linked, piped, big}) {
+    EXPECT_EQ(invoke("world_read_reference_model", model_args(name) + "}").error(),
+              "This model is not a readable local asset.")
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::testing

@@ -1,0 +1,215 @@
+// What the portable export and import refuse, each with its sentence: a refused import writes
+// nothing into the destination World, whatever the portable folder holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "src/persistence/world/portable_backup/portable_export.hpp"
+#include "tests/world/portable/portable_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+TEST_F(PortableWorldTest, ExportRefusesBadStampsNamesAndChangedWorlds) {
+  auto saved = model::world_from_json_text(read_text(world_file()));
+  ASSERT_TRUE(saved);
+  for (const std::string& stamp : {std::string(), std::string(101, 'a'), std::string("a b"), std::string("a.b")}) {
+    EXPECT_EQ(persistence::prepare_portable_export(world_file(), stamp, *saved).error(),
+              "Invalid portable export folder name.")
+        << stamp;
+  }
+  EXPECT_TRUE(persistence::prepare_portable_export(world_file(), std::string(100, 'a'), *saved));
+
+  fs::rename(world_file(), book_folder() / "World.json");
+  EXPECT_EQ(persistence::prepare_portable_export(book_folder() / "World.json", "s", *saved).error(),
+            "Choose this World's world.json file.");
+  fs::rename(book_folder() / "World.json", world_file());
+
+  model::World unsaved = *saved;
+  unsaved.name = "Renamed";
+  EXPECT_EQ(persistence::prepare_portable_export(world_file(), "s", unsaved).error(),
+            "The World changed. Save and review the export again.");
+  model::World touched = *saved;
+  touched.updated_at = "2030-01-01T00:00:00Z";
+  EXPECT_TRUE(persistence::prepare_portable_export(world_file(), "s", touched));
+}
+
+TEST_F(PortableWorldTest, ExportRefusesAChangeAfterReviewAReusedStampAndAnExportsFile) {
+  const auto review = prepare_export(world_file());
+  write_text(book_folder() / "world/late.png", "late");
+  EXPECT_EQ(error(run_export(world_file(), review)),
+            "The World or its assets changed after review. Review the export again.");
+  fs::remove(book_folder() / "world/late.png");
+  EXPECT_TRUE(run_export(world_file(), review));
+  EXPECT_EQ(error(run_export(world_file(), review)),
+            "A World export with this name already exists. Review a new export.");
+
+  // A book's "exports" that is a file or a link is refused before anything is written.
+  auto saved = model::world_from_json_text(read_text(world_file()));
+  ASSERT_TRUE(saved);
+  fs::remove_all(book_folder() / "exports");
+  write_text(book_folder() / "exports", "a file");
+  EXPECT_FALSE(persistence::export_portable_world(world_file(), "s", *saved, "any"));
+  EXPECT_EQ(read_text(book_folder() / "exports"), "a file");
+  fs::remove(book_folder() / "exports");
+  fs::create_directory(root() / "elsewhere");
+  fs::create_directory_symlink(root() / "elsewhere", book_folder() / "exports");
+  EXPECT_FALSE(persistence::export_portable_world(world_file(), "s", *saved, "any"));
+  EXPECT_TRUE(fs::is_empty(root() / "elsewhere"));
+}
+
+TEST_F(PortableWorldTest, AWorldWithAnEmptyIdIsReviewedButNotExported) {
+  write_text(world_file(), json::write_pretty(*json::parse(world_text(
+                               "w1", "Saga", R"(,"entities":[{"id":"","kind":"person","name":"Nobody"}])"))));
+  const auto review = prepare_export(world_file());
+  EXPECT_FALSE(review["canExport"].as_bool());
+  EXPECT_EQ(json::write_compact(review["emptyIds"]), R"(["/entities/0/id"])");
+  EXPECT_EQ(error(run_export(world_file(), review)),
+            "Resolve empty or duplicate IDs before creating the portable export.");
+  EXPECT_TRUE(!fs::exists(book_folder() / "exports") || fs::is_empty(book_folder() / "exports"));
+}
+
+TEST_F(PortableWorldTest, AWorldWithoutMediaExportsTheEmptyFolders) {
+  fs::remove_all(book_folder() / "world");
+  const auto review = prepare_export(world_file());
+  EXPECT_EQ(review["assets"].as_uint(), 0u);
+  const auto tree = folder_tree(ok(run_export(world_file(), review))["folder"].as_string());
+  EXPECT_EQ(tree.at("world"), "<folder>");
+  EXPECT_EQ(tree.at("entities"), "<folder>");
+}
+
+// Each hostile portable folder, made from a sound export, is refused by the review and by the
+// import, and the destination World's folder stays as it was.
+TEST_F(PortableWorldTest, HostilePortableFoldersAreRefusedWithNothingWritten) {
+  const fs::path sound = exported();
+  const fs::path destination = destination_world();
+  const auto valid_revision = ok(prepare_import(sound, destination))["revision"].as_string();
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    std::string refusal;
+  };
+  const std::string size_refusal = "Portable World file exceeds the supported size limit or is not a regular file.";
+  const std::vector<Case> cases = {
+      {"a picture linked to a file outside",
+       [&](const fs::path& f) { fs::create_symlink(root() / "secret.txt", f / "world/secret.png"); },
+       "Portable World images cannot contain symbolic links."},
+      {"a media folder linked outside",
+       [&](const fs::path& f) { fs::create_directory_symlink(root(), f / "world/notes/out"); },
+       "Portable World images cannot contain symbolic links."},
+      {"the media folder itself a link",
+       [&](const fs::path& f) {
+         fs::remove_all(f / "world");
+         fs::create_directory_symlink(root(), f / "world");
+       },
+       "Portable World images cannot contain symbolic links."},
+      {"world.json a link", [&](const fs::path& f) {
+         fs::rename(f / "world.json", root() / "moved.json");
+         fs::create_symlink(root() / "moved.json", f / "world.json");
+       }, size_refusal},
+      {"a colon in a name", [](const fs::path& f) { write_text(f / "world/c:climb.png", "x"); },
+       "A World image has an unsupported file name."},
+      {"a backslash in a name", [](const fs::path& f) { write_text(f / "world/..\\..\\up.png", "x"); },
+       "A World image has an unsupported file name."},
+      {"a name that is not Unicode", [](const fs::path& f) { write_text(f / "world/\xff\xfe.png", "x"); },
+       "A World image name is not valid Unicode."},
+      {"33 folder levels", [](const fs::path& f) {
+         fs::path deep = f / "world";
+         for (int i = 0; i < 33; ++i) deep /= "d";
+         fs::create_directories(deep);
+       }, "Portable World assets exceed the folder depth or entry limit."},
+      {"a picture over 64 MiB", [](const fs::path& f) {
+         write_text(f / "world/huge.png", "");
+         fs::resize_file(f / "world/huge.png", 67'108'865);
+       }, size_refusal},
+      {"a world.json over 32 MiB", [](const fs::path& f) { fs::resize_file(f / "world.json", 33'554'433); },
+       size_refusal},
+      {"a pipe among the pictures", [](const fs::path& f) { ::mkfifo((f / "world/pipe.png").c_str(), 0600); },
+       size_refusal},
+      {"no world.json", [](const fs::path& f) { fs::remove(f / "world.json"); },
+       "That folder does not contain world.json."},
+  };
+  write_text(root() / "secret.txt", "secret");
+  const auto before = folder_tree(destination.parent_path());
+  for (const auto& c : cases) {
+    const fs::path source = root() / "hostile";
+    fs::remove_all(source);
+    fs::copy(sound, source, fs::copy_options::recursive);
+    c.spoil(source);
+    EXPECT_EQ(error(prepare_import(source, destination)), c.refusal) << c.name;
+    EXPECT_EQ(error(run_import(source, destination, valid_revision)), c.refusal) << c.name;
+    EXPECT_EQ(folder_tree(destination.parent_path()), before) << c.name;
+  }
+}
+
+TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfterReview) {
+  const fs::path sound = exported();
+  const fs::path destination = destination_world();
+  const fs::path folder = destination.parent_path();
+  fs::create_directories(folder / "world/inner");
+  fs::copy(sound, folder / "world/inner/copy", fs::copy_options::recursive);
+  for (const fs::path& source : {folder, folder / "world/inner/copy", folder.parent_path()})
+    EXPECT_EQ(error(prepare_import(source, destination)), "Choose a separate exported World folder.") << source;
+  fs::remove_all(folder / "world");
+
+  const auto before = folder_tree(folder);
+  const fs::path source = root() / "blocked";
+  fs::copy(sound, source, fs::copy_options::recursive);
+  const std::string text = read_text(source / "world.json");
+
+  write_text(source / "world.json", json::write_pretty(*json::parse(world_text(
+                                        "w1", "Twice", R"(,"entities":[{"id":"a","kind":"k","name":"A"},)"
+                                                       R"({"id":"a","kind":"k","name":"B"}])"))));
+  auto review = ok(prepare_import(source, destination));
+  EXPECT_FALSE(review["canImport"].as_bool());
+  EXPECT_EQ(review["duplicateIds"].as_array().size(), 1u);
+  EXPECT_EQ(error(run_import(source, destination, review["revision"].as_string())),
+            "Portable World contains empty or duplicate IDs. Resolve them before importing.");
+
+  write_text(source / "world.json", json::write_pretty(*json::parse(world_text("w1", "Later", R"(,"laterField":1)"))));
+  review = ok(prepare_import(source, destination));
+  EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/laterField"])");
+  EXPECT_FALSE(review["canImport"].as_bool());
+  EXPECT_EQ(error(run_import(source, destination, review["revision"].as_string())),
+            "Portable World contains fields this version cannot retain. Import was refused; use a compatible "
+            "version. The source and current World are unchanged.");
+
+  write_text(source / "world.json", text);
+  review = ok(prepare_import(source, destination));
+  write_text(source / "world/ann.png", "changed");
+  EXPECT_EQ(error(run_import(source, destination, review["revision"].as_string())),
+            "The source or destination changed after review. Review the import again.");
+  EXPECT_EQ(folder_tree(folder), before);
+
+  write_text(source / "world.json", json::write_pretty(*json::parse(world_text("w1", "Old", R"(,"schemaVersion":20)"))));
+  review = ok(prepare_import(source, destination));
+  EXPECT_EQ(review["schemaVersion"].as_uint(), 20u);
+  EXPECT_EQ(ok(run_import(source, destination, review["revision"].as_string()))["schemaVersion"].as_uint(), 37u);
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing
+
+namespace sorvel::commands::testing {
+namespace {
+
+TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
+  const fs::path destination = destination_world();
+  fs::create_directories(root() / "not-a-project");
+  auto prepare = [&](const std::string& format) {
+    std::string args = import_args(root() / "not-a-project", destination);
+    args.pop_back();
+    return error(call("world_prepare_portable_import", args + R"(,"format":)" + quoted(format) + "}"));
+  };
+  EXPECT_EQ(prepare("obsidian"), "That folder contains no supported UTF-8 Markdown notes (.md).");
+  EXPECT_EQ(prepare("nonsense"), "Unknown World import format.");
+  // Every outside format's reader answers for itself.
+  for (const char* format : {"notion", "docx", "scrivener"}) {
+    const std::string answer = prepare(format);
+    EXPECT_FALSE(answer.empty()) << format;
+    EXPECT_EQ(answer.find("not available"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(prepare("portable"), "That folder does not contain world.json.");
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

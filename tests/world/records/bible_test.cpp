@@ -1,0 +1,378 @@
+// The bible's composition, chosen sources and sections, with the checks read with them: the
+// version, a source's first book, distinct source identities and the section's picture.
+#include "model/bible/bible.hpp"
+
+#include <openssl/evp.h>
+#include <png.h>
+
+#include "tests/records/cases.hpp"
+#include "tests/world/records/paths.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+using testing::value_only_error;
+using testing::value_read;
+
+const char* kDuplicate = "Bible selections contain missing or duplicate source identities.";
+
+std::string composition(const std::string& sources) {
+  return R"({"version":1,"horizon":null,"sources":)" + sources + "}";
+}
+
+TEST(BibleRecords, CompositionAndSelections) {
+  testing::run_cases({
+      {"empty composition", value_error<BibleComposition>, composition("[]"), ""},
+      {"version 2", value_error<BibleComposition>, R"({"version":2,"horizon":null,"sources":[]})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"version 2 before a missing key", value_error<BibleComposition>, R"({"version":2})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"version 1.0", value_error<BibleComposition>, R"({"version":1.0,"horizon":null,"sources":[]})",
+       "invalid type: floating point `1.0`, expected u32"},
+      {"without horizon", value_error<BibleComposition>, R"({"version":1,"sources":[]})",
+       "missing field `horizon`"},
+      {"horizon 0", value_error<BibleComposition>, R"({"version":1,"horizon":0,"sources":[]})", ""},
+      {"label", value_error<BibleComposition>, R"({"label":"x","version":1})",
+       "unknown field `label`, expected one of `version`, `horizon`, `sources`"},
+      {"sources as an object", value_error<BibleComposition>, composition("{}"),
+       "invalid type: map, expected a sequence"},
+      {"two equal entries", value_error<BibleComposition>,
+       composition(
+           R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"entry","id":"a"},"firstVisibleIn":2}])"),
+       kDuplicate},
+      {"same entry id, other kinds", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"map","id":"a"}}])"), ""},
+      {"scenes of two books", value_error<BibleComposition>,
+       composition(
+           R"([{"source":{"kind":"scene","id":"s","bookId":"b1"}},{"source":{"kind":"scene","id":"s","bookId":"b2"}}])"),
+       ""},
+      {"scene without a book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"scene","id":"s"}}])"), kDuplicate},
+      {"scene of a blank book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"scene","id":"s","bookId":" \u3000"}}])"), kDuplicate},
+      {"map with a book", value_error<BibleComposition>,
+       composition(R"([{"source":{"kind":"map","id":"m","bookId":"b"}}])"), kDuplicate},
+      {"blank id", value_error<BibleComposition>, composition(R"([{"source":{"kind":"entry","id":"  "}}])"),
+       kDuplicate},
+      {"selection first book 0", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":0})",
+       "Bible source visibility must start at Book 1 or later."},
+      {"selection first book 3", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":3})", ""},
+      {"selection first book null", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a"},"firstVisibleIn":null})", ""},
+      {"selection note", value_error<BibleSourceSelection>, R"({"note":1})",
+       "unknown field `note`, expected `source` or `firstVisibleIn`"},
+      {"selection without source", value_error<BibleSourceSelection>, "{}", "missing field `source`"},
+      {"source with a key of its own", value_error<BibleSourceSelection>,
+       R"({"source":{"kind":"entry","id":"a","label":"x"}})",
+       "unknown field `label`, expected one of `kind`, `id`, `bookId`"},
+      {"source kind", value_error<BibleSourceSelection>, R"({"source":{"kind":"chapter","id":"a"}})",
+       "unknown variant `chapter`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
+       "`board`, "
+       "`scene`"},
+  });
+  const BibleComposition c = value_read<BibleComposition>(composition(
+      R"([{"source":{"kind":"scene","id":"s","bookId":"b"},"firstVisibleIn":2},{"source":{"kind":"entry","id":"e"}}])"));
+  EXPECT_FALSE(c.horizon);
+  ASSERT_EQ(c.sources.size(), 2u);
+  EXPECT_EQ(c.sources[0].first_visible_in, 2u);
+  EXPECT_FALSE(c.sources[1].first_visible_in);
+  testing::expect_round_trip(c);
+}
+
+std::string tiny_png(std::uint32_t width, std::uint32_t height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<png_byte> pixels(std::size_t(width) * height, 0x80);
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+  std::string out;
+  char hex[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    out += hex;
+  }
+  return out;
+}
+
+BibleIllustration picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  return BibleIllustration{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
+}
+
+std::string section_with(const BibleIllustration& picture) {
+  json::Object o{
+      {"id", json::Value("s")}, {"title", json::Value("Keep")}, {"illustration", json::to_value(picture)}};
+  return json::write_compact(json::Value(std::move(o)));
+}
+
+TEST(BibleRecords, SectionsAndTheirPicture) {
+  const std::string png = tiny_png(3, 2);
+  const BibleIllustration good = picture_of(png, 3, 2);
+  BibleIllustration no_alt = good;
+  no_alt.alt = " \t";
+  BibleIllustration too_large = good;
+  too_large.width = 6001;
+  too_large.height = 6000;
+  BibleIllustration bad_base64 = good;
+  bad_base64.png_base64 += "=";
+  BibleIllustration bad_hash = good;
+  bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
+  std::string damaged_header = png;
+  damaged_header[12] = 'X';
+  std::string truncated = png.substr(0, png.size() - 20);
+  testing::run_cases({
+      {"section with id and title", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","pinned":true})", ""},
+      {"section without title", value_error<SeriesBibleSection>, R"({"id":"s"})", "missing field `title`"},
+      {"origin word", value_error<SeriesBibleSection>, R"({"origin":"human"})",
+       "unknown variant `human`, expected `generated` or `author`"},
+      {"null origin", value_only_error<SeriesBibleSection>, R"({"origin":null})",
+       "invalid type: null, expected string or map"},
+      {"null illustration", value_error<SeriesBibleSection>, R"({"id":"s","title":"t","illustration":null})",
+       ""},
+      {"derivation", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","origin":"generated","derivation":{"horizon":2,"sources":[{"kind":"entry","id":"e"}]}})",
+       ""},
+      {"derivation as text", value_error<SeriesBibleSection>, R"({"derivation":"d"})",
+       "invalid type: string \"d\", expected struct BibleDerivation"},
+      {"picture", value_error<SeriesBibleSection>, section_with(good), ""},
+      {"picture without alt", value_error<SeriesBibleSection>, section_with(no_alt),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture too large", value_error<SeriesBibleSection>, section_with(too_large),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture of zero width", value_error<SeriesBibleSection>, section_with(picture_of(png, 0, 2)),
+       "The Bible picture needs alt text and a supported image size."},
+      {"picture not Base64", value_error<SeriesBibleSection>, section_with(bad_base64),
+       "The Bible picture is not valid PNG data."},
+      {"picture of another hash", value_error<SeriesBibleSection>, section_with(bad_hash),
+       "The Bible picture hash does not match its captured bytes."},
+      {"picture with a damaged header", value_error<SeriesBibleSection>,
+       section_with(picture_of(damaged_header, 3, 2)), "The Bible picture header is damaged."},
+      {"picture of other dimensions", value_error<SeriesBibleSection>, section_with(picture_of(png, 2, 3)),
+       "The Bible picture dimensions do not match its captured bytes."},
+      {"picture cut short", value_error<SeriesBibleSection>, section_with(picture_of(truncated, 3, 2)),
+       "The Bible picture could not be decoded."},
+      {"picture wire as a number", value_error<SeriesBibleSection>, R"({"illustration":1})",
+       "invalid type: integer `1`, expected struct IllustrationWire"},
+  });
+  const SeriesBibleSection plain = value_read<SeriesBibleSection>(R"({"id":"s","title":"t"})");
+  SeriesBibleSection bare;
+  bare.id = "s";
+  bare.title = "t";
+  EXPECT_EQ(plain, bare);
+  EXPECT_EQ(plain.origin, BibleSectionOrigin::author);
+  const SeriesBibleSection pictured = value_read<SeriesBibleSection>(section_with(good));
+  ASSERT_TRUE(pictured.illustration);
+  EXPECT_EQ(*pictured.illustration, good);
+  testing::expect_round_trip(pictured);
+  testing::expect_round_trip(value_read<SeriesBibleSection>(
+      R"({"id":"s","title":"t","body":"b","origin":"generated","sourceIds":["e"],)"
+      R"("derivation":{"horizon":null,"sources":[{"kind":"scene","id":"x","bookId":"b"}]}})"));
+}
+
+const char* kDerivationIdentities = "A generated Bible section requires distinct source identities.";
+
+TEST(BibleRecords, Derivations) {
+  testing::run_cases({
+      {"derivation", value_error<BibleDerivation>,
+       R"({"horizon":null,"sources":[{"kind":"entry","id":"e"}]})", ""},
+      {"derivation without horizon", value_error<BibleDerivation>, R"({"sources":[]})",
+       "missing field `horizon`"},
+      {"derivation without sources", value_error<BibleDerivation>, R"({"horizon":1})",
+       "missing field `sources`"},
+      {"derivation with no sources", value_error<BibleDerivation>, R"({"horizon":1,"sources":[]})", ""},
+      {"derivation with a label", value_error<BibleDerivation>, R"({"horizon":1,"sources":[],"label":"x"})",
+       "unknown field `label`, expected `horizon` or `sources`"},
+      {"derivation of one value", value_error<BibleDerivation>, "[1]",
+       "invalid length 1, expected struct BibleDerivation with 2 elements"},
+      {"derivation of three values", value_error<BibleDerivation>, "[1,[],null]",
+       "invalid length 3, expected fewer elements in array"},
+      {"one entry twice", value_error<BibleDerivation>,
+       R"({"horizon":1,"sources":[{"kind":"entry","id":"e"},["entry","e"]]})", kDerivationIdentities},
+      {"scene without a book", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["scene","s"]]})",
+       kDerivationIdentities},
+      {"entry with a book", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["entry","e","b"]]})",
+       kDerivationIdentities},
+      {"blank id", value_error<BibleDerivation>, R"({"horizon":1,"sources":[["map"," "]]})",
+       kDerivationIdentities},
+      {"one scene in two books", value_error<BibleDerivation>,
+       R"({"horizon":1,"sources":[["scene","s","b1"],["scene","s","b2"]]})", ""},
+      {"inside a section", value_error<SeriesBibleSection>,
+       R"({"id":"s","title":"t","derivation":{"horizon":1,"sources":[["scene","s"]]}})",
+       kDerivationIdentities},
+  });
+  const BibleDerivation d = value_read<BibleDerivation>(R"([null,[["entry","e"]]])");
+  EXPECT_EQ(json::write_compact(d), R"({"horizon":null,"sources":[{"kind":"entry","id":"e"}]})");
+  testing::expect_round_trip(d);
+  // A section writes only what differs from its defaults.
+  EXPECT_EQ(json::write_compact(value_read<SeriesBibleSection>(
+                R"({"id":"s","title":"t","body":"","origin":"author","sourceIds":[],"derivation":null})")),
+            R"({"id":"s","title":"t"})");
+}
+
+SeriesBibleSection section(std::string id, BibleSectionOrigin origin,
+                           std::vector<std::string> source_ids = {},
+                           std::optional<BibleDerivation> derivation = std::nullopt) {
+  SeriesBibleSection s;
+  s.id = std::move(id);
+  s.title = "t";
+  s.origin = origin;
+  s.source_ids = std::move(source_ids);
+  s.derivation = std::move(derivation);
+  return s;
+}
+
+BibleSource entry(std::string id) { return BibleSource{BibleSourceKind::entry, std::move(id), std::nullopt}; }
+
+TEST(BibleRecords, SectionsAgainstTheirComposition) {
+  const char* kNoComposition = "Bible derivation is missing its composition choices.";
+  const char* kAmbiguous = "Bible sections have ambiguous identities.";
+  const char* kMismatch = "Bible section evidence does not match its composition choices.";
+  const char* kMissingEvidence = "A composed Bible section is missing its source evidence.";
+  const auto G = BibleSectionOrigin::generated;
+  const auto A = BibleSectionOrigin::author;
+  BibleComposition composed;
+  composed.horizon = 3;
+  composed.sources = {BibleSourceSelection{entry("E1"), 2u}, BibleSourceSelection{entry("E2"), std::nullopt},
+                      BibleSourceSelection{BibleSource{BibleSourceKind::scene, "S", "b"}, std::nullopt}};
+  const BibleDerivation e1e2{3u, {entry("E1"), entry("E2")}};
+  struct Row {
+    const char* name;
+    std::vector<SeriesBibleSection> sections;
+    std::optional<BibleComposition> composition;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {"no sections", {}, std::nullopt, ""},
+      {"no composition, repeated and blank ids",
+       {section("a", A), section("a", G), section(" ", A)},
+       std::nullopt,
+       ""},
+      {"no composition, a derivation",
+       {section("a", G, {}, BibleDerivation{})},
+       std::nullopt,
+       kNoComposition},
+      {"derived in order", {section("a", G, {"E1", "E2"}, e1e2)}, composed, ""},
+      {"empty derivation", {section("a", G, {}, BibleDerivation{3u, {}})}, composed, ""},
+      {"ids differing by a trailing space", {section("a", A), section("a ", A)}, composed, ""},
+      {"repeated id", {section("a", A), section("a", A)}, composed, kAmbiguous},
+      {"blank id", {section("　", A)}, composed, kAmbiguous},
+      {"generated before a repeat", {section("a", G), section("a", A)}, composed, kMissingEvidence},
+      {"author with a derivation", {section("a", A, {"E1", "E2"}, e1e2)}, composed, kMismatch},
+      {"author without one, any source ids", {section("a", A, {"x"})}, composed, ""},
+      {"another horizon",
+       {section("a", G, {"E1", "E2"}, BibleDerivation{std::nullopt, e1e2.sources})},
+       composed,
+       kMismatch},
+      {"source ids out of order", {section("a", G, {"E2", "E1"}, e1e2)}, composed, kMismatch},
+      {"source ids repeated", {section("a", G, {"E1", "E2", "E2"}, e1e2)}, composed, kMismatch},
+      {"a source not selected",
+       {section("a", G, {"E3"}, BibleDerivation{3u, {entry("E3")}})},
+       composed,
+       kMismatch},
+      {"a scene in its book",
+       {section("a", G, {"S"}, BibleDerivation{3u, {BibleSource{BibleSourceKind::scene, "S", "b"}}})},
+       composed,
+       ""},
+      {"an entry where a book is selected",
+       {section("a", G, {"S"},
+                BibleDerivation{3u, {BibleSource{BibleSourceKind::scene, "S", std::nullopt}}})},
+       composed,
+       kMismatch},
+  };
+  for (const Row& row : rows) {
+    auto r = check_bible_sections(row.sections, row.composition);
+    EXPECT_EQ(r ? std::string() : r.error(), row.error) << row.name;
+  }
+  BibleComposition none_selected;
+  none_selected.horizon = 3;
+  EXPECT_EQ(check_bible_sections({section("a", G, {"E1", "E2"}, e1e2)}, none_selected).error(), kMismatch);
+
+  // The picture budget is counted in bytes of Base64 text, before any section is looked at.
+  std::vector<SeriesBibleSection> pictured(2, section("a", A));
+  for (SeriesBibleSection& s : pictured)
+    s.illustration = BibleIllustration{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
+  EXPECT_TRUE(check_bible_sections(pictured, std::nullopt).ok());
+  pictured.push_back(section("b", G, {}, BibleDerivation{}));
+  pictured.back().illustration = BibleIllustration{"A", "", 1, 1, "alt", {}};
+  EXPECT_EQ(check_bible_sections(pictured, std::nullopt).error(),
+            "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
+}
+
+TEST(BibleRecords, BlankTextIsUnicodeWhiteSpace) {
+  EXPECT_TRUE(is_white_space_only(""));
+  EXPECT_TRUE(is_white_space_only(" \t\n\u00a0\u2003\u3000"));
+  EXPECT_FALSE(is_white_space_only(" a "));
+  EXPECT_FALSE(is_white_space_only("\xff"));  // not UTF-8: not white space either
+}
+
+TEST(BibleRecords, TheBibleItself) {
+  const std::string sections = R"([{"id":"a","title":"Places"},{"id":"a","title":"Again"}])";
+  testing::run_cases({
+      {"empty object", value_error<SeriesBible>, "{}", ""},
+      {"empty array", value_error<SeriesBible>, "[]", ""},
+      {"all nulls but sections", value_error<SeriesBible>,
+       R"({"updatedAt":null,"horizonLabel":null,"composition":null})", ""},
+      {"null sections", value_error<SeriesBible>, R"({"sections":null})",
+       "invalid type: null, expected a sequence"},
+      {"a key of no meaning", value_error<SeriesBible>, R"({"pinned":true})", ""},
+      {"five elements", value_error<SeriesBible>, R"([[],null,null,null,1])",
+       "invalid length 5, expected fewer elements in array"},
+      {"composition of version 2", value_error<SeriesBible>,
+       R"({"composition":{"version":2,"horizon":null,"sources":[]}})",
+       "Unsupported Bible composition version. Open with a compatible Sorvel."},
+      {"a section without title", value_error<SeriesBible>, R"({"sections":[{"id":"a"}]})",
+       "missing field `title`"},
+      // The record alone does not judge its sections against each other.
+      {"repeated section ids", value_error<SeriesBible>,
+       R"({"sections":)" + sections + R"(,"composition":{"version":1,"horizon":null,"sources":[]}})", ""},
+  });
+  EXPECT_EQ(json::write_compact(value_read<SeriesBible>("[]")), "{}");
+  const SeriesBible full = value_read<SeriesBible>(
+      R"({"sections":[{"id":"a","title":"t"}],"updatedAt":"u","horizonLabel":"Book 2",)"
+      R"("composition":{"version":1,"horizon":2,"sources":[{"source":{"kind":"map","id":"m"}}]}})");
+  // Written in declared key order down to the selected sources.
+  EXPECT_EQ(json::write_compact(full),
+            R"({"sections":[{"id":"a","title":"t"}],"updatedAt":"u","horizonLabel":"Book 2",)"
+            R"("composition":{"version":1,"horizon":2,"sources":[{"source":{"kind":"map","id":"m"}}]}})");
+  testing::expect_round_trip(full);
+
+  // A World's bible is also checked whole; a null one is none.
+  auto world_bible = [](std::string_view text) {
+    return testing::message(read_world_bible(testing::parsed(text)));
+  };
+  EXPECT_EQ(world_bible("null"), "");
+  EXPECT_FALSE(read_world_bible(json::Value()).value());
+  EXPECT_EQ(world_bible(R"({"sections":)" + sections + "}"), "");
+  EXPECT_EQ(world_bible(R"({"sections":)" + sections +
+                        R"(,"composition":{"version":1,"horizon":null,"sources":[]}})"),
+            "Bible sections have ambiguous identities.");
+  EXPECT_EQ(world_bible("3"), "invalid type: integer `3`, expected struct SeriesBible");
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -1,0 +1,152 @@
+// The Wiki page layouts and the property templates of a World: their records and the rules over
+// each whole list, which refuse the World that breaks them.
+#include <string>
+#include <vector>
+
+#include "model/world/property_templates.hpp"
+#include "model/world/wiki_layouts.hpp"
+#include "model/world/world_document.hpp"
+#include "tests/records/cases.hpp"
+#include "tests/world/records/paths.hpp"
+
+namespace sorvel::model {
+namespace {
+
+using testing::value_error;
+using testing::value_read;
+
+// A World whose `key` holds `list`, read from its parsed value: "" when it reads.
+std::string world_with(const std::string& key, const std::string& list) {
+  auto w = deserialize_world_value_ref(
+      testing::parsed(R"({"id":"i","name":"n","createdAt":"c","updatedAt":"u",")" + key + "\":" + list + "}"));
+  return w ? std::string() : w.error();
+}
+
+std::string blocks(int n, const std::string& kind = "text") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + R"({"id":"b)" + std::to_string(i) + R"(","kind":")" + kind + "\"}";
+  return out;
+}
+
+TEST(WikiLayouts, RecordsAndTheirWrittenForm) {
+  testing::run_cases({
+      {"a landing page of blocks alone", value_error<WikiPageLayout>, R"({"blocks":[]})", ""},
+      {"without blocks", value_error<WikiPageLayout>, R"({"entryId":"e"})", "missing field `blocks`"},
+      {"an entry id alone", value_error<WikiPageLayout>, R"(["e"])",
+       "invalid length 1, expected struct WikiPageLayout with 2 elements"},
+      {"an empty array, the entry's place included", value_error<WikiPageLayout>, "[]",
+       "invalid length 0, expected struct WikiPageLayout with 2 elements"},
+      {"the entry's place null", value_error<WikiPageLayout>, "[null,[]]", ""},
+      {"an unknown key", value_error<WikiPageLayout>, R"({"blocks":[],"title":"t"})",
+       "unknown field `title`, expected `entryId` or `blocks`"},
+      {"a block with a caption", value_error<WikiPageBlock>, R"({"id":"b","kind":"text","caption":"c"})",
+       "unknown field `caption`, expected one of `id`, `kind`, `title`, `sourceId`, `text`, `entryIds`, "
+       "`firstVisibleIn`"},
+  });
+  EXPECT_EQ(json::write_compact(value_read<WikiPageLayout>(R"([null,[{"id":"b","kind":"map","title":""}]])")),
+            R"({"entryId":null,"blocks":[{"id":"b","kind":"map"}]})");
+}
+
+TEST(WikiLayouts, TheListRulesRefuseTheWorld) {
+  const std::string pages(kWikiPagesRefused), block(kWikiBlockRefused), image(kWikiImageRefused);
+  const std::string big_text(1'000'000, 'a');
+  std::string ids;
+  for (int i = 0; i < 1000; ++i) ids += (i ? ",\"e\"" : "\"e\"");
+  const struct {
+    const char* name;
+    std::string list;
+    std::string error;
+  } rows[] = {
+      {"64 blocks", "[{\"blocks\":[" + blocks(64) + "]}]", ""},
+      {"65 blocks", "[{\"blocks\":[" + blocks(65) + "]}]", pages},
+      {"65 blocks, the first of a bad kind", "[{\"blocks\":[" + blocks(1, "Text") + "," + blocks(65).substr(26) + "]}]",
+       pages},
+      {"two landing pages", R"([{"blocks":[]},{"entryId":null,"blocks":[]}])", pages},
+      {"two pages of one entry", R"([{"entryId":"e","blocks":[]},{"entryId":"e","blocks":[]}])", pages},
+      {"entries differing in case", R"([{"entryId":"e","blocks":[]},{"entryId":"E","blocks":[]}])", ""},
+      {"a blank entry", R"([{"entryId":"   ","blocks":[]}])", pages},
+      {"one block id in two layouts", R"([{"blocks":[{"id":"b","kind":"text"}]},{"entryId":"e","blocks":[{"id":"b","kind":"text"}]}])", ""},
+      {"one block id twice", R"([{"blocks":[{"id":"b","kind":"text"},{"id":"b","kind":"map"}]}])", block},
+      {"a blank block id", R"([{"blocks":[{"id":" \t","kind":"text"}]}])", block},
+      {"kind fact", R"([{"blocks":[{"id":"b","kind":"fact"}]}])", block},
+      {"kinds facts and featured", R"([{"blocks":[{"id":"a","kind":"facts"},{"id":"b","kind":"featured"}]}])", ""},
+      {"first visible in book 0", R"([{"blocks":[{"id":"b","kind":"text","firstVisibleIn":0}]}])", block},
+      {"first visible in book 1", R"([{"blocks":[{"id":"b","kind":"text","firstVisibleIn":1}]}])", ""},
+      {"a text of 1,000,000 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":")" + big_text + "\"}]}]", ""},
+      {"a text of 1,000,001 bytes", R"([{"blocks":[{"id":"b","kind":"text","text":"a)" + big_text + "\"}]}]", block},
+      {"1,000 entry ids", R"([{"blocks":[{"id":"b","kind":"featured","entryIds":[)" + ids + "]}]}]", ""},
+      {"1,001 entry ids", R"([{"blocks":[{"id":"b","kind":"featured","entryIds":["e",)" + ids + "]}]}]", block},
+      {"an image file name", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"map.png"}]}])", ""},
+      {"an image path", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"a/map.png"}]}])", image},
+      {"an image with a colon", R"([{"blocks":[{"id":"b","kind":"image","sourceId":"c:map.png"}]}])", image},
+      {"an image named ..", R"([{"blocks":[{"id":"b","kind":"image","sourceId":".."}]}])", image},
+      {"a map with a slash", R"([{"blocks":[{"id":"b","kind":"map","sourceId":"a/b"}]}])", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(world_with("wikiPages", row.list), row.error) << row.name;
+}
+
+std::string property(const std::string& members) {
+  return R"({"id":"p","label":"Eyes","type":)" + members + "}";
+}
+
+TEST(PropertyTemplates, RecordsAndTheirWrittenForm) {
+  testing::run_cases({
+      {"a property of three keys", value_error<WorldProperty>, R"({"id":"p","label":"L","type":"text"})", ""},
+      {"a null prompt", value_error<WorldProperty>, R"({"id":"p","label":"L","type":"text","prompt":null})",
+       "invalid type: null, expected a string"},
+      {"a capital type word", value_error<WorldProperty>, R"({"id":"p","label":"L","type":"Text"})",
+       "unknown variant `Text`, expected one of `text`, `number`, `date`, `select`, `entity`"},
+      {"a template without fields", value_error<WorldPropertyTemplate>, R"({"id":"t","kind":"k","name":"n"})",
+       "missing field `fields`"},
+      {"a template of three elements", value_error<WorldPropertyTemplate>, R"(["t","k","n"])",
+       "invalid length 3, expected struct WorldPropertyTemplate with 4 elements"},
+  });
+  const WorldProperty p = value_read<WorldProperty>(R"(["p","L",{"select":null}])");
+  EXPECT_EQ(p.type, WorldPropertyType::select);
+  EXPECT_EQ(json::write_compact(value_read<WorldProperty>(R"({"id":"p","label":"L","type":"text","prompt":"",)"
+                                                          R"("archived":false})")),
+            R"({"id":"p","label":"L","type":"text"})");
+  EXPECT_EQ(json::write_compact(value_read<WorldPropertyTemplate>(R"(["t","k","n",[]])")),
+            R"({"id":"t","kind":"k","name":"n","fields":[]})");
+}
+
+TEST(PropertyTemplates, TheListRulesRefuseTheWorld) {
+  const std::string templates(kTemplatesRefused), properties(kPropertiesRefused), options(kSelectOptionsRefused),
+      fit(kPropertyDefaultRefused);
+  auto list = [](const std::string& fields, const std::string& second = "") {
+    return R"([{"id":"t","kind":"person","name":"Person","fields":[)" + fields + "]}" + second + "]";
+  };
+  const struct {
+    const char* name;
+    std::string list;
+    std::string error;
+  } rows[] = {
+      {"a template without fields", list(""), ""},
+      {"two templates of one kind", list("", R"(,{"id":"t2","kind":"person","name":"P","fields":[]})"), templates},
+      {"kinds differing in case", list("", R"(,{"id":"t2","kind":"Person","name":"P","fields":[]})"), ""},
+      {"a blank name", R"([{"id":"t","kind":"k","name":" ","fields":[]}])", templates},
+      {"one property id in two templates",
+       list(property(R"("text")"), R"(,{"id":"t2","kind":"place","name":"P","fields":[)" + property(R"("text")") + "]}"),
+       properties},
+      {"a blank label", list(R"({"id":"p","label":"","type":"text"})"), properties},
+      {"a select without options", list(property(R"("select")")), options},
+      {"options differing by a trailing space", list(property(R"("select","options":["a","a "])")), ""},
+      {"an option of spaces", list(property(R"("select","options":["a","  "])")), options},
+      {"a number with spaces around", list(property(R"("number","defaultValue":" 2.5 ")")), ""},
+      {"a number past a double", list(property(R"("number","defaultValue":"1e400")")), fit},
+      {"a number too small to hold", list(property(R"("number","defaultValue":"-1e-400")")), ""},
+      {"a number word", list(property(R"("number","defaultValue":"inf")")), fit},
+      {"a date of 1e3", list(property(R"("date","defaultValue":"1e3")")), ""},
+      {"a date of 2.5", list(property(R"("date","defaultValue":"2.5")")), fit},
+      {"a date past 2^53 - 1", list(property(R"("date","defaultValue":"9007199254740992")")), fit},
+      {"a select default with a leading space",
+       list(property(R"("select","options":["a"],"defaultValue":" a")")), fit},
+      {"a select default among the options", list(property(R"("select","options":[" a"],"defaultValue":" a")")),
+       ""},
+      {"an entity default naming no entry", list(property(R"("entity","defaultValue":"nobody")")), ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(world_with("propertyTemplates", row.list), row.error) << row.name;
+}
+
+}  // namespace
+}  // namespace sorvel::model

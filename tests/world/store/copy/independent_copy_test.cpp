@@ -1,0 +1,327 @@
+// The independent copy engine on small Worlds, and the copy store's receipts, retirement, undo
+// refusals and recovery gate on disk.
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "src/persistence/world/copy/copy_store.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kId = "6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+
+json::Value world(const std::string& id, const std::string& entities, const std::string& extra = "") {
+  return *json::parse(R"({"id":")" + id +
+                      R"(","name":"W","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z",)"
+                      R"("schemaVersion":12,"entities":[)" +
+                      entities + "]" + extra + "}");
+}
+
+IndependentCopyRequest request(std::vector<std::string> entries, std::string references = "{}",
+                               std::string names = "{}") {
+  std::string list;
+  for (const auto& e : entries) list += (list.empty() ? "\"" : ",\"") + e + "\"";
+  auto read = read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) + R"(","entries":[)" +
+                                             list + R"(],"references":)" + references + R"(,"names":)" +
+                                             names + R"(,"includeNotes":false})"));
+  EXPECT_TRUE(read) << (read ? "" : read.error());
+  return read ? *read : IndependentCopyRequest{};
+}
+
+std::vector<std::string> names_of(const IndependentCopyPlan& plan) {
+  std::vector<std::string> names;
+  for (const json::Value& entry : plan.entries) names.push_back(entry["name"].as_string());
+  return names;
+}
+
+TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
+  const json::Value source = world("s", R"({"id":"a","kind":"k","name":"Ada"})");
+  const json::Value destination = world("d", "");
+  std::vector<std::string> many;
+  for (int i = 0; i < 501; ++i) many.push_back("e" + std::to_string(i));
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, "Choose between one and 500 entries to copy."},
+      {many, "Choose between one and 500 entries to copy."},
+      {{"a", "a"}, "Choose each entry once."},
+      {{"gone"}, "A selected source entry no longer exists."},
+  };
+  for (const auto& [entries, text] : cases) {
+    auto plan = copy_entries_independently(source, destination, request(entries));
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error(), text);
+  }
+  auto bad = read_copy_request(
+      *json::parse(R"({"operationId":"not-a-uuid","entries":["a"],"references":{},"includeNotes":false})"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
+  // Every spelling of one identity is one operation: the braced upper-case and URN forms read
+  // as the hyphenated lower-case form that names its files.
+  for (const std::string spelling :
+       {"{6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B}", "urn:uuid:6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b",
+        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B"}) {
+    EXPECT_EQ(canonical_uuid(spelling), std::optional<std::string>(kId)) << spelling;
+    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + std::string(kId) + ".json");
+  }
+}
+
+TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
+  const json::Value source =
+      world("s", R"({"id":"a","kind":"k","name":"Ada"},{"id":"b","kind":"k","name":"Ada"},)"
+                 R"({"id":"c","kind":"k","name":"  Cy  "},{"id":"d","kind":"k","name":"   "})");
+  auto two = copy_entries_independently(source, world("d", ""), request({"b", "a"}));
+  ASSERT_TRUE(two) << two.error();
+  EXPECT_EQ(names_of(*two), (std::vector<std::string>{"Ada", "Ada (copy 1)"}));
+  auto third = copy_entries_independently(
+      source,
+      world("d", R"j({"id":"x","kind":"k","name":"Ada"},{"id":"y","kind":"k","name":"Ada (copy 1)"})j"),
+      request({"a", "c"}));
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_EQ(names_of(*third), (std::vector<std::string>{"Ada (copy 2)", "Cy"}));
+  EXPECT_EQ((*third).world["schemaVersion"].as_uint(), 37u);
+  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"d"})).error(),
+            "Give the copied entry a name.");
+  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":" "})")).error(),
+            "Give the copied entry a name.");
+}
+
+// Accounts follow their entries: sources that cannot follow (outside the selection, the account's
+// own entry, a repeat) become a history beside the account, after any earlier one.
+TEST(IndependentCopyEngine, CarriesLoreAccountsWithTheirSourcesOrTheirHistory) {
+  const std::string entities =
+      R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"},)"
+      R"({"id":"s","kind":"person","name":"Sal"},{"id":"q","kind":"person","name":"Quin"})";
+  const json::Value source = world(
+      "s", entities,
+      R"(,"worldBuilding":{"version":1,"accountsByEntry":{"s":[{"id":"x","text":"Told","sourceIds":["a","b","a","s"]},)"
+      R"({"id":7,"copiedSourceHistory":[],"sourceIds":["b"]},{"id":"n"}],"q":[],"a":[{"id":"z","sourceIds":[]}]}})");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a", "s", "q"}));
+  ASSERT_TRUE(plan) << plan.error();
+  const std::string a = copy_identity(kId, "entry", "a"), s = copy_identity(kId, "entry", "s"),
+                    q = copy_identity(kId, "entry", "q");
+  const json::Value& building = plan->world["worldBuilding"];
+  EXPECT_EQ(building["version"].as_uint(), 1u);
+  const json::Value& told = building["accountsByEntry"][s][0];
+  EXPECT_EQ(told["id"].as_string(), copy_identity(kId, "account", "s:x"));
+  EXPECT_EQ(told["text"].as_string(), "Told");
+  EXPECT_EQ(json::write_compact(told["sourceIds"]), "[" + json::write_compact(json::Value(a)) + "]");
+  EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]),
+            R"([{"id":"b","name":"Bo"},{"id":"a","name":"Ada"},{"id":"s","name":"Sal"}])");
+  const json::Value& later = building["accountsByEntry"][s][1];
+  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:7"));
+  EXPECT_EQ(json::write_compact(later["copiedSourceHistory"]), "[]");
+  EXPECT_EQ(json::write_compact(later["copiedSourceHistory_"]), R"([{"id":"b","name":"Bo"}])");
+  EXPECT_EQ(json::write_compact(building["accountsByEntry"][s][2]["sourceIds"]), "[]");
+  EXPECT_EQ(json::write_compact(building["accountsByEntry"][q]), "[]");
+  EXPECT_EQ(building["accountsByEntry"].as_object().size(), 3u);
+  EXPECT_EQ(plan->unresolved, (std::vector<std::string>{"b"}));
+
+  // The same copy again finds its accounts already there; a destination that cannot hold them is
+  // refused; a World without accounts copies none and changes nothing.
+  EXPECT_EQ(copy_entries_independently(source, plan->world, request({"a", "s", "q"})).error(),
+            "The independent copy account identity already exists; review a new operation.");
+  EXPECT_EQ(copy_entries_independently(source, world("d", "", R"(,"worldBuilding":{"accountsByEntry":null})"),
+                                       request({"q"}))
+                .error(),
+            "Invalid destination lore accounts");
+  auto none = copy_entries_independently(world("s", entities), world("d", ""), request({"a"}));
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->world.find("worldBuilding"));
+}
+
+TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
+  const json::Value source =
+      world("s",
+            R"({"id":"a","kind":"person","name":"Ada","parentId":"h","fields":{"home":"rome"}},)"
+            R"({"id":"b","kind":"person","name":"Bo","fields":{"home":"rome"}},)"
+            R"({"id":"h","kind":"house","name":"Vell"},{"id":"rome","kind":"place","name":"Rome"})",
+            R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":[)"
+            R"({"id":"home","label":"Home","type":"entity"}]}],)"
+            R"("relations":[{"id":"r1","from":"a","to":"b","kind":"sibling_of"},)"
+            R"({"id":"r2","from":"b","to":"rome","kind":"lives_in"}])");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a", "b"}));
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->unresolved, (std::vector<std::string>{"h", "rome"}));
+  const std::string detached = copy_identity(kId, "detached", "person:home");
+  const json::Value& ada = plan->entries[0];
+  const json::Value& bo = plan->entries[1];
+  EXPECT_EQ(ada["fields"][detached].as_string(), "Rome");
+  EXPECT_EQ(bo["fields"][detached].as_string(), "Rome");
+  EXPECT_EQ(plan->template_fields, 2u);  // the copied field and one shared detached field
+  EXPECT_FALSE(ada.find("parentId"));
+  EXPECT_EQ(ada["body"].as_string(), "\n\nVell");
+  EXPECT_EQ(bo["body"].as_string(), "\n\nBo \u00b7 lives in \u00b7 Rome");
+  ASSERT_EQ(plan->world["relations"].size(), 1u);
+  EXPECT_EQ(plan->world["relations"][0]["from"].as_string(), copy_identity(kId, "entry", "a"));
+  EXPECT_EQ(plan->world["relations"][0]["to"].as_string(), copy_identity(kId, "entry", "b"));
+  // A reference mapped to a destination entry follows it; one mapped to nothing there is refused.
+  const json::Value destination = world("d", R"({"id":"paris","kind":"place","name":"Paris"})");
+  auto mapped = copy_entries_independently(source, destination, request({"b"}, R"({"rome":"paris"})"));
+  ASSERT_TRUE(mapped) << mapped.error();
+  EXPECT_EQ(mapped->entries[0]["fields"][copy_identity(kId, "field", "person:home")].as_string(), "paris");
+  EXPECT_EQ(copy_entries_independently(source, destination, request({"b"}, R"({"rome":"nowhere"})")).error(),
+            "A mapped destination entry is missing or ambiguous.");
+  // The plan as the front end gets it: each reference in its record's key order, an undecided
+  // choice written as null.
+  const std::string written = write_copy_plan_json(*plan);
+  EXPECT_NE(written.find(R"("references":[{"id":"h","name":"Vell","choice":null,"detachOnly":false},)"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(write_copy_plan_json(*mapped).find(R"("name":"Rome","choice":"paris","detachOnly":)"), std::string::npos)
+      << write_copy_plan_json(*mapped);
+  ASSERT_TRUE(json::parse(written));
+  EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
+}
+
+TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
+  const auto source_with = [](const std::string& body) {
+    return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" +
+                          json::write_compact(json::Value(body)) +
+                          R"(},{"id":"b","kind":"k","name":"Bo"},{"id":"c","kind":"k","name":"C. Vell"})");
+  };
+  const std::string b = copy_identity(kId, "entry", "b");
+  const struct {
+    std::string body;
+    std::string copied;  // or the refusal
+  } cases[] = {
+      {"See [[b|Bo]] and [[c|the *sister*]].", "See [[" + b + "|Bo]] and the \\*sister\\*."},
+      {"Code `[[c|x]]` stays; [[c|C.]] goes.", "Code `[[c|x]]` stays; C\\. goes."},
+      {"```\n[[c|x]]\n```\n", "```\n[[c|x]]\n```\n"},
+      {"a paragraph [[b|label\nover two]] lines", "a paragraph [[" + b + "|label\nover two]] lines"},
+      {"a paragraph [[c|label\nover two]] lines",
+       "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
+       "dependency."},
+      {std::string(2'097'153, 'a'), "A Wiki text field exceeds the 2 MiB merge review limit."},
+  };
+  for (const auto& c : cases) {
+    auto plan = copy_entries_independently(source_with(c.body), world("d", ""), request({"a", "b"}));
+    const std::string got = plan ? plan->entries[0]["body"].as_string() : plan.error();
+    EXPECT_EQ(got, c.copied) << c.body.substr(0, 60);
+  }
+}
+
+TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
+  const std::string fields =
+      R"([{"id":"n","label":"Age","type":"number"},{"id":"d","label":"Born","type":"date"},)"
+      R"({"id":"s","label":"Rank","type":"select","options":["Low","High"]},)"
+      R"({"id":"e","label":"Home","type":"entity","entityKind":"place"},{"id":"t","label":"Motto","type":"text"}])";
+  const std::string mismatch = [](const char* label) {
+    return std::string("The answer to \u2018") + label +
+           "\u2019 on \u2018Ada\u2019 does not match its property type. Correct it before copying.";
+  }("Age");
+  const struct {
+    const char* answers;
+    std::string outcome;  // empty when the copy is made
+  } cases[] = {
+      {R"({"n":" 4.5 ","d":"-12","s":"High","t":"anything","e":"b"})", ""},
+      {R"({"n":"   "})", ""},
+      {R"({"n":"four"})", mismatch},
+      {R"({"n":"inf"})", mismatch},
+      {R"({"d":"1.5"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not match its property "
+                   "type. Correct it before copying.")},
+      {R"({"d":"9007199254740992"})",
+       std::string("The answer to \u2018Born\u2019 on \u2018Ada\u2019 does not "
+                   "match its property type. Correct it before copying.")},
+      {R"({"s":"high"})", std::string("The answer to \u2018Rank\u2019 on \u2018Ada\u2019 does not match its "
+                                      "property type. Correct it before copying.")},
+  };
+  for (const auto& c : cases) {
+    const json::Value source =
+        world("s",
+              std::string(R"({"id":"a","kind":"person","name":"Ada","fields":)") + c.answers +
+                  R"(},{"id":"b","kind":"place","name":"Rome"})",
+              R"(,"propertyTemplates":[{"id":"t","kind":"person","name":"People","fields":)" + fields + "}]");
+    auto plan = copy_entries_independently(source, world("d", ""), request({"a", "b"}));
+    EXPECT_EQ(plan ? std::string() : plan.error(), c.outcome) << c.answers;
+  }
+}
+
+class IndependentCopyStore : public testing::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    fs::create_directories(root() / "S");
+    fs::create_directories(root() / "D");
+    testing::write_text(source(), json::write_compact(world("s", R"({"id":"a","kind":"k","name":"Ada"})")));
+    destination_bytes = json::write_compact(world("d", ""));
+    testing::write_text(destination(), destination_bytes);
+  }
+  fs::path source() const { return root() / "S/world.json"; }
+  fs::path destination() const { return root() / "D/world.json"; }
+  Result<IndependentCopyResult> apply() {
+    auto review = build_independent_copy_review(source(), destination(), {}, request({"a"}));
+    if (!review) return std::move(review).take_error();
+    return apply_independent_copy(source(), destination(), {}, request({"a"}), review->revision);
+  }
+  std::string destination_bytes;
+};
+
+TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
+  ASSERT_TRUE(apply());
+  const fs::path receipts = root() / "D/.world-copies";
+  auto receipt = read_copy_receipt(testing::read_text(receipts / (std::string(kId) + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->world_before, "");
+  EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
+  EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
+  EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
+  const fs::path odd = root() / "D\xff";
+  fs::create_directories(odd);
+  testing::write_text(odd / "world.json", destination_bytes);
+  auto review = build_independent_copy_review(source(), odd / "world.json", {}, request({"a"}));
+  ASSERT_FALSE(review);
+  EXPECT_EQ(review.error(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(testing::read_text(odd / "world.json"), destination_bytes);
+}
+
+TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {
+  // A retired identity is never applied; later edits keep an applied copy from being undone.
+  ASSERT_TRUE(resolve_independent_copy(source(), destination(), {}, request({"a"})));
+  EXPECT_EQ(apply().error(),
+            "This uncommitted copy was retired by a new review. Use the new reviewed operation.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, kId).error(),
+            "This independent copy has already been undone.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, "0a0b0c0d-0000-4000-8000-000000000000").error(),
+            "The independent-copy receipt is unavailable.");
+  EXPECT_EQ(undo_independent_copy(destination(), {}, "nope").error(), "Invalid copy operation ID");
+
+  auto extra = read_copy_receipt(
+      R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"",)"
+      R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"more":1})");
+  EXPECT_FALSE(extra);
+  auto older = read_copy_receipt(
+      R"({"operationId":"x","requestHash":"","sourceFile":"","sourceRevision":"","worldBefore":"{}",)"
+      R"("worldAfter":"","entryIds":[],"assets":{},"createdWorldDir":false,"undone":false})");
+  ASSERT_TRUE(older) << older.error();
+  EXPECT_FALSE(older->retired);
+  EXPECT_EQ(older->world_before, "{}");
+}
+
+TEST_F(IndependentCopyStore, UndoRefusesAWorldEditedSinceTheCopy) {
+  ASSERT_TRUE(apply());
+  testing::write_text(destination(), testing::read_text(destination()) + " ");
+  EXPECT_EQ(
+      undo_independent_copy(destination(), {}, kId).error(),
+      "The destination has later edits. Open the copied entry and use its reviewed deletion action instead.");
+}
+
+TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
+  const fs::path journal = root() / "D" / kCopyJournalFolder;
+  fs::create_directories(journal);
+  testing::write_text(journal / "journal.json",
+                      R"({"version":3,"entries":[{"owner":"world","path":"notes.txt","before":null,)"
+                      R"("after":null,"temp":null}],"directories":[]})");
+  EXPECT_EQ(recover_independent_copy(root() / "D").error(),
+            "The recovery journal contains an unrelated destination; backups retained.");
+  EXPECT_EQ(apply_independent_copy(source(), destination(), {}, request({"a"}), "any").error(),
+            "The recovery journal contains an unrelated destination; backups retained.");
+  EXPECT_TRUE(fs::exists(journal / "journal.json"));
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

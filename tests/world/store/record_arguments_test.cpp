@@ -1,0 +1,70 @@
+// Command arguments read with the records' own readers: the settings a series matches, and the
+// request of an independent copy in either of its forms.
+#include <gtest/gtest.h>
+
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+class RecordArguments : public WorldCommandTest {};
+
+TEST_F(RecordArguments, SeriesMatchReadsItsFieldsAsSettings) {
+  const fs::path source =
+      make_project("Source", persistence::testing::book_text("", R"("publisher":"Harbour",)"));
+  const fs::path other = make_project("Other");
+  write_series({{"s", "S", {{source.string(), 1, {}, {}}, {other.string(), 2, {}, {}}}, std::nullopt}});
+  const auto apply = [&](const std::string& fields) {
+    return call("series_match_apply", R"({"seriesId":"s","sourceProjectPath":)" + quoted(source.string()) +
+                                          R"(,"fields":)" + fields + "}");
+  };
+  EXPECT_EQ(
+      error(apply(R"(["Author"])")),
+      "invalid args `fields` for command `series_match_apply`: unknown variant `Author`, expected one of "
+      "`author`, `publisher`, `language`, `keywords`, `trim`, `binding`, `margins`, `bleed`");
+  EXPECT_EQ(error(apply("[]")), "Choose at least one thing to match.");
+  // A setting written as an object of its one key, and a setting named twice.
+  auto matched = ok(apply(R"([{"publisher":null},"author","author"])"));
+  ASSERT_EQ(matched.as_array().size(), 1u);
+  EXPECT_TRUE(matched[0]["ok"].as_bool()) << json::write_compact(matched);
+  auto stored = json::parse(read_text(other / "book.json"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["metadata"]["publisher"].as_string(), "Harbour");
+}
+
+TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
+  fs::create_directories(root() / "Src");
+  fs::create_directories(root() / "Dst");
+  write_text(root() / "Src/world.json",
+             world_text("w-src", "Src", R"(,"entities":[{"id":"ada","kind":"character","name":"Ada"}])"));
+  write_text(root() / "Dst/world.json", world_text("w-dst", "Dst"));
+  const std::string id = R"("6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b")";
+  const auto prepare = [&](const std::string& request) {
+    return call("world_prepare_independent_copy",
+                R"({"sourceFile":)" + quoted((root() / "Src/world.json").string()) +
+                    R"(,"destinationFile":)" + quoted((root() / "Dst/world.json").string()) +
+                    R"(,"request":)" + request + "}");
+  };
+  // A key the request does not know is passed over; the positional form is the same request.
+  auto keyed = ok(prepare(R"({"operationId":)" + id +
+                          R"(,"entries":["ada"],"references":{},"includeNotes":false,"note":"n"})"));
+  auto positional = ok(prepare("[" + id + R"(,["ada"],{},{},false])"));
+  ASSERT_EQ(keyed["plan"]["entries"].as_array().size(), 1u);
+  EXPECT_EQ(keyed["revision"].as_string(), positional["revision"].as_string());
+
+  const std::string refused = "invalid args `request` for command `world_prepare_independent_copy`: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"[" + id + R"(,["ada"],{},{}])", "invalid length 4, expected struct Request with 5 elements"},
+      {"[" + id + R"(,["ada"],{}])", "invalid length 4, expected struct Request with 5 elements"},
+      {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{}})", "missing field `includeNotes`"},
+      {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{"r":1},"includeNotes":true})",
+       "invalid type: integer `1`, expected a string"},
+      {"7", "invalid type: integer `7`, expected struct Request"},
+      {R"({"operationId":"x","entries":["ada"],"references":{},"includeNotes":true})",
+       "Invalid independent-copy operation ID."},
+  };
+  for (const auto& [request, text] : cases) EXPECT_EQ(error(prepare(request)), refused + text) << request;
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

@@ -1,0 +1,212 @@
+// Starting a series' shared World from the commands an author's screens send: a new World, a copy
+// and a promotion of a member book's World, the restore of a promoted book's original World, the
+// trial transfers of the seed choices, and the refusals of stale, mismatched or tampered work.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "model/feature/world_operations.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/persistence/series/transfer_fixture.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+using persistence::testing::saga_files;
+
+class SeriesTransfer : public WorldCommandTest {
+ protected:
+  void SetUp() override {
+    WorldCommandTest::SetUp();
+    saga = persistence::testing::make_saga_shelf(
+        root(), [&](const std::string& name, const std::string& text) { return make_project(name, text); });
+  }
+  std::string request(int source, bool promote) {
+    const std::string from = source ? quoted(saga.books[source - 1].string()) : "null";
+    return R"({"seriesId":"s1","sourceProject":)" + from + R"(,"promote":)" + (promote ? "true" : "false") +
+           "}";
+  }
+  json::Value prepare(int source, bool promote) {
+    return ok(call("world_prepare_series_transfer", R"({"request":)" + request(source, promote) + "}"));
+  }
+  app::Answer promote(int source, const json::Value& review) {
+    return call("world_promote_to_series", R"({"seriesId":"s1","projectPath":)" +
+                                               quoted(saga.books[source - 1].string()) + R"(,"review":)" +
+                                               json::write_compact(review) + "}");
+  }
+  app::Answer restore(const json::Value& review, bool replace) {
+    return call("world_apply_promotion_restore", R"({"review":)" + json::write_compact(review) +
+                                                     R"(,"replaceChangedAssets":)" +
+                                                     (replace ? "true" : "false") + "}");
+  }
+
+  persistence::testing::SagaShelf saga;
+};
+
+TEST_F(SeriesTransfer, APromotionAndItsRestoreGiveTheBooksBackByteForByte) {
+  const auto start = saga_files(saga.shelf);
+  const std::string book = saga.books[1].filename().string() + "/";
+  const json::Value review = prepare(2, true);
+  EXPECT_EQ(review["destination"].as_string(), saga.shared.string());
+  EXPECT_EQ(review["seriesName"].as_string(), " Saga: Dawn? ");
+  EXPECT_EQ(review["sourceName"].as_string(), "Lore of book 2");
+  EXPECT_EQ(review["entities"].as_uint(), 1u);
+  EXPECT_EQ(review["assets"].as_uint(), 2u);
+  EXPECT_EQ(review["originalBackup"].as_string(), (saga.shared / ".world-origin/world.json").string());
+  const json::Value world = ok(promote(2, review));
+  EXPECT_EQ(world["name"].as_string(), "Saga: Dawn?");
+  EXPECT_EQ(world["id"].as_string(), review["worldId"].as_string());
+
+  // The book's World moved into the series; its pictures stayed, and were captured twice.
+  EXPECT_FALSE(fs::exists(saga.books[1] / "world.json"));
+  EXPECT_TRUE(fs::exists(saga.books[1] / "world/maps/coast.png"));
+  EXPECT_EQ(read_text(saga.shared / ".world-origin/world.json"), start.at(book + "world.json"));
+  EXPECT_EQ(read_text(saga.shared / ".world-origin/world/portrait.png"), "portrait of book 2");
+  EXPECT_EQ(read_text(saga.shared / "world/maps/coast.png"), start.at(book + "world/maps/coast.png"));
+  ASSERT_EQ(stored_series().size(), 1u);
+  EXPECT_EQ(stored_series()[0].world_path, saga.shared.string());
+  EXPECT_EQ(error(promote(2, review)), "That series already has a World.");
+
+  const json::Value origin = ok(call("world_promotion_origin", R"({"seriesId":"s1"})"));
+  EXPECT_EQ(origin["bookTitle"].as_string(), "Book 2");
+  EXPECT_FALSE(origin["worldExists"].as_bool());
+
+  // The author changed a picture meanwhile: the restore asks before it replaces it.
+  write_text(saga.books[1] / "world/portrait.png", "a newer portrait");
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  EXPECT_EQ(json::write_compact(back["assets"]),
+            R"([{"currentBytes":1002,"originalBytes":1002,"path":"world/maps/coast.png","state":"same"},)"
+            R"({"currentBytes":16,"originalBytes":18,"path":"world/portrait.png","state":"replace"}])");
+  EXPECT_EQ(error(restore(back, false)),
+            "Review and approve replacing the changed images before restoring this World.");
+  // The restore's identity names its history folder in one spelling, however the review writes it.
+  json::Value shouted = back;
+  std::string id = back["id"].as_string();
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  shouted.as_object().insert_or_assign("id", json::Value("urn:uuid:" + id));
+  const json::Value restored = ok(restore(shouted, true));
+  EXPECT_EQ(restored["id"].as_string(), "w-2");
+
+  // Every file the shelf had is back as it was; the shared World and the restore's history are new.
+  const auto now = saga_files(saga.shelf);
+  for (const auto& [path, bytes] : start) EXPECT_EQ(now.at(path), bytes) << path;
+  const std::string history = book + ".world-promotion-restores/" + back["id"].as_string() + "/";
+  EXPECT_EQ(now.at(history + persistence::content_hash_hex("a newer portrait")), "a newer portrait");
+  for (const auto& [path, bytes] : now)
+    EXPECT_TRUE(start.count(path) || path.starts_with("Saga_ Dawn_.sorvelworld/") ||
+                path.starts_with(history))
+        << path;
+  EXPECT_TRUE(ok(call("world_promotion_origin", R"({"seriesId":"s1"})"))["worldExists"].as_bool());
+  EXPECT_EQ(error(restore(back, true)),
+            "This book already has its own World. Open it to review its contents; this restore will not "
+            "replace it.");
+}
+
+// Two pictures changed since to the same bytes are kept once, under that content's digest.
+TEST_F(SeriesTransfer, TwoPicturesChangedAlikeShareOneBackup) {
+  ok(promote(1, prepare(1, true)));
+  for (const char* picture : {"world/portrait.png", "world/maps/coast.png"})
+    write_text(saga.books[0] / picture, "painted over");
+  const json::Value back = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  ok(restore(back, true));
+  const fs::path history = saga.books[0] / ".world-promotion-restores" / back["id"].as_string();
+  EXPECT_EQ(read_text(history / persistence::content_hash_hex("painted over")), "painted over");
+  EXPECT_EQ(std::distance(fs::directory_iterator(history), fs::directory_iterator()), 2);  // and the receipt
+  EXPECT_EQ(read_text(saga.books[0] / "world/portrait.png"), "portrait of book 1");
+}
+
+TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
+  const auto start = saga_files(saga.shelf);
+  const json::Value fresh = prepare(0, false);
+  EXPECT_TRUE(fresh["sourceFile"].is_null());
+  EXPECT_EQ(fresh["assets"].as_uint(), 0u);
+  // Two reviews of the same request are two different transfers.
+  EXPECT_NE(prepare(0, false)["revision"].as_string(), fresh["revision"].as_string());
+
+  const json::Value copy = prepare(3, false);
+  EXPECT_TRUE(copy["originalBackup"].is_null());
+  const json::Value world =
+      ok(call("world_apply_series_transfer", R"({"review":)" + json::write_compact(copy) + "}"));
+  EXPECT_EQ(world["entities"][0]["id"].as_string(), "e3");
+  EXPECT_EQ(world["createdAt"].as_string(), "2026-01-02T03:04:05Z");
+  const auto now = saga_files(saga.shelf);
+  for (const auto& [path, bytes] : start) EXPECT_EQ(now.at(path), bytes) << path;
+  EXPECT_TRUE(fs::is_directory(saga.shared / "world/maps"));
+  EXPECT_FALSE(fs::exists(saga.shared / ".world-origin"));
+  EXPECT_TRUE(ok(call("world_promotion_origin", R"({"seriesId":"s1"})")).is_null());
+  EXPECT_EQ(error(call("world_apply_series_transfer", R"({"review":)" + json::write_compact(fresh) + "}")),
+            "That series already has a World.");
+}
+
+TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
+  const json::Value review = prepare(2, true);
+  const auto start = saga_files(saga.shelf);
+  EXPECT_EQ(error(call("world_promote_to_series", R"({"seriesId":"s1","projectPath":"/x"})")),
+            "Review the source and destination before promoting this World.");
+  EXPECT_EQ(error(promote(3, review)), "The promotion does not match its review.");
+  EXPECT_EQ(error(promote(2, prepare(2, false))), "The promotion does not match its review.");
+  EXPECT_EQ(error(call("world_prepare_series_transfer", R"({"request":{"seriesId":"s1","promote":true}})")),
+            "Choose a book World to promote.");
+  for (const char* changed : {"world/portrait.png", "world.json", "book.json"}) {
+    SCOPED_TRACE(changed);
+    const fs::path file = saga.books[1] / changed;
+    const std::string kept = read_text(file);
+    write_text(file, kept + " ");
+    EXPECT_EQ(
+        error(promote(2, review)),
+        "The series, source World or its assets changed. Review the transfer again; no files were changed.");
+    write_text(file, kept);
+  }
+  EXPECT_EQ(saga_files(saga.shelf), start);
+  EXPECT_FALSE(fs::exists(saga.shared));
+}
+
+TEST_F(SeriesTransfer, SeedChoicesTryATransferFromEveryMember) {
+  // The third book is also listed in another series, so it cannot seed this one.
+  auto listed = stored_series();
+  model::Series other{"s2", "Other", {listed[0].books[2]}, std::nullopt};
+  listed.push_back(other);
+  write_series(listed);
+  fs::remove(saga.books[1] / "world.json");
+  const app::Answer answer = call("world_series_seed_choices", R"({"seriesId":"s1"})");
+  const json::Value choices = ok(answer);
+  ASSERT_EQ(choices.as_array().size(), 3u);
+  EXPECT_TRUE(answer->starts_with(R"([{"projectPath":)" + quoted(saga.books[0].string()) +
+                                  R"(,"title":"Book 1","available":true,"reason":null},)"))
+      << *answer;
+  EXPECT_EQ(choices[1]["reason"].as_string(),
+            "The required file is missing: " + (saga.books[1] / "world.json").string());
+  EXPECT_EQ(choices[2]["reason"].as_string(),
+            "The source book must belong only to the selected series. Review its membership first.");
+  EXPECT_FALSE(fs::exists(saga.shared));
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing
+
+namespace sorvel::commands::testing {
+namespace {
+
+// The review the front end hands back: optional texts may be left off or null alike; counts are
+// whole and not negative.
+TEST(SeriesTransferReviewRecord, ReadsBackAsThePrepareWroteIt) {
+  const std::string head =
+      R"({"request":{"seriesId":"s","sourceProject":null,"promote":false},"worldId":"w","preparedAt":"t",)"
+      R"("revision":"r","seriesName":"S","bookProjects":["/b"],"destination":"/d",)";
+  const auto read = [](const std::string& text) { return json::read_record<model::SeriesTransferReview>(text); };
+  auto omitted = read(head + R"("entities":0,"assets":0,"assetBytes":0,"missingMedia":[]})");
+  ASSERT_TRUE(omitted) << omitted.error();
+  auto nulls = read(head + R"("sourceFile":null,"sourceName":null,"originalBackup":null,)"
+                           R"("entities":0,"assets":0,"assetBytes":0,"missingMedia":[]})");
+  ASSERT_TRUE(nulls) << nulls.error();
+  EXPECT_EQ(*omitted, *nulls);
+  EXPECT_EQ(*read(json::write_compact(*nulls)), *nulls);
+  for (const char* counts : {R"("entities":3.0,"assets":0,"assetBytes":0)", R"("entities":0,"assets":0,"assetBytes":-1)"}) {
+    SCOPED_TRACE(counts);
+    EXPECT_FALSE(read(head + counts + R"(,"missingMedia":[]})"));
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

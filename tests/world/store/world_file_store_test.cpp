@@ -1,0 +1,258 @@
+// The World file store: what opening answers, what a save refuses to overwrite, and what it
+// writes.
+#include "src/persistence/world/store/world_file_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/world/boards/board_checks.hpp"
+#include "tests/persistence/projects/project_fixture.hpp"
+
+namespace sorvel::persistence::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWorldMembers =
+    R"("id":"w1","name":"Marches","createdAt":"2026-01-02T03:04:05Z","updatedAt":"2026-01-02T03:04:05Z")";
+const std::string kWorldText = "{" + kWorldMembers + "}";
+
+model::World world_named(const std::string& name, std::optional<std::uint32_t> version = 37) {
+  model::World world = model::new_world("w1", name, "2026-01-02T03:04:05Z");
+  world.schema_version = version;
+  return world;
+}
+
+class WorldStoreTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    fs::create_directories(folder());
+  }
+  fs::path folder() const { return root() / "Marches"; }
+  fs::path file() const { return folder() / "world.json"; }
+};
+
+TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
+  const struct {
+    const char* what;
+    std::string stored;
+    std::string refusal;  // the start of the answer
+  } cases[] = {
+      {"a newer schema", "{" + kWorldMembers + R"(,"schemaVersion":38})",
+       "Unsupported World schema version. Open this file with a compatible newer Sorvel; the original has "
+       "not been "
+       "changed."},
+      {"a schema version that is text", "{" + kWorldMembers + R"(,"schemaVersion":"7"})",
+       "Invalid World schema version. Restore with a compatible Sorvel; the original has not been changed."},
+      {"a negative schema version", "{" + kWorldMembers + R"(,"schemaVersion":-1})",
+       "Invalid World schema version."},
+      {"a schema version past 32 bits", "{" + kWorldMembers + R"(,"schemaVersion":4294967296})",
+       "Invalid World schema version."},
+      {"a newer World-building version", "{" + kWorldMembers + R"(,"worldBuilding":{"version":2}})",
+       "Unsupported World building version. Open it with a compatible newer Sorvel; the original has not "
+       "been "
+       "changed."},
+      {"a newer drawn map", "{" + kWorldMembers + R"(,"drawnMaps":[{"terrainV2":{"version":2}}]})",
+       "Unsupported World building version."},
+      {"a damaged branch record", "{" + kWorldMembers + R"(,"experimentalBranch":{"id":"b"}})",
+       "Invalid World branch identity: "},
+      {"text that is not JSON", "{\"id\":\"w1\",",
+       "Your world file appears to be damaged, so it was not replaced ("},
+      {"JSON that is no World", R"({"id":1})",
+       "Your world file appears to be damaged, so it was not replaced ("},
+  };
+  for (const auto& c : cases) {
+    // Written by this process first, then replaced by another writer: the file is read afresh.
+    fs::remove(file());
+    ASSERT_TRUE(world_lock_guard(file(), world_named("Saved"))) << c.what;
+    fs::remove_all(folder() / "world");
+    write_text(file(), c.stored);
+    auto saved = world_lock_guard(file(), world_named("New"));
+    ASSERT_FALSE(saved) << c.what;
+    EXPECT_EQ(saved.error().rfind(c.refusal, 0), 0u) << c.what << ": " << saved.error();
+    EXPECT_EQ(read_text(file()), c.stored) << c.what;
+    EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"world.json"}) << c.what;
+  }
+}
+
+TEST_F(WorldStoreTest, ASaveWritesOnlyAWorldFileInAWorldFolder) {
+  for (const fs::path& target : {root() / "Marches/notes.txt", fs::path("world.json"),
+                                 root() / "Marches/world.JSON", root() / "Marches/world.json/"}) {
+    auto saved = world_lock_guard(target, world_named("New"));
+    ASSERT_FALSE(saved) << target;
+    EXPECT_EQ(saved.error(), "Choose a world.json file inside a World folder.");
+  }
+  EXPECT_TRUE(folder_names(folder()).empty());
+}
+
+TEST_F(WorldStoreTest, ASavedWorldCarriesTheCurrentSchemaAndReadsBackUnchanged) {
+  for (const char* stored : {R"(,"schemaVersion":null)", "", R"(,"schemaVersion":12)"}) {
+    write_text(file(), "{" + kWorldMembers + stored + "}");
+    ASSERT_TRUE(world_lock_guard(file(), world_named("Old", 12))) << stored;
+    auto opened = load_world_file(file());
+    ASSERT_TRUE(opened && opened->has_value()) << stored;
+    EXPECT_EQ((*opened)->schema_version, 37u);
+    EXPECT_EQ((*opened)->name, "Old");
+  }
+  EXPECT_TRUE(fs::is_directory(folder() / "world"));
+
+  // A World saved as it was opened is the same bytes.
+  const std::string before = read_text(file());
+  auto opened = load_world_file(file());
+  ASSERT_TRUE(opened && opened->has_value());
+  ASSERT_TRUE(world_lock_guard(file(), **opened));
+  EXPECT_EQ(read_text(file()), before);
+}
+
+// A World built in memory is read back from its parsed value before it is written: one that
+// would not open again is refused with the reader's message and the stored file keeps its bytes.
+TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
+  ASSERT_TRUE(world_lock_guard(file(), world_named("Saved")));
+  const std::string before = read_text(file());
+  model::World world = world_named("New");
+  model::WorldBoard board;
+  board.id = "b1";
+  board.name = "Plot";
+  model::WorldBoardGroup group;
+  group.id = "g1";
+  group.name = "Group";
+  group.node_ids = {"missing-node"};
+  board.groups.push_back(group);
+  world.boards.push_back(board);
+  auto refused = world_lock_guard(file(), world);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
+  EXPECT_EQ(read_text(file()), before);
+  EXPECT_EQ(load_world_file(file()).value()->name, "Saved");
+}
+
+TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {
+  auto missing = load_world_file(file());
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->has_value());
+  auto parentless = load_world_file("world.json");
+  ASSERT_TRUE(parentless);
+  EXPECT_FALSE(parentless->has_value());
+
+  write_text(file(), R"({"id":"w1"})");
+  auto damaged = load_world_file(file());
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().rfind("Your world file appears to be damaged and could not be read (" +
+                                      file().string() + "): JSON error: ",
+                                  0),
+            0u)
+      << damaged.error();
+}
+
+TEST_F(WorldStoreTest, APendingImportKeepsTheWorldClosedAndUnchanged) {
+  write_text(file(), kWorldText);
+  fs::create_directories(folder() / ".world-import-transaction");
+  const std::string refusal = "Reopen this World to finish its pending import recovery before editing.";
+  auto opened = load_world_file(file());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), refusal);
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), refusal);
+  EXPECT_EQ(read_text(file()), kWorldText);
+}
+
+TEST_F(WorldStoreTest, TheWriteGateTellsCanonicalWorldsFromBranchCopies) {
+  auto parentless = load_world_for_write("world.json");
+  ASSERT_FALSE(parentless);
+  EXPECT_EQ(parentless.error(), "The World folder is missing.");
+
+  write_text(file(), kWorldText);
+  auto standalone = load_world_for_write(file());
+  ASSERT_TRUE(standalone) << standalone.error();
+  EXPECT_FALSE(standalone->has_value());
+
+  // A branch record in a folder that is no branch: an exported copy, refused for writing.
+  const std::string record =
+      R"("experimentalBranch":{"id":"b","name":"Dark","baseBookId":"book-1","baseWorldId":"w0"})";
+  write_text(file(), "{" + kWorldMembers + "," + record + "}");
+  auto exported = load_world_for_write(file());
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().rfind("This is an exported branch World.", 0), 0u) << exported.error();
+  EXPECT_FALSE(world_lock_guard(file(), world_named("New")));
+
+  // The same record in an ordinary book's World does not match the book.
+  const fs::path book = make_project();
+  write_text(book / "world.json", "{" + kWorldMembers + "," + record + "}");
+  auto foreign = load_world_for_write(book / "world.json");
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error(),
+            "The World origin does not match this book. Restore it into its matching branch.");
+
+  // A World inside a branch's immutable base.
+  fs::create_directories(root() / "branch/base");
+  write_text(root() / "branch/branch.json", "{}");
+  auto base = load_world_for_write(root() / "branch/base/world.json");
+  ASSERT_FALSE(base);
+  EXPECT_EQ(base.error(),
+            "This World is part of an immutable branch base. Open the working branch or its original World "
+            "instead.");
+}
+
+TEST_F(WorldStoreTest, WhatAnOpeningReadIsTrustedOnlyForTheSameFile) {
+  // Opened, then replaced by another writer with a branch record: the write gate reads it anew.
+  write_text(file(), kWorldText);
+  ASSERT_TRUE(load_world_file(file()));
+  auto canonical = load_world_for_write(file());
+  ASSERT_TRUE(canonical) << canonical.error();
+  EXPECT_FALSE(canonical->has_value());
+  write_text(
+      file(),
+      "{" + kWorldMembers +
+          R"(,"experimentalBranch":{"id":"b","name":"Dark","baseBookId":"book-1","baseWorldId":"w0"}})");
+  auto exported = load_world_for_write(file());
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().rfind("This is an exported branch World.", 0), 0u) << exported.error();
+
+  // Opened, then damaged by another writer: the save reads it anew and keeps it.
+  write_text(file(), kWorldText);
+  ASSERT_TRUE(load_world_file(file()));
+  ASSERT_TRUE(load_world_for_write(file()));
+  const std::string damaged = "{\"id\":\"w1\",";
+  write_text(file(), damaged);
+  auto saved = world_lock_guard(file(), world_named("New"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
+      << saved.error();
+  EXPECT_EQ(read_text(file()), damaged);
+}
+
+TEST_F(WorldStoreTest, CreatingABookWorldNeverReplacesOne) {
+  const fs::path book = make_project();
+  auto created = create_world_for_book(book, "  Marches \t", "2026-03-04T05:06:07Z");
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(created->name, "Marches");
+  EXPECT_EQ(created->created_at, created->updated_at);
+  EXPECT_EQ(created->schema_version, 37u);
+  EXPECT_TRUE(fs::is_directory(book / "world"));
+  const std::string stored = read_text(book / "world.json");
+
+  auto again = create_world_for_book(book, "Other", "2026-03-04T05:06:08Z");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "This book already has a world.");
+  EXPECT_EQ(read_text(book / "world.json"), stored);
+}
+
+TEST_F(WorldStoreTest, PresenceLooksAtBothFolders) {
+  const fs::path book = root() / "Book", series = root() / "Series";
+  fs::create_directories(book);
+  fs::create_directories(series);
+  EXPECT_EQ(locate_book_worlds(book, std::nullopt), WorldJsonPresence::Neither);
+  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::Neither);
+  write_text(series / "world.json", "");
+  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::SeriesOnly);
+  EXPECT_EQ(locate_book_worlds(book, std::nullopt), WorldJsonPresence::Neither);
+  fs::create_directory(book / "world.json");  // any kind of entry counts
+  EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::Both);
+  EXPECT_EQ(locate_book_worlds(book, root() / "Gone"), WorldJsonPresence::BookOnly);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing

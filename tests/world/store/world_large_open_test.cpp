@@ -1,0 +1,82 @@
+// A World of tens of megabytes opened and saved through the commands: the answer is the World as
+// the ordinary reading of its file gives it, and saving that answer back stores the same bytes,
+// whatever the shape of the call.
+#include <gtest/gtest.h>
+
+#include "bench/generated_world.hpp"
+#include "json/member_texts.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+std::string member_text(const std::string& object, std::string_view key) {
+  auto members = json::object_member_texts(object);
+  EXPECT_TRUE(members);
+  if (!members) return {};
+  for (const auto& [name, text] : *members) {
+    if (name == key) return std::string(text);
+  }
+  ADD_FAILURE() << "no " << key;
+  return {};
+}
+
+TEST_F(WorldCommandTest, ALargeWorldOpensAsItsFileReadsAndSavesBackToTheSameBytes) {
+  const fs::path book = this->book("Marsh", "Marsh");
+  const fs::path world_file = book / "world.json";
+  model::World generated = bench::generated_world();
+  ASSERT_TRUE(persistence::world_lock_guard(world_file, generated));
+  const std::string stored = read_text(world_file);
+  ASSERT_GT(stored.size(), std::size_t{16} << 20);  // read in pieces, into large pages
+
+  // The World as the ordinary reading of the file gives it, written as the answer writes it.
+  auto bytes = persistence::read_file(world_file, persistence::FileKind::Record);
+  ASSERT_TRUE(bytes);
+  auto ordinary = model::world_from_json_text(*bytes);
+  ASSERT_TRUE(ordinary) << ordinary.error();
+  std::string expected;
+  model::world_to_json_writer(*ordinary, expected);
+
+  auto answer = call("world_for_book", R"({"projectPath":)" + quoted(book.string()) + "}");
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string world = member_text(*answer, "world");
+  EXPECT_TRUE(world == expected) << "the opened World differs from the file's";
+
+  // The call as the front end writes it, with another key after the World, and in the other
+  // order: each stores the bytes that were there.
+  const std::string file = quoted(world_file.string());
+  for (const std::string& args : {R"({"worldFile":)" + file + R"(,"world":)" + world + "}",
+                                  R"({ "worldFile" : )" + file + R"( , "world" : )" + world + "\n}\n",
+                                  R"({"worldFile":)" + file + R"(,"world":)" + world + R"(,"note":1})",
+                                  R"({"world":)" + world + R"(,"worldFile":)" + file + "}"}) {
+    std::filesystem::remove(world_file);
+    auto saved = call("world_save", args);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_TRUE(read_text(world_file) == stored) << args.substr(0, 80);
+  }
+}
+
+// A World that does not read, or a call cut short, is refused as it always was.
+TEST_F(WorldCommandTest, AWorldSaveCallOfAnotherShapeGetsTheOrdinaryRefusal) {
+  const fs::path book = this->book("Marsh", "Marsh");
+  const std::string file = quoted((book / "world.json").string());
+  const std::string one = world_text("w-1", "One");
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"worldFile":)" + file + R"(,"world":{"id":1}})", "`world`"},
+           {R"({"worldFile":)" + file + R"(,"world":)" + one, ""},
+       }) {
+    const std::string said = error(call("world_save", c.args));
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(book / "world.json")) << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

@@ -1,0 +1,74 @@
+// The retained original of a promoted World, as `world_promotion_origin` finds and checks it: its
+// summary for the restore offer, nothing without one, and refusals for a missing receipt, a
+// damaged backup and a receipt whose paths leave the book.
+#include <gtest/gtest.h>
+
+#include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/world/store/world_command_fixture.hpp"
+
+namespace sorvel::commands::testing {
+namespace {
+
+class PromotionOrigin : public WorldCommandTest {
+ protected:
+  // A series of one book whose World was promoted into "Saga.sorvelworld" beside it.
+  void promote(const std::string& source_file_in_receipt = "") {
+    if (book_folder.empty()) book_folder = book("Dawn", "Dawn");
+    shared = book_folder.parent_path() / "Saga.sorvelworld";
+    fs::create_directories(shared / ".world-origin");
+    write_text(shared / "world.json", world_text("w-1", "Shared lore"));
+    original = world_text("w-1", "Dawn's own World");
+    write_text(shared / ".world-origin/world.json", original);
+    model::Series series;
+    series.id = "s1";
+    series.name = "Saga";
+    series.books.push_back(model::SeriesBookRef{book_folder.string(), 0, std::nullopt, std::nullopt});
+    series.world_path = shared.string();
+    write_series({series});
+    const std::string source =
+        source_file_in_receipt.empty() ? (book_folder / "world.json").string() : source_file_in_receipt;
+    write_text(shared / ".world-origin/receipt.json",
+               R"({"version":2,"sourceFile":)" + quoted(source) + R"(,"sourceSha256":")" +
+                   persistence::content_hash_hex(original) +
+                   R"(","createdAt":"2026-01-02T03:04:05+00:00","seriesId":"s1","worldId":"w-1",)"
+                   R"("sourceBookId":"book-1","assetHashes":{},"assetDirectories":[]})");
+  }
+  std::string origin_error() { return error(call("world_promotion_origin", R"({"seriesId":"s1"})")); }
+
+  fs::path book_folder, shared;
+  std::string original;
+};
+
+TEST_F(PromotionOrigin, SummarisesTheRetainedOriginal) {
+  promote();
+  const json::Value summary = ok(call("world_promotion_origin", R"({"seriesId":"s1"})"));
+  EXPECT_EQ(
+      json::write_compact(summary),
+      R"({"bookProject":)" + quoted(fs::canonical(book_folder).string()) +
+          R"(,"bookTitle":"Dawn","legacy":false,"originalName":"Dawn's own World","worldExists":false})");
+}
+
+TEST_F(PromotionOrigin, AnswersNothingWithoutARetainedOriginal) {
+  promote();
+  fs::remove_all(shared / ".world-origin");
+  EXPECT_TRUE(ok(call("world_promotion_origin", R"({"seriesId":"s1"})")).is_null());
+}
+
+TEST_F(PromotionOrigin, RefusesWhatCannotBeTrusted) {
+  promote();
+  fs::remove(shared / ".world-origin/receipt.json");
+  EXPECT_EQ(origin_error(),
+            "The retained original is missing its promotion receipt. Keep the backup for inspection.");
+
+  promote();
+  write_text(shared / ".world-origin/world.json", original + " ");
+  EXPECT_EQ(origin_error(),
+            "The original World backup changed or is damaged. Keep it for inspection; nothing was restored.");
+
+  // The receipt is read from disk: a source path outside the book is never taken.
+  promote((book_folder / "../Elsewhere/world.json").string());
+  EXPECT_EQ(origin_error(), "The original World receipt names a path outside its book.");
+}
+
+}  // namespace
+}  // namespace sorvel::commands::testing

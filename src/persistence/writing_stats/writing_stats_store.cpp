@@ -106,11 +106,13 @@ std::string write_writing_stats_compact(const model::WritingStatsFile& file) {
 model::WritingStatsFile load_writing_stats(const fs::path& folder) {
   const fs::path path = folder / kWritingStatsFileName;
   auto text = read_file(path, FileKind::Record, Links::Follow);
-  if (!text || !valid_utf8(*text)) return default_writing_stats_file();
-  auto file = read_writing_stats_file(*text);
+  if (!text) return default_writing_stats_file();
+  Result<model::WritingStatsFile> file = make_error("not UTF-8");
+  if (valid_utf8(*text)) file = read_writing_stats_file(*text);
   if (!file) {
-    // Set aside so that the author's numbers can still be recovered by hand; a failed move is
-    // passed over and the statistics start anew.
+    // Set aside so that the author's numbers can still be recovered by hand, a file that is not
+    // UTF-8 too: left in place, it would be replaced by the next save. A failed move is passed
+    // over and the statistics start anew.
     std::error_code ignored;
     fs::rename(path, folder / kWritingStatsCorruptName, ignored);
     return default_writing_stats_file();

@@ -282,9 +282,11 @@ TEST_F(StoreTest, ReadingWritesNothingAndADamagedFileIsSetAside) {
   (void)load_writing_stats(folder);
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "[]");
 
-  testing::write_text(stats, "\xff\xfe");  // not UTF-8: a new record, the file left where it is
-  (void)load_writing_stats(folder);
-  EXPECT_TRUE(fs::exists(stats));
+  // Not UTF-8: set aside as well, so the next save cannot replace the author's numbers.
+  testing::write_text(stats, "\xff\xfe");
+  EXPECT_EQ(load_writing_stats(folder).version, 1u);
+  EXPECT_FALSE(fs::exists(stats));
+  EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "\xff\xfe");
 }
 
 TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {

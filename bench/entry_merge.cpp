@@ -11,7 +11,7 @@
 #include "model/book/book.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace fs = std::filesystem;
 namespace p = sorvel::persistence;

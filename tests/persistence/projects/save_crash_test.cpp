@@ -25,7 +25,7 @@
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
 #include "src/persistence/world/identities/identity_repair.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 #include "src/persistence/world/promotion/promotion_origin.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
 #include "src/persistence/world/series_transfer/series_transfer_apply.hpp"

@@ -14,7 +14,7 @@
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/transaction_files.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

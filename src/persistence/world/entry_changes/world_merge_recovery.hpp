@@ -13,7 +13,7 @@
 #include "json/result.hpp"
 #include "model/feature/world_operations.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 

@@ -21,7 +21,7 @@
 #include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 

@@ -8,7 +8,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "src/persistence/world/owners/world_owner_inspection.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 #include <algorithm>
 #include <set>

@@ -163,7 +163,9 @@ void GuestClient::close_session() {
   {
     std::lock_guard lock(mutex_);
     if (!outgoing_closed_) {
-      outgoing_.push_back({OutboundItem::Kind::Frame, unsequenced_frame(bye_body())});
+      // A bye that cannot be encoded is left out; the close still follows.
+      if (std::string bye = unsequenced_frame(bye_body()); !bye.empty())
+        outgoing_.push_back({OutboundItem::Kind::Frame, std::move(bye)});
       outgoing_.push_back({OutboundItem::Kind::Close, {}});
     }
     outgoing_closed_ = true;

@@ -269,7 +269,7 @@ CloudResult<ArchiveFile> create_archive_file(const fs::path& path) {
 }
 
 CloudStatus ensure_staging_not_symlink(const fs::path& folder) {
-  // Created one level at a time without following links: an existing link on the way is refused.
+  // Made with its missing parents, then looked at without following links: a link there is refused.
   auto made = make_folders(folder);
   auto info = link_metadata(folder);
   if (info && *info && S_ISLNK((*info)->st_mode))

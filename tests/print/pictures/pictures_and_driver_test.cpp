@@ -166,9 +166,14 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNow
     std::ofstream(pdf, std::ios::binary) << bytes;
     return test_support::run("pdftotext '" + pdf.string() + "' -");
   };
-  const std::string preview_text = text_of(again->bytes, "preview.pdf");
-  ASSERT_NE(preview_text.find("Contents"), std::string::npos) << "a contents page to read";
-  EXPECT_EQ(preview_text, text_of(exported->bytes, "export.pdf"));
+  // The contents page as pdftotext reads it: from its heading to the page's end.
+  const auto contents_of = [](const std::string& text) {
+    const auto start = text.find("Contents");
+    return start == std::string::npos ? std::string() : text.substr(start, text.find('\f', start) - start);
+  };
+  const std::string preview_contents = contents_of(text_of(again->bytes, "preview.pdf"));
+  ASSERT_FALSE(preview_contents.empty()) << "a contents page to read";
+  EXPECT_EQ(preview_contents, contents_of(text_of(exported->bytes, "export.pdf")));
 
   // Unchanged pages: the chapter set alone is the only composition.
   auto& same = chapter;

@@ -1,5 +1,5 @@
-// The recovery folder of a book after repeated cloud updates: only the newest recovery copies
-// (with their records) and set-aside folders stay, and no staging container outlives its swap.
+// The recovery folder of a book after repeated cloud updates: every earlier version stays there
+// with its record, as do the staging containers and the set-aside folders.
 #include <gtest/gtest.h>
 
 #include "src/persistence/cloud/archive/cloud_archive.hpp"
@@ -16,8 +16,9 @@ namespace cu = sorvel::persistence::cloud_update;
 
 class CloudRecoveryCopies : public CloudBookTest {};
 
-TEST_F(CloudRecoveryCopies, OnlyTheNewestCopiesStayAfterEachUpdate) {
+TEST_F(CloudRecoveryCopies, EveryEarlierVersionStaysAfterEachUpdate) {
   const fs::path recovery = book_.parent_path() / ".sorvel-cloud-backups";
+  std::vector<fs::path> copies;
   for (int i = 0; i < 5; ++i) {
     const fs::path other = root() / ("version-" + std::to_string(i)) / book_.filename();
     fs::create_directories(other.parent_path());
@@ -31,19 +32,21 @@ TEST_F(CloudRecoveryCopies, OnlyTheNewestCopiesStayAfterEachUpdate) {
       for (int k = 0; k < 5; ++k) {
         fs::path folder = *fs::directory_iterator(recovery);
         fs::create_directories(
-            folder.parent_path() / folder.filename() /
-            ("interrupted-0000000" + std::to_string(k) + "-0000-4000-8000-000000000000.bookproj"));
+            folder / ("interrupted-0000000" + std::to_string(k) + "-0000-4000-8000-000000000000.bookproj"));
       }
     auto replaced = cu::replace_local_book(book_, zip, project_id(), *fingerprint, "pre-cloud-update");
     ASSERT_TRUE(replaced.ok()) << replaced.error();
     EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "Version " + std::to_string(i) + "\n");
-    if (i > 0) {
-      EXPECT_EQ(read_text(replaced->backup_path / "notes" / "ideas.txt"),
-                "Version " + std::to_string(i - 1) + "\n");
-    }
+    copies.push_back(replaced->backup_path);
+  }
+  // Each copy still holds the version it replaced: the original book first, then versions 0 to 3.
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const std::string expected = i == 0 ? "A dragon, perhaps.\n" : "Version " + std::to_string(i - 1) + "\n";
+    EXPECT_EQ(read_text(copies[i] / "notes" / "ideas.txt"), expected) << i;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(copies[i]).replace_extension(".json"))) << i;
   }
   const fs::path folder = *fs::directory_iterator(recovery);
-  int copies = 0, records = 0, staging = 0, interrupted = 0, other = 0;
+  int bookproj = 0, records = 0, staging = 0, interrupted = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("staging-", 0) == 0)
@@ -51,17 +54,14 @@ TEST_F(CloudRecoveryCopies, OnlyTheNewestCopiesStayAfterEachUpdate) {
     else if (name.rfind("interrupted-", 0) == 0)
       ++interrupted;
     else if (entry.path().extension() == ".bookproj")
-      ++copies;
+      ++bookproj;
     else if (entry.path().extension() == ".json")
       ++records;
-    else
-      ++other;
   }
-  EXPECT_EQ(copies, static_cast<int>(cu::kKeptRecoveryCopies));
-  EXPECT_EQ(records, static_cast<int>(cu::kKeptRecoveryCopies));
-  EXPECT_EQ(interrupted, static_cast<int>(cu::kKeptRecoveryCopies));
-  EXPECT_EQ(staging, 0);
-  EXPECT_EQ(other, 0);
+  EXPECT_EQ(bookproj, 5);
+  EXPECT_EQ(records, 5);
+  EXPECT_EQ(interrupted, 5);
+  EXPECT_EQ(staging, 5);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The recovery folder of a book after repeated cloud updates: every earlier version stays there
-// with its record, as do the staging containers and the set-aside folders.
+// with its record, as do the staging containers and the set-aside folders; the book keeps its own
+// snapshots and desk state.
 #include <gtest/gtest.h>
 
 #include "src/persistence/cloud/archive/cloud_archive.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
+#include "src/persistence/files/file_system.hpp"
+#include "src/persistence/snapshots/book_snapshots.hpp"
+#include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/cloud/cloud_book_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -62,6 +66,63 @@ TEST_F(CloudRecoveryCopies, EveryEarlierVersionStaysAfterEachUpdate) {
   EXPECT_EQ(records, 5);
   EXPECT_EQ(interrupted, 5);
   EXPECT_EQ(staging, 5);
+}
+
+TEST_F(CloudRecoveryCopies, TheBooksOwnSnapshotsStayBesideTheIncomingOnes) {
+  using namespace std::chrono;
+  const SnapshotTime t0 = time_point_cast<milliseconds>(system_clock::now()) - minutes(30);
+  auto local_dir = book_snapshots_dir(book_);
+  ASSERT_TRUE(local_dir.ok());
+  auto shared = write_snapshot(*local_dir, "{\"shared\":1}", 1, "Shared", t0);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+
+  const fs::path other = root() / "cloud" / book_.filename();
+  fs::create_directories(other.parent_path());
+  fs::copy(book_, other, fs::copy_options::recursive);
+  auto other_dir = book_snapshots_dir(other);
+  ASSERT_TRUE(other_dir.ok());
+  auto incoming = write_snapshot(*other_dir, "{\"incoming\":1}", 1, "Cloud", t0 + minutes(10));
+  ASSERT_TRUE(incoming.ok()) << incoming.error();
+  auto local = write_snapshot(*local_dir, "{\"local\":1}", 1, "Local", t0 + minutes(20));
+  ASSERT_TRUE(local.ok()) << local.error();
+  const std::string local_bytes = read_text(*local_dir / local->file);
+
+  const fs::path zip = root() / "cloud.zip";
+  ASSERT_TRUE(ca::write_cloud_archive(other, zip).ok());
+  auto fingerprint = ca::local_book_fingerprint(book_);
+  ASSERT_TRUE(fingerprint.ok());
+  auto replaced = cu::replace_local_book(book_, zip, project_id(), *fingerprint, "pre-cloud-update");
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+
+  std::vector<std::string> files;
+  for (const auto& meta : read_snapshot_index(book_ / "snapshots")) files.push_back(meta.file);
+  EXPECT_EQ(files, (std::vector<std::string>{local->file, incoming->file, shared->file}));
+  EXPECT_EQ(read_text(book_ / "snapshots" / local->file), local_bytes);
+  // The copy of the replaced book is left exactly as it was.
+  std::vector<std::string> kept;
+  for (const auto& meta : read_snapshot_index(replaced->backup_path / "snapshots")) kept.push_back(meta.file);
+  EXPECT_EQ(kept, (std::vector<std::string>{local->file, shared->file}));
+}
+
+TEST_F(CloudRecoveryCopies, ADeskStateThatCannotBeLookedAtStopsTheUpdate) {
+  const fs::path zip = root() / "cloud.zip";
+  ASSERT_TRUE(ca::write_cloud_archive(book_, zip).ok());
+  auto fingerprint = ca::local_book_fingerprint(book_);
+  ASSERT_TRUE(fingerprint.ok());
+  const std::string id = project_id();
+  const fs::path aside = root() / "aside.bookproj";
+  {
+    // Another program puts a file in the book's place while the incoming version is unpacked.
+    OnFirstOpen during("cloud.zip", [&] {
+      fs::rename(book_, aside);
+      write_text(book_, "not a folder");
+    });
+    auto replaced = cu::replace_local_book(book_, zip, id, *fingerprint, "pre-cloud-update");
+    ASSERT_FALSE(replaced.ok());
+    EXPECT_EQ(replaced.error(), os_error_text(ENOTDIR));
+  }
+  EXPECT_EQ(read_text(book_), "not a folder");
+  EXPECT_EQ(read_text(aside / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
 }
 
 }  // namespace

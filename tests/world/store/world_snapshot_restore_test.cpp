@@ -64,7 +64,8 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
       {"another branch's World",
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","experimentalBranch":{"id":"b","name":"B","baseBookId":"x","baseWorldId":"y"}})",
        "The World origin does not match this book. Restore it into its matching branch."},
-      {"no World", R"({"id":"w"})", "The snapshot is not a readable World: "},
+      {"no World", R"({"id":"w"})",
+       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed."},
       {"two entries of one identity",
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","entities":[{"id":"a","kind":"k","name":"A"},)"
        R"({"id":"a","kind":"k","name":"B"}]})",
@@ -76,8 +77,13 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
     ASSERT_FALSE(prepared) << c.what;
     EXPECT_EQ(prepared.error().rfind(c.refusal, 0), 0u) << c.what << ": " << prepared.error();
   }
+  // The snapshot is read by the history's own reader, with its texts.
   auto outside = prepare_world_snapshot_restore(book / "world.json", "../world.json.gz");
   ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error(), "That snapshot name is not valid.");
+  auto gone = prepare_world_snapshot_restore(book / "world.json", "gone.json.gz");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "That snapshot could not be found. It may have been removed.");
   // A newer World on disk is never replaced.
   write_text(book / "world.json",
              R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","schemaVersion":38})");

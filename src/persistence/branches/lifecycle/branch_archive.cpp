@@ -36,12 +36,21 @@ constexpr std::string_view kInventoryMismatch = "The archive inventory does not 
 constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular files inside the archive";
 
 // Entries are streamed to disk, never held whole, so an archive and its entries may be of any
-// size; the count and the bomb ratio of the shared reader still apply.
+// size. Every name and kind is judged by the walk below with its own sentence, so the reader lists
+// unsafe entries as they are. What is unpacked is bounded by the sizes the directory declares,
+// which the walk holds to the inventory: the reader stops an entry that runs past its size, so no
+// ratio limit is needed. Only a directory of more than 100,000 entries is refused as it is read,
+// in the walk's own words, so that a crafted directory cannot make the reader hold it.
 archive::ZipLimits branch_archive_limits() {
   archive::ZipLimits limits;
+  limits.max_entries = kMaxEntries;
+  limits.too_many_entries_error = std::string(kInventoryMismatch);
   limits.max_entry_size = std::numeric_limits<std::uint64_t>::max();
   limits.max_total_size = std::numeric_limits<std::uint64_t>::max();
   limits.max_archive_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_ratio = std::numeric_limits<std::uint64_t>::max();
+  limits.refuse_unsafe_entries = false;
+  limits.exact_sizes = true;
   return limits;
 }
 
@@ -109,7 +118,7 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
   if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r) return std::move(r).take_error();
   auto canonical = canonical_path(archive_path);
   if (!canonical) return std::move(canonical).take_error();
-  auto archive = archive::ZipArchive::open_file(*canonical, branch_archive_limits());
+  auto archive = open_branch_archive(*canonical);
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();
@@ -180,7 +189,7 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
   if (!staged) return std::move(staged).take_error();
   if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
 
-  auto archive = archive::ZipArchive::open_file(review.archive_path, branch_archive_limits());
+  auto archive = open_branch_archive(review.archive_path);
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();
@@ -217,17 +226,27 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
   auto exists = destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) return make_error("The branch destination appeared during restore");
+  storage_step("branch-restore-publish");
   std::error_code error;
   fs::rename(*staged, destination, error);
   if (error) return make_error(os_error_text(error.value()));
-  if (auto synced = sync_folder(destination.parent_path()); !synced) return std::move(synced).take_error();
+  // The rename published the branch: a failure to sync the storage folder after it cannot undo
+  // that, so it is not answered as a failed restore.
+  static_cast<void>(sync_folder(destination.parent_path()));
   return model::CreatedBranch{path_display_text(destination / kWorkingFolderName), std::move(snapshot)};
 }
 
 }  // namespace
 
+Result<archive::ZipArchive> open_branch_archive(const fs::path& path) {
+  return archive::ZipArchive::open_file(path, branch_archive_limits());
+}
+
 bool is_safe_archive_path(std::string_view name) {
-  if (name.empty() || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) {
+  // A NUL byte would end the name early on the file system: the file written would not be the
+  // one the archive names.
+  if (name.empty() || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
     return false;
   }
   std::size_t start = 0;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -52,10 +51,8 @@ class DescriptorsRunOutAt {
  private:
   static void hook(const char* step) {
     if (std::string_view(step) != step_) return;
-    const int lowest_free = ::dup(0);
-    ::close(lowest_free);
     rlimit none = saved_;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    none.rlim_cur = 0;  // descriptors already open keep working; closing one frees nothing
     ::setrlimit(RLIMIT_NOFILE, &none);
   }
   static inline const char* step_ = nullptr;

@@ -72,6 +72,13 @@ Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
   return record;
 }
 
+// `branch/branch.json`: found by name, refused by its declared size, read from its text.
+Result<model::BranchSnapshot> read_archived_branch_snapshot(archive::ZipArchive& archive) {
+  auto bytes = read_record_entry(archive, kSnapshotName);
+  if (!bytes) return std::move(bytes).take_error();
+  return parse_record_entry<model::BranchSnapshot>(kSnapshotName, *bytes);
+}
+
 bool is_link_entry(const archive::ZipEntry& entry) {
   return ((entry.external_attributes >> 16) & 0xF000u) == 0xA000u;
 }
@@ -134,7 +141,7 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
 }
 
 // Any entry at the path, a dangling link too, is there.
-Result<bool> destination_exists(const fs::path& path) {
+Result<bool> branch_destination_exists(const fs::path& path) {
   auto found = link_metadata(path);
   if (!found) return std::move(found).take_error();
   return found->has_value();
@@ -181,9 +188,10 @@ Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveI
   return {};
 }
 
-Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::ArchiveReview& review,
-                                          const std::string& project_path, const fs::path& registry,
-                                          const fs::path& destination) {
+// The work inside the staging folder, up to the rename that publishes the branch.
+Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, const model::ArchiveReview& review,
+                                                    const std::string& project_path, const fs::path& registry,
+                                                    const fs::path& destination) {
   if (auto made = make_branch_folder(staging / review.branch_id); !made) return std::move(made).take_error();
   auto staged = canonical_path(staging / review.branch_id);
   if (!staged) return std::move(staged).take_error();
@@ -223,7 +231,7 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
   auto again = review_locked(project_path, registry, review.archive_path);
   if (!again) return std::move(again).take_error();
   if (!(*again == review)) return make_error("The archive or canon changed during restore. Review it again.");
-  auto exists = destination_exists(destination);
+  auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) return make_error("The branch destination appeared during restore");
   storage_step("branch-restore-publish");
@@ -289,9 +297,7 @@ Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
 
   if (auto checked = check_entries(archive, *inventory); !checked) return std::move(checked).take_error();
 
-  auto snapshot_bytes = read_record_entry(archive, kSnapshotName);
-  if (!snapshot_bytes) return std::move(snapshot_bytes).take_error();
-  auto snapshot = parse_record_entry<model::BranchSnapshot>(kSnapshotName, *snapshot_bytes);
+  auto snapshot = read_archived_branch_snapshot(archive);
   if (!snapshot) return std::move(snapshot).take_error();
   if (auto checked = check_archived_identity(*snapshot); !checked) return std::move(checked).take_error();
   return BranchArchive{std::move(inventory).value(), std::move(snapshot).value()};
@@ -313,7 +319,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   auto storage = branch_storage_dir(review->source.project_path, true);
   if (!storage) return std::move(storage).take_error();
   const fs::path destination = *storage / review->branch_id;
-  auto exists = destination_exists(destination);
+  auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) {
     return make_error("This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
@@ -321,7 +327,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   const fs::path staging = *storage / (std::string(kRestoreStagingPrefix) + new_uuid_v4());
   if (auto made = make_branch_folder(staging); !made) return std::move(made).take_error();
 
-  auto restored = restore_into(staging, *review, project_path, series_registry, destination);
+  auto restored = restore_branch_archive(staging, *review, project_path, series_registry, destination);
   std::error_code removal;
   fs::remove_all(staging, removal);
   if (!restored && removal) {

@@ -461,7 +461,7 @@ TEST_F(ExportCommands, AnEpubThatCannotBePreparedMakesNoFolder) {
             "Choose a reading chapter for the text frame aside");
   EXPECT_FALSE(fs::exists(output.parent_path()));
 
-  root.as_object()["exportSettings"].as_object()["epub"] = *json::parse(R"({"targets":[]})");
+  root.as_object()["exportSettings"].as_object()["epub"].as_object()["targets"] = json::Array{};
   spit(book_file, json::write_pretty(root));
   EXPECT_EQ(refused("export_epub", args(output)), "Choose a reading chapter for the text frame aside");
 }

@@ -11,11 +11,11 @@
 #include "model/story/story.hpp"
 #include "model/style/export_settings.hpp"
 #include "model/style/style_profile.hpp"
-#include "model/world/calendar.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/calendar/calendar.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/history.hpp"
-#include "model/world/knowledge.hpp"
-#include "model/world/map_feature.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/map_feature.hpp"
 #include "model/world/world_document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 // then the new World. What the readers hand on must be safe relative paths under the import's
 // limits, and a World they build must read.
 #include "fuzz/world_notes.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"

@@ -2,7 +2,7 @@
 
 #include "json/lenient_utf8.hpp"
 #include "json/text.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"

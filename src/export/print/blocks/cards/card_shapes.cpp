@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 

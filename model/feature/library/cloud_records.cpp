@@ -1,5 +1,5 @@
 // The field table of the recovery copy's record.
-#include "model/feature/cloud_records.hpp"
+#include "model/feature/library/cloud_records.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

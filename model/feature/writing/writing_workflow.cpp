@@ -1,5 +1,5 @@
 // Field tables of the writing-workflow records.
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,4 +1,4 @@
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 
 #include "json/text.hpp"
 

@@ -1,5 +1,5 @@
 // The field table of the writing-statistics settings.
-#include "model/feature/writing_stats.hpp"
+#include "model/feature/writing/writing_stats.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,5 +1,5 @@
 // Field tables of the library index.
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

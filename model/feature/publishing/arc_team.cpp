@@ -1,5 +1,5 @@
 // Field tables of the review-copy team.
-#include "model/feature/arc_team.hpp"
+#include "model/feature/publishing/arc_team.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,4 +1,4 @@
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -9,7 +9,7 @@
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
-#include "json/thread_runs.hpp"
+#include "json/records/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {

@@ -1,5 +1,5 @@
 // Field tables of the print and EPUB report records.
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -10,7 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 
 namespace sorvel::model {
 

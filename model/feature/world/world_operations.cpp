@@ -1,5 +1,5 @@
 // Field tables of the World operation records.
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

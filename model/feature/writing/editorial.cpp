@@ -1,5 +1,5 @@
 // Field tables of the editorial side-file records.
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,5 +1,5 @@
 // Field tables of the entry change receipt.
-#include "model/feature/entry_change_receipt.hpp"
+#include "model/feature/world/entry_change_receipt.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

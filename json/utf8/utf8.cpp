@@ -1,4 +1,4 @@
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 
 namespace sorvel::json {
 

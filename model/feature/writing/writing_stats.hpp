@@ -14,7 +14,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 
 namespace sorvel::model {
 

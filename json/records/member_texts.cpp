@@ -1,4 +1,4 @@
-#include "json/member_texts.hpp"
+#include "json/records/member_texts.hpp"
 
 #include "json/internal.hpp"
 

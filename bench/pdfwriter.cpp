@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pdfwriter/document_state.hpp"
-#include "pdfwriter/font_subset.hpp"
+#include "pdfwriter/fonts/font_subset.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -1,4 +1,4 @@
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -7,8 +7,8 @@
 
 #include "pdfwriter/builtin_data.hpp"
 #include "pdfwriter/document_state.hpp"
-#include "pdfwriter/font_tables.hpp"
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/fonts/font_tables.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -1,9 +1,9 @@
-#include "pdfwriter/pdf_objects.hpp"
+#include "pdfwriter/objects/pdf_objects.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 
 namespace sorvel::pdfwriter {
 

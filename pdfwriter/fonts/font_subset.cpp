@@ -1,9 +1,9 @@
-#include "pdfwriter/font_subset.hpp"
+#include "pdfwriter/fonts/font_subset.hpp"
 
 #include <hb-subset.h>
 #include <hb.h>
 
-#include "pdfwriter/cff_charset.hpp"
+#include "pdfwriter/fonts/cff_charset.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -1,4 +1,4 @@
-#include "pdfwriter/object_writer.hpp"
+#include "pdfwriter/objects/object_writer.hpp"
 
 #include <cstdio>
 

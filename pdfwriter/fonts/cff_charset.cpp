@@ -1,9 +1,9 @@
-#include "pdfwriter/cff_charset.hpp"
+#include "pdfwriter/fonts/cff_charset.hpp"
 
 #include <cstdint>
 #include <optional>
 
-#include "pdfwriter/font_tables.hpp"
+#include "pdfwriter/fonts/font_tables.hpp"
 
 namespace sorvel::pdfwriter {
 

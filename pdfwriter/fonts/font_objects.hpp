@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pdfwriter/document_state.hpp"
-#include "pdfwriter/object_writer.hpp"
+#include "pdfwriter/objects/object_writer.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -1,14 +1,14 @@
-#include "pdfwriter/font_objects.hpp"
+#include "pdfwriter/fonts/font_objects.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <cstdio>
 
-#include "pdfwriter/flate.hpp"
-#include "pdfwriter/font_subset.hpp"
-#include "pdfwriter/font_tables.hpp"
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/objects/flate.hpp"
+#include "pdfwriter/fonts/font_subset.hpp"
+#include "pdfwriter/fonts/font_tables.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 
 namespace sorvel::pdfwriter {
 

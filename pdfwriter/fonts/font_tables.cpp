@@ -1,4 +1,4 @@
-#include "pdfwriter/font_tables.hpp"
+#include "pdfwriter/fonts/font_tables.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "pdfwriter/flate.hpp"
+#include "pdfwriter/objects/flate.hpp"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 // world_notes.hpp) planned against a small World. Beside "no crash, no leak, no undefined
 // behaviour", the plan must be the same when made twice, a plan that may be imported must leave a
 // World that reads, and every note must survive the export's link rewriting.
-#include "fuzz/world_notes.hpp"
+#include "fuzz/world/world_notes.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"

@@ -1,6 +1,6 @@
 // libFuzzer target for the EPUB importer: container, package document, content documents and
 // pictures.
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/formats/epub_importer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

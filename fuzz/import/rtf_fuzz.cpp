@@ -1,5 +1,5 @@
 // libFuzzer target for the RTF manuscript reader: groups, control words, escapes and pictures.
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/record_checks.hpp"
+#include "fuzz/records/record_checks.hpp"
 #include "json/text.hpp"
 #include "tests/json/test_records.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/record_checks.hpp"
+#include "fuzz/records/record_checks.hpp"
 #include "model/world/world_document.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // libFuzzer target for the Markdown and plain-text importers: the same bytes as a .md file (with
 // picture lines resolved beside it) and as a .txt file, in each chapter split.
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/text_importer.hpp"
 

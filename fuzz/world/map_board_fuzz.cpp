@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/record_checks.hpp"
+#include "fuzz/records/record_checks.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"

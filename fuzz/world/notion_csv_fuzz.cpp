@@ -5,7 +5,7 @@
 // maps into a World that reads, its assets under the World's folder.
 #include <algorithm>
 
-#include "fuzz/world_notes.hpp"
+#include "fuzz/world/world_notes.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
 #include "src/persistence/world/markdown/outside/notion/notion_csv.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/record_checks.hpp"
+#include "fuzz/records/record_checks.hpp"
 #include "model/bible/bible.hpp"
 #include "model/bible/companion.hpp"
 #include "model/book/book.hpp"

@@ -3,7 +3,7 @@
 // way the import that replaces a World maps a vault: each note's properties, pictures and links,
 // then the new World. What the readers hand on must be safe relative paths under the import's
 // limits, and a World they build must read.
-#include "fuzz/world_notes.hpp"
+#include "fuzz/world/world_notes.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"

@@ -1,6 +1,6 @@
 // libFuzzer target for the Scrivener reader: the input is a project's binder (.scrivx), read with
 // two documents of RTF beside it, as a manuscript and as World sources.
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 // checks, XML parts, pictures) and, for inputs that are not ZIP packages, the body reader on the
 // input taken as document.xml, and the style sheet and numbering readers and the style rewrite on
 // the input taken as styles.xml, numbering.xml and the part to rewrite.
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/docx_importer.hpp"
 #include "src/import/formats/docx_styles.hpp"

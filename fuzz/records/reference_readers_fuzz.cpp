@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/record_checks.hpp"
+#include "fuzz/records/record_checks.hpp"
 #include "json/text.hpp"
 #include "model/apparatus/apparatus.hpp"
 #include "src/domain/citations/reference_format.hpp"

@@ -3,7 +3,7 @@
 // splits into properties that write as JSON and read back the same, and a body that is the
 // note's own tail. A vault note's properties block: it fails only on its three limits, and what
 // it maps (aliases, tags, one review row per key) is UTF-8 that writes as JSON.
-#include "fuzz/world_notes.hpp"
+#include "fuzz/world/world_notes.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
 #include "src/persistence/world/markdown/vault/note_properties.hpp"
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the ODT importer: the whole package (styles, body, notes, tables,
 // pictures).
-#include "fuzz/import_fuzz.hpp"
+#include "fuzz/import/import_fuzz.hpp"
 #include "src/import/formats/odt_importer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -18,7 +18,7 @@ SORVEL_JSON_RECORD_TABLE(LedgerCertificate, "Certificate", j::refuse_unknown_key
                          j::field<&LedgerCertificate::id>("id"), j::field<&LedgerCertificate::token>("token"),
                          j::field<&LedgerCertificate::issued_at>("issuedAt"),
                          j::field<&LedgerCertificate::verify_url>("verifyUrl"),
-                         j::field<&LedgerCertificate::revoked>("revoked", j::optional_defaulted));
+                         j::field<&LedgerCertificate::revoked>("revoked", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(
     ProvenanceFile, "ProvenanceFile", j::refuse_unknown_keys(), j::field<&ProvenanceFile::version>("version"),

@@ -36,7 +36,7 @@ struct LedgerCertificate {
   std::string token;
   std::string issued_at;
   std::string verify_url;
-  std::optional<bool> revoked = false;
+  bool revoked = false;  // absent reads as false; null is refused
   bool operator==(const LedgerCertificate&) const = default;
 };
 SORVEL_JSON_RECORD(LedgerCertificate);

@@ -27,15 +27,15 @@ SORVEL_JSON_RECORD_TABLE(ReadingEdition, "ReadingEdition", j::RecordOptions{},
                          j::field<&ReadingEdition::chapters>("chapters"),
                          j::field<&ReadingEdition::word_count>("wordCount"));
 
-SORVEL_JSON_RECORD_TABLE(ReaderAnchorMatch, "ReaderAnchorMatch", j::RecordOptions{},
-                         j::field<&ReaderAnchorMatch::node_id>("nodeId", j::null_when_absent),
-                         j::field<&ReaderAnchorMatch::section_index>("sectionIndex", j::null_when_absent),
-                         j::field<&ReaderAnchorMatch::chapter_title>("chapterTitle"),
-                         j::field<&ReaderAnchorMatch::dropped_here>("droppedHere"),
-                         j::field<&ReaderAnchorMatch::rereads>("rereads"),
-                         j::field<&ReaderAnchorMatch::notes>("notes"),
-                         j::field<&ReaderAnchorMatch::text_changed>("textChanged"),
-                         j::field<&ReaderAnchorMatch::ambiguous>("ambiguous"));
+SORVEL_JSON_RECORD_TABLE(AnchorPlacement, "AnchorPlacement", j::RecordOptions{},
+                         j::field<&AnchorPlacement::node_id>("nodeId", j::null_when_absent),
+                         j::field<&AnchorPlacement::section_index>("sectionIndex", j::null_when_absent),
+                         j::field<&AnchorPlacement::chapter_title>("chapterTitle"),
+                         j::field<&AnchorPlacement::dropped_here>("droppedHere"),
+                         j::field<&AnchorPlacement::rereads>("rereads"),
+                         j::field<&AnchorPlacement::notes>("notes"),
+                         j::field<&AnchorPlacement::text_changed>("textChanged"),
+                         j::field<&AnchorPlacement::ambiguous>("ambiguous"));
 
 SORVEL_JSON_RECORD_TABLE(ContextPack, "ContextPack", j::RecordOptions{},
                          j::field<&ContextPack::names>("names"), j::field<&ContextPack::terms>("terms"));

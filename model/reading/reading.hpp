@@ -55,7 +55,7 @@ struct ReadingEdition {
 SORVEL_JSON_RECORD(ReadingEdition);
 
 // Where one anchor of reader evidence falls in the book as it now is.
-struct ReaderAnchorMatch {
+struct AnchorPlacement {
   std::optional<std::string> node_id;
   std::optional<std::uint64_t> section_index;
   std::string chapter_title;
@@ -64,9 +64,9 @@ struct ReaderAnchorMatch {
   std::uint32_t notes = 0;
   bool text_changed = false;
   bool ambiguous = false;
-  bool operator==(const ReaderAnchorMatch&) const = default;
+  bool operator==(const AnchorPlacement&) const = default;
 };
-SORVEL_JSON_RECORD(ReaderAnchorMatch);
+SORVEL_JSON_RECORD(AnchorPlacement);
 
 // The proper names and recurring terms of a book, most frequent first.
 struct ContextPack {

@@ -31,7 +31,10 @@ std::atomic<bool> model_download_running{false};
 fs::path model_path(const fs::path& folder) { return folder / kModelFileName; }
 fs::path partial_path(const fs::path& folder) { return folder / (std::string(kModelFileName) + ".part"); }
 fs::path digest_path(const fs::path& folder) { return folder / (std::string(kModelFileName) + ".sha256"); }
-fs::path size_path(const fs::path& folder) { return folder / (std::string(kModelFileName) + ".bytes"); }
+// Written beside the model by earlier versions; removed with the model files.
+fs::path legacy_size_path(const fs::path& folder) {
+  return folder / (std::string(kModelFileName) + ".bytes");
+}
 
 std::optional<struct stat> info_of(const fs::path& path) {
   auto info = p::link_metadata(path);
@@ -88,9 +91,8 @@ struct ProgressThinning {
   }
 };
 
-// Digest, then the size, then the move: the model name only ever holds a checked file.
-Result<void> finish_model_download(const fs::path& folder, std::optional<std::uint64_t> announced,
-                                   const std::optional<std::string>& expected_sha) {
+// Digest, then the move: the model name only ever holds a file of the announced size.
+Result<void> finish_model_download(const fs::path& folder, std::optional<std::uint64_t> announced) {
   const fs::path partial = partial_path(folder);
   auto info = info_of(partial);
   if (!info) return make_error(file_error(p::os_error_text(ENOENT)));
@@ -98,22 +100,13 @@ Result<void> finish_model_download(const fs::path& folder, std::optional<std::ui
   std::string error;
   const std::string digest = sha256_file_hex(partial, &error);
   if (!error.empty()) return make_error(file_error(error));
-  if (expected_sha && digest != *expected_sha) {
-    // Wrong bytes cannot be mended by resuming: the next download starts again.
-    ::unlink(partial.c_str());
-    return make_error(
-        "The downloaded model does not match its expected digest, so it was not installed. Run the download "
-        "again to fetch it anew.");
-  }
-  if (!expected_sha && (!announced || *announced != size)) {
+  if (!announced || *announced != size) {
     return make_error(
         "The download server did not confirm the model's size, so Sorvel cannot tell whether it arrived "
         "whole. "
         "Nothing was installed; run the download again to resume.");
   }
   if (auto ok = p::write_file_atomically(digest_path(folder), digest); !ok)
-    return make_error(file_error(ok.error()));
-  if (auto ok = p::write_file_atomically(size_path(folder), std::to_string(size)); !ok)
     return make_error(file_error(ok.error()));
   if (::rename(partial.c_str(), model_path(folder).c_str()) != 0)
     return make_error(file_error(p::os_error_text(errno)));
@@ -164,7 +157,7 @@ std::string sha256_file_hex(const fs::path& path, std::string* error) {
   return digest.hex();
 }
 
-AiModelStatus model_file_status(const fs::path& folder, const std::optional<std::string>& expected_sha) {
+AiModelStatus model_file_status(const fs::path& folder) {
   AiModelStatus status;
   status.path = model_path(folder).string();
   if (!json::is_valid_utf8(status.path)) {
@@ -173,33 +166,20 @@ AiModelStatus model_file_status(const fs::path& folder, const std::optional<std:
       shown += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
     status.path = shown;
   }
-  status.expected_sha = expected_sha;
   if (auto partial = info_of(partial_path(folder)); partial && S_ISREG(partial->st_mode))
     status.partial_bytes = static_cast<std::uint64_t>(partial->st_size);
   auto model = info_of(model_path(folder));
   if (!model || !S_ISREG(model->st_mode)) return status;
-  const auto size = static_cast<std::uint64_t>(model->st_size);
-  // Only a file whose recorded size it still has counts as present.
-  auto recorded = read_small_text(size_path(folder));
-  auto digest = read_small_text(digest_path(folder));
-  if (!recorded || parse_count(*recorded) != size || !digest) return status;
   status.present = true;
-  status.bytes = size;
-  status.actual_sha = digest;
-  status.sha_verified = expected_sha && *expected_sha == *digest;
+  status.bytes = static_cast<std::uint64_t>(model->st_size);
+  status.actual_sha = read_small_text(digest_path(folder));
   return status;
 }
 
 Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSource& source,
                                           const DownloadProgress& progress) {
-  const std::optional<std::string>& expected = source.expected_sha256;
-  if (auto model = info_of(model_path(folder)); model && S_ISREG(model->st_mode)) {
-    AiModelStatus status = model_file_status(folder, expected);
-    if (status.present) return status;
-    // A model file without its matching record is not one we finished: it goes back to partial.
-    if (::rename(model_path(folder).c_str(), partial_path(folder).c_str()) != 0)
-      return make_error(file_error(p::os_error_text(errno)));
-  }
+  // A model file is there: nothing is fetched or checked.
+  if (AiModelStatus status = model_file_status(folder); status.present) return status;
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return make_error(file_error(p::os_error_text(ec.value())));
@@ -211,6 +191,8 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
   request.url = source.host + kModelPath;
   request.connect_timeout = std::chrono::seconds(30);
   request.total_timeout = std::chrono::seconds(0);
+  // No command can stop this download, and it holds the one-download flag until it ends: a
+  // server that sends nothing for two minutes is given up, so the author can try again.
   request.stall_timeout = std::chrono::seconds(120);
   request.ca_file = source.ca_file;
   if (offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(offset) + "-");
@@ -273,19 +255,18 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
                         " bytes). Run the download again to resume from where it stopped.");
   }
   ::close(std::exchange(closer.fd, -1));
-  if (auto finished = finish_model_download(folder, total, expected); !finished)
+  if (auto finished = finish_model_download(folder, total); !finished)
     return std::move(finished).take_error();
-  return model_file_status(folder, expected);
+  return model_file_status(folder);
 }
 
-Result<AiModelStatus> delete_model_files(const fs::path& folder,
-                                         const std::optional<std::string>& expected_sha) {
+Result<AiModelStatus> delete_model_files(const fs::path& folder) {
   for (const fs::path& path :
-       {model_path(folder), partial_path(folder), digest_path(folder), size_path(folder)}) {
+       {model_path(folder), partial_path(folder), digest_path(folder), legacy_size_path(folder)}) {
     if (!info_of(path)) continue;
     if (::unlink(path.c_str()) != 0) return make_error(file_error(p::os_error_text(errno)));
   }
-  return model_file_status(folder, expected_sha);
+  return model_file_status(folder);
 }
 
 bool claim_model_download() {

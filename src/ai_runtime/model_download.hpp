@@ -1,10 +1,10 @@
 // The optional local language model "~/.sorvel/models/qwen2.5-3b-instruct-q4_k_m.gguf": its
 // status, a resumable download and its deletion. Nothing in the program loads the model.
 //
-// A download counts as finished only when the file's size is the one the server announced (or
-// its digest the one the settings expect); its SHA-256 digest and size are then written beside
-// it, and the model file is reported present only when both still match, so a cut-off or
-// shortened file never shows as installed.
+// A download counts as finished only when the file's size is the one the server announced: a
+// body of unknown length could have been cut off anywhere, so it stays the partial file and the
+// next download resumes it. The SHA-256 digest of a finished file is written beside it and
+// reported as it is; the program has no expected digest of its own.
 #pragma once
 
 #include <cstdint>
@@ -44,22 +44,19 @@ SORVEL_JSON_RECORD(AiModelDownloadProgress);
 
 struct ModelSource {
   std::string host;  // scheme and host, e.g. https://huggingface.co
-  std::optional<std::string> expected_sha256;
   std::string ca_file;
 };
 
 // "Could not determine your home directory." when there is no home folder.
 Result<std::filesystem::path> models_folder();
-AiModelStatus model_file_status(const std::filesystem::path& folder,
-                                const std::optional<std::string>& expected_sha);
+AiModelStatus model_file_status(const std::filesystem::path& folder);
 
 // The payload of "ai-model-download-progress": downloaded bytes and the total when known.
 using DownloadProgress = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
 
 Result<AiModelStatus> download_model_file(const std::filesystem::path& folder, const ModelSource& source,
                                           const DownloadProgress& progress);
-Result<AiModelStatus> delete_model_files(const std::filesystem::path& folder,
-                                         const std::optional<std::string>& expected_sha);
+Result<AiModelStatus> delete_model_files(const std::filesystem::path& folder);
 
 // One download at a time across the process.
 bool claim_model_download();

@@ -1,5 +1,7 @@
 #include "src/ambient_server/ambient_stream.hpp"
 
+#include "src/ambient_server/audio_range.hpp"
+
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -9,9 +11,11 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -61,6 +65,9 @@ struct AmbientStream::Server {
   std::string host;
   StreamTarget target;
   persistence::OpenFile file;
+  std::mutex file_mutex;  // "audio lock"
+  // Declared after the file so that it is joined, its reads done, before the file closes.
+  asio::thread_pool blocking{1};
   StreamDeadlines deadlines;
   bool stopping = false;
   std::thread thread;
@@ -80,20 +87,6 @@ struct AmbientStream::Server {
 namespace {
 
 using Server = AmbientStream::Server;
-
-// Reads exactly `length` bytes at `offset`; a file that shrank or failed gives false. Positional
-// reads leave no shared file position for concurrent connections to disturb.
-bool read_chunk(int fd, std::uint64_t offset, std::vector<char>& chunk) {
-  std::size_t done = 0;
-  while (done < chunk.size()) {
-    const ssize_t got =
-        ::pread(fd, chunk.data() + done, chunk.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
 
 awaitable<bool> write_all(Server& server, Connection& connection, asio::const_buffer bytes) {
   connection.arm(server.deadlines.write, true);
@@ -137,13 +130,20 @@ awaitable<void> serve_ambient_connection(Server& server, std::shared_ptr<Connect
   if (!answer.head_only) {
     std::uint64_t offset = answer.offset;
     std::uint64_t remaining = answer.length;
-    std::vector<char> chunk;
     while (remaining > 0) {
-      chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize)));
-      if (!read_chunk(server.file.fd(), offset, chunk)) co_return;
-      if (!co_await write_all(server, *connection, asio::buffer(chunk))) co_return;
-      offset += chunk.size();
-      remaining -= chunk.size();
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
+      // On the stream's pool for blocking reads, so that a slow disk never holds up the other
+      // connections; a file that shrank or failed ends this response where it is.
+      AudioRange range = co_await asio::co_spawn(
+          server.blocking,
+          [&server, offset, length]() -> awaitable<AudioRange> {
+            co_return read_audio_range(server.file, server.file_mutex, offset, length);
+          },
+          asio::use_awaitable);
+      if (server.stopping || !range.error.empty()) co_return;
+      if (!co_await write_all(server, *connection, asio::buffer(range.bytes))) co_return;
+      offset += length;
+      remaining -= length;
     }
   }
   error_code ignored;

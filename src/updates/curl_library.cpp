@@ -16,7 +16,12 @@ Result<void> load_curl(CurlLibrary& a) {
        function_slot("curl_easy_perform", a.easy_perform), function_slot("curl_easy_getinfo", a.easy_getinfo),
        function_slot("curl_easy_strerror", a.easy_strerror),
        function_slot("curl_slist_append", a.slist_append),
-       function_slot("curl_slist_free_all", a.slist_free_all)});
+       function_slot("curl_slist_free_all", a.slist_free_all), function_slot("curl_multi_init", a.multi_init),
+       function_slot("curl_multi_cleanup", a.multi_cleanup),
+       function_slot("curl_multi_add_handle", a.multi_add_handle),
+       function_slot("curl_multi_remove_handle", a.multi_remove_handle),
+       function_slot("curl_multi_perform", a.multi_perform), function_slot("curl_multi_poll", a.multi_poll),
+       function_slot("curl_multi_info_read", a.multi_info_read)});
   if (failure && failure->step == platform::LoadFailure::Step::Open) {
     const std::string why = failure->reason.empty() ? "not found" : failure->reason;
     return make_error("The HTTPS library (libcurl) could not be loaded: " + why + ".");

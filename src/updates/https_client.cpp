@@ -63,10 +63,36 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  if (!t->stop_reason) t->stop_reason = t->callbacks->should_stop();
-  return t->stop_reason ? 1 : 0;
+// Runs the transfer, waking at least every `kWakeInterval` to ask the caller whether to stop, so
+// a cancel is seen promptly even while the server sends nothing.
+CURLcode perform(const CurlLibrary* api, CURL* curl, Transfer& t) {
+  std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api->multi_init(), api->multi_cleanup);
+  if (!multi || api->multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (api->multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = api->multi_info_read(multi.get(), &queued))
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    if (done || running == 0 || t.stop_reason) break;
+    if (api->multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWakeInterval.count()), nullptr) !=
+        CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (!t.stop_reason && t.callbacks->should_stop) t.stop_reason = t.callbacks->should_stop();
+    if (t.stop_reason) break;
+  }
+  api->multi_remove_handle(multi.get(), curl);
+  return result;
 }
 
 }  // namespace
@@ -121,13 +147,8 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   api->easy_setopt(c, CURLOPT_HEADERDATA, &t);
   api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  if (callbacks.should_stop) {
-    api->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_transfer_info);
-    api->easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    api->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  }
 
-  const CURLcode code = api->easy_perform(c);
+  const CURLcode code = perform(api, c, t);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||

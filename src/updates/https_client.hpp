@@ -41,9 +41,12 @@ struct HttpsCallbacks {
   // Returning an error text stops the transfer with that text.
   std::function<std::optional<std::string>(const HttpsResponseHead&)> on_head;
   std::function<void(std::span<const std::uint8_t>)> on_chunk;
-  // Asked while the transfer waits and after each chunk; a text stops it with that text.
+  // Asked after each chunk and at every wake-up while the transfer waits (at least every
+  // `kWakeInterval`); a text stops it with that text.
   std::function<std::optional<std::string>()> should_stop;
 };
+
+inline constexpr std::chrono::milliseconds kWakeInterval{200};
 
 // Why a request failed, for callers whose messages tell a lost connection apart. Setup: the
 // client itself could not be made ready (no libcurl, or its TLS settings could not be loaded).

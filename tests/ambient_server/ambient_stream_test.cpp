@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "src/ambient_server/ambient_transport.hpp"
+#include "src/ambient_server/audio_range.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -142,6 +143,28 @@ class AmbientStreamTest : public ::testing::Test {
   app::AmbientTransport transport;
   std::string current;
 };
+
+TEST(AudioRange, ReadsExactlyTheRangeOrSaysTheFileEndedFirst) {
+  Folder folder;
+  const fs::path path = folder.path() / "sound.ogg";
+  std::ofstream(path, std::ios::binary) << "abcdef";
+  auto opened = persistence::open_for_reading(path, persistence::Links::Refuse, 1 << 20);
+  ASSERT_EQ(opened.problem, persistence::OpenProblem::None);
+  std::mutex file_mutex;
+  const struct {
+    std::uint64_t offset;
+    std::size_t length;
+    std::string bytes, error;
+  } cases[] = {{0, 6, "abcdef", ""}, {1, 3, "bcd", ""}, {0, 0, "", ""},
+               {4, 3, "", "failed to fill whole buffer"}, {6, 1, "", "failed to fill whole buffer"}};
+  for (const auto& c : cases) {
+    AudioRange range = read_audio_range(opened.file, file_mutex, c.offset, c.length);
+    EXPECT_EQ(range.error, c.error) << c.offset << "+" << c.length;
+    if (c.error.empty()) {
+      EXPECT_EQ(std::string(range.bytes.begin(), range.bytes.end()), c.bytes);
+    }
+  }
+}
 
 TEST_F(AmbientStreamTest, ServesByteRangesAsCurlExpectsThem) {
   const std::string bytes = pattern(1000);

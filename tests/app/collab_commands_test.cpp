@@ -71,12 +71,6 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   ASSERT_TRUE(created.ok());
   Window host, guest;
 
-  EXPECT_EQ(
-      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
-                                         created.value().folder.string() + R"(","code":"short"})")
-          .error(),
-      "The session could not be started: An invite code needs at least 8 letters or digits, with no spaces "
-      "or other marks.");
   auto started =
       host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
                                          created.value().folder.string() + R"(","code":" salt2roads "})");

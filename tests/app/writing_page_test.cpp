@@ -2,7 +2,11 @@
 // calling off of requests by their identifier.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
@@ -178,18 +182,53 @@ TEST_F(ShellTest, PassagePicturesComeFromTheLayoutTheChapterPagesLeft) {
   EXPECT_EQ(art(project, "a2", page, "[\"ch1-p1\"]").error(), "The print layout changed");
 }
 
+TEST_F(ShellTest, PassageArtWithoutItsLayoutAnswersWithoutWaitingForThePool) {
+  // Both threads of the pool for blocking work are kept busy until the answer has come.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    int holding = 0;
+  };
+  auto hold = std::make_shared<Hold>();
+  for (int i = 0; i < 2; ++i)
+    app.runtime().spawn_blocking([hold] {
+      std::unique_lock lock(hold->mutex);
+      ++hold->holding;
+      hold->wake.notify_all();
+      hold->wake.wait_for(lock, std::chrono::seconds(20), [&] { return hold->released; });
+      --hold->holding;
+      hold->wake.notify_all();
+    });
+  {
+    std::unique_lock lock(hold->mutex);
+    ASSERT_TRUE(hold->wake.wait_for(lock, std::chrono::seconds(20), [&] { return hold->holding == 2; }));
+  }
+  auto art = call("writing_passage_art",
+                  R"({"projectPath":"/nowhere/book","revision":"r1","page":1,"ids":[],"requestId":"art"})");
+  int still_holding = 0;
+  {
+    std::lock_guard lock(hold->mutex);
+    still_holding = hold->holding;
+    hold->released = true;
+  }
+  hold->wake.notify_all();
+  EXPECT_EQ(art.error(), "The print layout changed");
+  EXPECT_EQ(still_holding, 2) << "the refusal waited for a pool thread";
+}
+
 TEST(WritingPageRequests, OnlyTheLatestRequestUnderAnIdentifierIsCalledOff) {
-  auto first = commands::register_writing_request("preview");
-  auto second = commands::register_writing_request("preview");
-  auto unnamed = commands::register_writing_request(std::nullopt);
-  commands::cancel_writing_request("preview");
-  commands::cancel_writing_request("never-registered");
+  auto first = commands::register_writing_page_request("preview");
+  auto second = commands::register_writing_page_request("preview");
+  auto unnamed = commands::register_writing_page_request(std::nullopt);
+  commands::cancel_writing_page_request("preview");
+  commands::cancel_writing_page_request("never-registered");
   EXPECT_FALSE(first->load());
   EXPECT_TRUE(second->load());
   EXPECT_FALSE(unnamed->load());
   // A finished request is no longer reached.
   second.reset();
-  commands::cancel_writing_request("preview");
+  commands::cancel_writing_page_request("preview");
   EXPECT_FALSE(first->load());
 }
 

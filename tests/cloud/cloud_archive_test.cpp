@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
@@ -87,6 +88,29 @@ TEST_F(CloudArchive, ListingLeavesOutOnlyTheTopLevelCacheAndRefusesLinksAndCaseC
   auto linked = ca::collect_cloud_entries(book_, true, std::nullopt);
   ASSERT_FALSE(linked.ok());
   EXPECT_EQ(linked.error().detail, "Cloud sync cannot include symbolic links or special files.");
+}
+
+TEST_F(CloudArchive, ASeriesWorldMediaFolderIsListedOnlyWhenItIsAFolder) {
+  std::filesystem::create_directories(root() / "w" / "world" / "maps");
+  write_text(root() / "w" / "world" / "maps" / "coast.png", "coast");
+  auto listed = ca::collect_series_world_media(root() / "w" / "world", std::nullopt);
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[1].path, "maps/coast.png");
+  auto absent = ca::collect_series_world_media(root() / "w" / "none", std::nullopt);
+  ASSERT_TRUE(absent.ok());
+  EXPECT_TRUE(absent->empty());
+  auto limited = ca::collect_series_world_media(root() / "w" / "world", 4);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error().code, "archive_contents_too_large");
+
+  write_text(root() / "a-file", "x");
+  std::filesystem::create_directory_symlink(root() / "w" / "world", root() / "linked");
+  for (const char* bad : {"a-file", "linked", "a-file/world"}) {
+    auto refused = ca::collect_series_world_media(root() / bad, std::nullopt);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error().detail, "The series World media folder is unavailable.") << bad;
+  }
 }
 
 TEST_F(CloudArchive, ListingStopsAtTheEntryAndSizeLimits) {
@@ -174,6 +198,55 @@ TEST_F(CloudArchive, WriterRefusesLinksOtherFoldersAndPendingTransactions) {
   std::filesystem::remove(book_ / "notes" / ".sorvel-write-77");
   EXPECT_FALSE(ca::write_cloud_archive(book_, root() / "taken.zip").ok());
   EXPECT_EQ(read_text(root() / "taken.zip"), "");
+}
+
+// Another program changes the book after it was listed, while its files are read: the archive
+// and the fingerprint each refuse it, and a folder that became a link is never read through.
+TEST_F(CloudArchive, ABookChangedWhileItsFilesAreReadIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string archive_error, fingerprint_error;  // a part of the message
+  };
+  const std::string aliases = "must stay inside its folder without aliases";
+  const std::string changed = "Project changed while preparing cloud sync. Try again.";
+  const std::string local = "Local files changed while checking this book. Try again.";
+  const std::vector<Case> cases = {
+      {"a folder swapped for a link",
+       [&] {
+         std::filesystem::rename(book_ / "notes", root() / "elsewhere");
+         std::filesystem::create_directory_symlink(root() / "elsewhere", book_ / "notes");
+       },
+       aliases, aliases},
+      {"a file grown", [&] { write_text(book_ / "notes" / "ideas.txt", "A dragon, perhaps, or two.\n"); },
+       changed, local},
+      {"a file added", [&] { write_text(book_ / "notes" / "more.txt", "x"); }, changed, local},
+  };
+  const std::string pristine = read_text(book_ / "notes" / "ideas.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool archive : {true, false}) {
+      write_text(book_ / "a-first.txt", "read before the notes");
+      auto outcome = [&]() -> std::string {
+        OnFirstOpen during("a-first.txt", c.change);
+        if (archive) {
+          auto built = ca::write_cloud_archive(book_, root() / "changed.zip");
+          return built ? "" : built.error().detail;
+        }
+        auto taken = ca::local_book_fingerprint(book_);
+        return taken ? "" : taken.error().detail;
+      }();
+      EXPECT_NE(outcome.find(archive ? c.archive_error : c.fingerprint_error), std::string::npos) << outcome;
+      // Put the book back as it was.
+      std::filesystem::remove(root() / "changed.zip");
+      if (std::filesystem::is_symlink(book_ / "notes")) {
+        std::filesystem::remove(book_ / "notes");
+        std::filesystem::rename(root() / "elsewhere", book_ / "notes");
+      }
+      std::filesystem::remove(book_ / "notes" / "more.txt");
+      write_text(book_ / "notes" / "ideas.txt", pristine);
+    }
+  }
 }
 
 // Each hostile snapshot is refused and leaves the destination without a staging or book folder.

@@ -3,16 +3,51 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "src/persistence/cloud/archive/cloud_entries.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
+
+// Runs `act` once, when a file of this name is first opened for reading: the moment another
+// program changes the book in the middle of an operation.
+class OnFirstOpen {
+ public:
+  OnFirstOpen(std::string file_name, std::function<void()> act) {
+    state() = {std::move(file_name), std::move(act)};
+    set_read_hook(&fire);
+  }
+  ~OnFirstOpen() {
+    set_read_hook(nullptr);
+    state() = {};
+  }
+  OnFirstOpen(const OnFirstOpen&) = delete;
+  OnFirstOpen& operator=(const OnFirstOpen&) = delete;
+
+ private:
+  struct State {
+    std::string file_name;
+    std::function<void()> act;
+  };
+  static State& state() {
+    static State s;
+    return s;
+  }
+  static void fire(const std::filesystem::path& path) {
+    State& s = state();
+    if (!s.act || path.filename() != s.file_name) return;
+    auto act = std::move(s.act);
+    s.act = nullptr;
+    act();
+  }
+};
 
 class CloudBookTest : public ProjectTest {
  protected:

@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "src/persistence/cloud/series/series_membership_restore.hpp"
 #include "src/persistence/series/series_list.hpp"
+#include "tests/cloud/cloud_book_fixture.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -162,6 +163,42 @@ TEST_F(CloudSeriesPackage, DamagedMarkersAreRefusedEachWithItsOwnSentence) {
   auto empty = cs::read_series_markers(root() / "empty-marker");
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error(), "The Cloud series folder has no membership record.");
+}
+
+// "world.json" and "member.json" are held as bytes, so each is read only up to 32 MiB.
+TEST_F(CloudSeriesPackage, TheWorldAndMembershipRecordsAreReadUpToThirtyTwoMebibytes) {
+  constexpr std::uintmax_t kLimit = 33'554'432;
+  const std::string too_large = "Portable World file exceeds the supported size limit or is not a regular file.";
+  std::string text = kWorldJson;
+  text.append(kLimit - text.size(), ' ');
+  write_text(world_ / "world.json", text);
+  auto at_limit = cs::read_series_world_files(world_);
+  ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+  EXPECT_EQ(at_limit->at("world.json").bytes->size(), kLimit);
+  fs::resize_file(world_ / "world.json", kLimit + 1);
+  auto over = cs::read_series_world_files(world_);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), too_large);
+
+  const fs::path marker = root() / "big-member" / ".sorvel-series-member-v1";
+  fs::create_directories(marker);
+  write_text(marker / "member.json", "{}");
+  fs::resize_file(marker / "member.json", kLimit + 1);
+  auto member = cs::read_series_markers(root() / "big-member");
+  ASSERT_FALSE(member.ok());
+  EXPECT_EQ(member.error(), too_large);
+}
+
+// A media folder swapped for a link between the listing and the digests is not read through.
+TEST_F(CloudSeriesPackage, AMediaFolderThatBecomesALinkIsNotReadThrough) {
+  write_text(world_ / "world" / "a.png", "first");
+  OnFirstOpen during("a.png", [&] {
+    fs::rename(world_ / "world" / "maps", root() / "maps-elsewhere");
+    fs::create_directory_symlink(root() / "maps-elsewhere", world_ / "world" / "maps");
+  });
+  auto read = cs::read_series_world_files(world_);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().find("must stay inside its folder without aliases"), std::string::npos) << read.error();
 }
 
 TEST_F(CloudSeriesPackage, RestoreJoinsTheSeriesAndInstallsItsWorldOnANewDevice) {

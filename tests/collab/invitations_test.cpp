@@ -16,11 +16,16 @@ TEST(Invitations, GeneratedCodesUseTheAlphabetAndTheSeventhComesFromItsFirstHalf
   }
 }
 
-TEST(Invitations, TheAuthorsOwnCodeNeedsEightLettersOrDigits) {
-  EXPECT_EQ(*check_author_code("  bookclub7 "), "BOOKCLUB7");
-  EXPECT_EQ(check_author_code("   ")->size(), 8u);
-  for (const char* bad : {"ab12", "book club", "bookclüb1", "book&club=1", "1234567"})
-    EXPECT_FALSE(check_author_code(bad).ok()) << bad;
+TEST(Invitations, TheAuthorsOwnCodeIsOnlyTrimmedAndUpperCased) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  bookclub7 ", "BOOKCLUB7"}, {"ab12", "AB12"}, {"book club", "BOOK CLUB"},
+      {"bookcl\xc3\xbc" "b1", "BOOKCL\xc3\xbc" "B1"}, {"\tbook&club=1\n", "BOOK&CLUB=1"}, {"7", "7"}};
+  for (const auto& [given, used] : cases) EXPECT_EQ(author_code_or_generated(given), used) << given;
+  for (const char* blank : {"", "   ", "\t\n"}) {
+    std::string made = author_code_or_generated(blank);
+    EXPECT_EQ(made.size(), 8u);
+    EXPECT_EQ(made.find_first_not_of(kInviteAlphabet), std::string::npos) << made;
+  }
 }
 
 TEST(Invitations, TheGuestsHostMustBeAHostNameOrAnAddress) {

@@ -97,6 +97,34 @@ TEST_F(EditorialCommands, CommentThreadsFromStartToDelete) {
             "Project folder not found: /no/such/folder");
 }
 
+// The answers as the front end receives them, before any parsing: a whole amount carries its
+// fraction and empty amounts and reasons are left out.
+TEST_F(EditorialCommands, SystemUseAnswersWriteWholeAmountsAsFloatsAndLeaveEmptyMapsOut) {
+  struct Row {
+    const char* command;
+    std::string arguments;
+    std::string answer;
+  };
+  const std::string s1 = R"({"sectionId":"s1","systemId":"b","values":{"mana":3.0}})";
+  const std::string s2 = R"({"sectionId":"s2","systemId":"a","values":{"heat":-0.5},"accepted":{"r1":"why"}})";
+  const Row rows[] = {
+      {"system_use_declare", R"("use":{"sectionId":"s1","systemId":"b","values":{"mana":3},"accepted":{}})",
+       "[" + s1 + "]"},
+      {"system_use_declare", R"("use":["s3","c",{},{}])",
+       "[" + s1 + R"(,{"sectionId":"s3","systemId":"c"}])"},
+      {"system_use_declare",
+       R"("use":{"sectionId":"s2","systemId":"a","values":{"heat":-0.5},"accepted":{"r1":"why"}})",
+       "[" + s1 + "," + s2 + R"(,{"sectionId":"s3","systemId":"c"}])"},
+      {"system_uses_get", "", "[" + s1 + "," + s2 + R"(,{"sectionId":"s3","systemId":"c"}])"},
+      {"system_use_undeclare", R"("sectionId":"s3","systemId":"c")", "[" + s1 + "," + s2 + "]"},
+  };
+  for (const Row& row : rows) {
+    auto answer = call(row.command, with_project(row.arguments));
+    ASSERT_TRUE(answer) << row.command << ": " << answer.error();
+    EXPECT_EQ(*answer, row.answer) << row.command << " " << row.arguments;
+  }
+}
+
 TEST_F(EditorialCommands, ContinuitySystemUsesAndStyleSheet) {
   ok("continuity_dismiss", with_project(R"("key":"b")"));
   ok("continuity_dismiss", with_project(R"("key":" a\n")"));

@@ -4,6 +4,12 @@
 #include "src/audio/capture/capture.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/writes/growing_wav.hpp"
@@ -199,6 +205,94 @@ TEST_F(CaptureTest, ASpilledTakeIsOnDiskWhileItRecordsAndTakingBackCutsTheFile) 
   persistence::append_pcm16(expected, std::vector<float>(8000, 500.0f / 32768));
   EXPECT_EQ(*kept, expected);
   EXPECT_FALSE(fs::exists(spill));
+}
+
+// Lowers the largest file this process may write, as a full disk would stop it, until dropped.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the cap then fails with EFBIG
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+std::string steady_take(std::uint64_t samples) {
+  std::string expected = persistence::wav_header_16_mono(8000, samples);
+  persistence::append_pcm16(expected, std::vector<float>(samples, 500.0f / 32768));
+  return expected;
+}
+
+TEST_F(CaptureTest, ASpillFileThatStopsTakingSamplesLeavesTheRestOfTheTakeInMemory) {
+  use_microphone(source(std::vector<double>(8000, 500), 8000, 1, 16), "pace=4");
+  const fs::path spill = root() / "spill.wav";
+  std::optional<Result<CaptureHandle>> handle;
+  {
+    FileSizeCap full(4096);  // the spill file fills after about 2,000 samples
+    handle.emplace(start_capture(std::nullopt, std::nullopt, spill));
+    ASSERT_TRUE(*handle);
+    ASSERT_TRUE(eventually([&] { return seconds(**handle) == 1.0; }));
+    EXPECT_FALSE(capture_state(**handle).error) << "the take goes on";
+    EXPECT_LE(fs::file_size(spill), 4096u);
+  }
+  ASSERT_TRUE(finish_capture_to_wav(std::move(**handle), root() / "book" / "take.wav"));
+  auto kept = persistence::read_file_limited(root() / "book" / "take.wav", 1 << 20);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(*kept == steady_take(8000)) << "the samples on disk and in memory make one take, not "
+                                          << kept->size() << " bytes";
+  EXPECT_FALSE(fs::exists(spill));
+}
+
+TEST_F(CaptureTest, KeepingATakeFromAnotherFileSystemReplacesTheOldTakeWholeOrNotAtAll) {
+  std::string shm_template = "/dev/shm/sorvel-spill-XXXXXX";
+  if (::mkdtemp(shm_template.data()) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+  const fs::path spills = shm_template;
+  struct Gone {
+    fs::path path;
+    ~Gone() { fs::remove_all(path); }
+  } gone{spills};
+  struct stat a{}, b{};
+  ASSERT_EQ(::stat(spills.c_str(), &a), 0);
+  ASSERT_EQ(::stat(root().c_str(), &b), 0);
+  if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the test folder's file system";
+
+  use_microphone(source(std::vector<double>(8000, 500), 8000, 1, 16), "pace=4");
+  const fs::path chapter = root() / "book" / "take.wav";
+  fs::create_directories(chapter.parent_path());
+  const std::string old_take = steady_take(3000);
+  { std::ofstream(chapter, std::ios::binary) << old_take; }
+  auto folder_names = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(chapter.parent_path())) names.push_back(entry.path().filename());
+    return names;
+  };
+  {
+    auto handle = start_capture(std::nullopt, std::nullopt, spills / "one.wav");
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(eventually([&] { return fs::file_size(spills / "one.wav") == 44u + 16000u; }));
+    FileSizeCap full(8192);  // the new take (16,044 bytes) does not fit
+    EXPECT_FALSE(finish_capture_to_wav(std::move(*handle), chapter));
+  }
+  auto still = persistence::read_file_limited(chapter, 1 << 20);
+  ASSERT_TRUE(still);
+  EXPECT_TRUE(*still == old_take) << "a failed keep left " << still->size() << " bytes of the earlier take";
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"take.wav"}) << "and no part-written file";
+
+  auto handle = start_capture(std::nullopt, std::nullopt, spills / "two.wav");
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(eventually([&] { return seconds(*handle) == 1.0; }));
+  ASSERT_TRUE(finish_capture_to_wav(std::move(*handle), chapter));
+  auto kept = persistence::read_file_limited(chapter, 1 << 20);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(*kept == steady_take(8000)) << kept->size() << " bytes";
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"take.wav"});
+  EXPECT_FALSE(fs::exists(spills / "two.wav"));
 }
 
 TEST_F(CaptureTest, WithoutASoundServerTheRealMicrophonesAnswerInWords) {

@@ -1,10 +1,16 @@
 // The narration recording commands in a started application, recording from the stand-in
 // microphone: the slot with and without a take, keeping a take for a chapter, a silent take, a
 // chapter that is gone, the microphone test, and a take that has no bound on its length.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "src/app/events.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
 #include "src/platform/app_folders.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"
@@ -115,6 +121,33 @@ TEST_F(RecordingCommandsTest, StartingAgainDiscardsTheEarlierTakeAndRedoEmptiesA
   EXPECT_TRUE(s["paused"].as_bool());
   EXPECT_EQ(s["segments"].as_uint(), 0u);
   EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
+  EXPECT_TRUE(fs::is_empty(spills()));
+}
+
+TEST_F(RecordingCommandsTest, StartingATakeRemovesWhatACrashLeftButNotATakeStillRecording) {
+  fs::create_directories(spills());
+  const fs::path left = spills() / "0b7c1a52-41d9-4e0f-9a8e-3f1d2c4b5a69.wav";
+  const fs::path held = spills() / "6f1e2d3c-4b5a-4978-8a9b-0c1d2e3f4a5b.wav";
+  const fs::path other = spills() / "notes.txt";
+  for (const auto& path : {left, held, other}) std::ofstream(path) << "RIFF";
+  // Another window's take holds its file as long as it records.
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(call("narration_record_start", "{}"));
+  EXPECT_FALSE(fs::exists(left)) << "a crash's leftover goes when the next take starts";
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(other)) << "only the folder's own recordings are touched";
+  // The take now recording holds its own file too.
+  persistence::remove_abandoned_recordings(spills());
+  std::size_t recordings = 0;
+  for (const auto& entry : fs::directory_iterator(spills())) recordings += entry.path().extension() == ".wav";
+  EXPECT_EQ(recordings, 2u);
+  EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
+  ::close(holder);
+  fs::remove(held);
+  fs::remove(other);
   EXPECT_TRUE(fs::is_empty(spills()));
 }
 

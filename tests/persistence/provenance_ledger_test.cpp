@@ -9,6 +9,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
+#include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -229,6 +230,68 @@ TEST_F(LedgerRecording, TheRootFileByPositionMayLeaveOffItsCertificate) {
   std::ofstream(root() / "provenance.json") << R"([0,false,true,"s",[]])";
   EXPECT_TRUE(load_provenance_file(root()).enabled);
   EXPECT_TRUE(fs::exists(root() / "provenance.corrupt.json"));
+}
+
+// `revoked` may be left out (not revoked) but not given as null: such a file is damaged.
+TEST_F(LedgerRecording, ACertificateMayLeaveOffRevokedButNotNullIt) {
+  const std::string head =
+      R"({"version":1,"enabled":false,"markInExports":false,"salt":"","events":[],"head":"",)"
+      R"("certificate":{"id":"c","token":"","issuedAt":"","verifyUrl":"")";
+  std::ofstream(root() / "provenance.json") << head + "}}";
+  const model::ProvenanceFile absent = load_provenance_file(root());
+  ASSERT_TRUE(absent.certificate);
+  EXPECT_FALSE(absent.certificate->revoked);
+  EXPECT_FALSE(fs::exists(root() / "provenance.corrupt.json"));
+  std::ofstream(root() / "provenance.json") << head + R"(,"revoked":null}})";
+  const model::ProvenanceFile null = load_provenance_file(root());
+  EXPECT_FALSE(null.certificate);
+  EXPECT_TRUE(null.enabled);
+  EXPECT_TRUE(fs::exists(root() / "provenance.corrupt.json"));
+}
+
+// A write that fails says what it was and why, the cause in the project store's own words.
+TEST_F(LedgerRecording, AFailedWriteNamesTheRecordAndItsCause) {
+  // A folder where a file should be: the atomic writer cannot replace it.
+  fs::create_directories(root() / "provenance.json");
+  auto saved = save_provenance_file(root(), model::ProvenanceFile{});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().rfind("The writing ledger could not be saved: IO error: ", 0), 0u) << saved.error();
+
+  const ProvenanceDevice device = current_device();
+  const auto segment = new_segment(std::string(32, 'a'), device, "T");
+  fs::create_directories(segment_file_path(root(), segment.segment_id));
+  auto written = write_segment_file(root(), segment);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("The writing record could not be saved: IO error: ", 0), 0u)
+      << written.error();
+
+  // A set-aside folder that no file can be made in (even by root): the copy is not kept.
+  fs::create_directories(root() / "provenance");
+  fs::create_directory_symlink("/proc/self", root() / "provenance" / "set-aside");
+  auto kept = set_aside_segment(root(), segment);
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().rfind("A copy of the writing record could not be kept: IO error: ", 0), 0u)
+      << kept.error();
+}
+
+// The device name as shown: Unicode white space trimmed, C0 and C1 controls dropped, 64
+// characters at most, and nothing of a name that is not UTF-8.
+TEST(LedgerDevice, TheDeviceNameIsTrimmedCleanedAndCut) {
+  struct Case {
+    std::string raw, name;
+  };
+  const Case cases[] = {
+      {"  desk  ", "desk"},
+      {"\u3000\u00A0desk\u2003", "desk"},              // ideographic, no-break and em spaces
+      {"de\tsk\x7F\u0085\u009F!", "desk!"},            // C0, DEL and C1 controls (U+0085 is also space)
+      {"\u0080desk", "desk"},                          // a control at the start goes after the trim
+      {"caf\u00E9 \u00A0", "caf\u00E9"},               // U+00A0 is kept inside, trimmed at the end
+      {"a\u00A0b", "a\u00A0b"},
+      {std::string("desk\xFF", 5), ""},
+      {std::string(70, 'x'), std::string(64, 'x')},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(device_name_from(c.raw), c.name) << c.raw;
 }
 
 }  // namespace

@@ -86,11 +86,26 @@ TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   ASSERT_EQ(summary.status, 0) << summary.err;
   EXPECT_EQ(summary.value().find("pageCount")->as_double(), pages);
 
+  // The writing ledger's export events, over every device's record of the book.
+  const auto export_events = [&] {
+    std::size_t count = 0;
+    const std::filesystem::path segments = std::filesystem::path(project) / "provenance" / "segments";
+    if (!std::filesystem::exists(segments)) return count;
+    for (const auto& entry : std::filesystem::directory_iterator(segments)) {
+      const std::string text = slurp(entry.path());
+      for (auto at = text.find("\"kind\": \"export\""); at != std::string::npos;
+           at = text.find("\"kind\": \"export\"", at + 1))
+        ++count;
+    }
+    return count;
+  };
+  const std::size_t exports_before = export_events();
   const std::string wrap = (root_ / "wrap.pdf").string();
   auto exported = invoke("export_cover_wrap", at + ",\"outputPath\":" + json_string(wrap) + "}");
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.value().find("pageCount")->as_double(), pages);
   EXPECT_EQ(std::system(("qpdf --check " + shell_quote(wrap) + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(export_events(), exports_before + 1);
 }
 
 

@@ -1,8 +1,10 @@
-// Every byte of a small two-device ledger changed in turn: the chain check never calls the ledger
-// intact, and where the file still reads it names the very event that holds the byte.
+// Every byte of a small two-device ledger changed in turn: where the segment still reads, the chain
+// check fails at the very event that holds the byte; a file that no longer reads is a flagged
+// record of the status and leaves the check of the chains that do read intact.
 #include <gtest/gtest.h>
 
 #include "src/persistence/provenance/ledger_operations.hpp"
+#include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "tests/provenance/ledger_fixture.hpp"
 
@@ -27,7 +29,7 @@ std::uint64_t event_at(const std::string& text, std::size_t offset) {
   return offset < events ? 0 : seq + 1;
 }
 
-TEST_F(LedgerTest, EveryChangedByteOfASegmentFailsTheCheck) {
+TEST_F(LedgerTest, EveryChangedByteOfAReadableSegmentFailsTheCheck) {
   ASSERT_TRUE(append_to_device_segment(book_, desk_, session(120), "2024-03-01T09:00:00+00:00"));
   ASSERT_TRUE(append_to_device_segment(book_, laptop_, session(80), "2024-03-02T10:00:00+00:00"));
   ASSERT_TRUE(verify_provenance_chains(book_).intact);
@@ -44,13 +46,20 @@ TEST_F(LedgerTest, EveryChangedByteOfASegmentFailsTheCheck) {
       write_text(path, changed);
       const auto check = verify_provenance_chains(book_);
       ++bytes;
-      ASSERT_FALSE(check.intact) << "byte " << i << " of " << id;
+      const auto is_this = [&](const auto& c) { return c.chain_id == id; };
       if (!list_segments(book_).entries.empty()) {
+        ASSERT_TRUE(check.intact) << "byte " << i << " of " << id;
+        EXPECT_EQ(std::count_if(check.chains.begin(), check.chains.end(), is_this), 0);
+        EXPECT_EQ(check.chains.size(), 2u);  // the earlier record and the other device's segment
+        const auto status = compute_provenance_status(book_);
+        EXPECT_TRUE(status.chain_intact) << "byte " << i << " of " << id;
+        EXPECT_EQ(status.set_aside.size(), 1u) << "byte " << i << " of " << id;
+        EXPECT_EQ(flagged_record_count(status), 1u) << "byte " << i << " of " << id;
         ++unreadable;
         continue;
       }
-      const auto chain = std::find_if(check.chains.begin(), check.chains.end(),
-                                      [&](const auto& c) { return c.chain_id == id; });
+      ASSERT_FALSE(check.intact) << "byte " << i << " of " << id;
+      const auto chain = std::find_if(check.chains.begin(), check.chains.end(), is_this);
       ASSERT_NE(chain, check.chains.end());
       const std::uint64_t within = event_at(sound, i);
       // The segment's own fields are bound to its first event; its head to the last.
@@ -64,7 +73,7 @@ TEST_F(LedgerTest, EveryChangedByteOfASegmentFailsTheCheck) {
   EXPECT_TRUE(verify_provenance_chains(book_).intact);
   std::cout << "[ ledger ] " << bytes << " bytes changed: " << at_event
             << " broke the chain at their own event, " << unreadable
-            << " left a segment that no longer reads (reported broken at seq 1)\n";
+            << " left a segment that no longer reads (flagged, not a chain)\n";
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"MapConstraint", round_trip<MapConstraint>},
       {"MapScaleAnchor", round_trip<MapScaleAnchor>},
       {"ReadingEdition", round_trip<ReadingEdition>},
-      {"ReaderAnchorMatch", round_trip<ReaderAnchorMatch>},
+      {"AnchorPlacement", round_trip<AnchorPlacement>},
       {"ContextPack", round_trip<ContextPack>},
       {"planning", document_round_trip},
       {"MapStoryPlate", round_trip<MapStoryPlate>},

@@ -1,6 +1,6 @@
 // The local language-model file through its three commands, downloaded from a loopback HTTPS
-// server: resume by byte range, progress events, and a file that is reported present only when
-// it arrived whole and its recorded size and digest still hold.
+// server: resume by byte range, progress events, a download is installed only when it arrived
+// whole, and a model file that is there is reported as it is and never fetched again.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -168,33 +168,40 @@ TEST_F(AiModel, APartialFileIsNeverReportedInstalled) {
     EXPECT_FALSE(after["present"].as_bool()) << c.name;
     EXPECT_EQ(after["partialBytes"].as_uint(), c.partial_after) << c.name;
   }
-  // A model file that lost bytes after its download no longer counts as present.
-  serve(file);
-  ASSERT_TRUE(status("ai_model_download")["present"].as_bool());
-  fs::resize_file(model(), 999);
-  EXPECT_FALSE(status()["present"].as_bool());
 }
 
-TEST_F(AiModel, AnExpectedDigestFromTheSettingsIsChecked) {
+// The status reads the model file and its digest file alone; a digest named in the settings is
+// not the program's to expect. A model file that is there is never fetched, checked or moved.
+TEST_F(AiModel, AModelFileIsReportedAsItIsAndNeverFetchedAgain) {
   const std::string file = bytes_of(2000);
   settings(R"(,"languageModelSha256":")" + sha256_hex(file) + "\"");
-  server->respond([file](const HttpsTestServer::Request&) {
-    return HttpsTestServer::Route{200, file, false};
-  });
+  serve(file);
   auto after = status("ai_model_download");
   EXPECT_TRUE(after["present"].as_bool());
-  EXPECT_TRUE(after["shaVerified"].as_bool());
-  EXPECT_EQ(after["expectedSha"].as_string(), sha256_hex(file));
+  EXPECT_TRUE(after["expectedSha"].is_null());
+  EXPECT_FALSE(after["shaVerified"].as_bool());
 
+  // Shortened, and without its digest file: present with its own size, no digest, and left be.
+  fs::resize_file(model(), 999);
+  fs::remove(folder() / (std::string(ai_runtime::kModelFileName) + ".sha256"));
+  const std::size_t requests = server->requests().size();
+  for (const char* command : {"ai_model_status", "ai_model_download"}) {
+    auto shown = status(command);
+    EXPECT_TRUE(shown["present"].as_bool()) << command;
+    EXPECT_EQ(shown["bytes"].as_uint(), 999u) << command;
+    EXPECT_TRUE(shown["actualSha"].is_null()) << command;
+    EXPECT_EQ(shown["partialBytes"].as_uint(), 0u) << command;
+  }
+  EXPECT_EQ(server->requests().size(), requests);
+  EXPECT_EQ(fs::file_size(model()), 999u);
+
+  // A download that fails keeps what it received, whatever its bytes.
   (void)status("ai_model_delete");
-  server->respond([](const HttpsTestServer::Request&) {
-    return HttpsTestServer::Route{200, bytes_of(1999) + "!"};
-  });
-  EXPECT_EQ(call("ai_model_download", "{}").error(),
-            "The downloaded model does not match its expected digest, so it was not installed. Run the "
-            "download again "
-            "to fetch it anew.");
-  EXPECT_EQ(status()["partialBytes"].as_uint(), 0u);
+  HttpsTestServer::Route dropped{200, bytes_of(1999) + "!"};
+  dropped.send_bytes = 700;
+  server->respond([dropped](const HttpsTestServer::Request&) { return dropped; });
+  EXPECT_FALSE(call("ai_model_download", "{}").ok());
+  EXPECT_EQ(status()["partialBytes"].as_uint(), 700u);
 }
 
 TEST_F(AiModel, OneDownloadAtATimeAndNoneWhileAiIsOff) {

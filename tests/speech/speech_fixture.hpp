@@ -1,12 +1,13 @@
 // The pieces every speech test sets up in the process's own home: local AI work switched on, the
-// stand-in speech library in the speech pack's folder, a test model with the settings that name
-// its size and digest, and a World with one entry and a voice note.
+// stand-in speech library in the speech pack's folder, a test model named by its size and
+// digest, and a World with one entry and a voice note.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -50,12 +51,10 @@ inline void set_ai_enabled(bool on) {
 // The stand-in's model: the ggml magic, then its script.
 inline std::string test_model(const std::string& script) { return "lmgg" + script; }
 
-// Settings naming this model's size and digest, and optionally where the pack and the language
-// model come from (with the loopback server's certificate).
-inline void write_speech_settings(const std::string& model, const std::string& extra = "") {
-  write_file(config_folder() / "speech-settings.json",
-             "{\"speechModelBytes\":" + std::to_string(model.size()) + ",\"speechModelSha256\":\"" +
-                 sha256_hex(model) + "\"" + extra + "}");
+// Names this model's size and digest to the speech commands, of this process and of the programs
+// it starts, in place of the build's (which describe the real base model).
+inline void name_test_model(const std::string& model) {
+  ::setenv("SORVEL_TEST_SPEECH_MODEL", (std::to_string(model.size()) + " " + sha256_hex(model)).c_str(), 1);
 }
 
 // Never written over once there: the process may have it loaded.
@@ -67,7 +66,7 @@ inline void install_stand_in_library() {
 
 inline void install_model(const std::string& model) {
   write_file(speech_folder() / "ggml-base.bin", model);
-  write_speech_settings(model);
+  name_test_model(model);
 }
 
 // 16-bit PCM mono.

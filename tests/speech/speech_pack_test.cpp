@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "src/audio/speech/speech_model_file.hpp"
+#include "src/updates/https_client.hpp"
 #include "tests/speech/speech_fixture.hpp"
 #include "tests/updates/https_test_server.hpp"
 
@@ -68,9 +69,15 @@ TEST_F(SpeechPack, TheModelFileIsCheckedByKindSizeAndDigest) {
   audio::SpeechJobControl cancelled;
   cancelled.cancel = true;
   EXPECT_EQ(audio::load_speech_model(speech_folder(), cancelled, check).error(), audio::kSpeechCancelledText);
+  // The status names the build's model size, whatever file it was checked against.
   auto status = audio::read_speech_pack_status(false, check);
-  EXPECT_EQ(json::write_compact(status), R"({"supported":true,"enabled":false,"ready":true,"bytes":)" +
-                                             std::to_string(kModel.size()) + "}");
+  EXPECT_EQ(json::write_compact(status), R"({"supported":true,"enabled":false,"ready":true,"bytes":147951465})");
+  EXPECT_FALSE(audio::read_speech_pack_status(true, audio::SpeechModelCheck{}).ready);
+}
+
+// The loopback server's model in place of the published one.
+audio::SpeechModelSource source_of(HttpsTestServer& server, const audio::SpeechModelCheck& check) {
+  return {server.url("/ggml-base.bin"), check, server.certificate_file().string()};
 }
 
 // Runs one install job against the server's answer and gives its end state.
@@ -81,15 +88,10 @@ struct Installed {
 
 Installed install_from(HttpsTestServer& server, const audio::SpeechModelCheck& check,
                        bool cancel_midway = false) {
-  audio::SpeechDownloadSettings settings;
-  settings.speech_model_url = server.url("/ggml-base.bin");
-  settings.speech_model_bytes = check.bytes;
-  settings.speech_model_sha256 = check.sha256;
-  settings.certificate_file = server.certificate_file().string();
   auto job = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
   EXPECT_TRUE(job);
   if (cancel_midway) (void)audio::cancel_speech_job(job->id);
-  audio::install_speech_pack(speech_folder(), job->id, job->control, settings);
+  audio::install_speech_pack(speech_folder(), job->id, job->control, source_of(server, check));
   return {*audio::speech_job_state(true, job->id), {}};
 }
 
@@ -161,13 +163,8 @@ TEST_F(SpeechPack, ProgressStaysBelowAHundredUntilTheFileIsInPlace) {
         highest_before_rename = std::max<int>(highest_before_rename, progress);
     }
   });
-  audio::SpeechDownloadSettings settings;
-  settings.speech_model_url = server.url("/ggml-base.bin");
-  settings.speech_model_bytes = check.bytes;
-  settings.speech_model_sha256 = check.sha256;
-  settings.certificate_file = server.certificate_file().string();
   server.route("/ggml-base.bin", {200, kModel, true, 1024});
-  audio::install_speech_pack(speech_folder(), job->id, job->control, settings);
+  audio::install_speech_pack(speech_folder(), job->id, job->control, source_of(server, check));
   watching = false;
   watcher.join();
   EXPECT_LE(highest_before_rename.load(), 99);
@@ -187,13 +184,9 @@ TEST_F(SpeechPack, CancellingWhileTheServerIsSilentEndsTheJobAndLeavesNoDownload
     cv.wait(lock, [&] { return release; });
   };
   server.route("/ggml-base.bin", silent);
-  audio::SpeechDownloadSettings settings;
-  settings.speech_model_url = server.url("/ggml-base.bin");
-  settings.speech_model_bytes = check.bytes;
-  settings.speech_model_sha256 = check.sha256;
-  settings.certificate_file = server.certificate_file().string();
   auto job = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
-  std::thread work([&] { audio::install_speech_pack(speech_folder(), job->id, job->control, settings); });
+  std::thread work(
+      [&] { audio::install_speech_pack(speech_folder(), job->id, job->control, source_of(server, check)); });
   while (server.requests().empty()) std::this_thread::yield();
   EXPECT_TRUE(audio::cancel_speech_job(job->id)->cancelling);
   while (audio::speech_job_state(true, job->id)->phase == "running") std::this_thread::yield();
@@ -207,5 +200,38 @@ TEST_F(SpeechPack, CancellingWhileTheServerIsSilentEndsTheJobAndLeavesNoDownload
   work.join();
 }
 
+// While the server says nothing, the client still wakes every 200 ms to ask whether to stop, so
+// a cancelled install ends within about that long. Counted over the last 1.6 s of a 2 s silence
+// (the first moments hold the TLS handshake's own calls): libcurl's idle callback alone asks
+// about once a second there, the client's wake-ups about eight times.
+TEST_F(SpeechPack, AWaitingDownloadLooksForACancelEveryFewHundredMilliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const fs::path temp = fs::path(::testing::TempDir()) / "speech-pack-wakes";
+  fs::create_directories(temp);
+  HttpsTestServer server(temp);
+  std::atomic<bool> silent{false};
+  std::atomic<Clock::rep> silence_began{0};
+  std::atomic<int> asked_late_in_the_silence{0};
+  HttpsTestServer::Route route{200, "late"};
+  route.before_head = [&] {
+    silence_began = Clock::now().time_since_epoch().count();
+    silent = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    silent = false;
+  };
+  server.route("/late", route);
+  updates::HttpsRequest request;
+  request.url = server.url("/late");
+  request.ca_file = server.certificate_file().string();
+  updates::HttpsCallbacks callbacks;
+  callbacks.should_stop = [&]() -> std::optional<std::string> {
+    if (silent && Clock::now() - Clock::time_point(Clock::duration(silence_began.load())) >=
+                      std::chrono::milliseconds(400))
+      ++asked_late_in_the_silence;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(updates::https_get(request, callbacks));
+  EXPECT_GE(asked_late_in_the_silence.load(), 5);
+}
 }  // namespace
 }  // namespace sorvel::speech_testing

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/audio/speech/speech_job_slot.hpp"
+#include "src/audio/speech/speech_model_file.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/speech/speech_fixture.hpp"
 
@@ -124,6 +125,26 @@ TEST_F(Transcription, CancelAndTheKeepAliveStopTheEngine) {
   while (audio::peek_speech_job(lapsed)->phase == "running") std::this_thread::yield();
   EXPECT_EQ(audio::peek_speech_job(lapsed)->phase, "cancelled");
   EXPECT_EQ(audio::peek_speech_job(lapsed)->problem, std::nullopt);
+}
+
+// The per-user speech settings cannot change the model the commands accept: an older file that
+// names a small model's size and digest leaves the status at the build's model, not ready.
+TEST_F(Transcription, TheSpeechSettingsFileNeverNamesTheModel) {
+  const std::string model = test_model("segment 0 50 Ada.\n");
+  write_file(speech_folder() / "ggml-base.bin", model);
+  write_file(config_folder() / "speech-settings.json",
+             "{\"speechModelBytes\":" + std::to_string(model.size()) + ",\"speechModelSha256\":\"" +
+                 sha256_hex(model) + "\",\"speechModelUrl\":\"https://127.0.0.1:1/x\"}");
+  ::unsetenv("SORVEL_TEST_SPEECH_MODEL");
+  EXPECT_EQ(call("world_speech_pack_status", "{}").value(),
+            R"({"supported":true,"enabled":true,"ready":false,"bytes":147951465})");
+  auto refused = wait_for_end(start());
+  EXPECT_EQ(refused["phase"].as_string(), "failed");
+  EXPECT_EQ(refused["problem"].as_string(), audio::kSpeechPackIncomplete);
+  name_test_model(model);
+  EXPECT_EQ(call("world_speech_pack_status", "{}").value(),
+            R"({"supported":true,"enabled":true,"ready":true,"bytes":147951465})");
+  fs::remove(config_folder() / "speech-settings.json");
 }
 
 }  // namespace

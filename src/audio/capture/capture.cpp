@@ -73,6 +73,9 @@ struct CaptureShared {
   std::mutex spill_mutex;  // taken before the sample lock, never after it
   std::optional<fs::path> spill_path;
   std::optional<persistence::GrowingWav> spill;
+  // Set when the spill file could not take more (a full disk): the rest of the take stays in
+  // `samples`, as a take without a spill file does.
+  bool spill_stopped = false;
 
   std::uint64_t limit() const {
     if (!limits) return UINT64_MAX;
@@ -312,10 +315,11 @@ Result<Opened> open_microphone(const std::optional<std::string>& device_id,
       "chapter.");
 }
 
-// Moves the samples kept so far into the spill file.
+// Moves the samples kept so far into the spill file. When it cannot take them, they go back in
+// front of what arrived meanwhile and the take carries on in memory.
 void spill_new_samples(CaptureShared& shared) {
   std::lock_guard spill_lock(shared.spill_mutex);
-  if (!shared.spill) return;
+  if (!shared.spill || shared.spill_stopped) return;
   std::vector<float> moved;
   {
     std::lock_guard lock(shared.sample_mutex);
@@ -323,15 +327,24 @@ void spill_new_samples(CaptureShared& shared) {
     moved.swap(shared.samples);
     shared.spilled += moved.size();
   }
-  if (auto written = shared.spill->append(moved); !written)
-    fail_capture(shared, "Could not write the recording: " + written.error());
+  if (moved.empty() || shared.spill->append(moved)) return;
+  std::lock_guard lock(shared.sample_mutex);
+  shared.spill_stopped = true;
+  shared.spilled -= moved.size();
+  try {
+    moved.insert(moved.end(), shared.samples.begin(), shared.samples.end());
+    shared.samples = std::move(moved);
+  } catch (...) {
+    shared.sample_broken = true;
+    fail_capture(shared, "The recording buffer was lost.");
+  }
 }
 
+// A checkpoint that fails keeps what the file holds; later samples stay in memory.
 void checkpoint_spill(CaptureShared& shared) {
   std::lock_guard spill_lock(shared.spill_mutex);
-  if (!shared.spill) return;
-  if (auto done = shared.spill->checkpoint(); !done)
-    fail_capture(shared, "Could not write the recording: " + done.error());
+  if (!shared.spill || shared.spill_stopped) return;
+  if (!shared.spill->checkpoint()) shared.spill_stopped = true;
 }
 
 struct Answer {
@@ -680,11 +693,13 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
       return make_error("Could not make a folder for the recording: " + made.error());
   std::lock_guard spill_lock(shared.spill_mutex);
   if (shared.spill) {
-    if (auto closed = shared.spill->close(); !closed)
-      return make_error("Could not finish writing the recording: " + closed.error());
-    if (auto moved = persistence::move_recording_into_place(shared.spill->path(), path); !moved)
-      return make_error("Could not write the recording: " + moved.error());
+    // The spill file stays open, and so locked as a live take, until it has become the recording.
+    const bool whole = !shared.spill_stopped && shared.spill->checkpoint();
+    auto kept = persistence::keep_recording(shared.spill->path(), shared.spill->samples(),
+                                            shared.sample_rate_hz.load(), samples, whole, path);
+    if (!kept) return make_error("Could not write the recording: " + kept.error());
     parts.spill_kept = true;
+    (void)shared.spill->close();
     return {};
   }
   if (auto written =

@@ -3,7 +3,8 @@
 // kept, pauses mark where each piece begins, and a capture with limits stops by itself at them.
 // A capture given a spill file writes its samples there as it records (a WAV whose header is
 // brought up to date every second), so a long take does not live in memory and a crash leaves
-// the take playable up to its last checkpoint.
+// the take playable up to its last checkpoint. Should the spill file stop taking samples (a full
+// disk), the rest of the take is kept in memory and the take goes on.
 #pragma once
 
 #include <atomic>

@@ -42,14 +42,14 @@ struct TemporaryFile {
   }
 };
 
-Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control,
-                           const SpeechDownloadSettings& settings, const SpeechModelCheck& check) {
+Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control, const SpeechModelSource& source) {
+  const SpeechModelCheck& check = source.check;
   updates::HttpsRequest request;
-  request.url = settings.speech_model_url;
+  request.url = source.url;
   request.connect_timeout = std::chrono::seconds(15);
   request.total_timeout = std::chrono::seconds(600);
   request.stall_timeout = std::chrono::seconds(0);
-  request.ca_file = settings.certificate_file;
+  request.ca_file = source.certificate_file;
 
   std::optional<std::string> stopped;
   std::uint64_t received = 0;
@@ -92,9 +92,8 @@ Result<void> download_into(TemporaryFile& temp, SpeechJobControl& control,
   return {};
 }
 
-Result<void> install(const fs::path& folder, SpeechJobControl& control,
-                     const SpeechDownloadSettings& settings) {
-  const SpeechModelCheck check = speech_model_check(settings);
+Result<void> install(const fs::path& folder, SpeechJobControl& control, const SpeechModelSource& source) {
+  const SpeechModelCheck& check = source.check;
   if (is_speech_job_cancelled(control)) return fail(kSpeechCancelledText);
   if (load_speech_model(folder, control, check)) return {};
   if (is_speech_job_cancelled(control)) return fail(kSpeechCancelledText);
@@ -109,7 +108,7 @@ Result<void> install(const fs::path& folder, SpeechJobControl& control,
   if (!fd) return make_error(fd.error());
   temp.path = temp_path;
   temp.fd = *fd;
-  if (auto downloaded = download_into(temp, control, settings, check); !downloaded) return downloaded;
+  if (auto downloaded = download_into(temp, control, source); !downloaded) return downloaded;
   if (is_speech_job_cancelled(control)) return fail(kSpeechCancelledText);
   if (::fsync(temp.fd) != 0) return make_error(p::os_error_text(errno));
   ::close(std::exchange(temp.fd, -1));
@@ -132,10 +131,6 @@ Result<void> install(const fs::path& folder, SpeechJobControl& control,
 }
 
 }  // namespace
-
-SpeechModelCheck speech_model_check(const SpeechDownloadSettings& settings) {
-  return {settings.speech_model_bytes, settings.speech_model_sha256};
-}
 
 Result<fs::path> speech_pack_dir() {
   auto home = platform::home_folder();
@@ -188,7 +183,6 @@ Result<std::vector<std::uint8_t>> load_speech_model(const fs::path& folder, Spee
 SpeechPackStatus read_speech_pack_status(bool enabled, const SpeechModelCheck& check) {
   SpeechPackStatus status;
   status.enabled = enabled;
-  status.bytes = check.bytes;
   if (auto folder = speech_pack_dir()) {
     SpeechJobControl own;
     status.ready = static_cast<bool>(load_speech_model(*folder, own, check));
@@ -204,8 +198,8 @@ SORVEL_JSON_RECORD_TABLE(SpeechPackStatus, "SpeechPackStatus", j::RecordOptions{
                          j::field<&SpeechPackStatus::bytes>("bytes"));
 
 void install_speech_pack(const fs::path& folder, const std::string& id, const SpeechJobHandle& control,
-                         const SpeechDownloadSettings& settings) {
-  auto installed = install(folder, *control, settings);
+                         const SpeechModelSource& source) {
+  auto installed = install(folder, *control, source);
   if (!installed) {
     finish_speech_job(id, make_error(installed.error()));
     return;

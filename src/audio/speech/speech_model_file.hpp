@@ -1,5 +1,5 @@
 // The speech pack: the whisper.cpp base model in "~/.sorvel/speech/ggml-base.bin", valid only as a
-// regular file of the exact size and SHA-256 digest the settings give. It is verified and read
+// regular file of the exact size and SHA-256 digest of the build. It is verified and read
 // whole before every transcription, and installed by a speech job that downloads it beside the
 // old file and moves it into place only after both checks passed.
 #pragma once
@@ -34,12 +34,18 @@ inline constexpr std::string_view kSpeechPackDownloadDamaged =
 inline constexpr std::string_view kLocalSpeechOff =
     "Local transcription is turned off on this device. Nothing was downloaded or transcribed.";
 
-// The size and digest a model file must have.
+// The size and digest a model file must have: the build's constants, unless a test names its own.
 struct SpeechModelCheck {
   std::uint64_t bytes = kSpeechModelBytes;
   std::string sha256 = kSpeechModelSha256;
 };
-SpeechModelCheck speech_model_check(const SpeechDownloadSettings& settings);
+
+// Where the install fetches the model, and what it must be.
+struct SpeechModelSource {
+  std::string url = kSpeechModelUrl;
+  SpeechModelCheck check;
+  std::string certificate_file;  // empty: the system's certificates
+};
 
 Result<std::filesystem::path> speech_pack_dir();
 Result<void> check_speech_pack_dir(const std::filesystem::path& folder);
@@ -56,10 +62,11 @@ struct SpeechPackStatus {
   bool operator==(const SpeechPackStatus&) const = default;
 };
 SORVEL_JSON_RECORD(SpeechPackStatus);
+// `bytes` is always the build's model size, whatever `check` the file is verified against.
 SpeechPackStatus read_speech_pack_status(bool enabled, const SpeechModelCheck& check);
 
 // Downloads and installs the model as the job `id`, then ends the job.
 void install_speech_pack(const std::filesystem::path& folder, const std::string& id,
-                         const SpeechJobHandle& control, const SpeechDownloadSettings& settings);
+                         const SpeechJobHandle& control, const SpeechModelSource& source);
 
 }  // namespace sorvel::audio

@@ -9,12 +9,7 @@ namespace j = sorvel::json;
 
 SORVEL_JSON_RECORD_TABLE(
     SpeechDownloadSettings, "SpeechDownloadSettings", j::RecordOptions{},
-    j::field<&SpeechDownloadSettings::speech_model_url>("speechModelUrl", j::defaulted),
-    j::field<&SpeechDownloadSettings::speech_model_bytes>("speechModelBytes", j::defaulted),
-    j::field<&SpeechDownloadSettings::speech_model_sha256>("speechModelSha256", j::defaulted),
     j::field<&SpeechDownloadSettings::language_model_host>("languageModelHost", j::defaulted),
-    j::field<&SpeechDownloadSettings::language_model_sha256>("languageModelSha256", j::optional_defaulted,
-                                                             j::null_when_absent),
     j::field<&SpeechDownloadSettings::certificate_file>("certificateFile", j::defaulted));
 
 SpeechDownloadSettings read_speech_settings() {

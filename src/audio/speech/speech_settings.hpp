@@ -1,10 +1,11 @@
-// Where the speech pack and the local language model come from: the per-user file
-// "speech-settings.json" in the application data folder. Every key may be left out; a missing or
-// unusable file gives the defaults.
+// The speech pack's build constants, and where the local language model comes from: the per-user
+// file "speech-settings.json" in the application data folder names the model repository's host
+// and, for a private mirror, the certificates to trust. Every key may be left out; a missing or
+// unusable file gives the defaults. The speech pack's address, size and digest are never taken
+// from it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "json/record.hpp"
@@ -22,12 +23,7 @@ inline constexpr const char* kSpeechModelSha256 =
 inline constexpr const char* kLanguageModelHost = "https://huggingface.co";
 
 struct SpeechDownloadSettings {
-  std::string speech_model_url = kSpeechModelUrl;
-  std::uint64_t speech_model_bytes = kSpeechModelBytes;
-  std::string speech_model_sha256 = kSpeechModelSha256;
   std::string language_model_host = kLanguageModelHost;
-  // The digest the finished language-model file must have; none: it is only recorded.
-  std::optional<std::string> language_model_sha256;
   // Certificates trusted in place of the system's (a private mirror); empty: the system's.
   std::string certificate_file;
   bool operator==(const SpeechDownloadSettings&) const = default;

@@ -96,17 +96,9 @@ CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, Ses
   };
   if (wait_first(*connection, first, options.answer_wait) != InboundQueue::Status::Frame)
     return refuse(CollabError::of(CollabErrorKind::Unreachable));
-  if (auto kind = relay_room_error(first)) return refuse(CollabError::of(*kind));
-  auto decoded = decode_wire_frame(first);
-  if (auto* e = std::get_if<CollabError>(&decoded)) return refuse(*e);
-  const WireBody& body = std::get<WireMsg>(decoded).body;
-  if (body.kind == WireKind::HelloErr) {
-    if (body.reason == "full") return refuse(CollabError::of(CollabErrorKind::SessionFull));
-    if (body.reason == "ended") return refuse(CollabError::of(CollabErrorKind::SessionEnded));
-    if (body.reason == "wrongCode") return refuse(CollabError::of(CollabErrorKind::InviteMismatch));
-    return refuse(CollabError::unreadable("the host refused the invitation (" + body.reason + ")"));
-  }
-  if (body.kind != WireKind::HelloOk) return refuse(CollabError::unreadable("the host answered out of turn"));
+  auto answer = read_hello_answer(first);
+  if (auto* e = std::get_if<CollabError>(&answer)) return refuse(*e);
+  const WireBody& body = std::get<WireBody>(answer);
 
   std::shared_ptr<GuestClient> client(new GuestClient());
   client->runtime_ = &runtime;
@@ -167,17 +159,22 @@ CollabResult<std::monostate> GuestClient::send_op(const json::Value& payload) {
 }
 
 void GuestClient::close_session() {
+  std::shared_ptr<WsConnection> attempt;
   {
     std::lock_guard lock(mutex_);
     if (!outgoing_closed_) {
-      outgoing_.push_back({OutboundItem::Kind::Frame, unsequenced_frame(bye_body())});
+      // A bye that cannot be encoded is left out; the close still follows.
+      if (std::string bye = unsequenced_frame(bye_body()); !bye.empty())
+        outgoing_.push_back({OutboundItem::Kind::Frame, std::move(bye)});
       outgoing_.push_back({OutboundItem::Kind::Close, {}});
     }
     outgoing_closed_ = true;
     stopped_ = true;
     ++wakeups_;
+    attempt = std::move(attempt_);
   }
   changed_.notify_all();
+  if (attempt) attempt->abort();
 }
 
 void GuestClient::join() {
@@ -272,29 +269,64 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
 void GuestClient::report_closed(std::string_view reason) {
   json::Array payloads;
   {
-    std::lock_guard lock(pending_.mutex);
+    std::lock_guard pending(pending_.mutex);
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;  // the guest left: nothing more to tell
+    outgoing_closed_ = true;
     pending_.closed = true;
     for (const auto& entry : pending_.entries) {
       auto decoded = decode_wire_frame(entry.frame);
       if (auto* m = std::get_if<WireMsg>(&decoded)) payloads.push_back(m->body.payload);
     }
   }
-  {
-    std::lock_guard lock(mutex_);
-    outgoing_closed_ = true;
-  }
   events_("collab-session-closed", object({{"reason", json::Value(std::string(reason))},
                                            {"pendingOps", json::Value(std::move(payloads))}}));
 }
 
+namespace {
+
+// A fresh join's answer that ends the reconnection: the relay no longer knows the room, the
+// code is no longer right, or the host has ended the session.
+bool ends_the_session(CollabErrorKind kind) {
+  return kind == CollabErrorKind::InviteMismatch || kind == CollabErrorKind::SessionEnded;
+}
+
+}  // namespace
+
+CollabResult<WireBody> read_hello_answer(const std::string& text) {
+  if (auto kind = relay_room_error(text)) return CollabError::of(*kind);
+  auto decoded = decode_wire_frame(text);
+  if (auto* e = std::get_if<CollabError>(&decoded)) return *e;
+  const WireBody& body = std::get<WireMsg>(decoded).body;
+  if (body.kind == WireKind::HelloErr) {
+    if (body.reason == "full") return CollabError::of(CollabErrorKind::SessionFull);
+    if (body.reason == "ended") return CollabError::of(CollabErrorKind::SessionEnded);
+    if (body.reason == "wrongCode") return CollabError::of(CollabErrorKind::InviteMismatch);
+    return CollabError::unreadable("the host refused the invitation (" + body.reason + ")");
+  }
+  if (body.kind != WireKind::HelloOk) return CollabError::unreadable("the host answered out of turn");
+  return body;
+}
+
+bool GuestClient::stopped() {
+  std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+// The connection of the attempt in progress, so that a stop can drop it and end its waits.
+bool GuestClient::hold_attempt(const std::shared_ptr<WsConnection>& c) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  attempt_ = c;
+  return true;
+}
+
 bool GuestClient::reconnect() {
-  std::string token = *resume_token_;
-  std::uint64_t last = last_seq_;
-  auto stopped = [this] {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-  };
+  const std::string token = *resume_token_;
+  const std::uint64_t last = last_seq_;
+  std::weak_ptr<GuestClient> weak = shared_from_this();
   for (std::uint32_t n = 1;; n = n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1) {
+    if (stopped()) return false;
     events_("collab-session-resuming", object({{"attempt", json::Value(static_cast<std::int64_t>(n))}}));
     {
       std::unique_lock lock(mutex_);
@@ -304,113 +336,124 @@ bool GuestClient::reconnect() {
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
-    if (stopped()) {
+    if (!hold_attempt(c)) {
       c->abort();
       return false;
     }
-    c->send(unsequenced_frame(resume_body(endpoint_.code, token, last)));
-    std::string first;
-    if (wait_first(*c, first, options_.answer_wait) != InboundQueue::Status::Frame) {
-      c->abort();
-      continue;
+    WireBody rejoined;
+    Attempt step = attempt_resume(*c, token, last, rejoined);
+    {
+      std::lock_guard lock(mutex_);
+      attempt_.reset();
+      if (stopped_) step = Attempt::Stopped;
     }
-    if (auto kind = relay_room_error(first)) {
-      c->abort();
-      if (*kind == CollabErrorKind::InviteMismatch || *kind == CollabErrorKind::SessionEnded) {
-        report_closed("ended");
+    if (step == Attempt::Retry || step == Attempt::Over || step == Attempt::Stopped) c->abort();
+    if (step == Attempt::Retry) continue;
+    if (step == Attempt::Stopped) return false;
+    if (step == Attempt::Over) {
+      report_closed("ended");
+      return false;
+    }
+    c->inbound().set_notify([weak] {
+      if (auto g = weak.lock()) g->wake();
+    });
+    if (step == Attempt::Resumed) return adopt_resumed(c, rejoined.replaying);
+    return adopt_rejoined(c, rejoined);
+  }
+}
+
+// One attempt on a fresh connection: resume, and when the host no longer knows this guest, a
+// hello on the same connection. body gets the host's resumeOk or helloOk.
+GuestClient::Attempt GuestClient::attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last,
+                                                 WireBody& body) {
+  c.send(unsequenced_frame(resume_body(endpoint_.code, token, last)));
+  std::string answer;
+  if (wait_first(c, answer, options_.answer_wait) != InboundQueue::Status::Frame) return Attempt::Retry;
+  if (stopped()) return Attempt::Stopped;
+  if (auto kind = relay_room_error(answer))
+    return *kind == CollabErrorKind::InviteMismatch ? Attempt::Over : Attempt::Retry;
+  auto decoded = decode_wire_frame(answer);
+  auto* msg = std::get_if<WireMsg>(&decoded);
+  if (!msg) return Attempt::Retry;
+  if (msg->body.kind == WireKind::ResumeOk) {
+    body = msg->body;
+    return Attempt::Resumed;
+  }
+  if (msg->body.kind == WireKind::Ended || (msg->body.kind == WireKind::ResumeErr && msg->body.reason == "ended"))
+    return Attempt::Over;
+  if (msg->body.kind != WireKind::ResumeErr) return Attempt::Retry;
+
+  c.send(unsequenced_frame(hello_body(endpoint_.code, endpoint_.name, own_capabilities())));
+  if (wait_first(c, answer, options_.answer_wait) != InboundQueue::Status::Frame) return Attempt::Retry;
+  if (stopped()) return Attempt::Stopped;
+  auto hello = read_hello_answer(answer);
+  if (auto* e = std::get_if<CollabError>(&hello)) return ends_the_session(e->kind) ? Attempt::Over : Attempt::Retry;
+  body = std::get<WireBody>(hello);
+  return Attempt::Rejoined;
+}
+
+bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
+  {
+    std::lock_guard pending(pending_.mutex);
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) {
+        c->abort();
         return false;
       }
-      continue;
-    }
-    auto decoded = decode_wire_frame(first);
-    auto* msg = std::get_if<WireMsg>(&decoded);
-    if (!msg) {
-      c->abort();
-      continue;
-    }
-    std::weak_ptr<GuestClient> weak = shared_from_this();
-    auto adopt = [&](std::shared_ptr<WsConnection> fresh) {
-      fresh->inbound().set_notify([weak] {
-        if (auto g = weak.lock()) g->wake();
-      });
-      std::lock_guard lock(mutex_);
-      connection_ = fresh;
+      connection_ = c;
       ++wakeups_;
-    };
-    const WireBody& body = msg->body;
-    if (body.kind == WireKind::ResumeOk) {
-      adopt(c);
-      {
-        std::lock_guard lock(pending_.mutex);
-        resend_pending_ops(pending_, [&](std::string frame) {
-          c->send(std::move(frame));
-          return true;
-        });
-      }
-      events_("collab-session-resumed",
-              object({{"replayed", json::Value(static_cast<std::int64_t>(body.replaying))},
-                      {"fresh", json::Value(false)},
-                      {"selfId", json::Value(self_id())}}));
+    }
+    resend_pending_ops(pending_, [&](std::string frame) {
+      c->send(std::move(frame));
       return true;
-    }
-    if (body.kind == WireKind::Ended || (body.kind == WireKind::ResumeErr && body.reason == "ended")) {
-      c->abort();
-      report_closed("ended");
-      return false;
-    }
-    if (body.kind != WireKind::ResumeErr) {
-      c->abort();
-      continue;
-    }
-    c->send(unsequenced_frame(hello_body(endpoint_.code, endpoint_.name, own_capabilities())));
-    if (wait_first(*c, first, options_.answer_wait) != InboundQueue::Status::Frame) {
-      c->abort();
-      continue;
-    }
-    decoded = decode_wire_frame(first);
-    msg = std::get_if<WireMsg>(&decoded);
-    if (!msg ||
-        (msg->body.kind == WireKind::HelloErr && msg->body.reason != "wrongCode" &&
-         msg->body.reason != "ended") ||
-        (msg->body.kind != WireKind::HelloErr && msg->body.kind != WireKind::HelloOk)) {
-      c->abort();
-      continue;
-    }
-    if (msg->body.kind == WireKind::HelloErr) {
-      c->abort();
-      report_closed("ended");
-      return false;
-    }
-    // A fresh start: the host no longer knows this guest.
-    bool durable = false;
-    {
-      std::lock_guard lock(pending_.mutex);
-      for (const auto& entry : pending_.entries) durable = durable || is_queued_operation_kind(entry.frame);
-      if (!durable) {
-        std::lock_guard channel(mutex_);
-        if (outgoing_closed_) return false;
-        outgoing_.clear();
-        pending_.entries.clear();
-        pending_.next_op_seq = 1;
-        pending_.total_size = 0;
-        pending_.closed = false;
-        joined_ = {msg->body.self_id, msg->body.host_name, msg->body.book_title};
-        resume_token_ = msg->body.offered_token;
-        last_seq_ = 0;
-      }
-    }
-    if (durable) {
-      c->send(unsequenced_frame(bye_body()));
-      c->close();
-      report_closed("unconfirmedEdits");
-      return false;
-    }
-    adopt(c);
-    events_("collab-session-resumed", object({{"replayed", json::Value(std::int64_t{0})},
-                                              {"fresh", json::Value(true)},
-                                              {"selfId", json::Value(self_id())}}));
-    return true;
+    });
   }
+  changed_.notify_all();
+  events_("collab-session-resumed", object({{"replayed", json::Value(static_cast<std::int64_t>(replaying))},
+                                            {"fresh", json::Value(false)},
+                                            {"selfId", json::Value(self_id())}}));
+  return true;
+}
+
+// A fresh start: the host no longer knows this guest. Edits the host may never have seen end
+// the session instead, so that the author is told about them.
+bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok) {
+  bool durable = false;
+  {
+    std::lock_guard pending(pending_.mutex);
+    for (const auto& entry : pending_.entries) durable = durable || is_queued_operation_kind(entry.frame);
+    if (!durable) {
+      std::lock_guard lock(mutex_);
+      if (stopped_ || outgoing_closed_) {
+        c->abort();
+        return false;
+      }
+      outgoing_.clear();
+      pending_.entries.clear();
+      pending_.next_op_seq = 1;
+      pending_.total_size = 0;
+      pending_.closed = false;
+      gz_ = lists_capability(hello_ok.accepts, kCapabilityGzip);
+      op_ack_ = lists_capability(hello_ok.accepts, kCapabilityOpAck);
+      joined_ = {hello_ok.self_id, hello_ok.host_name, hello_ok.book_title};
+      resume_token_ = hello_ok.offered_token;
+      last_seq_ = 0;
+      connection_ = c;
+      ++wakeups_;
+    }
+  }
+  if (durable) {
+    if (!stopped()) c->send(unsequenced_frame(bye_body()));
+    c->close();
+    report_closed("unconfirmedEdits");
+    return false;
+  }
+  changed_.notify_all();
+  events_("collab-session-resumed", object({{"replayed", json::Value(std::int64_t{0})},
+                                            {"fresh", json::Value(true)},
+                                            {"selfId", json::Value(self_id())}}));
+  return true;
 }
 
 }  // namespace sorvel::collab

@@ -4,6 +4,7 @@
 // connection reconnects and resumes without losing or repeating anything.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -79,14 +80,23 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   void run();
   enum class Loop : std::uint8_t { Continue, Lost, End };
   Loop handle_frame(const std::string& frame);
-  bool reconnect();  // false: the loop ends
+  // Tries again until the session resumes or starts afresh (true), ends, or the guest leaves
+  // (false). A stop ends it at once, whatever the attempt in progress was waiting for.
+  bool reconnect();
+  enum class Attempt : std::uint8_t { Retry, Resumed, Rejoined, Over, Stopped };
+  Attempt attempt_resume(WsConnection& c, const std::string& token, std::uint64_t last, WireBody& body);
+  bool adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying);
+  bool adopt_rejoined(const std::shared_ptr<WsConnection>& c, const WireBody& hello_ok);
+  bool stopped();
+  bool hold_attempt(const std::shared_ptr<WsConnection>& c);
+  // Tells the front end the session closed, unless the guest has already left it.
   void report_closed(std::string_view reason);
 
   NetRuntime* runtime_ = nullptr;
   SessionEndpoint endpoint_;
   GuestOptions options_;
   EventEmitter events_;
-  bool gz_ = false, op_ack_ = false;
+  std::atomic<bool> gz_{false}, op_ack_{false};  // the host's answer to the latest hello
   PendingOpQueue pending_;
 
   std::mutex participants_mutex_;
@@ -99,6 +109,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   bool stopped_ = false;
   std::uint64_t wakeups_ = 0;
   std::shared_ptr<WsConnection> connection_;
+  std::shared_ptr<WsConnection> attempt_;  // a reconnection's connection not yet taken on
   JoinedSession joined_;
   std::optional<std::string> resume_token_;
   std::uint64_t last_seq_ = 0;
@@ -109,6 +120,10 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
 // starts. The errors are those the author hears.
 CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events);
+
+// The answer to a hello: the host's helloOk, or the error the author hears (a relay's refusal,
+// an unreadable frame, the host's refusal, or an answer out of turn).
+CollabResult<WireBody> read_hello_answer(const std::string& text);
 
 // A connection to the session: the local address, or the relay with its room request.
 CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,

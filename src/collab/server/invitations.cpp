@@ -70,13 +70,9 @@ std::string generate_invite_code() {
   return code;
 }
 
-Result<std::string> check_author_code(std::string_view code) {
+std::string author_code_or_generated(std::string_view code) {
   std::string normal = normalise_invite_code(code);
-  if (normal.empty()) return generate_invite_code();
-  bool letters_and_digits = std::all_of(normal.begin(), normal.end(), is_alnum);
-  if (normal.size() < kMinAuthorCodeLength || !letters_and_digits)
-    return make_error("An invite code needs at least 8 letters or digits, with no spaces or other marks.");
-  return normal;
+  return normal.empty() ? generate_invite_code() : normal;
 }
 
 bool is_valid_session_host(std::string_view host) {

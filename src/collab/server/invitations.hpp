@@ -13,13 +13,13 @@
 namespace sorvel::collab {
 
 inline constexpr std::string_view kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-inline constexpr std::size_t kMinAuthorCodeLength = 8;
 
 std::string generate_invite_code();
 
-// The author's own code for a session on the local network, normalised; it must hold at least
-// eight characters, each an ASCII letter or digit. A blank code means "make one".
-Result<std::string> check_author_code(std::string_view code);
+// The author's own code for a session on the local network, normalised and otherwise taken as
+// it is (the host's slowing of repeated wrong codes guards against guessing); a blank code
+// means "make one".
+std::string author_code_or_generated(std::string_view code);
 
 // A host as a guest may name it: an IPv4 or IPv6 address, or a DNS host name.
 bool is_valid_session_host(std::string_view host);

@@ -149,13 +149,12 @@ app::Answer collab_host_start(app::Call& call) {
     live->relay->start();
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
-    auto checked = check_author_code(code.value_or(""));
-    if (!checked) return refuse({CollabErrorKind::StartFailed, checked.error(), 0, 0, 0});
-    live->session = new_host_session(*checked, host_name, title, events, server_options.connection.clock);
+    const std::string chosen = author_code_or_generated(code.value_or(""));
+    live->session = new_host_session(chosen, host_name, title, events, server_options.connection.clock);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     auto port = live->server->listen();
     if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
-    invitation = lan_invitation(*checked, std::get<std::uint16_t>(port),
+    invitation = lan_invitation(chosen, std::get<std::uint16_t>(port),
                                 probe_local_addresses(default_address_probes()));
   }
   if (!install_role(state, ticket, kHost, live, [live] { stop_live_host(live); })) {

@@ -8,7 +8,7 @@ namespace {
 
 namespace p = sorvel::persistence;
 
-app::Answer entries_answer(p::ProjectResult<std::vector<model::StyleSheetEntry>> entries) {
+app::Answer style_sheet_entries_response(p::ProjectResult<std::vector<model::StyleSheetEntry>> entries) {
   if (!entries) return make_error(entries.error_text());
   return json::write_compact(*entries);
 }
@@ -16,7 +16,7 @@ app::Answer entries_answer(p::ProjectResult<std::vector<model::StyleSheetEntry>>
 app::Answer style_sheet_get(app::Call& call) {
   auto project = check_project_folder_present(call.arg<std::string>("projectPath"));
   if (!project) return std::move(project).take_error();
-  return entries_answer(p::get_style_sheet(*project));
+  return style_sheet_entries_response(p::get_style_sheet(*project));
 }
 
 app::Answer style_sheet_set_entry(app::Call& call) {
@@ -24,7 +24,7 @@ app::Answer style_sheet_set_entry(app::Call& call) {
   auto entry = call.arg<model::StyleSheetEntry>("entry");
   auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
-  return entries_answer(p::set_style_sheet_entry(*project, entry));
+  return style_sheet_entries_response(p::set_style_sheet_entry(*project, entry));
 }
 
 app::Answer style_sheet_merge(app::Call& call) {
@@ -32,7 +32,7 @@ app::Answer style_sheet_merge(app::Call& call) {
   auto additions = call.arg<std::vector<model::StyleSheetEntry>>("additions");
   auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
-  return entries_answer(p::merge_style_sheet(*project, additions));
+  return style_sheet_entries_response(p::merge_style_sheet(*project, additions));
 }
 
 app::Answer style_sheet_remove(app::Call& call) {
@@ -40,7 +40,7 @@ app::Answer style_sheet_remove(app::Call& call) {
   auto term = call.arg<std::string>("term");
   auto project = check_project_folder_present(project_path);
   if (!project) return std::move(project).take_error();
-  return entries_answer(p::remove_style_sheet_term(*project, term));
+  return style_sheet_entries_response(p::remove_style_sheet_term(*project, term));
 }
 
 }  // namespace

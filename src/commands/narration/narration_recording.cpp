@@ -3,7 +3,8 @@
 // it away. One take at a time lives in the narration recording slot between the commands. While
 // it records, the take is written to a private file (narration-recordings/ in the application's local data
 // folder) whose header is kept up to date every second; keeping it moves that file into the book's narration
-// folder. A take has no bound of its own on size or length.
+// folder. A take has no bound of its own on size or length. What a crash leaves in that folder is
+// removed when the next take starts.
 #include <cstdio>
 #include <mutex>
 
@@ -19,6 +20,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/growing_wav.hpp"
 #include "src/persistence/narration/narration_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/platform/app_folders.hpp"
@@ -64,6 +66,9 @@ Result<fs::path> spill_file() {
   const fs::path folder = *data / "narration-recordings";
   if (auto made = persistence::make_folders(folder); !made)
     return make_error("Could not make a folder for the recording: " + made.error());
+  // Nothing offers back what a crash left here, so it goes before the next take instead of
+  // piling up; a take still recording in another window holds its file and stays.
+  persistence::remove_abandoned_recordings(folder);
   return folder / (persistence::new_uuid_v4() + ".wav");
 }
 

@@ -11,6 +11,7 @@
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -52,6 +53,7 @@ app::Answer export_cover_wrap(app::Call& call) {
     if (!opened) return std::move(opened).take_error();
     auto result = export_cover_wrap_file(opened->project.book, project_path, output_path);
     if (!result) return std::move(result).take_error();
+    persistence::append_provenance_event(project_path, model::EventKind::export_);
     return domain::write_cover_wrap_result_json(*result);
   });
 }

@@ -138,7 +138,7 @@ app::Answer provenance_qr_png(app::Call& call) {
   if (!project) return std::move(project).take_error();
   auto guard = p::storage_lock();
   const model::ProvenanceFile file = p::load_provenance_file(*project);
-  if (!file.certificate || file.certificate->revoked.value_or(false))
+  if (!file.certificate || file.certificate->revoked)
     return make_error("This book has no live certificate yet.");
   auto png = exporting::draw_provenance_mark(file.certificate->verify_url, 32);
   if (!png) return std::move(png).take_error();

@@ -17,6 +17,7 @@
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -103,7 +104,7 @@ Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& bo
     const auto path = folder / exporting::release_artifact_file_name(book, formats[i], date);
     auto written = export_release_artifact(book, project, path, formats[i], watermark);
     ReleaseArtifact result{exporting::release_format_name(formats[i]), written.ok(),
-                           written ? path.string() : written.error()};
+                           written ? p::path_display_text(path) : written.error()};
     progress({result.artifact, i, formats.size(), result.ok});
     results.push_back(std::move(result));
   }

@@ -21,7 +21,7 @@ app::Answer ai_model_status(app::Call&) {
   auto folder = ai_runtime::models_folder();
   if (!folder) return std::move(folder).take_error();
   return status_answer(
-      ai_runtime::model_file_status(*folder, audio::read_speech_settings().language_model_sha256));
+      ai_runtime::model_file_status(*folder));
 }
 
 // Gives the download flag back once: at the end of the job, or when a job that never ran is dropped.
@@ -40,8 +40,7 @@ app::Answer ai_model_download(app::Call& call) {
   if (!ai_runtime::claim_model_download()) return make_error("A model download is already in progress.");
   auto claim = std::make_shared<DownloadClaim>();
   const auto settings = audio::read_speech_settings();
-  const ai_runtime::ModelSource source{settings.language_model_host, settings.language_model_sha256,
-                                       settings.certificate_file};
+  const ai_runtime::ModelSource source{settings.language_model_host, settings.certificate_file};
   app::AppContext* app = &call.app();
   auto status = call.app().runtime().run_blocking<ai_runtime::AiModelStatus>(
       [claim, source, app]() -> Result<ai_runtime::AiModelStatus> {
@@ -65,7 +64,7 @@ app::Answer ai_model_delete(app::Call&) {
   auto folder = ai_runtime::models_folder();
   if (!folder) return std::move(folder).take_error();
   return status_answer(
-      ai_runtime::delete_model_files(*folder, audio::read_speech_settings().language_model_sha256));
+      ai_runtime::delete_model_files(*folder));
 }
 
 }  // namespace

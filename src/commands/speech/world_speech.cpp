@@ -1,5 +1,8 @@
+#include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "json/value.hpp"
 #include "src/app/arguments.hpp"
@@ -21,6 +24,22 @@ bool local_transcription_enabled() {
 
 namespace {
 
+// The model the commands verify: the build's size and digest. Only the test harness, which has
+// no real model, names a small scripted one of its own: "<bytes> <sha256>" in the environment
+// variable SORVEL_TEST_SPEECH_MODEL. No file the author keeps can change it.
+audio::SpeechModelCheck speech_model_check_of_this_run() {
+  audio::SpeechModelCheck check;
+  const char* named = std::getenv("SORVEL_TEST_SPEECH_MODEL");
+  if (named == nullptr) return check;
+  const std::string_view text(named);
+  const std::size_t space = text.find(' ');
+  std::uint64_t bytes = 0;
+  if (space == std::string_view::npos) return check;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + space, bytes);
+  if (ec != std::errc() || end != text.data() + space || text.size() - space - 1 != 64) return check;
+  return {bytes, std::string(text.substr(space + 1))};
+}
+
 app::Answer job_state_answer(Result<audio::SpeechJobState> state) {
   if (!state) return std::move(state).take_error();
   return app::record_answer(*state);
@@ -38,7 +57,7 @@ app::Answer world_speech_job_cancel(app::Call& call) {
 
 app::Answer world_speech_pack_status(app::Call& call) {
   const bool enabled = local_transcription_enabled();
-  const auto check = audio::speech_model_check(audio::read_speech_settings());
+  const auto check = speech_model_check_of_this_run();
   auto status = call.app().runtime().run_blocking<audio::SpeechPackStatus>(
       [&]() -> Result<audio::SpeechPackStatus> { return audio::read_speech_pack_status(enabled, check); });
   if (!status) return std::move(status).take_error();
@@ -51,10 +70,11 @@ app::Answer world_speech_pack_install(app::Call& call) {
   if (!folder) return std::move(folder).take_error();
   auto started = audio::start_speech_job(audio::kSpeechInstall, std::nullopt);
   if (!started) return std::move(started).take_error();
-  auto settings = audio::read_speech_settings();
+  const audio::SpeechModelSource source{audio::kSpeechModelUrl, speech_model_check_of_this_run(),
+                                        audio::read_speech_settings().certificate_file};
   call.app().runtime().spawn_blocking(
-      [folder = *folder, id = started->id, control = started->control, settings] {
-        audio::install_speech_pack(folder, id, control, settings);
+      [folder = *folder, id = started->id, control = started->control, source] {
+        audio::install_speech_pack(folder, id, control, source);
       });
   return app::json_answer(json::Value(started->id));
 }
@@ -77,7 +97,7 @@ app::Answer world_voice_transcribe(app::Call& call) {
   if (!started) return std::move(started).take_error();
   audio::TranscriptionRequest request{*folder,    owner->world_file,
                                       asset,      language,
-                                      vocabulary, audio::speech_model_check(audio::read_speech_settings())};
+                                      vocabulary, speech_model_check_of_this_run()};
   call.app().runtime().spawn_blocking(
       [id = started->id, request = std::move(request), control = started->control] {
         audio::run_transcription_job(id, request, control);

@@ -113,7 +113,7 @@ model::ReadingEdition build_reading_edition(const model::Book& book, std::string
   return edition;
 }
 
-std::vector<model::ReaderAnchorMatch> match_reader_anchors(const model::Book& book,
+std::vector<model::AnchorPlacement> match_reader_anchors(const model::Book& book,
                                                            const std::vector<model::Anchor>& anchors) {
   std::unordered_map<std::string_view, std::size_t> anchors_per_fingerprint;
   for (const auto& anchor : anchors) ++anchors_per_fingerprint[anchor.fingerprint];
@@ -130,10 +130,10 @@ std::vector<model::ReaderAnchorMatch> match_reader_anchors(const model::Book& bo
     }
   }
 
-  std::vector<model::ReaderAnchorMatch> out;
+  std::vector<model::AnchorPlacement> out;
   out.reserve(anchors.size());
   for (const auto& anchor : anchors) {
-    model::ReaderAnchorMatch match;
+    model::AnchorPlacement match;
     match.chapter_title = anchor.chapter_title;
     match.dropped_here = anchor.dropped_here;
     match.rereads = anchor.rereads;

@@ -45,7 +45,7 @@ model::ReadingSource reading_source_of(const model::Book& book);
 model::ReadingEdition build_reading_edition(const model::Book& book, std::string title);
 
 // One match per anchor, in the anchors' order.
-std::vector<model::ReaderAnchorMatch> match_reader_anchors(const model::Book& book,
+std::vector<model::AnchorPlacement> match_reader_anchors(const model::Book& book,
                                                            const std::vector<model::Anchor>& anchors);
 
 }  // namespace sorvel::domain

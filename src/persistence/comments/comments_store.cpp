@@ -53,7 +53,7 @@ Result<model::CommentsFile> read_for_change(const fs::path& project) {
   if (!text->has_value()) return model::CommentsFile{};
   auto file = parse_comments(**text);
   if (file) {
-    order_comment_threads(file->threads);
+    comment_thread_order(file->threads);
     return file;
   }
   if (!set_damaged_file_aside(project)) {
@@ -77,7 +77,7 @@ model::CommentThread* find_thread(model::CommentsFile& file, const std::string& 
 
 }  // namespace
 
-void order_comment_threads(std::vector<model::CommentThread>& threads) {
+void comment_thread_order(std::vector<model::CommentThread>& threads) {
   std::stable_sort(threads.begin(), threads.end(),
                    [](const model::CommentThread& a, const model::CommentThread& b) {
                      if (a.created_at != b.created_at) return a.created_at < b.created_at;
@@ -94,14 +94,14 @@ model::CommentsFile load_comments_file(const fs::path& project) {
     (void)set_damaged_file_aside(project);
     return model::CommentsFile{};
   }
-  order_comment_threads(file->threads);
+  comment_thread_order(file->threads);
   return std::move(file).value();
 }
 
 Result<void> save_comments_file(const fs::path& project, model::CommentsFile& file) {
   auto lock = storage_lock();
   file.version = 1;
-  order_comment_threads(file.threads);
+  comment_thread_order(file.threads);
   if (auto written = write_file_atomically(project / kCommentsFile, json::write_pretty(file)); !written) {
     return make_error("The comments could not be saved: IO error: " + written.error());
   }

@@ -15,7 +15,7 @@ namespace sorvel::persistence {
 inline constexpr const char* kCommentsFile = "comments.json";
 
 // Ascending by `createdAt`, then by `id`, both as bytes; stable.
-void order_comment_threads(std::vector<model::CommentThread>& threads);
+void comment_thread_order(std::vector<model::CommentThread>& threads);
 
 // Under the storage lock. A missing or unreadable file gives the empty file (version 1); one that
 // does not parse is renamed to comments.corrupt.json, or comments.corrupt.N.json (N from 2 to 99)

@@ -10,9 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool folder_exists(const fs::path& project) {
+// Only a path where nothing is counts as a vanished folder; anything else there (a file, say)
+// goes on to the read or the write, which then answers for itself.
+bool something_at(const fs::path& project) {
   std::error_code error;
-  return fs::is_directory(project, error);
+  return fs::exists(project, error);
 }
 
 // The stored desk as read; nothing when there is none or it does not read.
@@ -30,7 +32,7 @@ model::Desk default_desk() { return model::Desk{}; }
 
 model::Desk load_desk(const fs::path& project) {
   auto guard = storage_lock();
-  if (!folder_exists(project)) return default_desk();
+  if (!something_at(project)) return default_desk();
   auto stored = read_stored_desk(project);
   if (!stored) return default_desk();
   if (stored->start_clean) {
@@ -45,7 +47,7 @@ model::Desk load_desk(const fs::path& project) {
 ProjectResult<model::Desk> save_desk(const fs::path& project, model::Desk desk) {
   auto guard = storage_lock();
   desk.version = 1;
-  if (!folder_exists(project))
+  if (!something_at(project))
     return ProjectError::not_found("Project folder does not exist: " + project.string());
   if (auto written = write_file_atomically(project / kDeskFileName, json::write_pretty(desk)); !written)
     return ProjectError::io(written.error());
@@ -54,7 +56,7 @@ ProjectResult<model::Desk> save_desk(const fs::path& project, model::Desk desk) 
 
 ProjectResult<model::Desk> set_desk_start_clean(const fs::path& project, bool start_clean) {
   auto guard = storage_lock();
-  if (!folder_exists(project))
+  if (!something_at(project))
     return ProjectError::not_found("Project folder does not exist: " + project.string());
   model::Desk desk = read_stored_desk(project).value_or(default_desk());
   desk.start_clean = start_clean;

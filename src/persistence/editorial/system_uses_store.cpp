@@ -16,7 +16,7 @@ bool same_pair(const model::SystemUse& use, const std::string& section_id, const
 
 }  // namespace
 
-void order_system_uses(std::vector<model::SystemUse>& uses) {
+void system_use_order(std::vector<model::SystemUse>& uses) {
   std::stable_sort(uses.begin(), uses.end(), [](const model::SystemUse& a, const model::SystemUse& b) {
     if (a.section_id != b.section_id) return a.section_id < b.section_id;
     return a.system_id < b.system_id;
@@ -38,7 +38,7 @@ ProjectResult<std::vector<model::SystemUse>> list_system_uses(const fs::path& fo
   StorageGuard guard = storage_lock();
   auto file = load_system_uses(folder);
   if (!file) return file.error();
-  order_system_uses(file->uses);
+  system_use_order(file->uses);
   return std::move(file->uses);
 }
 
@@ -54,7 +54,7 @@ ProjectResult<std::vector<model::SystemUse>> declare_system_use(const fs::path& 
     return same_pair(stored, use.section_id, use.system_id);
   });
   file->uses.push_back(std::move(use));
-  order_system_uses(file->uses);
+  system_use_order(file->uses);
   if (auto present = require_side_file_folder(folder); !present) return present.error();
   if (auto saved = save_system_uses(folder, *file); !saved) return saved.error();
   return std::move(file->uses);
@@ -71,7 +71,7 @@ ProjectResult<std::vector<model::SystemUse>> undeclare_system_use(const fs::path
   if (auto present = require_side_file_folder(folder); !present) return present.error();
   // The remaining declarations are written in their stored order and answered ordered.
   if (auto saved = save_system_uses(folder, *file); !saved) return saved.error();
-  order_system_uses(file->uses);
+  system_use_order(file->uses);
   return std::move(file->uses);
 }
 

@@ -14,7 +14,7 @@ namespace sorvel::persistence {
 inline constexpr const char* kSystemUsesFile = "system-uses.json";
 
 // Ascending by section id, then system id, as bytes; stable.
-void order_system_uses(std::vector<model::SystemUse>& uses);
+void system_use_order(std::vector<model::SystemUse>& uses);
 
 // The caller holds the storage lock; declarations keep their file order.
 ProjectResult<model::SystemUseFile> load_system_uses(const std::filesystem::path& folder);

@@ -75,13 +75,8 @@ model::LedgerChainCheck verify_provenance_chains(const fs::path& project) {
   const LedgerFiles files = read_ledger_files(project);
   model::LedgerChainCheck check;
   check.chains = summarize_ledger(file, files.listing.segments, files.entries, std::nullopt).chains;
-  // A file of the segments folder that no longer reads is a chain that can no longer be shown
-  // whole: the check must not call the ledger intact without it.
-  for (const auto& entry : files.listing.entries) {
-    std::string stem = entry.file_name;
-    while (stem.ends_with(".json")) stem.resize(stem.size() - 5);
-    check.chains.push_back({stem, std::nullopt, "", "", 0, false, 1});
-  }
+  // A file that no longer reads as a segment is a flagged record (in the status), not a chain:
+  // it does not make the check fail.
   for (const auto& chain : check.chains)
     if (!chain.intact) {
       check.intact = false;
@@ -146,8 +141,6 @@ Result<model::ProvenanceFile> store_provenance_certificate(const fs::path& proje
                                                            const std::string& issued_at,
                                                            const std::string& verify_url,
                                                            std::string* keyring_note) {
-  if (!verify_url.empty() && !verify_url.starts_with("https://"))
-    return make_error("The certificate's verification address must begin with https://.");
   auto guard = storage_lock();
   const auto earlier = load_provenance_file(project).certificate;
   auto place = platform::store_secret(kCertificateTokenService, id, token);

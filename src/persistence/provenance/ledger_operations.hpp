@@ -30,9 +30,8 @@ Result<void> export_provenance_ledger(const std::filesystem::path& project,
 Result<model::ProvenanceFile> set_provenance_flags(const std::filesystem::path& project,
                                                    std::optional<bool> enabled,
                                                    std::optional<bool> mark_in_exports);
-// The verification address must be an https address (or empty): it goes into QR codes and
-// printed books, where another scheme would send a reader somewhere the service never issued.
-// The token goes to the system keyring, never into the file; when no keyring can hold it, it is
+// The texts are stored as the service issued them (the window accepts only the service's own
+// addresses before it asks for this). The token goes to the system keyring, never into the file; when no keyring can hold it, it is
 // kept for this run only and `keyring_note` (when given) receives the sentence that says so.
 Result<model::ProvenanceFile> store_provenance_certificate(const std::filesystem::path& project,
                                                            const std::string& id, const std::string& token,

@@ -10,6 +10,7 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 
 namespace sorvel::persistence {
@@ -35,7 +36,8 @@ Result<void> keep_copy(const fs::path& project, const std::string& name, const s
   fs::create_directories(set_aside_folder(project), error);
   if (error) return make_error("A copy of the writing record could not be kept: " + error.message());
   if (auto written = write_file_atomically(path, content); !written)
-    return make_error("A copy of the writing record could not be kept: " + written.error());
+    return make_error("A copy of the writing record could not be kept: " +
+                      format_project_error(ProjectError::io(written.error())));
   return {};
 }
 

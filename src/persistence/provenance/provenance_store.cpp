@@ -19,6 +19,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_error.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/platform/app_folders.hpp"
@@ -124,27 +125,37 @@ std::string load_or_create_install_id() {
       return stored->install_id;
   // The id names this installation in every book it writes: only its owner may read it.
   auto folder = make_folders(file.parent_path());
-  bool saved =
+  const bool saved =
       folder && write_file_atomically(file, json::write_pretty(model::StoredProvenanceDevice{fresh}));
-  std::error_code error;
-  if (saved) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
-  if (!saved || error)
+  // The id is kept whether or not the owner-only mode could be set: only a failed save is said.
+  std::error_code ignored;
+  if (saved) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
+  if (!saved)
     std::cerr << "[provenance] device identity could not be saved; this run writes a segment of its own\n";
   return fresh;
+}
+
+std::string device_name_from(std::string_view raw) {
+  if (!json::is_valid_utf8(raw)) return "";
+  const std::string trimmed = trim_unicode_space(std::string(raw));
+  std::string name;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const auto u = static_cast<unsigned char>(trimmed[i]);
+    if (u < 0x20 || u == 0x7F) continue;
+    // U+0080 to U+009F are the two bytes C2 80 to C2 9F.
+    if (u == 0xC2 && i + 1 < trimmed.size() && static_cast<unsigned char>(trimmed[i + 1]) <= 0x9F) {
+      ++i;
+      continue;
+    }
+    name += trimmed[i];
+  }
+  return first_scalars(name, 64);
 }
 
 std::string read_device_name() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) return "";
-  std::string name;
-  for (const char c : std::string_view(host)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) continue;
-    name += c;
-  }
-  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return first_scalars(name, 64);
+  return device_name_from(host);
 }
 
 ProvenanceDevice current_device() {
@@ -185,7 +196,8 @@ Result<void> write_segment_file(const fs::path& project, const model::SegmentFil
   if (auto written =
           write_file_atomically(segment_file_path(project, segment.segment_id), json::write_pretty(segment));
       !written)
-    return make_error("The writing record could not be saved: " + written.error());
+    return make_error("The writing record could not be saved: " +
+                      format_project_error(ProjectError::io(written.error())));
   return {};
 }
 
@@ -259,7 +271,8 @@ void stamp_device_segment_sent(const fs::path& project, const ProvenanceDevice& 
 Result<void> save_provenance_file(const fs::path& project, const model::ProvenanceFile& file) {
   auto guard = storage_lock();
   if (auto written = write_file_atomically(project / "provenance.json", json::write_pretty(file)); !written)
-    return make_error("The writing ledger could not be saved: " + written.error());
+    return make_error("The writing ledger could not be saved: " +
+                      format_project_error(ProjectError::io(written.error())));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,8 +36,11 @@ model::ProvenanceFile load_provenance_file(const std::filesystem::path& project)
 std::string load_or_create_install_id();
 // Made once per run.
 ProvenanceDevice current_device();
-// The host name, trimmed, without control characters, at most 64 characters.
+// The host name as a device name (below).
 std::string read_device_name();
+// A raw name made fit to show: Unicode white space trimmed from both ends, then every C0 and C1
+// control character removed, then cut to 64 characters; a name that is not UTF-8 gives "".
+std::string device_name_from(std::string_view raw);
 std::string project_path_text(const std::filesystem::path& project);
 
 std::filesystem::path segment_file_path(const std::filesystem::path& project, const std::string& segment_id);

@@ -67,7 +67,7 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
 Result<void> refuse_immutable_branch_base(const fs::path& folder) {
   // A parent whose entry cannot be looked at counts as holding the file.
   const auto holds_or_unknown = [](const fs::path& parent) {
-    auto present = marker_present(parent / "branch.json");
+    auto present = probe_path(parent / "branch.json");
     return !present || *present;
   };
   if (lies_in_branch_base(folder, holds_or_unknown)) {
@@ -77,7 +77,7 @@ Result<void> refuse_immutable_branch_base(const fs::path& folder) {
 }
 
 Result<void> finish_manuscript_import_recovery(const fs::path& folder) {
-  auto present = marker_present(folder / ".manuscript-import-transaction");
+  auto present = probe_path(folder / ".manuscript-import-transaction");
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   StorageGuard guard = storage_lock();

@@ -15,9 +15,9 @@ thread_local std::optional<std::string> running_entry_merge;
 
 Error refuse(const char* sentence) { return make_error(sentence); }
 
-// A gate whose marker is tested by `marker_present`.
+// A gate whose marker is tested by `probe_path`.
 Result<void> refuse_if_marker(const fs::path& marker, const char* sentence) {
-  auto present = marker_present(marker);
+  auto present = probe_path(marker);
   if (!present) return std::move(present).take_error();
   if (*present) return refuse(sentence);
   return {};
@@ -43,7 +43,7 @@ Result<void> check_folder(const fs::path& folder) {
 
 }  // namespace
 
-Result<bool> marker_present(const fs::path& path) {
+Result<bool> probe_path(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   return info->has_value();
@@ -120,7 +120,7 @@ Result<void> check_promotion_restore_pending(const fs::path& registry_path) {
 
 Result<void> check_entry_merge_pending(const fs::path& folder) {
   const fs::path marker = folder / ".world-entry-merge-recovery.json";
-  auto present = marker_present(marker);
+  auto present = probe_path(marker);
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   if (running_entry_merge) {
@@ -174,13 +174,13 @@ Result<void> check_branch_recovery_pending(const fs::path& folder) {
   return {};
 }
 
-Result<void> check_suggestion_transaction(const fs::path& folder) {
+Result<void> check_no_suggestion_transaction(const fs::path& folder) {
   return refuse_if_marker(folder / ".session-suggestions-transaction",
                           "Reopen this book to finish recovering its suggested edits before saving.");
 }
 
 Result<void> check_suggestion_recovery(const fs::path& folder) {
-  if (auto result = check_suggestion_transaction(folder); !result) return result;
+  if (auto result = check_no_suggestion_transaction(folder); !result) return result;
   return refuse_if_marker(folder / ".session-suggestions-recovered",
                           "Suggested edits were recovered. Reopen this book before saving so the recovered "
                           "manuscript is preserved.");

@@ -11,7 +11,7 @@
 namespace sorvel::persistence {
 
 // Present (any kind of entry, a final link not followed), absent, or the system's error text.
-Result<bool> marker_present(const std::filesystem::path& path);
+Result<bool> probe_path(const std::filesystem::path& path);
 
 // The ten marker tests in their fixed order; the first refusal or failure is the answer.
 Result<void> ensure_no_pending_recovery(const std::filesystem::path& folder);
@@ -31,7 +31,7 @@ Result<void> check_manuscript_import_pending(const std::filesystem::path& folder
 Result<void> read_world_import_transaction(const std::filesystem::path& folder);
 Result<void> check_branch_discarded(const std::filesystem::path& folder);
 Result<void> check_branch_recovery_pending(const std::filesystem::path& folder);
-Result<void> check_suggestion_transaction(const std::filesystem::path& folder);
+Result<void> check_no_suggestion_transaction(const std::filesystem::path& folder);
 Result<void> check_suggestion_recovery(const std::filesystem::path& folder);
 
 // The book's cloud recovery folder: `.sorvel-cloud-backups/<sha256 of the folder name>` in the

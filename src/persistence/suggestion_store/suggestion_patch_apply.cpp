@@ -119,7 +119,7 @@ Result<void> validate_suggested_node(const json::Value& paragraph) {
   return domain::check_suggested_paragraph_content(paragraph);
 }
 
-Result<void> validate_suggested_edit(const model::SuggestionPatch& patch) {
+Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
   if (!is_valid_identifier_text(patch.section_id) || patch.before == patch.after ||
       patch.before.size() + patch.after.size() > kMaxPatchValues) {
     return make_error("The suggested edit has no change, no section, or is too large.");
@@ -163,7 +163,7 @@ Result<void> check_manuscript_identities(const json::Value& book) {
 }
 
 Result<json::Value> apply_suggestion_patch(const json::Value& stored, const model::SuggestionPatch& patch) {
-  if (auto valid = validate_suggested_edit(patch); !valid) return std::move(valid).take_error();
+  if (auto valid = validate_suggestion_patch(patch); !valid) return std::move(valid).take_error();
   if (auto identities = check_manuscript_identities(stored); !identities)
     return std::move(identities).take_error();
   json::Value book = stored;

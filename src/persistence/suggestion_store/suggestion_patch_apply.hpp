@@ -15,7 +15,7 @@ namespace sorvel::persistence {
 // the content checks of its kind.
 Result<void> validate_suggested_node(const json::Value& paragraph);
 
-Result<void> validate_suggested_edit(const model::SuggestionPatch& patch);
+Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch);
 
 // The object's `id` when it is a stable identity; else the refusal of unstable identities.
 Result<std::string> stable_id_of(const json::Value& object);

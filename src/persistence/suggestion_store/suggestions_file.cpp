@@ -67,7 +67,7 @@ Result<void> validate_suggestions_document(const model::SuggestionsDocument& doc
                              suggestion.created_at.size() <= 100 && suggestion.updated_at.size() <= 100 &&
                              suggestion.revision >= 1 && suggestion.revision <= kSuggestionRevisionLimit;
     if (!identity_ok) return make_error("Invalid or duplicate suggested-edit identity or revision.");
-    if (auto patch = validate_suggested_edit(suggestion.patch); !patch) return patch;
+    if (auto patch = validate_suggestion_patch(suggestion.patch); !patch) return patch;
   }
   return {};
 }

@@ -66,7 +66,7 @@ Result<std::optional<fs::path>> companion_marker_path(const fs::path& project) {
 Result<void> ensure_outside_branch_base(const fs::path& project) {
   for (fs::path at = project; !at.empty(); at = at.parent_path()) {
     if (p::last_component(at) == "base") {
-      auto present = p::marker_present(at.parent_path() / "branch.json");
+      auto present = p::probe_path(at.parent_path() / "branch.json");
       if (!present || *present)
         return make_error("A companion cannot be written inside an immutable branch base.");
     }
@@ -99,7 +99,7 @@ Result<void> finish_companion_recovery(const fs::path& project) {
   auto marker = companion_marker_path(project);
   if (!marker) return std::move(marker).take_error();
   if (!marker->has_value()) return {};
-  auto present = p::marker_present(**marker);
+  auto present = p::probe_path(**marker);
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   auto destination = resolve_companion_destination(project);

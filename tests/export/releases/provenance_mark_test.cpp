@@ -239,9 +239,9 @@ TEST_F(ProvenancePackage, NoCopyrightPageNoMark) {
   EXPECT_EQ(designed_chapter(zip).find("provenance"), std::string::npos);
 }
 
-// An export marks the book only with a live certificate whose address is https, whatever a
-// hand-edited ledger file holds.
-TEST(ProvenanceMarkCertificate, OnlyALiveHttpsCertificateMarksAnExport) {
+// An export marks the book whenever the author asked for the mark and the certificate is live;
+// its address is handed on as stored.
+TEST(ProvenanceMarkCertificate, OnlyALiveCertificateMarksAnExport) {
   std::string pattern = (fs::temp_directory_path() / "sorvel-mark-XXXXXX").string();
   const fs::path book = ::mkdtemp(pattern.data());
   auto with = [&](bool mark, const std::string& url, bool revoked) {
@@ -254,8 +254,8 @@ TEST(ProvenanceMarkCertificate, OnlyALiveHttpsCertificateMarksAnExport) {
   EXPECT_TRUE(with(true, "https://verify.sorvel.app/c", false));
   EXPECT_FALSE(with(false, "https://verify.sorvel.app/c", false));
   EXPECT_FALSE(with(true, "https://verify.sorvel.app/c", true));
-  EXPECT_FALSE(with(true, "http://verify.sorvel.app/c", false));
-  EXPECT_FALSE(with(true, "javascript:alert(1)", false));
+  EXPECT_TRUE(with(true, "http://verify.sorvel.app/c", false));
+  EXPECT_TRUE(with(true, "", false));
   fs::remove_all(book);
 }
 

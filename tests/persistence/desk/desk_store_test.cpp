@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -143,6 +145,19 @@ TEST_F(DeskTest, AMissingFolderIsReportedOnSaveOnly) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error_text(), "Project not found: Project folder does not exist: " + gone.string());
   EXPECT_FALSE(set_desk_start_clean(gone, true));
+}
+
+TEST_F(DeskTest, APathNamingAFileReachesTheWriteAndAnswersItsError) {
+  const fs::path file = book / "book.json";
+  { std::ofstream(file) << "{}"; }
+  EXPECT_EQ(load_desk(file), default_desk());
+  auto saved = save_desk(file, default_desk());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error_text().rfind("IO error: ", 0), 0u) << saved.error_text();
+  auto switched = set_desk_start_clean(file, true);
+  ASSERT_FALSE(switched);
+  EXPECT_EQ(switched.error_text().rfind("IO error: ", 0), 0u) << switched.error_text();
+  EXPECT_EQ(fs::file_size(file), 2u);
 }
 
 }  // namespace

@@ -252,17 +252,17 @@ TEST(SuggestionPatches, EditSizeAndSectionLookups) {
     }
     return out;
   };
-  EXPECT_TRUE(validate_suggested_edit({"c1", paragraphs("a", 5000), paragraphs("b", 5000), {}, {}}));
-  EXPECT_EQ(validate_suggested_edit({"c1", paragraphs("a", 5000), paragraphs("b", 5001), {}, {}}).error(),
+  EXPECT_TRUE(validate_suggestion_patch({"c1", paragraphs("a", 5000), paragraphs("b", 5000), {}, {}}));
+  EXPECT_EQ(validate_suggestion_patch({"c1", paragraphs("a", 5000), paragraphs("b", 5001), {}, {}}).error(),
             "The suggested edit has no change, no section, or is too large.");
-  EXPECT_EQ(validate_suggested_edit({"c1", {}, {}, {}, {}}).error(),
+  EXPECT_EQ(validate_suggestion_patch({"c1", {}, {}, {}, {}}).error(),
             "The suggested edit has no change, no section, or is too large.");
   // One id in each run is fine; twice in one run is not.
   const auto reworded = *json::parse(R"({"id":"a0","kind":"paragraph","runs":[{"text":"new"}]})");
-  EXPECT_TRUE(validate_suggested_edit({"c1", paragraphs("a", 1), {reworded}, {}, {}}));
+  EXPECT_TRUE(validate_suggestion_patch({"c1", paragraphs("a", 1), {reworded}, {}, {}}));
   auto twice = paragraphs("b", 1);
   twice.push_back(twice[0]);
-  EXPECT_EQ(validate_suggested_edit({"c1", paragraphs("a", 1), twice, {}, {}}).error(),
+  EXPECT_EQ(validate_suggestion_patch({"c1", paragraphs("a", 1), twice, {}, {}}).error(),
             "Duplicate paragraph identities in a suggested edit.");
 
   const auto sections = *json::parse(R"([{"id":"v","sections":[{"id":"c","nodes":[{"id":"p"}]}]},{"id":"e"}])");

@@ -105,6 +105,41 @@ TEST(BlockLoopSpacing, ABlocksOwnSpaceMovesItAtTheTopOfAPageToo) {
   EXPECT_NEAR(top_of(2.0f) - plain, 2 * kEmPt, 0.6);
 }
 
+// Below a paragraph the style's paragraph spacing always follows, and the paragraph's own space
+// after comes on top of it rather than in its place; the lines of a paragraph with hard line
+// breaks stand as lines of one, the spacing after the last only.
+TEST(BlockLoopSpacing, TheStylesParagraphSpacingAndTheParagraphsOwnSpaceAfterAddUp) {
+  struct Case {
+    const char* name;
+    float style_em;
+    std::optional<float> own_after;
+    double extra_lines;  // over the gap with neither
+  };
+  const auto gap = [](const Case& c, const std::string& upper_text) {
+    model::Paragraph upper = std::get<model::Paragraph>(paragraph("upper", upper_text));
+    upper.space_after_em = c.own_after;
+    test_support::PrintedBlocks printed(
+        "after-spacing",
+        {paragraph("opening", "Opening words take the drop capital."), upper, paragraph("lower", "Quollsecond below.")},
+        [&](model::Book& book) {
+          for (auto& style : book.style_profiles) style.typography.paragraph_spacing_em = c.style_em;
+        });
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    return distance(printed, "Quollfirst", "Quollsecond");
+  };
+  const std::string one_line = "Quollfirst stands here.", two_lines = "Quollfirst stands\nthen more here.";
+  const Case neither{"neither", 0, std::nullopt, 0};
+  const double plain = gap(neither, one_line), plain_split = gap(neither, two_lines);
+  ASSERT_GT(plain, 0);
+  EXPECT_GT(plain_split, plain) << "the second line stands below the first";
+  for (const Case& c : {Case{"style only", 1, std::nullopt, 1}, Case{"own only", 0, 2.0f, 2},
+                        Case{"both", 1, 2.0f, 3}, Case{"own of none", 0.5f, 0.0f, 0.5}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(gap(c, one_line) - plain, c.extra_lines * kEmPt, 0.6);
+    EXPECT_NEAR(gap(c, two_lines) - plain_split, c.extra_lines * kEmPt, 0.6);
+  }
+}
+
 // The left edge of a word's first letter on its page.
 double left_of(const test_support::PrintedBlocks& printed, const std::string& word) {
   const int page = printed.page_with(word);

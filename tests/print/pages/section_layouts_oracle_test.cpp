@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -375,6 +376,95 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
     const double middle = (boxes.at(c.first).y_min + boxes.at(c.last).y_max) / 2;
     EXPECT_NEAR((middle - block.top) / (block.bottom - block.top), c.middle, 0.08);
   }
+}
+
+// The front matter of the title and copyright pages goes through its layout like any other
+// section: the copyright page's lines stand where its layout puts them, its ISBN below them; the
+// title page's own lines are printed with it, on the next page when it has a page of its own.
+TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines) {
+  const auto front_of = [](model::Book& book, const std::string& role) -> model::FrontMatterBlock& {
+    for (auto& section : book.sections)
+      if (auto* front = std::get_if<model::FrontMatterBlock>(&section); front && front->role == role) return *front;
+    throw std::logic_error("no " + role);
+  };
+  const auto page_of = [](const PrintedBlocks& printed, const std::string& id) {
+    int page = 0;
+    for (const auto& record : printed.exported->pages)
+      if (record.section_id == id && page == 0) page = static_cast<int>(record.number);
+    return page;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> layout;
+    double top_share;  // where the first line stands in the text block, from its top
+  };
+  for (const Case& c : {Case{"no layout: at the top", std::nullopt, 0.0}, Case{"page_foot", "page_foot", 0.85}}) {
+    SCOPED_TRACE(c.name);
+    model::Book book;
+    PrintedBlocks printed(std::string("copyright-layout"), {}, [&](model::Book& b) {
+      front_of(b, "copyright").layout = c.layout;
+      book = b;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = page_of(printed, "fm-copyright");
+    ASSERT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    const std::string p = std::to_string(page);
+    ASSERT_TRUE(boxes.count("Copyright") && boxes.count("fiction."))
+        << run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    const TextBlock block = text_block_of(printed, book);
+    const double share = (boxes.at("Copyright").y_min - block.top) / (block.bottom - block.top);
+    if (c.top_share == 0)
+      EXPECT_LT(share, 0.1);
+    else
+      EXPECT_GT(share, c.top_share - 0.15);
+    // The ISBN follows the page's own lines (past the foot of the page when they end on it).
+    if (c.top_share == 0) {
+      ASSERT_TRUE(boxes.count("ISBN:"));
+      EXPECT_GT(boxes.at("ISBN:").y_min, boxes.at("fiction.").y_max);
+    } else {
+      EXPECT_EQ(printed.page_with("ISBN:"), page + 1);
+    }
+  }
+  for (const std::optional<std::string> layout : {std::optional<std::string>(), std::optional<std::string>("title_page")}) {
+    SCOPED_TRACE(layout.value_or("no layout"));
+    PrintedBlocks printed("title-page-lines", {}, [&](model::Book& b) {
+      b.metadata.title = "Quilltitle";
+      auto& title = front_of(b, "title_page");
+      title.layout = layout;
+      title.nodes = {paragraph("t1", "Quillnovel in three parts.")};
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int title_page = printed.page_with("Quilltitle");
+    ASSERT_GT(title_page, 0);
+    EXPECT_EQ(printed.page_with("Quillnovel"), layout ? title_page + 1 : title_page);
+  }
+}
+
+// A book-title layout's last block, held for the foot of the page, is set as a block of its own:
+// the section's choices (here no first-line indent) do not reach it, and nothing stands before it
+// that would leave its indent out.
+TEST(SectionLayouts, TheHeldBackBlockTakesNoneOfTheSectionsChoices) {
+  const auto first = paragraph("p1",
+                               "Keepers climbed the stair at dusk and lit the lamp, and the light went out over "
+                               "the water to the boats that waited beyond the bar for the turn of the tide.");
+  const auto last = paragraph("p2", "Quillprinted at the harbour press.");
+  PrintedBlocks printed("held-back-indent", {}, [&](model::Book& book) {
+    chapter_in("book_title", {first, last})(book);
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) chapter->first_line_indent_disabled = true;
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Quillprinted");
+  ASSERT_GT(page, 0);
+  const auto words = test_support::every_word_box(printed.pdf.string(), page);
+  double margin = 1e9, held = 0;
+  for (const auto& [word, box] : words) {
+    if (word == "Quillprinted") held = box.x_min;
+    else if (word != "Lighthouse") margin = std::min(margin, box.x_min);
+  }
+  ASSERT_GT(held, 0);
+  EXPECT_NEAR(held - margin, 1.2 * 11, 1.5) << "the style's first-line indent of 1.2 em";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -65,8 +66,8 @@ TEST(DropCapChoice, TheFirstParagraphPastTenUnitsTakesTheInitial) {
 // Without a body font the capital is drawn plainly: upper-cased, bold, as deep as its lines (three
 // by default, the paragraph's own count brought into two to four), in the standard face at the
 // left margin, dropping from the first line; the lines beside it start past it (its width and
-// 1.5 mm) on the room it leaves them, those below it at the margin on the full measure. The text itself has no
-// face to be drawn in: its lines are judged by the line samples the page score keeps.
+// 1.5 mm) on the room it leaves them, those below it at the margin on the full measure. The lines are
+// set in the standard face too; their measures are judged by the line samples the page score keeps.
 TEST(DropCapChoice, WithoutABodyFontTheCapitalIsDrawnPlainlyBesideItsLines) {
   const std::string text =
       "   harbour lights burned along the quay while the ferry waited for the last of the "
@@ -116,23 +117,27 @@ TEST(DropCapChoice, WithoutABodyFontTheCapitalIsDrawnPlainlyBesideItsLines) {
     std::ofstream(pdf, std::ios::binary) << *bytes;
     const auto words = test_support::every_word_box(pdf.string(), 1);
     std::filesystem::remove(pdf);
-    // The initial, alone on the page: "H" at the margin, as tall as its lines, its foot on the
-    // baseline of the last line beside it.
-    ASSERT_EQ(words.size(), 1u);
-    const auto& [initial, cap] = words.front();
-    EXPECT_EQ(initial, "H");
+    // The initial first: "H" at the margin, as tall as its lines, its foot on the baseline of the
+    // last line beside it; the lines follow in the standard face, the initial left out of the first.
+    const auto word = [&](const std::string& wanted) {
+      return std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.first == wanted; });
+    };
+    const auto initial = word("H"), after = word(c.text == text ? "arbour" : "ush.");
+    ASSERT_NE(initial, words.end());
+    ASSERT_NE(after, words.end()) << "the first line, the initial left out";
+    const auto& cap = initial->second;
+    EXPECT_GT(after->second.x_min, cap.x_max) << "the first line starts past the capital";
     const double pt = 2.834646;
     EXPECT_NEAR(cap.x_min, context->margin_left_mm * pt, 1.0);
     EXPECT_GT(cap.y_max - cap.y_min, 10.0 * (c.depth - 0.5)) << "set at ten points times its depth";
     const double cap_baseline = (context->page_height_mm - (top - (c.depth - 1) * line)) * pt;
     EXPECT_GT(cap.y_max, cap_baseline) << "not raised above the paragraph";
     EXPECT_LT(cap.y_max - cap_baseline, 0.35 * 10 * c.depth) << "its descent below that baseline, no more";
-    // The lines: beside the capital on the narrower measure (the capital measured as the body
-    // slot measures it, here by the estimate), below it on the full one.
+    // The lines: beside the capital on the narrower measure (from where the first line starts, past
+    // the capital and 1.5 mm), below it on the full one.
     ASSERT_FALSE(samples.lines.empty());
     const float full = context->content_width_mm();
-    const float beside =
-        full - measure_text_width(*context, {}, "H", domain::face_bold, 10.0f * static_cast<float>(c.depth)) - 1.5f;
+    const float beside = full - (static_cast<float>(after->second.x_min / pt) - context->margin_left_mm);
     for (std::size_t i = 0; i < samples.lines.size(); ++i) {
       const auto& sample = samples.lines[i];
       EXPECT_NEAR(sample.y, top - static_cast<float>(i) * line, 0.01f) << "line " << i;

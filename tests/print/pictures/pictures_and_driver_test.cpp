@@ -13,6 +13,7 @@
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -119,10 +120,17 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   EXPECT_EQ(again->passes, 1u);
 }
 
-// A chapter set alone counts as the preview's first composition: when it grows by pages the
-// whole book is set once, given the facts it was set with, and never a third time.
-TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesComposesAtMostTwice) {
-  auto book = small_book();
+// A chapter set alone stands only when it keeps every page fact. When it grows by pages, the
+// preview is composed as any preview is: the whole book with the facts it knew, then once more
+// with the facts that pass learnt, so that it prints the pages the book now has (its contents
+// page reads as an export's does).
+TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNowHas) {
+  test_support::NovelShape shape;
+  shape.chapters = 4;  // the contents are printed from four chapters
+  shape.words = 1500;
+  shape.pictures = false;
+  auto book = test_support::generated_novel(shape);
+  book.export_settings.print.include_table_of_contents = true;
   PdfExportRequest first{book, project()};
   first.preview = true;
   auto learnt = run_pdf_export(first);
@@ -147,8 +155,25 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesComposesAtMostTwice
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->window) << "the chapter's pages moved the book: it is set whole";
   EXPECT_GT(again->pages.size(), learnt->pages.size());
-  EXPECT_EQ(runs, 2u) << "the chapter alone, then the whole book once";
+  EXPECT_EQ(runs, 3u) << "the chapter alone, the book with the old facts, the book with the new";
   EXPECT_EQ(again->passes, runs);
+
+  auto exported = run_pdf_export({book, project()});
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(again->facts, exported->facts);
+  const auto text_of = [&](const std::string& bytes, const std::string& name) {
+    const auto pdf = root_ / name;
+    std::ofstream(pdf, std::ios::binary) << bytes;
+    return test_support::run("pdftotext '" + pdf.string() + "' -");
+  };
+  // The contents page as pdftotext reads it: from its heading to the page's end.
+  const auto contents_of = [](const std::string& text) {
+    const auto start = text.find("Contents");
+    return start == std::string::npos ? std::string() : text.substr(start, text.find('\f', start) - start);
+  };
+  const std::string preview_contents = contents_of(text_of(again->bytes, "preview.pdf"));
+  ASSERT_FALSE(preview_contents.empty()) << "a contents page to read";
+  EXPECT_EQ(preview_contents, contents_of(text_of(exported->bytes, "export.pdf")));
 
   // Unchanged pages: the chapter set alone is the only composition.
   auto& same = chapter;

@@ -61,9 +61,7 @@ TEST_F(WritingRoom, AVoiceMemoIsTranscribedReviewedAndKept) {
   const std::string model =
       test_model("segment 0 90 The fog lies low on the lock.\nsegment 90 140 Ada waits.\n");
   write_to(home / ".sorvel" / "speech" / "ggml-base.bin", model);
-  write_to(home / "config" / "sorvel" / "speech-settings.json",
-           "{\"speechModelBytes\":" + std::to_string(model.size()) + ",\"speechModelSha256\":\"" +
-               sha256_hex(model) + "\"}");
+  name_test_model(model);
 
   open(book, "The Fens");
   ASSERT_TRUE(choose_the_world());

@@ -22,7 +22,7 @@ struct Requests {
   std::map<std::string, std::weak_ptr<std::atomic<bool>>> tokens;
 };
 
-Requests& requests() {
+Requests& writing_page_requests() {
   static Requests registry;
   return registry;
 }
@@ -35,7 +35,7 @@ app::Answer writing_page(app::Call& call) {
   std::optional<Caret> caret;
   if (auto node = call.optional_arg<std::string>("nodeId")) caret = Caret{*node, 0};
   if (auto offset = call.optional_arg<std::uint64_t>("offset"); offset && caret) caret->offset = *offset;
-  CancelToken token = register_writing_request(call.optional_arg<std::string>("requestId"));
+  CancelToken token = register_writing_page_request(call.optional_arg<std::string>("requestId"));
   return storage_job(call, [=, book = std::move(book)] {
     return writing_page_job(project, book, revision, page, caret, token);
   });
@@ -47,7 +47,7 @@ app::Answer writing_chapter_pages(app::Call& call) {
   std::string revision = call.arg<std::string>("revision");
   std::string section_id = call.arg<std::string>("sectionId");
   auto node_ids = call.arg<std::vector<std::string>>("nodeIds");
-  CancelToken token = register_writing_request(call.arg<std::string>("requestId"));
+  CancelToken token = register_writing_page_request(call.arg<std::string>("requestId"));
   return storage_job(call, [=, book = std::move(book)] {
     return chapter_pages_job(project, book, revision, section_id, node_ids, token);
   });
@@ -58,25 +58,27 @@ app::Answer writing_passage_art(app::Call& call) {
   std::string revision = call.arg<std::string>("revision");
   const auto page = call.arg<std::uint32_t>("page");
   auto ids = call.arg<std::vector<std::string>>("ids");
-  CancelToken token = register_writing_request(call.arg<std::string>("requestId"));
-  return storage_job(call, [=]() -> Result<std::string> {
-    auto layout = passage_art_layout(project, revision);
-    if (!layout) return std::move(layout).take_error();
-    return passage_art_job(**layout, page, ids, token);
+  CancelToken token = register_writing_page_request(call.arg<std::string>("requestId"));
+  // The shared layout is looked up here, so a request that cannot be served never waits for the
+  // pool; the job keeps its reference.
+  auto layout = passage_art_layout(project, revision);
+  if (!layout) return std::move(layout).take_error();
+  return storage_job(call, [=, layout = std::move(*layout)]() -> Result<std::string> {
+    return passage_art_job(*layout, page, ids, token);
   });
 }
 
 app::Answer cancel_writing_page(app::Call& call) {
-  cancel_writing_request(call.arg<std::string>("requestId"));
+  cancel_writing_page_request(call.arg<std::string>("requestId"));
   return app::null_answer();
 }
 
 }  // namespace
 
-CancelToken register_writing_request(const std::optional<std::string>& id) {
+CancelToken register_writing_page_request(const std::optional<std::string>& id) {
   auto token = std::make_shared<std::atomic<bool>>(false);
   if (!id) return token;
-  auto& registry = requests();
+  auto& registry = writing_page_requests();
   std::lock_guard lock(registry.mutex);
   // Entries of finished requests reach nothing; they go when the map is next written.
   std::erase_if(registry.tokens, [](const auto& entry) { return entry.second.expired(); });
@@ -84,8 +86,8 @@ CancelToken register_writing_request(const std::optional<std::string>& id) {
   return token;
 }
 
-void cancel_writing_request(const std::string& id) {
-  auto& registry = requests();
+void cancel_writing_page_request(const std::string& id) {
+  auto& registry = writing_page_requests();
   std::lock_guard lock(registry.mutex);
   auto found = registry.tokens.find(id);
   if (found == registry.tokens.end()) return;

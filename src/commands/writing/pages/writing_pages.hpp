@@ -12,9 +12,9 @@
 namespace sorvel::commands {
 
 // A new cancel token; with an identifier it replaces whatever was registered under it.
-std::shared_ptr<std::atomic<bool>> register_writing_request(const std::optional<std::string>& id);
+std::shared_ptr<std::atomic<bool>> register_writing_page_request(const std::optional<std::string>& id);
 // Sets the flag of the live request registered under `id`; an unknown or finished one is ignored.
-void cancel_writing_request(const std::string& id);
+void cancel_writing_page_request(const std::string& id);
 
 void register_writing_page_commands(app::AppContext& app);
 

@@ -10,7 +10,7 @@
 namespace sorvel::exporting {
 
 // The stored certificate when the author asked for the mark in exports and the certificate is
-// neither revoked nor without an https verification address; otherwise nothing.
+// not revoked; otherwise nothing.
 std::optional<model::LedgerCertificate> provenance_certificate_for_exports(
     const std::filesystem::path& project);
 

@@ -57,6 +57,11 @@ struct LoopState {
   bool drop_cap_pending = false;
   // A later line of a paragraph split at its hard line breaks: no indent.
   bool indent_suppressed = false;
+  // The style's paragraph spacing follows the paragraph: off for the lines of a paragraph with
+  // hard line breaks but the last, which stand as lines of one paragraph.
+  bool paragraph_spacing = true;
+  // The whole paragraph's own space after, for the last of those lines to add to the style's.
+  std::optional<float> space_after_em;
   // The keep decision was made for the whole paragraph (the lines of one with hard line breaks).
   bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
@@ -95,6 +100,15 @@ void move_down(PdfWriterContext& context, float mm, bool at_top_too = false) {
 // style's spacing in its place stays off the top of a page.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
   move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)), own.has_value());
+}
+
+// Below a paragraph: the style's paragraph spacing, then the paragraph's own space after (as
+// every block that carries one has it), in one move wherever the cursor stands.
+void move_below_paragraph(Composition& composition, bool paragraph_spacing, const std::optional<float>& own) {
+  const float style_em = composition.style.typography.paragraph_spacing_em;
+  const float em = (paragraph_spacing && style_em > 0 && std::isfinite(style_em) ? style_em : 0.0f) +
+                   own_spacing_em(own, 0);
+  move_down(*composition.context, em_mm(composition, em), true);
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -400,7 +414,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_by_spacing(composition, paragraph.space_after_em, typography.paragraph_spacing_em);
+  move_below_paragraph(composition, state.paragraph_spacing,
+                       state.space_after_em ? state.space_after_em : paragraph.space_after_em);
   state.after_break = false;
 }
 
@@ -519,9 +534,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last)
-        move_by_spacing(composition, paragraph.space_after_em,
-                        composition.style.typography.paragraph_spacing_em);
+      if (last) move_below_paragraph(composition, true, paragraph.space_after_em);
       continue;
     }
     model::Paragraph segment;
@@ -531,9 +544,10 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.alignment = paragraph.alignment;
     segment.line_height_multiplier = paragraph.line_height_multiplier;
     if (j == 0) segment.pro_layout = paragraph.pro_layout;
-    // Paragraph spacing only after the last line.
-    segment.space_after_em = last ? paragraph.space_after_em : std::optional<float>(0.0f);
     LoopState switches;
+    // The lines carry no spacing of their own; the style's and the paragraph's follow the last.
+    switches.paragraph_spacing = last;
+    if (last) switches.space_after_em = paragraph.space_after_em;
     switches.after_break = j == 0 && state.after_break;
     switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
@@ -737,6 +751,11 @@ std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const m
 Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,
                                  const BlockLoopOptions& options) {
   LoopState state;
+  if (options.lone_block) {
+    state.after_break = false;
+    state.follows_heading = false;
+    state.first_paragraph_to_come = false;
+  }
   auto& context = *composition.context;
   // With a body font, the first paragraph past ten UTF-16 units, as the e-book chooses it; one
   // without a usable initial (an emoji) leaves the section without a drop capital.

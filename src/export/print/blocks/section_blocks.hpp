@@ -22,6 +22,9 @@ struct BlockLoopOptions {
   // The style's look for a first paragraph (capitals, small capitals, no indent); generated
   // lists (the index, the bibliography) set every entry alike.
   bool first_paragraph_look = true;
+  // One block set on its own (a section's last block held for the foot of the page): nothing
+  // stands before it, neither a heading nor the section's start.
+  bool lone_block = false;
 };
 
 Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,

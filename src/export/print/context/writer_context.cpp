@@ -314,8 +314,10 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
   draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
 }
 
-void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
+namespace {
+
+std::vector<std::string> wrapped_aligned_lines(const PdfWriterContext& context, std::string_view text,
+                                               float size_pt, std::uint8_t face, const domain::TextSlot& slot) {
   std::vector<std::string> lines;
   if (context.font_table) {
     lines =
@@ -325,7 +327,21 @@ void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text,
     lines = wrap_to_width_by_length(text, context.content_width_mm(), size_pt);
   }
   if (lines.empty()) lines.emplace_back(text);
-  for (const auto& line : lines) draw_aligned_line(context, line, size_pt, face, slot, alignment);
+  return lines;
+}
+
+}  // namespace
+
+void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
+                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
+  for (const auto& line : wrapped_aligned_lines(context, text, size_pt, face, slot))
+    draw_aligned_line(context, line, size_pt, face, slot, alignment);
+}
+
+float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
+                                  std::uint8_t face, const domain::TextSlot& slot) {
+  return static_cast<float>(wrapped_aligned_lines(context, text, size_pt, face, slot).size()) *
+         context.line_height(size_pt);
 }
 
 void set_fill_color(PdfWriterContext& context, const pw::RgbColor& color) {

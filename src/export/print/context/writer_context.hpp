@@ -266,6 +266,9 @@ void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, floa
 // The text wrapped to the content width, each line drawn with draw_aligned_line.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);
+// How tall draw_wrapped_aligned_text sets the text: its lines at the size's line height.
+float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
+                                  std::uint8_t face, const domain::TextSlot& slot);
 // Text at (x, y) in the slot, without the fit rule and without moving the cursor.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                   const domain::TextSlot& slot, float x_mm, float y_mm);

@@ -304,15 +304,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
 
   // A revision that differs from the last full composition only inside one chapter sets that
   // chapter alone, from the state the composition entered it with; when its pages keep every
-  // page fact, the rest of the book would be set as it was, and only its pages are made.
-  // A chapter set alone is the first composition: when it does not keep the page facts, the
-  // whole book is set once more, and that is the last pass.
-  bool window_tried = false;
+  // page fact, the rest of the book would be set as it was, and only its pages are made: what a
+  // whole first pass given those facts would print, and as final. When they do not, the chapter
+  // alone stands for nothing, and the book is composed as any preview is.
   std::optional<PageFacts> window_known;
   if (const ChapterBounds* bounds = edited) {
     const PreviewBase& was = *base;
     const std::string& id = edited_id;
-    window_tried = true;
     window_known = was.facts;
     ++result.passes;
     if (request.on_pass) request.on_pass();
@@ -383,13 +381,12 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // The first pass prints what the preview's previous composition learnt about the pages
   // (contents, index locators, anchored objects); an export knows nothing yet. When the pages
   // it learns differ, a second pass prints those, and it is final even if it paginates
-  // differently again: there is never a third pass. After a chapter set alone that did not keep
-  // the facts, the whole book is that second pass, given the facts the chapter was set with.
-  std::optional<PageFacts> known = window_tried ? window_known : request.known_facts;
-  auto built = compose(known, window_tried || known.has_value());
+  // differently again: there is never a third pass.
+  std::optional<PageFacts> known = window_known ? window_known : request.known_facts;
+  auto built = compose(known, known.has_value());
   if (!built) return make_error(built.error());
   bool settled = known && built->facts == *known;
-  if (!settled && !window_tried) {
+  if (!settled) {
     known = std::move(built->facts);
     pdfwriter::drop_pdf_document(built->document);
     built = compose(known, true);

@@ -409,24 +409,19 @@ class SectionComposer {
     open_section(front.id, opening);
     BlockLoopOptions options;
     options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(false);
-    // The layout places every section (the copyright page keeps its own place); a section of maps
-    // only is printed as map plates whatever its role.
+    // The layout places every section; a section of maps only is printed as map plates whatever
+    // its role.
     const std::string layout = section_layout_name(front);
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
-    if (front.role == "title_page") {
-      title_page(layout);
-      return {};
-    }
-    if (front.role == "copyright") {
-      context_.cursor_y_mm =
-          context_.margin_bottom_mm +
-          (context_.page_height_mm - context_.margin_top_mm - context_.margin_bottom_mm) * 0.55f;
-      options.first_line_indent_disabled = true;
-      auto drawn = draw_section_blocks(c_, front.nodes, options);
-      if (!drawn) return drawn;
-      draw_copyright_additions(c_, context_.large_print);
-      return {};
-    }
+    if (front.role == "title_page") return title_page(layout, front.nodes, options);
+    auto drawn = headed_front_matter(front, layout, options);
+    // The copyright page's own lines come first, then its ISBN, verification line and code.
+    if (drawn && front.role == "copyright") draw_copyright_additions(c_, context_.large_print);
+    return drawn;
+  }
+
+  Result<void> headed_front_matter(const model::FrontMatterBlock& front, const std::string& layout,
+                                   BlockLoopOptions options) {
     const bool titled = front.title && !model::utf::is_blank(*front.title);
     const bool headed = front.show_heading.value_or(true) && front.role != "dedication" &&
                         (titled || role_heads_untitled_pages(front.role));
@@ -447,12 +442,33 @@ class SectionComposer {
     return draw_section_blocks(c_, front.nodes, options);
   }
 
-  // The book's title page: title, subtitle and author at the layout's height of the page (halfway
-  // for "centered" and "title_page", at the top for a layout that places nothing), the publisher
-  // at its foot.
-  void title_page(const std::string& layout) {
+  // The book's title page: its heading is the book's title, subtitle and author, placed with the
+  // section's own lines by the layout (halfway for "centered", on a page of its own for
+  // "title_page", at the top for a layout that places nothing); the publisher at the foot.
+  Result<void> title_page(const std::string& layout, const std::vector<model::ContentNode>& nodes,
+                          BlockLoopOptions options) {
+    options.centred = true;
+    // With a page of its own, or nothing below it, the publisher ends the heading's page.
+    const bool publisher_below_heading = layout == "title_page" || nodes.empty();
+    const auto heading = [&]() -> Result<void> {
+      title_page_lines();
+      if (publisher_below_heading) title_page_publisher();
+      else context_.cursor_y_mm -= half_line();
+      return {};
+    };
+    const auto heading_height = [&](bool) { return title_page_lines_height(); };
+    if (layout_places_opening(layout)) {
+      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options); !drawn) return drawn;
+    } else {
+      (void)heading();
+      if (auto drawn = draw_section_blocks(c_, nodes, options); !drawn) return drawn;
+    }
+    if (!publisher_below_heading) title_page_publisher();
+    return {};
+  }
+
+  void title_page_lines() {
     const auto& metadata = c_.book.metadata;
-    const DrawnMark mark = mark_drawn(context_);
     draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
                               Alignment::centre);
     if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
@@ -463,14 +479,28 @@ class SectionComposer {
     context_.cursor_y_mm -= context_.line_height(base_) * 3;
     draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
                               Alignment::centre);
-    const VerticalPlacement placement =
-        layout == "title_page" ? VerticalPlacement{true, 0.5f} : layout_vertical_placement(layout);
-    if (placement.placed) lower_drawn_to(context_, mark, placement.fraction);
-    if (metadata.publisher && !model::utf::is_blank(*metadata.publisher)) {
-      context_.cursor_y_mm = context_.margin_bottom_mm + context_.line_height(base_) * 2;
-      draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot,
-                        Alignment::centre);
-    }
+  }
+
+  float title_page_lines_height() const {
+    const auto& metadata = c_.book.metadata;
+    float height = wrapped_aligned_text_height(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot);
+    if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle))
+      height += context_.line_height(base_) * 0.5f +
+                wrapped_aligned_text_height(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot);
+    return height + context_.line_height(base_) * 3 +
+           wrapped_aligned_text_height(context_, metadata.author_name, base_ * 1.25f, d::face_regular,
+                                       kHeadingSlot);
+  }
+
+  // The publisher's line two lines above the foot of the page; on a page of its own when the
+  // lines above have come down to it.
+  void title_page_publisher() {
+    const auto& metadata = c_.book.metadata;
+    if (!metadata.publisher || model::utf::is_blank(*metadata.publisher)) return;
+    const float line_y = context_.margin_bottom_mm + context_.line_height(base_) * 2;
+    if (context_.cursor_y_mm < line_y + context_.line_height(base_)) start_new_page(context_);
+    context_.cursor_y_mm = line_y;
+    draw_aligned_line(context_, *metadata.publisher, base_, d::face_regular, kHeadingSlot, Alignment::centre);
   }
 
   // The height a front- or back-matter title takes as `section_title` sets it: the heading and
@@ -679,8 +709,11 @@ class SectionComposer {
     // The held-back block ends on the bottom limit.
     const auto last = nodes.last(1);
     context_.cursor_y_mm = std::clamp(limit + blocks_height(last), limit, std::max(limit, page_top()));
-    BlockLoopOptions foot = options;
-    foot.drop_cap = false;
+    // Drawn as a block of its own: none of the section's choices (drop capital, indent, centring,
+    // first paragraph's look) carry to it.
+    BlockLoopOptions foot;
+    foot.first_paragraph_look = false;
+    foot.lone_block = true;
     return draw_section_blocks(c_, last, foot);
   }
 

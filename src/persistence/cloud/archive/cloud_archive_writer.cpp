@@ -74,8 +74,13 @@ CloudResult<CloudArchiveInfo> write_cloud_archive(const fs::path& project_folder
   if (!file) return file.error();
   ZipStream zip(std::move(*file), archive::zip_time_now());
   for (const auto& entry : entries) {
-    auto added = entry.is_dir ? zip.add_folder(entry.path) : copy_file_into(zip, folder / entry.path, entry);
-    if (!added) return added.error();
+    if (entry.is_dir) {
+      if (auto added = zip.add_folder(entry.path); !added) return added.error();
+      continue;
+    }
+    auto file = resolve_listed_file(folder, entry.path);
+    if (!file) return file.error();
+    if (auto added = copy_file_into(zip, *file, entry); !added) return added.error();
   }
   // The book's series membership and shared World follow its own entries, under one marker folder.
   if (*package) {

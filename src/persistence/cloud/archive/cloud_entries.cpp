@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/new_files.hpp"
+#include "src/persistence/projects/project_paths.hpp"
 
 namespace sorvel::persistence::cloud_archive {
 namespace fs = std::filesystem;
@@ -185,6 +187,23 @@ bool cloud_cache_excluded(const model::ProjectManifest& manifest) {
   return true;
 }
 
+CloudResult<std::vector<CloudEntry>> collect_series_world_media(const fs::path& folder,
+                                                                std::optional<std::uint64_t> size_limit) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::vector<CloudEntry>{};
+    return make_local_cloud_error("The series World media folder is unavailable.");
+  }
+  if (!S_ISDIR(info.st_mode)) return make_local_cloud_error("The series World media folder is unavailable.");
+  return collect_cloud_entries(folder, false, size_limit);
+}
+
+CloudResult<fs::path> resolve_listed_file(const fs::path& folder, const std::string& path) {
+  auto resolved = resolve_project_child_path(folder, path, ChildKind::File);
+  if (!resolved) return make_local_cloud_error(format_project_error(resolved.error()));
+  return *resolved;
+}
+
 CloudResult<std::string> hash_file_sha256_hex(const fs::path& path) {
   auto opened = open_for_reading(path, Links::Refuse, UINT64_MAX);
   if (opened.problem != OpenProblem::None)
@@ -250,7 +269,7 @@ CloudResult<ArchiveFile> create_archive_file(const fs::path& path) {
 }
 
 CloudStatus ensure_staging_not_symlink(const fs::path& folder) {
-  // Created one level at a time without following links: an existing link on the way is refused.
+  // Made with its missing parents, then looked at without following links: a link there is refused.
   auto made = make_folders(folder);
   auto info = link_metadata(folder);
   if (info && *info && S_ISLNK((*info)->st_mode))

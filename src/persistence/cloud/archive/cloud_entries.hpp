@@ -62,6 +62,16 @@ CloudResult<std::vector<CloudEntry>> collect_cloud_entries(const std::filesystem
 // True unless the manifest keeps one of its own files under the top-level "cache" folder.
 bool cloud_cache_excluded(const model::ProjectManifest& manifest);
 
+// The entries of a series World's media folder: none when nothing is there; "The series World
+// media folder is unavailable." when it cannot be inspected, is no folder or is a link.
+CloudResult<std::vector<CloudEntry>> collect_series_world_media(const std::filesystem::path& folder,
+                                                                std::optional<std::uint64_t> size_limit);
+
+// A listed file joined under its folder only when the path stays inside it without passing
+// through a link, so that a folder swapped for a link after the listing is never read.
+CloudResult<std::filesystem::path> resolve_listed_file(const std::filesystem::path& folder,
+                                                       const std::string& path);
+
 // The lower-case hex SHA-256 of a file, read in 64 KiB pieces, never through a link.
 CloudResult<std::string> hash_file_sha256_hex(const std::filesystem::path& path);
 

@@ -76,12 +76,14 @@ CloudResult<std::string> local_book_fingerprint(const fs::path& project_folder) 
         manifest->styles_file != entry.path)
       continue;
     digest.feed_path(entry.path);
+    auto file = resolve_listed_file(project_folder, entry.path);
+    if (!file) return file.error();
     if (entry.path == "manifest.json") {
-      auto canonical = manifest_digest(project_folder / entry.path);
+      auto canonical = manifest_digest(*file);
       if (!canonical) return canonical.error();
       digest.feed(*canonical);
     } else {
-      auto file_hash = hash_file_sha256_hex(project_folder / entry.path);
+      auto file_hash = hash_file_sha256_hex(*file);
       if (!file_hash) return file_hash.error();
       digest.feed(*file_hash);
     }

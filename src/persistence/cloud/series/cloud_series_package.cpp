@@ -13,6 +13,7 @@
 #include "src/persistence/cloud/archive/cloud_entries.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/library/library_project_check.hpp"
@@ -110,13 +111,9 @@ Result<std::optional<FoundMember>> find_series_member(const std::vector<model::S
 namespace {
 
 // The media files below a World's "world" folder, relative names with "/" separators.
-Result<std::vector<cloud_archive::CloudEntry>> world_media(const fs::path& world_folder) {
-  const fs::path media = world_folder / "world";
-  auto seen = look_at(media);
-  if (!seen) return std::move(seen).take_error();
-  if (!seen->has_value()) return std::vector<cloud_archive::CloudEntry>{};
-  if (!S_ISDIR((*seen)->st_mode)) return make_error("The series World media folder is unavailable.");
-  auto entries = cloud_archive::collect_cloud_entries(media, false, std::nullopt);
+Result<std::vector<cloud_archive::CloudEntry>> world_media(const fs::path& world_folder,
+                                                           std::optional<std::uint64_t> size_limit) {
+  auto entries = cloud_archive::collect_series_world_media(world_folder / "world", size_limit);
   if (!entries) return make_error(entries.error().detail);
   std::vector<cloud_archive::CloudEntry> files;
   for (auto& entry : *entries)
@@ -138,7 +135,7 @@ Result<SeriesPackage> read_series_world_files(const fs::path& world_folder) {
   if (auto folder = require_world_folder(world_folder); !folder) return std::move(folder).take_error();
   if (auto pending = read_world_import_transaction(world_folder); !pending)
     return std::move(pending).take_error();
-  auto text = read_file_if_present(world_folder / "world.json", FileKind::Record);
+  auto text = read_optional_regular_file(world_folder / "world.json");
   if (!text) return std::move(text).take_error();
   if (!text->has_value())
     return make_error("The shared series World could not be found. Reconnect its folder before copying.");
@@ -149,10 +146,13 @@ Result<SeriesPackage> read_series_world_files(const fs::path& world_folder) {
   if (auto world = model::read_world_value(*parsed); !world) return std::move(world).take_error();
   SeriesPackage package;
   package["world.json"] = SeriesSource{std::move(**text), {}, {}, 0};
-  auto media = world_media(world_folder);
+  // The package's own limits are checked with the book's entries (the archive writer's series check).
+  auto media = world_media(world_folder, std::nullopt);
   if (!media) return std::move(media).take_error();
   for (const auto& entry : *media) {
-    const fs::path file = world_folder / "world" / entry.path;
+    auto resolved = cloud_archive::resolve_listed_file(world_folder / "world", entry.path);
+    if (!resolved) return make_error(resolved.error().detail);
+    const fs::path file = *resolved;
     auto digest = cloud_archive::hash_file_sha256_hex(file);
     if (!digest) return make_error(digest.error().detail);
     package["world/" + entry.path] = SeriesSource{std::nullopt, file, *digest, entry.size};
@@ -197,7 +197,7 @@ Result<std::vector<std::pair<std::string, std::uint64_t>>> list_series_package_s
       (::lstat((world / "world.json").c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)))
     return make_error("The shared World document is unavailable.");
   sizes.emplace_back("world.json", static_cast<std::uint64_t>(info.st_size));
-  auto media = world_media(world);
+  auto media = world_media(world, std::nullopt);  // the size report lists without a limit
   if (!media) return std::move(media).take_error();
   for (const auto& entry : *media) sizes.emplace_back("world/" + entry.path, entry.size);
   return sizes;
@@ -223,7 +223,7 @@ Result<std::optional<SeriesPackage>> read_series_markers(const fs::path& book_fo
       if (entry.name != "member.json")
         return make_error("Unexpected file in the Cloud series membership folder.");
   }
-  auto text = read_file_if_present(marker / "member.json", FileKind::Record);
+  auto text = read_optional_regular_file(marker / "member.json");
   if (!text) return std::move(text).take_error();
   if (!text->has_value()) return make_error("The Cloud series folder has no membership record.");
   auto member = j::read_record<Member>(**text);

@@ -1,13 +1,17 @@
 #include "src/persistence/files/writes/growing_wav.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <vector>
 
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/writes/new_files.hpp"
 
 namespace sorvel::persistence {
@@ -56,6 +60,11 @@ void append_pcm16(std::string& out, std::span<const float> samples) {
 Result<GrowingWav> GrowingWav::create(const std::filesystem::path& path, std::uint32_t rate) {
   auto fd = create_new_file(path);
   if (!fd) return std::move(fd).take_error();
+  if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+    const int lost = errno;
+    ::close(*fd);
+    return make_error(os_error_text(lost));
+  }
   GrowingWav wav;
   wav.path_ = path;
   wav.rate_ = rate;
@@ -122,18 +131,83 @@ Result<void> GrowingWav::close() {
   return {};
 }
 
-Result<void> move_recording_into_place(const std::filesystem::path& source,
-                                       const std::filesystem::path& target) {
-  if (::rename(source.c_str(), target.c_str()) == 0) {
-    if (auto parent = parent_of(target)) (void)sync_folder(*parent);
-    return {};
+namespace {
+
+// Copies `bytes` bytes from offset `from` of `source` to the end of `to`.
+Result<void> copy_range(int source, off_t from, std::uint64_t bytes, int to) {
+  std::vector<char> block(1 << 20);
+  while (bytes > 0) {
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(bytes, block.size()));
+    const ssize_t got = ::pread(source, block.data(), want, from);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return make_error(os_error_text(errno));
+    }
+    if (got == 0) return make_error("the recording's working file is shorter than the recording");
+    if (auto written = write_all(to, std::string_view(block.data(), std::size_t(got))); !written) return written;
+    from += got;
+    bytes -= std::uint64_t(got);
   }
-  if (errno != EXDEV) return make_error(os_error_text(errno));
-  std::error_code error;
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return make_error(error.message());
-  std::filesystem::remove(source, error);
   return {};
+}
+
+Result<void> write_recording(int fd, const std::filesystem::path& spill, std::uint64_t spilled,
+                             std::uint32_t rate, std::span<const float> tail) {
+  if (auto written = write_all(fd, wav_header_16_mono(rate, spilled + tail.size())); !written) return written;
+  if (spilled > 0) {
+    const int source = ::open(spill.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) return make_error(os_error_text(errno));
+    auto copied = copy_range(source, 44, spilled * 2, fd);
+    ::close(source);
+    if (!copied) return copied;
+  }
+  constexpr std::size_t kBlock = 1 << 19;
+  for (std::size_t at = 0; at < tail.size(); at += kBlock) {
+    std::string bytes;
+    append_pcm16(bytes, tail.subspan(at, std::min(kBlock, tail.size() - at)));
+    if (auto written = write_all(fd, bytes); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> keep_recording(const std::filesystem::path& spill, std::uint64_t spilled, std::uint32_t rate,
+                            std::span<const float> tail, bool whole, const std::filesystem::path& target) {
+  const std::filesystem::path folder = parent_of(target).value_or(std::filesystem::path("."));
+  if (whole && tail.empty()) {
+    if (::rename(spill.c_str(), target.c_str()) == 0) return sync_folder(folder);
+    if (errno != EXDEV) return make_error(os_error_text(errno));
+  }
+  const std::filesystem::path temporary = write_temporary_in(folder);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  keep_mode_and_owner_of(fd, target);
+  Result<void> outcome = write_recording(fd, spill, spilled, rate, tail);
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  if (outcome && ::rename(temporary.c_str(), target.c_str()) != 0) outcome = make_error(os_error_text(errno));
+  if (!outcome) {
+    ::unlink(temporary.c_str());
+    return outcome;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(spill, ignored);
+  return sync_folder(folder);
+}
+
+void remove_abandoned_recordings(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 40 || !name.ends_with(".wav") || !is_uuid(std::string_view(name).substr(0, 36))) continue;
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace sorvel::persistence

@@ -20,7 +20,8 @@ void append_pcm16(std::string& out, std::span<const float> samples);
 
 class GrowingWav {
  public:
-  // Creates the file new (never over an existing name) with a header of no samples.
+  // Creates the file new (never over an existing name) with a header of no samples, and holds a
+  // lock on it until it is closed, which marks it as a take still recording.
   static Result<GrowingWav> create(const std::filesystem::path& path, std::uint32_t rate);
 
   GrowingWav(GrowingWav&& other) noexcept;
@@ -47,9 +48,18 @@ class GrowingWav {
   int fd_ = -1;
 };
 
-// Moves a finished recording to `target` (made or replaced), copying when the two lie on
-// different file systems; the source is gone afterwards.
-Result<void> move_recording_into_place(const std::filesystem::path& source,
-                                       const std::filesystem::path& target);
+// Makes `target` (made or replaced) the finished recording: the first `spilled` samples of the
+// spill file `spill` at `rate`, then `tail`, the samples the spill file could not take. When the
+// spill file is `whole` (every sample in it and its header up to date) and there is no tail, it is
+// renamed into place; otherwise, or when the two lie on different file systems, a temporary beside
+// `target` is written, flushed and renamed over it, so a failure (a full disk included) leaves the
+// earlier `target` as it was. The spill file is gone after a success and kept after a failure.
+Result<void> keep_recording(const std::filesystem::path& spill, std::uint64_t spilled, std::uint32_t rate,
+                            std::span<const float> tail, bool whole, const std::filesystem::path& target);
+
+// Removes the spill files ("<uuid>.wav") in `folder` that no running take holds. A take holds a
+// lock on its file while it records (GrowingWav::create takes it), so whatever is left unlocked,
+// in this process or any other, was left by a take that ended with its process.
+void remove_abandoned_recordings(const std::filesystem::path& folder);
 
 }  // namespace sorvel::persistence

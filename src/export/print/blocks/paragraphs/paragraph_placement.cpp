@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/bidi/visual_order.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
@@ -291,6 +292,12 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
         fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
                                 span.text, size, at, y + rise, options);
       }
+      if (span.colour) set_fill_color(context, context.default_color);
+    } else if (!span.text.empty()) {
+      // No font set for the slot: the span in the standard face of its face bits, where the
+      // estimate measured it, so that no text is lost.
+      if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
+      draw_text_at(context, span.text, size, span.face, span_slot, at, y + rise);
       if (span.colour) set_fill_color(context, context.default_color);
     }
     if (span.underline || span.strikethrough) {
@@ -721,6 +728,26 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
 }
 
 
+namespace {
+
+// The width of a capital set in the standard bold face, where no font of the slot can measure
+// it: the face's own advances for A to Z, a full em for anything else, so that the lines beside
+// it never run into it (the plain estimate of 0.45 em is half of an "M").
+float standard_bold_capital_width(std::string_view initial, float size_pt) {
+  static constexpr float kAdvances[26] = {0.722f, 0.667f, 0.722f, 0.722f, 0.667f, 0.611f, 0.778f,
+                                          0.778f, 0.389f, 0.500f, 0.778f, 0.667f, 0.944f, 0.722f,
+                                          0.778f, 0.611f, 0.778f, 0.722f, 0.556f, 0.667f, 0.722f,
+                                          0.722f, 1.000f, 0.722f, 0.722f, 0.667f};
+  float em = 0;
+  for (std::size_t i = 0; i < initial.size();) {
+    const char32_t c = model::utf::next(initial, i);
+    em += c >= U'A' && c <= U'Z' ? kAdvances[c - U'A'] : 1.0f;
+  }
+  return em * size_pt * mm_per_pt;
+}
+
+}  // namespace
+
 bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                                     const std::optional<model::ParagraphLayout>& layout) {
@@ -736,7 +763,9 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
     depth = static_cast<float>(context.style->drop_cap->lines);
   const float cap_size = style.size_pt * depth;
   const d::TextSlot body{};
-  const float cap_width = measure_text_width(context, body, initial, d::face_bold, cap_size);
+  const float cap_width = face_for_slot(context, body, d::face_bold)
+                              ? measure_text_width(context, body, initial, d::face_bold, cap_size)
+                              : standard_bold_capital_width(initial, cap_size);
   const float beside_offset = cap_width + 1.5f;
   ParagraphStyle plain = style;
   plain.alignment = Alignment::left;

@@ -1,0 +1,294 @@
+// A guest's reconnection against a host of our own that answers from a script, so that every
+// answer a host or a relay can give after a lost connection is tried on real connections.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <condition_variable>
+#include <future>
+#include <limits>
+#include <thread>
+
+#include "src/collab/client/frame_codec.hpp"
+#include "src/collab/net/guest_client.hpp"
+#include "src/collab/relay/relay_messages.hpp"
+
+namespace sorvel::collab {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string frame_of(const WireBody& body) {
+  WireMsg m;
+  m.body = body;
+  return std::get<std::string>(encode_wire_frame(m, false));
+}
+
+std::string relay_refusal(std::string reason) {
+  RelayMsg m;
+  m.kind = RelayKind::RoomErr;
+  m.reason = std::move(reason);
+  return write_relay_msg(m);
+}
+
+const std::string kResumeOk = frame_of(resume_ok_body("guest-1", "Hana", "The Book", 0));
+
+// The answers of one reconnection's connection: to the resume, then to a hello on it.
+struct Answers {
+  std::string to_resume;
+  std::string to_hello;
+};
+
+// Answers the first connection's hello with helloOk and each later connection from the
+// script (a resumeOk once the script has run out). A held kind is answered only on release().
+class ScriptedHost {
+ public:
+  explicit ScriptedHost(std::vector<Answers> script, std::optional<WireKind> hold = std::nullopt)
+      : script_(std::move(script)), hold_(hold) {
+    boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
+    acceptor_.open(at.protocol());
+    acceptor_.bind(at);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+    accept_next();
+  }
+  ~ScriptedHost() {
+    release();
+    std::promise<void> closed;
+    boost::asio::post(acceptor_.get_executor(), [this, &closed] {
+      boost::system::error_code ec;
+      acceptor_.close(ec);
+      closed.set_value();
+    });
+    closed.get_future().wait();
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      threads.swap(threads_);
+      for (auto& c : connections_) c->abort();
+    }
+    for (auto& t : threads) t.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+  // What connection index received once it holds count messages.
+  std::vector<WireKind> received_when(std::size_t index, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 120s, [&] { return received_.size() > index && received_[index].size() >= count; });
+    return received_.size() > index ? received_[index] : std::vector<WireKind>{};
+  }
+  void wait_until_held() {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, 120s, [&] { return holding_; }));
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  void accept_next() {
+    acceptor_.async_accept(boost::asio::make_strand(runtime_.io()),
+                           [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+                             if (ec) return;
+                             accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
+                               if (!c) return;
+                               std::lock_guard lock(mutex_);
+                               if (stopped_) return c->abort();
+                               std::size_t index = received_.size();
+                               received_.emplace_back();
+                               connections_.push_back(c);
+                               threads_.emplace_back([this, c, index] { serve(*c, index); });
+                             });
+                             accept_next();
+                           });
+  }
+
+  void serve(WsConnection& c, std::size_t index) {
+    Answers answers;
+    if (index > 0) answers = index - 1 < script_.size() ? script_[index - 1] : Answers{kResumeOk, {}};
+    std::string text;
+    while (c.inbound().pop(text) == InboundQueue::Status::Frame) {
+      auto decoded = decode_wire_frame(text);
+      if (!std::holds_alternative<WireMsg>(decoded)) continue;
+      WireKind kind = std::get<WireMsg>(decoded).body.kind;
+      {
+        std::unique_lock lock(mutex_);
+        received_[index].push_back(kind);
+        changed_.notify_all();
+        if (hold_ == kind && index > 0) {
+          holding_ = true;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return released_; });
+        }
+      }
+      std::string answer;
+      if (kind == WireKind::Hello && index == 0)
+        answer = frame_of(hello_ok_body("guest-1", "Hana", "The Book", own_capabilities(), "token-1"));
+      else if (kind == WireKind::Hello)
+        answer = answers.to_hello;
+      else if (kind == WireKind::Resume)
+        answer = answers.to_resume;
+      if (!answer.empty()) c.send(answer);
+    }
+  }
+
+  std::vector<Answers> script_;
+  std::optional<WireKind> hold_;
+  NetRuntime runtime_{2};
+  boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false, holding_ = false, released_ = false;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<WsConnection>> connections_;
+  std::vector<std::vector<WireKind>> received_;
+};
+
+// The guest's events and the waits it was asked for.
+struct GuestRecord {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<std::string, json::Value>> events;
+  std::vector<std::uint32_t> backoffs;
+
+  bool ended() const {
+    for (const auto& [name, payload] : events)
+      if (name == "collab-session-closed" || name == "collab-session-resumed") return true;
+    return false;
+  }
+  std::vector<std::int64_t> resuming_attempts() {
+    std::vector<std::int64_t> out;
+    for (const auto& [name, payload] : events)
+      if (name == "collab-session-resuming") out.push_back(payload.find("attempt")->as_int());
+    return out;
+  }
+};
+
+std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record) {
+  GuestOptions options;
+  options.backoff = [&record](std::uint32_t attempt) {
+    std::lock_guard lock(record.mutex);
+    record.backoffs.push_back(attempt);
+    return 1ms;
+  };
+  auto endpoint = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
+  auto joined = join_session(runtime, endpoint, options, [&record](std::string_view name, json::Value payload) {
+    {
+      std::lock_guard lock(record.mutex);
+      record.events.emplace_back(std::string(name), std::move(payload));
+    }
+    record.changed.notify_all();
+  });
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
+  return std::get<std::shared_ptr<GuestClient>>(joined);
+}
+
+json::Value suggestion() {
+  return json::Value(json::Object{{"kind", json::Value("suggestionOp")}, {"text", json::Value("a")}});
+}
+
+TEST(GuestReconnect, WaitsOneTwoFourEightThenFifteenSecondsForEver) {
+  const std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>> cases = {
+      {1, 1s}, {2, 2s}, {3, 4s}, {4, 8s}, {5, 15s}, {6, 15s}, {std::numeric_limits<std::uint32_t>::max(), 15s}};
+  for (const auto& [attempt, wait] : cases) EXPECT_EQ(reconnect_backoff(attempt), wait) << attempt;
+}
+
+struct ReconnectCase {
+  const char* what;
+  std::vector<Answers> script;
+  bool unacknowledged_edit;  // a suggestion the host never acknowledged is pending
+  std::string closed;        // the reason of "collab-session-closed", or empty
+  bool fresh;                // else: "collab-session-resumed" with this "fresh"
+  std::size_t attempts;
+};
+
+TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
+  const std::string unknown = frame_of(resume_err_body("unknownToken"));
+  const std::string gap = frame_of(resume_err_body("gap"));
+  const std::string fresh_ok = frame_of(hello_ok_body("guest-2", "Hana", "The Book", {"gz"}, "token-2"));
+  const std::vector<ReconnectCase> cases = {
+      {"resumeOk", {{kResumeOk, {}}}, false, "", false, 1},
+      {"resumeErr ended", {{frame_of(resume_err_body("ended")), {}}}, false, "ended", false, 1},
+      {"ended", {{frame_of(ended_body()), {}}}, false, "ended", false, 1},
+      {"unknown token, then a fresh join", {{unknown, fresh_ok}}, false, "", true, 1},
+      {"gap, then helloErr full: another attempt", {{gap, frame_of(hello_err_body("full"))}}, false, "", false, 2},
+      {"helloErr wrongCode", {{unknown, frame_of(hello_err_body("wrongCode"))}}, false, "ended", false, 1},
+      {"helloErr ended", {{unknown, frame_of(hello_err_body("ended"))}}, false, "ended", false, 1},
+      {"helloErr of another reason: another attempt", {{unknown, frame_of(hello_err_body("odd"))}}, false, "", false, 2},
+      {"relay notFound", {{relay_refusal("notFound"), {}}}, false, "ended", false, 1},
+      {"relay busy three times", {{relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}, {relay_refusal("busy"), {}}},
+       false, "", false, 4},
+      {"relay notFound to the hello", {{unknown, relay_refusal("notFound")}}, false, "ended", false, 1},
+      {"relay busy to the hello", {{unknown, relay_refusal("busy")}}, false, "", false, 2},
+      {"an unreadable answer", {{"not a frame", {}}}, false, "", false, 2},
+      {"a pending edit survives a resume", {{kResumeOk, {}}}, true, "", false, 1},
+      {"a pending edit ends a fresh join", {{unknown, fresh_ok}}, true, "unconfirmedEdits", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHost host(c.script);
+    NetRuntime runtime(2);
+    GuestRecord record;
+    auto client = join_scripted(host, runtime, record);
+    if (c.unacknowledged_edit) {
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(client->send_op(suggestion())));
+    }
+    client->cut_connection();
+    {
+      std::unique_lock lock(record.mutex);
+      ASSERT_TRUE(record.changed.wait_for(lock, 120s, [&] { return record.ended(); }));
+      const auto& [name, payload] = record.events.back();
+      if (!c.closed.empty()) {
+        ASSERT_EQ(name, "collab-session-closed");
+        EXPECT_EQ(payload.find("reason")->as_string(), c.closed);
+        EXPECT_EQ(payload.find("pendingOps")->as_array().size(), c.unacknowledged_edit ? 1u : 0u);
+      } else {
+        ASSERT_EQ(name, "collab-session-resumed");
+        EXPECT_EQ(payload.find("fresh")->as_bool(), c.fresh);
+      }
+      std::vector<std::int64_t> expected;
+      for (std::size_t n = 1; n <= c.attempts; ++n) expected.push_back(static_cast<std::int64_t>(n));
+      EXPECT_EQ(record.resuming_attempts(), expected);
+      EXPECT_EQ(record.backoffs, std::vector<std::uint32_t>(expected.begin(), expected.end()));
+    }
+    if (c.fresh) {  // the new helloOk decides the capabilities
+      EXPECT_TRUE(client->gz());
+      EXPECT_FALSE(client->op_ack());
+      EXPECT_EQ(client->self_id(), "guest-2");
+    }
+    if (c.closed == "unconfirmedEdits") {
+      EXPECT_EQ(host.received_when(1, 3), (std::vector<WireKind>{WireKind::Resume, WireKind::Hello, WireKind::Bye}));
+    }
+    client->close_session();
+    client->join();
+  }
+}
+
+// A stop while the host is slow to answer ends the reconnection at once: an answer arriving
+// after it changes nothing and the front end hears neither a resumption nor a close.
+TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
+  const std::string unknown = frame_of(resume_err_body("unknownToken"));
+  const std::string fresh_ok = frame_of(hello_ok_body("guest-2", "Hana", "The Book", {"gz"}, "token-2"));
+  for (WireKind held : {WireKind::Resume, WireKind::Hello}) {
+    SCOPED_TRACE(held == WireKind::Resume ? "waiting for the resume's answer" : "waiting for the hello's answer");
+    ScriptedHost host({{held == WireKind::Resume ? kResumeOk : unknown, fresh_ok}}, held);
+    NetRuntime runtime(2);
+    GuestRecord record;
+    auto client = join_scripted(host, runtime, record);
+    client->cut_connection();
+    host.wait_until_held();
+    client->close_session();
+    host.release();
+    client->join();
+    std::lock_guard lock(record.mutex);
+    EXPECT_FALSE(record.ended());
+    EXPECT_EQ(record.resuming_attempts(), std::vector<std::int64_t>{1});
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::collab

@@ -1,0 +1,82 @@
+// A paragraph with no font set for the body slot is still printed: its lines in the standard
+// face, where the width estimate broke them, as pdftotext reads them back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "tests/print/printed_blocks.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+TEST(StandardFaceLines, WithoutABodyFontEveryWordOfAParagraphIsPrinted) {
+  const std::string text =
+      "Harbour lights burned along the quay while the ferry waited for the last of the passengers, "
+      "and the keeper's daughter counted the lamps one by one until the tide turned.";
+  struct Case {
+    const char* name;
+    Alignment alignment;
+    bool justify;
+  };
+  for (const Case& c : {Case{"flush left", Alignment::left, false}, Case{"asked to justify", Alignment::left, true},
+                        Case{"centred", Alignment::centre, false}}) {
+    SCOPED_TRACE(c.name);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    fonts::FontTable fonts;  // nothing loaded
+    auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+    domain::FontTableMeasurer measurer(fonts, std::nullopt);
+    const auto hyphenator = domain::hyphenator_for_language("en");
+    const domain::LayoutContext layout{measurer, hyphenator};
+    LineStatistics statistics;
+    const ParagraphServices services{layout, statistics};
+    ParagraphStyle paragraph;
+    paragraph.size_pt = 10;
+    paragraph.alignment = c.alignment;
+    paragraph.justify = c.justify;
+    paragraph.simple_breaks = true;
+    model::TextRun run;
+    run.text = text;
+    const float top = context->cursor_y_mm;
+    place_paragraph(*context, services, {run}, paragraph);
+    EXPECT_LT(context->cursor_y_mm, top - 2 * context->line_height(10)) << "more than two lines set";
+    finish_last_page(*context);
+    auto bytes = pdfwriter::save_pdf_document(*context->document);
+    ASSERT_TRUE(bytes);
+    const auto pdf = std::filesystem::temp_directory_path() /
+                     ("sorvel-standard-face-" + std::to_string(::getpid()) + ".pdf");
+    std::ofstream(pdf, std::ios::binary) << *bytes;
+    const std::string printed = test_support::run("pdftotext '" + pdf.string() + "' -");
+    const auto words = test_support::every_word_box(pdf.string(), 1);
+    std::filesystem::remove(pdf);
+    // The text as read, a word broken at a line's end joined again, white space as one space.
+    std::string read;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      const char ch = printed[i];
+      if (ch == '-' && i + 1 < printed.size() && printed[i + 1] == '\n') {
+        ++i;
+      } else if (std::isspace(static_cast<unsigned char>(ch))) {
+        if (!read.empty() && read.back() != ' ') read += ' ';
+      } else {
+        read += ch;
+      }
+    }
+    while (!read.empty() && read.back() == ' ') read.pop_back();
+    EXPECT_EQ(read, text) << printed;
+    // Every line within the text block.
+    const double pt = 2.834646;
+    for (const auto& [word, box] : words) {
+      EXPECT_GE(box.x_min, context->margin_left_mm * pt - 1.0) << word;
+      EXPECT_LE(box.x_max, (context->page_width_mm - context->margin_right_mm) * pt + 1.0) << word;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

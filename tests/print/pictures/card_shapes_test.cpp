@@ -8,6 +8,7 @@
 
 #include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -33,12 +34,16 @@ TEST(CardShapes, BubbleColoursAndTheInkOnThem) {
       {"#12345", true, {166, 58, 43}, light},   // five digits: the side's default
       {"#ggg000", false, {232, 226, 214}, dark},
       {"red", false, {232, 226, 214}, dark},
+      {" #fff", true, {166, 58, 43}, light},  // nothing around the digits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.value_or("(none)"));
     const auto bubble = conversation_bubble_colour(c.text, c.protagonist);
     EXPECT_EQ(bytes(bubble), c.bubble);
     EXPECT_EQ(bytes(ink_on_bubble(bubble)), c.ink);
+    // The EPUB gives the conversation the same bubbles.
+    const auto epub = exporting::conversation_bubble_style(c.text, c.protagonist);
+    EXPECT_EQ(bytes(bubble), (Rgb{epub.red, epub.green, epub.blue}));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "json/digit_values.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 
@@ -21,19 +21,6 @@ void add_arc(std::vector<pw::PdfPoint>& points, float cx, float cy, float radius
     const double angle = (from_degrees + 90.0 * i / kArcSteps) * std::numbers::pi / 180.0;
     points.push_back({(cx + radius * std::cos(angle)) * pt_per_mm, (cy + radius * std::sin(angle)) * pt_per_mm});
   }
-}
-
-std::optional<pw::RgbColor> parse_colour(const std::string& text) {
-  if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
-  const bool short_form = text.size() == 4;
-  float channels[3];
-  for (int i = 0; i < 3; ++i) {
-    const int high = json::hex_digit(text[short_form ? 1 + i : 1 + 2 * i]);
-    const int low = json::hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
-    if (high < 0 || low < 0) return std::nullopt;
-    channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
-  }
-  return pw::RgbColor{channels[0], channels[1], channels[2]};
 }
 
 float linear(float channel) {
@@ -65,11 +52,9 @@ std::vector<pw::PdfPoint> circle_polygon(float centre_x, float centre_y, float r
 }
 
 pw::RgbColor conversation_bubble_colour(const std::optional<std::string>& text, bool protagonist) {
-  if (text) {
-    if (auto parsed = parse_colour(*text)) return *parsed;
-  }
-  return protagonist ? pw::RgbColor{166 / 255.0f, 58 / 255.0f, 43 / 255.0f}
-                     : pw::RgbColor{232 / 255.0f, 226 / 255.0f, 214 / 255.0f};
+  // The EPUB writer's rule, so that a conversation's bubbles are one colour in every format.
+  const exporting::BubbleColour colour = exporting::conversation_bubble_style(text, protagonist);
+  return {colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f};
 }
 
 pw::RgbColor ink_on_bubble(const pw::RgbColor& bubble) {

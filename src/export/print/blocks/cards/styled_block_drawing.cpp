@@ -132,12 +132,11 @@ void draw_decorations(PdfWriterContext& context, const StyledBlockState& state, 
   }
 }
 
+// Each span with the space after it, as the row advances over them when it is drawn.
 float text_width_with_spaces(const PdfWriterContext& context, const StyledBlockRow& row, const d::TextSlot& slot) {
   float width = 0;
-  for (const auto& span : row.spans) {
-    width += d::measure_span_width(measurer_of(context), span, slot, row.size_pt);
-    if (span.space_after) width += d::measure_span_text(measurer_of(context), span, " ", slot, row.size_pt);
-  }
+  for (std::size_t i = 0; i < row.spans.size(); ++i)
+    width += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
   return width;
 }
 
@@ -184,7 +183,13 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
       if (span.index_ref) record_index_mark(context, *span.index_ref);
     }
   } else {
-    draw_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
+    // Span by span, each moved on by its width with the space after it: the width the row was
+    // centred or right-set by.
+    for (std::size_t i = 0; i < row.spans.size(); ++i) {
+      draw_span_line(context, measurer_of(context), {row.spans[i]}, slot, row.size_pt, x, baseline, 0, false,
+                     nullptr);
+      x += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
+    }
   }
   set_text_colour(context, state.ink);
   context.cursor_y_mm = y - row.height;

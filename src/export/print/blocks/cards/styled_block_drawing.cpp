@@ -378,8 +378,8 @@ Result<void> place_styled_block_rows(PdfWriterContext& context, std::vector<Styl
   while (start < n) {
     const float needed = card_chunk_needed(rows, groups, start, m.page_room);
     float room = context.cursor_y_mm - lower_limit() - 2 * m.padding;
-    // A fresh page gives no more room: breaking there would only leave it blank.
-    if (needed > room && !at_page_top(context)) {
+    // The break is made even on a fresh page, which gives no more room.
+    if (needed > room) {
       restore();
       start_new_page(context);
       room = context.cursor_y_mm - lower_limit() - 2 * m.padding;

@@ -252,7 +252,7 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   };
   EXPECT_EQ(first_paragraph_flags(nodes),
             (std::vector<bool>{false, true, false, false, true, false, false, false, false, false}));
-  const auto chosen = drop_cap_paragraph(nodes);
+  const auto chosen = first_drop_cap_paragraph(nodes);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->index, 1u);
   EXPECT_TRUE(chosen->has_initial);
@@ -267,7 +267,8 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
                   {"byte-order mark", "\uFEFFTen chars.", 0},
                   {"spaces and a no-break space", "  Ten chars.\u00A0 ", 1}};
   for (const auto& o : openings) {
-    const auto choice = drop_cap_paragraph(std::vector<model::ContentNode>{p(o.opening), p("A paragraph long enough")});
+    const std::vector<model::ContentNode> two = {p(o.opening), p("A paragraph long enough")};
+    const auto choice = first_drop_cap_paragraph(two);
     ASSERT_TRUE(choice) << o.name;
     EXPECT_EQ(choice->index, o.chosen) << o.name;
   }

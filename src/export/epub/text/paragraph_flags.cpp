@@ -43,7 +43,7 @@ std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& n
   return flags;
 }
 
-std::optional<DropCapParagraph> drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
+std::optional<DropCapParagraph> first_drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     auto* paragraph = std::get_if<model::Paragraph>(&nodes[n]);
     if (!paragraph || trimmed_length(*paragraph) <= 10) continue;

@@ -245,7 +245,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   std::optional<std::vector<float>> accepted;
   std::vector<bool> word_gaps(line.empty() ? 0 : line.size() - 1);
   for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
-  if (justify && space_count > 0) accepted = d::justified_word_space(measure, widths, word_gaps, natural_space);
+  if (justify && space_count > 0) accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
   const bool widths_finite = std::isfinite(natural);
   const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) && measure != 0 &&

@@ -42,8 +42,8 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
   }
 }
 
-// The number line counts only for a chapter with a number of its own (and a title that does not
-// name the chapter already); a subtitle counts the lines it wraps to, as it is drawn.
+// The number line counts as the opening draws it (the walker's number, unless the title already
+// names the chapter); a subtitle counts the lines it wraps to, as it is drawn.
 TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   model::Book book;
   PictureSource pictures("/nonexistent", {});
@@ -62,15 +62,11 @@ TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   chapter.id = "c1";
   chapter.title = "Saltwater Hours";
   const float bare = chapter_heading_height(composition, chapter, std::nullopt);
-  // The walker's running count alone is no number of the chapter's own.
-  EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare, 1e-4);
-  chapter.chapter_number = 4;
   EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare + number_line, 1e-4);
   chapter.title = "Chapter of Storms";  // names the chapter: no number line is drawn
   EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare, 1e-4);
 
   chapter.title = "Saltwater Hours";
-  chapter.chapter_number.reset();
   const struct {
     const char* subtitle;
     float lines;

@@ -108,9 +108,9 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 
   float height = text_height(big_number ? 2 : 1, chapter.title) + gap +
                  chapter_header_image_height(composition, chapter);
-  // The number line counts for a chapter with a number of its own, unless the title already
-  // names the chapter, which leaves the line out.
-  if (number && chapter.chapter_number) {
+  // The number line as the opening draws it: the walker's number (the chapter's own, else its
+  // place in the count), left out when the title already names the chapter.
+  if (number) {
     const std::string label = book_chapter_label(composition.book);
     const std::string text =
         big_number || !title_names_chapter(chapter.title, label)

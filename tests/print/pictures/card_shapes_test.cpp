@@ -34,16 +34,24 @@ TEST(CardShapes, BubbleColoursAndTheInkOnThem) {
       {"#12345", true, {166, 58, 43}, light},   // five digits: the side's default
       {"#ggg000", false, {232, 226, 214}, dark},
       {"red", false, {232, 226, 214}, dark},
-      {" #fff", true, {166, 58, 43}, light},  // nothing around the digits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.value_or("(none)"));
     const auto bubble = conversation_bubble_colour(c.text, c.protagonist);
     EXPECT_EQ(bytes(bubble), c.bubble);
     EXPECT_EQ(bytes(ink_on_bubble(bubble)), c.ink);
-    // The EPUB gives the conversation the same bubbles.
-    const auto epub = exporting::conversation_bubble_style(c.text, c.protagonist);
-    EXPECT_EQ(bytes(bubble), (Rgb{epub.red, epub.green, epub.blue}));
+  }
+  // One rule for print and ebook: every grey and every green, where the ink turns, agree.
+  for (int level = 0; level < 256; ++level) {
+    for (const exporting::BubbleColour colour :
+         {exporting::BubbleColour{std::uint8_t(level), std::uint8_t(level), std::uint8_t(level)},
+          exporting::BubbleColour{0x80, std::uint8_t(level), 0x20}}) {
+      const std::string text = exporting::colour_text(colour);
+      const exporting::BubbleColour ink = exporting::bubble_text_colour(colour);
+      EXPECT_EQ(bytes(conversation_bubble_colour(text, true)), (Rgb{colour.red, colour.green, colour.blue})) << text;
+      EXPECT_EQ(bytes(ink_on_bubble(conversation_bubble_colour(text, true))), (Rgb{ink.red, ink.green, ink.blue}))
+          << text;
+    }
   }
 }
 

@@ -20,9 +20,8 @@ std::vector<pdfwriter::PdfPoint> rounded_rect_polygon(float x, float y, float wi
                                                       std::array<float, 4> radii);
 std::vector<pdfwriter::PdfPoint> circle_polygon(float centre_x, float centre_y, float radius);
 
-// A bubble's colour from its colour text, by the EPUB writer's rule ("#rgb" or "#rrggbb"; an
-// empty or unreadable text gives the side's default: a brick red for the protagonist, a pale
-// stone for the others), as RGB for the page.
+// A bubble's colour from its colour text ("#rgb" or "#rrggbb"); an empty or unreadable text
+// gives the side's default: a brick red for the protagonist, a pale stone for the others.
 pdfwriter::RgbColor conversation_bubble_colour(const std::optional<std::string>& text, bool protagonist);
 // Dark ink on a light bubble, light ink on a dark one (by relative luminance).
 pdfwriter::RgbColor ink_on_bubble(const pdfwriter::RgbColor& bubble);

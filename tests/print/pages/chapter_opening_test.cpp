@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/print/driver/composition.hpp"
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 
 namespace sorvel::print {

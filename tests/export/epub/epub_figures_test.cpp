@@ -187,6 +187,8 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::classic);
   profile.block_styles->table = " grid ";
   EXPECT_EQ(table_figure_xhtml(table, table_style_variant(&profile)).rfind("<figure class=\"table-figure table-figure--grid\">", 0), 0u);
+  profile.block_styles->table = "\u00A0boxed\u00A0";
+  EXPECT_EQ(table_style_variant(&profile).style, TableStyle::boxed);
 }
 
 TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
@@ -210,7 +212,8 @@ TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
     const char* suffix;
   };
   const std::vector<Case> looks = {{std::nullopt, ""},     {" indented ", " verse--indented"}, {"Quiet", ""},
-                                   {"upright", " verse--upright"}, {"classic", ""}};
+                                   {"upright", " verse--upright"}, {"classic", ""},
+                                   {"\u00A0quiet\u00A0", " verse--quiet"}};
   verse.attribution.reset();
   verse.line_height_multiplier.reset();
   verse.alignment = model::TextAlignment::justify;

@@ -145,7 +145,7 @@ std::string_view table_style_name(TableStyle style) {
 TableStyleVariant table_style_variant(const model::StyleProfile* profile) {
   TableStyleVariant variant;
   if (!profile || !profile->block_styles || !profile->block_styles->table) return variant;
-  const std::string stored = trimmed(*profile->block_styles->table);
+  const std::string stored(model::utf::trim(*profile->block_styles->table));
   if (stored.empty()) return variant;
   variant.stored = stored;
   for (TableStyle style : {TableStyle::classic, TableStyle::grid, TableStyle::plain, TableStyle::boxed})
@@ -197,15 +197,6 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
   out += "</tbody></table>";
   if (table.caption) out += "<figcaption>" + escape_xhtml(*table.caption) + "</figcaption>";
   return out + "</figure>";
-}
-
-std::string_view verse_style_variant(const model::StyleProfile* profile) {
-  constexpr std::array<std::string_view, 4> variants{"classic", "upright", "indented", "quiet"};
-  if (!profile || !profile->block_styles || !profile->block_styles->verse) return variants.front();
-  const std::string_view stored = model::utf::trim(*profile->block_styles->verse);
-  for (std::string_view variant : variants)
-    if (variant == stored) return variant;
-  return variants.front();
 }
 
 std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant) {

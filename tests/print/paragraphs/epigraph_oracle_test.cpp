@@ -116,10 +116,20 @@ TEST(Epigraphs, FlushPresetSetsLargeMarksAboveAndBelowTheText) {
   const auto rendered = test_support::rendered_page(printed.blocks->pdf.string(),
                                                     printed.blocks->page_with("Salt"), 144);
   ASSERT_GT(rendered.width, 0u);
+  // The darkest pixel inside the box and outside every other word's box (the marks' boxes are
+  // the font's, taller than their ink, and reach over the text).
   const auto darkest = [&](const WordBox& box) {
+    const auto elsewhere = [&](double x, double y) {
+      for (const auto& [word, other] : printed.boxes) {
+        if (&other == &box || (other.x_min == box.x_min && other.y_min == box.y_min)) continue;
+        if (x >= other.x_min && x <= other.x_max && y >= other.y_min && y <= other.y_max) return true;
+      }
+      return false;
+    };
     std::array<int, 3> best{255, 255, 255};
     for (auto y = static_cast<std::size_t>(box.y_min * 2); y < static_cast<std::size_t>(box.y_max * 2); ++y) {
       for (auto x = static_cast<std::size_t>(box.x_min * 2); x < static_cast<std::size_t>(box.x_max * 2); ++x) {
+        if (elsewhere(x / 2.0, y / 2.0)) continue;
         const unsigned char* p = rendered.at(x, y);
         if (p[0] + p[1] + p[2] < best[0] + best[1] + best[2]) best = {p[0], p[1], p[2]};
       }

@@ -184,6 +184,7 @@ void start_new_page(PdfWriterContext& context) {
   context.plate_page = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
+  context.note_line_count = 0;
   open_page_record(context);
   if (context.page_opener) context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();
@@ -365,6 +366,8 @@ void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float
 
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {
   auto& layer = context.current_layer();
+  // In the book colour, whatever outline an earlier drawing left set.
+  pw::layer_set_color(layer, pw::PaintTarget::outline, context.default_color);
   pw::layer_add_operation(layer, "w", {pw::PdfObject(static_cast<double>(width_pt))});
   pw::layer_add_line(layer, {{x1 * pt_per_mm, y1 * pt_per_mm}, {x2 * pt_per_mm, y2 * pt_per_mm}});
 }

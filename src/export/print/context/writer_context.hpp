@@ -70,6 +70,12 @@ struct OpenPassage {
   bool recorded = false;       // some page is
 };
 
+// A footnote as the book holds it: the marker printed before it and its text.
+struct NoteEntry {
+  std::string marker;
+  std::vector<model::TextRun> runs;
+};
+
 // A note queued for the foot of the current page.
 struct QueuedNote {
   std::string marker;
@@ -125,6 +131,7 @@ struct PdfWriterContext {
   float note_reserve_mm = 0;
   float note_size_pt = 0;
   std::vector<QueuedNote> page_notes;
+  std::uint64_t note_line_count = 0;  // note lines queued on the current page
   std::map<std::string, bool> placed_note_ids;
   // Note lines that did not fit at the foot of their page: the next page begins with them.
   std::vector<std::string> carried_note_lines;

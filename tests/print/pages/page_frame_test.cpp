@@ -281,5 +281,38 @@ TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
   EXPECT_NEAR(std::get<double>(stroke->operands.at(2).value), 0.6, 1e-6);
 }
 
+// The red of every fill colour set on the current page, in order.
+std::vector<double> fill_reds(PdfWriterContext& c) {
+  std::vector<double> reds;
+  for (const auto& op : c.current_layer().operations)
+    if (op.op == "rg") reds.push_back(std::get<double>(op.operands.at(0).value));
+  return reds;
+}
+
+// A coloured title that runs onto a new page keeps its colour there; the old page's furniture is
+// drawn in the book colour.
+TEST(PageFrame, ATextColourInForceCarriesOverAPageBreak) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  std::vector<double> reds_at_finish;
+  c->page_finisher = [&](PdfWriterContext& page) { reds_at_finish = fill_reds(page); };
+  with_text_color(*c, pdfwriter::RgbColor{0.8f, 0.1f, 0.1f}, [&] {
+    draw_aligned_line(*c, "Title", 10, 0, {}, Alignment::left);
+    start_new_page(*c);
+    ASSERT_FALSE(fill_reds(*c).empty());
+    EXPECT_NEAR(fill_reds(*c).back(), 0.8, 1e-6);
+    draw_aligned_line(*c, "runs on", 10, 0, {}, Alignment::left);
+  });
+  ASSERT_FALSE(reds_at_finish.empty());
+  EXPECT_EQ(reds_at_finish.back(), 0);
+  EXPECT_FALSE(c->text_color_override);
+  EXPECT_EQ(fill_reds(*c).back(), 0);
+  // Without a colour nothing is set.
+  const auto before = c->current_layer().operation_count();
+  with_text_color(*c, std::nullopt, [] {});
+  EXPECT_EQ(c->current_layer().operation_count(), before);
+}
+
 }  // namespace
 }  // namespace sorvel::print

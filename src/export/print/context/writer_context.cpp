@@ -159,6 +159,8 @@ void start_new_page(PdfWriterContext& context) {
   }
   // Before the furniture and notes are drawn: only the passages' own drawing counts.
   note_open_passages(context);
+  // The old page's furniture and notes in the book colour, not in a title's.
+  if (context.text_color_override) set_fill_color(context, context.default_color);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
   context.running_heads_drawn = false;
   auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
@@ -187,6 +189,7 @@ void start_new_page(PdfWriterContext& context) {
   context.note_line_count = 0;
   open_page_record(context);
   if (context.page_opener) context.page_opener(context);
+  if (context.text_color_override) set_fill_color(context, *context.text_color_override);
   context.opening_operations = context.current_layer().operation_count();
   for (auto& open : context.open_passages) {
     open.page = context.page_count;

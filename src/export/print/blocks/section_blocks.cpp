@@ -466,7 +466,8 @@ void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
   auto& context = *composition.context;
   float height = note_height(context, note.content);
   if (!line_fits(context, height) && !at_page_top(context)) start_new_page(context);
-  queue_note(context, note.id, note.marker, note.content);
+  queue_note(context, note.id, NoteEntry{note.marker, note.content}, 0,
+             context.line_height(context.base_size_pt()));
   composition.note_pages.emplace(note.id, context.page_count);
 }
 

@@ -88,7 +88,7 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
 }
 
 void collect_footnotes(const std::vector<model::Section>& sections,
-                       std::map<std::string, std::vector<model::TextRun>>& notes) {
+                       std::map<std::string, NoteEntry>& notes) {
   for (const auto& section : sections) {
     std::visit(
         [&](const auto& s) {
@@ -98,7 +98,7 @@ void collect_footnotes(const std::vector<model::Section>& sections,
           } else if constexpr (!std::is_same_v<T, model::Part>) {
             for (const auto& node : s.nodes) {
               if (const auto* note = std::get_if<model::FootnoteNode>(&node))
-                notes.emplace(note->id, note->content);
+                notes.emplace(note->id, NoteEntry{note->marker, note->content});
             }
           }
         },

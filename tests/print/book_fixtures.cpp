@@ -236,6 +236,7 @@ model::Book generated_novel(const NovelShape& shape) {
     }
     model::Chapter chapter;
     chapter.id = "chapter-" + std::to_string(c);
+    chapter.chapter_number = c;  // as the window's outline numbers an author's chapters
     chapter.title = "Chapter of the " + std::string(kWords[(c * 7) % kWordCount]) + " and the " +
                     std::string(kWords[(c * 13 + 5) % kWordCount]);
     std::uint64_t words = 0;

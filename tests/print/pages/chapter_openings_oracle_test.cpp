@@ -76,25 +76,34 @@ class ChapterOpenings : public ::testing::Test {
   fs::path root_;
 };
 
+// The number is the chapter's own: a chapter without one, or marked unnumbered, opens on its
+// title alone (no running count, as in the EPUB).
 TEST_F(ChapterOpenings, TheNumberLineFollowsTheStylesFormatAndYieldsToATitleNamingTheChapter) {
   struct Case {
     const char* name;
     std::optional<std::string> format;
     std::string title;
     const char* expected;  // nullptr: no number line
+    std::optional<std::uint32_t> number = 1;
+    std::optional<bool> numbered = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"default format", std::nullopt, "Saltwater Hours", "CHAPTER 1"},
+      {"its own number", std::nullopt, "Saltwater Hours", "CHAPTER 7", 7},
       {"written", "written", "Saltwater Hours", "ONE"},
       {"label and words", "label_written", "Saltwater Hours", "CHAPTER ONE"},
       {"roman", "roman", "Saltwater Hours", "I"},
       {"title names the chapter", std::nullopt, "Saltwater Hours, a chapter of storms", nullptr},
       {"format none", "none", "Saltwater Hours", nullptr},
+      {"no chapter number", std::nullopt, "Saltwater Hours", nullptr, std::nullopt},
+      {"marked unnumbered", std::nullopt, "Saltwater Hours", nullptr, 1, false},
   };
   for (const auto& c : cases) {
     auto b = book();
     style(b).chapter_number_format = c.format;
     chapter(b).title = c.title;
+    chapter(b).chapter_number = c.number;
+    chapter(b).numbered = c.numbered;
     const int page = export_book(b);
     ASSERT_GT(page, 0) << c.name;
     const std::string text = page_text(page);
@@ -105,6 +114,7 @@ TEST_F(ChapterOpenings, TheNumberLineFollowsTheStylesFormatAndYieldsToATitleNami
       EXPECT_LT(number_at, title_at) << c.name << ": the number line stands above the title";
     } else {
       EXPECT_EQ(text.find("CHAPTER"), std::string::npos) << c.name << "\n" << text;
+      EXPECT_NE(title_at, std::string::npos) << c.name << ": the title is still printed";
     }
   }
 }

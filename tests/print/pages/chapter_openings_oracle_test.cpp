@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,26 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   ASSERT_EQ(export_book(b), page);
   const unsigned char* plain = render(page).at(2, 2);
   EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
+}
+
+// A picture whose file claims no pixels is left out like one that cannot be decoded: the
+// opener background, the header picture and the ornament draw nothing, and the export goes on.
+TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {
+  for (const auto& [width, height] : {std::pair{0u, 10u}, {10u, 0u}, {0u, 0u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    auto b = book();
+    add_picture(b, "empty", test_support::png_claiming(width, height));
+    chapter(b).opener_background_asset_id = "empty";
+    chapter(b).header_image_asset_id = "empty";
+    style(b).chapter_ornament_asset_id = "empty";
+    const int page = export_book(b);
+    ASSERT_GT(page, 0);
+    const unsigned char* corner = render(page).at(2, 2);
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255) << "no background";
+    const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                   " '" + pdf().string() + "'");
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << "only the list's heading\n" << listed;
+  }
 }
 
 // The book is typeset as every export sees it: a chapter in its design's effective style (here

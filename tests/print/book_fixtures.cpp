@@ -147,6 +147,23 @@ std::string banded_png(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string png = banded_png(2, 2);
+  // The IHDR chunk: its type at 12, width at 16, height at 20, its CRC over type and data at 29.
+  for (int k = 0; k < 4; ++k) {
+    png[16 + k] = static_cast<char>(width >> (24 - 8 * k) & 0xff);
+    png[20 + k] = static_cast<char>(height >> (24 - 8 * k) & 0xff);
+  }
+  std::uint32_t crc = 0xffffffffu;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<std::uint8_t>(png[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k) & 0xff);
+  return png;
+}
+
 std::string plain_png_streamed(std::uint32_t width, std::uint32_t height) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -236,6 +253,7 @@ model::Book generated_novel(const NovelShape& shape) {
     }
     model::Chapter chapter;
     chapter.id = "chapter-" + std::to_string(c);
+    chapter.chapter_number = c;  // as the window's outline numbers an author's chapters
     chapter.title = "Chapter of the " + std::string(kWords[(c * 7) % kWordCount]) + " and the " +
                     std::string(kWords[(c * 13 + 5) % kWordCount]);
     std::uint64_t words = 0;

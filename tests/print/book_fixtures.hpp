@@ -31,6 +31,10 @@ void add_png_asset(model::Book& book, const std::filesystem::path& project, cons
 // A plain PNG of the size: colour bands, so that rendering shows where it landed.
 std::string banded_png(std::uint32_t width, std::uint32_t height);
 
+// A small PNG whose header claims the size (0 wide, say), its header checksum made to match, so
+// that only the claimed size is wrong.
+std::string png_claiming(std::uint32_t width, std::uint32_t height);
+
 // A white PNG of any size, written row by row so that a picture of 20,000 × 20,000 pixels
 // takes little memory to make (it compresses to a few hundred kilobytes).
 std::string plain_png_streamed(std::uint32_t width, std::uint32_t height);

@@ -26,7 +26,7 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
     composition.context->style = &composition.style;
     composition.context->page_width_mm = 152.4f;
     chapter.pov = std::move(pov);
-    return chapter_heading_height(composition, chapter, std::nullopt);
+    return chapter_heading_height(composition, chapter);
   };
   const float without = height(true, std::nullopt);
   const struct {
@@ -42,8 +42,9 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
   }
 }
 
-// The number line counts as the opening draws it (the walker's number, unless the title already
-// names the chapter); a subtitle counts the lines it wraps to, as it is drawn.
+// The number line counts as the opening draws it (the chapter's own number, unless the title
+// already names the chapter or the chapter is unnumbered); a subtitle counts the lines it wraps
+// to, as it is drawn.
 TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   model::Book book;
   PictureSource pictures("/nonexistent", {});
@@ -61,10 +62,28 @@ TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   model::Chapter chapter;
   chapter.id = "c1";
   chapter.title = "Saltwater Hours";
-  const float bare = chapter_heading_height(composition, chapter, std::nullopt);
-  EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare + number_line, 1e-4);
-  chapter.title = "Chapter of Storms";  // names the chapter: no number line is drawn
-  EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare, 1e-4);
+  const float bare = chapter_heading_height(composition, chapter);  // no chapterNumber: no line
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> number;
+    std::optional<bool> numbered;
+    const char* title;
+    bool counted;
+  } numbers[] = {
+      {"its own number", 4u, std::nullopt, "Saltwater Hours", true},
+      {"numbered", 4u, true, "Saltwater Hours", true},
+      {"marked unnumbered", 4u, false, "Saltwater Hours", false},
+      {"title names the chapter", 4u, std::nullopt, "Chapter of Storms", false},
+  };
+  for (const auto& c : numbers) {
+    chapter.chapter_number = c.number;
+    chapter.numbered = c.numbered;
+    chapter.title = c.title;
+    EXPECT_NEAR(chapter_heading_height(composition, chapter), bare + (c.counted ? number_line : 0), 1e-4)
+        << c.name;
+  }
+  chapter.chapter_number.reset();
+  chapter.numbered.reset();
 
   chapter.title = "Saltwater Hours";
   const struct {
@@ -73,13 +92,13 @@ TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
   } subtitles[] = {{"", 1}, {"at dawn", 1}, {nullptr, 0}};
   for (const auto& c : subtitles) {
     if (c.subtitle) chapter.subtitle = std::string(c.subtitle); else chapter.subtitle.reset();
-    EXPECT_NEAR(chapter_heading_height(composition, chapter, std::nullopt), bare + c.lines * subtitle_line, 1e-4)
+    EXPECT_NEAR(chapter_heading_height(composition, chapter), bare + c.lines * subtitle_line, 1e-4)
         << (c.subtitle ? c.subtitle : "no subtitle");
   }
   std::string long_subtitle;
   for (int i = 0; i < 40; ++i) long_subtitle += "harbour ";
   chapter.subtitle = long_subtitle;
-  const float wrapped = chapter_heading_height(composition, chapter, std::nullopt) - bare;
+  const float wrapped = chapter_heading_height(composition, chapter) - bare;
   EXPECT_GT(wrapped, 2.5f * subtitle_line) << "a long subtitle wraps over several lines";
   EXPECT_NEAR(std::fmod(wrapped + 1e-4f, subtitle_line), 0, 1e-3) << "whole lines";
 }

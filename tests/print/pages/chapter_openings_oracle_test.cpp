@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,25 +77,34 @@ class ChapterOpenings : public ::testing::Test {
   fs::path root_;
 };
 
+// The number is the chapter's own: a chapter without one, or marked unnumbered, opens on its
+// title alone (no running count, as in the EPUB).
 TEST_F(ChapterOpenings, TheNumberLineFollowsTheStylesFormatAndYieldsToATitleNamingTheChapter) {
   struct Case {
     const char* name;
     std::optional<std::string> format;
     std::string title;
     const char* expected;  // nullptr: no number line
+    std::optional<std::uint32_t> number = 1;
+    std::optional<bool> numbered = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"default format", std::nullopt, "Saltwater Hours", "CHAPTER 1"},
+      {"its own number", std::nullopt, "Saltwater Hours", "CHAPTER 7", 7},
       {"written", "written", "Saltwater Hours", "ONE"},
       {"label and words", "label_written", "Saltwater Hours", "CHAPTER ONE"},
       {"roman", "roman", "Saltwater Hours", "I"},
       {"title names the chapter", std::nullopt, "Saltwater Hours, a chapter of storms", nullptr},
       {"format none", "none", "Saltwater Hours", nullptr},
+      {"no chapter number", std::nullopt, "Saltwater Hours", nullptr, std::nullopt},
+      {"marked unnumbered", std::nullopt, "Saltwater Hours", nullptr, 1, false},
   };
   for (const auto& c : cases) {
     auto b = book();
     style(b).chapter_number_format = c.format;
     chapter(b).title = c.title;
+    chapter(b).chapter_number = c.number;
+    chapter(b).numbered = c.numbered;
     const int page = export_book(b);
     ASSERT_GT(page, 0) << c.name;
     const std::string text = page_text(page);
@@ -105,6 +115,7 @@ TEST_F(ChapterOpenings, TheNumberLineFollowsTheStylesFormatAndYieldsToATitleNami
       EXPECT_LT(number_at, title_at) << c.name << ": the number line stands above the title";
     } else {
       EXPECT_EQ(text.find("CHAPTER"), std::string::npos) << c.name << "\n" << text;
+      EXPECT_NE(title_at, std::string::npos) << c.name << ": the title is still printed";
     }
   }
 }
@@ -143,6 +154,26 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   ASSERT_EQ(export_book(b), page);
   const unsigned char* plain = render(page).at(2, 2);
   EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
+}
+
+// A picture whose file claims no pixels is left out like one that cannot be decoded: the
+// opener background, the header picture and the ornament draw nothing, and the export goes on.
+TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {
+  for (const auto& [width, height] : {std::pair{0u, 10u}, {10u, 0u}, {0u, 0u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    auto b = book();
+    add_picture(b, "empty", test_support::png_claiming(width, height));
+    chapter(b).opener_background_asset_id = "empty";
+    chapter(b).header_image_asset_id = "empty";
+    style(b).chapter_ornament_asset_id = "empty";
+    const int page = export_book(b);
+    ASSERT_GT(page, 0);
+    const unsigned char* corner = render(page).at(2, 2);
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255) << "no background";
+    const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                   " '" + pdf().string() + "'");
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << "only the list's heading\n" << listed;
+  }
 }
 
 // The book is typeset as every export sees it: a chapter in its design's effective style (here

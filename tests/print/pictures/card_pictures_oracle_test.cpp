@@ -194,29 +194,44 @@ TEST_F(CardPictures, AGalleryPairsItsFiguresAndNumbersTheirCaptions) {
   EXPECT_LT(boxes["Harbour"].y_max, boxes["01"].y_min) << "the title comes before the pictures";
 }
 
+// A second picture that is missing, or whose file claims no pixels, is left out like one that
+// cannot be read: the export goes on and the figure keeps only its texts.
 TEST_F(CardPictures, AGalleryPairWithoutItsSecondPictureLeavesTheFirstAloneAndTheSecondsTexts) {
-  add_picture("harbour", 300, 200);
-  book_.assets.push_back({"missing", "missing.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
-  model::StoryDocumentBlock gallery;
-  gallery.id = "gallery";
-  gallery.variant = "gallery";
-  model::StoryFigure lost = figure_of("missing", "Gullperch");
-  lost.alt_text = "A gull on a post";
-  gallery.figures = {figure_of("harbour", "Quayside"), lost};
-  open_chapter_with({model::ContentNode{gallery}});
-  auto exported = export_book();
-  ASSERT_TRUE(exported) << exported.error();
-  const auto sizes = image_sizes();
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "300x200"), 1);
-  const int page = page_with("Quayside");
-  ASSERT_GT(page, 0);
-  auto boxes = test_support::word_boxes(pdf().string(), page);
-  ASSERT_TRUE(boxes.count("01"));
-  EXPECT_FALSE(boxes.count("02")) << "a figure without its picture is not numbered";
-  const std::string words = text();
-  EXPECT_NE(words.find("A gull on a post \u00B7 Gullperch"), std::string::npos) << words;
-  // The first picture alone: its caption under it, the second's texts under that.
-  EXPECT_GT(boxes["Gullperch"].y_min, boxes["Quayside"].y_max);
+  std::vector<std::string> missing_sizes;
+  for (const bool claims_no_pixels : {false, true}) {
+    SCOPED_TRACE(claims_no_pixels ? "a picture of 0 pixels" : "a missing picture");
+    book_ = test_support::short_novel(1, 300);
+    fs::remove(pdf());
+    add_picture("harbour", 300, 200);
+    if (claims_no_pixels)
+      test_support::add_png_asset(book_, root_ / "book", "missing", test_support::png_claiming(0, 10));
+    else
+      book_.assets.push_back({"missing", "missing.png", "image/png", std::nullopt, std::nullopt, std::nullopt});
+    model::StoryDocumentBlock gallery;
+    gallery.id = "gallery";
+    gallery.variant = "gallery";
+    model::StoryFigure lost = figure_of("missing", "Gullperch");
+    lost.alt_text = "A gull on a post";
+    gallery.figures = {figure_of("harbour", "Quayside"), lost};
+    open_chapter_with({model::ContentNode{gallery}});
+    auto exported = export_book();
+    ASSERT_TRUE(exported) << exported.error();
+    const auto sizes = image_sizes();
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), "300x200"), 1);
+    if (claims_no_pixels)
+      EXPECT_EQ(sizes, missing_sizes) << "nothing more is placed than for a missing picture";
+    else
+      missing_sizes = sizes;
+    const int page = page_with("Quayside");
+    ASSERT_GT(page, 0);
+    auto boxes = test_support::word_boxes(pdf().string(), page);
+    ASSERT_TRUE(boxes.count("01"));
+    EXPECT_FALSE(boxes.count("02")) << "a figure without its picture is not numbered";
+    const std::string words = text();
+    EXPECT_NE(words.find("A gull on a post \u00B7 Gullperch"), std::string::npos) << words;
+    // The first picture alone: its caption under it, the second's texts under that.
+    EXPECT_GT(boxes["Gullperch"].y_min, boxes["Quayside"].y_max);
+  }
 }
 
 // A post's avatar prints round in the header's circle; without a picture to read, the circle

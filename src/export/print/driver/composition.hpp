@@ -52,7 +52,6 @@ struct ChapterBounds {
   std::uint32_t entry_body_folio = 0;
   std::uint32_t entry_front_folio = 0;
   bool entry_in_body_matter = false;
-  std::uint32_t entry_chapter_number = 0;
   bool entry_after_chapter = false;
   // Nothing ran on into it: the page before held the section before's end, and no note, column,
   // open layer or passage was carried in.
@@ -62,7 +61,6 @@ struct ChapterBounds {
   std::uint32_t exit_page = 0;
   float exit_cursor_mm = 0;
   std::uint32_t exit_body_folio = 0;
-  std::uint32_t exit_chapter_number = 0;
   bool exit_clean = false;
   // The section after it is a chapter that chose between a page of its own and running on by
   // the room left on the page.

@@ -128,7 +128,7 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
                         const std::string& id) {
   const ChapterBounds& now = window.window_exit;
   if (now.first_page != was.first_page || now.exit_page != was.exit_page ||
-      now.exit_body_folio != was.exit_body_folio || now.exit_chapter_number != was.exit_chapter_number ||
+      now.exit_body_folio != was.exit_body_folio ||
       !now.exit_clean || (was.next_opening_by_room && now.exit_cursor_mm != was.exit_cursor_mm))
     return false;
   const std::uint32_t first = was.entry_page + 1, last = was.exit_page;

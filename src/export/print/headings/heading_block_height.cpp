@@ -69,7 +69,7 @@ std::optional<std::string> front_matter_heading_title(const model::FrontMatterBl
 }
 
 float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
-                              bool printed_title, std::optional<std::uint32_t> number) {
+                              bool printed_title) {
   const std::string& language = composition.book.metadata.language;
   const auto titled = [&](const std::optional<std::string>& title) {
     return title ? titled_heading_height(composition, *title, body_size_pt) : 0.0f;
@@ -89,11 +89,15 @@ float measure_section_heading(Composition& composition, const model::Section& se
   if (composition.style.chapter_heading_layout)
     return heading_design_height(*composition.context, *composition.style.chapter_heading_layout,
                                  body_size_pt);
-  return chapter_heading_height(composition, chapter, number);
+  return chapter_heading_height(composition, chapter);
 }
 
-float chapter_heading_height(Composition& composition, const model::Chapter& chapter,
-                             std::optional<std::uint32_t> number) {
+std::optional<std::uint32_t> printed_chapter_number(const model::Chapter& chapter) {
+  if (!chapter.numbered.value_or(true)) return std::nullopt;
+  return chapter.chapter_number;
+}
+
+float chapter_heading_height(Composition& composition, const model::Chapter& chapter) {
   auto& context = *composition.context;
   const auto& style = composition.style;
   const float body = context.base_size_pt();
@@ -108,9 +112,9 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 
   float height = text_height(big_number ? 2 : 1, chapter.title) + gap +
                  chapter_header_image_height(composition, chapter);
-  // The number line as the opening draws it: the walker's number (the chapter's own, else its
-  // place in the count), left out when the title already names the chapter.
-  if (number) {
+  // The number line as the opening draws it: only for a chapter with a number of its own, left
+  // out when the title already names the chapter.
+  if (const auto number = printed_chapter_number(chapter)) {
     const std::string label = book_chapter_label(composition.book);
     const std::string text =
         big_number || !title_names_chapter(chapter.title, label)

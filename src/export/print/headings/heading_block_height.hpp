@@ -14,9 +14,12 @@
 
 namespace sorvel::print {
 
-// Millimetres; `number` is the number the opening will print (none for an unnumbered chapter).
-float chapter_heading_height(Composition& composition, const model::Chapter& chapter,
-                             std::optional<std::uint32_t> number);
+// The number a chapter's opening prints: its own `chapterNumber` (the window's outline keeps it
+// counted), none when it has none or is marked unnumbered. No running count: print and EPUB agree.
+std::optional<std::uint32_t> printed_chapter_number(const model::Chapter& chapter);
+
+// Millimetres, the number line counted as the opening draws it (`printed_chapter_number`).
+float chapter_heading_height(Composition& composition, const model::Chapter& chapter);
 
 // The printed title of a front-matter section on a title page of its own: its title as written,
 // else its role's title in the book's language; none for a blank page.
@@ -40,6 +43,6 @@ float titled_heading_height(Composition& composition, std::string_view title, fl
 // three quarters of a line and its level-1 heading; a chapter is its designed heading's band, or
 // its ordinary opening. `printed_title` asks for a front-matter section's title-page form.
 float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
-                              bool printed_title, std::optional<std::uint32_t> number = std::nullopt);
+                              bool printed_title);
 
 }  // namespace sorvel::print

@@ -61,6 +61,9 @@ Result<std::optional<std::string>> PictureSource::checked_bytes(const std::strin
   if (!bytes.value()) return bytes;
   auto size = read_picture_size(**bytes);
   if (!size) return bytes;  // an unreadable picture leaves its place empty
+  // A picture of no pixels has nothing to show: its place stays empty, as for one that cannot
+  // be decoded, and the export goes on.
+  if (size->width == 0 || size->height == 0) return std::optional<std::string>{};
   {
     const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
     if (pixels > kMaxPicturePixels) {
@@ -68,9 +71,6 @@ Result<std::optional<std::string>> PictureSource::checked_bytes(const std::strin
                         std::to_string(size->width) + " \u00d7 " + std::to_string(size->height) +
                         " pixels (at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
                         " megapixels). Scale it down and place it again.");
-    }
-    if (size->width == 0 || size->height == 0) {
-      return make_error("The picture " + picture_name(*asset_for(id)) + " has no pixels.");
     }
   }
   return bytes;

@@ -34,8 +34,9 @@ class PictureSource {
   // assets folder or a picture past the pixel limit is an error naming the picture.
   Result<void> check(const std::vector<std::string>& asset_ids);
 
-  // The picture, or nothing when the book names no such asset or its file cannot be read
-  // (the composition leaves the place empty); an error for a refused name or size.
+  // The picture, or nothing when the book names no such asset, its file cannot be read or
+  // decoded, or it has no pixels (the composition leaves the place empty); an error for a
+  // refused name or size.
   Result<std::optional<PlacedPicture>> picture(const std::string& asset_id);
 
   // The decoded pixels, not kept: for pictures that are reworked before placing (flattened,

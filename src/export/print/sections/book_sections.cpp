@@ -256,7 +256,6 @@ class SectionComposer {
     bounds.entry_body_folio = context_.body_folio;
     bounds.entry_front_folio = context_.front_folio;
     bounds.entry_in_body_matter = context_.in_body_matter;
-    bounds.entry_chapter_number = chapter_number_;
     bounds.entry_after_chapter = last_opened_chapter_;
     bounds.entry_clean = !page_is_fresh() && nothing_carried() && !in_back_;
     return bounds;
@@ -266,7 +265,6 @@ class SectionComposer {
     bounds.exit_page = context_.page_count;
     bounds.exit_cursor_mm = context_.cursor_y_mm;
     bounds.exit_body_folio = context_.body_folio;
-    bounds.exit_chapter_number = chapter_number_;
     bounds.exit_clean = !page_is_fresh() && nothing_carried() && context_.page_notes.empty();
   }
 
@@ -278,7 +276,6 @@ class SectionComposer {
       if (const auto* found = std::get_if<model::Chapter>(&section); found && found->id == window.section_id)
         chapter = found;
     if (!chapter) return make_error("The chapter to set again is not in the book.");
-    chapter_number_ = window.bounds.entry_chapter_number;
     last_opened_chapter_ = window.bounds.entry_after_chapter;
     auto done = chapter_section(*chapter);
     if (!done) return done;
@@ -392,9 +389,7 @@ class SectionComposer {
   // The whole opening (picture, number, point of view, title, subtitle), the line below it and
   // the chapter's first three lines (a drop capital's depth).
   float ordinary_opening_height(const model::Chapter& chapter) {
-    std::optional<std::uint32_t> number;
-    if (chapter.numbered.value_or(true)) number = chapter.chapter_number.value_or(chapter_number_ + 1);
-    return chapter_heading_height(c_, chapter, number) + context_.line_height(base_) * 4;
+    return chapter_heading_height(c_, chapter) + context_.line_height(base_) * 4;
   }
 
   Result<void> front_matter(const model::FrontMatterBlock& front) {
@@ -530,7 +525,6 @@ class SectionComposer {
     opening.show_heads = false;
     opening.head_title = title;
     open_section(id, opening);
-    if (c_.book.restart_chapter_numbers_each_part.value_or(false)) chapter_number_ = 0;
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
       draw_aligned_line(context_, "Part " + std::to_string(*number), base_ * 0.85f, d::face_regular, {},
@@ -576,10 +570,7 @@ class SectionComposer {
     open_section(chapter.id, start);
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
     ChapterOpeningRequest opening;
-    if (chapter.numbered.value_or(true)) {
-      chapter_number_ = chapter.chapter_number.value_or(chapter_number_ + 1);
-      opening.number = chapter_number_;
-    }
+    opening.number = printed_chapter_number(chapter);
     BlockLoopOptions options;
     options.first_line_indent_disabled = chapter.first_line_indent_disabled.value_or(false);
     options.drop_cap =
@@ -639,7 +630,7 @@ class SectionComposer {
       // A placed opening stands where its measure puts it: no space of the flow above its title.
       opening.apply_space_before = false;
       const auto heading_height = [&](bool title_page) {
-        return measure_section_heading(c_, model::Section{chapter}, base_, title_page, opening.number);
+        return measure_section_heading(c_, model::Section{chapter}, base_, title_page);
       };
       if (layout == "title_page") {
         if (auto drawn = placed_opening(layout, on_opening, heading_alone, heading_height, options, below_heading);
@@ -814,7 +805,6 @@ class SectionComposer {
   PdfWriterContext& context_;
   float base_;
   std::vector<ContentsEntry> contents_;
-  std::uint32_t chapter_number_ = 0;
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume

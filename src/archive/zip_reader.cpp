@@ -191,6 +191,8 @@ Result<void> ZipArchive::read_directory() {
       directory_offset = u64(*end64, 48);
     }
   }
+  if (count > limits_.max_entries && !limits_.too_many_entries_error.empty())
+    return make_error(limits_.too_many_entries_error);
   if (count > limits_.max_entries)
     return make_error("The package holds more than " + std::to_string(limits_.max_entries) +
                       " entries, so Sorvel will not read it.");

@@ -40,6 +40,9 @@ namespace sorvel::archive {
 
 struct ZipLimits {
   std::uint64_t max_entries = 100'000;
+  // A caller that names an over-full directory in its own words sets this; empty keeps the
+  // reader's sentence.
+  std::string too_many_entries_error;
   // Largest decompressed entry, and largest total decompressed from one archive.
   std::uint64_t max_entry_size = 512ull * 1024 * 1024;
   std::uint64_t max_total_size = 2048ull * 1024 * 1024;

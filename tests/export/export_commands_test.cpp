@@ -443,6 +443,45 @@ TEST_F(ExportCommands, TextExportsReadTextFramesIntoTheirChapters) {
   }
 }
 
+// The EPUB run prepares the book once, before any store's folder is made: a frame whose chapter
+// is gone stops a two-store export with nothing on disk, also when the store list is empty.
+TEST_F(ExportCommands, AnEpubThatCannotBePreparedMakesNoFolder) {
+  const fs::path book_file = fs::path(project_) / "book.json";
+  auto book = json::parse(slurp(book_file));
+  ASSERT_TRUE(book.ok());
+  auto frames = json::parse(R"([{"kind":"text","id":"aside","page":3,"readingSection":"gone",)"
+                            R"("runs":[{"text":"Marginalia"}],"sizePt":10,"paddingPt":2,"wrap":"inline",)"
+                            R"("x":0.25,"y":0.5,"width":0.5,"height":0.25}])");
+  ASSERT_TRUE(frames.ok());
+  json::Value root = *book;
+  root.as_object()["exportSettings"].as_object()["print"].as_object()["pageObjects"] = *frames;
+  spit(book_file, json::write_pretty(root));
+  const fs::path output = root_ / "exports/stores/book.epub";
+  EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"kindle\",\"generic\"]")),
+            "Choose a reading chapter for the text frame aside");
+  EXPECT_FALSE(fs::exists(output.parent_path()));
+
+  root.as_object()["exportSettings"].as_object()["epub"].as_object()["targets"] = json::Array{};
+  spit(book_file, json::write_pretty(root));
+  EXPECT_EQ(refused("export_epub", args(output)), "Choose a reading chapter for the text frame aside");
+}
+
+// A book without sections is refused even when its apparatus would give it a bibliography and
+// an index: those are made from the chapters, never in place of them.
+TEST_F(ExportCommands, ABookWithoutSectionsIsRefusedWhateverItsApparatusHolds) {
+  write_apparatus(kApparatus);
+  const fs::path book_file = fs::path(project_) / "book.json";
+  auto book = json::parse(slurp(book_file));
+  ASSERT_TRUE(book.ok());
+  json::Value root = *book;
+  root.as_object()["sections"] = json::Array{};
+  spit(book_file, json::write_pretty(root));
+  const fs::path output = root_ / "exports/empty.epub";
+  EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"generic\"]")),
+            "This book has no sections. Add at least one chapter before exporting.");
+  EXPECT_FALSE(fs::exists(output));
+}
+
 // A stamped review copy carries the apparatus like the sold book, and still leaves out the
 // publisher that only the edition for sale names.
 TEST_F(ExportCommands, ReviewCopyCarriesTheApparatusButNoPublisher) {

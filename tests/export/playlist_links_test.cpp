@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
@@ -306,6 +308,71 @@ TEST(FindPlaylistBlock, SearchesBoxSetBooksAndTakesTheFirstOfAnId) {
   EXPECT_EQ(find_playlist_block(book, "same")->title, model::OptionalText("first"));
   EXPECT_NE(find_playlist_block(book, "boxed"), nullptr);
   EXPECT_EQ(find_playlist_block(book, "Boxed"), nullptr);
+}
+
+// A destination without a label is named by its host, also when its address may not be linked
+// (plain http): the label only names; the link decides whether the address is safe.
+TEST(MusicDestinationLabel, TheHostOfAnyAbsoluteAddress) {
+  const struct {
+    const char* url;
+    const char* label;
+  } cases[] = {
+      {"http://Listen.Example.com/a", "listen.example.com"},
+      {"https://user@music.apple.com:8443/x", "Apple Music"},
+      {"HTTPS://open.spotify.com/p", "Spotify"},
+      {" https://x.example/ ", "x.example"},
+      {"mailto:someone@x.example", ""},
+      {"/relative/path", ""},
+      {"not a url", ""},
+      {"http://", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(music_destination_label(destination("d", c.url)), c.label) << c.url;
+}
+
+// Readers' style sheets and earlier books hold these rules as written: the text stays byte for byte.
+TEST(PlaylistStyleRules, AreTheThirtySevenRulesAsWritten) {
+  const std::vector<std::string> rules = {
+      R"(.playlist { margin: 1.5em 0; text-align: left; })",
+      R"(.playlist-heading { font-size:1.7em; font-weight:500; text-align:center; margin: 0 0 .75em; break-after: avoid; page-break-after: avoid; })",
+      R"(.playlist-intro {text-align:center;})",
+      R"(.playlist-intro, .playlist-group-note { text-indent: 0; margin: 0 0 1.25em; })",
+      R"(.playlist-intro, .playlist-group-note, .playlist-note {font-style:italic;white-space:pre-wrap;})",
+      R"(.playlist-group { margin: 1.5em 0 .6em; break-after: avoid; page-break-after: avoid; })",
+      R"(.playlist-tracks { margin: 0; padding-left: 1.6em; })",
+      R"(.playlist-track { margin: 0 0 1em; padding: 0 0 .5em .3em; break-inside: avoid; page-break-inside: avoid; })",
+      R"(.playlist-track p, .listening-cue p, .playlist-destination p { text-indent: 0; margin: 0; orphans: 2; widows: 2; })",
+      R"(.playlist-artist { font-size: .9em; margin-top: .15em !important; })",
+      R"(.playlist-note { font-size: .9em; margin-top: .5em !important; })",
+      R"(.playlist-chapter, .playlist-returns { font-size: .8em; margin: .3em 0 !important; })",
+      R"(.playlist-artwork { display: block; max-width: 100%; width: 6em; height: auto; margin: 0 0 .6em; })",
+      R"(.playlist-destination { margin: 1em 0; break-inside: avoid; page-break-inside: avoid; })",
+      R"(.playlist-qr { width: 7em; max-width: 100%; height: auto; background: white; margin: .4em 0; })",
+      R"(.listening-cue { margin: 1em 0; font-size: .85em; font-style: italic; break-after: avoid; page-break-after: avoid; })",
+      R"(.playlist--classic_list .playlist-track { margin-bottom: .4em; padding-bottom: 0; })",
+      R"(.playlist--classic_list .playlist-title, .playlist--classic_list .playlist-artist { display: inline; })",
+      R"(.playlist--classic_list .playlist-artist:before { content: " — "; })",
+      R"(.playlist--liner_notes .playlist-track {border-bottom:.04em solid currentColor;})",
+      R"(.playlist--mixtape .playlist-heading {font-style:italic; text-align:left; border:.06em solid currentColor; padding:.35em;})",
+      R"(.playlist--mixtape .playlist-group {border-bottom:.18em double currentColor;padding-bottom:.4em;letter-spacing:.06em;text-transform:uppercase;})",
+      R"(.playlist--chapter_score .playlist-track { border-top: .06em solid currentColor; padding-top:.7em; })",
+      R"(.playlist--character_duet .playlist-group {font-size:1.45em;text-align:center;font-style:italic;border-bottom:.06em solid currentColor;padding-bottom:.4em;})",
+      R"(.playlist--annotated .playlist-note { border-left: .08em solid currentColor; padding-left: .8em; font-style: italic; })",
+      R"(.playlist--track_cards .playlist-track { border: .06em solid currentColor; padding: 1em; margin-bottom: 1em; })",
+      R"(.playlist--sleeve_gallery .playlist-tracks { list-style: decimal; })",
+      R"(.playlist--sleeve_gallery .playlist-artwork { width: 9em; })",
+      R"(.playlist--cinematic .playlist-heading { font-size: 2.4em; text-align: center; })",
+      R"(.playlist--cinematic .playlist-title {font-size:1.3em;})",
+      R"(.playlist--cinematic .playlist-track {margin:1.5em 0;text-align:center;border-bottom:.06em solid currentColor;padding-bottom:1.5em;})",
+      R"(.playlist--cinematic .playlist-artwork {margin-left:auto;margin-right:auto;})",
+      R"(.playlist--listening_invitation .playlist-intro { font-size: 1.2em; font-style: italic; })",
+      R"(.playlist--listening_invitation .playlist-tracks { font-size: .9em; })",
+      R"(.playlist--act_movements .playlist-group {border-top:.18em double currentColor;padding-top:.7em;text-align:center;font-size:1.45em;})",
+      R"(.playlist--act_movements .playlist-group-note{text-align:center;font-style:italic;})",
+      R"(.playlist-number-tile {border:.06em solid currentColor;text-align:center;padding:1.5em 0;box-sizing:border-box;font-variant-numeric:tabular-nums;})",
+  };
+  std::string expected = "\n";
+  for (const std::string& rule : rules) expected += rule + "\n";
+  EXPECT_EQ(playlist_style_rules(), expected);
 }
 
 }  // namespace

@@ -71,5 +71,20 @@ TEST(DropCapInitial, RunsLoseCharactersNotBytes) {
   EXPECT_EQ(drop_leading_chars(runs_of({"", "ab"}), 1).at(0).text, "b");
 }
 
+// The print drop capital and the ebook both start a paragraph after its leading white space,
+// the zero-width space and the byte-order mark included.
+TEST(TrimLeadingSpaceRuns, DropsUsedUpRunsAndCutsTheFirstKept) {
+  auto rest = trim_leading_space_runs(runs_of({"  ", "\u200BTide", " out"}));
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].text, "Tide");
+  EXPECT_TRUE(rest[0].italic.value_or(false));
+  EXPECT_EQ(rest[1].text, " out");
+  rest = trim_leading_space_runs(runs_of({"\uFEFF\u00A0a", " b"}));
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].text, "a");
+  const auto unchanged = runs_of({"Tide", "  out"});
+  EXPECT_EQ(trim_leading_space_runs(unchanged), unchanged);
+}
+
 }  // namespace
 }  // namespace sorvel::fonts

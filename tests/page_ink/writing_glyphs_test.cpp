@@ -107,10 +107,10 @@ TEST(PageInkDevice, SpaceGlyphsAddTextButNoInk) {
   device.glyph_run({glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)});
   device.end_marked();
   device.glyph_run({glyph("x", 300)});  // outside every block: text, no box
-  const auto items = ink_items(device.collector, 612, 792);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_NEAR(items[0].x * 612, 55, 1e-9);
-  EXPECT_NEAR(items[0].width * 612, 5, 1e-9);
+  ASSERT_EQ(device.collector.keys, std::vector<std::string>{"q"});
+  const InkBox& box = device.collector.boxes.at("q");
+  EXPECT_NEAR(box.x0, 55, 1e-9);
+  EXPECT_NEAR(box.x1 - box.x0, 5, 1e-9);
   EXPECT_EQ(device.collector.text, "\xE2\x80\x83 A x ");
 }
 

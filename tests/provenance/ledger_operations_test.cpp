@@ -230,6 +230,25 @@ TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
   EXPECT_EQ(doc.find("devices")->as_array().size(), 1u);
 }
 
+TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
+  const fs::path kept = book_ / "provenance" / "set-aside";
+  fs::create_directories(kept);
+  write_text(kept / "legacy-0123456789abcdef.json",
+             R"({"version":1,"enabled":true,"markInExports":false,"salt":"s","events":[],"head":"",)"
+             R"("certificate":{"id":"c9","token":"old-token","issuedAt":"2023","verifyUrl":"https://v.example/9"}})");
+  const std::string text = json::write_pretty(build_ledger_export(book_));
+  EXPECT_EQ(text.find("old-token"), std::string::npos);
+  auto parsed = json::parse(text);
+  ASSERT_TRUE(parsed);
+  const auto& aside = parsed->as_object().find("setAside")->as_array();
+  ASSERT_EQ(aside.size(), 1u);
+  const json::Value& certificate = aside[0]["certificate"];
+  EXPECT_EQ(certificate["token"].as_string(), "");
+  EXPECT_EQ(certificate["id"].as_string(), "c9");
+  // The file itself is kept as it was.
+  EXPECT_NE(read_text(kept / "legacy-0123456789abcdef.json").find("old-token"), std::string::npos);
+}
+
 struct MergeFixture : LedgerTest {
   fs::path other_;
   void SetUp() override {
@@ -324,6 +343,24 @@ TEST_F(MergeFixture, AnotherCopysEarlierRecordIsKeptAsideUnlessItIsAPrefix) {
   EXPECT_EQ(merge().set_aside, 1u);
   EXPECT_EQ(merge().set_aside, 1u);  // counted again, not written again
   EXPECT_EQ(load_provenance_file(book_), own);
+
+  // A copy whose file still holds its certificate token (an older build's) is kept without it;
+  // the other copy's own file is not touched.
+  prefix.salt = "third";
+  prefix.events.resize(2);
+  prefix.head = prefix.events.back().hash;
+  prefix.certificate = model::LedgerCertificate{"c7", "copy-token", "2024", "https://v.example/7", false};
+  write_text(other_ / "provenance.json", json::write_pretty(prefix));
+  EXPECT_EQ(merge().set_aside, 1u);
+  const fs::path copy = book_ / "provenance" / "set-aside" / set_aside_name("legacy", prefix.head);
+  const std::string kept = read_text(copy);
+  EXPECT_EQ(kept.find("copy-token"), std::string::npos);
+  auto read = json::read_text<model::ProvenanceFile>(kept);
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(read->certificate);
+  EXPECT_EQ(read->certificate->token, "");
+  EXPECT_EQ(read->certificate->id, "c7");
+  EXPECT_NE(read_text(other_ / "provenance.json").find("copy-token"), std::string::npos);
 }
 
 }  // namespace

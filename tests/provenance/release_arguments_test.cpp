@@ -99,5 +99,16 @@ TEST(WritingPageItem, IsWrittenCompactWithItsNumbersInShortForm) {
   EXPECT_TRUE(json::parse(out));
 }
 
+// The page's "items" as its answer carries them: the items in order, comma-separated, no space.
+TEST(WritingPageItem, ListIsWrittenAsACompactArrayInOrder) {
+  std::string out = "x:";
+  write_writing_page_items_json({}, out);
+  EXPECT_EQ(out, "x:[]");
+  out.clear();
+  write_writing_page_items_json({{"p2", 0.5, 0.25, 0.125, 1}, {"", -0.0, 1e-7, 2, 0.3}}, out);
+  EXPECT_EQ(out, R"([{"id":"p2","x":0.5,"y":0.25,"width":0.125,"height":1.0},)"
+                 R"({"id":"","x":-0.0,"y":1e-7,"width":2.0,"height":0.3}])");
+}
+
 }  // namespace
 }  // namespace sorvel::commands

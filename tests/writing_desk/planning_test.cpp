@@ -37,6 +37,15 @@ std::string brief(const std::string& purpose, const std::string& extra = R"(,"qu
   return record(R"("chapterBriefs":{"c1":{"purpose":")" + purpose + "\"" + extra + "}},");
 }
 
+std::string task_text(const std::string& text) {
+  return record(R"("revisionTasks":[{"id":"t","sectionId":"c","text":")" + text + R"(","completed":false}],)");
+}
+
+std::string goal_name(const std::string& name) {
+  return record(R"("revisionGoals":[{"id":"g","name":")" + name +
+                R"(","kind":"scenes","target":1,"progress":0,"paused":false}],)");
+}
+
 TEST(PlanningDocument, EachBrokenRuleAnswersItsMessage) {
   const std::string page = R"({"id":"a","title":"","html":""})";
   const std::string card = R"({"marker":{"kind":"Part","id":"p","title":"T"},"note":"","private":true})";
@@ -89,6 +98,12 @@ TEST(PlanningDocument, EachBrokenRuleAnswersItsMessage) {
       {record(R"("revisionTasks":[{"id":"t","sectionId":"c","text":"   ","completed":false}],)"),
        "Invalid revision task."},
       {record(R"("revisionTasks":[{"id":"t","nodeId":null,)" + task + "}],"), "Invalid revision task."},
+      // The text limits count UTF-16 units of the untrimmed text; blank includes no-break spaces.
+      {task_text(repeat(emoji, 10000)), nullptr},
+      {task_text(repeat(emoji, 10001)), "Invalid revision task."},
+      {task_text("\u00a0 \u3000"), "Invalid revision task."},
+      {goal_name(" " + repeat("x", 498) + " "), nullptr},
+      {goal_name("  " + repeat("x", 498) + "  "), "Invalid revision goal."},
       {record(R"("revisionGoals":[)" + repeat("{},", 500) + "{}],"), "Too many revision goals."},
       {record(R"("revisionGoals":[{"id":"g",)" + goal + "}],"), nullptr},
       {record(

@@ -28,12 +28,15 @@ namespace p = sorvel::persistence;
 
 using BookWork = std::function<Result<std::string>(model::Book&)>;
 
+enum class Apparatus { add, left_to_exporter };
+
 // The frame every file export shares: the project's state under the storage lock, the output
 // outside a pending recovery, the project present and loaded, its apparatus (citations,
-// bibliography, index) rendered into the loaded copy, then the work, and after a success the
-// "export" event in the book's writing record. A book without an apparatus file gets the empty
-// one, which changes nothing.
-Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work) {
+// bibliography, index) rendered into the loaded copy unless the exporter adds it itself (the EPUB
+// run does), then the work, and after a success the "export" event in the book's writing record.
+// A book without an apparatus file gets the empty one, which changes nothing.
+Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work,
+                                    Apparatus apparatus = Apparatus::add) {
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
   if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
@@ -41,7 +44,8 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
-  domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
+  if (apparatus == Apparatus::add)
+    domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
   if (loaded->book.box_set_books) {
     bool any_chapter = false;
     drop_empty_box_set_books(*loaded->book.box_set_books, any_chapter);
@@ -71,7 +75,7 @@ app::Answer export_epub(app::Call& call) {
         out += json_text(file.path.string());
       }
       return out + "]";
-    });
+    }, Apparatus::left_to_exporter);
   });
 }
 

@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/preview/screen_reader.hpp"
-#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/projects/project_store.hpp"
 
 namespace sorvel::commands {
@@ -20,8 +18,6 @@ app::Answer screen_reader_script(app::Call& call) {
     if (::lstat(project_path.c_str(), &info) != 0) return make_error("The project folder is missing.");
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error("The saved book could not be read.");
-    // The preview reads what the EPUB export writes, so the apparatus goes in as it does there.
-    domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
     return exporting::build_screen_reader_script(loaded->book, project_path, section_id);
   });
 }

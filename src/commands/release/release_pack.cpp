@@ -11,12 +11,10 @@
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/exports/export_progress.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/branch_notices.hpp"
 #include "src/export/common/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
-#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -111,8 +109,8 @@ Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& bo
   return results;
 }
 
-// The frame both commands share: the project's state, the folder present, the book loaded with
-// its apparatus rendered into the copy.
+// The frame both commands share: the project's state, the folder present, the book loaded. Each
+// exporter adds the apparatus (citations, bibliography, index) to its own copy.
 Result<model::Book> load_book_for_release(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
   auto state = p::check_project_folder_state(project_path);
   if (!state) return std::move(state).take_error();
@@ -121,7 +119,6 @@ Result<model::Book> load_book_for_release(const std::string& project_path, const
   if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
-  domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
   return std::move(loaded->book);
 }
 

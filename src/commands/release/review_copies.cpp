@@ -7,11 +7,9 @@
 
 #include "src/commands/exports/exported_files.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/review/first_export.hpp"
 #include "src/export/review/review_copies.hpp"
-#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -42,8 +40,6 @@ app::Answer arc_batch_export(app::Call& call) {
     if (recipients.empty()) return make_error("No recipients provided for the ARC batch.");
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
-    // Reviewers read the book as it will be sold: citations, bibliography and index included.
-    domain::apparatus::apply_apparatus_to_book(loaded->book, p::load_apparatus_file(project_path));
     auto results = exporting::export_review_copies(loaded->book, project_path, recipients, press_label);
     if (!results) return std::move(results).take_error();
     // One event for the batch, also when some recipients failed.

@@ -105,7 +105,7 @@ app::Answer read_world_snapshot(app::Call& call) {
   auto file = world_file(call);
   auto name = call.arg<std::string>("file");
   if (!file) return std::move(file).take_error();
-  auto read = p::read_world_snapshot_file(*file, name);
+  auto read = p::load_world_snapshot_file(*file, name);
   if (!read) return std::move(read).take_error();
   return app::record_answer(read->world);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -28,6 +29,7 @@
 #include "src/export/playlist/playlist_markup.hpp"
 #include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -151,13 +153,25 @@ struct BuiltPackage {
   SectionFiles sections;
 };
 
-Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
-  // Branch marks added, named styles resolved and text frames read into their chapters, on a copy.
-  auto prepared = prepare_marked_book_for_text_export(*request.book);
+// Branch marks added, named styles resolved and text frames read into their chapters, then (when
+// a project is given) its apparatus sections added, then the notes numbered: on a copy, nothing
+// when the book needs no change.
+Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book, const fs::path* apparatus_project) {
+  auto prepared = prepare_marked_book_for_text_export(book);
   if (!prepared) return std::move(prepared).take_error();
-  const model::Book& prepared_book = *prepared ? **prepared : *request.book;
-  const std::optional<model::Book> numbered = number_notes(prepared_book);
-  const model::Book& numbered_book = numbered ? *numbered : prepared_book;
+  std::optional<model::Book> copy = std::move(*prepared);
+  if (apparatus_project) {
+    // An absent apparatus file reads as the empty one, which adds nothing.
+    const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
+    if (!copy) copy = book;
+    domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
+  }
+  if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
+  return copy;
+}
+
+// The package of one target, from the book as `prepared_for_epub` left it.
+Result<BuiltPackage> build_package(const EpubPackageRequest& request, const model::Book& numbered_book) {
   // A playlist or cue that points nowhere is the author's first thing to mend.
   if (auto music =
           check_playlist_and_cue_references(numbered_book, request.project, epub_target_name(request.target)))
@@ -345,13 +359,17 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request) {
 }  // namespace
 
 Result<std::string> build_epub_package(const EpubPackageRequest& request) {
-  auto built = build_package(request);
+  auto prepared = prepared_for_epub(*request.book, nullptr);
+  if (!prepared) return std::move(prepared).take_error();
+  auto built = build_package(request, *prepared ? **prepared : *request.book);
   if (!built) return std::move(built).take_error();
   return std::move(built->bytes);
 }
 
 Result<SectionFiles> write_epub_package(const EpubPackageRequest& request) {
-  auto built = build_package(request);
+  auto prepared = prepared_for_epub(*request.book, nullptr);
+  if (!prepared) return std::move(prepared).take_error();
+  auto built = build_package(request, *prepared ? **prepared : *request.book);
   if (!built) return std::move(built).take_error();
   if (auto written = persistence::write_file_atomically(request.output, built->bytes); !written)
     return make_error("Cannot write output: " + written.error());
@@ -364,16 +382,21 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
   if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  // Asked of the book as the author wrote it: a bibliography or index alone is no book.
   const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
   if (book.sections.empty() && !has_box_set)
     return make_error("This book has no sections. Add at least one chapter before exporting.");
-  std::vector<model::EpubTarget> targets = book.export_settings.epub.targets.value_or(std::vector<model::EpubTarget>{
+  // Prepared once, before anything is made on disk, for every target.
+  auto prepared = prepared_for_epub(book, &project);
+  if (!prepared) return std::move(prepared).take_error();
+  const model::Book& ready = *prepared ? **prepared : book;
+  std::vector<model::EpubTarget> targets = ready.export_settings.epub.targets.value_or(std::vector<model::EpubTarget>{
       model::EpubTarget::kindle, model::EpubTarget::apple, model::EpubTarget::kobo, model::EpubTarget::generic});
   if (targets.empty()) return make_error("No platform targets selected for EPUB export.");
 
   const fs::path base = output.has_parent_path() ? output.parent_path() : fs::path(".");
   std::string stem = output.stem().string();
-  if (stem.empty()) stem = "book";
+  if (stem.empty() || !json::is_valid_utf8(stem)) stem = "book";
   std::vector<fs::path> paths;
   if (targets.size() == 1) {
     paths.push_back(output);
@@ -385,7 +408,7 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
     }
   }
 
-  const bool arc = book.export_settings.epub.arc.value_or(false);
+  const bool arc = ready.export_settings.epub.arc.value_or(false);
   // Read under the storage lock, once for every target.
   const std::optional<model::LedgerCertificate> certificate = provenance_certificate_for_exports(project);
   std::vector<EpubWritten> written;
@@ -394,11 +417,13 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&book,    project,  paths[i], targets[i], arc, recipient,
+    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
                                colophon, certificate ? &*certificate : nullptr, &reworked};
-    auto sections = write_epub_package(request);
-    if (!sections) return std::move(sections).take_error();
-    written.push_back({paths[i], std::move(*sections)});
+    auto built = build_package(request, ready);
+    if (!built) return std::move(built).take_error();
+    if (auto saved = persistence::write_file_atomically(paths[i], built->bytes); !saved)
+      return make_error("Cannot write output: " + saved.error());
+    written.push_back({paths[i], std::move(built->sections)});
   }
   return written;
 }

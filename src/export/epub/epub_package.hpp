@@ -32,10 +32,11 @@ struct EpubPackageRequest {
 
 using SectionFiles = std::vector<std::pair<std::string, std::string>>;  // section id, file name
 
-// The EPUB bytes of one package; the time is the package's modification time.
+// The EPUB bytes of one package, the book prepared and its notes numbered on a copy (without the
+// project's apparatus, which only the export run adds); the time is the package's modification time.
 Result<std::string> build_epub_package(const EpubPackageRequest& request);
 
-// Builds the package and replaces the output file in one atomic write.
+// The same package, replacing the output file in one atomic write.
 Result<SectionFiles> write_epub_package(const EpubPackageRequest& request);
 
 struct EpubWritten {
@@ -44,7 +45,9 @@ struct EpubWritten {
 };
 
 // Every target of the book (all four when it names none): one target writes `output` itself,
-// several write "<stem>.epub" into a folder per target beside it. Holds the storage lock.
+// several write "<stem>.epub" into a folder per target beside it. The book is prepared once, its
+// apparatus sections (bibliography, index) added from the project, its notes numbered, before any
+// folder is made. Holds the storage lock.
 Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book, const std::filesystem::path& project,
                                                          const std::filesystem::path& output, bool colophon,
                                                          const ReviewCopyRecipient* recipient);

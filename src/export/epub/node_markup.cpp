@@ -118,15 +118,13 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
 
 // Space before and after a block in quarter ems: below a quarter dropped, above 12 capped.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after) {
-  std::string css;
-  const std::pair<const std::optional<float>*, const char*> sides[] = {{&before, "padding-top"}, {&after, "padding-bottom"}};
-  for (const auto& [value, property] : sides) {
-    if (!*value || !std::isfinite(**value)) continue;
-    const double quarters = std::round(double(**value) * 4) / 4;
-    if (quarters < 0.25) continue;
-    css += std::string(property) + ":" + css_number(std::min(quarters, 12.0)) + "em;";
-  }
-  return css;
+  auto quarters = [](const std::optional<float>& value) -> std::optional<double> {
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    const double q = std::round(double(*value) * 4) / 4;
+    if (q < 0.25) return std::nullopt;
+    return std::min(q, 12.0);
+  };
+  return block_spacing_css(quarters(before), quarters(after));
 }
 
 namespace {
@@ -230,7 +228,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
-    return styled_block_xhtml(node, book.metadata.language, context.style, context);
+    return story_document_xhtml(node, book.metadata.language, context.style, context);
   if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
     return with_ids_once(render_playlist_xhtml(*playlist, book, book.assets), context);
   if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))

@@ -5,6 +5,7 @@
 #include "src/export/checks/listening_url.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/shrink/package_url.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting {
@@ -16,17 +17,6 @@ constexpr std::string_view kSpotifyHost = "open.spotify.com";
 
 bool blank(const std::string& text) { return trimmed(text).empty(); }
 bool blank(const model::OptionalText& text) { return !text || blank(*text); }
-
-// The host of a normalised https address ("" when there is none).
-std::string host_of(const std::string& url) {
-  const std::size_t start = url.find("://");
-  if (start == std::string::npos) return {};
-  std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
-  if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
-    authority = authority.substr(at + 1);
-  if (authority.empty() || authority.front() == '[') return authority;
-  return authority.substr(0, authority.find(':'));
-}
 
 void collect_nodes(const std::vector<model::Section>& sections,
                    std::vector<const model::ContentNode*>& nodes) {
@@ -109,9 +99,14 @@ std::string escape_playlist_xhtml(std::string_view text) { return escape_xml_att
 
 std::string music_destination_label(const model::MusicDestination& destination) {
   if (!blank(destination.label)) return *destination.label;
-  const auto url = valid_listening_url(destination.url);
+  // The label names where the address leads, whatever its scheme: whether it may be linked is
+  // the link's own question. An opaque base lets only an absolute URL through.
+  shrink::PackageUrl no_base;
+  no_base.scheme = "x-no-base";
+  no_base.hierarchical = false;
+  const auto url = shrink::parse_url_reference(destination.url, no_base);
   if (!url) return {};
-  const std::string host = host_of(*url);
+  const std::string& host = url->host;
   if (host == kAppleMusicHost) return "Apple Music";
   if (host == kSpotifyHost) return "Spotify";
   return host;

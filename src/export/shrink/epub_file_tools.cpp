@@ -164,10 +164,15 @@ Result<ShrinkResult> shrink_epub(const std::filesystem::path& path) {
     if (!added) return std::move(added).take_error();
   }
   const auto archive_bytes = writer.finish();
-  // A larger or equal archive changes nothing; only a whole, smaller one replaces the book.
+  // A larger or equal archive changes nothing; only a whole, smaller one replaces the book. It is
+  // measured in memory, written to a temporary beside the book, then moved over it: the book
+  // holds its old or its new bytes, never a part of them.
   if (archive_bytes.size() >= *was_bytes) return result;
-  if (auto written = persistence::write_file_atomically(path, archive_bytes); !written)
-    return make_error("Cannot replace the book file: " + written.error());
+  auto staged = persistence::StagedReplace::begin(path);
+  if (!staged) return make_error("Cannot write the smaller book: " + staged.error());
+  if (auto written = staged->write(archive_bytes); !written)
+    return make_error("Cannot write the smaller book: " + written.error());
+  if (auto moved = staged->commit(); !moved) return make_error("Cannot replace the book file: " + moved.error());
   auto now_bytes = file_size(path, "");
   result.now_bytes = now_bytes ? *now_bytes : *was_bytes;
   result.images = std::move(images);

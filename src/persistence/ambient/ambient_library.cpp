@@ -144,9 +144,9 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
   return view;
 }
 
-Result<model::AmbientLibraryView> load_ambient_library_view(const fs::path& data_folder,
-                                                            const fs::path& music_folder,
-                                                            const AmbientCatalogueLookup& find_track) {
+Result<model::AmbientLibraryView> load_ambient_library(const fs::path& data_folder,
+                                                       const fs::path& music_folder,
+                                                       const AmbientCatalogueLookup& find_track) {
   auto library = read_ambient_library_file(data_folder);
   if (!library) return std::move(library).take_error();
   if (auto resolved = resolve_bundled_ambient_sources(*library, music_folder, find_track); !resolved) {

@@ -13,9 +13,8 @@ bool ambient_source_unavailable(const model::AmbientSource& source,
   if (id.size() >= kBundled.size() && id.substr(0, kBundled.size()) == kBundled) {
     if (!catalogue_has(id.substr(kBundled.size()))) return true;
   }
-  // The entry's own metadata: metadata that follows links never shows one, so a link to a
-  // file would pass as that file.
-  auto info = link_metadata(source.path);
+  // The file the path leads to, through links: a link to a good audio file plays that file.
+  auto info = followed_metadata(source.path);
   if (!info || !info->has_value()) return true;
   const struct stat& entry = **info;
   if (!S_ISREG(entry.st_mode)) return true;

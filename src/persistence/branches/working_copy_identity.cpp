@@ -65,6 +65,38 @@ Result<void> write_json_value_file(const fs::path& path, const Value& value) {
   return write_file_atomically(path, json::write_pretty(value));
 }
 
+namespace {
+
+// A JSON value keeps its keys in byte order, so the pretty text of a document shows an inserted
+// branch identity as baseBookId, baseWorldId, id, name. The identity record is written in its own
+// order (id, name, baseBookId, baseWorldId) wherever it is inserted: in the World at the top
+// level, in a book's metadata one level down.
+std::string with_identity_in_record_order(std::string text, const model::ExperimentalBranch& identity) {
+  const std::string sorted = json::write_pretty(json::to_value(identity));
+  const std::string declared = json::write_pretty(identity);
+  for (const std::string pad : {"  ", "    "}) {
+    const auto indented = [&](const std::string& lines) {
+      std::string out = "\"experimentalBranch\": ";
+      for (char c : lines) {
+        out += c;
+        if (c == '\n') out += pad;
+      }
+      return out;
+    };
+    const std::string from = indented(sorted);
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), indented(declared));
+  }
+  return text;
+}
+
+// A document of the working copy that carries the branch identity.
+Result<void> write_branch_document(const fs::path& path, const Value& value,
+                                   const model::ExperimentalBranch& identity) {
+  return write_file_atomically(path, with_identity_in_record_order(json::write_pretty(value), identity));
+}
+
+}  // namespace
+
 Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   const auto& s = plan.snapshot;
   const Value identity = json::to_value(s.identity);
@@ -103,8 +135,8 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   }
 
   if (auto read = model::deserialize_book_value(book); !read) return std::move(read).take_error();
-  if (auto w = write_json_value_file(plan.working / s.book_file, book); !w) return w;
-  if (auto w = write_json_value_file(plan.working / "world.json", world); !w) return w;
+  if (auto w = write_branch_document(plan.working / s.book_file, book, s.identity); !w) return w;
+  if (auto w = write_branch_document(plan.working / "world.json", world, s.identity); !w) return w;
 
   Value manifest = std::move(plan.manifest);
   if (manifest.is_object()) {
@@ -135,7 +167,7 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
         return marked;
       }
     }
-    if (auto w = write_json_value_file(path, document); !w) return w;
+    if (auto w = write_branch_document(path, document, s.identity); !w) return w;
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "model/story/utf.hpp"
+#include "src/domain/routines/revision_limits.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -16,9 +17,7 @@ constexpr std::size_t kPages = 500;
 constexpr std::size_t kPageTitleUnits = 500;
 constexpr std::size_t kPageHtmlUnits = 2'000'000;
 constexpr std::size_t kTasks = 5000;
-constexpr std::size_t kTaskTextUnits = 20'000;
 constexpr std::size_t kGoals = 500;
-constexpr std::size_t kGoalNameUnits = 500;
 constexpr std::size_t kBriefs = 10'000;
 constexpr std::size_t kBriefTextUnits = 20'000;
 
@@ -33,8 +32,10 @@ bool nonempty_text(const Value* value) { return text(value) && !value->as_string
 bool text_within(const Value* value, std::size_t units) {
   return text(value) && model::utf::utf16_length(value->as_string()) <= units;
 }
-bool filled_text_within(const Value* value, std::size_t units) {
-  return text_within(value, units) && !model::utf::is_blank(value->as_string());
+// The member as the revision limits take it: none when missing or not a string.
+std::optional<std::string> optional_text(const Value* value) {
+  if (!text(value)) return std::nullopt;
+  return value->as_string();
 }
 bool boolean(const Value* value) { return value != nullptr && value->is_bool(); }
 // Absent, or a non-empty string (null is not absent here).
@@ -90,7 +91,7 @@ Failure check_layout(const Value& layout) {
 
 bool task_keeps_rules(const Object& task) {
   return nonempty_text(task.find("sectionId")) && absent_or_nonempty_text(task, "nodeId") &&
-         filled_text_within(task.find("text"), kTaskTextUnits) && boolean(task.find("completed"));
+         domain::valid_revision_task_text(optional_text(task.find("text"))) && boolean(task.find("completed"));
 }
 
 Failure check_tasks(const Value& tasks) {
@@ -113,7 +114,7 @@ bool goal_keeps_rules(const Object& goal) {
                                          kind->as_string() == "scenes");
   const Value* target = goal.find("target");
   const Value* progress = goal.find("progress");
-  return filled_text_within(goal.find("name"), kGoalNameUnits) && known_kind && whole(target) &&
+  return domain::valid_revision_goal_name(optional_text(goal.find("name"))) && known_kind && whole(target) &&
          target->as_uint() >= 1 && target->as_uint() < kBelowTwoTo53 && whole(progress) &&
          progress->as_uint() < kBelowTwoTo53 && boolean(goal.find("paused"));
 }

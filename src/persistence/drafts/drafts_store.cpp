@@ -57,9 +57,8 @@ Result<fs::path> locate_book_file(const fs::path& project) {
   // Looked at without following a link; whatever is there, the project files decide about it.
   auto manifest_entry = link_metadata(project / kManifestFile);
   if (!manifest_entry) return make_error(format_project_error(ProjectError::io(manifest_entry.error())));
-  auto folder = followed_metadata(project);
-  const bool folder_exists = folder && folder->has_value();
-  if (!manifest_entry->has_value() && folder_exists) {
+  // No manifest: the branch binding decides, and a folder that is not there is its I/O error.
+  if (!manifest_entry->has_value()) {
     ProjectResult<std::optional<BranchBinding>> binding = [&] {
       StorageGuard guard = storage_lock();
       return find_branch_of_project(project);

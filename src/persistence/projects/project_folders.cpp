@@ -174,10 +174,10 @@ ProjectResult<std::optional<fs::path>> rename_target_folder(const fs::path& fold
     if (last_component(candidate) != last_component(current)) return std::optional<fs::path>(candidate);
     return std::optional<fs::path>();
   }
-  // Anything there, a dangling link too, takes the name.
-  auto existing = link_metadata(candidate);
-  if (!existing) return ProjectError::io(existing.error());
-  if (existing->has_value()) return ProjectError::already_exists(target_name);
+  // Looked at through links; a place that cannot be looked at counts as empty, and the rename
+  // itself then answers for it.
+  auto existing = followed_metadata(candidate);
+  if (existing && existing->has_value()) return ProjectError::already_exists(target_name);
   return std::optional<fs::path>(candidate);
 }
 

@@ -36,6 +36,14 @@ void hide_token(std::optional<model::LedgerCertificate>& certificate) {
   if (certificate) certificate->token.clear();
 }
 
+// Earlier records that older builds set aside still carry the other copy's token.
+void hide_set_aside_token(json::Value& value) {
+  if (!value.is_object()) return;
+  json::Value* certificate = value.as_object().find("certificate");
+  if (!certificate || !certificate->is_object()) return;
+  if (json::Value* token = certificate->as_object().find("token")) *token = json::Value(std::string());
+}
+
 }  // namespace
 
 namespace {
@@ -114,6 +122,7 @@ model::LedgerExport build_ledger_export(const fs::path& project) {
     auto bytes = read_file(path, FileKind::Record, Links::Refuse);
     if (!bytes || !json::is_valid_utf8(*bytes)) continue;
     auto value = json::parse(*bytes);
+    if (value) hide_set_aside_token(*value);
     document.set_aside.push_back(value ? std::move(*value) : json::Value(*bytes));
   }
   return document;

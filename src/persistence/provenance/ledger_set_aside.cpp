@@ -118,8 +118,12 @@ Result<void> set_aside_unreadable_file(const fs::path& project, const std::strin
   return keep_copy(project, set_aside_name(segment_id, content_hash_hex(text)), content);
 }
 
+// The certificate token is the other copy's credential with the certificate service: the copy
+// kept here holds none, as the book's own file holds none.
 Result<void> set_aside_earlier_record(const fs::path& project, const model::ProvenanceFile& file) {
-  return keep_copy(project, set_aside_name("legacy", file.head), json::write_pretty(file));
+  model::ProvenanceFile kept = file;
+  if (kept.certificate) kept.certificate->token.clear();
+  return keep_copy(project, set_aside_name("legacy", kept.head), json::write_pretty(kept));
 }
 
 }  // namespace sorvel::persistence

@@ -107,7 +107,7 @@ std::vector<model::SnapshotMeta> list_world_snapshot_folder(const fs::path& worl
   return read_snapshot_index(folder);
 }
 
-Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, std::string_view file) {
+Result<WorldSnapshotRead> load_world_snapshot_file(const fs::path& world_file, std::string_view file) {
   if (file.size() <= 7 || !is_snapshot_file_name(file) || file == "." || file == "..")
     return make_error("That snapshot name is not valid.");
   const fs::path path = world_snapshots_dir(world_file) / std::string(file);
@@ -128,8 +128,6 @@ Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, s
 Result<WorldRestoreReview> build_world_snapshot_restore_review(const fs::path& world_file,
                                                                std::string_view file) {
   auto lock = storage_lock();
-  // The snapshot is read with this history's own texts before the restore's deeper checks.
-  if (auto read = read_world_snapshot_file(world_file, file); !read) return std::move(read).take_error();
   auto prepared = prepare_world_snapshot_restore(world_file, file);
   if (!prepared) return std::move(prepared).take_error();
   auto info = link_metadata(world_file);

@@ -39,8 +39,8 @@ struct WorldSnapshotRead {
   std::string bytes;
   model::World world;
 };
-Result<WorldSnapshotRead> read_world_snapshot_file(const std::filesystem::path& world_file,
-                                                   std::string_view file);
+Result<WorldSnapshotRead> load_world_snapshot_file(const std::filesystem::path& world_file,
+                                                  std::string_view file);
 
 // What the author confirms before a World goes back to a snapshot (its World file canonical);
 // sent back unchanged. The model's record, unknown keys refused.

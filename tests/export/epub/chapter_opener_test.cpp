@@ -56,6 +56,14 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
         << c.number << " " << c.format;
 }
 
+// Written numbers are English words only for an English tag, however the author wrote it.
+TEST(IsEnglishLanguage, TrimmedAnyCaseFirstPartEnOrEng) {
+  for (const char* tag : {"EN-us", " en ", "eng_GB", "English", "", "en"})
+    EXPECT_TRUE(is_english_language(tag)) << '"' << tag << '"';
+  for (const char* tag : {"enm", "fr", "e", "engl-x", "english-gb", "-en"})
+    EXPECT_FALSE(is_english_language(tag)) << '"' << tag << '"';
+}
+
 TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelowTheTitle) {
   model::Book book = english_book();
   model::ImageAsset storm;

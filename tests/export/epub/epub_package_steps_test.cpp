@@ -115,5 +115,27 @@ TEST_F(EpubPackageSteps, ChapterDesignsAndTheEbookTypographyReachTheChapterPages
   EXPECT_NE(report.find("exit 0"), std::string::npos) << report;
 }
 
+// Several stores write "<stem>.epub" into a folder each; a file name that is not UTF-8 gives no
+// stem to carry over, so each store's file is "book.epub".
+TEST_F(EpubPackageSteps, AStemThatIsNotUtf8BecomesBook) {
+  model::Book book;
+  book.metadata.title = "Stores";
+  book.metadata.language = "en";
+  model::StyleProfile style;
+  style.id = "s";
+  book.style_profiles = {style};
+  book.active_style_profile_id = "s";
+  book.export_settings.epub.targets = std::vector<model::EpubTarget>{model::EpubTarget::kobo, model::EpubTarget::generic};
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[
+      {"kind":"paragraph","id":"p1","runs":[{"text":"The tide came in."}]}]}])");
+  auto written = export_epub_for_targets(book, root_, root_ / "out" / "\xff\xfe.epub", false, nullptr);
+  ASSERT_TRUE(written) << written.error();
+  ASSERT_EQ(written->size(), 2u);
+  EXPECT_EQ((*written)[0].path, root_ / "out" / "kobo" / "book.epub");
+  EXPECT_EQ((*written)[1].path, root_ / "out" / "generic" / "book.epub");
+  EXPECT_TRUE(fs::exists(root_ / "out" / "kobo" / "book.epub"));
+  EXPECT_TRUE(fs::exists(root_ / "out" / "generic" / "book.epub"));
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

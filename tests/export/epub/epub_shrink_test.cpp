@@ -493,5 +493,25 @@ TEST_F(ShrinkFiles, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(files, 4u);  // no temporaries left behind
 }
 
+// The smaller book goes through a temporary beside it: when that cannot be written (here the
+// folder is held by an interrupted copy), the answer says so and the book stays whole.
+TEST_F(ShrinkFiles, ASmallerBookThatCannotBeWrittenLeavesTheBookWhole) {
+  fs::create_directories(folder_ / "held");
+  std::ofstream(folder_ / "held" / ".world-independent-copy") << "";
+  auto book = small_book("<img src=\"p.png\" alt=\"\"/>");
+  book[5].data = noise_png(3000, 1500, false);
+  const auto path = write_book(book, "held/Book.epub");
+  const auto before = slurp(path);
+  auto result = shrink_epub(path);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "Cannot write the smaller book: An interrupted independent copy needs recovery. Reopen its destination "
+            "World before editing.");
+  EXPECT_EQ(slurp(path), before);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_ / "held")) ++files;
+  EXPECT_EQ(files, 2u);  // the book and the marker, no temporary
+}
+
 }  // namespace
 }  // namespace sorvel::exporting::shrink

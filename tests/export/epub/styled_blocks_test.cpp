@@ -6,6 +6,7 @@
 #include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/story_blocks/styled_blocks.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -278,6 +279,24 @@ TEST_F(StyledStoryBlocks, WrittenNotesAreQuotations) {
                           "</cite><p>Back soon</p></blockquote>");
   note.date = "Monday";  // a dated note is drawn styled
   EXPECT_TRUE(markup(note).starts_with("<section class=\"story-document story-document--note\""));
+}
+
+// The spacing writer keeps two decimals of whatever it is given; the block writer hands it
+// quarter ems (below a quarter dropped, above 12 capped).
+TEST(BlockSpacing, TwoDecimalsForTheFragmentQuartersForTheBlocks) {
+  const struct {
+    std::optional<double> before, after;
+    const char* css;
+  } cases[] = {
+      {std::nullopt, 0.25, "padding-bottom:0.25em;"},
+      {1.5, 2.0, "padding-top:1.5em;padding-bottom:2em;"},
+      {0.333, std::nullopt, "padding-top:0.33em;"},
+      {0.1, 20.0, "padding-top:0.1em;padding-bottom:20em;"},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(block_spacing_css(c.before, c.after), c.css) << c.css;
+  EXPECT_EQ(spacing_css(0.333f, 20.0f), "padding-top:0.25em;padding-bottom:12em;");
+  EXPECT_EQ(spacing_css(0.1f, std::nullopt), "");
 }
 
 }  // namespace

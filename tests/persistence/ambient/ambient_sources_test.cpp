@@ -20,6 +20,7 @@ TEST_F(AmbientSourceTest, OnlyRegularFilesOfOneByteToTwoGiBPlay) {
   write_text(root() / "empty.ogg", "");
   fs::create_directory(root() / "folder.ogg");
   fs::create_symlink(sound, root() / "link.ogg");
+  fs::create_symlink(root() / "gone.ogg", root() / "dangling.ogg");
   const fs::path large = root() / "large.ogg", too_large = root() / "too-large.ogg";
   write_text(large, "");
   write_text(too_large, "");
@@ -39,7 +40,8 @@ TEST_F(AmbientSourceTest, OnlyRegularFilesOfOneByteToTwoGiBPlay) {
       {"own", root() / "empty.ogg", true},
       {"own", root() / "folder.ogg", true},
       {"own", root() / "missing.ogg", true},
-      {"own", root() / "link.ogg", true},  // a link, even to a good file, is refused
+      {"own", root() / "link.ogg", false},  // a link plays the good file it leads to
+      {"own", root() / "dangling.ogg", true},
       {"bundled:rain", sound, false},
       {"bundled:snow", sound, true},
       {"bundled:", sound, true},

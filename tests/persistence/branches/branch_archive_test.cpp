@@ -103,6 +103,20 @@ TEST_F(BranchArchiveTest, AChangedArchiveOrCanonMakesTheReviewStale) {
   EXPECT_TRUE(stored().empty());
 }
 
+// The rename publishes the restored branch; a folder sync that fails after it is not answered as
+// a failed restore.
+TEST_F(BranchArchiveTest, AFailureAfterThePublishingRenameKeepsTheBranchRestored) {
+  auto review = review_branch_archive(book.string(), registry(), archive("good").string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  Result<model::CreatedBranch> restored = make_error("not run");
+  {
+    DescriptorsRunOutAt guard("branch-restore-publish");
+    restored = restore_branch_archive_locked(book.string(), registry(), *review);
+  }
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_TRUE(read_branch_state_for_world(restored->project_path).ok());
+}
+
 // Older tools store names in code page 437 without the UTF-8 flag: decoded, they must be what
 // the inventory lists.
 TEST_F(BranchArchiveTest, ACodePage437NameIsReadAsItsText) {
@@ -122,14 +136,17 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
   };
   const std::vector<Case> cases = {
       {"version1", "Choose a complete version-2 branch archive."},
-      {"climb", "The package entry “project/../../x” points outside the package"},
-      {"absolute", "The package entry “/tmp/x” has an absolute name"},
-      {"symlink", "The package entry “project/link” is a symbolic link"},
-      {"many", "The package holds more than 100000 entries"},
+      // The layout is judged before any entry name: an old archive is named as such.
+      {"version1+climb", "Choose a complete version-2 branch archive."},
+      // Climbing, absolute and drive names and link entries are judged by the walk, in its words.
+      {"climb", "Archive paths must be unique regular files inside the archive"},
+      {"absolute", "Archive paths must be unique regular files inside the archive"},
+      {"drive", "Archive paths must be unique regular files inside the archive"},
+      {"symlink", "Archive paths must be unique regular files inside the archive"},
+      {"many", "The archive inventory does not match its files"},
       {"dot-segment", "Archive paths must be unique regular files inside the archive"},
       {"duplicate", "Archive paths must be unique regular files inside the archive"},
       {"flipped", "Archived file changed or is damaged: project/"},
-      {"bomb", "The package entry “project/bomb.txt” unpacks to more than 200 times its packed size"},
       {"mimetype-newline", "This is not a Sorvel archive"},
       {"swapped", "Invalid archive entry order"},
       // Upper-case digests pass the review's form check but never match the bytes read.
@@ -158,12 +175,30 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
     EXPECT_TRUE(stored().empty());
   }
   EXPECT_FALSE(review_branch_archive(book.string(), registry(), archive("bzip2").string()).ok());
+  // A hostile name is refused by the review itself, so nothing is written anywhere.
+  for (const char* mode : {"climb", "absolute", "drive", "symlink"}) {
+    EXPECT_FALSE(review_branch_archive(book.string(), registry(), archive(mode).string()).ok()) << mode;
+  }
+  EXPECT_FALSE(fs::exists(storage().parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(root() / "x"));
+}
+
+// A genuine file that compresses extremely well (40 MiB of zeros, more than a thousand to one) is
+// restored whole: what is unpacked is bounded by the sizes the inventory lists, not by a ratio.
+TEST_F(BranchArchiveTest, AVeryCompressibleFileIsRestoredWhole) {
+  const fs::path zip = archive("bomb");
+  auto review = review_branch_archive(book.string(), registry(), zip.string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  auto restored = restore_branch_archive_locked(book.string(), registry(), *review);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(fs::file_size(fs::path(restored->project_path) / "bomb.txt"), 40u * 1024 * 1024);
 }
 
 TEST(BranchArchivePaths, SafeNamesAndTargets) {
   for (const char* name : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "C:/a", "a\\b"}) {
     EXPECT_FALSE(is_safe_archive_path(name)) << name;
   }
+  EXPECT_FALSE(is_safe_archive_path(std::string("project/a\0b", 11)));
   EXPECT_TRUE(is_safe_archive_path("branch/base/book/chapter one.json"));
   EXPECT_EQ(archive_entry_target("project/book.json"), "Working.bookproj/book.json");
   EXPECT_EQ(archive_entry_target("branch/base/world/world.json"), "base/world/world.json");

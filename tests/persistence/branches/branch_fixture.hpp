@@ -2,12 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
+#include <string_view>
 
 #include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
 #include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -27,6 +30,34 @@ void edit_json(const std::filesystem::path& path, Edit edit) {
   edit(*value);
   write_text(path, json::write_pretty(*value));
 }
+
+// From the named storage step on, until the guard ends, no new file descriptor can be opened:
+// a folder rename still works, but a folder sync after it cannot open the folder. Shows what a
+// failure after the publishing rename is answered with.
+class DescriptorsRunOutAt {
+ public:
+  explicit DescriptorsRunOutAt(const char* step) {
+    step_ = step;
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    set_storage_step_hook(&hook);
+  }
+  ~DescriptorsRunOutAt() {
+    set_storage_step_hook(nullptr);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  DescriptorsRunOutAt(const DescriptorsRunOutAt&) = delete;
+  DescriptorsRunOutAt& operator=(const DescriptorsRunOutAt&) = delete;
+
+ private:
+  static void hook(const char* step) {
+    if (std::string_view(step) != step_) return;
+    rlimit none = saved_;
+    none.rlim_cur = 0;  // descriptors already open keep working; closing one frees nothing
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  }
+  static inline const char* step_ = nullptr;
+  static inline rlimit saved_{};
+};
 
 class BranchTest : public ProjectTest {
  protected:

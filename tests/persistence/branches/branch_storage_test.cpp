@@ -59,6 +59,16 @@ TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   EXPECT_FALSE(wworld.find("changeReviews") || wworld.find("assistanceDecisions"));
   EXPECT_FALSE(wworld["knowledge"].find("decisions"));
   EXPECT_EQ(wworld["entities"][0]["bookId"].as_string(), s.branch_book_id);
+  // The identity is written in its record's order where it is inserted, not in key order.
+  const auto identity_text = [&](const std::string& pad) {
+    return "\"experimentalBranch\": {\n" + pad + "  \"id\": \"" + s.identity.id + "\",\n" + pad +
+           "  \"name\": \"Dark ending\",\n" + pad + "  \"baseBookId\": \"book-1\",\n" + pad +
+           "  \"baseWorldId\": \"world-1\"\n" + pad + "}";
+  };
+  EXPECT_NE(read_text(working / "world.json").find(identity_text("  ")), std::string::npos)
+      << read_text(working / "world.json");
+  EXPECT_NE(read_text(working / s.book_file).find(identity_text("    ")), std::string::npos)
+      << read_text(working / s.book_file);
   EXPECT_FALSE(wworld["entities"][0].find("sharedBlockId"));
   EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"Working.bookproj", "base", "branch.json"}));
   EXPECT_EQ(folder_names(folder.parent_path()), std::vector<std::string>{s.identity.id});
@@ -135,6 +145,17 @@ TEST_F(BranchTest, CreationRefusesAWorldThatCouldNotBeSaved) {
             "been changed.");
   EXPECT_TRUE(folder_names(book.parent_path() / ".sorvel-branches").empty());
   EXPECT_EQ(read_text(book / "world.json"), world);
+
+  // The identities are checked before the reviewed revisions are compared: a World that could
+  // not be saved is named as such even when the review is stale.
+  auto source = resolve_branch_owners(book.string(), registry());
+  ASSERT_TRUE(source.ok()) << source.error();
+  auto storage = branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage.ok());
+  BranchRequest stale{source->project_path, source->world_file,       *storage,         "B",
+                      source->book_sha256,  content_hash_hex("older"), source->series_id};
+  EXPECT_EQ(create_branch(stale).error().rfind("World identities need repair before writing: ", 0), 0u)
+      << create_branch(stale).error();
 }
 
 // A save in the working copy audits the World's identities as any save does: a duplicate id is
@@ -158,6 +179,19 @@ TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
   EXPECT_EQ(read_text(world_file), before);
 }
 
+// The rename publishes the branch; a folder sync that fails after it does not make a committed
+// branch a reported failure.
+TEST_F(BranchTest, AFailureAfterTheCommitRenameKeepsTheBranchCreated) {
+  auto book = make_book();
+  Result<model::CreatedBranch> created = make_error("not run");
+  {
+    DescriptorsRunOutAt guard("branch-commit");
+    created = branch(book);
+  }
+  ASSERT_TRUE(created.ok()) << created.error();
+  EXPECT_TRUE(read_branch_state_for_world(created->project_path).ok());
+}
+
 TEST_F(BranchTest, CreationRefusals) {
   auto book = make_book();
   auto source = resolve_branch_owners(book.string(), registry());
@@ -174,6 +208,10 @@ TEST_F(BranchTest, CreationRefusals) {
   auto misnamed = request;
   misnamed.world_file = (book / "World.json").string();
   EXPECT_EQ(create_branch(misnamed).error(), "The branch needs the owning world.json file");
+  // A bare name has no folder: the current folder is never taken for the World's.
+  auto bare = request;
+  bare.world_file = "world.json";
+  EXPECT_EQ(create_branch(bare).error(), "World folder missing");
   auto inside = request;
   inside.storage = book;
   EXPECT_EQ(create_branch(inside).error(), "Create branches outside the source owner folders");

@@ -1,6 +1,6 @@
 """Writes a version-2 book archive of a branch folder, as the archive writer lays it out:
 mimetype, ARCHIVE.json, project/ (the working copy), branch/ (branch.json and the base), a readme.
-A mode other than "good" spoils it on purpose.
+A mode other than "good" spoils it on purpose; modes joined by "+" spoil it in several ways.
 
 Usage: make_branch_archive.py BRANCH_FOLDER OUT.zip MODE
 """
@@ -12,6 +12,7 @@ import sys
 import zipfile
 
 branch, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+modes = set(mode.split("+"))
 
 entries = []  # (name, bytes, listed bytes or None)
 
@@ -33,51 +34,53 @@ with open(os.path.join(branch, "branch.json"), "rb") as f:
 record["baseProjectPath"] = "/elsewhere/Winter"
 record["baseWorldFile"] = "/elsewhere/Winter/world.json"
 record_text = json.dumps(record, indent=2)
-if mode == "snapshot-repeated-key":
+if "snapshot-repeated-key" in modes:
     record_text = '{"version": 1, ' + record_text[1:]
 entries.append(("branch/branch.json", record_text.encode()))
 add_tree(os.path.join(branch, "base"), "branch/base/")
 entries.append(("README.txt", b"A book archive.\n"))
 
 links = set()
-if mode == "climb":
+if "climb" in modes:
     entries.append(("project/../../x", b"x"))
-elif mode == "absolute":
+elif "absolute" in modes:
     entries.append(("/tmp/x", b"x"))
-elif mode == "dot-segment":
+elif "drive" in modes:
+    entries.append(("C:/x", b"x"))
+elif "dot-segment" in modes:
     entries.append(("project/./x", b"x"))
-elif mode == "symlink":
+elif "symlink" in modes:
     entries.append(("project/link", b"/etc/passwd"))
     links.add("project/link")
-elif mode == "many":
+elif "many" in modes:
     entries.extend(("project/n/%d" % i, b"") for i in range(100_001))
-elif mode == "bomb":
+elif "bomb" in modes:
     entries.append(("project/bomb.txt", bytes(40 * 1024 * 1024)))
-elif mode == "duplicate":
+elif "duplicate" in modes:
     entries.append(entries[0])
-elif mode == "cp437":
+elif "cp437" in modes:
     entries.append(("project/caf\u00e9.txt", b"cafe"))
 
 inventory = {
     "format": "sorvel-archive",
-    "formatVersion": 1 if mode == "version1" else 2,
+    "formatVersion": 1 if "version1" in modes else 2,
     "specPath": "SPEC.md",
     "createdAt": "2026-01-01T00:00:00+00:00",
     "generator": {"app": "test", "version": "1"},
     "book": {"title": "T", "author": "A", "language": "en", "words": 3},
     "entries": [{"path": n, "bytes": len(b),
-                 "sha256": hashlib.sha256(b).hexdigest().upper() if mode == "upper-hash" else hashlib.sha256(b).hexdigest()}
+                 "sha256": hashlib.sha256(b).hexdigest().upper() if "upper-hash" in modes else hashlib.sha256(b).hexdigest()}
                 for n, b in entries],
     "excluded": [],
     "gaps": [],
 }
-if mode == "flipped":
+if "flipped" in modes:
     # The inventory describes the true bytes; the stored file has one byte changed.
     name, data = entries[0]
     entries[0] = (name, bytes([data[0] ^ 1]) + data[1:])
 
 inventory_text = json.dumps(inventory)
-if mode == "repeated-key":
+if "repeated-key" in modes:
     inventory_text = '{"format": "sorvel-archive", ' + inventory_text[1:]
 
 class Cp437Info(zipfile.ZipInfo):
@@ -87,15 +90,15 @@ class Cp437Info(zipfile.ZipInfo):
         return self.filename.encode("cp437"), self.flag_bits & ~0x800
 
 
-mimetype = b"application/x-sorvel-archive" + (b"\n" if mode == "mimetype-newline" else b"")
+mimetype = b"application/x-sorvel-archive" + (b"\n" if "mimetype-newline" in modes else b"")
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     first = [lambda: z.writestr(zipfile.ZipInfo("mimetype"), mimetype, zipfile.ZIP_STORED),
              lambda: z.writestr("ARCHIVE.json", inventory_text)]
-    for write in reversed(first) if mode == "swapped" else first:
+    for write in reversed(first) if "swapped" in modes else first:
         write()
     for name, data in entries:
-        info = Cp437Info(name) if mode == "cp437" and not name.isascii() else zipfile.ZipInfo(name)
-        info.compress_type = zipfile.ZIP_BZIP2 if mode == "bzip2" and name == "README.txt" else zipfile.ZIP_DEFLATED
+        info = Cp437Info(name) if "cp437" in modes and not name.isascii() else zipfile.ZipInfo(name)
+        info.compress_type = zipfile.ZIP_BZIP2 if "bzip2" in modes and name == "README.txt" else zipfile.ZIP_DEFLATED
         if name in links:
             info.create_system = 3
             info.external_attr = (stat.S_IFLNK | 0o777) << 16

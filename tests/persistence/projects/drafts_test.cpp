@@ -2,10 +2,13 @@
 // record's recovery in each of the states a crash can leave.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "json/text.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -191,6 +194,9 @@ TEST_F(Drafts, TheBookFileOfAProjectWithOrWithoutManifest) {
              R"("identity":{"id":"b1","name":"n","baseBookId":"a","baseWorldId":"w"}})");
   EXPECT_EQ(locate_book_file(branch / "Working.bookproj").error(),
             "Invalid manifest: The branch manifest is missing");
+  // A folder that is not there has no manifest: looking for its branch fails with the system's
+  // text for the missing folder.
+  EXPECT_EQ(locate_book_file(root() / "Gone.bookproj").error(), "IO error: " + os_error_text(ENOENT));
 }
 
 // Create, switch and delete each keep the text they put away or remove in the snapshot store

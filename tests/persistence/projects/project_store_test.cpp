@@ -382,6 +382,22 @@ TEST_F(Projects, RenameTargetFolders) {
     }
   }
   EXPECT_FALSE(fs::exists(folder.parent_path() / "Other.bookproj"));
+
+  // The candidate is looked at through links: a dangling link leaves the name free, and so does a
+  // place that cannot be looked at (a link to itself); a link to a folder takes it.
+  fs::create_symlink(root() / "nowhere", folder.parent_path() / "Dangling.bookproj");
+  fs::create_symlink(folder.parent_path() / "Loop.bookproj", folder.parent_path() / "Loop.bookproj");
+  fs::create_directories(root() / "elsewhere");
+  fs::create_symlink(root() / "elsewhere", folder.parent_path() / "Linked.bookproj");
+  for (const char* name : {"Dangling", "Loop"}) {
+    auto target = rename_target_folder(folder, name);
+    ASSERT_TRUE(target.ok()) << name << ": " << target.error_text();
+    ASSERT_TRUE(target->has_value()) << name;
+    EXPECT_EQ(**target, folder.parent_path() / (std::string(name) + ".bookproj"));
+  }
+  EXPECT_EQ(rename_target_folder(folder, "Linked").error_text(),
+            "A project folder named \u201cLinked.bookproj\u201d is already there. Choose a different name, or "
+            "open the project that exists.");
 }
 
 TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {

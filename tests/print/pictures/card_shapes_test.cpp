@@ -8,6 +8,7 @@
 
 #include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -39,6 +40,18 @@ TEST(CardShapes, BubbleColoursAndTheInkOnThem) {
     const auto bubble = conversation_bubble_colour(c.text, c.protagonist);
     EXPECT_EQ(bytes(bubble), c.bubble);
     EXPECT_EQ(bytes(ink_on_bubble(bubble)), c.ink);
+  }
+  // One rule for print and ebook: every grey and every green, where the ink turns, agree.
+  for (int level = 0; level < 256; ++level) {
+    for (const exporting::BubbleColour colour :
+         {exporting::BubbleColour{std::uint8_t(level), std::uint8_t(level), std::uint8_t(level)},
+          exporting::BubbleColour{0x80, std::uint8_t(level), 0x20}}) {
+      const std::string text = exporting::colour_text(colour);
+      const exporting::BubbleColour ink = exporting::bubble_text_colour(colour);
+      EXPECT_EQ(bytes(conversation_bubble_colour(text, true)), (Rgb{colour.red, colour.green, colour.blue})) << text;
+      EXPECT_EQ(bytes(ink_on_bubble(conversation_bubble_colour(text, true))), (Rgb{ink.red, ink.green, ink.blue}))
+          << text;
+    }
   }
 }
 

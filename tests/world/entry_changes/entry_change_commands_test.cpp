@@ -2,6 +2,7 @@
 // undo over a World shared by three books, judged on the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -220,8 +221,9 @@ TEST_F(EntryChangeTest, ASaveAfterTheChangeMakesItsUndoUnavailable) {
             "originals remain in entry change history.");
 }
 
-TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByInstantWhateverTheOffset) {
-  // 10:00+02:00 is 08:00 UTC: earlier than 09:00Z although its text sorts later.
+TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByThePreparedTextNotItsInstant) {
+  // 10:00+02:00 is 08:00 UTC, earlier than 09:00Z, but the texts are compared as bytes: it
+  // lists first. Equal texts list the larger id first.
   ok(apply("merge", review("merge", kMergeAnswered)));
   auto set_prepared = [&](const std::string& id, const std::string& at) {
     const fs::path receipt = world_folder_ / ".world-entry-merges" / id / "receipt.json";
@@ -243,8 +245,13 @@ TEST_F(EntryChangeTest, TheHistoryIsNewestFirstByInstantWhateverTheOffset) {
   set_prepared(second, "2026-03-01T10:00:00+02:00");
   json::Value listed = history("merge");
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0]["id"].as_string(), first);
-  EXPECT_EQ(listed[1]["id"].as_string(), second);
+  EXPECT_EQ(listed[0]["id"].as_string(), second);
+  EXPECT_EQ(listed[1]["id"].as_string(), first);
+  set_prepared(first, "2026-03-01T09:00:00Z");
+  set_prepared(second, "2026-03-01T09:00:00Z");
+  listed = history("merge");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["id"].as_string(), std::max(first, second));
 }
 
 TEST_F(EntryChangeTest, RefusalsWriteNothing) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -50,6 +53,35 @@ TEST_F(WorldRestoreTest, ACurrentSnapshotGoesBackByteForByteAnOlderOneIsRaised) 
   EXPECT_EQ(read_text(folder / "world.json"), kCurrent);
 }
 
+// The World as it is now is kept before it is replaced; when that safety copy cannot be written,
+// the restore stops and the current World keeps its bytes rather than being lost.
+TEST_F(WorldRestoreTest, ARestoreWithoutASafetyCopyOfTheCurrentWorldStops) {
+  const fs::path folder = root() / "Marches";
+  fs::create_directories(folder);
+  write_text(folder / "world.json", kCurrent);
+  snapshot(folder, "a.json.gz", R"({"id":"w","name":"Then","createdAt":"c","updatedAt":"u","schemaVersion":37})");
+  auto review = build_world_snapshot_restore_review(folder / "world.json", "a.json.gz");
+  ASSERT_TRUE(review) << review.error();
+  // While the safety copy is written, its folder is moved away and a file takes its name: the
+  // copy cannot be put in place.
+  static fs::path history;
+  history = folder / "world-snapshots";
+  set_storage_step_hook([](const char* step) {
+    if (std::string_view(step) != "atomic:created" || !fs::is_directory(history)) return;
+    fs::rename(history, history.parent_path() / "moved-away");
+    std::ofstream(history) << "in the way";
+  });
+  auto restored = write_restored_world_snapshot(folder / "world.json", "a.json.gz", *review);
+  set_storage_step_hook(nullptr);
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().rfind("The World was not restored, because a safety copy of the current World could "
+                                   "not be kept (",
+                                   0),
+            0u)
+      << restored.error();
+  EXPECT_EQ(read_text(folder / "world.json"), kCurrent);
+}
+
 TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
   const fs::path book = make_project();
   write_text(book / "world.json", kCurrent);
@@ -64,7 +96,8 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
       {"another branch's World",
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","experimentalBranch":{"id":"b","name":"B","baseBookId":"x","baseWorldId":"y"}})",
        "The World origin does not match this book. Restore it into its matching branch."},
-      {"no World", R"({"id":"w"})", "The snapshot is not a readable World: "},
+      {"no World", R"({"id":"w"})",
+       "This snapshot appears to be damaged and cannot be restored. Your current world has not been changed."},
       {"two entries of one identity",
        R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","entities":[{"id":"a","kind":"k","name":"A"},)"
        R"({"id":"a","kind":"k","name":"B"}]})",
@@ -76,8 +109,13 @@ TEST_F(WorldRestoreTest, ASnapshotThatCannotGoBackIsRefused) {
     ASSERT_FALSE(prepared) << c.what;
     EXPECT_EQ(prepared.error().rfind(c.refusal, 0), 0u) << c.what << ": " << prepared.error();
   }
+  // The snapshot is read by the history's own reader, with its texts.
   auto outside = prepare_world_snapshot_restore(book / "world.json", "../world.json.gz");
   ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error(), "That snapshot name is not valid.");
+  auto gone = prepare_world_snapshot_restore(book / "world.json", "gone.json.gz");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "That snapshot could not be found. It may have been removed.");
   // A newer World on disk is never replaced.
   write_text(book / "world.json",
              R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u","schemaVersion":38})");

@@ -27,12 +27,13 @@ Result<fs::path> music_folder() {
   return program.parent_path().parent_path() / "share/sorvel/resources/audio/music";
 }
 
-app::Answer ambient_library_load(app::Call&) {
+app::Answer ambient_library_load(app::Call& call) {
   auto data = platform::application_data_folder();
   if (!data) return make_error("ambient:read");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view = persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track);
+  auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>(
+      [&] { return persistence::load_ambient_library(*data, *music, fonts::find_ambient_catalogue_track); });
   if (!view) return std::move(view).take_error();
   return app::record_answer(*view);
 }

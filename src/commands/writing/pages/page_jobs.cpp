@@ -24,6 +24,18 @@ std::vector<ink::BlockPlace> places_of(const std::vector<print::BlockPageSpan>& 
   return places;
 }
 
+// The blocks' ink boxes as fractions of a page w × h points, from its top-left corner, in the
+// order the blocks first put ink on the page.
+std::vector<WritingPageItem> page_items(const ink::PageInkCollector& collector, double w, double h) {
+  std::vector<WritingPageItem> items;
+  items.reserve(collector.keys.size());
+  for (const std::string& key : collector.keys) {
+    const ink::InkBox& box = collector.boxes.at(key);
+    items.push_back({key, box.x0 / w, box.y0 / h, (box.x1 - box.x0) / w, (box.y1 - box.y0) / h});
+  }
+  return items;
+}
+
 bool sized(const ink::PdfPageSize& size) {
   return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
 }
@@ -65,11 +77,11 @@ void keep_flowing_text_frames(model::Book& book) {
   });
 }
 
-void append_frame_items(std::vector<ink::InkItem>& items, const std::vector<print::BlockPageSpan>& regions,
+void append_frame_items(std::vector<WritingPageItem>& items, const std::vector<print::BlockPageSpan>& regions,
                         std::uint32_t page) {
   for (const auto& region : regions) {
     if (region.page != page || !region.placed) continue;
-    std::erase_if(items, [&](const ink::InkItem& item) { return item.id == region.block_id; });
+    std::erase_if(items, [&](const WritingPageItem& item) { return item.id == region.block_id; });
     items.push_back({region.block_id, region.box[0], region.box[1], region.box[2], region.box[3]});
   }
 }
@@ -115,9 +127,8 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
   std::vector<print::BlockPageSpan> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.push_back(region);
-  ink::PageInk measured{ink::ink_items(ink_device.collector, size.width, size.height),
-                        std::move(ink_device.collector.text)};
-  append_frame_items(measured.boxes, on_page, page);
+  std::vector<WritingPageItem> items = page_items(ink_device.collector, size.width, size.height);
+  append_frame_items(items, on_page, page);
 
   std::string out = "\"page\":" + std::to_string(page) + ",\"count\":" + std::to_string(count) +
                     ",\"width\":" + std::to_string(picture->width_px) + ",\"widthMm\":";
@@ -126,8 +137,10 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
   append_f32(out, static_cast<float>(size.height) * 25.4f / 72.0f);
   out += ",\"height\":" + std::to_string(picture->height_px) + ",\"png\":";
   json::append_quoted(out, exporting::base64_encode(picture->png));
-  out += ",\"items\":" + ink::ink_items_json(measured.boxes) + ",\"text\":";
-  json::append_quoted(out, measured.text);
+  out += ",\"items\":";
+  write_writing_page_items_json(items, out);
+  out += ",\"text\":";
+  json::append_quoted(out, ink_device.collector.text);
   out += ",\"glyphs\":" + ink::writing_glyphs_json(glyphs) + ",\"regions\":" + regions_json(on_page);
   return RenderedPage{page, std::move(out)};
 }
@@ -190,7 +203,7 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
     const ink::PdfPageSize size = pdf.page_size(page);
     ink::InkDevice ink_device;
     const auto glyphs = ink::locate_writing_glyphs(pdf, page, places, *flowing, &ink_device);
-    auto items = ink::ink_items(ink_device.collector, size.width, size.height);
+    auto items = page_items(ink_device.collector, size.width, size.height);
     append_frame_items(items, layout->regions, page);
     std::unordered_map<std::string, std::uint64_t> starts;
     for (const auto& glyph : glyphs) starts.try_emplace(glyph.node_id, glyph.offset);
@@ -201,7 +214,9 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
     append_f32(list, size.width);
     list += ",\"heightPt\":";
     append_f32(list, size.height);
-    list += ",\"items\":" + ink::ink_items_json(items) + ",\"starts\":{";
+    list += ",\"items\":";
+    write_writing_page_items_json(items, list);
+    list += ",\"starts\":{";
     bool more = false;
     for (const auto& [id, offset] : starts) {
       if (more) list += ',';

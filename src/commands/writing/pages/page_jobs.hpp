@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/commands/writing/pages/print_layout.hpp"
+#include "src/commands/writing/pages/writing_page_item.hpp"
 #include "src/domain/page_ink/page_ink.hpp"
 
 namespace sorvel::commands {
@@ -49,7 +50,7 @@ void keep_flowing_text_frames(model::Book& book);
 
 // A block set in a text frame stands on the page as its frame: its ink box gives way to the
 // (last) frame box of the page.
-void append_frame_items(std::vector<domain::page_ink::InkItem>& items,
+void append_frame_items(std::vector<WritingPageItem>& items,
                         const std::vector<print::BlockPageSpan>& regions, std::uint32_t page);
 
 }  // namespace sorvel::commands

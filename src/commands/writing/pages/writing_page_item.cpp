@@ -16,4 +16,13 @@ void write_writing_page_item_json(const WritingPageItem& item, std::string& out)
   out += '}';
 }
 
+void write_writing_page_items_json(const std::vector<WritingPageItem>& items, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    write_writing_page_item_json(items[i], out);
+  }
+  out += ']';
+}
+
 }  // namespace sorvel::commands

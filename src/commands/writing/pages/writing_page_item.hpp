@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sorvel::commands {
 
@@ -16,5 +17,7 @@ struct WritingPageItem {
 };
 
 void write_writing_page_item_json(const WritingPageItem& item, std::string& out);
+// The page's "items": a JSON array of the items in their order.
+void write_writing_page_items_json(const std::vector<WritingPageItem>& items, std::string& out);
 
 }  // namespace sorvel::commands

@@ -1,8 +1,5 @@
 #include "src/domain/world/operations/entry_labels.hpp"
 
-#include <algorithm>
-#include <tuple>
-
 namespace sorvel::domain {
 
 namespace {
@@ -30,13 +27,6 @@ std::string entity_name_or_id(const json::Value& world, const std::string& id) {
 
 bool relation_from_matches_entry(const json::Value& entry, const json::Value& item) {
   return member(item, "from") == member(entry, "id");
-}
-
-void order_entry_change_history(std::vector<EntryChangeHistoryRecord>& records) {
-  std::sort(records.begin(), records.end(),
-            [](const EntryChangeHistoryRecord& a, const EntryChangeHistoryRecord& b) {
-              return std::tie(b.prepared_at, b.id) < std::tie(a.prepared_at, a.id);
-            });
 }
 
 }  // namespace sorvel::domain

@@ -19,13 +19,6 @@ namespace {
 
 namespace utf = model::utf;
 
-bool is_english(std::string_view language) {
-  std::string tag = domain::full_lowercase(utf::trim(language));
-  if (tag.empty() || tag == "english") return true;
-  const std::string primary = tag.substr(0, tag.find_first_of("-_"));
-  return primary == "en" || primary == "eng";
-}
-
 // ` style="text-align:…"` from the level-one heading rule, for "left" and "right" only: centred
 // is the sheet's own alignment.
 std::string alignment_attribute(const model::StyleProfile& style) {
@@ -54,7 +47,7 @@ std::string below_title_picture(const model::Book& book, const model::Chapter& c
 }  // namespace
 
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language) {
-  if (!is_english(language)) return std::nullopt;
+  if (!is_english_language(language)) return std::nullopt;
   static constexpr std::array<const char*, 20> small = {
       "Zero",     "One",     "Two",     "Three",     "Four",     "Five",    "Six",
       "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
@@ -125,4 +118,12 @@ ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter
   opener.opener_page_blocks = split_opener_page_nodes(chapter, opener.own_page);
   return opener;
 }
+
+bool is_english_language(std::string_view language) {
+  std::string tag = domain::full_lowercase(utf::trim(language));
+  if (tag.empty() || tag == "english") return true;
+  const std::string primary = tag.substr(0, tag.find_first_of("-_"));
+  return primary == "en" || primary == "eng";
+}
+
 }  // namespace sorvel::exporting

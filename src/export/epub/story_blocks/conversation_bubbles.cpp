@@ -46,6 +46,12 @@ BubbleColour conversation_bubble_style(const std::optional<std::string>& colour,
   return protagonist ? BubbleColour{0xa6, 0x3a, 0x2b} : BubbleColour{0xe8, 0xe2, 0xd6};
 }
 
+BubbleColour bubble_text_colour(BubbleColour bubble) {
+  const double luminance = 0.2126 * linear_channel(bubble.red) + 0.7152 * linear_channel(bubble.green) +
+                           0.0722 * linear_channel(bubble.blue);
+  return luminance > 0.45 ? BubbleColour{0x21, 0x1a, 0x12} : BubbleColour{0xf3, 0xec, 0xdd};
+}
+
 std::string colour_text(BubbleColour colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
@@ -79,9 +85,7 @@ BubbleLook bubble_look(BubbleShape shape, const std::optional<std::string>& fill
   }
   look.kind = BubbleLook::Kind::filled;
   look.background = look.border = colour_text(colour);
-  const double luminance = 0.2126 * linear_channel(colour.red) + 0.7152 * linear_channel(colour.green) +
-                           0.0722 * linear_channel(colour.blue);
-  look.text = luminance > 0.45 ? "#211a12" : "#f3ecdd";
+  look.text = colour_text(bubble_text_colour(colour));
   return look;
 }
 

@@ -21,6 +21,10 @@ struct BubbleColour {
 // "#rgb" or "#rrggbb" (either case); anything else gives the side's own colour.
 BubbleColour conversation_bubble_style(const std::optional<std::string>& colour, bool protagonist);
 
+// The text colour that reads on a filled bubble: dark (#211a12) when the colour's relative
+// luminance is above 0.45, else light (#f3ecdd).
+BubbleColour bubble_text_colour(BubbleColour bubble);
+
 // "#" and two lower-case hexadecimal digits per channel.
 std::string colour_text(BubbleColour colour);
 

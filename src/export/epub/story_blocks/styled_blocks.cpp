@@ -188,7 +188,7 @@ std::optional<std::string> image_alt_text(const std::optional<std::string>& own,
   return std::nullopt;
 }
 
-std::string styled_block_xhtml(const model::ContentNode& block, std::string_view language,
+std::string story_document_xhtml(const model::ContentNode& block, std::string_view language,
                                const model::StyleProfile* style, MarkupContext& context) {
   static const std::optional<model::StoryBlocksStyle> no_style;
   const domain::StoryBlockPalette palette =

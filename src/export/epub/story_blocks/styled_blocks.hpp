@@ -14,7 +14,7 @@
 namespace sorvel::exporting {
 
 // The block's text parts (in `language`), drawn in the palette the style gives the block.
-std::string styled_block_xhtml(const model::ContentNode& block, std::string_view language,
+std::string story_document_xhtml(const model::ContentNode& block, std::string_view language,
                                const model::StyleProfile* style, MarkupContext& context);
 
 // `<blockquote class="written-note written-note--{style}">` with the author and the words.

@@ -22,6 +22,13 @@ std::string merge_style_attribute(const std::string& attribute, const std::strin
   return style_attribute_of(css);
 }
 
+std::string block_spacing_css(const std::optional<double>& before, const std::optional<double>& after) {
+  std::string css;
+  if (before) css += "padding-top:" + css_number(*before) + "em;";
+  if (after) css += "padding-bottom:" + css_number(*after) + "em;";
+  return css;
+}
+
 std::string line_height_css(const std::optional<float>& multiplier) {
   if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
   const double stepped = std::round(double(*multiplier) / 0.05) * 0.05;

@@ -14,6 +14,10 @@ std::string style_attribute_of(const std::string& css);
 // when the first part does not end with one; unchanged for empty CSS.
 std::string merge_style_attribute(const std::string& attribute, const std::string& css);
 
+// "padding-top:{before}em;" then "padding-bottom:{after}em;", those given, each number with two
+// decimals and no trailing zeros or point (0.333 -> "0.33"); empty when neither is given.
+std::string block_spacing_css(const std::optional<double>& before, const std::optional<double>& after);
+
 // "line-height:{m};" for a multiplier that is present, finite and above 0: to the nearest 0.05,
 // then the nearest hundredth, kept within 0.9 to 2.5. Empty otherwise.
 std::string line_height_css(const std::optional<float>& multiplier);

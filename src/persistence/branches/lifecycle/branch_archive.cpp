@@ -36,12 +36,21 @@ constexpr std::string_view kInventoryMismatch = "The archive inventory does not 
 constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular files inside the archive";
 
 // Entries are streamed to disk, never held whole, so an archive and its entries may be of any
-// size; the count and the bomb ratio of the shared reader still apply.
+// size. Every name and kind is judged by the walk below with its own sentence, so the reader lists
+// unsafe entries as they are. What is unpacked is bounded by the sizes the directory declares,
+// which the walk holds to the inventory: the reader stops an entry that runs past its size, so no
+// ratio limit is needed. Only a directory of more than 100,000 entries is refused as it is read,
+// in the walk's own words, so that a crafted directory cannot make the reader hold it.
 archive::ZipLimits branch_archive_limits() {
   archive::ZipLimits limits;
+  limits.max_entries = kMaxEntries;
+  limits.too_many_entries_error = std::string(kInventoryMismatch);
   limits.max_entry_size = std::numeric_limits<std::uint64_t>::max();
   limits.max_total_size = std::numeric_limits<std::uint64_t>::max();
   limits.max_archive_size = std::numeric_limits<std::uint64_t>::max();
+  limits.max_ratio = std::numeric_limits<std::uint64_t>::max();
+  limits.refuse_unsafe_entries = false;
+  limits.exact_sizes = true;
   return limits;
 }
 
@@ -61,6 +70,13 @@ Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
   auto record = json::read_text<T>(bytes);
   if (!record) return make_error("Invalid " + std::string(name) + ": " + record.error());
   return record;
+}
+
+// `branch/branch.json`: found by name, refused by its declared size, read from its text.
+Result<model::BranchSnapshot> read_archived_branch_snapshot(archive::ZipArchive& archive) {
+  auto bytes = read_record_entry(archive, kSnapshotName);
+  if (!bytes) return std::move(bytes).take_error();
+  return parse_record_entry<model::BranchSnapshot>(kSnapshotName, *bytes);
 }
 
 bool is_link_entry(const archive::ZipEntry& entry) {
@@ -109,7 +125,7 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
   if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r) return std::move(r).take_error();
   auto canonical = canonical_path(archive_path);
   if (!canonical) return std::move(canonical).take_error();
-  auto archive = archive::ZipArchive::open_file(*canonical, branch_archive_limits());
+  auto archive = open_branch_archive(*canonical);
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();
@@ -125,7 +141,7 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
 }
 
 // Any entry at the path, a dangling link too, is there.
-Result<bool> destination_exists(const fs::path& path) {
+Result<bool> branch_destination_exists(const fs::path& path) {
   auto found = link_metadata(path);
   if (!found) return std::move(found).take_error();
   return found->has_value();
@@ -172,15 +188,16 @@ Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveI
   return {};
 }
 
-Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::ArchiveReview& review,
-                                          const std::string& project_path, const fs::path& registry,
-                                          const fs::path& destination) {
+// The work inside the staging folder, up to the rename that publishes the branch.
+Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, const model::ArchiveReview& review,
+                                                    const std::string& project_path, const fs::path& registry,
+                                                    const fs::path& destination) {
   if (auto made = make_branch_folder(staging / review.branch_id); !made) return std::move(made).take_error();
   auto staged = canonical_path(staging / review.branch_id);
   if (!staged) return std::move(staged).take_error();
   if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
 
-  auto archive = archive::ZipArchive::open_file(review.archive_path, branch_archive_limits());
+  auto archive = open_branch_archive(review.archive_path);
   if (!archive) return std::move(archive).take_error();
   auto contents = read_branch_archive(*archive);
   if (!contents) return std::move(contents).take_error();
@@ -214,20 +231,30 @@ Result<model::CreatedBranch> restore_into(const fs::path& staging, const model::
   auto again = review_locked(project_path, registry, review.archive_path);
   if (!again) return std::move(again).take_error();
   if (!(*again == review)) return make_error("The archive or canon changed during restore. Review it again.");
-  auto exists = destination_exists(destination);
+  auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) return make_error("The branch destination appeared during restore");
+  storage_step("branch-restore-publish");
   std::error_code error;
   fs::rename(*staged, destination, error);
   if (error) return make_error(os_error_text(error.value()));
-  if (auto synced = sync_folder(destination.parent_path()); !synced) return std::move(synced).take_error();
+  // The rename published the branch: a failure to sync the storage folder after it cannot undo
+  // that, so it is not answered as a failed restore.
+  static_cast<void>(sync_folder(destination.parent_path()));
   return model::CreatedBranch{path_display_text(destination / kWorkingFolderName), std::move(snapshot)};
 }
 
 }  // namespace
 
+Result<archive::ZipArchive> open_branch_archive(const fs::path& path) {
+  return archive::ZipArchive::open_file(path, branch_archive_limits());
+}
+
 bool is_safe_archive_path(std::string_view name) {
-  if (name.empty() || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) {
+  // A NUL byte would end the name early on the file system: the file written would not be the
+  // one the archive names.
+  if (name.empty() || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
     return false;
   }
   std::size_t start = 0;
@@ -270,9 +297,7 @@ Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
 
   if (auto checked = check_entries(archive, *inventory); !checked) return std::move(checked).take_error();
 
-  auto snapshot_bytes = read_record_entry(archive, kSnapshotName);
-  if (!snapshot_bytes) return std::move(snapshot_bytes).take_error();
-  auto snapshot = parse_record_entry<model::BranchSnapshot>(kSnapshotName, *snapshot_bytes);
+  auto snapshot = read_archived_branch_snapshot(archive);
   if (!snapshot) return std::move(snapshot).take_error();
   if (auto checked = check_archived_identity(*snapshot); !checked) return std::move(checked).take_error();
   return BranchArchive{std::move(inventory).value(), std::move(snapshot).value()};
@@ -294,7 +319,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   auto storage = branch_storage_dir(review->source.project_path, true);
   if (!storage) return std::move(storage).take_error();
   const fs::path destination = *storage / review->branch_id;
-  auto exists = destination_exists(destination);
+  auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) {
     return make_error("This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
@@ -302,7 +327,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   const fs::path staging = *storage / (std::string(kRestoreStagingPrefix) + new_uuid_v4());
   if (auto made = make_branch_folder(staging); !made) return std::move(made).take_error();
 
-  auto restored = restore_into(staging, *review, project_path, series_registry, destination);
+  auto restored = restore_branch_archive(staging, *review, project_path, series_registry, destination);
   std::error_code removal;
   fs::remove_all(staging, removal);
   if (!restored && removal) {

@@ -22,6 +22,10 @@ namespace sorvel::persistence {
 
 inline constexpr std::string_view kRestoreStagingPrefix = ".restore-";
 
+// The archive file opened for reading with its ZIP directory read; unsafe names and kinds are
+// listed as they are, for `read_branch_archive` to refuse.
+Result<archive::ZipArchive> open_branch_archive(const std::filesystem::path& path);
+
 // Not empty, no backslash or colon, and every "/"-separated segment non-empty and neither "."
 // nor "..".
 bool is_safe_archive_path(std::string_view name);

@@ -19,6 +19,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
 
@@ -106,7 +107,9 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
   std::error_code error;
   fs::rename(plan.staging, plan.final_folder, error);
   if (error) return make_error(os_error_text(error.value()));
-  if (auto synced = sync_folder(plan.final_folder.parent_path()); !synced) return std::move(synced).take_error();
+  // The rename committed the branch: a failure to sync the storage folder after it cannot undo
+  // that, so it is not answered as a failed creation (which would also remove nothing real).
+  static_cast<void>(sync_folder(plan.final_folder.parent_path()));
   return model::CreatedBranch{path_display_text(plan.final_folder / kWorkingFolderName), s};
 }
 
@@ -151,9 +154,10 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
 
   auto project = canonical_path(request.project_path);
   if (!project) return std::move(project).take_error();
+  // A bare "world.json" names no folder: the World's folder is never guessed from the current one.
   auto world_parent = parent_of(fs::path(request.world_file));
-  if (!world_parent) return make_error("World folder missing");
-  auto world_root = canonical_path(world_parent->empty() ? fs::path(".") : *world_parent);
+  if (!world_parent || world_parent->empty()) return make_error("World folder missing");
+  auto world_root = canonical_path(*world_parent);
   if (!world_root) return std::move(world_root).take_error();
   const std::string world_name = last_component(request.world_file);
   if (!json::is_valid_utf8(world_name) || world_name != "world.json") {
@@ -184,7 +188,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   if (!book_path) return std::move(book_path).take_error();
   auto styles_path = resolve_branch_path(*project, manifest->styles_file);
   if (!styles_path) return std::move(styles_path).take_error();
-  auto styles_info = link_metadata(*styles_path);
+  auto styles_info = followed_metadata(*styles_path);
   if (!styles_info) return std::move(styles_info).take_error();
   if (styles_info->has_value()) {
     auto styles_value = read_branch_json_value(*styles_path);
@@ -204,6 +208,9 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   if (!world_value) return std::move(world_value).take_error();
   auto world = json::read_record<model::World>(world_value->value);
   if (!world) return std::move(world).take_error();
+  if (auto identities = check_world_identities(world_value->value); !identities) {
+    return std::move(identities).take_error();
+  }
   if (book_value->revision != request.book_sha256 || world_value->revision != request.world_sha256) {
     return make_error("The book or World changed; save and review the branch source again");
   }

@@ -10,6 +10,7 @@
 #include "json/text.hpp"
 #include "model/feature/world_operations.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
@@ -53,12 +54,6 @@ struct CopyContext {
     return nullptr;
   }
 
-  std::string source_entry_display_name(const std::string& id) const {
-    const json::Value* entry = source_entry(id);
-    if (entry && !text_of(*entry, "name").empty()) return text_of(*entry, "name");
-    return id;
-  }
-
   // The copy, the chosen destination entry, or none (detached), recording every reference that
   // leaves the selection so that the review can ask the author about it.
   Result<std::optional<std::string>> map_copied_reference(const std::string& id) {
@@ -74,7 +69,7 @@ struct CopyContext {
         if (found != 1) return make_error("A mapped destination entry is missing or ambiguous.");
       }
     }
-    external[id] = model::CopyReference{id, source_entry_display_name(id), choice, false};
+    external[id] = model::CopyReference{id, domain::entity_name_or_id(source, id), choice, false};
     if (choice && !choice->empty()) return choice;
     return std::optional<std::string>{};
   }
@@ -134,7 +129,7 @@ struct CopyContext {
             "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
             "dependency.");
       const std::string label =
-          reference.label.empty() ? source_entry_display_name(reference.entry_id) : reference.label;
+          reference.label.empty() ? domain::entity_name_or_id(source, reference.entry_id) : reference.label;
       std::string escaped;
       for (char c : label) {
         const auto u = static_cast<unsigned char>(c);
@@ -210,7 +205,7 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
           else
             history.emplace_back(
                 json::Object{{"id", source},
-                             {"name", json::Value(context.source_entry_display_name(source.as_string()))}});
+                             {"name", json::Value(domain::entity_name_or_id(context.source, source.as_string()))}});
         }
       }
       copy.as_object().insert_or_assign("sourceIds", json::Value(std::move(sources)));
@@ -436,7 +431,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                 {"id", json::Value(copy_identity(request.operation_id, "detached", kind + ":" + old_id))},
                 {"label", json::Value(text_of(definition, "label"))},
                 {"type", json::Value("text")},
-                {"defaultValue", json::Value(context.source_entry_display_name(default_value))}}));
+                {"defaultValue", json::Value(domain::entity_name_or_id(context.source, default_value))}}));
           }
         }
       }
@@ -501,7 +496,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       } else {
         object.erase("parentId");
         object.insert_or_assign(
-            "body", json::Value(with_paragraph(entry, "body", context.source_entry_display_name(parent))));
+            "body", json::Value(with_paragraph(entry, "body", domain::entity_name_or_id(context.source, parent))));
       }
     }
     if (const json::Value* fields = object.find("fields"); fields && fields->is_object()) {
@@ -534,7 +529,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
           }
           field_map[key] = detached;
           answers.insert_or_assign(detached,
-                                   json::Value(context.source_entry_display_name(answer.as_string())));
+                                   json::Value(domain::entity_name_or_id(context.source, answer.as_string())));
           continue;
         }
         auto rewritten = context.rewrite_copied_text(answer.as_string());
@@ -650,8 +645,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       for (char& c : label)
         if (c == '_') c = ' ';
     }
-    std::string line = context.source_entry_display_name(from) + " \u00b7 " + label + " \u00b7 " +
-                       context.source_entry_display_name(to);
+    std::string line = domain::entity_name_or_id(context.source, from) + " \u00b7 " + label + " \u00b7 " +
+                       domain::entity_name_or_id(context.source, to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
     for (json::Value& entry : copied) {

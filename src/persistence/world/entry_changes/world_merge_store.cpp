@@ -10,6 +10,7 @@
 
 #include "json/text.hpp"
 #include "model/feature/entry_change_receipt.hpp"
+#include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -580,14 +581,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
       return make_error("Entry change history has a conflicting identity.");
     items.push_back(std::move(*receipt));
   }
-  // Newest first by the instant each review was prepared, whatever its offset.
-  std::sort(items.begin(), items.end(),
-            [](const model::EntryChangeReceipt& a, const model::EntryChangeReceipt& b) {
-              const auto x = rfc3339_instant(a.prepared_at), y = rfc3339_instant(b.prepared_at);
-              if (x != y) return x > y;
-              if (a.prepared_at != b.prepared_at) return a.prepared_at > b.prepared_at;
-              return a.id > b.id;
-            });
+  domain::order_entry_change_history(items);
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const model::EntryChangeReceipt& r = items[i];

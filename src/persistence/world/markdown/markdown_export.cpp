@@ -10,6 +10,7 @@
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "src/archive/zip_writer.hpp"
+#include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
@@ -133,7 +134,7 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     json::Array connections;
     if (relations && relations->is_array()) {
       for (const auto& relation : relations->as_array()) {
-        if (!relation.is_object() || !(relation["from"] == entity["id"])) continue;
+        if (!relation.is_object() || !domain::relation_from_matches_entry(entity, relation)) continue;
         json::Object copy_relation = relation.as_object();
         copy_relation.erase("from");
         connections.emplace_back(std::move(copy_relation));

@@ -8,6 +8,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_origin.hpp"
@@ -16,8 +17,6 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uint64_t kSnapshotInflatedLimit = 64ull * 1024 * 1024;  // as a stored World file
 
 // The checks of the World file on disk that keep a newer or damaged file from being replaced.
 Result<void> check_world_file_versions(const fs::path& world_file) {
@@ -31,20 +30,6 @@ Result<void> check_world_file_versions(const fs::path& world_file) {
 
 std::string world_branch_identity_error(std::string_view reason) {
   return "Invalid World branch identity: " + std::string(reason);
-}
-
-Result<WorldSnapshotFile> load_world_snapshot_file(const fs::path& world_file, std::string_view name) {
-  if (!is_snapshot_file_name(name)) return make_error("Choose a snapshot from this World's history.");
-  auto folder = parent_of(world_file);
-  if (!folder || folder->empty()) return make_error("The World folder is missing.");
-  const fs::path path = *folder / kWorldSnapshotsFolderName / std::string(name);
-  auto packed = read_file(path, FileKind::Record, Links::Refuse);
-  if (!packed) return std::move(packed).take_error();
-  auto bytes = gunzip_bytes(*packed, kSnapshotInflatedLimit);
-  if (!bytes) return make_error("The snapshot could not be read: " + bytes.error());
-  auto world = model::world_from_json_text(*bytes);
-  if (!world) return make_error("The snapshot is not a readable World: " + world.error());
-  return WorldSnapshotFile{std::move(*bytes), std::move(*world)};
 }
 
 Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& world_file,

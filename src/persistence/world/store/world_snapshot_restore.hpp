@@ -23,14 +23,6 @@ struct PreparedWorldRestore {
 // "Invalid World branch identity: " and the reader's text.
 std::string world_branch_identity_error(std::string_view reason);
 
-// The decompressed World JSON of a snapshot of the World file, and its World.
-struct WorldSnapshotFile {
-  std::string bytes;
-  model::World world;
-};
-Result<WorldSnapshotFile> load_world_snapshot_file(const std::filesystem::path& world_file,
-                                                   std::string_view name);
-
 // The caller holds the storage lock. A World owned by an experimental branch keeps the branch's
 // identity whatever the snapshot carries; a snapshot with an identity goes back only into that
 // branch's World; an older snapshot is raised to the current schema (written pretty, keys sorted);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
-#include "json/digit_values.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 
 namespace sorvel::print {
@@ -23,21 +24,12 @@ void add_arc(std::vector<pw::PdfPoint>& points, float cx, float cy, float radius
   }
 }
 
-std::optional<pw::RgbColor> parse_colour(const std::string& text) {
-  if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
-  const bool short_form = text.size() == 4;
-  float channels[3];
-  for (int i = 0; i < 3; ++i) {
-    const int high = json::hex_digit(text[short_form ? 1 + i : 1 + 2 * i]);
-    const int low = json::hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
-    if (high < 0 || low < 0) return std::nullopt;
-    channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
-  }
-  return pw::RgbColor{channels[0], channels[1], channels[2]};
+pw::RgbColor rgb(exporting::BubbleColour colour) {
+  return {colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f};
 }
 
-float linear(float channel) {
-  return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
+std::uint8_t channel_byte(float channel) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(channel * 255.0f), 0L, 255L));
 }
 
 }  // namespace
@@ -64,18 +56,14 @@ std::vector<pw::PdfPoint> circle_polygon(float centre_x, float centre_y, float r
   return points;
 }
 
+// The ebook's rule, so that a conversation has the same colours in print and on screen.
 pw::RgbColor conversation_bubble_colour(const std::optional<std::string>& text, bool protagonist) {
-  if (text) {
-    if (auto parsed = parse_colour(*text)) return *parsed;
-  }
-  return protagonist ? pw::RgbColor{166 / 255.0f, 58 / 255.0f, 43 / 255.0f}
-                     : pw::RgbColor{232 / 255.0f, 226 / 255.0f, 214 / 255.0f};
+  return rgb(exporting::conversation_bubble_style(text, protagonist));
 }
 
 pw::RgbColor ink_on_bubble(const pw::RgbColor& bubble) {
-  const float luminance = 0.2126f * linear(bubble.red) + 0.7152f * linear(bubble.green) + 0.0722f * linear(bubble.blue);
-  if (luminance > 0.45f) return {33 / 255.0f, 26 / 255.0f, 18 / 255.0f};
-  return {243 / 255.0f, 236 / 255.0f, 221 / 255.0f};
+  return rgb(exporting::bubble_text_colour(
+      {channel_byte(bubble.red), channel_byte(bubble.green), channel_byte(bubble.blue)}));
 }
 
 BubbleEdge bubble_edge_from_word(const std::optional<std::string>& word) {

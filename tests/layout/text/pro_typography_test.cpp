@@ -86,7 +86,7 @@ TEST(ProStyles, PartStylesResolvedForLettersAndTheirBodyRuns) {
   model::ProTypeBinding salutation;
   salutation.style = "formal";
   letter.pro_type_parts["salutation"] = salutation;
-  model::ProTypeBinding signature;  // a family of its own, which the resolved rule replaces
+  model::ProTypeBinding signature;  // its own family, over the base rule's size
   signature.overrides.emplace();
   signature.overrides->font_family = "Caveat";
   letter.pro_type_parts["signature"] = signature;
@@ -105,8 +105,7 @@ TEST(ProStyles, PartStylesResolvedForLettersAndTheirBodyRuns) {
   EXPECT_EQ(out.pro_type_parts.at("salutation").overrides->font_family, "Gelasio");
   EXPECT_EQ(out.pro_type_parts.at("letterBody").overrides->size_pt, 12.0f);
   EXPECT_FALSE(out.pro_type_parts.count("speaker"));  // neither an entry nor a base rule
-  // The entry is replaced by the resolved rule: its own family gives way to the base rule's.
-  EXPECT_EQ(out.pro_type_parts.at("signature").overrides->font_family, "Inter");
+  EXPECT_EQ(out.pro_type_parts.at("signature").overrides->font_family, "Caveat") << "the part's own setting wins";
   EXPECT_EQ(out.pro_type_parts.at("signature").overrides->size_pt, 9.0f);
   EXPECT_EQ(out.runs[0].size_pt, 12.0f);
 }

@@ -171,9 +171,12 @@ void apply_part_styles(const ProStyles& styles, std::map<std::string, model::Pro
   for (const std::string& name : names) {
     auto entry = parts.find(name);
     if (entry == parts.end() && !find_rule(styles, "pro-" + name)) continue;
-    // The entry becomes the resolved rule of its part and the style it names.
     model::ProTypeBinding& binding = parts[name];
-    binding.overrides = resolve_pro_style(styles, name, binding_style(binding));
+    // The part's own settings win over the styles it names, so the author's choice for this one
+    // salutation or message is not lost to the book's styles.
+    model::ProTypeRule resolved = resolve_pro_style(styles, name, binding_style(binding));
+    if (binding.overrides) layer_rule(resolved, *binding.overrides);
+    binding.overrides = std::move(resolved);
   }
 }
 

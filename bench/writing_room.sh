@@ -3,7 +3,7 @@
 #  - open-to-editable: from the open command to the first chapter painted with the cursor in it;
 #  - keystroke-to-paint: each key typed at the end of the book's largest chapter, from the key's
 #    event to the painted frame after it.
-# Two books: the sample book's outline repeated past 20 MB (as bench/project_open_save.cpp
+# Two books: the sample book's outline repeated past 20 MB (as bench/books/project_open_save.cpp
 # builds it), and the same with one long chapter of 5,000 paragraphs in front.
 #
 #   bench/writing_room.sh [PROGRAM] [KEYS] [RUNS]

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "json/value.hpp"
 
 #if defined(__SSE2__)

@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "json/internal.hpp"
 
 namespace sorvel::json {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -11,7 +11,7 @@
 
 #include "pdfwriter/layer_drawing.hpp"
 #include "pdfwriter/pdf_document.hpp"
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
 
 struct hb_font_t;

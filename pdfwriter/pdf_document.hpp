@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfwriter/pdf_objects.hpp"
+#include "pdfwriter/objects/pdf_objects.hpp"
 #include "pdfwriter/pdf_result.hpp"
 
 namespace sorvel::pdfwriter {

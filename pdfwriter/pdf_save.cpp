@@ -4,9 +4,9 @@
 
 #include "pdfwriter/builtin_data.hpp"
 #include "pdfwriter/document_state.hpp"
-#include "pdfwriter/flate.hpp"
-#include "pdfwriter/font_objects.hpp"
-#include "pdfwriter/object_writer.hpp"
+#include "pdfwriter/objects/flate.hpp"
+#include "pdfwriter/fonts/font_objects.hpp"
+#include "pdfwriter/objects/object_writer.hpp"
 #include "pdfwriter/pdfx_metadata.hpp"
 
 namespace sorvel::pdfwriter {

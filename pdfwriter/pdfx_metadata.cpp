@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "pdfwriter/object_writer.hpp"
-#include "pdfwriter/pdf_objects.hpp"
+#include "pdfwriter/objects/object_writer.hpp"
+#include "pdfwriter/objects/pdf_objects.hpp"
 
 namespace sorvel::pdfwriter {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 
 namespace sorvel::model {
 

@@ -8,7 +8,7 @@
 #include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
 #include "model/series/series.hpp"
-#include "model/world/board.hpp"
+#include "model/world/boards/board.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

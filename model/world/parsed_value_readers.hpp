@@ -15,13 +15,13 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/bible/companion.hpp"
-#include "model/world/board.hpp"
-#include "model/world/knowledge.hpp"
-#include "model/world/map.hpp"
+#include "model/world/boards/board.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
-#include "model/world/theme.hpp"
-#include "model/world/wiki_layouts.hpp"
+#include "model/world/building/theme.hpp"
+#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {

@@ -16,7 +16,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
-#include "model/world/map_story.hpp"
+#include "model/world/maps/map_story.hpp"
 
 namespace sorvel::model {
 

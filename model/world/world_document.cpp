@@ -2,12 +2,12 @@
 #include "model/world/world_document.hpp"
 
 #include "json/text.hpp"
-#include "model/world/assistance_decisions.hpp"
+#include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
-#include "model/world/knowledge_checks.hpp"
+#include "model/world/knowledge/knowledge_checks.hpp"
 #include "model/world/property_templates.hpp"
-#include "model/world/world_building.hpp"
-#include "model/world/writing_links.hpp"
+#include "model/world/building/world_building.hpp"
+#include "model/world/building/writing_links.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

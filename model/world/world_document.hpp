@@ -21,15 +21,15 @@
 #include "json/value.hpp"
 #include "model/bible/bible.hpp"
 #include "model/world/boards/board_records.hpp"
-#include "model/world/calendar.hpp"
-#include "model/world/entity.hpp"
-#include "model/world/knowledge.hpp"
+#include "model/world/calendar/calendar.hpp"
+#include "model/world/entries/entity.hpp"
+#include "model/world/knowledge/knowledge.hpp"
 #include "model/world/maps/atlas_map.hpp"
 #include "model/world/maps/drawn_map.hpp"
-#include "model/world/theme.hpp"
-#include "model/world/wiki_layouts.hpp"
+#include "model/world/building/theme.hpp"
+#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/world.hpp"
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 
 namespace sorvel::model {
 

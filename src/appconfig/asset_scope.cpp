@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::appconfig {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 
 namespace sorvel::archive {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "json/text.hpp"
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 

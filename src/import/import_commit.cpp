@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"

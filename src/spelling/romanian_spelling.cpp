@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/spelling/hunspell_checker.hpp"
 #include "src/spelling/romanian_dictionary_data.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/domain/citations/reference_format.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "tests/citations/named_bib_files.hpp"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "src/domain/citations/csl_json_reader.hpp"
 #include "src/domain/citations/ris_reader.hpp"

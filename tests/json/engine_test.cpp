@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/internal.hpp"
-#include "json/member_texts.hpp"
+#include "json/records/member_texts.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "tests/json/read_outcome.hpp"

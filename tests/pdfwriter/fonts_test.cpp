@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
-#include "pdfwriter/font_objects.hpp"
+#include "pdfwriter/fonts/font_objects.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 #include "tests/support/files.hpp"
 

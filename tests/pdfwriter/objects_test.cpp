@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pdfwriter/pdf_objects.hpp"
+#include "pdfwriter/objects/pdf_objects.hpp"
 
 namespace sorvel::pdfwriter {
 namespace {

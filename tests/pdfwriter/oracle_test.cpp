@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "pdfwriter/cff_charset.hpp"
+#include "pdfwriter/fonts/cff_charset.hpp"
 #include "pdfwriter/pdfwriter.hpp"
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 #include "tests/pdfwriter/shaped_drawing.hpp"
 #include "tests/support/files.hpp"
 

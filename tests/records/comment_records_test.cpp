@@ -1,6 +1,6 @@
 // The comment records as the comment commands and comments.json give them: positional forms of
 // every allowed length, the messages for arrays too short or too long, and the field rules.
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {

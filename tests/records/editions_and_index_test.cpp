@@ -9,7 +9,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/support/files.hpp"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/feature/exchange.hpp"
-#include "model/feature/export_reports.hpp"
-#include "model/feature/world_operations.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/publishing/export_reports.hpp"
+#include "model/feature/world/world_operations.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "model/ledger/ledger.hpp"
 #include "tests/records/cases.hpp"
 

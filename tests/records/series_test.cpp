@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/series/member.hpp"
 #include "model/series/origin_receipt.hpp"

@@ -3,7 +3,7 @@
 // name the first fault (value_error checks that the text road agrees, with its position).
 #include <gtest/gtest.h>
 
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {

@@ -1,6 +1,6 @@
 // The writing-statistics settings and the recovery copy's record: defaults, refusals and the
 // written form, the same from text and from a parsed value.
-#include "model/feature/writing_stats.hpp"
+#include "model/feature/writing/writing_stats.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/feature/cloud_records.hpp"
+#include "model/feature/library/cloud_records.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/board.hpp"
-#include "model/world/entity.hpp"
-#include "model/world/knowledge_basis.hpp"
-#include "model/world/note_origin.hpp"
-#include "model/world/theme.hpp"
+#include "model/world/boards/board.hpp"
+#include "model/world/entries/entity.hpp"
+#include "model/world/knowledge/knowledge_basis.hpp"
+#include "model/world/boards/note_origin.hpp"
+#include "model/world/building/theme.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {

@@ -4,7 +4,7 @@
 // a key is written only when it holds something (texts and lists not empty, optional values
 // present, `width` and `height` not 0, the flags only when true), but `id`, `name` and `image` of
 // a map, `id` of the others and the coordinates always. Unknown keys are skipped; the tables live
-// in atlas_map.cpp. Routes, points and the scale are in model/world/map.hpp.
+// in atlas_map.cpp. Routes, points and the scale are in model/world/maps/map.hpp.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/map.hpp"
+#include "model/world/maps/map.hpp"
 
 namespace sorvel::model {
 

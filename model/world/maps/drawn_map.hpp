@@ -2,7 +2,7 @@
 // (strokes, stamps, labels), the creator's settings, a terrain layer, a flattened picture and,
 // optionally, a generated studio map (studio_map.hpp). Field order is the positional order and
 // the written key order. Unknown keys are skipped; the tables live in drawn_map.cpp. `MapLabel`,
-// `MapCreatorLayer` and `MapCreatorStrokeStyle` are in model/world/map.hpp.
+// `MapCreatorLayer` and `MapCreatorStrokeStyle` are in model/world/maps/map.hpp.
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
-#include "model/world/map.hpp"
+#include "model/world/maps/map.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/maps/terrain.hpp"
 

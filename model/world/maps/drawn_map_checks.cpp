@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/world/map_feature.hpp"
+#include "model/world/maps/map_feature.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {

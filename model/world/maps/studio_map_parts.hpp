@@ -10,7 +10,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/world/map_feature.hpp"
+#include "model/world/maps/map_feature.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "model/world/world.hpp"
 

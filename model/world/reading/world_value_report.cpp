@@ -9,7 +9,7 @@
 
 #include "json/record.hpp"
 #include "model/book/book.hpp"
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -16,7 +16,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/narration/capture_records.hpp"
 #include "src/audio/voice_transcript.hpp"
 

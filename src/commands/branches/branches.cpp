@@ -1,7 +1,7 @@
 // Each command does its file work in its own task; the services hold the storage lock.
 #include "src/commands/branches/branches.hpp"
 
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/desktop/sync_arms.hpp"

@@ -7,7 +7,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/derived_editions.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "model/style/feature_records.hpp"
 
 namespace sorvel::commands {

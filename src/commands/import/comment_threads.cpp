@@ -1,6 +1,6 @@
 // comment_threads_import: comments taken over from a manuscript added to a book's comment
 // threads. The rest of the comments commands belong to the comments feature.
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/style/feature_records.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

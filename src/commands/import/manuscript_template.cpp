@@ -2,7 +2,7 @@
 // manuscript for import, written as a Word document or as Markdown where the author chooses.
 #include <sys/stat.h>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/import/manuscript_import.hpp"

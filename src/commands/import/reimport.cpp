@@ -7,7 +7,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/feature/feature.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "json/text.hpp"
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/files/file_system.hpp"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "json/member_texts.hpp"
+#include "json/records/member_texts.hpp"
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

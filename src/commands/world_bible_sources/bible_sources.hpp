@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "json/result.hpp"
 #include "model/feature/feature.hpp"
 #include "model/story/story.hpp"

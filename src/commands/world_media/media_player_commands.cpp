@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "model/world/player_labels.hpp"
+#include "model/world/entries/player_labels.hpp"
 #include "src/app/app_context.hpp"
 #include "src/domain/world_media/media_player.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 
 namespace sorvel::domain::references {

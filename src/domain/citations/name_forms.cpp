@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
 

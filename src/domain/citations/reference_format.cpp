@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/domain/citations/bibtex_reader.hpp"
 #include "src/domain/citations/csl_json_reader.hpp"
 #include "src/domain/citations/reference_text.hpp"

@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::domain::references {

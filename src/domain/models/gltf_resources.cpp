@@ -1,7 +1,7 @@
 // The buffers and textures a glTF description names: base64 data URIs or files of its bundle.
 #include <array>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/domain/models/gltf_packing.hpp"
 

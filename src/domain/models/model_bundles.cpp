@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/models/texture_headers.hpp"

@@ -2,7 +2,7 @@
 // the textures those name, and texture coordinates on every face of a textured material.
 #include <set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/domain/models/mesh_text.hpp"
 #include "src/domain/models/mesh_validation.hpp"
 #include "src/domain/models/model_bundles.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "json/text.hpp"
-#include "pdfwriter/text_encoding.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 
 namespace sorvel::domain::page_ink {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::domain {
 

@@ -7,7 +7,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 
 namespace sorvel::domain {
 

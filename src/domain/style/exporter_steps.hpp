@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/feature/arc_team.hpp"
+#include "model/feature/publishing/arc_team.hpp"
 
 namespace sorvel::domain {
 

@@ -1,8 +1,8 @@
 #include "src/domain/world_media/media_player.hpp"
 
 #include "model/story/utf.hpp"
-#include "model/world/media_link.hpp"
-#include "model/world/name_rules.hpp"
+#include "model/world/entries/media_link.hpp"
+#include "model/world/entries/name_rules.hpp"
 
 namespace sorvel::domain {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "model/world/player_labels.hpp"
+#include "model/world/entries/player_labels.hpp"
 #include "src/domain/world_media/media_url.hpp"
 
 namespace sorvel::domain {

@@ -1,6 +1,6 @@
 #include "src/domain/world_media/media_url.hpp"
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::domain {
 

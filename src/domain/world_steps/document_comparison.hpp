@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 
 namespace sorvel::domain {
 

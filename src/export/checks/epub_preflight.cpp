@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"

@@ -2,7 +2,7 @@
 // package document named by the container.
 #include <algorithm>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"

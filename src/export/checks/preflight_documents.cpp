@@ -1,7 +1,7 @@
 // The content documents of the preflight: well-formedness, links and pictures that must lead
 // into the archive, fragments that should find their id, and the alt texts an accessibility
 // claim promises.
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 

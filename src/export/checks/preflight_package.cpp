@@ -2,7 +2,7 @@
 // with what the accessibility and retailer rules need from the same reading.
 #include <set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/package_documents.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/epub/epub_package.hpp"
 

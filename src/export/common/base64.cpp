@@ -1,6 +1,6 @@
 #include "src/export/common/base64.hpp"
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::exporting {
 namespace {

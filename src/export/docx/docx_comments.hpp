@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 
 namespace sorvel::exporting {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::exporting {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 

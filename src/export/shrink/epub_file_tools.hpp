@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 #include "src/export/shrink/epub_images.hpp"
 #include "src/export/shrink/package_inventory.hpp"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 

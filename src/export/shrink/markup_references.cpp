@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 #include "src/export/shrink/xml_stream.hpp"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/shrink/package_url.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 #include "src/export/common/ipv6_address.hpp"
 

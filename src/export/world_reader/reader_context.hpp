@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/reader_selection.hpp"
 #include "model/world/world_document.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "src/export/common/ipv6_address.hpp"
 
 namespace sorvel::exporting::world_reader {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pdfwriter/pdf_document.hpp"
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/loaded_face.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/style/feature_records.hpp"
 
 namespace sorvel::importers {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "model/book/image_asset.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/import/import_types.hpp"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "json/digit_values.hpp"
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/digit_values.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 
 namespace sorvel::importers {
 namespace {

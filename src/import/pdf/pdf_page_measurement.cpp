@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 
 namespace sorvel::importers {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/assembly/image_placement.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"

@@ -11,7 +11,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/feature/feature.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/import_commit.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "json/ascii_case.hpp"
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/ascii_case.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"

@@ -1,6 +1,6 @@
 #include "src/import/scrivener/scrivener_reader.hpp"
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"

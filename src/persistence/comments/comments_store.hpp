@@ -8,7 +8,7 @@
 #include <string>
 
 #include "json/result.hpp"
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 
 namespace sorvel::persistence {
 

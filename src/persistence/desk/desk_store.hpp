@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "model/style/feature_records.hpp"
 
 namespace sorvel::persistence {

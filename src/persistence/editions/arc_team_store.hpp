@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "model/feature/arc_team.hpp"
+#include "model/feature/publishing/arc_team.hpp"
 
 namespace sorvel::persistence {
 

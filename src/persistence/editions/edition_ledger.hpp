@@ -9,7 +9,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/feature/writing_workflow.hpp"
+#include "model/feature/writing/writing_workflow.hpp"
 #include "model/style/feature_records.hpp"
 
 namespace sorvel::persistence {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/feature/editorial.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/persistence/files/path_checks.hpp"
 
 namespace sorvel::persistence {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "json/result.hpp"
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 
 namespace sorvel::persistence {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 
 namespace sorvel::persistence {
 

@@ -3,7 +3,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/file_system.hpp"

@@ -11,7 +11,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 #include "model/series/series.hpp"
 
 namespace sorvel::persistence {

@@ -7,7 +7,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 
 namespace sorvel::persistence {
 

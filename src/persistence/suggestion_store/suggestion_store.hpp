@@ -10,7 +10,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 #include "src/persistence/files/reads/deadline_reads.hpp"
 
 namespace sorvel::persistence {

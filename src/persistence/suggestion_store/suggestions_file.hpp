@@ -9,7 +9,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/suggestion_patch.hpp"
+#include "model/feature/writing/suggestion_patch.hpp"
 #include "src/persistence/suggestion_store/suggestion_context.hpp"
 
 namespace sorvel::persistence {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/domain/voice/voice_waveform.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"

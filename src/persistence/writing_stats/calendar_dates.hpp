@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/feature/writing_stats.hpp"
+#include "model/feature/writing/writing_stats.hpp"
 
 namespace sorvel::persistence {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/feature/writing_stats.hpp"
+#include "model/feature/writing/writing_stats.hpp"
 
 namespace sorvel::model {
 struct Challenge;

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/feature/writing_stats.hpp"
+#include "model/feature/writing/writing_stats.hpp"
 #include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {

@@ -4,7 +4,7 @@
 #include <set>
 #include <variant>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/record.hpp"
 #include "model/hash/sha256.hpp"
 #include "src/persistence/files/uuid.hpp"

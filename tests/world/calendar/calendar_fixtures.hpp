@@ -1,7 +1,7 @@
 // Calendars shared by the date arithmetic tests.
 #pragma once
 
-#include "model/world/calendar.hpp"
+#include "model/world/calendar/calendar.hpp"
 
 namespace sorvel::domain::testing {
 

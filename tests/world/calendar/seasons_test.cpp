@@ -6,7 +6,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/world/season_records.hpp"
+#include "model/world/calendar/season_records.hpp"
 
 namespace sorvel::model {
 namespace {

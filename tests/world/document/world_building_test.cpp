@@ -1,6 +1,6 @@
 // The World-building data: the guard's limits at their edges on the value road, the sections'
 // shapes and checks, the written form, and the story atlas's records and limits.
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/world/story_atlas.hpp"
+#include "model/world/maps/story_atlas.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -1,6 +1,6 @@
 // A World entry: its two forms, its value rules, the checks of what it carries and its written
 // form.
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 
 #include <fstream>
 #include <sstream>

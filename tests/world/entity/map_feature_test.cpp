@@ -1,5 +1,5 @@
 // A studio map feature with its label, custom item and shape.
-#include "model/world/map_feature.hpp"
+#include "model/world/maps/map_feature.hpp"
 
 #include "tests/records/cases.hpp"
 

@@ -1,6 +1,6 @@
 // An entry's links to outside media: the record, the list check and the accepted link forms.
-#include "model/world/entry_attachments.hpp"
-#include "model/world/media_link.hpp"
+#include "model/world/entries/entry_attachments.hpp"
+#include "model/world/entries/media_link.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/entity/ids.hpp"
 

@@ -1,8 +1,8 @@
 // An entry's 3-D reference model: the record's two forms, the stored file-name rules, and the
 // entry's reading of it.
 #include "json/text.hpp"
-#include "model/world/entity.hpp"
-#include "model/world/entry_attachments.hpp"
+#include "model/world/entries/entity.hpp"
+#include "model/world/entries/entry_attachments.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/entity/ids.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "model/world/entry_attachments.hpp"
+#include "model/world/entries/entry_attachments.hpp"
 #include "tests/world/entity/ids.hpp"
 
 namespace sorvel::model {

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "model/world/media_link.hpp"
+#include "model/world/entries/media_link.hpp"
 #include "src/commands/world_media/media_player_commands.hpp"
 #include "tests/app/shell_fixture.hpp"
 

@@ -1,5 +1,5 @@
 // The World's calendar, its months, leap rule, moons and eras, events and voice memos.
-#include "model/world/calendar.hpp"
+#include "model/world/calendar/calendar.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // Knowledge records with their words and bases, change reviews with their changes and values,
 // and shared assistance decisions.
-#include "model/world/knowledge.hpp"
+#include "model/world/knowledge/knowledge.hpp"
 
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"

@@ -1,5 +1,5 @@
 // A board note's origin: five texts that may each be left out, none of them null.
-#include "model/world/note_origin.hpp"
+#include "model/world/boards/note_origin.hpp"
 
 #include "tests/records/cases.hpp"
 

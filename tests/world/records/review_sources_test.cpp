@@ -8,8 +8,8 @@
 
 #include "json/text.hpp"
 #include "model/review/review.hpp"
-#include "model/world/knowledge.hpp"
-#include "model/world/saved_evidence.hpp"
+#include "model/world/knowledge/knowledge.hpp"
+#include "model/world/knowledge/saved_evidence.hpp"
 
 namespace sorvel::model {
 namespace {

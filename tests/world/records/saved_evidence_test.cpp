@@ -1,6 +1,6 @@
 // Saved review evidence: the findings a change review keeps under `commonFindings`, checked as
 // the JSON values they are stored as.
-#include "model/world/saved_evidence.hpp"
+#include "model/world/knowledge/saved_evidence.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <span>
 
 #include "model/bible/bible.hpp"
-#include "model/world/board.hpp"
-#include "model/world/calendar.hpp"
-#include "model/world/entry_attachments.hpp"
-#include "model/world/map.hpp"
-#include "model/world/map_feature.hpp"
-#include "model/world/map_story.hpp"
+#include "model/world/boards/board.hpp"
+#include "model/world/calendar/calendar.hpp"
+#include "model/world/entries/entry_attachments.hpp"
+#include "model/world/maps/map.hpp"
+#include "model/world/maps/map_feature.hpp"
+#include "model/world/maps/map_story.hpp"
 #include "model/world/reader_selection.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"

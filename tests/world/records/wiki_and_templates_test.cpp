@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/world/property_templates.hpp"
-#include "model/world/wiki_layouts.hpp"
+#include "model/world/building/wiki_layouts.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
-#include "model/world/assistance_decisions.hpp"
-#include "model/world/knowledge_checks.hpp"
-#include "model/world/writing_links.hpp"
+#include "model/world/knowledge/assistance_decisions.hpp"
+#include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/building/writing_links.hpp"
 #include "tests/world/records/paths.hpp"
 
 namespace sorvel::model {

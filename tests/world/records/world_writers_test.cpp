@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "model/world/knowledge.hpp"
+#include "model/world/knowledge/knowledge.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

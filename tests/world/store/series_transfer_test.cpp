@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"

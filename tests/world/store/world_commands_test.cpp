@@ -1,7 +1,7 @@
 // Saving, creating and finding Worlds through the commands, as the front end calls them.
 #include <gtest/gtest.h>
 
-#include "model/feature/library_index.hpp"
+#include "model/feature/library/library_index.hpp"
 #include "src/platform/app_folders.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/generated_world.hpp"
-#include "json/member_texts.hpp"
+#include "json/records/member_texts.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_text_read.hpp"

@@ -8,7 +8,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/world/theme.hpp"
+#include "model/world/building/theme.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
 namespace sorvel::model {

@@ -1,6 +1,6 @@
 // The World theme record read under its checks: version, preset and fonts; the atmosphere; the
 // colour form and the contrast of the six pairs, in that order; and the written form.
-#include "model/world/theme.hpp"
+#include "model/world/building/theme.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pdfwriter/pdf_fonts.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/fonts/shaping/measuring.hpp"

@@ -1,6 +1,6 @@
 #include "src/domain/layout/helpers/small_lists.hpp"
 
-#include "json/utf8.hpp"
+#include "json/utf8/utf8.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::domain {

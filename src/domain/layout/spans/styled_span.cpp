@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 

@@ -17,7 +17,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
 
 namespace sorvel::domain {

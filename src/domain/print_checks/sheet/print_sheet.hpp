@@ -9,7 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/result.hpp"
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 #include "model/style/print_costs.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/domain/style/cover_geometry.hpp"

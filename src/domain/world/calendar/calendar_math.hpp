@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/world/calendar.hpp"
+#include "model/world/calendar/calendar.hpp"
 
 namespace sorvel::domain {
 

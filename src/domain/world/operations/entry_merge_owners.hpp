@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 
 namespace sorvel::domain {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::domain {
 namespace {

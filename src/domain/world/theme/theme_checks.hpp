@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "model/world/theme.hpp"
+#include "model/world/building/theme.hpp"
 
 namespace sorvel::domain {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/feature/export_reports.hpp"
+#include "model/feature/publishing/export_reports.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"

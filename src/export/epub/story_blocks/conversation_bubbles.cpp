@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::exporting {

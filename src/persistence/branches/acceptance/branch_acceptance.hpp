@@ -15,7 +15,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/history.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"

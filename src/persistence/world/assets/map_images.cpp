@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/path_checks.hpp"

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "model/world/name_rules.hpp"
+#include "model/world/entries/name_rules.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"

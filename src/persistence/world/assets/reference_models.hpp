@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "json/result.hpp"
-#include "model/world/entry_attachments.hpp"
+#include "model/world/entries/entry_attachments.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

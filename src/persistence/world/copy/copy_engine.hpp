@@ -11,7 +11,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::persistence {

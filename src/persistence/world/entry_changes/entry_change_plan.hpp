@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {

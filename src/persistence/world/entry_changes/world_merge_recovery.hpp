@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "json/result.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "model/feature/entry_change_receipt.hpp"
+#include "model/feature/world/entry_change_receipt.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"

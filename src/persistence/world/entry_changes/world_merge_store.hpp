@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "json/result.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {

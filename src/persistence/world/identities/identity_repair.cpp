@@ -1,6 +1,6 @@
 #include "src/persistence/world/identities/identity_repair.hpp"
 
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/domain/world/operations/entry_reference_report.hpp"

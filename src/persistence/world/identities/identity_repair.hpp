@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/feature/world_operations.hpp"
+#include "model/feature/world/world_operations.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 

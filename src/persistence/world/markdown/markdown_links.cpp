@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "json/ascii_case.hpp"
-#include "json/digit_values.hpp"
+#include "json/utf8/ascii_case.hpp"
+#include "json/utf8/digit_values.hpp"
 #include "json/text.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 

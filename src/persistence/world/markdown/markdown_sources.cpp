@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/files/file_system.hpp"

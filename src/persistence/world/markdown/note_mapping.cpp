@@ -7,7 +7,7 @@
 #include <charconv>
 #include <set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"

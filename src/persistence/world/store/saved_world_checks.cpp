@@ -8,10 +8,10 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
-#include "model/world/world_building.hpp"
+#include "model/world/building/world_building.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"

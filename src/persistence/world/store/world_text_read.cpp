@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/thread_runs.hpp"
+#include "json/records/thread_runs.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 

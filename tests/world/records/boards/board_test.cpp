@@ -1,5 +1,5 @@
 // Board bindings, strokes, edge looks, canvas identities and the theme's atmosphere.
-#include "model/world/board.hpp"
+#include "model/world/boards/board.hpp"
 
 #include "tests/records/cases.hpp"
 

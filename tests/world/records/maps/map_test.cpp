@@ -1,6 +1,6 @@
 // Map labels, routes and their points, stroke styles, and the story layer's constraints,
 // anchors, plates and custom-item metadata.
-#include "model/world/map.hpp"
+#include "model/world/maps/map.hpp"
 
 #include "tests/records/cases.hpp"
 

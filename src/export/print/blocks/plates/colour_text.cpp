@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json/digit_values.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::print {
 

@@ -1,7 +1,7 @@
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
 
-#include "json/ascii_case.hpp"
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/ascii_case.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
 #include "src/import/formats/docx_importer.hpp"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/ascii_case.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"

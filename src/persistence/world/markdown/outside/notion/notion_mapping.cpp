@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "json/ascii_case.hpp"
-#include "json/lenient_utf8.hpp"
+#include "json/utf8/ascii_case.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
-#include "model/world/entity.hpp"
+#include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/projects/unicode_text.hpp"

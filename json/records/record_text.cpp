@@ -1,0 +1,661 @@
+// Records straight from JSON text: keyed, positional, tagged and flattened.
+//
+// A `kind`-tagged body is, by the rules, buffered whole and read as buffered content. Our own
+// writers put the tag first, so the fast path reads such a body straight from the text under the
+// buffered-content rules (TextReader::content_mode). Any failure on the fast path falls back to
+// the buffered path from the start of the outermost tagged value, so every error (message and
+// position) is the buffered path's; the fuzz target checks that both paths agree.
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "json/internal.hpp"
+#include "json/text.hpp"
+#include "json/records/thread_runs.hpp"
+
+namespace sorvel::json {
+namespace internal {
+
+bool g_force_buffered_tags = false;  // tests and the fuzz target compare both paths
+// When a list is split between threads (below); tests and the fuzz targets lower the bounds to
+// compare the split read and write with the in-order ones.
+std::size_t g_split_read_min_bytes = std::size_t{1} << 20;
+std::size_t g_split_read_min_elements = 256;
+std::size_t g_split_write_min_elements = 1024;
+
+namespace {
+
+void read_text_value(const TypeOps& t, void* out, TextReader& r);
+
+[[noreturn]] void fail_from_tree(TextReader& r, TreeError& e) { r.fail(e.message); }
+
+void read_tree_at(TextReader& r, const TypeOps& t, void* out, const Value& content) {
+  try {
+    TreeContext ctx{true, nullptr, {}};
+    read_tree(t, out, content, ctx);
+  } catch (TreeError& e) {
+    fail_from_tree(r, e);
+  }
+}
+
+void run_check(TextReader& r, const RecordInfo& rec, void* out) {
+  if (rec.options.check) {
+    Result<void> res = rec.options.check(out);
+    if (!res) r.fail(res.error());
+  }
+}
+
+inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// After '{' (and, on the fast path, after the tag entry): the entries up to and including '}'.
+void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first,
+                     std::string_view forbidden) {
+  FieldMarks seen(rec.count);
+  std::uint32_t hint = 0;
+  const int flat = flatten_index(rec);
+  Object held;
+  std::string scratch;
+  while (r.next_key(first)) {
+    // Our own files list the fields in declaration order: try the next field's key first.
+    int idx = -1;
+    std::string_view key;
+    if (hint < rec.count && rec.fields[hint].presence != Presence::Flatten &&
+        (forbidden.empty() || rec.fields[hint].key != forbidden) && r.match_plain_key(rec.fields[hint].key)) {
+      idx = static_cast<int>(hint);
+      key = rec.fields[hint].key;
+      ++hint;
+    } else {
+      key = r.parse_string(scratch);
+      if (!forbidden.empty() && key == forbidden) {
+        r.peek_ws();
+        r.fail(duplicate_field(forbidden));
+      }
+      idx = find_field(rec, key, hint);
+    }
+    if (idx < 0) {
+      if (rec.options.refuse_unknown && !flattened_key(rec, flat, key)) {
+        std::string message = unknown_field(key, rec);
+        r.peek_ws();
+        r.fail(message);
+      }
+      if (flat >= 0) {
+        std::string k(key);
+        r.parse_colon();
+        Value v;
+        r.parse_value(v, true);
+        held.raw_members().emplace_back(std::move(k), std::move(v));
+      } else if (r.content_mode) {
+        // Buffering applies the nesting budget and checks strings and numbers fully.
+        r.parse_colon();
+        Value ignored;
+        r.parse_value(ignored, true);
+      } else {
+        r.parse_colon();
+        r.skip_value(r.limit_skipped_depth);
+      }
+      continue;
+    }
+    const Field& f = rec.fields[idx];
+    if (seen.test(static_cast<std::uint32_t>(idx))) {
+      r.peek_ws();
+      r.fail(duplicate_field(f.key));
+    }
+    r.parse_colon();
+    read_text_value(*f.type, f.access(out), r);
+    seen.set(static_cast<std::uint32_t>(idx));
+  }
+  r.eat();  // '}'
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    if (seen.test(i)) continue;
+    const Field& f = rec.fields[i];
+    if (f.presence == Presence::Required) r.fail(missing_field(f.key));
+    if (f.presence == Presence::Optional && f.type->tag == TypeTag::Optional) f.type->reset(f.access(out));
+  }
+  if (flat >= 0) {
+    const Field& f = rec.fields[flat];
+    read_tree_at(r, *f.type, f.access(out), Value(std::move(held)));
+  }
+  run_check(r, rec, out);
+}
+
+// After '[': the elements up to and including ']'.
+void read_positional_body(const RecordInfo& rec, void* out, TextReader& r) {
+  bool first = true;
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    if (!r.next_element(first)) {
+      if (may_be_missing_at_end(f.presence)) continue;
+      r.eat();
+      r.fail(invalid_length(i, positional_expected(rec)));
+    }
+    read_text_value(*f.type, f.access(out), r);
+  }
+  r.end_seq();
+  run_check(r, rec, out);
+}
+
+void read_record_text(const RecordInfo& rec, void* out, TextReader& r) {
+  int c = r.peek_ws();
+  if (c == '{') {
+    r.enter();
+    r.eat();
+    read_keyed_body(rec, out, r, true, {});
+    r.leave();
+    return;
+  }
+  if (c == '[' && positional_allowed(rec)) {
+    r.enter();
+    r.eat();
+    read_positional_body(rec, out, r);
+    r.leave();
+    return;
+  }
+  if (c < 0) r.fail_peek(kEofValue);
+  r.fail_invalid_type(record_expected(rec));
+}
+
+void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
+  const auto& e = *static_cast<const EnumInfo*>(t.info);
+  std::string scratch;
+  int c = r.peek_ws();
+  if (c == '"') {
+    r.eat();
+    std::string_view w = r.parse_string(scratch);
+    int idx = lookup_word(e.words, e.count, w);
+    if (idx < 0) r.fail(unknown_variant(w, e.words, e.count));
+    store_enum(t, out, static_cast<std::uint32_t>(idx));
+    return;
+  }
+  if (e.words_only_in_text) {
+    if (c < 0) r.fail_peek(kEofValue);
+    r.fail_invalid_type("variant identifier");
+  }
+  if (c == '{') {
+    r.enter();
+    r.eat();
+    c = r.peek_ws();
+    if (c == '}') r.fail_peek(kExpectedValue);
+    if (c < 0) r.fail_peek(kEofValue);
+    if (c != '"') r.fail_peek(kKeyMustBeString);
+    r.eat();
+    std::string_view w = r.parse_string(scratch);
+    int idx = lookup_word(e.words, e.count, w);
+    if (idx < 0) r.fail(unknown_variant(w, e.words, e.count));
+    r.parse_colon();
+    c = r.peek_ws();
+    if (c == 'n') {
+      r.eat();
+      r.parse_ident("ull");
+    } else if (c == '{' && r.content_mode) {
+      // Buffered content also takes `{}` for a word without content.
+      r.enter();
+      r.eat();
+      if (r.peek_ws() != '}') r.fail_invalid_type("unit");
+      r.eat();
+      r.leave();
+    } else if (c < 0) {
+      r.fail_peek(kEofValue);
+    } else {
+      r.fail_invalid_type("unit");
+    }
+    c = r.peek_ws();
+    if (c == '}') {
+      r.eat();
+      r.leave();
+      store_enum(t, out, static_cast<std::uint32_t>(idx));
+      return;
+    }
+    if (c < 0) r.fail(kEofObject);
+    r.fail(kExpectedValue);
+  }
+  if (c < 0) r.fail_peek(kEofValue);
+  r.fail_peek(kExpectedValue);
+}
+
+std::size_t read_tag_text(const TaggedInfo& ti, TextReader& r) {
+  int c = r.peek_ws();
+  if (c == '"') {
+    r.eat();
+    std::string scratch;
+    std::string_view w = r.parse_string(scratch);
+    int idx = lookup_word(ti.words, ti.count, w);
+    if (idx < 0) r.fail(unknown_variant(w, ti.words, ti.count));
+    return static_cast<std::size_t>(idx);
+  }
+  if (r.content_mode && is_number_start(c)) {
+    Number n = r.parse_number();
+    if (n.kind == Kind::UInt) {
+      if (n.u >= ti.count) {
+        r.fail(invalid_value(describe_uint(n.u), "variant index 0 <= i < " + std::to_string(ti.count)));
+      }
+      return static_cast<std::size_t>(n.u);
+    }
+    std::string found =
+        n.kind == Kind::Int ? describe_int(n.i) : "floating point `" + describe_f64(n.f) + "`";
+    r.fail(invalid_type(found, "variant identifier"));
+  }
+  if (c < 0) r.fail_peek(kEofValue);
+  r.fail_invalid_type("variant identifier");
+}
+
+// The rules' path: the whole tagged value is buffered, then its body is read as content.
+void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
+  const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+  int c = r.peek_ws();
+  if (c == '{') {
+    r.enter();
+    r.eat();
+    bool first = true;
+    std::string scratch;
+    std::size_t variant = SIZE_MAX;
+    Object body;
+    while (r.next_key(first)) {
+      std::string_view key = r.parse_string(scratch);
+      if (key == ti.tag) {
+        if (variant != SIZE_MAX) {
+          r.peek_ws();
+          r.fail(duplicate_field(ti.tag));
+        }
+        r.parse_colon();
+        variant = read_tag_text(ti, r);
+        continue;
+      }
+      std::string k(key);
+      r.parse_colon();
+      Value v;
+      r.parse_value(v, true);
+      body.raw_members().emplace_back(std::move(k), std::move(v));
+    }
+    r.eat();
+    r.leave();
+    if (variant == SIZE_MAX) r.fail(missing_field(ti.tag));
+    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), Value(std::move(body)));
+    return;
+  }
+  if (c == '[') {
+    r.enter();
+    r.eat();
+    bool first = true;
+    if (!r.next_element(first)) {
+      r.eat();
+      r.fail(missing_field(ti.tag));
+    }
+    std::size_t variant = read_tag_text(ti, r);
+    Array rest;
+    while (r.next_element(first)) {
+      rest.emplace_back();
+      r.parse_value(rest.back(), true);
+    }
+    r.eat();
+    r.leave();
+    read_tree_at(r, *t.alternatives[variant], t.emplace_index(out, variant), Value(std::move(rest)));
+    return;
+  }
+  if (c < 0) r.fail_peek(kEofValue);
+  r.fail_invalid_type("internally tagged enum " + std::string(ti.name));
+}
+
+void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
+  const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+  if (!g_force_buffered_tags && r.peek_ws() == '{') {
+    const char* start = r.ptr();
+    const int depth = r.remaining_depth();
+    const bool outer = !r.content_mode;
+    try {
+      r.enter();
+      r.eat();
+      if (r.peek_ws() == '"') {
+        r.eat();
+        std::string scratch;
+        std::string_view key = r.parse_string(scratch);
+        if (key == ti.tag) {
+          r.parse_colon();
+          std::size_t variant = read_tag_text(ti, r);
+          r.content_mode = true;
+          const TypeOps& alt = *t.alternatives[variant];
+          if (alt.tag == TypeTag::Record) {
+            read_keyed_body(*static_cast<const RecordInfo*>(alt.info), t.emplace_index(out, variant), r,
+                            false, ti.tag);
+            r.leave();
+            r.content_mode = !outer;
+            return;
+          }
+        }
+      }
+    } catch (TextError&) {
+      if (!outer) throw;
+    }
+    r.content_mode = !outer;
+    r.set_ptr(start);
+    r.set_remaining_depth(depth);
+  }
+  read_tagged_buffered(t, out, r);
+}
+
+void read_float_text(const TypeOps& t, void* out, TextReader& r) {
+  Number n = r.parse_number();
+  if (t.tag == TypeTag::F64) {
+    *static_cast<double*>(out) = n.kind == Kind::UInt  ? static_cast<double>(n.u)
+                                 : n.kind == Kind::Int ? static_cast<double>(n.i)
+                                                       : n.f;
+    return;
+  }
+  if (r.content_mode) {
+    // As the buffered path: narrowed from the 64-bit reading, and refused where it overflows.
+    if (n.kind == Kind::Float && std::isfinite(n.f) && std::isinf(static_cast<float>(n.f)))
+      r.fail(kNumberOutOfRange);
+    store_number(t, out, n.kind, n.u, n.i, n.f);
+    return;
+  }
+  // The text path reads a 32-bit float at 32-bit precision.
+  if (n.fast && n.mant < (std::uint64_t(1) << 24) && n.exp10 >= -10 && n.exp10 <= 10) {
+    static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    float f = static_cast<float>(n.mant);
+    f = n.exp10 < 0 ? f / kPow10f[-n.exp10] : f * kPow10f[n.exp10];
+    *static_cast<float*>(out) = n.negative ? -f : f;
+    return;
+  }
+  float v = 0;
+  auto res = std::from_chars(n.begin, n.end, v);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (std::isinf(static_cast<float>(n.f)) || std::fabs(n.f) >= 1.0) r.fail(kNumberOutOfRange);
+    v = std::signbit(n.f) ? -0.0f : 0.0f;
+  }
+  *static_cast<float*>(out) = v;
+}
+
+// A long list (a book's sections) would grow by doubling, moving every element each time into
+// fresh memory. Once it is long, its length is estimated from the bytes its elements took so far
+// and the text left, and reserved: never more than four times what is already held.
+class ListGrowth {
+ public:
+  explicit ListGrowth(const char* start) : start_(start) {}
+  void before_element(const TypeOps& t, void* out, const TextReader& r) {
+    if (count_++ != planned_) return;
+    if (count_ > kFirstPlan) {
+      const std::size_t done = count_ - 1;
+      const std::size_t per_element =
+          std::max<std::size_t>(1, static_cast<std::size_t>(r.ptr() - start_) / done);
+      const std::size_t estimate = done + r.remaining() / per_element;
+      planned_ = std::min(estimate + estimate / 16 + 1, 4 * done);
+      if (t.reserve) t.reserve(out, planned_);
+    } else {
+      planned_ = kFirstPlan;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFirstPlan = 1024;
+  const char* start_;
+  std::size_t count_ = 0;
+  std::size_t planned_ = 0;
+};
+
+// A long list at the top of a document (a book's sections) is read by several threads: one
+// pass finds where its elements begin and end, then each thread reads a run of them into their
+// places, with a reader of its own over the same text in the same state. The elements are
+// independent, so the result is the one an in-order read gives. Anything unusual (a syntax error,
+// an element that fails, a short list) answers null, and the caller reads the list in order from
+// its start, which gives every message and position exactly.
+constexpr unsigned kSplitListThreads = 4;
+
+const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
+  if (t.reserve == nullptr || t.at == nullptr) return nullptr;
+  // The bounds of every element (after '[' at `r`).
+  std::vector<std::pair<const char*, const char*>> bounds;
+  const char* end = scan_list_elements(r.ptr(), r.ptr() + r.remaining(), bounds);  // at ']'
+  const std::size_t n = bounds.size();
+  if (end == nullptr || n < g_split_read_min_elements) return nullptr;
+
+  t.reserve(out, n);
+  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  // Runs of about equal bytes.
+  std::vector<std::size_t> cuts{0};
+  const std::size_t bytes = static_cast<std::size_t>(end - bounds.front().first);
+  for (unsigned k = 1; k < threads; ++k) {
+    const char* target = bounds.front().first + bytes * k / threads;
+    std::size_t i = cuts.back();
+    while (i < n && bounds[i].first < target) ++i;
+    cuts.push_back(i);
+  }
+  cuts.push_back(n);
+
+  std::atomic<bool> failed{false};
+  auto read_run = [&](std::size_t from, std::size_t to) {
+    TextReader w = r;
+    w.inside_list = true;
+    try {
+      for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
+        w.set_ptr(bounds[i].first);
+        read_text_value(*t.elem, const_cast<void*>(t.at(out, i)), w);
+        if (w.ptr() != bounds[i].second) failed = true;
+      }
+    } catch (...) {
+      failed = true;
+    }
+  };
+  run_on_threads(threads, [&](unsigned k) { read_run(cuts[k], cuts[k + 1]); });
+  if (failed) {
+    t.reset(out);
+    return nullptr;
+  }
+  return end;
+}
+
+void read_text_plain(const TypeOps& t, void* out, TextReader& r);
+
+void read_text_value(const TypeOps& t, void* out, TextReader& r) {
+  read_text_plain(t, out, r);
+  if (t.check) {
+    Result<void> res = t.check(out);
+    if (!res) r.fail(res.error());
+  }
+}
+
+void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
+  switch (t.tag) {
+    case TypeTag::Bool: {
+      int c = r.peek_ws();
+      if (c == 't') {
+        r.eat();
+        r.parse_ident("rue");
+        *static_cast<bool*>(out) = true;
+        return;
+      }
+      if (c == 'f') {
+        r.eat();
+        r.parse_ident("alse");
+        *static_cast<bool*>(out) = false;
+        return;
+      }
+      if (c < 0) r.fail_peek(kEofValue);
+      r.fail_invalid_type("a boolean");
+    }
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::U64:
+    case TypeTag::Usize:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64: {
+      int c = r.peek_ws();
+      if (!is_number_start(c)) {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type(expected_of(t));
+      }
+      Number n = r.parse_number();
+      std::string err = store_number(t, out, n.kind, n.u, n.i, n.f);
+      if (!err.empty()) r.fail(err);
+      return;
+    }
+    case TypeTag::F32:
+    case TypeTag::F64: {
+      int c = r.peek_ws();
+      if (!is_number_start(c)) {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type(expected_of(t));
+      }
+      read_float_text(t, out, r);
+      return;
+    }
+    case TypeTag::String:
+    case TypeTag::PathString: {
+      int c = r.peek_ws();
+      if (c != '"') {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type(expected_of(t));
+      }
+      r.eat();
+      auto& dst = *static_cast<std::string*>(out);
+      std::string_view s = r.parse_string(dst);
+      if (s.data() != dst.data()) dst.assign(s.data(), s.size());
+      return;
+    }
+    case TypeTag::Any:
+      r.parse_value(*static_cast<Value*>(out), false);
+      return;
+    case TypeTag::Optional: {
+      int c = r.peek_ws();
+      if (c == 'n') {
+        r.eat();
+        r.parse_ident("ull");
+        t.reset(out);
+        return;
+      }
+      if (r.content_mode && t.elem->tag == TypeTag::F32 && (c == '-' || (c >= '0' && c <= '9'))) {
+        // As the buffered path: an optional 32-bit float keeps an overflow, written as null.
+        Number n = r.parse_number();
+        store_number(*t.elem, t.emplace(out), n.kind, n.u, n.i, n.f);
+        return;
+      }
+      read_text_value(*t.elem, t.emplace(out), r);
+      return;
+    }
+    case TypeTag::List: {
+      int c = r.peek_ws();
+      if (c != '[') {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type("a sequence");
+      }
+      r.enter();
+      r.eat();
+      t.reset(out);
+      if (!r.inside_list && r.remaining() >= g_split_read_min_bytes) {
+        if (const char* end = read_list_split(t, out, r)) {
+          r.set_ptr(end);
+          r.eat();  // ']'
+          r.leave();
+          return;
+        }
+      }
+      const bool was_inside = r.inside_list;
+      r.inside_list = true;
+      bool first = true;
+      ListGrowth growth(r.ptr());
+      while (r.next_element(first)) {
+        growth.before_element(t, out, r);
+        read_text_value(*t.elem, t.emplace(out), r);
+      }
+      r.inside_list = was_inside;
+      r.eat();
+      r.leave();
+      return;
+    }
+    case TypeTag::Map: {
+      int c = r.peek_ws();
+      if (c != '{') {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type("a map");
+      }
+      r.enter();
+      r.eat();
+      t.reset(out);
+      bool first = true;
+      std::string scratch;
+      while (r.next_key(first)) {
+        std::string key(r.parse_string(scratch));
+        r.parse_colon();
+        read_text_value(*t.elem, t.map_insert(out, std::move(key)), r);
+      }
+      r.eat();
+      r.leave();
+      return;
+    }
+    case TypeTag::Array: {
+      const std::string expected = expected_of(t);
+      int c = r.peek_ws();
+      if (c != '[') {
+        if (c < 0) r.fail_peek(kEofValue);
+        r.fail_invalid_type(expected);
+      }
+      r.enter();
+      r.eat();
+      bool first = true;
+      for (std::uint32_t i = 0; i < t.fixed; ++i) {
+        if (!r.next_element(first)) {
+          r.eat();
+          r.fail(invalid_length(i, expected));
+        }
+        read_text_value(*t.elem, t.at_mut(out, i), r);
+      }
+      r.end_seq();
+      r.leave();
+      return;
+    }
+    case TypeTag::Record:
+      read_record_text(*static_cast<const RecordInfo*>(t.info), out, r);
+      return;
+    case TypeTag::Enum:
+      read_enum_text(t, out, r);
+      return;
+    case TypeTag::Tagged:
+      read_tagged_text(t, out, r);
+      return;
+    case TypeTag::Untagged: {
+      Value content;
+      r.parse_value(content, true);
+      const auto& ui = *static_cast<const UntaggedInfo*>(t.info);
+      TreeContext ctx{true, nullptr, {}};
+      for (std::uint32_t i = 0; i < t.alternative_count; ++i) {
+        try {
+          read_tree(*t.alternatives[i], t.emplace_index(out, i), content, ctx);
+          return;
+        } catch (TreeError&) {
+        }
+      }
+      r.fail("data did not match any variant of untagged enum " + std::string(ui.name));
+    }
+    case TypeTag::Custom: {
+      Value v;
+      r.parse_value(v, false);
+      Result<void> res = static_cast<const CustomInfo*>(t.info)->read(v, out);
+      if (!res) r.fail(res.error());
+      return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace internal
+
+namespace engine {
+
+Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth) {
+  try {
+    internal::TextReader r(text);
+    r.limit_skipped_depth = limit_skipped_depth;
+    internal::read_text_value(type, out, r);
+    if (r.peek_ws() >= 0) r.fail_peek(internal::kTrailingCharacters);
+    return {};
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+}  // namespace engine
+}  // namespace sorvel::json

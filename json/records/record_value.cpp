@@ -1,0 +1,542 @@
+// Records from a parsed value and from buffered content (the bodies of tagged and untagged
+// choices, held whole before their variant is known).
+// One tree walker serves both; `TreeContext::content` selects the buffered-content rules.
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "json/internal.hpp"
+#include "json/text.hpp"
+#include "json/records/thread_runs.hpp"
+
+namespace sorvel::json {
+namespace internal {
+
+namespace {
+
+template <class T>
+bool in_range_u(std::uint64_t v) {
+  return v <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+}
+
+// Whether a finite number becomes an infinity at 32 bits (whole numbers always fit).
+bool f32_overflows(const Value& in) {
+  if (in.kind() != Kind::Float) return false;
+  const double d = in.as_double();
+  return std::isfinite(d) && std::isinf(static_cast<float>(d));
+}
+
+void read_number(const TypeOps& t, void* out, const Value& in) {
+  std::string err;
+  if (in.kind() == Kind::UInt) {
+    err = store_number(t, out, Kind::UInt, in.as_uint(), 0, 0);
+  } else if (in.kind() == Kind::Int) {
+    err = store_number(t, out, Kind::Int, 0, in.as_int(), 0);
+  } else {
+    err = store_number(t, out, Kind::Float, 0, 0, in.as_double());
+  }
+  if (!err.empty()) tree_fail(std::move(err));
+}
+
+}  // namespace
+
+std::string store_number(const TypeOps& t, void* out, Kind kind, std::uint64_t u, std::int64_t i, double f) {
+  const std::string expected = expected_of(t);
+  auto put_unsigned = [&](auto* dst, std::uint64_t max) -> std::string {
+    using D = std::remove_pointer_t<decltype(dst)>;
+    if (kind == Kind::UInt) {
+      if (u > max) return invalid_value(describe_uint(u), expected);
+      *dst = static_cast<D>(u);
+      return {};
+    }
+    if (kind == Kind::Int) {
+      if (i < 0 || static_cast<std::uint64_t>(i) > max) return invalid_value(describe_int(i), expected);
+      *dst = static_cast<D>(i);
+      return {};
+    }
+    return invalid_type("floating point `" + describe_f64(f) + "`", expected);
+  };
+  auto put_signed = [&](auto* dst, std::int64_t min, std::int64_t max) -> std::string {
+    using D = std::remove_pointer_t<decltype(dst)>;
+    if (kind == Kind::UInt) {
+      if (u > static_cast<std::uint64_t>(max)) return invalid_value(describe_uint(u), expected);
+      *dst = static_cast<D>(u);
+      return {};
+    }
+    if (kind == Kind::Int) {
+      if (i < min || i > max) return invalid_value(describe_int(i), expected);
+      *dst = static_cast<D>(i);
+      return {};
+    }
+    return invalid_type("floating point `" + describe_f64(f) + "`", expected);
+  };
+  switch (t.tag) {
+    case TypeTag::U8:
+      return put_unsigned(static_cast<std::uint8_t*>(out), 0xFF);
+    case TypeTag::U16:
+      return put_unsigned(static_cast<std::uint16_t*>(out), 0xFFFF);
+    case TypeTag::U32:
+      return put_unsigned(static_cast<std::uint32_t*>(out), 0xFFFFFFFFu);
+    case TypeTag::U64:
+    case TypeTag::Usize:
+      return put_unsigned(static_cast<std::uint64_t*>(out), UINT64_MAX);
+    case TypeTag::I8:
+      return put_signed(static_cast<std::int8_t*>(out), INT8_MIN, INT8_MAX);
+    case TypeTag::I16:
+      return put_signed(static_cast<std::int16_t*>(out), INT16_MIN, INT16_MAX);
+    case TypeTag::I32:
+      return put_signed(static_cast<std::int32_t*>(out), INT32_MIN, INT32_MAX);
+    case TypeTag::I64:
+      return put_signed(static_cast<std::int64_t*>(out), INT64_MIN, INT64_MAX);
+    case TypeTag::F32:
+      *static_cast<float*>(out) = kind == Kind::UInt  ? static_cast<float>(u)
+                                  : kind == Kind::Int ? static_cast<float>(i)
+                                                      : static_cast<float>(f);
+      return {};
+    case TypeTag::F64:
+      *static_cast<double*>(out) = kind == Kind::UInt  ? static_cast<double>(u)
+                                   : kind == Kind::Int ? static_cast<double>(i)
+                                                       : f;
+      return {};
+    default:
+      return "not a number type";
+  }
+}
+
+namespace {
+
+void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeContext& ctx);
+
+// Unknown keys held back until the reading they were met in is known to stand.
+struct HeldKeys final : UnknownKeySink {
+  std::vector<std::vector<PathSegment>> paths;
+  void unknown_key(std::span<const PathSegment> path) override {
+    paths.emplace_back(path.begin(), path.end());
+  }
+};
+
+// Keys skipped inside a custom value, reported under the path of the value itself.
+struct PrefixedKeys final : UnknownKeySink {
+  UnknownKeySink& outer;
+  const std::vector<PathSegment>& prefix;
+  PrefixedKeys(UnknownKeySink& o, const std::vector<PathSegment>& p) : outer(o), prefix(p) {}
+  void unknown_key(std::span<const PathSegment> path) override {
+    std::vector<PathSegment> full(prefix);
+    full.insert(full.end(), path.begin(), path.end());
+    outer.unknown_key(full);
+  }
+};
+
+struct PathScope {
+  TreeContext& ctx;
+  bool active;
+  PathScope(TreeContext& c, std::string_view key) : ctx(c), active(c.sink != nullptr) {
+    if (active) ctx.path.push_back(PathSegment{key, 0, false});
+  }
+  PathScope(TreeContext& c, std::size_t index) : ctx(c), active(c.sink != nullptr) {
+    if (active) ctx.path.push_back(PathSegment{{}, index, true});
+  }
+  ~PathScope() {
+    if (active) ctx.path.pop_back();
+  }
+};
+
+void run_check(const RecordInfo& rec, void* out) {
+  if (rec.options.check) {
+    Result<void> r = rec.options.check(out);
+    if (!r) tree_fail(r.error());
+  }
+}
+
+// Keyed form over members in their stored order (byte order for a parsed value, document order
+// for buffered content). `skip` is a tag key already taken by the caller.
+// `repeats`: the parsed object the members come from, which knows the keys its text repeated.
+void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>& members, TreeContext& ctx,
+                     std::string_view skip, const Object* repeats = nullptr) {
+  FieldMarks seen(rec.count);
+  std::uint32_t hint = 0;
+  const int flat = flatten_index(rec);
+  std::vector<Member> held;
+  for (const Member& m : members) {
+    if (!skip.empty() && m.first == skip) continue;
+    int idx = find_field(rec, m.first, hint);
+    if (idx < 0) {
+      if (rec.options.refuse_unknown && !flattened_key(rec, flat, m.first))
+        tree_fail(unknown_field(m.first, rec));
+      if (flat >= 0) {
+        held.push_back(m);
+        continue;
+      }
+      if (ctx.sink) {
+        ctx.path.push_back(PathSegment{m.first, 0, false});
+        ctx.sink->unknown_key(ctx.path);
+        ctx.path.pop_back();
+      }
+      continue;
+    }
+    const Field& f = rec.fields[idx];
+    if (seen.test(static_cast<std::uint32_t>(idx)) || (repeats && repeats->key_was_repeated(m.first)))
+      tree_fail(duplicate_field(f.key));
+    PathScope scope(ctx, std::string_view(m.first));
+    read_tree(*f.type, f.access(out), m.second, ctx);
+    seen.set(static_cast<std::uint32_t>(idx));
+  }
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    if (seen.test(i)) continue;
+    const Field& f = rec.fields[i];
+    if (f.presence == Presence::Required) tree_fail(missing_field(f.key));
+    if (f.presence == Presence::Optional && f.type->tag == TypeTag::Optional) f.type->reset(f.access(out));
+  }
+  if (flat >= 0) {
+    const Field& f = rec.fields[flat];
+    Object o;
+    o.raw_members() = std::move(held);
+    TreeContext inner{true, ctx.sink, ctx.path};
+    read_keyed_tree(*static_cast<const RecordInfo*>(f.type->info), f.access(out), o.raw_members(), inner, {});
+  }
+  run_check(rec, out);
+}
+
+void read_positional_tree(const RecordInfo& rec, void* out, const Value* elems, std::size_t len,
+                          TreeContext& ctx) {
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    if (i >= len) {
+      if (may_be_missing_at_end(f.presence)) continue;
+      tree_fail(invalid_length(i, positional_expected(rec)));
+    }
+    PathScope scope(ctx, static_cast<std::size_t>(i));
+    read_tree(*f.type, f.access(out), elems[i], ctx);
+  }
+  if (len > rec.count) {
+    tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(rec.count) : "fewer elements in array"));
+  }
+  run_check(rec, out);
+}
+
+void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeContext& ctx) {
+  if (in.is_object()) {
+    const Object& o = in.as_object();
+    read_keyed_tree(rec, out, o.raw_members(), ctx, {}, o.has_repeated_keys() ? &o : nullptr);
+  } else if (in.is_array() && positional_allowed(rec)) {
+    read_positional_tree(rec, out, in.as_array().data(), in.as_array().size(), ctx);
+  } else {
+    tree_fail(invalid_type(describe(in), record_expected(rec)));
+  }
+}
+
+std::size_t tag_from_value(const TaggedInfo& ti, const Value& v, const TreeContext& ctx) {
+  if (v.is_string()) {
+    int idx = lookup_word(ti.words, ti.count, v.as_string());
+    if (idx < 0) tree_fail(unknown_variant(v.as_string(), ti.words, ti.count));
+    return static_cast<std::size_t>(idx);
+  }
+  if (ctx.content && v.kind() == Kind::UInt) {
+    if (v.as_uint() >= ti.count) {
+      tree_fail(invalid_value(describe(v), "variant index 0 <= i < " + std::to_string(ti.count)));
+    }
+    return static_cast<std::size_t>(v.as_uint());
+  }
+  tree_fail(invalid_type(describe(v), "variant identifier"));
+}
+
+void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
+  const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+  if (in.is_object()) {
+    std::size_t variant = SIZE_MAX;
+    if (in.as_object().key_was_repeated(ti.tag)) tree_fail(duplicate_field(ti.tag));
+    for (const Member& m : in.as_object().raw_members()) {
+      if (m.first != ti.tag) continue;
+      if (variant != SIZE_MAX) tree_fail(duplicate_field(ti.tag));
+      variant = tag_from_value(ti, m.second, ctx);
+    }
+    if (variant == SIZE_MAX) tree_fail(missing_field(ti.tag));
+    const TypeOps& alt = *t.alternatives[variant];
+    void* p = t.emplace_index(out, variant);
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
+    if (alt.tag == TypeTag::Record) {
+      read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner,
+                      ti.tag);
+    } else {
+      Object body;
+      for (const Member& m : in.as_object().raw_members()) {
+        if (m.first != ti.tag) body.raw_members().push_back(m);
+      }
+      read_tree(alt, p, Value(std::move(body)), inner);
+    }
+    return;
+  }
+  if (in.is_array()) {
+    const Array& a = in.as_array();
+    if (a.empty()) tree_fail(missing_field(ti.tag));
+    std::size_t variant = tag_from_value(ti, a[0], ctx);
+    const TypeOps& alt = *t.alternatives[variant];
+    void* p = t.emplace_index(out, variant);
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
+    if (alt.tag == TypeTag::Record) {
+      const auto& rec = *static_cast<const RecordInfo*>(alt.info);
+      if (!positional_allowed(rec)) tree_fail(invalid_type("sequence", record_expected(rec)));
+      read_positional_tree(rec, p, a.data() + 1, a.size() - 1, inner);
+    } else {
+      read_tree(alt, p, Value(Array(a.begin() + 1, a.end())), inner);
+    }
+    return;
+  }
+  tree_fail(invalid_type(describe(in), "internally tagged enum " + std::string(ti.name)));
+}
+
+void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeContext& ctx) {
+  const auto& e = *static_cast<const EnumInfo*>(t.info);
+  if (in.is_string()) {
+    int idx = lookup_word(e.words, e.count, in.as_string());
+    if (idx < 0) tree_fail(unknown_variant(in.as_string(), e.words, e.count));
+    store_enum(t, out, static_cast<std::uint32_t>(idx));
+    return;
+  }
+  if (in.is_object()) {
+    const auto& members = in.as_object().raw_members();
+    if (members.size() != 1) tree_fail(invalid_value("map", "map with a single key"));
+    int idx = lookup_word(e.words, e.count, members[0].first);
+    if (idx < 0) tree_fail(unknown_variant(members[0].first, e.words, e.count));
+    const Value& unit = members[0].second;
+    bool ok = unit.is_null() || (ctx.content && unit.is_object() && unit.as_object().empty());
+    if (!ok) tree_fail(invalid_type(describe(unit), "unit"));
+    store_enum(t, out, static_cast<std::uint32_t>(idx));
+    return;
+  }
+  tree_fail(invalid_type(describe(in), "string or map"));
+}
+
+// A value built by a program may hold a number that no JSON text can (NaN, an infinity); no
+// reader lets one into a record, where it would never equal itself.
+bool holds_non_finite(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Float:
+      return !std::isfinite(v.as_double());
+    case Kind::Array:
+      for (const Value& e : v.as_array())
+        if (holds_non_finite(e)) return true;
+      return false;
+    case Kind::Object:
+      for (const Member& m : v.as_object())
+        if (holds_non_finite(m.second)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
+
+}  // namespace
+
+// A long list of records is read on several threads, each a run of elements into its place in
+// the list; the failure of the earliest run is the one reported, as one reader would meet it first.
+// Lists inside a run are read by its thread alone; a reading that reports skipped keys, or reads
+// buffered content, is never split.
+thread_local bool inside_read_split = false;
+constexpr unsigned kSplitReadThreads = 4;
+
+bool splits_list_reading(const TypeOps& t, std::size_t n, const TreeContext& ctx) {
+  const TypeTag elem = t.elem->tag;
+  return !inside_read_split && !ctx.content && ctx.sink == nullptr && n >= g_split_read_min_elements &&
+         (elem == TypeTag::Record || elem == TypeTag::Tagged || elem == TypeTag::Untagged);
+}
+
+void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& ctx) {
+  const std::size_t n = a.size();
+  t.reset(out);
+  t.reserve(out, n);
+  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
+  const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    RaisedFlag inside(inside_read_split);
+    TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume};
+    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+      PathScope scope(run, i);
+      read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
+    }
+  });
+}
+
+void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
+  read_tree_plain(t, out, in, ctx);
+  if (t.check) {
+    Result<void> r = t.check(out);
+    if (!r) tree_fail(r.error());
+  }
+}
+
+namespace {
+
+void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
+  switch (t.tag) {
+    case TypeTag::Bool:
+      if (!in.is_bool()) tree_fail(invalid_type(describe(in), "a boolean"));
+      *static_cast<bool*>(out) = in.as_bool();
+      return;
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::U64:
+    case TypeTag::Usize:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64:
+    case TypeTag::F32:
+    case TypeTag::F64: {
+      if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
+      if (in.kind() == Kind::Float && !std::isfinite(in.as_double()))
+        tree_fail(std::string(kNumberOutOfRange));
+      // A finite number past the 32-bit range would become an infinity, written as null, which
+      // a field that cannot hold null would then refuse: the saved file could not be read again.
+      // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
+      // Buffered content answers the same, and so does the tagged fast path on text.
+      if (t.tag == TypeTag::F32 && f32_overflows(in)) tree_fail(std::string(kNumberOutOfRange));
+      read_number(t, out, in);
+      return;
+    }
+    case TypeTag::String:
+    case TypeTag::PathString:
+      if (!in.is_string()) tree_fail(invalid_type(describe(in), expected_of(t)));
+      if (ctx.consume) {
+        *static_cast<std::string*>(out) = std::move(const_cast<Value&>(in).as_string());
+      } else {
+        *static_cast<std::string*>(out) = in.as_string();
+      }
+      return;
+    case TypeTag::Any:
+      if (holds_non_finite(in)) tree_fail(std::string(kNumberOutOfRange));
+      if (ctx.content) {
+        *static_cast<Value*>(out) = normalize(in);
+      } else if (ctx.consume) {
+        *static_cast<Value*>(out) = std::move(const_cast<Value&>(in));
+      } else {
+        *static_cast<Value*>(out) = in;
+      }
+      return;
+    case TypeTag::Optional:
+      if (in.is_null()) {
+        t.reset(out);
+      } else if (t.elem->tag == TypeTag::F32 && in.is_number() &&
+                 (in.kind() != Kind::Float || std::isfinite(in.as_double()))) {
+        read_number(*t.elem, t.emplace(out), in);
+      } else {
+        read_tree(*t.elem, t.emplace(out), in, ctx);
+      }
+      return;
+    case TypeTag::List: {
+      if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
+      const Array& a = in.as_array();
+      if (splits_list_reading(t, a.size(), ctx)) {
+        read_list_split(t, out, a, ctx);
+        return;
+      }
+      t.reset(out);
+      constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
+      const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
+      t.reserve(out, std::min(a.size(), most));
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        PathScope scope(ctx, i);
+        read_tree(*t.elem, t.emplace(out), a[i], ctx);
+      }
+      return;
+    }
+    case TypeTag::Map: {
+      if (!in.is_object()) tree_fail(invalid_type(describe(in), "a map"));
+      t.reset(out);
+      for (const Member& m : in.as_object().raw_members()) {
+        PathScope scope(ctx, std::string_view(m.first));
+        std::string key = ctx.consume ? std::move(const_cast<std::string&>(m.first)) : m.first;
+        read_tree(*t.elem, t.map_insert(out, std::move(key)), m.second, ctx);
+      }
+      return;
+    }
+    case TypeTag::Array: {
+      const std::string expected = expected_of(t);
+      if (!in.is_array()) tree_fail(invalid_type(describe(in), expected));
+      const Array& a = in.as_array();
+      for (std::size_t i = 0; i < t.fixed; ++i) {
+        if (i >= a.size()) tree_fail(invalid_length(i, expected));
+        PathScope scope(ctx, i);
+        read_tree(*t.elem, t.at_mut(out, i), a[i], ctx);
+      }
+      // A fixed array (a pair) that is too long names its own length, as one that is too short does.
+      if (a.size() > t.fixed)
+        tree_fail(invalid_length(a.size(), ctx.content                ? elements_in_sequence(t.fixed)
+                                           : t.too_long_expects_fewer ? std::string("fewer elements in array")
+                                                                      : expected));
+      return;
+    }
+    case TypeTag::Record:
+      read_record_tree(*static_cast<const RecordInfo*>(t.info), out, in, ctx);
+      return;
+    case TypeTag::Enum:
+      read_enum_tree(t, out, in, ctx);
+      return;
+    case TypeTag::Tagged:
+      read_tagged_tree(t, out, in, ctx);
+      return;
+    case TypeTag::Untagged: {
+      const auto& ui = *static_cast<const UntaggedInfo*>(t.info);
+      for (std::uint32_t i = 0; i < t.alternative_count; ++i) {
+        // Only the alternative that reads reports the keys it skipped.
+        HeldKeys held;
+        TreeContext inner{true, ctx.sink ? &held : nullptr, ctx.sink ? ctx.path : std::vector<PathSegment>{}};
+        try {
+          read_tree(*t.alternatives[i], t.emplace_index(out, i), in, inner);
+          for (const auto& path : held.paths) ctx.sink->unknown_key(path);
+          return;
+        } catch (TreeError&) {
+        }
+      }
+      tree_fail("data did not match any variant of untagged enum " + std::string(ui.name));
+    }
+    case TypeTag::Custom: {
+      const auto& ci = *static_cast<const CustomInfo*>(t.info);
+      Result<void> r;
+      if (ctx.sink && ci.read_reporting) {
+        PrefixedKeys keys(*ctx.sink, ctx.path);
+        r = ctx.content ? ci.read_reporting(normalize(in), out, keys) : ci.read_reporting(in, out, keys);
+      } else {
+        r = ctx.content ? ci.read(normalize(in), out) : ci.read(in, out);
+      }
+      if (!r) tree_fail(r.error());
+      return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace internal
+
+namespace engine {
+
+Result<void> read_value(const TypeOps& type, void* out, const Value& in, const ReadOptions& options) {
+  try {
+    internal::TreeContext ctx;
+    ctx.sink = options.unknown_keys;
+    ctx.content = options.buffered_content;
+    internal::read_tree(type, out, in, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+Result<void> take_value(const TypeOps& type, void* out, Value& in) {
+  try {
+    internal::TreeContext ctx;
+    ctx.consume = true;
+    internal::read_tree(type, out, in, ctx);
+    return {};
+  } catch (internal::TreeError& e) {
+    return Error{std::move(e.message)};
+  }
+}
+
+}  // namespace engine
+}  // namespace sorvel::json

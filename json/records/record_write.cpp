@@ -1,0 +1,534 @@
+// The three written forms of every declared type: pretty text, compact text and the Value form, with the
+// same keys, order and omissions.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+#include "json/internal.hpp"
+#include "json/text.hpp"
+#include "json/records/thread_runs.hpp"
+
+namespace sorvel::json {
+namespace internal {
+
+namespace {
+
+struct TextOut {
+  std::string& out;
+  bool pretty;
+  int depth = 0;
+  bool inside_split = false;  // writing a run of a split list: its lists are written in order
+
+  void open(char c) {
+    out += c;
+    ++depth;
+  }
+  // Before a member or element.
+  void separator(bool& first) {
+    if (pretty) {
+      if (first) {
+        out += '\n';
+      } else {
+        out.append(",\n", 2);
+      }
+      out.append(static_cast<std::size_t>(2 * depth), ' ');
+    } else if (!first) {
+      out += ',';
+    }
+    first = false;
+  }
+  void close(char c, bool empty) {
+    --depth;
+    if (pretty && !empty) {
+      out += '\n';
+      out.append(static_cast<std::size_t>(2 * depth), ' ');
+    }
+    out += c;
+  }
+  void key(std::string_view k) {
+    // A short key that needs no escape (every declared key) goes out in one piece.
+    char piece[64];
+    if (k.size() + 4 <= sizeof piece && !needs_escape(k)) {
+      char* end = piece;
+      *end++ = '"';
+      std::memcpy(end, k.data(), k.size());
+      end += k.size();
+      *end++ = '"';
+      *end++ = ':';
+      if (pretty) *end++ = ' ';
+      out.append(piece, end);
+      return;
+    }
+    append_quoted(out, k);
+    if (pretty) {
+      out.append(": ", 2);
+    } else {
+      out += ':';
+    }
+  }
+  static bool needs_escape(std::string_view k) {
+    for (char c : k) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || c == '"' || c == '\\') return true;
+    }
+    return false;
+  }
+};
+
+std::int64_t integer_of(const TypeOps& t, const void* p) {
+  switch (t.tag) {
+    case TypeTag::U8:
+      return *static_cast<const std::uint8_t*>(p);
+    case TypeTag::U16:
+      return *static_cast<const std::uint16_t*>(p);
+    case TypeTag::U32:
+      return *static_cast<const std::uint32_t*>(p);
+    case TypeTag::U64:
+    case TypeTag::Usize:
+      return static_cast<std::int64_t>(*static_cast<const std::uint64_t*>(p));
+    case TypeTag::I8:
+      return *static_cast<const std::int8_t*>(p);
+    case TypeTag::I16:
+      return *static_cast<const std::int16_t*>(p);
+    case TypeTag::I32:
+      return *static_cast<const std::int32_t*>(p);
+    case TypeTag::I64:
+      return *static_cast<const std::int64_t*>(p);
+    case TypeTag::Bool:
+      return *static_cast<const bool*>(p) ? 1 : 0;
+    case TypeTag::Enum:
+      return load_enum(t, p);
+    default:
+      return 0;
+  }
+}
+
+double float_of(const TypeOps& t, const void* p) {
+  if (t.tag == TypeTag::F32) return *static_cast<const float*>(p);
+  if (t.tag == TypeTag::F64) return *static_cast<const double*>(p);
+  return static_cast<double>(integer_of(t, p));
+}
+
+bool is_empty(const TypeOps& t, const void* p) {
+  switch (t.tag) {
+    case TypeTag::String:
+    case TypeTag::PathString:
+      return static_cast<const std::string*>(p)->empty();
+    case TypeTag::List:
+    case TypeTag::Map:
+    case TypeTag::Optional:
+      return t.size(p) == 0;
+    case TypeTag::Any: {
+      const auto& v = *static_cast<const Value*>(p);
+      return v.is_null() || ((v.is_array() || v.is_object() || v.is_string()) &&
+                             (v.is_string() ? v.as_string().empty() : v.size() == 0));
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether the field is written at all.
+bool is_written(const Field& f, const void* p) {
+  const TypeOps* t = f.type;
+  const bool opt = t->tag == TypeTag::Optional;
+  switch (f.omit.kind) {
+    case OmitKind::Auto:
+    case OmitKind::Absent:
+      return !opt || t->size(p) != 0;
+    case OmitKind::Never:
+    case OmitKind::AbsentAsNull:
+      return true;
+    case OmitKind::Empty:
+      if (opt) {
+        if (t->size(p) == 0) return false;
+        return !is_empty(*t->elem, t->at(p, 0));
+      }
+      return !is_empty(*t, p);
+    case OmitKind::False:
+      if (opt) return t->size(p) != 0 && *static_cast<const bool*>(t->at(p, 0));
+      return *static_cast<const bool*>(p);
+    case OmitKind::EqualInt: {
+      const TypeOps& e = opt ? *t->elem : *t;
+      if (opt && t->size(p) == 0) return false;
+      const void* q = opt ? t->at(p, 0) : p;
+      if (e.tag == TypeTag::F32 || e.tag == TypeTag::F64) {
+        return float_of(e, q) != static_cast<double>(f.omit.int_value);
+      }
+      return integer_of(e, q) != f.omit.int_value;
+    }
+    case OmitKind::EqualFloat:
+      if (opt) return t->size(p) != 0 && float_of(*t->elem, t->at(p, 0)) != f.omit.float_value;
+      return float_of(*t, p) != f.omit.float_value;
+    case OmitKind::EnumWord:
+      if (opt) return t->size(p) != 0 && load_enum(*t->elem, t->at(p, 0)) != f.omit.int_value;
+      return load_enum(*t, p) != static_cast<std::uint32_t>(f.omit.int_value);
+    case OmitKind::Predicate:
+      return !f.omit.pred(p);
+  }
+  return true;
+}
+
+void write_text(const TypeOps& t, const void* in, TextOut& w);
+
+void write_fields(const RecordInfo& rec, const void* in, TextOut& w, bool& first) {
+  void* rec_ptr = const_cast<void*>(in);
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    const void* p = f.access(rec_ptr);
+    if (f.presence == Presence::Flatten) {
+      write_fields(*static_cast<const RecordInfo*>(f.type->info), p, w, first);
+      continue;
+    }
+    if (!is_written(f, p)) continue;
+    w.separator(first);
+    w.key(f.key);
+    write_text(*f.type, p, w);
+  }
+}
+
+void write_integer(std::string& out, std::int64_t v) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, r.ptr);
+}
+void write_unsigned(std::string& out, std::uint64_t v) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, r.ptr);
+}
+
+struct MapWriteCtx {
+  TextOut* w;
+  const TypeOps* elem;
+  bool first;
+};
+
+// A long list of records (a book's sections) is written by several threads, each a run of
+// elements into a text of its own at the same depth, joined in order: the same bytes as one
+// writer gives, in a fraction of the time.
+constexpr unsigned kSplitListThreads = 4;
+
+bool is_composite(const TypeOps& t) {
+  return t.tag == TypeTag::Record || t.tag == TypeTag::Tagged || t.tag == TypeTag::Untagged;
+}
+
+// The written size of a list of `n` elements, judged from a few of them written aside; 0 when
+// one cannot be written (the list's own writing then reports why).
+std::size_t sampled_list_bytes(const TypeOps& t, const void* in, std::size_t n, const TextOut& w) {
+  constexpr std::size_t kSamples = 16;
+  std::string scratch;
+  try {
+    TextOut sample{scratch, w.pretty, w.depth, true};
+    for (std::size_t s = 0; s < kSamples; ++s) {
+      bool first = false;
+      sample.separator(first);
+      write_text(*t.elem, t.at(in, n * s / kSamples), sample);
+    }
+  } catch (...) {
+    return 0;
+  }
+  return scratch.size() / kSamples * n;
+}
+
+void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& w) {
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  std::vector<std::string> texts(threads);
+  // A caller that did not reserve room for the list gets room for twice its judged size: the
+  // runs and the joined output then seldom grow by copying themselves into ever larger memory,
+  // and room never written to costs address space only, not memory.
+  if (const std::size_t judged = sampled_list_bytes(t, in, n, w); w.out.capacity() - w.out.size() < judged)
+    w.out.reserve(w.out.size() + 2 * judged);
+  // A caller that reserved room for the whole text (a save, an open's answer) gets each run
+  // reserved its share, so no run grows by copying itself into ever larger memory.
+  const std::size_t share = (w.out.capacity() - w.out.size()) / threads;
+  for (unsigned k = 1; k < threads; ++k) texts[k].reserve(share);
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    // The first run straight into the output.
+    TextOut run{k == 0 ? w.out : texts[k], w.pretty, w.depth, true};
+    // The list's first element is the one without a separator: with fewer elements than
+    // runs, the first runs are empty and the first element falls to a later one.
+    const std::size_t from = n * k / threads;
+    bool first = from == 0;
+    for (std::size_t i = from; i < n * (k + 1) / threads; ++i) {
+      run.separator(first);
+      write_text(*t.elem, t.at(in, i), run);
+    }
+  });
+  for (unsigned k = 1; k < threads; ++k) w.out += texts[k];
+}
+
+void write_text(const TypeOps& t, const void* in, TextOut& w) {
+  switch (t.tag) {
+    case TypeTag::Bool:
+      if (*static_cast<const bool*>(in)) {
+        w.out.append("true", 4);
+      } else {
+        w.out.append("false", 5);
+      }
+      return;
+    case TypeTag::U8:
+      write_unsigned(w.out, *static_cast<const std::uint8_t*>(in));
+      return;
+    case TypeTag::U16:
+      write_unsigned(w.out, *static_cast<const std::uint16_t*>(in));
+      return;
+    case TypeTag::U32:
+      write_unsigned(w.out, *static_cast<const std::uint32_t*>(in));
+      return;
+    case TypeTag::U64:
+    case TypeTag::Usize:
+      write_unsigned(w.out, *static_cast<const std::uint64_t*>(in));
+      return;
+    case TypeTag::I8:
+      write_integer(w.out, *static_cast<const std::int8_t*>(in));
+      return;
+    case TypeTag::I16:
+      write_integer(w.out, *static_cast<const std::int16_t*>(in));
+      return;
+    case TypeTag::I32:
+      write_integer(w.out, *static_cast<const std::int32_t*>(in));
+      return;
+    case TypeTag::I64:
+      write_integer(w.out, *static_cast<const std::int64_t*>(in));
+      return;
+    case TypeTag::F32:
+      append_f32(w.out, *static_cast<const float*>(in));
+      return;
+    case TypeTag::F64:
+      append_f64(w.out, *static_cast<const double*>(in));
+      return;
+    case TypeTag::String:
+    case TypeTag::PathString:
+      append_quoted(w.out, *static_cast<const std::string*>(in));
+      return;
+    case TypeTag::Any:
+      write_value_text(*static_cast<const Value*>(in), w.out, w.pretty, w.depth);
+      return;
+    case TypeTag::Optional:
+      if (t.size(in) == 0) {
+        w.out.append("null", 4);
+      } else {
+        write_text(*t.elem, t.at(in, 0), w);
+      }
+      return;
+    case TypeTag::List: {
+      std::size_t n = t.size(in);
+      if (n == 0) {
+        w.out.append("[]", 2);
+        return;
+      }
+      w.open('[');
+      if (!w.inside_split && n >= g_split_write_min_elements && is_composite(*t.elem)) {
+        write_list_split(t, in, n, w);
+      } else {
+        bool first = true;
+        for (std::size_t i = 0; i < n; ++i) {
+          w.separator(first);
+          write_text(*t.elem, t.at(in, i), w);
+        }
+      }
+      w.close(']', false);
+      return;
+    }
+    case TypeTag::Array: {
+      w.open('[');
+      bool first = true;
+      for (std::size_t i = 0; i < t.fixed; ++i) {
+        w.separator(first);
+        write_text(*t.elem, t.at(in, i), w);
+      }
+      w.close(']', t.fixed == 0);
+      return;
+    }
+    case TypeTag::Map: {
+      if (t.size(in) == 0) {
+        w.out.append("{}", 2);
+        return;
+      }
+      w.open('{');
+      MapWriteCtx ctx{&w, t.elem, true};
+      t.map_each(in, &ctx, [](void* c, const std::string& k, const void* v) {
+        auto* m = static_cast<MapWriteCtx*>(c);
+        m->w->separator(m->first);
+        m->w->key(k);
+        write_text(*m->elem, v, *m->w);
+      });
+      w.close('}', false);
+      return;
+    }
+    case TypeTag::Record: {
+      const auto* read_as = static_cast<const RecordInfo*>(t.info);
+      const auto& rec = read_as->options.written_as ? *read_as->options.written_as : *read_as;
+      w.open('{');
+      bool first = true;
+      write_fields(rec, in, w, first);
+      w.close('}', first);
+      return;
+    }
+    case TypeTag::Enum: {
+      const auto& e = *static_cast<const EnumInfo*>(t.info);
+      std::uint32_t i = load_enum(t, in);
+      append_quoted(w.out, i < e.count ? e.words[i] : std::string_view());
+      return;
+    }
+    case TypeTag::Tagged: {
+      const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+      std::size_t i = t.index(in);
+      w.open('{');
+      bool first = true;
+      w.separator(first);
+      w.key(ti.tag);
+      append_quoted(w.out, ti.words[i]);
+      const TypeOps& alt = *t.alternatives[i];
+      if (alt.tag == TypeTag::Record)
+        write_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), w, first);
+      w.close('}', false);
+      return;
+    }
+    case TypeTag::Untagged:
+      write_text(*t.alternatives[t.index(in)], t.at(in, 0), w);
+      return;
+    case TypeTag::Custom: {
+      const auto& ci = *static_cast<const CustomInfo*>(t.info);
+      if (ci.written_as) {
+        write_text(*ci.written_as, in, w);
+      } else {
+        write_value_text(ci.to_value(in), w.out, w.pretty, w.depth);
+      }
+      return;
+    }
+  }
+}
+
+Value value_of(const TypeOps& t, const void* in);
+
+void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& members) {
+  void* rec_ptr = const_cast<void*>(in);
+  for (std::uint32_t i = 0; i < rec.count; ++i) {
+    const Field& f = rec.fields[i];
+    const void* p = f.access(rec_ptr);
+    if (f.presence == Presence::Flatten) {
+      value_fields(*static_cast<const RecordInfo*>(f.type->info), p, members);
+      continue;
+    }
+    if (!is_written(f, p)) continue;
+    members.emplace_back(std::string(f.key), value_of(*f.type, p));
+  }
+}
+
+Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
+
+// A long list of records becomes its values on several threads, each filling a run of the array
+// in place, as its text is written (above); lists inside a run are written by its thread alone.
+thread_local bool inside_value_split = false;
+
+Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
+  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
+  Array a(n);
+  run_on_threads_rethrowing(threads, [&](unsigned k) {
+    RaisedFlag inside(inside_value_split);
+    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+      a[i] = value_of(*t.elem, t.at(in, i));
+  });
+  return a;
+}
+
+Value value_of(const TypeOps& t, const void* in) {
+  switch (t.tag) {
+    case TypeTag::Bool:
+      return Value(*static_cast<const bool*>(in));
+    case TypeTag::U8:
+    case TypeTag::U16:
+    case TypeTag::U32:
+    case TypeTag::I8:
+    case TypeTag::I16:
+    case TypeTag::I32:
+    case TypeTag::I64:
+      return Value::from_int(integer_of(t, in));
+    case TypeTag::U64:
+    case TypeTag::Usize:
+      return Value::from_uint(*static_cast<const std::uint64_t*>(in));
+    case TypeTag::F32:
+      return float_value(static_cast<double>(*static_cast<const float*>(in)));
+    case TypeTag::F64:
+      return float_value(*static_cast<const double*>(in));
+    case TypeTag::String:
+    case TypeTag::PathString:
+      return Value(*static_cast<const std::string*>(in));
+    case TypeTag::Any:
+      return *static_cast<const Value*>(in);
+    case TypeTag::Optional:
+      return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
+    case TypeTag::List: {
+      std::size_t n = t.size(in);
+      if (!inside_value_split && n >= g_split_write_min_elements && is_composite(*t.elem))
+        return Value(value_list_split(t, in, n));
+      Array a;
+      a.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));
+      return Value(std::move(a));
+    }
+    case TypeTag::Array: {
+      Array a;
+      for (std::size_t i = 0; i < t.fixed; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));
+      return Value(std::move(a));
+    }
+    case TypeTag::Map: {
+      std::vector<Member> members;
+      struct Ctx {
+        std::vector<Member>* members;
+        const TypeOps* elem;
+      } ctx{&members, t.elem};
+      t.map_each(in, &ctx, [](void* c, const std::string& k, const void* v) {
+        auto* m = static_cast<Ctx*>(c);
+        m->members->emplace_back(k, value_of(*m->elem, v));
+      });
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Record: {
+      std::vector<Member> members;
+      const auto* read_as = static_cast<const RecordInfo*>(t.info);
+      value_fields(read_as->options.written_as ? *read_as->options.written_as : *read_as, in, members);
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Enum: {
+      const auto& e = *static_cast<const EnumInfo*>(t.info);
+      std::uint32_t i = load_enum(t, in);
+      return Value(std::string(i < e.count ? e.words[i] : std::string_view()));
+    }
+    case TypeTag::Tagged: {
+      const auto& ti = *static_cast<const TaggedInfo*>(t.info);
+      std::size_t i = t.index(in);
+      std::vector<Member> members;
+      members.emplace_back(std::string(ti.tag), Value(std::string(ti.words[i])));
+      const TypeOps& alt = *t.alternatives[i];
+      if (alt.tag == TypeTag::Record)
+        value_fields(*static_cast<const RecordInfo*>(alt.info), t.at(in, 0), members);
+      return Value(Object::from_members(std::move(members)));
+    }
+    case TypeTag::Untagged:
+      return value_of(*t.alternatives[t.index(in)], t.at(in, 0));
+    case TypeTag::Custom:
+      return static_cast<const CustomInfo*>(t.info)->to_value(in);
+  }
+  return Value();
+}
+
+}  // namespace
+}  // namespace internal
+
+namespace engine {
+
+void write_text(const TypeOps& type, const void* in, std::string& out, bool pretty) {
+  internal::TextOut w{out, pretty};
+  internal::write_text(type, in, w);
+}
+
+Value to_value(const TypeOps& type, const void* in) { return internal::value_of(type, in); }
+
+}  // namespace engine
+}  // namespace sorvel::json

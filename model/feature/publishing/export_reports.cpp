@@ -1,0 +1,45 @@
+// Field tables of the print and EPUB report records.
+#include "model/feature/publishing/export_reports.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(DecidedNumber, "DecidedValue", j::RecordOptions{},
+                         j::field<&DecidedNumber::value>("value"),
+                         j::field<&DecidedNumber::must_decide>("mustDecide", j::defaulted),
+                         j::field<&DecidedNumber::basis>("basis"));
+
+SORVEL_JSON_RECORD_TABLE(DecidedCost, "DecidedValue", j::RecordOptions{},
+                         j::field<&DecidedCost::value>("value"),
+                         j::field<&DecidedCost::must_decide>("mustDecide", j::defaulted),
+                         j::field<&DecidedCost::basis>("basis"));
+
+SORVEL_JSON_RECORD_TABLE(CaseWrapAllowances, "CaseWrapAllowances", j::RecordOptions{},
+                         j::field<&CaseWrapAllowances::board_thickness_in>("boardThicknessIn"),
+                         j::field<&CaseWrapAllowances::hinge_gap_in>("hingeGapIn"),
+                         j::field<&CaseWrapAllowances::turn_in_in>("turnInIn"),
+                         j::field<&CaseWrapAllowances::board_square_in>("boardSquareIn"),
+                         j::field<&CaseWrapAllowances::fore_edge_square_in>("foreEdgeSquareIn"),
+                         j::field<&CaseWrapAllowances::panel_hinge_in>("panelHingeIn"),
+                         j::field<&CaseWrapAllowances::case_spine_in>("caseSpineIn"),
+                         j::field<&CaseWrapAllowances::allowances_verified>("allowancesVerified"));
+
+SORVEL_JSON_RECORD_TABLE(PanelRect, "PanelRect", j::RecordOptions{}, j::field<&PanelRect::x_in>("xIn"),
+                         j::field<&PanelRect::y_in>("yIn"), j::field<&PanelRect::width_in>("widthIn"),
+                         j::field<&PanelRect::height_in>("heightIn"));
+
+SORVEL_JSON_RECORD_TABLE(WeightReportEntry, "WeightReportEntry", j::RecordOptions{},
+                         j::field<&WeightReportEntry::path>("path"),
+                         j::field<&WeightReportEntry::bytes>("bytes"),
+                         j::field<&WeightReportEntry::kind>("kind"),
+                         j::field<&WeightReportEntry::width>("width", j::optional, j::null_when_absent),
+                         j::field<&WeightReportEntry::height>("height", j::optional, j::null_when_absent),
+                         j::field<&WeightReportEntry::referenced>("referenced"),
+                         j::field<&WeightReportEntry::plan>("plan"));
+
+std::optional<std::string> image_alignment_class(const ImageNode& image) {
+  if (image.align == "left" || image.align == "right") return "image-block--align-" + *image.align;
+  return std::nullopt;
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,122 @@
+// Field tables of the World operation records.
+#include "model/feature/world/world_operations.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::TypeOps path_map_ops = j::holder_ops<TextMap>(&j::path_ops);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::RecordOptions{},
+                         j::field<&IndependentCopyRequest::operation_id>("operationId"),
+                         j::field<&IndependentCopyRequest::entries>("entries"),
+                         j::field<&IndependentCopyRequest::references>("references"),
+                         j::field<&IndependentCopyRequest::names>("names", j::defaulted),
+                         j::field<&IndependentCopyRequest::include_notes>("includeNotes"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
+                         j::field<&SeriesTransferRequest::series_id>("seriesId"),
+                         j::field<&SeriesTransferRequest::source_project>("sourceProject"),
+                         j::field<&SeriesTransferRequest::promote>("promote"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::RecordOptions{},
+                         j::field<&SeriesTransferReview::request>("request"),
+                         j::field<&SeriesTransferReview::world_id>("worldId"),
+                         j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
+                         j::field<&SeriesTransferReview::revision>("revision"),
+                         j::field<&SeriesTransferReview::series_name>("seriesName"),
+                         j::field<&SeriesTransferReview::book_projects>("bookProjects"),
+                         j::field<&SeriesTransferReview::destination>("destination"),
+                         j::field<&SeriesTransferReview::source_file>("sourceFile"),
+                         j::field<&SeriesTransferReview::source_name>("sourceName"),
+                         j::field<&SeriesTransferReview::original_backup>("originalBackup"),
+                         j::field<&SeriesTransferReview::entities>("entities", j::required, {},
+                                                                   &j::usize_ops),
+                         j::field<&SeriesTransferReview::assets>("assets", j::required, {}, &j::usize_ops),
+                         j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
+                         j::field<&SeriesTransferReview::missing_media>("missingMedia"));
+
+SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(),
+                         j::field<&SeriesTransferRecord::version>("version"),
+                         j::field<&SeriesTransferRecord::request>("request"),
+                         j::field<&SeriesTransferRecord::registry_before>("registryBefore"),
+                         j::field<&SeriesTransferRecord::registry_after>("registryAfter"),
+                         j::field<&SeriesTransferRecord::identities>("identities"),
+                         j::field<&SeriesTransferRecord::destination>("destination", j::required, {},
+                                                                      &j::path_ops));
+
+SORVEL_JSON_RECORD_TABLE(EntryMergeRequest, "Request", j::RecordOptions{},
+                         j::field<&EntryMergeRequest::source_id>("sourceId"),
+                         j::field<&EntryMergeRequest::target_id>("targetId"),
+                         j::field<&EntryMergeRequest::choices>("choices"));
+
+SORVEL_JSON_RECORD_TABLE(EntryDeleteRequest, "Request", j::refuse_unknown_keys(),
+                         j::field<&EntryDeleteRequest::entry_id>("entryId"));
+
+SORVEL_JSON_RECORD_TABLE(BranchAcceptanceRequest, "Request", j::RecordOptions{},
+                         j::field<&BranchAcceptanceRequest::revision>("revision"),
+                         j::field<&BranchAcceptanceRequest::selected>("selected"),
+                         j::field<&BranchAcceptanceRequest::active_draft_id>("activeDraftId", j::optional,
+                                                                              j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(EntryMergeRecoveryRecord, "Record", j::refuse_unknown_keys(),
+                         j::field<&EntryMergeRecoveryRecord::version>("version"),
+                         j::field<&EntryMergeRecoveryRecord::id>("id"),
+                         j::field<&EntryMergeRecoveryRecord::roots>("roots", j::required, {}, &path_map_ops),
+                         j::field<&EntryMergeRecoveryRecord::world_id>("worldId"),
+                         j::field<&EntryMergeRecoveryRecord::book_ids>("bookIds"));
+
+SORVEL_JSON_RECORD_TABLE(Delta, "Delta", j::RecordOptions{}, j::field<&Delta::id>("id"),
+                         j::field<&Delta::before>("before", j::optional, j::null_when_absent),
+                         j::field<&Delta::after>("after", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(MarkdownImportReceipt, "Receipt", j::refuse_unknown_keys(),
+                         j::field<&MarkdownImportReceipt::version>("version"),
+                         j::field<&MarkdownImportReceipt::id>("id"),
+                         j::field<&MarkdownImportReceipt::world_id>("worldId"),
+                         j::field<&MarkdownImportReceipt::created_at>("createdAt"),
+                         j::field<&MarkdownImportReceipt::entities>("entities"),
+                         j::field<&MarkdownImportReceipt::relations>("relations"),
+                         j::field<&MarkdownImportReceipt::undone>("undone"));
+
+SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},
+                         j::field<&CopyReference::id>("id"), j::field<&CopyReference::name>("name"),
+                         j::field<&CopyReference::choice>("choice", j::optional, j::null_when_absent),
+                         j::field<&CopyReference::detach_only>("detachOnly"));
+
+SORVEL_JSON_RECORD_TABLE(BibleSourceIssue, "BibleSourceIssue", j::RecordOptions{},
+                         j::field<&BibleSourceIssue::project_path>("projectPath"),
+                         j::field<&BibleSourceIssue::title>("title"),
+                         j::field<&BibleSourceIssue::message>("message"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderIssue, "ReaderIssue", j::RecordOptions{}, j::field<&ReaderIssue::code>("code"),
+                         j::field<&ReaderIssue::page>("page"), j::field<&ReaderIssue::reference>("reference"),
+                         j::field<&ReaderIssue::blocking>("blocking"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderLineage, "ReaderLineage", j::RecordOptions{},
+                         j::field<&ReaderLineage::title>("title"),
+                         j::field<&ReaderLineage::subject_id>("subjectId"),
+                         j::field<&ReaderLineage::included_entries>("includedEntries"),
+                         j::field<&ReaderLineage::included_relations>("includedRelations"),
+                         j::field<&ReaderLineage::circular>("circular"));
+
+SORVEL_JSON_RECORD_TABLE(ReaderTimeline, "ReaderTimeline", j::RecordOptions{},
+                         j::field<&ReaderTimeline::title>("title"),
+                         j::field<&ReaderTimeline::included_events>("includedEvents"),
+                         j::field<&ReaderTimeline::excluded_events>("excludedEvents"));
+
+SORVEL_JSON_RECORD_TABLE(IdentityRepairChange, "IdentityRepairChange", j::RecordOptions{},
+                         j::field<&IdentityRepairChange::path>("path"),
+                         j::field<&IdentityRepairChange::before>("before", j::optional, j::null_when_absent),
+                         j::field<&IdentityRepairChange::after>("after", j::optional, j::null_when_absent),
+                         j::field<&IdentityRepairChange::truncated>("truncated"));
+
+SORVEL_JSON_RECORD_TABLE(SpeechJobStatus, "SpeechJobStatus", j::RecordOptions{},
+                         j::field<&SpeechJobStatus::id>("id"), j::field<&SpeechJobStatus::kind>("kind"),
+                         j::field<&SpeechJobStatus::phase>("phase"),
+                         j::field<&SpeechJobStatus::progress>("progress"),
+                         j::field<&SpeechJobStatus::cancelling>("cancelling"),
+                         j::field<&SpeechJobStatus::problem>("problem", j::optional, j::null_when_absent));
+
+}  // namespace sorvel::model

@@ -1,0 +1,47 @@
+// Field tables of the editorial side-file records.
+#include "model/feature/writing/editorial.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_ENUM_TEXT_WORDS(SuggestionStatus, "pending", "accepted", "rejected");
+SORVEL_JSON_ENUM_WORDS(ReimportAction, "accept", "skip");
+
+SORVEL_JSON_RECORD_TABLE(StyleSheetEntry, "StyleSheetEntry", j::RecordOptions{},
+                         j::field<&StyleSheetEntry::term>("term"),
+                         j::field<&StyleSheetEntry::decision>("decision"),
+                         j::field<&StyleSheetEntry::source>("source"),
+                         j::field<&StyleSheetEntry::added_at>("addedAt"));
+
+SORVEL_JSON_RECORD_TABLE(StyleSheetFile, "StyleSheetFile", j::RecordOptions{},
+                         j::field<&StyleSheetFile::version>("version"),
+                         j::field<&StyleSheetFile::entries>("entries"));
+
+SORVEL_JSON_RECORD_TABLE(CommentMessage, "CommentMessage", j::RecordOptions{},
+                         j::field<&CommentMessage::id>("id"),
+                         j::field<&CommentMessage::author_key>("authorKey"),
+                         j::field<&CommentMessage::author_name>("authorName"),
+                         j::field<&CommentMessage::text>("text"), j::field<&CommentMessage::at>("at"));
+
+SORVEL_JSON_RECORD_TABLE(
+    CommentThread, "CommentThread", j::RecordOptions{}, j::field<&CommentThread::id>("id"),
+    j::field<&CommentThread::section_id>("sectionId"), j::field<&CommentThread::block_id>("blockId"),
+    j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
+    j::field<&CommentThread::end>("end"), j::field<&CommentThread::created_at>("createdAt"),
+    j::field<&CommentThread::resolved>("resolved", j::defaulted),
+    j::field<&CommentThread::messages>("messages", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
+                         j::field<&CommentsFile::version>("version"),
+                         j::field<&CommentsFile::threads>("threads", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(ContinuityFile, "ContinuityFile", j::RecordOptions{},
+                         j::field<&ContinuityFile::version>("version"),
+                         j::field<&ContinuityFile::dismissed>("dismissed"));
+
+SORVEL_JSON_RECORD_TABLE(ReimportDecision, "ReimportDecision", j::RecordOptions{},
+                         j::field<&ReimportDecision::incoming_index>("incomingIndex", j::required, {},
+                                                                     &j::usize_ops),
+                         j::field<&ReimportDecision::action>("action"));
+
+}  // namespace sorvel::model

@@ -1,0 +1,27 @@
+#include "model/feature/writing/suggestion_patch.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(SuggestionPatch, "SuggestionPatch", j::refuse_unknown_keys(),
+                         j::field<&SuggestionPatch::section_id>("sectionId"),
+                         j::field<&SuggestionPatch::before>("before"),
+                         j::field<&SuggestionPatch::after>("after"),
+                         j::field<&SuggestionPatch::preceding_id>("precedingId", j::optional, j::null_when_absent),
+                         j::field<&SuggestionPatch::following_id>("followingId", j::optional, j::null_when_absent));
+
+SORVEL_JSON_RECORD_TABLE(Suggestion, "Suggestion", j::refuse_unknown_keys(), j::field<&Suggestion::id>("id"),
+                         j::field<&Suggestion::revision>("revision"),
+                         j::field<&Suggestion::author_key>("authorKey"),
+                         j::field<&Suggestion::author_name>("authorName"),
+                         j::field<&Suggestion::created_at>("createdAt"),
+                         j::field<&Suggestion::updated_at>("updatedAt"),
+                         j::field<&Suggestion::status>("status"), j::field<&Suggestion::patch>("patch"));
+
+SORVEL_JSON_RECORD_TABLE(SuggestionsDocument, "Document", j::refuse_unknown_keys(),
+                         j::field<&SuggestionsDocument::version>("version"),
+                         j::field<&SuggestionsDocument::book_id>("bookId"),
+                         j::field<&SuggestionsDocument::revision>("revision"),
+                         j::field<&SuggestionsDocument::suggestions>("suggestions"));
+
+}  // namespace sorvel::model

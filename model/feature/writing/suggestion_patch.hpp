@@ -1,0 +1,52 @@
+// The records of suggested edits. The change a suggested edit makes to one section: the blocks it replaces and the blocks that
+// take their place (kept as the JSON they were given), between the blocks just before and after
+// the edited run. Only these five keys are accepted. Table in suggestion_patch.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/feature/writing/editorial.hpp"
+
+namespace sorvel::model {
+
+struct SuggestionPatch {
+  std::string section_id;
+  std::vector<json::Value> before;
+  std::vector<json::Value> after;
+  std::optional<std::string> preceding_id;
+  std::optional<std::string> following_id;
+  bool operator==(const SuggestionPatch&) const = default;
+};
+SORVEL_JSON_RECORD(SuggestionPatch);
+
+// One suggested edit: who proposed it, its own revision (the proposer's, never changed by the
+// store), its review state and the change. Every key required; unknown keys refused.
+struct Suggestion {
+  std::string id;
+  std::uint64_t revision = 0;
+  std::string author_key;
+  std::string author_name;
+  std::string created_at;
+  std::string updated_at;
+  SuggestionStatus status = SuggestionStatus::pending;
+  SuggestionPatch patch;
+  bool operator==(const Suggestion&) const = default;
+};
+SORVEL_JSON_RECORD(Suggestion);
+
+// The root of `suggestions.json` (named "Document" in reading messages).
+struct SuggestionsDocument {
+  std::uint32_t version = 1;
+  std::string book_id;
+  std::uint64_t revision = 0;
+  std::vector<Suggestion> suggestions;
+  bool operator==(const SuggestionsDocument&) const = default;
+};
+SORVEL_JSON_RECORD(SuggestionsDocument);
+
+}  // namespace sorvel::model

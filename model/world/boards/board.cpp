@@ -1,0 +1,58 @@
+// Field tables of the board, canvas-room and theme records.
+#include "model/world/boards/board.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(EdgeArrows, "none", "end", "both");
+SORVEL_JSON_ENUM_WORDS(EdgePattern, "solid", "dashed", "dotted");
+SORVEL_JSON_ENUM_WORDS(EdgeTone, "auto", "teal", "blue", "violet", "rose", "amber");
+SORVEL_JSON_ENUM_WORDS(EdgeWeight, "fine", "regular", "bold");
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardBinding, "WorldBoardBinding", j::RecordOptions{},
+                         j::field<&WorldBoardBinding::kind>("kind"), j::field<&WorldBoardBinding::id>("id"),
+                         j::field<&WorldBoardBinding::map_id>("mapId", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardBinding::book_id>("bookId", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardStroke, "WorldBoardStroke", j::RecordOptions{},
+                         j::field<&WorldBoardStroke::id>("id"), j::field<&WorldBoardStroke::name>("name"),
+                         j::field<&WorldBoardStroke::color>("color"),
+                         j::field<&WorldBoardStroke::width>("width"),
+                         j::field<&WorldBoardStroke::points>("points", j::required, {}, &kBoardPointsOps));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardGround, "WorldBoardGround", j::RecordOptions{},
+                         j::field<&WorldBoardGround::kind>("kind"),
+                         j::field<&WorldBoardGround::color>("color", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardGround::color2>("color2", j::defaulted, j::omit_empty),
+                         j::field<&WorldBoardGround::image>("image", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", refusing(),
+                         j::field<&WorldBoardEdgeAppearance::arrows>("arrows"),
+                         j::field<&WorldBoardEdgeAppearance::pattern>("pattern"),
+                         j::field<&WorldBoardEdgeAppearance::tone>("tone"),
+                         j::field<&WorldBoardEdgeAppearance::weight>("weight"));
+
+SORVEL_JSON_RECORD_TABLE(BoardScene, "BoardScene", refusing(), j::field<&BoardScene::book_id>("bookId"),
+                         j::field<&BoardScene::section_id>("sectionId"));
+
+SORVEL_JSON_RECORD_TABLE(BoardVisualIdentity, "BoardVisualIdentity", refusing(),
+                         j::field<&BoardVisualIdentity::font>("font"),
+                         j::field<&BoardVisualIdentity::accent>("accent"),
+                         j::field<&BoardVisualIdentity::palette>("palette"),
+                         j::field<&BoardVisualIdentity::texture>("texture"),
+                         j::field<&BoardVisualIdentity::ambience_url>("ambienceUrl", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(
+    WorldAtmosphere, "WorldAtmosphere", refusing(), j::field<&WorldAtmosphere::source>("source"),
+    j::field<&WorldAtmosphere::scene>("scene"),
+    j::field<&WorldAtmosphere::image>("image", j::optional_defaulted),
+    j::field<&WorldAtmosphere::mode>("mode"), j::field<&WorldAtmosphere::intensity>("intensity"),
+    j::field<&WorldAtmosphere::blur>("blur"), j::field<&WorldAtmosphere::overlay>("overlay"),
+    j::field<&WorldAtmosphere::grain>("grain"), j::field<&WorldAtmosphere::focal_x>("focalX"),
+    j::field<&WorldAtmosphere::focal_y>("focalY"));
+
+}  // namespace sorvel::model

@@ -1,0 +1,38 @@
+// Field tables of the theme, its colours and its atmosphere; the theme's checks are the World
+// theme rules of the domain.
+#include "model/world/building/theme.hpp"
+
+#include "json/text.hpp"
+#include "src/domain/world/theme/theme_checks.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+constexpr j::RecordOptions theme_options() {
+  j::RecordOptions o = j::refuse_unknown_keys();
+  o.check = j::check<&domain::check_world_theme>();
+  return o;
+}
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(WorldThemeColors, "WorldThemeColors", j::refuse_unknown_keys(),
+                         j::field<&WorldThemeColors::background>("background"),
+                         j::field<&WorldThemeColors::surface>("surface"),
+                         j::field<&WorldThemeColors::text>("text"),
+                         j::field<&WorldThemeColors::muted>("muted"),
+                         j::field<&WorldThemeColors::accent>("accent"));
+
+SORVEL_JSON_RECORD_TABLE(WorldTheme, "WorldTheme", theme_options(), j::field<&WorldTheme::version>("version"),
+                         j::field<&WorldTheme::preset>("preset"),
+                         j::field<&WorldTheme::body_font>("bodyFont"),
+                         j::field<&WorldTheme::heading_font>("headingFont"),
+                         j::field<&WorldTheme::colors>("colors"),
+                         j::field<&WorldTheme::include_in_reader_export>("includeInReaderExport"),
+                         j::field<&WorldTheme::atmosphere>("atmosphere", j::optional_defaulted));
+
+Result<WorldTheme> read_world_theme(std::string_view text) { return j::read_text<WorldTheme>(text); }
+
+}  // namespace sorvel::model

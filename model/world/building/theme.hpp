@@ -1,0 +1,41 @@
+// The World's theme: its preset, fonts, five colours, whether the look goes into the reader
+// export, and an optional atmosphere of scenery. A theme is never read without its checks
+// (supported version, preset and fonts; a local, bounded atmosphere; well-formed colours with
+// 4.5:1 contrast). All three records refuse unknown keys; the tables live in theme.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+#include "model/world/boards/board.hpp"  // WorldAtmosphere, the scenery behind a World or a board
+
+namespace sorvel::model {
+
+struct WorldThemeColors {
+  std::string background;
+  std::string surface;
+  std::string text;
+  std::string muted;
+  std::string accent;
+  bool operator==(const WorldThemeColors&) const = default;
+};
+SORVEL_JSON_RECORD(WorldThemeColors);
+
+struct WorldTheme {
+  std::uint8_t version = 0;
+  std::string preset;
+  std::string body_font;
+  std::string heading_font;
+  WorldThemeColors colors;
+  bool include_in_reader_export = false;
+  std::optional<WorldAtmosphere> atmosphere;
+  bool operator==(const WorldTheme&) const = default;
+};
+SORVEL_JSON_RECORD(WorldTheme);
+
+// The validated read of a theme from JSON text; the record's own reader applies the same checks.
+Result<WorldTheme> read_world_theme(std::string_view text);
+
+}  // namespace sorvel::model

@@ -1,0 +1,56 @@
+#include "model/world/building/wiki_layouts.hpp"
+
+#include <set>
+
+#include "model/bible/bible.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(WikiPageLayout, "WikiPageLayout", j::refuse_unknown_keys(),
+                         j::field<&WikiPageLayout::entry_id>("entryId", j::optional, j::null_when_absent),
+                         j::field<&WikiPageLayout::blocks>("blocks"));
+
+namespace {
+
+constexpr std::string_view kKinds[] = {"text",     "facts",    "image",    "canvas", "article",
+                                       "lineage",  "timeline", "featured", "map"};
+constexpr std::size_t kMaxBlocks = 64;
+constexpr std::size_t kMaxTextBytes = 1'000'000;
+constexpr std::size_t kMaxEntryIds = 1'000;
+
+bool known_kind(std::string_view kind) {
+  for (std::string_view k : kKinds)
+    if (k == kind) return true;
+  return false;
+}
+
+bool bare_file_name(std::string_view name) {
+  if (name.empty()) return true;
+  if (name == "." || name == "..") return false;
+  return name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+}  // namespace
+
+Result<void> check_wiki_layouts(const std::vector<WikiPageLayout>& layouts) {
+  std::set<std::optional<std::string>> pages;
+  for (const WikiPageLayout& layout : layouts) {
+    if (!pages.insert(layout.entry_id).second) return make_error(std::string(kWikiPagesRefused));
+    if (layout.entry_id && is_white_space_only(*layout.entry_id)) return make_error(std::string(kWikiPagesRefused));
+    if (layout.blocks.size() > kMaxBlocks) return make_error(std::string(kWikiPagesRefused));
+    std::set<std::string_view> ids;
+    for (const WikiPageBlock& block : layout.blocks) {
+      if (is_white_space_only(block.id) || !ids.insert(block.id).second) return make_error(std::string(kWikiBlockRefused));
+      if (!known_kind(block.kind)) return make_error(std::string(kWikiBlockRefused));
+      if ((block.first_visible_in && *block.first_visible_in == 0) || block.text.size() > kMaxTextBytes ||
+          block.entry_ids.size() > kMaxEntryIds) {
+        return make_error(std::string(kWikiBlockRefused));
+      }
+      if (block.kind == "image" && !bare_file_name(block.source_id)) return make_error(std::string(kWikiImageRefused));
+    }
+  }
+  return {};
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,268 @@
+// Reading, checking and writing the World-building data.
+#include "model/world/building/world_building.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "model/story/utf.hpp"
+#include "model/world/building/world_building_copy.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+constexpr std::uint32_t kMaxLevel = 40;
+constexpr std::size_t kMaxArray = 1'000'000;
+constexpr std::size_t kMaxKeys = 100'000;
+
+Result<void> fail(std::string_view message) { return make_error(std::string(message)); }
+Result<void> refused() { return fail(kWorldBuildingRefused); }
+
+}  // namespace
+
+// The guarded copy: each value at its level (the guarded value itself is level 0). The recursion
+// is bounded: nothing below level 40 is entered.
+Result<j::Value> copy_world_building_value(const j::Value& v, std::uint32_t level) {
+  if (level > kMaxLevel) return make_error(std::string(kWorldBuildingTooDeep));
+  if (v.is_array()) return copy_world_building_array(v.as_array(), level);
+  if (v.is_object()) return copy_world_building_object(v.as_object(), level);
+  if (v.kind() == j::Kind::Float && !std::isfinite(v.as_double()))
+    return make_error(std::string(kWorldBuildingNonFinite));
+  return v;
+}
+
+Result<j::Value> copy_world_building_array(const j::Array& array, std::uint32_t level) {
+  j::Array copy;
+  copy.reserve(std::min(array.size(), kMaxArray));
+  for (const j::Value& e : array) {
+    auto element = copy_world_building_value(e, level + 1);
+    if (!element) return element;
+    if (copy.size() >= kMaxArray) return make_error(std::string(kWorldBuildingArrayTooLarge));
+    copy.push_back(std::move(element).value());
+  }
+  return j::Value(std::move(copy));
+}
+
+Result<void> copy_world_building_member(std::vector<j::Member>& copy, const j::Member& member, bool repeated,
+                                        std::uint32_t level) {
+  // The value is copied (and so judged) first; only then is the key counted.
+  auto value = copy_world_building_value(member.second, level + 1);
+  if (!value) return std::move(value).take_error();
+  if (copy.size() >= kMaxKeys || repeated) return make_error(std::string(kWorldBuildingKeys));
+  copy.emplace_back(member.first, std::move(value).value());
+  return {};
+}
+
+Result<j::Value> copy_world_building_object(const j::Object& object, std::uint32_t level) {
+  std::vector<j::Member> copy;
+  copy.reserve(std::min(object.size(), kMaxKeys));
+  for (const j::Member& m : object) {
+    const bool repeated = object.has_repeated_keys() && object.key_was_repeated(m.first);
+    if (auto r = copy_world_building_member(copy, m, repeated, level); !r) return std::move(r).take_error();
+  }
+  return j::Value(j::Object::from_members(std::move(copy)));
+}
+
+namespace {
+
+bool known_section(std::string_view key) {
+  for (std::string_view k : kWorldBuildingKeyNames)
+    if (k == key) return true;
+  return false;
+}
+
+// A section that is a list of objects of at most `max` elements (absent: empty).
+Result<void> read_object_list(const j::Value* value, std::size_t max, std::vector<j::Value>& out) {
+  out.clear();
+  if (!value) return {};
+  if (!value->is_array() || value->as_array().size() > max) return refused();
+  for (const j::Value& e : value->as_array()) {
+    if (!e.is_object()) return refused();
+  }
+  out = value->as_array();
+  return {};
+}
+
+Result<void> read_world_building_value(const j::Value& given, WorldBuilding& out) {
+  auto copy = copy_world_building_value(given, 0);
+  if (!copy) return std::move(copy).take_error();
+  j::Value& in = copy.value();
+  if (!in.is_object()) return refused();
+  const j::Value* version = in.find("version");
+  if (!version || version->kind() != j::Kind::UInt || version->as_uint() != 1) return refused();
+  for (const j::Member& m : in.as_object()) {
+    if (!known_section(m.first)) return refused();
+  }
+  out = WorldBuilding{};
+  if (const j::Value* accounts = in.find("accountsByEntry")) {
+    if (!accounts->is_object()) return refused();
+    for (const j::Member& m : accounts->as_object()) {
+      if (auto r = read_object_list(&m.second, 500, out.accounts_by_entry[m.first]); !r) return r;
+    }
+  }
+  if (const j::Value* archived = in.find("archivedEntityIds")) {
+    if (!archived->is_array()) return refused();
+    for (const j::Value& e : archived->as_array()) {
+      if (!e.is_string()) return refused();
+      out.archived_entity_ids.push_back(e.as_string());
+    }
+  }
+  if (const j::Value* atlas = in.find("storyAtlas")) {
+    auto read = deserialize_story_atlas_value(*atlas);
+    if (!read) return std::move(read).take_error();
+    out.story_atlas = std::move(read).value();
+  }
+  if (auto r = read_object_list(in.find("languages"), 20, out.languages); !r) return r;
+  if (j::Value* table = in.as_object().find("entryTable")) {
+    if (!table->is_object()) return refused();
+    out.entry_table = std::move(*table);
+  }
+  if (j::Value* layout = in.as_object().find("graphLayout")) out.graph_layout = std::move(*layout);
+  return check_world_building(out);
+}
+
+// --- the checks of a read record ---
+
+constexpr std::size_t kMaxIdBytes = 200;
+
+bool is_id(const j::Value* v) {
+  return v && v->is_string() && v->as_string().size() <= kMaxIdBytes && !utf::is_blank(v->as_string());
+}
+bool is_id_text(std::string_view s) { return s.size() <= kMaxIdBytes && !utf::is_blank(s); }
+
+// Every element an object with an id, no id twice.
+bool unique_ids(const std::vector<j::Value>& list) {
+  std::set<std::string_view> seen;
+  for (const j::Value& e : list) {
+    const j::Value* id = e.is_object() ? e.find("id") : nullptr;
+    if (!is_id(id) || !seen.insert(id->as_string()).second) return false;
+  }
+  return true;
+}
+
+// The member `name` of an object, when there, is an array of at most `max` ids.
+bool id_list(const j::Value& holder, std::string_view name, std::size_t max) {
+  const j::Value* list = holder.is_object() ? holder.find(name) : nullptr;
+  if (!list) return true;
+  if (!list->is_array() || list->as_array().size() > max) return false;
+  for (const j::Value& e : list->as_array())
+    if (!is_id(&e)) return false;
+  return true;
+}
+
+bool languages_fit(const std::vector<j::Value>& languages) {
+  if (languages.size() > 20 || !unique_ids(languages)) return false;
+  std::size_t lexemes = 0;
+  for (const j::Value& language : languages) {
+    const j::Value* list = language.find("lexemes");
+    if (!list) continue;
+    if (!list->is_array() || !unique_ids(list->as_array())) return false;
+    lexemes += list->as_array().size();
+    if (lexemes > 10'000) return false;
+    for (const j::Value& lexeme : list->as_array())
+      if (!id_list(lexeme, "entryIds", 100)) return false;
+  }
+  return true;
+}
+
+bool accounts_fit(const std::map<std::string, std::vector<j::Value>>& accounts) {
+  if (accounts.size() > 10'000) return false;
+  for (const auto& [entry, list] : accounts) {
+    if (!is_id_text(entry) || list.size() > 500 || !unique_ids(list)) return false;
+    for (const j::Value& account : list)
+      if (!id_list(account, "sourceIds", 8)) return false;
+  }
+  return true;
+}
+
+bool coordinate(const j::Value* v) {
+  if (!v || !v->is_number()) return false;
+  const double d = v->as_double();
+  return std::isfinite(d) && std::fabs(d) <= 100'000.0;
+}
+
+bool graph_fits(const j::Value& layout) {
+  if (!layout.is_array() || layout.as_array().size() > 10'000 || !unique_ids(layout.as_array())) return false;
+  for (const j::Value& point : layout.as_array())
+    if (!coordinate(point.find("x")) || !coordinate(point.find("y"))) return false;
+  return true;
+}
+
+constexpr std::size_t kMaxValues = 5'000'000;
+constexpr std::size_t kMaxKeyBytes = 4'096;
+constexpr std::size_t kMaxStringBytes = 17'825'792;
+constexpr std::size_t kMaxCompactBytes = 25'165'824;
+
+bool size_fits(const j::Value& v, std::uint32_t level, std::size_t& count) {
+  if (level > kMaxLevel || ++count > kMaxValues) return false;
+  if (v.is_string()) return v.as_string().size() <= kMaxStringBytes;
+  if (v.is_array()) {
+    for (const j::Value& e : v.as_array())
+      if (!size_fits(e, level + 1, count)) return false;
+  } else if (v.is_object()) {
+    for (const j::Member& m : v.as_object())
+      if (m.first.size() > kMaxKeyBytes || !size_fits(m.second, level + 1, count)) return false;
+  }
+  return true;
+}
+
+// --- the writers ---
+
+// The text forms write the fields in their declared order, each left out as the record says.
+constexpr j::Field kWrittenFields[] = {
+    j::field<&WorldBuilding::story_atlas>("storyAtlas"),
+    j::field<&WorldBuilding::version>("version"),
+    j::field<&WorldBuilding::languages>("languages", j::defaulted, j::omit_empty),
+    j::field<&WorldBuilding::accounts_by_entry>("accountsByEntry", j::defaulted, j::omit_empty),
+    j::field<&WorldBuilding::entry_table>("entryTable"),
+    j::field<&WorldBuilding::graph_layout>("graphLayout"),
+    j::field<&WorldBuilding::archived_entity_ids>("archivedEntityIds", j::defaulted, j::omit_empty)};
+constexpr j::RecordInfo kWrittenRecord{
+    "WorldBuilding", kWrittenFields, static_cast<std::uint32_t>(std::size(kWrittenFields)), {}};
+constexpr j::TypeOps kWrittenOps = j::record_ops(&kWrittenRecord);
+
+j::Value building_value(const WorldBuilding& in) { return j::engine::to_value(kWrittenOps, &in); }
+
+}  // namespace
+
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_value, building_value,
+                                    &kWrittenOps);
+
+Result<void> check_world_building_limits(const j::Value& data) {
+  auto copy = copy_world_building_value(data, 0);
+  if (!copy) return std::move(copy).take_error();
+  return {};
+}
+
+Result<WorldBuilding> check_world_building_object(const j::Value& value) {
+  WorldBuilding out;
+  if (auto r = read_world_building_value(value, out); !r) return std::move(r).take_error();
+  return out;
+}
+
+Result<void> check_world_building(const WorldBuilding& data) {
+  if (data.version != 1 || !languages_fit(data.languages) || !accounts_fit(data.accounts_by_entry) ||
+      data.archived_entity_ids.size() > 10'000)
+    return refused();
+  for (const std::string& id : data.archived_entity_ids)
+    if (!is_id_text(id)) return refused();
+  if (data.entry_table && !data.entry_table->is_object()) return refused();
+  if (data.graph_layout && !graph_fits(*data.graph_layout)) return refused();
+  if (data.story_atlas && !check_story_atlas(*data.story_atlas)) return refused();
+  std::size_t count = 0;
+  if (!size_fits(building_value(data), 0, count)) return refused();
+  if (j::write_compact(data).size() > kMaxCompactBytes) return refused();
+  return {};
+}
+
+void write_world_building(const WorldBuilding& data, std::string& out, bool pretty) {
+  j::engine::write_text(kWrittenOps, &data, out, pretty);
+}
+
+j::Value world_building_to_value(const WorldBuilding& data) { return building_value(data); }
+
+}  // namespace sorvel::model

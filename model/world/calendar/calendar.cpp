@@ -1,0 +1,98 @@
+// Field tables of the calendar, event and voice-memo records, with the two moon checks.
+#include "model/world/calendar/calendar.hpp"
+
+#include <cmath>
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+// A number as it stands, a non-finite one included (a value built by a program), so that the
+// moon's own messages answer for it; anything else gets the reader's type error.
+Result<double> moon_days(const j::Value& in) {
+  if (in.is_number()) return in.as_double();
+  return j::read_value<double>(in);
+}
+
+// The moon checks run as the value is read, before the end of the record is reached.
+Result<void> read_moon_cycle(const j::Value& in, double& out) {
+  auto days = moon_days(in);
+  if (!days) return std::move(days).take_error();
+  if (!std::isfinite(days.value()) || !(days.value() > 0.0))
+    return make_error("A moon cycle must be a positive finite number of days.");
+  out = days.value();
+  return {};
+}
+
+Result<void> check_moon_offset(const j::Value& in, double& out) {
+  auto days = moon_days(in);
+  if (!days) return std::move(days).take_error();
+  if (!std::isfinite(days.value())) return make_error("A moon offset must be a finite number of days.");
+  out = days.value();
+  return {};
+}
+
+constexpr j::CustomInfo moon_cycle_info = j::make_custom<double, read_moon_cycle, j::to_value<double>>("f64");
+constexpr j::CustomInfo moon_offset_info =
+    j::make_custom<double, check_moon_offset, j::to_value<double>>("f64");
+
+constexpr j::TypeOps moon_cycle_ops = j::custom_ops(&moon_cycle_info);
+constexpr j::TypeOps moon_offset_ops = j::custom_ops(&moon_offset_info);
+
+// -0 counts as 0 and is left out too.
+bool is_zero(const double& days) { return days == 0.0; }
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(LeapRule, "LeapRule", j::RecordOptions{}, j::field<&LeapRule::every>("every"),
+                         j::field<&LeapRule::except_every>("exceptEvery", j::optional_defaulted),
+                         j::field<&LeapRule::unless_every>("unlessEvery", j::optional_defaulted),
+                         j::field<&LeapRule::month>("month", j::required, {}, &j::usize_ops),
+                         j::field<&LeapRule::days>("days"));
+
+SORVEL_JSON_RECORD_TABLE(Moon, "Moon", j::RecordOptions{}, j::field<&Moon::name>("name"),
+                         j::field<&Moon::cycle_days>("cycleDays", j::required, {}, &moon_cycle_ops),
+                         j::field<&Moon::offset_days>("offsetDays", j::defaulted,
+                                                      j::omit_if<double, &is_zero>(), &moon_offset_ops),
+                         j::field<&Moon::include_in_chronology>("includeInChronology", j::defaulted,
+                                                                j::omit_false));
+
+SORVEL_JSON_RECORD_TABLE(CalendarMonth, "CalendarMonth", j::RecordOptions{},
+                         j::field<&CalendarMonth::name>("name"), j::field<&CalendarMonth::days>("days"));
+
+SORVEL_JSON_RECORD_TABLE(Era, "Era", j::RecordOptions{}, j::field<&Era::name>("name"),
+                         j::field<&Era::starts_on_day>("startsOnDay"),
+                         j::field<&Era::year_suffix>("yearSuffix", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldCalendar, "WorldCalendar", j::RecordOptions{},
+                         j::field<&WorldCalendar::day_artwork>("dayArtwork", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::name>("name"),
+                         j::field<&WorldCalendar::months>("months", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::day_names>("dayNames", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::week_offset>("weekOffset", j::defaulted,
+                                                               j::omit_when_equal(0), &j::usize_ops),
+                         j::field<&WorldCalendar::leap>("leap", j::optional_defaulted),
+                         j::field<&WorldCalendar::moons>("moons", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::eras>("eras", j::defaulted, j::omit_empty),
+                         j::field<&WorldCalendar::epoch_year>("epochYear", j::defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldEvent, "WorldEvent", j::RecordOptions{},
+                         j::field<&WorldEvent::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
+                                                                 &first_permitted_book_ops),
+                         j::field<&WorldEvent::id>("id"), j::field<&WorldEvent::title>("title"),
+                         j::field<&WorldEvent::day>("day"),
+                         j::field<&WorldEvent::duration_days>("durationDays", j::defaulted,
+                                                              j::omit_when_equal(0)),
+                         j::field<&WorldEvent::track>("track", j::optional_defaulted),
+                         j::field<&WorldEvent::entities>("entities", j::defaulted, j::omit_empty),
+                         j::field<&WorldEvent::note>("note", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldVoiceMemo, "WorldVoiceMemo", j::refuse_unknown_keys(),
+                         j::field<&WorldVoiceMemo::id>("id"), j::field<&WorldVoiceMemo::title>("title"),
+                         j::field<&WorldVoiceMemo::asset>("asset"),
+                         j::field<&WorldVoiceMemo::duration_ms>("durationMs"),
+                         j::field<&WorldVoiceMemo::transcript>("transcript", j::defaulted, j::omit_empty),
+                         j::field<&WorldVoiceMemo::note>("note", j::optional_defaulted));
+
+}  // namespace sorvel::model

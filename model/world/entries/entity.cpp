@@ -1,0 +1,84 @@
+// Field tables of a World entry and of what it carries: its reference model and media links.
+#include "model/world/entries/entity.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+SORVEL_JSON_RECORD_TABLE(WorldReferenceModel, "WorldReferenceModel", j::refuse_unknown_keys(),
+                         j::field<&WorldReferenceModel::asset>("asset"),
+                         j::field<&WorldReferenceModel::name>("name"),
+                         j::field<&WorldReferenceModel::preview>("preview", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(WorldMediaReference, "WorldMediaReference", j::refuse_unknown_keys(),
+                         j::field<&WorldMediaReference::id>("id"),
+                         j::field<&WorldMediaReference::title>("title"),
+                         j::field<&WorldMediaReference::url>("url"),
+                         j::field<&WorldMediaReference::note>("note", j::optional_defaulted));
+
+namespace {
+
+Result<void> check_entry_reference_model(WorldReferenceModel& model) {
+  if (!validate_reference_model(model)) return make_error(std::string(kInvalidReferenceModel));
+  return {};
+}
+
+// An entry's model is checked as soon as it is read, before the entry's next key: the same
+// fields as the record, with the check added.
+constexpr j::RecordOptions checked_model_options() {
+  j::RecordOptions o = j::refuse_unknown_keys();
+  o.check = j::check<&check_entry_reference_model>();
+  return o;
+}
+constexpr j::RecordInfo kEntryReferenceModel{
+    "WorldReferenceModel", sorvel_json_fields_WorldReferenceModel,
+    static_cast<std::uint32_t>(std::size(sorvel_json_fields_WorldReferenceModel)), checked_model_options()};
+constexpr j::TypeOps kEntryReferenceModelOps = j::record_ops(&kEntryReferenceModel);
+constexpr j::TypeOps kOptionalEntryReferenceModelOps =
+    j::holder_ops<std::optional<WorldReferenceModel>>(&kEntryReferenceModelOps);
+
+// Each list is checked as soon as it is read, before the entry's next key, like the model above.
+constexpr j::TypeOps kMediaReferencesOps =
+    j::checked_ops<std::vector<WorldMediaReference>, &check_media_references>();
+constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
+
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(WorldEntity, "WorldEntity", j::RecordOptions{}, j::field<&WorldEntity::id>("id"),
+                         j::field<&WorldEntity::kind>("kind"), j::field<&WorldEntity::name>("name"),
+                         j::field<&WorldEntity::aliases>("aliases", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::fields>("fields", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::summary>("summary", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::body>("body", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::tags>("tags", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::image>("image", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::reference_model>("referenceModel", j::optional_defaulted, {},
+                                                                 &kOptionalEntryReferenceModelOps),
+                         j::field<&WorldEntity::media_references>("mediaReferences", j::defaulted,
+                                                                  j::omit_empty, &kMediaReferencesOps),
+                         j::field<&WorldEntity::voice_memos>("voiceMemos", j::defaulted, j::omit_empty,
+                                                             &kVoiceMemosOps),
+                         j::field<&WorldEntity::pinned>("pinned", j::defaulted, j::omit_false),
+                         j::field<&WorldEntity::parent_id>("parentId", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::created_at>("createdAt", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::updated_at>("updatedAt", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::fact_positions>("factPositions", j::defaulted, j::omit_empty),
+                         j::field<&WorldEntity::series_presence>("seriesPresence", j::optional_defaulted),
+                         j::field<&WorldEntity::born_day>("bornDay", j::optional_defaulted),
+                         j::field<&WorldEntity::died_day>("diedDay", j::optional_defaulted));
+
+WorldEntity new_world_entity(std::string id, std::string kind, std::string name) {
+  WorldEntity entity;
+  entity.id = std::move(id);
+  entity.kind = std::move(kind);
+  entity.name = std::move(name);
+  return entity;
+}
+
+Result<std::optional<WorldReferenceModel>> read_reference_model_option(const j::Value& in) {
+  std::optional<WorldReferenceModel> out;
+  Result<void> r = j::engine::read_value(kOptionalEntryReferenceModelOps, &out, in, {});
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+}  // namespace sorvel::model

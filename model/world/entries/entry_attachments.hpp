@@ -1,0 +1,79 @@
+// What a World entry carries beside its text: its 3-D reference model, its links to outside
+// media and its voice memos (WorldVoiceMemo, calendar.hpp), with the checks every reader of an
+// entry applies to them. The record tables live in entity.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+#include "json/value.hpp"
+#include "model/world/calendar/calendar.hpp"
+
+namespace sorvel::model {
+
+inline constexpr std::string_view kInvalidReferenceModel = "Invalid 3D reference model.";
+inline constexpr std::string_view kInvalidMediaReferences =
+    "Invalid World media references. The original has not been changed.";
+inline constexpr std::string_view kInvalidVoiceMemos =
+    "Invalid World voice memos. The original has not been changed.";
+
+// The most memos, and the most media links, one entry may hold.
+inline constexpr std::size_t kMaxEntryVoiceMemos = 32;
+inline constexpr std::size_t kMaxEntryMediaReferences = 32;
+
+// An entry's 3-D reference model: the stored model file (`asset`, a name inside the World's
+// assets folder), the name shown for it and an optional stored preview picture. Unknown keys
+// refused. The record's reader takes any texts; an entry's reader then applies
+// validate_reference_model.
+struct WorldReferenceModel {
+  std::string asset;
+  std::string name;
+  std::optional<std::string> preview;
+  bool operator==(const WorldReferenceModel&) const = default;
+};
+SORVEL_JSON_RECORD(WorldReferenceModel);
+
+// The asset and preview are our own stored file names (prefix, UUID, known extension) and the
+// name is a non-blank text of at most 200 characters without "/" or "\".
+bool validate_reference_model(const WorldReferenceModel& model);
+
+// An entry's `referenceModel` from a parsed value: null gives none; anything else is read as a
+// WorldReferenceModel and must pass validate_reference_model, else "Invalid 3D reference model.".
+Result<std::optional<WorldReferenceModel>> read_reference_model_option(const json::Value& in);
+
+// A titled link from an entry to a page of an outside music or video service. Unknown keys
+// refused.
+struct WorldMediaReference {
+  std::string id;
+  std::string title;
+  std::string url;
+  std::optional<std::string> note;
+  bool operator==(const WorldMediaReference&) const = default;
+};
+SORVEL_JSON_RECORD(WorldMediaReference);
+
+// One memo's own rules: identities, title, recording name, length, note and a transcript whose
+// segments are in time order, do not overlap and lie within the recording.
+bool voice_memo_is_valid(const WorldVoiceMemo& memo);
+
+// An entry's memo list: at most 32 memos, each passing voice_memo_is_valid, no `id` twice.
+// Fails with "Invalid World voice memos. The original has not been changed.".
+Result<void> check_voice_memos(const std::vector<WorldVoiceMemo>& memos);
+
+// An entry's media links: at most 32; each with a UUID `id` not repeated, a non-blank title of at
+// most 200 characters, a note of at most 2,000 characters and an accepted link (media_link.hpp).
+// Fails with "Invalid World media references. The original has not been changed.".
+Result<void> check_media_references(const std::vector<WorldMediaReference>& references);
+// The same check answering the list unchanged.
+Result<std::vector<WorldMediaReference>> validate_media_references(
+    std::vector<WorldMediaReference> references);
+
+// An entry's `voiceMemos` / `mediaReferences` from a parsed value: an array of records (each
+// element's reader error passed on unchanged), then the list check above.
+Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
+Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);
+
+}  // namespace sorvel::model

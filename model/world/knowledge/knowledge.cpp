@@ -1,0 +1,202 @@
+// Field tables of the knowledge, change-review and assistance-decision records.
+#include "model/world/knowledge/knowledge.hpp"
+
+#include "json/whole_value.hpp"
+#include "model/world/knowledge/saved_evidence.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+constexpr j::RecordOptions variant_body() {
+  j::RecordOptions o;
+  o.variant = true;
+  return o;
+}
+
+// A finding's evidence item is taken whole as a value, then read and checked from it.
+Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
+  // Taken whole, a key its text gave twice keeps its last value.
+  auto evidence = j::holds_repeated_keys(in) ? j::read_value<ReviewEvidence>(j::without_repeated_keys(in))
+                                             : j::read_value<ReviewEvidence>(in);
+  if (!evidence) return std::move(evidence).take_error();
+  out = std::move(evidence).value();
+  return {};
+}
+
+// The same for the tracked reading, which reports the keys the item skips.
+Result<void> read_evidence_item_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
+  j::ReadOptions options;
+  options.unknown_keys = &sink;
+  auto evidence = j::holds_repeated_keys(in)
+                      ? j::read_value<ReviewEvidence>(j::without_repeated_keys(in), options)
+                      : j::read_value<ReviewEvidence>(in, options);
+  if (!evidence) return std::move(evidence).take_error();
+  *static_cast<ReviewEvidence*>(out) = std::move(evidence).value();
+  return {};
+}
+
+constexpr j::CustomInfo evidence_item_info = [] {
+  j::CustomInfo info = j::make_custom<ReviewEvidence, read_evidence_item, j::to_value<ReviewEvidence>>(
+      "struct Fields", &j::type_ops_v<ReviewEvidence>);
+  info.read_reporting = &read_evidence_item_reporting;
+  return info;
+}();
+constexpr j::TypeOps evidence_item_ops = j::custom_ops(&evidence_item_info);
+constexpr j::TypeOps evidence_list_ops = j::holder_ops<std::vector<ReviewEvidence>>(&evidence_item_ops);
+
+// The saved review evidence of a change review: read as a list of values, then checked whole
+// before the review's next key.
+Result<void> check_common_findings(const std::optional<std::vector<j::Value>>& findings) {
+  return findings ? check_saved_review_evidence(*findings) : Result<void>{};
+}
+
+constexpr j::TypeOps common_findings_ops =
+    j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
+
+}  // namespace
+
+namespace knowledge_basis {
+SORVEL_JSON_RECORD_TABLE(Day, "KnowledgeBasis::Day", variant_body(), j::field<&Day::day>("day"));
+SORVEL_JSON_RECORD_TABLE(Event, "KnowledgeBasis::Event", variant_body(),
+                         j::field<&Event::event_id>("eventId"));
+SORVEL_JSON_RECORD_TABLE(Order, "KnowledgeBasis::Order", variant_body(), j::field<&Order::book_id>("bookId"),
+                         j::field<&Order::section_id>("sectionId"));
+}  // namespace knowledge_basis
+SORVEL_JSON_TAGGED_TABLE(KnowledgeBasis, "KnowledgeBasis", "kind", "day", "event", "order");
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOptions{},
+                         j::field<&KnowledgeSelection::paragraph_text>("paragraphText"),
+                         j::field<&KnowledgeSelection::quote_offset>("quoteOffset", j::required, {},
+                                                                     &j::usize_ops));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{},
+                         j::field<&KnowledgePassage::book_id>("bookId"),
+                         j::field<&KnowledgePassage::section_id>("sectionId"),
+                         j::field<&KnowledgePassage::node_id>("nodeId"),
+                         j::field<&KnowledgePassage::quote>("quote"),
+                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOptions{},
+                         j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
+                         j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(CanonProposition, "CanonProposition", j::RecordOptions{},
+                         j::field<&CanonProposition::id>("id"),
+                         j::field<&CanonProposition::subject_id>("subjectId"),
+                         j::field<&CanonProposition::statement>("statement"),
+                         j::field<&CanonProposition::truth>("truth"),
+                         j::field<&CanonProposition::basis>("basis"),
+                         j::field<&CanonProposition::evidence>("evidence"));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeRecord, "KnowledgeRecord", j::RecordOptions{},
+                         j::field<&KnowledgeRecord::id>("id"), j::field<&KnowledgeRecord::kind>("kind"),
+                         j::field<&KnowledgeRecord::character_id>("characterId", j::optional_defaulted),
+                         j::field<&KnowledgeRecord::proposition_id>("propositionId"),
+                         j::field<&KnowledgeRecord::action>("action"),
+                         j::field<&KnowledgeRecord::truth>("truth", j::optional_defaulted),
+                         j::field<&KnowledgeRecord::basis>("basis"),
+                         j::field<&KnowledgeRecord::evidence>("evidence"));
+
+SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOptions{},
+                         j::field<&KnowledgeDecision::id>("id"),
+                         j::field<&KnowledgeDecision::finding_id>("findingId"),
+                         j::field<&KnowledgeDecision::reason>("reason"));
+
+SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
+                         j::field<&WorldKnowledge::propositions>("propositions"),
+                         j::field<&WorldKnowledge::records>("records"),
+                         j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty));
+
+namespace review_fact_change {
+SORVEL_JSON_RECORD_TABLE(Birth, "ReviewFactChange::Birth", variant_body(),
+                         j::field<&Birth::entity_id>("entityId"),
+                         j::field<&Birth::value>("value", j::optional, j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(Pin, "ReviewFactChange::Pin", variant_body(), j::field<&Pin::map_id>("mapId"),
+                         j::field<&Pin::pin_id>("pinId"), j::field<&Pin::value>("value"));
+SORVEL_JSON_RECORD_TABLE(Rule, "ReviewFactChange::Rule", variant_body(),
+                         j::field<&Rule::system_id>("systemId"), j::field<&Rule::rule_id>("ruleId"),
+                         j::field<&Rule::value>("value"));
+}  // namespace review_fact_change
+SORVEL_JSON_TAGGED_TABLE(ReviewFactChange, "ReviewFactChange", "kind", "birth", "pin", "rule");
+SORVEL_JSON_UNTAGGED_TABLE(ReviewFactValue, "ReviewFactValue");
+
+SORVEL_JSON_RECORD_TABLE(ReviewFinding, "ReviewFinding", j::RecordOptions{},
+                         j::field<&ReviewFinding::id>("id"),
+                         j::field<&ReviewFinding::classification>("classification"),
+                         j::field<&ReviewFinding::outcome>("outcome", j::optional_defaulted),
+                         j::field<&ReviewFinding::title>("title"), j::field<&ReviewFinding::detail>("detail"),
+                         j::field<&ReviewFinding::evidence>("evidence", j::required, {}, &evidence_list_ops));
+
+SORVEL_JSON_RECORD_TABLE(
+    ChangeReviewRecord, "ChangeReviewRecord", j::RecordOptions{}, j::field<&ChangeReviewRecord::id>("id"),
+    j::field<&ChangeReviewRecord::world_id>("worldId"),
+    j::field<&ChangeReviewRecord::book_id>("bookId", j::optional_defaulted),
+    j::field<&ChangeReviewRecord::accepted_at>("acceptedAt"), j::field<&ChangeReviewRecord::change>("change"),
+    j::field<&ChangeReviewRecord::before>("before"), j::field<&ChangeReviewRecord::after>("after"),
+    j::field<&ChangeReviewRecord::target_label>("targetLabel"),
+    j::field<&ChangeReviewRecord::findings>("findings"),
+    j::field<&ChangeReviewRecord::common_findings>("commonFindings", j::optional_defaulted, {},
+                                                   &common_findings_ops),
+    j::field<&ChangeReviewRecord::dismissals>("dismissals"),
+    j::field<&ChangeReviewRecord::reverted_at>("revertedAt", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(
+    ChangeReviewDraft, "ChangeReviewDraft", j::RecordOptions{}, j::field<&ChangeReviewDraft::id>("id"),
+    j::field<&ChangeReviewDraft::world_id>("worldId"),
+    j::field<&ChangeReviewDraft::book_id>("bookId", j::optional_defaulted),
+    j::field<&ChangeReviewDraft::saved_at>("savedAt"), j::field<&ChangeReviewDraft::change>("change"),
+    j::field<&ChangeReviewDraft::before>("before"), j::field<&ChangeReviewDraft::after>("after"),
+    j::field<&ChangeReviewDraft::target_label>("targetLabel"),
+    j::field<&ChangeReviewDraft::findings>("findings"),
+    j::field<&ChangeReviewDraft::common_findings>("commonFindings", j::optional_defaulted, {},
+                                                  &common_findings_ops),
+    j::field<&ChangeReviewDraft::dismissals>("dismissals"));
+
+SORVEL_JSON_RECORD_TABLE(WorldAssistanceDecision, "WorldAssistanceDecision", j::RecordOptions{},
+                         j::field<&WorldAssistanceDecision::id>("id"),
+                         j::field<&WorldAssistanceDecision::world_id>("worldId"),
+                         j::field<&WorldAssistanceDecision::scope>("scope"),
+                         j::field<&WorldAssistanceDecision::scope_id>("scopeId"),
+                         j::field<&WorldAssistanceDecision::finding_id>("findingId"),
+                         j::field<&WorldAssistanceDecision::reason>("reason"),
+                         j::field<&WorldAssistanceDecision::decision>("decision"),
+                         j::field<&WorldAssistanceDecision::finding>("finding", j::optional_defaulted));
+
+Result<ReviewFactChange> read_review_fact_change(std::string_view text) {
+  return j::read_text<ReviewFactChange>(text);
+}
+Result<ReviewFactChange> read_review_fact_change(const j::Value& value) {
+  return j::read_value<ReviewFactChange>(value);
+}
+Result<ReviewFactValue> read_review_fact_value(std::string_view text) {
+  return j::read_text<ReviewFactValue>(text);
+}
+Result<ReviewFactValue> read_review_fact_value(const j::Value& value) {
+  return j::read_value<ReviewFactValue>(value);
+}
+Result<ReviewPoint> read_review_point(std::string_view text) { return j::read_text<ReviewPoint>(text); }
+Result<ReviewPoint> read_review_point(const j::Value& value) { return j::read_value<ReviewPoint>(value); }
+Result<KnowledgeBasis> read_knowledge_basis(std::string_view text) {
+  return j::read_text<KnowledgeBasis>(text);
+}
+Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
+  return j::read_value<KnowledgeBasis>(value);
+}
+
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_value(common_findings_ops, &out, value, {});
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::string_view text) {
+  std::optional<std::vector<j::Value>> out;
+  Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,142 @@
+// Field tables of the map records, the stroke-style map and the custom-item metadata.
+#include "model/world/maps/map.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
+}  // namespace
+
+SORVEL_JSON_ENUM_WORDS(MapConstraintKind, "north-of", "near", "far", "visible-from", "reachable");
+SORVEL_JSON_ENUM_WORDS(MapAnchorKind, "entrance", "landmark");
+
+SORVEL_JSON_ENUM_WORDS(MapPerspective, "author", "reader", "character");
+
+SORVEL_JSON_RECORD_TABLE(MapCreatorStrokeStyle, "MapCreatorStrokeStyle", j::RecordOptions{},
+                         j::field<&MapCreatorStrokeStyle::fill>("fill", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::color>("color", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::smoothing>("smoothing", j::optional_defaulted),
+                         j::field<&MapCreatorStrokeStyle::taper>("taper", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapScaleCalibration, "MapScaleCalibration", j::RecordOptions{},
+                         j::field<&MapScaleCalibration::start>("start"),
+                         j::field<&MapScaleCalibration::end>("end"),
+                         j::field<&MapScaleCalibration::distance>("distance"),
+                         j::field<&MapScaleCalibration::unit>("unit", j::defaulted, j::omit_empty));
+
+SORVEL_JSON_RECORD_TABLE(MapCreatorLayer, "MapCreatorLayer", j::RecordOptions{},
+                         j::field<&MapCreatorLayer::id>("id"), j::field<&MapCreatorLayer::name>("name"),
+                         j::field<&MapCreatorLayer::visible>("visible"),
+                         j::field<&MapCreatorLayer::locked>("locked"));
+
+SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", refusing(),
+                         j::field<&MapAppearance::name>("name", j::optional_defaulted),
+                         j::field<&MapAppearance::visible>("visible", j::optional_defaulted),
+                         j::field<&MapAppearance::blocked>("blocked", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", refusing(), j::field<&MapFeatureState::id>("id"),
+                         j::field<&MapFeatureState::basis>("basis"),
+                         j::field<&MapFeatureState::appearance>("appearance"),
+                         j::field<&MapFeatureState::note>("note"));
+
+SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", refusing(),
+                         j::field<&MapFeatureStory::feature_id>("featureId"),
+                         j::field<&MapFeatureStory::proposition_id>("propositionId", j::optional_defaulted),
+                         j::field<&MapFeatureStory::private_>("private", j::optional_defaulted),
+                         j::field<&MapFeatureStory::when_true>("whenTrue", j::optional_defaulted),
+                         j::field<&MapFeatureStory::when_false>("whenFalse", j::optional_defaulted),
+                         j::field<&MapFeatureStory::states>("states", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", refusing(),
+                         j::field<&MapActorPosition::actor_id>("actorId"),
+                         j::field<&MapActorPosition::point>("point", j::required, {}, &kMapPairOps),
+                         j::field<&MapActorPosition::floor>("floor"));
+
+SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", refusing(), j::field<&MapSceneActor::id>("id"),
+                         j::field<&MapSceneActor::name>("name"),
+                         j::field<&MapSceneActor::entity_id>("entityId", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", refusing(), j::field<&MapSceneBeat::id>("id"),
+                         j::field<&MapSceneBeat::name>("name"), j::field<&MapSceneBeat::seconds>("seconds"),
+                         j::field<&MapSceneBeat::positions>("positions"),
+                         j::field<&MapSceneBeat::closed_door_ids>("closedDoorIds", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", refusing(), j::field<&MapScene::id>("id"),
+                         j::field<&MapScene::name>("name"),
+                         j::field<&MapScene::book_id>("bookId", j::optional_defaulted),
+                         j::field<&MapScene::section_id>("sectionId", j::optional_defaulted),
+                         j::field<&MapScene::actors>("actors"), j::field<&MapScene::beats>("beats"),
+                         j::field<&MapScene::metres_per_unit>("metresPerUnit", j::optional_defaulted),
+                         j::field<&MapScene::walking_metres_per_second>("walkingMetresPerSecond",
+                                                                        j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
+                         j::field<&MapStoryView::perspective>("perspective"),
+                         j::field<&MapStoryView::character_id>("characterId", j::optional_defaulted),
+                         j::field<&MapStoryView::at>("at", j::optional_defaulted),
+                         j::field<&MapStoryView::floor>("floor", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapLabel, "MapLabel", j::RecordOptions{}, j::field<&MapLabel::id>("id"),
+                         j::field<&MapLabel::text>("text"), j::field<&MapLabel::x>("x"),
+                         j::field<&MapLabel::y>("y"),
+                         j::field<&MapLabel::size>("size", j::defaulted, j::omit_when_equal_float(0.0)),
+                         j::field<&MapLabel::curve>("curve", j::defaulted, j::omit_when_equal_float(0.0)),
+                         j::field<&MapLabel::font>("font", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapPoint, "MapPoint", j::RecordOptions{}, j::field<&MapPoint::x>("x"),
+                         j::field<&MapPoint::y>("y"));
+
+SORVEL_JSON_RECORD_TABLE(MapRoute, "MapRoute", j::RecordOptions{},
+                         j::field<&MapRoute::first_visible_in>("firstVisibleIn", j::optional_defaulted, {},
+                                                               &first_permitted_book_ops),
+                         j::field<&MapRoute::id>("id"),
+                         j::field<&MapRoute::name>("name", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::points>("points", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::color>("color", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::line_style>("lineStyle", j::defaulted, j::omit_empty),
+                         j::field<&MapRoute::width>("width", j::optional_defaulted),
+                         j::field<&MapRoute::entity>("entity", j::optional_defaulted),
+                         j::field<&MapRoute::layer>("layer", j::optional_defaulted),
+                         j::field<&MapRoute::departs_event_id>("departsEventId", j::optional_defaulted),
+                         j::field<&MapRoute::arrives_event_id>("arrivesEventId", j::optional_defaulted),
+                         j::field<&MapRoute::mode>("mode", j::optional_defaulted),
+                         j::field<&MapRoute::terrain>("terrain", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", refusing(), j::field<&MapConstraint::id>("id"),
+                         j::field<&MapConstraint::kind>("kind"),
+                         j::field<&MapConstraint::feature_id>("featureId"),
+                         j::field<&MapConstraint::target_id>("targetId"),
+                         j::field<&MapConstraint::distance>("distance", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<&MapScaleAnchor::id>("id"),
+                         j::field<&MapScaleAnchor::feature_id>("featureId"),
+                         j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
+                         j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
+                         j::field<&MapScaleAnchor::kind>("kind"),
+                         j::field<&MapScaleAnchor::point>("point", j::required, {}, &kMapPairOps),
+                         j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {},
+                                                                 &kMapPairOps));
+
+SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&MapStoryPlate::id>("id"),
+                         j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),
+                         j::field<&MapStoryPlate::monochrome>("monochrome", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(), j::field<&Wire::symbol>("symbol"));
+
+Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object) {
+  return j::read_value<MapStrokeStyles>(object);
+}
+
+Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
+  if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
+  // The item is one whole value first: a key its text gave twice counts once, with its last value.
+  const auto& members = metadata.as_object();
+  auto wire = members.has_repeated_keys()
+                  ? j::read_value<Wire>(j::Object::from_members({members.begin(), members.end()}))
+                  : j::read_value<Wire>(metadata);
+  if (!wire) return std::move(wire).take_error();
+  return wire.value().symbol;
+}
+
+}  // namespace sorvel::model

@@ -1,0 +1,73 @@
+// Field tables of a studio map feature, its label, custom item and shape.
+#include "model/world/maps/map_feature.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+constexpr j::RecordOptions shape_options() {
+  j::RecordOptions o = j::refuse_unknown_keys();
+  o.variant = true;
+  return o;
+}
+
+// The custom item's written form: its one key, in the text forms and the value form alike.
+constexpr j::Field kCustomItemFields[] = {j::field<&MapCustomItem::symbol>("symbol")};
+constexpr j::RecordInfo kCustomItemRecord{"MapCustomItem", kCustomItemFields,
+                                          static_cast<std::uint32_t>(std::size(kCustomItemFields)),
+                                          j::refuse_unknown_keys()};
+constexpr j::TypeOps kCustomItemWrittenOps = j::record_ops(&kCustomItemRecord);
+
+Result<void> read_custom_item(const j::Value& in, MapCustomItem& out) {
+  auto symbol = read_custom_item_metadata(in);
+  if (!symbol) return std::move(symbol).take_error();
+  out.symbol = symbol.value();
+  return {};
+}
+
+j::Value custom_item_value(const MapCustomItem& in) {
+  return j::engine::to_value(kCustomItemWrittenOps, &in);
+}
+
+}  // namespace
+
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(MapCustomItem, "MapCustomItem", read_custom_item, custom_item_value,
+                                    &kCustomItemWrittenOps);
+
+SORVEL_JSON_RECORD_TABLE(FeatureLabel, "FeatureLabel", j::refuse_unknown_keys(),
+                         j::field<&FeatureLabel::x>("x"), j::field<&FeatureLabel::y>("y"),
+                         j::field<&FeatureLabel::rotation>("rotation", j::optional_defaulted),
+                         j::field<&FeatureLabel::hidden>("hidden", j::optional_defaulted),
+                         j::field<&FeatureLabel::manual>("manual", j::optional_defaulted));
+
+SORVEL_JSON_RECORD_TABLE(GeometryPolygon, "Geometry::Polygon", shape_options(),
+                         j::field<&GeometryPolygon::points>("points"));
+SORVEL_JSON_RECORD_TABLE(GeometryLine, "Geometry::Line", shape_options(),
+                         j::field<&GeometryLine::points>("points"));
+SORVEL_JSON_RECORD_TABLE(GeometryPoint, "Geometry::Point", shape_options(),
+                         j::field<&GeometryPoint::point>("point"));
+SORVEL_JSON_TAGGED_TABLE(Geometry, "Geometry", "type", "polygon", "line", "point");
+
+SORVEL_JSON_RECORD_TABLE(MapFeature, "MapFeature", j::refuse_unknown_keys(), j::field<&MapFeature::id>("id"),
+                         j::field<&MapFeature::kind>("kind"),
+                         j::field<&MapFeature::place_kind>("placeKind", j::optional_defaulted),
+                         j::field<&MapFeature::building_kind>("buildingKind", j::optional_defaulted),
+                         j::field<&MapFeature::item_kind>("itemKind", j::optional_defaulted),
+                         j::field<&MapFeature::custom_item>("customItem", j::optional_defaulted),
+                         j::field<&MapFeature::geometry>("geometry"),
+                         j::field<&MapFeature::name>("name", j::optional_defaulted),
+                         j::field<&MapFeature::description>("description", j::optional_defaulted),
+                         j::field<&MapFeature::label>("label", j::optional_defaulted),
+                         j::field<&MapFeature::variant>("variant", j::optional_defaulted),
+                         j::field<&MapFeature::size>("size", j::optional_defaulted),
+                         j::field<&MapFeature::rotation>("rotation", j::optional_defaulted),
+                         j::field<&MapFeature::locked>("locked", j::optional_defaulted),
+                         j::field<&MapFeature::name_locked>("nameLocked", j::optional_defaulted),
+                         j::field<&MapFeature::entity_id>("entityId", j::optional_defaulted),
+                         j::field<&MapFeature::child_map_id>("childMapId", j::optional_defaulted),
+                         j::field<&MapFeature::floor>("floor", j::optional_defaulted),
+                         j::field<&MapFeature::target_floor>("targetFloor", j::optional_defaulted),
+                         j::field<&MapFeature::stair_link_id>("stairLinkId", j::optional_defaulted));
+
+}  // namespace sorvel::model

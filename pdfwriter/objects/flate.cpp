@@ -1,0 +1,29 @@
+#include "pdfwriter/objects/flate.hpp"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "pdfwriter/parallel_jobs.hpp"
+
+namespace sorvel::pdfwriter {
+
+std::string flate_compress(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  // Level 6 is zlib's default: most of the gain of 9 at a fraction of the time.
+  int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
+  if (status != Z_OK) throw std::runtime_error("zlib compression failed");
+  out.resize(size);
+  return out;
+}
+
+std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
+  std::vector<std::string> results(jobs.size());
+  // A few threads: the machine is shared with the rest of the program.
+  run_jobs_in_parallel(jobs.size(), 4, [&](std::size_t i) { results[i] = jobs[i](); });
+  return results;
+}
+
+}  // namespace sorvel::pdfwriter

@@ -21,7 +21,7 @@ TextRun find_by_name_in_sorted_map(const std::map<std::string, ProTypeBinding>& 
   return run;
 }
 
-std::size_t plural_form_index(std::uint64_t n, std::string_view rule) {
+std::size_t social_plural_form(std::uint64_t n, std::string_view rule) {
   if (rule == "icelandic") return (n % 10 == 1 && n % 100 != 11) ? 0 : 2;
   if (rule == "french") return n <= 1 ? 0 : 2;
   if (rule == "polish") {
@@ -169,7 +169,7 @@ std::string group_digits(std::uint64_t n, std::string_view separator) {
 std::string count_text(std::uint64_t n, const SocialCountLabels& labels, bool likes) {
   const auto& forms = likes ? labels.like_forms : labels.comment_forms;
   return group_digits(n, labels.group_separator) + " " +
-         std::string(forms[plural_form_index(n, labels.plural_rule)]);
+         std::string(forms[social_plural_form(n, labels.plural_rule)]);
 }
 
 void text_parts_of(const StoryDocumentBlock& b, PartList& p) {

@@ -2,7 +2,9 @@
 // local network, the other joins it with the invitation, and operations flow both ways.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "src/app/lifecycle/exit_guard.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/commands/all_commands.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/app/shell_fixture.hpp"
@@ -20,6 +23,18 @@
 
 namespace sorvel::app {
 namespace {
+
+// Records every event; a test may also look at the moment one is emitted.
+struct WatchedSink final : EventSink {
+  Result<void> emit(std::string_view name, std::string_view payload_json) override {
+    if (watch) watch(name);
+    return recorded.emit(name, payload_json);
+  }
+  std::vector<RecordingEventSink::Event> events() const { return recorded.events(); }
+  std::size_t count(std::string_view name) const { return recorded.count(name); }
+  std::function<void(std::string_view)> watch;
+  RecordingEventSink recorded;
+};
 
 struct Window {
   Window() : app(2, 2) {
@@ -48,7 +63,7 @@ struct Window {
       if (e.name == name) out = e.payload_json;
     return out;
   }
-  RecordingEventSink events;
+  WatchedSink events;
   testing::FakeShell shell;
   AppContext app;
 };
@@ -92,8 +107,10 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   auto joined = guest.call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
                                               R"(,"code":"salt2roads","name":" Ines "})");
   ASSERT_TRUE(joined.ok()) << joined.error();
-  EXPECT_EQ(json::parse(joined.value()).value().find("bookTitle")->as_string(),
-            "Salt Roads \u2014 Second draft");
+  const auto answer = json::parse(joined.value()).value();
+  // The answer's keys come in their documented order: selfId, hostName, bookTitle.
+  EXPECT_EQ(joined.value(), R"({"selfId":")" + answer.find("selfId")->as_string() +
+                                R"(","hostName":"Hana","bookTitle":"Salt Roads — Second draft"})");
   ASSERT_TRUE(host.saw("collab-guest-joined"));
   EXPECT_EQ(guest.call("collab_host_start", R"({"hostName":"I","projectPath":"x"})").error(),
             "You are in someone else's session. Leave it before you host your own.");
@@ -103,7 +120,11 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   EXPECT_NE(host.last("collab-guest-op").find("Lovely"), std::string::npos);
   ASSERT_TRUE(host.call("collab_host_send", R"({"payload":{"kind":"insert","text":"Chapter"}})").ok());
   ASSERT_TRUE(guest.saw("collab-session-event", 2));  // the participants, then the broadcast
-  EXPECT_NE(guest.last("collab-session-event").find("Chapter"), std::string::npos);
+  // The message as the wire writes it: envelope first, then the body's tag and fields.
+  const std::string event = guest.last("collab-session-event");
+  EXPECT_EQ(event.rfind(R"({"v":1,"seq":)", 0), 0u) << event;
+  EXPECT_NE(event.find(R"(,"t":"broadcast","payload":{"kind":"insert","text":"Chapter"}})"), std::string::npos)
+      << event;
 
   auto status = json::parse(guest.call("collab_status").value()).value();
   EXPECT_EQ(status.find("role")->as_string(), "guest");
@@ -113,7 +134,7 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   // The host's end reaches the guest, whose role is free again.
   ASSERT_TRUE(host.call("collab_host_stop").ok());
   ASSERT_TRUE(guest.saw("collab-session-closed"));
-  EXPECT_NE(guest.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
+  EXPECT_EQ(guest.last("collab-session-closed"), R"({"reason":"ended","pendingOps":[]})");
   EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "idle");
   EXPECT_EQ(guest.call("collab_guest_send", R"({"payload":1})").error(), "You are not in a session.");
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
@@ -153,6 +174,125 @@ TEST(CollabCommands, ExitEndsTheLiveSessionOfEitherSide) {
   EXPECT_NE(staying.last("collab-session-closed").find("\"reason\":\"ended\""), std::string::npos);
   EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
   on_exit(host.app);  // a second exit finds nothing to stop
+  std::filesystem::remove_all(root);
+}
+
+// One session at a time: a second start while one is opening, or any start or join while
+// hosting, is refused; stopping while a start is still opening cancels it, and the host it made
+// is stopped without a word to the front end.
+TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-roles-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Reed Beds";
+  auto created = persistence::create_project_folder(root, "Reed Beds", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start = R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
+  const std::string hosting = "You are already hosting a session. Stop it before you join someone else's.";
+  Window host;
+  ASSERT_TRUE(host.call("collab_host_start", start).ok());
+  EXPECT_EQ(host.call("collab_host_start", start).error(), hosting);
+  EXPECT_EQ(host.call("collab_join", R"({"host":"127.0.0.1","port":1,"code":"X","name":"G"})").error(), hosting);
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  ASSERT_TRUE(host.saw("collab-host-stopped"));
+
+  auto& state = *host.app.states().find<CollabState>();
+  std::optional<Answer> opening;
+  std::thread starter;
+  {
+    // The start reserves the role, then waits for the book behind the storage lock.
+    auto held = persistence::storage_lock();
+    starter = std::thread([&] { opening = host.call("collab_host_start", start); });
+    for (;;) {
+      {
+        std::lock_guard lock(state.mutex);
+        if (state.role == 1) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(host.call("collab_host_start", start).error(),
+              "You are in someone else's session. Leave it before you host your own.");
+    EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+    ASSERT_TRUE(host.call("collab_host_stop").ok());
+  }
+  starter.join();
+  ASSERT_TRUE(opening.has_value());
+  EXPECT_EQ(opening->error(), "The editing session was cancelled.");
+  EXPECT_EQ(host.events.count("collab-host-stopped"), 1u);
+  EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+  ASSERT_TRUE(host.call("collab_host_start", start).ok());
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  std::filesystem::remove_all(root);
+}
+
+// A book that cannot be hosted yet is refused with the reason itself: suggested edits awaiting
+// recovery, an unfinished transaction, or a branch copy that is not its branch's book.
+TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-refused-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  const std::string prefix = "The session could not be started: ";
+  struct Case {
+    std::string name, marker;
+    bool branch;
+    std::string text;
+  } cases[] = {
+      {"Recovered", ".session-suggestions-recovered", false,
+       "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
+       "preserved."},
+      {"Unfinished", ".session-suggestions-transaction", false,
+       "Reopen this book to finish recovering its suggested edits before saving."},
+      {"Stray branch", "", true,
+       "The session book does not match the branch snapshot. Reopen the branch before starting a session."},
+  };
+  Window host;
+  for (const auto& c : cases) {
+    model::Book book;
+    book.metadata.title = c.name;
+    if (c.branch) book.metadata.experimental_branch = model::ExperimentalBranch{"b-1", "Darker", "book-0", "w-0"};
+    auto created = persistence::create_project_folder(root, c.name, book, false);
+    ASSERT_TRUE(created.ok()) << c.name;
+    if (!c.marker.empty()) {
+      std::FILE* f = std::fopen((created.value().folder / c.marker).c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+    EXPECT_EQ(host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                 created.value().folder.string() + R"("})")
+                  .error(),
+              prefix + c.text)
+        << c.name;
+    EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+  }
+  std::filesystem::remove_all(root);
+}
+
+// A stop keeps the role until the host has ended: its listener is closed and its own
+// "collab-host-stopped" goes out before another start or join can reserve the role.
+TEST(CollabCommands, AHostStopsWholeBeforeTheRoleIsFreeAgain) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-stop-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Slate Quay";
+  auto created = persistence::create_project_folder(root, "Slate Quay", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host;
+  auto& state = *host.app.states().find<CollabState>();
+  std::atomic<int> stopped_with_role_held{-1};
+  host.events.watch = [&](std::string_view name) {
+    if (name != "collab-host-stopped") return;
+    std::thread([&] {
+      const bool free = state.mutex.try_lock();
+      if (free) state.mutex.unlock();
+      stopped_with_role_held = free ? 0 : 1;
+    }).join();
+  };
+  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                    created.value().folder.string() + R"("})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  ASSERT_TRUE(host.saw("collab-host-stopped"));
+  EXPECT_EQ(stopped_with_role_held.load(), 1);
+  host.events.watch = nullptr;
   std::filesystem::remove_all(root);
 }
 

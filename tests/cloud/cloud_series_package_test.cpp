@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "json/text.hpp"
 #include "src/persistence/cloud/series/series_membership_restore.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -187,6 +190,33 @@ TEST_F(CloudSeriesPackage, TheWorldAndMembershipRecordsAreReadUpToThirtyTwoMebib
   auto member = cs::read_series_markers(root() / "big-member");
   ASSERT_FALSE(member.ok());
   EXPECT_EQ(member.error(), too_large);
+}
+
+// The series World folder the registry names: gone is told with the system's text, a file or a
+// link in its place is unavailable, for the package and for the size report alike.
+TEST_F(CloudSeriesPackage, AMissingSeriesWorldFolderIsToldWithTheSystemsText) {
+  register_series(true, book_.string());
+  const fs::path kept = root() / "Tides-kept";
+  fs::rename(world_, kept);
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string text;
+  } cases[] = {
+      {"gone", [] {}, std::strerror(ENOENT)},
+      {"file", [&] { write_text(world_, "not a World"); }, "The series World folder is unavailable."},
+      {"link", [&] { fs::create_directory_symlink(kept, world_); }, "The series World folder is unavailable."},
+  };
+  for (const auto& c : cases) {
+    fs::remove(world_);
+    c.make();
+    auto read = cs::read_series_world_files(world_);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.error(), c.text) << c.name;
+    auto sizes = cs::list_series_package_sizes(registry_, book_);
+    ASSERT_FALSE(sizes.ok()) << c.name;
+    EXPECT_EQ(sizes.error(), c.text) << c.name;
+  }
 }
 
 // A media folder swapped for a link between the listing and the digests is not read through.

@@ -1,7 +1,11 @@
 // A host session with sinks that keep what they are given, and the events it emitted.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,56 @@ class ManualClock {
  private:
   mutable std::mutex mutex_;
   SteadyTime now_ = SteadyTime{} + std::chrono::hours(1);
+};
+
+// The host's front end reacting to events: an event is only handed over, and what the front end
+// does about it (a send, say) runs later on a thread of its own, in the order the events came.
+class FrontEnd {
+ public:
+  FrontEnd() : thread_([this] { run(); }) {}
+  ~FrontEnd() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> action) {
+    {
+      std::lock_guard lock(mutex_);
+      actions_.push_back(std::move(action));
+    }
+    changed_.notify_all();
+  }
+  // Returns once every action posted so far has run.
+  void drain() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return actions_.empty() && !running_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || !actions_.empty(); });
+      if (actions_.empty()) return;
+      auto action = std::move(actions_.front());
+      actions_.pop_front();
+      running_ = true;
+      lock.unlock();
+      action();
+      lock.lock();
+      running_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> actions_;
+  bool running_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 struct Event {

@@ -38,8 +38,10 @@ TEST(HostExchange, EightGuestsAndTheHostEachSendAThousandOperationsAndAllSeeOneO
   constexpr int kGuests = 8;
   HostFixture f;
   // The host's front end passes every guest operation on to everybody.
+  testing::FrontEnd front;
   f.on_event = [&](std::string_view name, const json::Value& payload) {
-    if (name == "collab-guest-op") (void)host_send_payload(*f.session, payload["op"], std::nullopt);
+    if (name == "collab-guest-op")
+      front.post([&f, op = payload["op"]] { (void)host_send_payload(*f.session, op, std::nullopt); });
   };
   std::vector<std::shared_ptr<RecordingSink>> sinks;
   std::vector<HandshakeOutcome> joined;
@@ -65,6 +67,7 @@ TEST(HostExchange, EightGuestsAndTheHostEachSendAThousandOperationsAndAllSeeOneO
                               std::nullopt);
   });
   for (auto& t : threads) t.join();
+  front.drain();
 
   EXPECT_EQ(f.count("collab-guest-op"), std::size_t{kOps * kGuests});
   std::vector<json::Value> order = broadcasts(sinks[0]->messages());
@@ -106,8 +109,18 @@ TEST(HostExchange, OperationNumbersOutOfTurnAreDroppedOrAcknowledgedAgain) {
   EXPECT_FALSE(last_ack());
   send(2);
   EXPECT_FALSE(last_ack());
+  // The front end has the operation before its acknowledgement goes out to the guest.
+  std::optional<std::size_t> acks_when_passed_on;
+  f.on_event = [&](std::string_view name, const json::Value&) {
+    if (name != "collab-guest-op") return;
+    std::size_t acks = 0;
+    for (const auto& m : sink->messages()) acks += m.body.kind == WireKind::OpAck;
+    acks_when_passed_on = acks;
+  };
   send(1);
   EXPECT_EQ(last_ack(), 1u);
+  EXPECT_EQ(acks_when_passed_on, 0u);
+  f.on_event = nullptr;
   send(1);
   EXPECT_EQ(last_ack(), 1u);
   send(std::nullopt);  // unnumbered: passed on, not acknowledged

@@ -5,6 +5,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -145,10 +150,12 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
   LoopbackHost host(GetParam());
   NetRuntime guest_runtime(4);
   // The host's front end passes every guest's operation on to everyone, as the editor does.
+  testing::FrontEnd front;
   host.on_event = [&](std::string_view name, const json::Value& payload) {
     if (name != "collab-guest-op") return;
-    ASSERT_TRUE(
-        std::holds_alternative<std::monostate>(host_send_payload(*host.session, *payload.find("op"), {})));
+    front.post([&host, op = *payload.find("op")] {
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, op, {})));
+    });
   };
   std::vector<LoopbackGuest> guests(8);
   for (std::size_t g = 0; g < guests.size(); ++g) {
@@ -379,6 +386,39 @@ TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   }
   EXPECT_EQ(host_participants(*host.session).size(), 2u);
   guest->close();
+}
+
+// A host whose listener fails sixteen times in a row stops by itself, and its port is closed:
+// nobody can connect to a session that has ended. The failures come from running out of file
+// descriptors while a guest waits to be accepted.
+TEST(LoopbackSession, AHostWhoseListenerKeepsFailingStopsAndClosesItsPort) {
+  LoopbackHost host;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(host.port);
+  ::inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+  const int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int late = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(waiting, 0);
+  ASSERT_GE(late, 0);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = ::dup(waiting)) >= 0;) filler.push_back(fd);
+  const int connected = ::connect(waiting, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  const bool stopped = host.waiter.until([&] { return host.count("collab-host-stopped") == 1; });
+  for (int fd : filler) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(connected, 0);
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(host.session->ended());
+  EXPECT_EQ(::connect(late, reinterpret_cast<sockaddr*>(&at), sizeof at), -1);
+  EXPECT_EQ(errno, ECONNREFUSED);
+  ::close(waiting);
+  ::close(late);
 }
 
 // The room request goes nowhere when the relay connection is already gone: a failure to send.

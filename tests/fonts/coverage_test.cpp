@@ -113,19 +113,19 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   ASSERT_TRUE(shape);
   EXPECT_GT(shape->x_height, 0.3f);
   EXPECT_GT(shape->cap_height, shape->x_height);
-  auto same = face_similarity(*shape, "Gelasio", "curated", *gelasio);
+  auto same = font_metric_match(*shape, "Gelasio", "curated", *gelasio);
   ASSERT_TRUE(same);
   EXPECT_EQ(same->closeness, 1.0);
   auto italic =
-      face_similarity(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
+      font_metric_match(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
   ASSERT_TRUE(italic);
   EXPECT_LT(italic->closeness, 1.0);
   EXPECT_EQ(italic->furthest, "slope");
   // A face far from the one in use has no score at all.
   FaceShape wide = *shape;
   wide.average_width += 0.6f;
-  EXPECT_FALSE(face_similarity(wide, "Gelasio", "curated", *gelasio));
-  EXPECT_FALSE(face_similarity(*shape, "Broken", "imported", "not a font"));
+  EXPECT_FALSE(font_metric_match(wide, "Gelasio", "curated", *gelasio));
+  EXPECT_FALSE(font_metric_match(*shape, "Broken", "imported", "not a font"));
 }
 
 // Suggestions for a slot that misses characters: only candidates that cover every missing

@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <span>
+#include <thread>
 
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/writes/growing_wav.hpp"
@@ -247,6 +251,133 @@ TEST_F(CaptureTest, ASpillFileThatStopsTakingSamplesLeavesTheRestOfTheTakeInMemo
   EXPECT_TRUE(*kept == steady_take(8000)) << "the samples on disk and in memory make one take, not "
                                           << kept->size() << " bytes";
   EXPECT_FALSE(fs::exists(spill));
+}
+
+TEST_F(CaptureTest, ASpillFileThatCannotBeMadeLeavesTheWholeTakeInMemory) {
+  use_microphone(source(std::vector<double>(8000, 500), 8000, 1, 16), "pace=4");
+  const fs::path blocker = root() / "blocker";
+  { std::ofstream(blocker) << "not a folder"; }
+  struct Case {
+    const char* why;
+    fs::path spill;
+    std::optional<rlim_t> cap;
+  };
+  const Case cases[] = {
+      {"a file where its folder should be", blocker / "spill.wav", std::nullopt},
+      {"a disk too full for its header", root() / "spill.wav", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::optional<Result<CaptureHandle>> handle;
+    {
+      std::optional<FileSizeCap> full;
+      if (c.cap) full.emplace(*c.cap);
+      handle.emplace(start_capture(std::nullopt, std::nullopt, c.spill));
+    }
+    ASSERT_TRUE(*handle) << "the take starts all the same";
+    EXPECT_FALSE(fs::exists(c.spill)) << "and leaves no half-made file";
+    ASSERT_TRUE(eventually([&] { return seconds(**handle) == 1.0; }));
+    EXPECT_FALSE(capture_state(**handle).error);
+    const fs::path take = root() / "book" / "take.wav";
+    ASSERT_TRUE(finish_capture_to_wav(std::move(**handle), take));
+    auto kept = persistence::read_file_limited(take, 1 << 20);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == steady_take(8000)) << kept->size() << " bytes";
+  }
+  EXPECT_EQ(*persistence::read_file_limited(blocker, 100), "not a folder");
+}
+
+TEST_F(CaptureTest, ATakeBackTheSpillFileCannotFollowKeepsTheEarlierPieceAndRecordsOnInMemory) {
+  std::vector<double> ramp(8000);
+  std::vector<float> heard(ramp.size());
+  for (std::size_t i = 0; i < ramp.size(); ++i) {
+    ramp[i] = 1.0 + double(i);
+    heard[i] = float(ramp[i]) / 32768.0f;
+  }
+  use_microphone(source(ramp, 8000, 1, 16), "pace=1");
+  const fs::path spill = root() / "spill.wav";
+  auto handle = start_capture(std::nullopt, std::nullopt, spill);
+  ASSERT_TRUE(handle);
+  ASSERT_TRUE(eventually([&] { return seconds(*handle) >= 0.2; }));
+  pause_capture(*handle);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the pause takes effect
+  const auto first_piece = std::uint64_t(std::llround(seconds(*handle) * 8000));
+  ASSERT_TRUE(resume_capture(*handle));
+  ASSERT_TRUE(eventually([&] { return fs::file_size(spill) > 44 + 2 * first_piece + 1600; }))
+      << "the second piece reaches the spill file";
+  double kept_seconds = 0;
+  {
+    FileSizeCap full(16);  // the cut file's header cannot be written back
+    kept_seconds = take_back_last_piece(*handle);
+  }
+  const auto cut = std::uint64_t(std::llround(kept_seconds * 8000));
+  EXPECT_EQ(cut, first_piece);
+  EXPECT_FALSE(capture_state(*handle).error) << "the take goes on";
+  const auto spill_size = fs::file_size(spill);
+  ASSERT_TRUE(resume_capture(*handle));
+  ASSERT_TRUE(eventually([&] {
+    auto since = capture_samples_since(*handle, cut);  // refused once samples past the cut are spilled
+    return since && !since->samples.empty() && since->samples.back() == heard.back();
+  })) << "the rest of the take is recorded in memory";
+  EXPECT_EQ(fs::file_size(spill), spill_size) << "the spill file takes nothing after a cut it could not make";
+
+  const fs::path take = root() / "book" / "take.wav";
+  ASSERT_TRUE(finish_capture_to_wav(std::move(*handle), take));
+  auto kept = persistence::read_file_limited(take, 1 << 20);
+  ASSERT_TRUE(kept);
+  ASSERT_GE(kept->size(), 44 + 2 * cut);
+  const std::uint64_t total = (kept->size() - 44) / 2, after = total - cut;
+  ASSERT_GT(after, 0u);
+  ASSERT_LE(after, heard.size() - cut);
+  std::string expected = persistence::wav_header_16_mono(8000, total);
+  persistence::append_pcm16(expected, std::span<const float>(heard).first(cut));
+  persistence::append_pcm16(expected, std::span<const float>(heard).last(after));
+  EXPECT_TRUE(*kept == expected) << "the first piece, then the rest of the source as recorded after it";
+  EXPECT_FALSE(fs::exists(spill));
+}
+
+TEST_F(CaptureTest, AKeptTakeHasTheModeOfTheFileItReplacesOrOfANewFileWhetherRenamedOrCopied) {
+  struct Umask {
+    mode_t old = ::umask(027);
+    ~Umask() { ::umask(old); }
+  } mask;
+  struct Case {
+    const char* why;
+    bool renamed;
+    std::optional<mode_t> earlier;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"renamed to a new name", true, std::nullopt, 0640},
+      {"copied to a new name", false, std::nullopt, 0640},
+      {"renamed over an earlier take", true, 0604, 0604},
+      {"copied over an earlier take", false, 0604, 0604},
+  };
+  fs::create_directories(root() / "book");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path spill = root() / ("spill-" + std::to_string(n) + ".wav");
+    const fs::path target = root() / "book" / ("take-" + std::to_string(n++) + ".wav");
+    if (c.earlier) {
+      { std::ofstream(target) << "earlier take"; }
+      ASSERT_EQ(::chmod(target.c_str(), *c.earlier), 0);
+    }
+    auto wav = persistence::GrowingWav::create(spill, 8000);
+    ASSERT_TRUE(wav);
+    const std::vector<float> samples(100, 0.25f);
+    ASSERT_TRUE(wav->append(samples));
+    ASSERT_TRUE(wav->checkpoint());
+    // A tail the spill file did not take makes the keep a copy.
+    const auto tail = c.renamed ? std::span<const float>() : std::span<const float>(samples).first(10);
+    ASSERT_TRUE(persistence::keep_recording(spill, samples.size(), 8000, tail, c.renamed, target));
+    (void)wav->close();
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+    EXPECT_EQ(std::uint64_t(info.st_size), 44 + 2 * (samples.size() + tail.size()));
+    EXPECT_FALSE(fs::exists(spill));
+  }
 }
 
 TEST_F(CaptureTest, KeepingATakeFromAnotherFileSystemReplacesTheOldTakeWholeOrNotAtAll) {

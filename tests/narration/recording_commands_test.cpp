@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "src/app/events.hpp"
 #include "src/export/common/base64.hpp"
@@ -122,6 +124,24 @@ TEST_F(RecordingCommandsTest, StartingAgainDiscardsTheEarlierTakeAndRedoEmptiesA
   EXPECT_EQ(s["segments"].as_uint(), 0u);
   EXPECT_EQ(*call("narration_record_cancel", "{}"), "null");
   EXPECT_TRUE(fs::is_empty(spills()));
+}
+
+TEST_F(RecordingCommandsTest, WithoutItsWorkingFolderATakeRecordsInMemory) {
+  fs::create_directories(spills().parent_path());
+  { std::ofstream(spills()) << "not a folder"; }
+  EXPECT_EQ(*call("narration_record_start", "{}"), "null");
+  ASSERT_TRUE(played_out());
+  EXPECT_TRUE(state()["error"].is_null());
+  ok("narration_record_finish", with_book(R"("scriptIndex":0)"));
+  std::ifstream kept(book / "narration" / "chapter-01-one.wav", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  std::vector<float> heard(8000);
+  for (std::size_t i = 0; i < heard.size(); ++i) heard[i] = float(std::int16_t(8000 * std::sin(i * 0.05))) / 32768;
+  std::string expected = persistence::wav_header_16_mono(8000, heard.size());
+  persistence::append_pcm16(expected, heard);
+  EXPECT_TRUE(bytes == expected) << "the whole take, " << bytes.size() << " bytes";
+  std::ifstream blocker(spills());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), std::istreambuf_iterator<char>()), "not a folder");
 }
 
 TEST_F(RecordingCommandsTest, StartingATakeRemovesWhatACrashLeftButNotATakeStillRecording) {

@@ -1,4 +1,5 @@
 #include "src/domain/story_blocks/presentation.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,28 @@ TEST(StoryBlockPresentation, LaysOverPaletteCollectionFirst) {
   apply_story_block_presentation(palette, {{}, "#123456", {}, {}, {}});
   apply_story_block_presentation(palette, {"modern", {}, {}, {}, {}});
   EXPECT_EQ(palette, collection_palette("modern"));
+}
+
+// A block's palette: the style's collection, then the style's look for the block's kind, then
+// the block's own presentation, each over the one before.
+TEST(StoryBlockPresentation, ABlocksPaletteLayersTheStyleTheKindAndTheBlock) {
+  model::StoryBlocksStyle style;
+  style.collection = "modern";
+  StoryBlockPresentation letter;
+  letter.collection = "archive";
+  letter.ink = "#ABCDEF";
+  letter.paper = "#12345";  // not a colour: kept from the palette
+  letter.typeface = "Mono";  // not a typeface word
+  style.by_kind = std::map<std::string, StoryBlockPresentation>{{"letter", letter}};
+  EXPECT_EQ(story_block_palette(model::DiaryEntryBlock{}, style), collection_palette("modern"));
+  EXPECT_EQ(story_block_palette(model::LetterBlock{}, style),
+            (StoryBlockPalette{"#ABCDEF", "#f6f0e3", "#85583e", "serif"}));
+  model::LetterBlock own;
+  own.presentation = StoryBlockPresentation{};
+  own.presentation->typeface = "mono";
+  own.presentation->collection = "Botanical";  // unknown: changes nothing
+  EXPECT_EQ(story_block_palette(own, style)->typeface, "mono");
+  EXPECT_EQ(story_block_palette(model::LetterBlock{}, std::nullopt), collection_palette("editorial"));
 }
 
 }  // namespace

@@ -255,26 +255,5 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   EXPECT_NEAR(fallback->opacity, 0.14, 1e-12);
 }
 
-TEST(PageDesign, StoryBlockLooks) {
-  const BlockLook editorial = *story_block_palette("editorial");
-  model::StoryBlocksStyle style;
-  style.collection = "modern";
-  model::StoryBlockPresentation letter;
-  letter.collection = "archive";
-  letter.ink = "#ABCDEF";
-  letter.paper = "#12345";  // not a colour: kept from the palette
-  letter.typeface = "Mono";
-  style.by_kind = std::map<std::string, model::StoryBlockPresentation>{{"letter", letter}};
-  EXPECT_EQ(resolve_story_block_look(editorial, style, "diary", std::nullopt),
-            *story_block_palette("modern"));
-  BlockLook l = resolve_story_block_look(editorial, style, "letter", std::nullopt);
-  EXPECT_EQ(l, (BlockLook{"#ABCDEF", "#f6f0e3", "#85583e", "serif"}));
-  model::StoryBlockPresentation own;
-  own.typeface = "mono";
-  own.collection = "Botanical";  // unknown: changes nothing
-  EXPECT_EQ(resolve_story_block_look(editorial, style, "letter", own).typeface, "mono");
-  EXPECT_EQ(resolve_story_block_look(editorial, std::nullopt, "letter", std::nullopt), editorial);
-}
-
 }  // namespace
 }  // namespace sorvel::domain

@@ -73,8 +73,8 @@ struct CaptureShared {
   std::mutex spill_mutex;  // taken before the sample lock, never after it
   std::optional<fs::path> spill_path;
   std::optional<persistence::GrowingWav> spill;
-  // Set when the spill file could not take more (a full disk): the rest of the take stays in
-  // `samples`, as a take without a spill file does.
+  // Set when the spill file could not take more (a full disk) or could not be cut back: the rest
+  // of the take stays in `samples`, as a take without a spill file does.
   bool spill_stopped = false;
 
   std::uint64_t limit() const {
@@ -384,11 +384,11 @@ void recording_thread(std::optional<std::string> device_id, std::shared_ptr<Capt
   auto opened = open_microphone(device_id, shared);
   if (!opened) return answer->give(opened.error());
   shared->sample_rate_hz.store(opened->rate, std::memory_order_relaxed);
+  // A spill file that cannot be made costs the take nothing: it records in memory instead.
   if (shared->spill_path) {
     auto spill = persistence::GrowingWav::create(*shared->spill_path, opened->rate);
-    if (!spill) return answer->give("Could not write the recording: " + spill.error());
     std::lock_guard lock(shared->spill_mutex);
-    shared->spill = std::move(*spill);
+    if (spill) shared->spill = std::move(*spill);
   }
   if (auto problem = opened->stream->play()) {
     answer->give("The microphone would not start: " + problem->text);
@@ -605,11 +605,12 @@ double take_back_last_piece(CaptureHandle& handle) {
       if (cut >= shared.spilled) {
         if (shared.samples.size() > cut - shared.spilled) shared.samples.resize(cut - shared.spilled);
       } else {
+        // Only the first `cut` samples of the spill file count from here on. When the file cannot
+        // be cut it stops taking samples, and what follows stays in memory behind them.
         shared.samples.clear();
         shared.spilled = cut;
-        if (shared.spill)
-          if (auto cutting = shared.spill->truncate(cut); !cutting)
-            fail_capture(shared, "Could not write the recording: " + cutting.error());
+        if (shared.spill && !shared.spill_stopped && !shared.spill->truncate(cut))
+          shared.spill_stopped = true;
       }
       shared.total_samples.store(cut);
     }
@@ -670,10 +671,12 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
     if (shared.error) return make_error(*shared.error);
   }
   std::vector<float> samples;
+  std::uint64_t spilled = 0;
   {
     std::lock_guard lock(shared.sample_mutex);
     if (shared.sample_broken) return make_error("The recording could not be read back.");
     samples = shared.samples;
+    spilled = shared.spilled;
   }
   if (shared.total_samples.load() == 0)
     return make_error(
@@ -694,9 +697,12 @@ Result<void> finish_capture_to_wav(CaptureHandle handle, const fs::path& path) {
   std::lock_guard spill_lock(shared.spill_mutex);
   if (shared.spill) {
     // The spill file stays open, and so locked as a live take, until it has become the recording.
-    const bool whole = !shared.spill_stopped && shared.spill->checkpoint();
-    auto kept = persistence::keep_recording(shared.spill->path(), shared.spill->samples(),
-                                            shared.sample_rate_hz.load(), samples, whole, path);
+    // The file may hold more than the take's first `spilled` samples (a cut it could not make, or
+    // part of a write it could not finish); only those are kept.
+    const bool whole =
+        !shared.spill_stopped && shared.spill->samples() == spilled && shared.spill->checkpoint();
+    auto kept = persistence::keep_recording(shared.spill->path(), spilled, shared.sample_rate_hz.load(),
+                                            samples, whole, path);
     if (!kept) return make_error("Could not write the recording: " + kept.error());
     parts.spill_kept = true;
     (void)shared.spill->close();

@@ -3,8 +3,9 @@
 // kept, pauses mark where each piece begins, and a capture with limits stops by itself at them.
 // A capture given a spill file writes its samples there as it records (a WAV whose header is
 // brought up to date every second), so a long take does not live in memory and a crash leaves
-// the take playable up to its last checkpoint. Should the spill file stop taking samples (a full
-// disk), the rest of the take is kept in memory and the take goes on.
+// the take playable up to its last checkpoint. Should the spill file not be made, stop taking
+// samples (a full disk) or refuse a cut, the rest of the take is kept in memory and the take goes
+// on: a spill problem never costs the take.
 #pragma once
 
 #include <atomic>
@@ -48,7 +49,8 @@ class CaptureHandle {
 
 Result<std::vector<model::MicrophoneInfo>> list_microphones();
 
-// `spill`: the WAV file the samples go to while recording (created new); none keeps them in memory.
+// `spill`: the WAV file the samples go to while recording (created new); none, or one that cannot
+// be created, keeps them in memory.
 Result<CaptureHandle> start_capture(const std::optional<std::string>& device_id,
                                     const std::optional<CaptureLimits>& limits,
                                     const std::optional<std::filesystem::path>& spill = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "json/text.hpp"
 #include "src/collab/client/frame_codec.hpp"
 #include "src/collab/relay/relay_address.hpp"
 #include "src/collab/relay/relay_messages.hpp"
@@ -20,6 +21,15 @@ std::string unsequenced_frame(const WireBody& body) {
 }
 
 json::Value object(json::Object o) { return json::Value(std::move(o)); }
+
+// {"replayed", "fresh", "selfId"} in that order.
+EventPayload resumed_payload(std::uint64_t replayed, bool fresh, const std::string& self_id) {
+  std::string out = "{\"replayed\":" + std::to_string(replayed) + ",\"fresh\":" + (fresh ? "true" : "false") +
+                    ",\"selfId\":";
+  json::append_quoted(out, self_id);
+  out += '}';
+  return EventPayload::written(std::move(out));
+}
 
 InboundQueue::Status wait_first(WsConnection& c, std::string& out, std::chrono::milliseconds wait) {
   return c.inbound().pop(out, std::chrono::steady_clock::now() + wait);
@@ -262,8 +272,21 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
     report_closed("ended");
     return Loop::End;
   }
-  events_("collab-session-event", wire_msg_to_value(*msg));
+  // The message as it came, its envelope's keys first and then the body's, in the wire's order.
+  auto written = write_wire_msg(*msg);
+  events_("collab-session-event", written ? EventPayload::written(std::move(*written)) : EventPayload(json::Value()));
   return Loop::Continue;
+}
+
+std::string write_join_result(const JoinedSession& joined) {
+  std::string out = "{\"selfId\":";
+  json::append_quoted(out, joined.self_id);
+  out += ",\"hostName\":";
+  json::append_quoted(out, joined.host_name);
+  out += ",\"bookTitle\":";
+  json::append_quoted(out, joined.book_title);
+  out += '}';
+  return out;
 }
 
 void GuestClient::report_closed(std::string_view reason) {
@@ -279,8 +302,12 @@ void GuestClient::report_closed(std::string_view reason) {
       if (auto* m = std::get_if<WireMsg>(&decoded)) payloads.push_back(m->body.payload);
     }
   }
-  events_("collab-session-closed", object({{"reason", json::Value(std::string(reason))},
-                                           {"pendingOps", json::Value(std::move(payloads))}}));
+  std::string closed = "{\"reason\":";
+  json::append_quoted(closed, reason);
+  closed += ",\"pendingOps\":";
+  json::write_compact(json::Value(std::move(payloads)), closed);
+  closed += '}';
+  events_("collab-session-closed", EventPayload::written(std::move(closed)));
 }
 
 namespace {
@@ -410,9 +437,7 @@ bool GuestClient::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uin
     });
   }
   changed_.notify_all();
-  events_("collab-session-resumed", object({{"replayed", json::Value(static_cast<std::int64_t>(replaying))},
-                                            {"fresh", json::Value(false)},
-                                            {"selfId", json::Value(self_id())}}));
+  events_("collab-session-resumed", resumed_payload(replaying, false, self_id()));
   return true;
 }
 
@@ -450,9 +475,7 @@ bool GuestClient::adopt_rejoined(const std::shared_ptr<WsConnection>& c, const W
     return false;
   }
   changed_.notify_all();
-  events_("collab-session-resumed", object({{"replayed", json::Value(std::int64_t{0})},
-                                            {"fresh", json::Value(true)},
-                                            {"selfId", json::Value(self_id())}}));
+  events_("collab-session-resumed", resumed_payload(0, true, self_id()));
   return true;
 }
 

@@ -51,6 +51,8 @@ std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 struct JoinedSession {
   std::string self_id, host_name, book_title;
 };
+// The join's answer: {"selfId", "hostName", "bookTitle"} in that order.
+std::string write_join_result(const JoinedSession& joined);
 
 // The part of a joined session the commands use; the loop runs on a thread of its own.
 class GuestClient : public std::enable_shared_from_this<GuestClient> {

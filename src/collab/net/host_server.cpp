@@ -37,10 +37,17 @@ void HostServer::accept_next() {
   acceptor_.async_accept(
       asio::make_strand(runtime_.io()),
       [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
-        if (self->session_->ended() || !self->acceptor_.is_open()) return;
+        // A session that has ended takes no one in, and its port is closed.
+        auto close_listener = [&self] {
+          boost::system::error_code ignored;
+          self->acceptor_.close(ignored);
+        };
+        if (!self->acceptor_.is_open()) return;
+        if (self->session_->ended()) return close_listener();
         if (ec) {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
+            close_listener();  // before the end is told, so that no one is let in after it
             stop_host_session(*self->session_);
             return;
           }

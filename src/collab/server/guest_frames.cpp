@@ -12,7 +12,12 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
   if (!msg) return GuestFrameResult::Continue;  // an unreadable frame is skipped
   if (msg->body.kind == WireKind::Bye) return GuestFrameResult::Bye;
   if (msg->body.kind != WireKind::Op) return GuestFrameResult::Continue;
-  bool pass_on = false;
+  // One connection's frames are handled in turn, so its operations reach the front end in order;
+  // the front end has each one before its acknowledgement is queued.
+  auto pass_on = [&] {
+    session.emit("collab-guest-op", json::Value(json::Object{{"guestId", json::Value(guest_id)},
+                                                             {"op", std::move(msg->body.payload)}}));
+  };
   {
     std::lock_guard lock(session.guests_mutex());
     auto& guests = session.guests_locked();
@@ -21,21 +26,17 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
       if (e.id == guest_id && e.generation == generation) entry = &e;
     if (!entry) return GuestFrameResult::Superseded;
     if (!msg->op_seq || !entry->op_ack) {
-      pass_on = true;
+      pass_on();
     } else {
       std::uint64_t n = *msg->op_seq;
       if (n == 0 || n > entry->last_op_seq + 1) return GuestFrameResult::Continue;
       if (n == entry->last_op_seq + 1) {
+        pass_on();
         entry->last_op_seq = n;
-        pass_on = true;
       }
       if (entry->sink) send_unsequenced(*entry->sink, op_ack_body(entry->last_op_seq));
     }
   }
-  // One connection's frames are handled in turn, so its operations reach the front end in order.
-  if (pass_on)
-    session.emit("collab-guest-op", json::Value(json::Object{{"guestId", json::Value(guest_id)},
-                                                             {"op", std::move(msg->body.payload)}}));
   return GuestFrameResult::Continue;
 }
 

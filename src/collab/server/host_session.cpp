@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "json/text.hpp"
 #include "src/collab/client/frame_codec.hpp"
 
 namespace sorvel::collab {
@@ -73,6 +74,20 @@ HostSession::HostSession(std::string code, std::string host_name, std::string bo
       book_title_(std::move(book_title)),
       events_(std::move(events)),
       clock_(std::move(clock)) {}
+
+EventPayload EventPayload::written(std::string compact_json) {
+  EventPayload payload;
+  payload.text_ = std::move(compact_json);
+  return payload;
+}
+
+std::string EventPayload::text() const { return text_ ? *text_ : json::write_compact(value_); }
+
+EventPayload::operator json::Value() const {
+  if (!text_) return value_;
+  auto parsed = json::parse(*text_);
+  return parsed.ok() ? std::move(parsed).value() : json::Value();
+}
 
 void HostSession::emit(std::string_view name, json::Value payload) const {
   if (events_) events_(name, std::move(payload));

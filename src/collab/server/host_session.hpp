@@ -27,8 +27,24 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 using Clock = std::function<SteadyTime()>;
 Clock system_clock();
 
+// An event's payload: a JSON value, or text already written where the front end is promised its
+// keys in a fixed order (a value keeps keys sorted). Listeners that read values get it parsed.
+class EventPayload {
+ public:
+  EventPayload(json::Value value) : value_(std::move(value)) {}
+  static EventPayload written(std::string compact_json);
+  // Compact JSON, as the front end receives it.
+  std::string text() const;
+  operator json::Value() const;
+
+ private:
+  EventPayload() = default;
+  json::Value value_;
+  std::optional<std::string> text_;
+};
+
 // The event channel to the front end.
-using EventEmitter = std::function<void(std::string_view name, json::Value payload)>;
+using EventEmitter = std::function<void(std::string_view name, EventPayload payload)>;
 
 // The outbound side of one connection: send queues a frame, close asks the connection to close.
 class GuestSink {

@@ -12,9 +12,7 @@
 #include "src/collab/relay/relay_address.hpp"
 #include "src/collab/server/host_addresses.hpp"
 #include "src/collab/server/invitations.hpp"
-#include "src/export/common/branch_identity.hpp"
-#include "src/persistence/projects/project_error.hpp"
-#include "src/persistence/projects/project_store.hpp"
+#include "src/commands/collab/session_book_title.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -84,7 +82,7 @@ void clear_role(app::CollabState& state) {
 // Every event of one session goes through here: it reaches the front end only while that
 // session is the current one, and a guest session that ended by itself frees the role.
 EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::uint64_t ticket) {
-  return [&app, &state, ticket](std::string_view name, json::Value payload) {
+  return [&app, &state, ticket](std::string_view name, EventPayload payload) {
     if (state.events_generation.load() != ticket) return;
     if (name == "collab-session-closed") {
       // The role is free before the front end hears of the end, so that it may join again at
@@ -95,7 +93,7 @@ EventEmitter session_events(app::AppContext& app, app::CollabState& state, std::
       state.generation += 1;
       state.events_generation = state.generation;
     }
-    (void)app::emit_event(app, name, payload);
+    (void)app.emit(name, payload.text());
   };
 }
 
@@ -125,13 +123,9 @@ app::Answer collab_host_start(app::Call& call) {
     release_reservation(state, ticket);
     return failed(e);
   };
-  auto loaded = persistence::load_project(project_path);
-  if (!loaded.ok())
-    return refuse({CollabErrorKind::StartFailed, persistence::format_project_error(loaded.error()), 0, 0, 0});
-  // Guests see which copy of the book this is: a branch's or a companion's label follows the title.
-  const auto& book = loaded.value().book;
-  const auto label = exporting::branch_identity_label(book);
-  const std::string title = label ? book.metadata.title + " \xE2\x80\x94 " + *label : book.metadata.title;
+  auto titled = session_book_title(project_path);
+  if (!titled) return refuse({CollabErrorKind::StartFailed, titled.error(), 0, 0, 0});
+  const std::string title = std::move(*titled);
   auto live = std::make_shared<LiveHost>();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
@@ -201,8 +195,10 @@ app::Answer collab_host_stop(app::Call& call) {
     if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
     host = std::static_pointer_cast<LiveHost>(state.live);
     clear_role(state);
+    // Still under the role lock: no new start can reserve before this host's listener is closed
+    // and its own "collab-host-stopped" has gone out (the counter does not move for a stop).
+    stop_live_host(host);
   }
-  stop_live_host(host);
   return app::null_answer();
 }
 
@@ -237,10 +233,7 @@ app::Answer collab_join(app::Call& call) {
     client->close_session();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
-  const auto& who = client->joined();
-  return app::json_answer(json::Value(json::Object{{"selfId", json::Value(who.self_id)},
-                                                   {"hostName", json::Value(who.host_name)},
-                                                   {"bookTitle", json::Value(who.book_title)}}));
+  return write_join_result(client->joined());
 }
 
 app::Answer collab_guest_send(app::Call& call) {
@@ -292,8 +285,8 @@ app::Answer collab_leave(app::Call& call) {
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
     clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
+    client->close_session();
   }
-  client->close_session();
   return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(std::move(pending))}}));
 }
 

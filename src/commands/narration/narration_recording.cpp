@@ -7,6 +7,7 @@
 // removed when the next take starts.
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "src/app/arguments.hpp"
 #include "src/app/channels.hpp"
@@ -60,12 +61,13 @@ class SlotHold {
   int exceptions_;
 };
 
-Result<fs::path> spill_file() {
+// The working file of a new take; none when its folder cannot be had, and the take then records
+// in memory (the folder only saves memory and keeps a crashed take).
+std::optional<fs::path> spill_file() {
   auto data = platform::application_local_data_folder();
-  if (!data) return std::move(data).take_error();
+  if (!data) return std::nullopt;
   const fs::path folder = *data / "narration-recordings";
-  if (auto made = persistence::make_folders(folder); !made)
-    return make_error("Could not make a folder for the recording: " + made.error());
+  if (!persistence::make_folders(folder)) return std::nullopt;
   // Nothing offers back what a crash left here, so it goes before the next take instead of
   // piling up; a take still recording in another window holds its file and stays.
   persistence::remove_abandoned_recordings(folder);
@@ -114,10 +116,9 @@ app::Answer narration_record_start(app::Call& call) {
   SlotHold hold;
   if (hold.broken()) return make_error(kSlotBroken);
   hold.take().reset();  // an earlier take is stopped and its audio discarded
-  auto spill = spill_file();
-  if (!spill) return std::move(spill).take_error();
+  const std::optional<fs::path> spill = spill_file();
   auto started = audio::audio_engine_guard("open the microphone", [&] {
-    return audio::start_capture(device, std::nullopt, *spill);
+    return audio::start_capture(device, std::nullopt, spill);
   });
   if (!started) return std::move(started).take_error();
   hold.take().emplace(std::move(*started));

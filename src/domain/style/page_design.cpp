@@ -34,13 +34,6 @@ std::string head_words(std::string_view word, const std::optional<std::string>& 
 
 double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-bool hex_colour7(const std::optional<std::string>& s) {
-  if (!s || s->size() != 7 || (*s)[0] != '#') return false;
-  return std::all_of(s->begin() + 1, s->end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
-
 }  // namespace
 
 std::string running_head_text(const model::PrintExportSettings& print, bool right_hand,
@@ -168,43 +161,6 @@ std::optional<OpenerBackground> opener_background(const std::optional<model::Pag
   out.opacity = o;
   out.contain = decoration && decoration->background_fit == "contain";
   return out;
-}
-
-std::optional<BlockLook> story_block_palette(std::string_view collection) {
-  if (collection == "editorial") return BlockLook{"#25221e", "#ffffff", "#8a4f36", "serif"};
-  if (collection == "modern") return BlockLook{"#20313e", "#ffffff", "#356b7c", "sans"};
-  if (collection == "archive") return BlockLook{"#332d25", "#f6f0e3", "#85583e", "serif"};
-  if (collection == "botanical") return BlockLook{"#28382e", "#f5f7ef", "#55704a", "serif"};
-  return std::nullopt;
-}
-
-void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPresentation& p) {
-  if (p.collection) {
-    if (auto palette = story_block_palette(*p.collection)) look = *palette;
-  }
-  if (hex_colour7(p.ink)) look.ink = *p.ink;
-  if (hex_colour7(p.paper)) look.paper = *p.paper;
-  if (hex_colour7(p.accent)) look.accent = *p.accent;
-  if (p.typeface && (*p.typeface == "serif" || *p.typeface == "sans" || *p.typeface == "mono")) {
-    look.typeface = *p.typeface;
-  }
-}
-
-BlockLook resolve_story_block_look(const BlockLook& built_in,
-                                   const std::optional<model::StoryBlocksStyle>& style, std::string_view kind,
-                                   const std::optional<model::StoryBlockPresentation>& own) {
-  BlockLook look = built_in;
-  if (style) {
-    if (style->collection) {
-      if (auto palette = story_block_palette(*style->collection)) look = *palette;
-    }
-    if (style->by_kind) {
-      auto it = style->by_kind->find(std::string(kind));
-      if (it != style->by_kind->end()) apply_story_block_presentation(look, it->second);
-    }
-  }
-  if (own) apply_story_block_presentation(look, *own);
-  return look;
 }
 
 }  // namespace sorvel::domain

@@ -76,27 +76,4 @@ std::optional<OpenerBackground> opener_background(const std::optional<model::Pag
                                                   const std::optional<std::string>& chapter_asset_id,
                                                   const std::optional<float>& chapter_opacity);
 
-// ---- story blocks ----------------------------------------------------------------------------
-
-struct BlockLook {
-  std::string ink;
-  std::string paper;
-  std::string accent;
-  std::string typeface;
-  bool operator==(const BlockLook&) const = default;
-};
-
-// The palette of one of the four collections ("editorial", "modern", "archive", "botanical").
-std::optional<BlockLook> story_block_palette(std::string_view collection);
-
-// One presentation over a look: a known collection replaces all four parts, then each colour
-// that is "#" and six hexadecimal digits, then a known typeface.
-void apply_story_block_presentation(BlockLook& look, const model::StoryBlockPresentation& p);
-
-// The look of one story block: the kind's built-in palette, the profile's collection, the
-// profile's entry for the kind, the block's own presentation, each over the one before.
-BlockLook resolve_story_block_look(const BlockLook& built_in,
-                                   const std::optional<model::StoryBlocksStyle>& style, std::string_view kind,
-                                   const std::optional<model::StoryBlockPresentation>& own);
-
 }  // namespace sorvel::domain

@@ -209,8 +209,8 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
   return rows;
 }
 
-std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std::string& family,
-                                              const std::string& source, std::string_view candidate_bytes) {
+std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const std::string& family,
+                                                const std::string& source, std::string_view candidate_bytes) {
   auto shape = face_shape_metrics(candidate_bytes);
   if (!shape) return std::nullopt;
   double dx = std::fabs(in_use.x_height - shape->x_height) / 0.1;
@@ -279,8 +279,8 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
       if (candidate.family == row.family || candidate.family == row.face) continue;
       auto parsed = LoadedFace::from_bytes(candidate.bytes);
       if (!parsed || !covers_all(parsed->get(), characters)) continue;
-      if (auto score = face_similarity(*in_use, candidate.family,
-                                       candidate.curated_id ? "curated" : "imported", *candidate.bytes))
+      if (auto score = font_metric_match(*in_use, candidate.family,
+                                         candidate.curated_id ? "curated" : "imported", *candidate.bytes))
         ranked.emplace_back(std::move(*score), &candidate);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {

@@ -52,8 +52,8 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
                                                    const std::vector<model::CoverageSlot>& slots);
 
 // Scoring a candidate's shape against the face in use.
-std::optional<FontSuggestion> face_similarity(const FaceShape& in_use, const std::string& family,
-                                              const std::string& source, std::string_view candidate_bytes);
+std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const std::string& family,
+                                                const std::string& source, std::string_view candidate_bytes);
 
 using ResourceReader = std::function<Result<FontBytes>(const std::string&)>;
 std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,

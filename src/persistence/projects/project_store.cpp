@@ -27,7 +27,6 @@ constexpr const char* kBranchChanged =
 constexpr const char* kCompanionChanged =
     "The companion generation record changed. Reopen the companion before saving; the project was not "
     "changed.";
-constexpr const char* kBranchSnapshot = "The book does not match its experimental branch snapshot";
 
 ProjectResult<fs::path> project_child(const fs::path& folder, const std::string& name) {
   return resolve_project_child_path(folder, name, ChildKind::File);
@@ -126,7 +125,7 @@ ProjectStatus companion_book_state(const fs::path& folder, const model::Book& bo
   if (!binding) return binding.error();
   const auto& claimed = book.metadata.experimental_branch;
   if (!binding->has_value()) {
-    if (claimed) return ProjectError::invalid_manifest(kBranchSnapshot);
+    if (claimed) return ProjectError::invalid_manifest(kBookBranchMismatch);
     return project_ok();
   }
   const BranchBinding& bound = **binding;
@@ -134,7 +133,7 @@ ProjectStatus companion_book_state(const fs::path& folder, const model::Book& bo
                        claimed->name == bound.identity.name &&
                        claimed->base_book_id == bound.identity.base_book_id &&
                        claimed->base_world_id == bound.identity.base_world_id;
-  if (!matches) return ProjectError::invalid_manifest(kBranchSnapshot);
+  if (!matches) return ProjectError::invalid_manifest(kBookBranchMismatch);
   return project_ok();
 }
 

@@ -25,6 +25,9 @@ using BookReader = std::function<Result<model::Book>(std::string& text)>;
 ProjectResult<model::Book> read_book_file(const std::filesystem::path& path, const BookReader* reader = nullptr);
 ProjectResult<model::StylesFile> read_styles_file(const std::filesystem::path& path);
 
+// Why a load refuses a branch working copy whose book is not the branch's (an invalid manifest).
+inline constexpr const char* kBookBranchMismatch = "The book does not match its experimental branch snapshot";
+
 // Runs the recoveries and the gates, then reads manifest, book and styles (styles built from the
 // book when its file is missing). Changes nothing on disk beyond what a recovery finishes.
 ProjectResult<LoadedProject> load_project(const std::filesystem::path& folder, const BookReader* reader = nullptr);

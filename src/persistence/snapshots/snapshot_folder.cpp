@@ -210,20 +210,33 @@ std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) 
   return sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + fraction;
 }
 
-std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
+namespace {
+
+std::optional<std::vector<model::SnapshotMeta>> read_written_index(const fs::path& folder) {
   auto text = read_file(folder / kIndexFile, FileKind::Record);
-  if (text) {
-    auto list = json::read_text<std::vector<model::SnapshotMeta>>(*text);
-    if (list) {
-      std::erase_if(*list, [](const model::SnapshotMeta& m) { return !is_snapshot_file_name(m.file); });
-      sort_newest_first(*list);
-      return std::move(list).value();
-    }
-  }
+  if (!text) return std::nullopt;
+  auto list = json::read_text<std::vector<model::SnapshotMeta>>(*text);
+  if (!list) return std::nullopt;
+  std::erase_if(*list, [](const model::SnapshotMeta& m) { return !is_snapshot_file_name(m.file); });
+  sort_newest_first(*list);
+  return std::move(list).value();
+}
+
+}  // namespace
+
+std::vector<model::SnapshotMeta> read_snapshot_index(const fs::path& folder) {
+  if (auto list = read_written_index(folder)) return std::move(*list);
   std::vector<model::SnapshotMeta> rebuilt = rebuild_from_folder(folder);
   (void)write_snapshot_index(folder, rebuilt);
   return rebuilt;
 }
+
+std::vector<model::SnapshotMeta> peek_snapshot_index(const fs::path& folder) {
+  if (auto list = read_written_index(folder)) return std::move(*list);
+  return rebuild_from_folder(folder);
+}
+
+void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list) { sort_newest_first(list); }
 
 Result<void> write_snapshot_index(const fs::path& folder, const std::vector<model::SnapshotMeta>& list) {
   if (!write_file_atomically(folder / kIndexFile, json::write_pretty(list)))

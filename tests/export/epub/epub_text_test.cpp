@@ -252,10 +252,26 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   };
   EXPECT_EQ(first_paragraph_flags(nodes),
             (std::vector<bool>{false, true, false, false, true, false, false, false, false, false}));
-  const auto chosen = drop_cap_paragraph(nodes);
+  const auto chosen = first_drop_cap_paragraph(nodes);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->index, 1u);
   EXPECT_TRUE(chosen->has_initial);
+
+  // Only white space is trimmed before the drop cap's count: a zero-width space or a byte-order
+  // mark before ten letters makes eleven units, spaces do not.
+  const struct {
+    const char* name;
+    std::string opening;
+    std::size_t chosen;
+  } openings[] = {{"zero-width space", "\u200BTen chars.", 0},
+                  {"byte-order mark", "\uFEFFTen chars.", 0},
+                  {"spaces and a no-break space", "  Ten chars.\u00A0 ", 1}};
+  for (const auto& o : openings) {
+    const std::vector<model::ContentNode> two = {p(o.opening), p("A paragraph long enough")};
+    const auto choice = first_drop_cap_paragraph(two);
+    ASSERT_TRUE(choice) << o.name;
+    EXPECT_EQ(choice->index, o.chosen) << o.name;
+  }
 }
 
 // The profile's values reach the sheet as stored, through the font stacks, in the sheet's order.

@@ -214,19 +214,22 @@ TEST(StyledFrame, TextPartsGiveOneRowPerLineWithTheirGroupsAndClosingSpace) {
   EXPECT_EQ(message.groups[0].end, 2u);
 
   // Run sizes raise the line height: 24 pt in a 12 pt part doubles it, 6 pt leaves it, 5 em counts as 3.
-  auto height_with = [&](std::optional<float> pt, std::optional<float> em) {
-    auto run = run_of("word");
+  auto height_with = [&](std::optional<float> pt, std::optional<float> em, std::string text = "word") {
+    auto run = run_of(text);
     run.size_pt = pt;
     run.size_em = em;
     const auto twelve = styled_block_measures(12, 150, 200);
     StyledRowList out;
-    emit_text_part_rows(out, kCount, "body", {run}, styled_part_frame("body", 0, letter, kSerif, twelve), twelve,
-                        plain_setting());
+    emit_text_part_rows(out, kCount, "body", {run_of("plain "), run},
+                        styled_part_frame("body", 0, letter, kSerif, twelve), twelve, plain_setting());
     return out.rows.at(0).height / (12 * kMm);
   };
   EXPECT_FLOAT_EQ(height_with(24, std::nullopt), 2);
   EXPECT_FLOAT_EQ(height_with(6, std::nullopt), 1);
   EXPECT_FLOAT_EQ(height_with(std::nullopt, 5), 3);
+  // A large run that sets no word still raises the line.
+  EXPECT_FLOAT_EQ(height_with(24, std::nullopt, " "), 2);
+  EXPECT_FLOAT_EQ(height_with(std::nullopt, 2, ""), 2);
   // Never taller than the page room.
   const auto low = styled_block_measures(10, 150, 8);
   StyledRowList capped;

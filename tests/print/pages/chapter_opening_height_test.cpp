@@ -2,6 +2,7 @@
 // style shows it, as the opening draws it only then.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "src/export/print/headings/heading_block_height.hpp"
@@ -39,6 +40,48 @@ TEST(ChapterOpeningHeight, ThePointOfViewLineCountsOnlyWhenTheStyleShowsIt) {
     else
       EXPECT_FLOAT_EQ(measured, without) << (c.show ? "turned off" : "not set");
   }
+}
+
+// The number line counts as the opening draws it (the walker's number, unless the title already
+// names the chapter); a subtitle counts the lines it wraps to, as it is drawn.
+TEST(ChapterOpeningHeight, TheNumberLineAndTheSubtitleCountAsTheyAreDrawn) {
+  model::Book book;
+  PictureSource pictures("/nonexistent", {});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  style.typography.line_height_multiplier = 1.5f;
+  Composition composition(book, style, pictures);
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = 152.4f;
+  composition.context->margin_left_mm = composition.context->margin_right_mm = 20;
+  const float number_line = composition.context->line_height(8.5f);
+  const float subtitle_line = composition.context->line_height(11);
+
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.title = "Saltwater Hours";
+  const float bare = chapter_heading_height(composition, chapter, std::nullopt);
+  EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare + number_line, 1e-4);
+  chapter.title = "Chapter of Storms";  // names the chapter: no number line is drawn
+  EXPECT_NEAR(chapter_heading_height(composition, chapter, 4u), bare, 1e-4);
+
+  chapter.title = "Saltwater Hours";
+  const struct {
+    const char* subtitle;
+    float lines;
+  } subtitles[] = {{"", 1}, {"at dawn", 1}, {nullptr, 0}};
+  for (const auto& c : subtitles) {
+    if (c.subtitle) chapter.subtitle = std::string(c.subtitle); else chapter.subtitle.reset();
+    EXPECT_NEAR(chapter_heading_height(composition, chapter, std::nullopt), bare + c.lines * subtitle_line, 1e-4)
+        << (c.subtitle ? c.subtitle : "no subtitle");
+  }
+  std::string long_subtitle;
+  for (int i = 0; i < 40; ++i) long_subtitle += "harbour ";
+  chapter.subtitle = long_subtitle;
+  const float wrapped = chapter_heading_height(composition, chapter, std::nullopt) - bare;
+  EXPECT_GT(wrapped, 2.5f * subtitle_line) << "a long subtitle wraps over several lines";
+  EXPECT_NEAR(std::fmod(wrapped + 1e-4f, subtitle_line), 0, 1e-3) << "whole lines";
 }
 
 }  // namespace

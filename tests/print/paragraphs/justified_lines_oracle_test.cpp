@@ -1,7 +1,7 @@
 // Justified book text ends on the measure: pdftotext's word boxes show every line of a page
 // ending at the same right edge, the lines the breaker set tight included; and no word space of
-// a justified line is wider than two and a half natural spaces, nor narrower than three quarters
-// (a line that would need more is set at natural spacing).
+// a justified line is narrower than three quarters of a natural space, while a line that needs
+// its spaces wider than two and a half is still set justified.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,9 +78,9 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-TEST(JustifiedLines, WordSpacesStayWithinWhatASpaceGives) {
-  // A line whose next word cannot join it (a long figure no pattern hyphenates) would need its
-  // one space stretched across most of the measure: it keeps its natural space instead.
+TEST(JustifiedLines, WordSpacesStretchAsTheLineNeedsButNeverShrinkPastThreeQuarters) {
+  // A line whose next word cannot join it (a long figure no pattern hyphenates) needs its one
+  // space stretched across most of the measure: it is still set justified, to the right edge.
   std::vector<model::ContentNode> blocks = {
       test_support::paragraph(
           "lead",
@@ -109,14 +109,12 @@ TEST(JustifiedLines, WordSpacesStayWithinWhatASpaceGives) {
   }
   const double natural = median(natural_gaps);
   ASSERT_GT(natural, 1.0);
-  EXPECT_NEAR(boxes.at("bb").x_min - boxes.at("Aa").x_max, natural, 0.6)
-      << "a line that would need its space stretched past two and a half keeps natural spacing";
-  for (double gap : justified_gaps) {
-    EXPECT_LE(gap, 2.5 * natural + 0.6);
-    EXPECT_GE(gap, 0.75 * natural - 0.6);
-  }
+  EXPECT_GT(boxes.at("bb").x_min - boxes.at("Aa").x_max, 2.5 * natural + 0.6)
+      << "a line that needs its space stretched past two and a half spaces is set justified all the same";
+  EXPECT_NEAR(boxes.at("bb").x_max, measure_right, 0.75);
+  for (double gap : justified_gaps) EXPECT_GE(gap, 0.75 * natural - 0.6);
 
-  // Over a whole novel the same holds for every justified line: none spread past the limit.
+  // Over a whole novel no justified line squeezes its spaces below three quarters of a space.
   const fs::path root = fs::temp_directory_path() / ("sorvel-spaces-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
@@ -124,7 +122,7 @@ TEST(JustifiedLines, WordSpacesStayWithinWhatASpaceGives) {
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "novel.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;
-  std::size_t checked = 0, too_wide = 0;
+  std::size_t checked = 0, too_narrow = 0;
   for (int p = 1; p <= static_cast<int>(exported->pages.size()); ++p) {
     const auto novel_lines = page_lines(pdf.string(), p);
     const auto all = test_support::every_word_box(pdf.string(), p);
@@ -143,15 +141,15 @@ TEST(JustifiedLines, WordSpacesStayWithinWhatASpaceGives) {
       if (line.size() < 2 || line.back().x_max < right - 0.75) continue;
       ++checked;
       for (std::size_t i = 1; i < line.size(); ++i)
-        if (line[i].x_min - line[i - 1].x_max > 2.5 * natural + 0.6 && !holds_call(line[i - 1], line[i])) {
-          ++too_wide;
+        if (line[i].x_min - line[i - 1].x_max < 0.75 * natural - 0.6 && !holds_call(line[i - 1], line[i])) {
+          ++too_narrow;
           ADD_FAILURE() << "page " << p << " gap " << line[i].x_min - line[i - 1].x_max << " natural "
                         << natural << " at x " << line[i - 1].x_max << " y " << line[i].y_max;
         }
     }
   }
   EXPECT_GT(checked, 100u);
-  EXPECT_EQ(too_wide, 0u);
+  EXPECT_EQ(too_narrow, 0u);
   if (!HasFailure()) fs::remove_all(root);
 }
 

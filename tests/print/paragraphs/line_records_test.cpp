@@ -60,8 +60,8 @@ TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
     std::vector<float> centres;
   } cases[] = {
       {"gaps of two spaces: set", words({"aa", "bb", "cc"}), 10, true, 2 / 3.0f, false, {3, 7}},
-      // Past two and a half spaces the line keeps natural spacing; its gaps stand there.
-      {"gaps of three spaces: refused", words({"aa", "bb", "cc"}), 12, true, 4 / 3.0f, true, {2.5f, 5.5f}},
+      // Past two and a half spaces the justifier refuses, but the line is still set justified.
+      {"gaps of three spaces: refused, set wide", words({"aa", "bb", "cc"}), 12, true, 4 / 3.0f, true, {3.5f, 8.5f}},
       {"gaps of half a space: refused, no gaps", words({"aa", "bb", "cc"}), 7, true, -2, true, {}},
       {"one word: refused", words({"word"}), 10, true, 4, true, {}},
       {"one word wider than the measure", words({"wordy"}), 4, true, -2, true, {}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/print/blocks/cards/card_rows.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -87,6 +88,26 @@ TEST(CardRows, MessagesOpenAtTheRowsOfTheirSenders) {
                 {row("Sender"), row("senders"), row("sender", StyledRowKind::picture), row("message")}),
             std::vector<std::size_t>{});
   EXPECT_EQ(conversation_message_starts({}), std::vector<std::size_t>{});
+}
+
+// Every chunk that asks for more room than is left starts a new page, even on a page just
+// begun: two rows each taller than a page take a page each, with a blank page between them.
+TEST(CardRows, AChunkTooTallForTheRoomBreaksThePageEvenAtItsTop) {
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 10;
+  fonts::FontTable fonts;
+  auto context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+  context->draft = true;
+  const model::ContentNode block = model::Paragraph{};
+  StyledBlockState state;
+  state.block = &block;
+  state.measures.card_width = 100;
+  state.measures.inner_width = 100;
+  state.measures.page_room = 180;
+  ASSERT_TRUE(place_styled_block_rows(*context, {text(300), text(300)}, {}, state));
+  // Page 1 has too little room for the first; after it, a fresh page 3 is broken again for the
+  // second, which stands on page 4.
+  EXPECT_EQ(context->page_count, 4u);
 }
 
 }  // namespace

@@ -231,8 +231,8 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
   return list + "]";
 }
 
-Result<std::string> passage_art_job(const PrintLayout& layout, std::uint32_t page,
-                                    const std::vector<std::string>& ids, const CancelToken& token) {
+Result<std::string> writing_passage_art_job(const PrintLayout& layout, std::uint32_t page,
+                                            const std::vector<std::string>& ids, const CancelToken& token) {
   std::set<std::string> on_page;
   for (const auto& region : layout.regions)
     if (region.page == page) on_page.insert(region.block_id);

@@ -41,8 +41,8 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
                                       const std::string& revision, const std::string& section_id,
                                       const std::vector<std::string>& node_ids, const CancelToken& token);
 
-Result<std::string> passage_art_job(const PrintLayout& layout, std::uint32_t page,
-                                    const std::vector<std::string>& ids, const CancelToken& token);
+Result<std::string> writing_passage_art_job(const PrintLayout& layout, std::uint32_t page,
+                                            const std::vector<std::string>& ids, const CancelToken& token);
 
 // Text boxes that the text flows around stay; pictures, adjustments of typeset items and boxes
 // laid over the text are left out of a chapter's pages, whose text the editor lays over them.

@@ -29,11 +29,15 @@ bool run_boundary_may_cut_cluster(const std::vector<model::TextRun>& runs) {
   return false;
 }
 
+}  // namespace
+
 float run_scale(const model::TextRun& run, float size) {
   if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0)
     return std::clamp(*run.size_pt, 1.0f, 200.0f) / size;
   return std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f);
 }
+
+namespace {
 
 enum class Filler : std::uint8_t { plain, small_capitals, banded };
 

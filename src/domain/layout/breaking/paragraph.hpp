@@ -33,6 +33,10 @@ struct StyledParagraph {
   std::uint8_t base_face = face_regular;  // merged into every span
 };
 
+// The size factor of a run against the paragraph's size: its `sizePt` (clamped to 1..200) over
+// the size when positive and finite, else its `sizeEm` clamped to 0.5..3 (1 when absent).
+float run_scale(const model::TextRun& run, float size);
+
 // The spans of a paragraph: prefix first, one span per word, sizes scaled against the size.
 std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph);
 

@@ -27,12 +27,6 @@ bool has_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const auto& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-float run_scale(const model::TextRun& run, float size) {
-  if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0)
-    return std::clamp(*run.size_pt, 1.0f, 200.0f) / size;
-  return std::clamp(run.size_em.value_or(1.0f), 0.5f, 3.0f);
-}
-
 }  // namespace
 
 std::vector<StyledSpan> cut_wide_spans(const TextMeasurer& measurer, std::vector<StyledSpan> spans,

@@ -164,7 +164,7 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   std::optional<std::size_t> drop_cap_at;
   if (chapter && !chapter->drop_cap_disabled.value_or(false) && context.style && context.style->drop_cap &&
       context.style->drop_cap->enabled) {
-    if (auto chosen = drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
+    if (auto chosen = first_drop_cap_paragraph(nodes); chosen && chosen->has_initial) drop_cap_at = chosen->index;
   }
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)

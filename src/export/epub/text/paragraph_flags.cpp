@@ -13,6 +13,11 @@ std::size_t visible_length(const model::Paragraph& paragraph) {
   return model::utf::utf16_length(model::utf::trim(fonts::trim_leading_invisibles(text)));
 }
 
+// The drop cap's count: UTF-16 units of the joined text with only white space trimmed.
+std::size_t trimmed_length(const model::Paragraph& paragraph) {
+  return model::utf::utf16_length(model::utf::trim(runs_text(paragraph.runs)));
+}
+
 }  // namespace
 
 std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& nodes) {
@@ -38,10 +43,10 @@ std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& n
   return flags;
 }
 
-std::optional<DropCapParagraph> drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
+std::optional<DropCapParagraph> first_drop_cap_paragraph(std::span<const model::ContentNode> nodes) {
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     auto* paragraph = std::get_if<model::Paragraph>(&nodes[n]);
-    if (!paragraph || visible_length(*paragraph) <= 10) continue;
+    if (!paragraph || trimmed_length(*paragraph) <= 10) continue;
     return DropCapParagraph{n, !fonts::drop_cap_initial(runs_text(paragraph->runs)).empty()};
   }
   return std::nullopt;

@@ -24,6 +24,6 @@ struct DropCapParagraph {
 
 // The first paragraph longer than ten UTF-16 units and whether it has an initial (as the shared
 // chooser of `fonts::drop_cap_initial` takes it); later paragraphs are never tried.
-std::optional<DropCapParagraph> drop_cap_paragraph(std::span<const model::ContentNode> nodes);
+std::optional<DropCapParagraph> first_drop_cap_paragraph(std::span<const model::ContentNode> nodes);
 
 }  // namespace sorvel::exporting

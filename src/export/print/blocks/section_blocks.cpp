@@ -760,7 +760,7 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
   // With a body font, the first paragraph past ten UTF-16 units, as the e-book chooses it; one
   // without a usable initial (an emoji) leaves the section without a drop capital.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
-  const auto chosen = options.drop_cap && body_font ? exporting::drop_cap_paragraph(nodes) : std::nullopt;
+  const auto chosen = options.drop_cap && body_font ? exporting::first_drop_cap_paragraph(nodes) : std::nullopt;
   const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
                                                                 : std::vector<std::size_t>{};
   for (std::size_t n = 0; n < nodes.size(); ++n) {

@@ -1,5 +1,7 @@
 #include "src/export/print/headings/chapter_opening.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "model/story/utf.hpp"
@@ -27,10 +29,16 @@ namespace {
 
 bool set(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
 
+// "#" and exactly three or six hexadecimal digits, nothing around them.
+bool is_hex_colour(std::string_view text) {
+  if ((text.size() != 4 && text.size() != 7) || text.front() != '#') return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 // Fill colour for the lines drawn inside, back to the default colour after.
 template <typename Draw>
 void in_colour(PdfWriterContext& context, const std::optional<std::string>& colour, Draw draw) {
-  auto parsed = colour ? d::parse_hex_color(*colour) : std::nullopt;
+  auto parsed = colour && is_hex_colour(*colour) ? d::parse_hex_color(*colour) : std::nullopt;
   if (parsed) set_fill_color(context, {parsed->r, parsed->g, parsed->b});
   draw();
   if (parsed) set_fill_color(context, context.default_color);
@@ -70,7 +78,7 @@ class OrdinaryOpening {
       NamedElement element(context_, element_name("@number/"));
       number_drawn = number_line();
     }
-    const std::string title = chapter_.display_name.value_or(chapter_.title);
+    const std::string& title = chapter_.title;
     std::string pov = chapter_.pov ? std::string(model::utf::trim(*chapter_.pov)) : std::string();
     if (!style_.show_chapter_pov.value_or(false)) pov.clear();
     bool titled = !title.empty();
@@ -174,7 +182,8 @@ class OrdinaryOpening {
         if (move > 0) context_.cursor_y_mm -= move;
       }
     }
-    // An empty subtitle still takes its line, as the opening's measured height counts it.
+    // Wrapped to the column, as the opening's measured height counts it; an empty subtitle
+    // still takes its line.
     NamedElement element(context_, element_name("@subtitle/"));
     draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, Alignment::centre);
   }

@@ -108,6 +108,8 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 
   float height = text_height(big_number ? 2 : 1, chapter.title) + gap +
                  chapter_header_image_height(composition, chapter);
+  // The number line as the opening draws it: the walker's number (the chapter's own, else its
+  // place in the count), left out when the title already names the chapter.
   if (number) {
     const std::string label = book_chapter_label(composition.book);
     const std::string text =
@@ -118,7 +120,8 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
   }
   if (style.show_chapter_pov.value_or(false) && chapter.pov && !model::utf::is_blank(*chapter.pov))
     height += gap + text_height(2, model::utf::trim(*chapter.pov));
-  if (chapter.subtitle) height += context.line_height(1.1f * body);
+  if (chapter.subtitle)
+    height += wrapped_aligned_text_height(context, *chapter.subtitle, 1.1f * body, d::face_italic, {});
   return height;
 }
 

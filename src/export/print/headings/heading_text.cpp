@@ -10,6 +10,8 @@
 #include "src/export/print/headings/long_word_breaks.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
+#include "src/fonts/shaping/emoji.hpp"
+#include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::print {
 
@@ -64,10 +66,22 @@ bool slot_has_small_caps(const PdfWriterContext& context, const fonts::FontSlot&
          fonts::face_has_small_caps(*context.font_table, slot, static_cast<fonts::FaceStyle>(face & 3));
 }
 
+namespace {
+
+// The face's own small capitals are narrower than its lower case: measured with the feature on.
+float native_small_caps_width(const PdfWriterContext& context, const HeadingLook& look, std::string_view text) {
+  const fonts::LoadedFace* loaded = face_for_font_slot(context, look.slot, look.face);
+  if (!loaded) return measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
+  return fonts::measure_shaped_text(*loaded, context.font_table->fallback_faces, text, look.size_pt, true,
+                                    context.font_table->figure_flags);
+}
+
+}  // namespace
+
 float heading_line_width(const PdfWriterContext& context, const HeadingLook& look, std::string_view text) {
   float width = look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text));
-  if (!look.small_caps || look.native_small_caps)
-    return width + measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
+  if (look.small_caps && look.native_small_caps) return width + native_small_caps_width(context, look, text);
+  if (!look.small_caps) return width + measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
   for (const auto& run : d::split_small_caps_runs(text)) {
     width += measure_text_width_in(context, look.slot, run.text, look.face, run.lower ? look.size_pt * 0.8f : look.size_pt);
   }
@@ -91,8 +105,9 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
     const float run_size = run.lower ? look.size_pt * 0.8f : look.size_pt;
     fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, run.text,
                             run_size, x_mm, baseline_mm, options);
+    // The emitter spaces letters per spacing unit (an emoji or a Bengali cluster is one).
     x_mm += measure_text_width_in(context, look.slot, run.text, look.face, run_size) +
-            look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(run.text));
+            look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(fonts::count_spacing_units(run.text));
   }
 }
 
@@ -115,6 +130,11 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
+// With long words broken a blank heading sets no line; without a column only an empty one.
+bool sets_no_line(std::string_view text, float column, bool break_long_words) {
+  return break_long_words && (column > 0 ? model::utf::is_blank(text) : text.empty());
+}
+
 void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, const HeadingLook& look,
                              Alignment alignment, bool break_long_words) {
   auto measure = [&](std::string_view piece) { return heading_line_width(context, look, piece); };
@@ -134,7 +154,7 @@ void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, c
       }
     }
   }
-  if (lines.empty()) lines.emplace_back(text);
+  if (lines.empty() && !sets_no_line(text, column, break_long_words)) lines.emplace_back(text);
   if (break_long_words) lines = break_long_lines(std::move(lines), column, measure);
   const float advance = context.line_height(look.size_pt);
   for (const auto& line : lines) {
@@ -174,7 +194,8 @@ void draw_heading_text(PdfWriterContext& context, std::string_view text, std::ui
       lines = fonts::wrap_text_to_width(*context.font_table, shown, size, static_cast<fonts::FaceStyle>(face),
                                         slot, context.content_width_mm(), tracking != 0, tracking);
     }
-    if (lines.empty()) lines.push_back(shown);
+    if (lines.empty() && !sets_no_line(shown, context.content_width_mm(), break_long_words))
+      lines.push_back(shown);
     if (break_long_words) {
       const HeadingLook look{slot, face, size, tracking, false, false};
       lines = break_long_lines(std::move(lines), context.content_width_mm(),

@@ -121,11 +121,12 @@ Result<std::vector<cloud_archive::CloudEntry>> world_media(const fs::path& world
   return files;
 }
 
+// A series World folder that is gone (moved or deleted since the registry named it) is a failure
+// of the look itself, told with the system's text.
 Result<void> require_world_folder(const fs::path& folder) {
-  auto seen = look_at(folder);
-  if (!seen) return std::move(seen).take_error();
-  if (!seen->has_value() || !S_ISDIR((*seen)->st_mode))
-    return make_error("The series World folder is unavailable.");
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return make_error(system_text(errno));
+  if (!S_ISDIR(info.st_mode)) return make_error("The series World folder is unavailable.");
   return {};
 }
 

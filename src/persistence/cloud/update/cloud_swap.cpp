@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/snapshots/snapshot_merge.hpp"
 
 namespace sorvel::persistence::cloud_update {
 namespace j = sorvel::json;
@@ -86,54 +86,6 @@ Result<std::string> manifest_project_id(const fs::path& book_folder) {
 }
 
 std::string cloud_text(const cloud_archive::LocalCloudError& error) { return error.detail; }
-
-struct Kept {
-  fs::path path;
-  std::string created_at;
-};
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
-// Keeps the newest copies (by their records' times) and the newest set-aside folders; every
-// staging container is spent once a replacement has finished.
-void prune_recovery_folder(const fs::path& recovery_folder) {
-  std::vector<Kept> copies, interrupted;
-  auto listed = list_folder(recovery_folder);
-  if (!listed) return;
-  for (const auto& item : *listed) {
-    const std::string& name = item.name;
-    const fs::path path = recovery_folder / name;
-    if (item.type != EntryType::Folder) continue;
-    if (name.rfind("staging-", 0) == 0) {
-      remove_quietly(path);
-    } else if (name.rfind("interrupted-", 0) == 0) {
-      char when[40];
-      std::snprintf(when, sizeof when, "%020lld.%09ld", static_cast<long long>(item.modified.tv_sec),
-                    item.modified.tv_nsec);
-      interrupted.push_back({path, when});
-    } else if (path.extension() == ".bookproj" && is_uuid(path.stem().string())) {
-      std::string when;
-      fs::path record = recovery_folder / (path.stem().string() + ".json");
-      if (auto text = read_file(record, FileKind::Record, Links::Refuse)) {
-        if (auto parsed = j::read_record<cloud_sync::HistoryRecord>(*text)) when = parsed->created_at;
-      }
-      copies.push_back({path, when});
-    }
-  }
-  auto newest_first = [](const Kept& a, const Kept& b) { return a.created_at > b.created_at; };
-  std::sort(copies.begin(), copies.end(), newest_first);
-  std::sort(interrupted.begin(), interrupted.end(), newest_first);
-  for (size_t i = kKeptRecoveryCopies; i < copies.size(); ++i) {
-    const fs::path& copy = copies[i].path;
-    remove_quietly(copy);
-    remove_quietly(fs::path(copy).replace_extension(".json"));
-    remove_quietly(fs::path(copy).replace_extension(".series-world"));
-  }
-  for (size_t i = kKeptRecoveryCopies; i < interrupted.size(); ++i) remove_quietly(interrupted[i].path);
-}
 
 }  // namespace
 
@@ -280,7 +232,8 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   // The author's desk state stays with the book on this device.
   const fs::path desk = book / "desk.json";
   auto desk_info = link_metadata(desk);
-  if (desk_info && desk_info->has_value() && S_ISREG((*desk_info)->st_mode) &&
+  if (!desk_info) return std::move(desk_info).take_error();
+  if (desk_info->has_value() && S_ISREG((*desk_info)->st_mode) &&
       staged->manifest.book_file != "desk.json" && staged->manifest.styles_file != "desk.json") {
     const fs::path target = incoming / "desk.json";
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) return make_error(errno_text());
@@ -288,6 +241,9 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
   }
   auto merged = reconcile_provenance_ledger(incoming, {book});
   if (!merged) return std::move(merged).take_error();
+  // The author's own snapshots stay with the book; the incoming version's are kept beside them.
+  if (auto carried = merge_snapshots_into(book, incoming); !carried)
+    return std::move(carried).take_error();
 
   auto staged_fingerprint = cloud_archive::local_book_fingerprint(incoming);
   if (!staged_fingerprint) return make_error(cloud_text(staged_fingerprint.error()));
@@ -328,7 +284,6 @@ Result<ReplacedBook> replace_with(const fs::path& book_folder, const fs::path& s
     if (undone) return std::move(swapped).take_error();
     return make_error(swapped.error() + ". Recovery is pending: " + undone.error());
   }
-  prune_recovery_folder(recovery);
   return ReplacedBook{staged->manifest, staged->book, copy, *staged_fingerprint};
 }
 

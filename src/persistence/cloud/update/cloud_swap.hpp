@@ -23,9 +23,6 @@ struct Journal {
 SORVEL_JSON_RECORD(Journal);
 
 inline constexpr std::uint64_t kLargestJournal = 4'095;
-// How many recovery copies a book keeps; older ones, spent staging containers and all but the
-// newest set-aside "interrupted-" folders go once a replacement has finished.
-inline constexpr std::size_t kKeptRecoveryCopies = 3;
 
 // Finishes or undoes an interrupted replacement of the book folder; nothing without a journal.
 Result<void> recover_cloud_update(const std::filesystem::path& book_folder);

@@ -35,10 +35,35 @@ void keep_mode_and_owner(int fd, const struct stat& old) {
   (void)::fchmod(fd, mode);
 }
 
+// The umask without setting it (umask() changes it for every thread while it is read); 022
+// when the system does not tell.
+mode_t current_umask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return 022;
+  mode_t mask = 022;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = mode_t(value & 0777);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
 }  // namespace
 
 void keep_mode_and_owner_of(int fd, const fs::path& replaced) {
   if (const std::optional<struct stat> old = replaced_file(replaced)) keep_mode_and_owner(fd, *old);
+}
+
+void give_mode_of_replaced_or_new(int fd, const fs::path& replaced) {
+  if (const std::optional<struct stat> old = replaced_file(replaced))
+    keep_mode_and_owner(fd, *old);
+  else
+    (void)::fchmod(fd, 0666 & ~current_umask());
 }
 
 bool is_write_temporary_name(std::string_view name) {

@@ -72,6 +72,9 @@ Result<void> publish_new_file_by_link(const std::filesystem::path& temporary,
 // at `replaced`, which it is about to replace; nothing when there is none. For writers that need
 // their own temporaries (the journal's slots).
 void keep_mode_and_owner_of(int fd, const std::filesystem::path& replaced);
+// The same, but with no file at `replaced` gives `fd` the mode a file created there would get
+// (0666 less the process's umask), so a file moved into place reads like one written there.
+void give_mode_of_replaced_or_new(int fd, const std::filesystem::path& replaced);
 
 // Renames `from` to `to` unless `to` exists (EEXIST then); -1 and errno on failure, as rename.
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -60,17 +60,18 @@ void append_pcm16(std::string& out, std::span<const float> samples) {
 Result<GrowingWav> GrowingWav::create(const std::filesystem::path& path, std::uint32_t rate) {
   auto fd = create_new_file(path);
   if (!fd) return std::move(fd).take_error();
-  if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
-    const int lost = errno;
+  // A file made here that cannot become the spill file goes again, so it is not left behind.
+  auto give_up = [&](std::string text) -> Result<GrowingWav> {
+    ::unlink(path.c_str());
     ::close(*fd);
-    return make_error(os_error_text(lost));
-  }
+    return make_error(std::move(text));
+  };
+  if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) return give_up(os_error_text(errno));
+  if (auto written = write_all(*fd, wav_header_16_mono(rate, 0)); !written) return give_up(written.error());
   GrowingWav wav;
   wav.path_ = path;
   wav.rate_ = rate;
   wav.fd_ = *fd;
-  if (auto written = write_all(wav.fd_, wav_header_16_mono(rate, 0)); !written)
-    return std::move(written).take_error();
   return wav;
 }
 
@@ -176,13 +177,19 @@ Result<void> keep_recording(const std::filesystem::path& spill, std::uint64_t sp
                             std::span<const float> tail, bool whole, const std::filesystem::path& target) {
   const std::filesystem::path folder = parent_of(target).value_or(std::filesystem::path("."));
   if (whole && tail.empty()) {
+    // The spill file was private while it recorded; the chapter's file gets the mode it would
+    // have had written in place, as the copy below does.
+    if (const int fd = ::open(spill.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+      give_mode_of_replaced_or_new(fd, target);
+      ::close(fd);
+    }
     if (::rename(spill.c_str(), target.c_str()) == 0) return sync_folder(folder);
     if (errno != EXDEV) return make_error(os_error_text(errno));
   }
   const std::filesystem::path temporary = write_temporary_in(folder);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return make_error(os_error_text(errno));
-  keep_mode_and_owner_of(fd, target);
+  give_mode_of_replaced_or_new(fd, target);
   Result<void> outcome = write_recording(fd, spill, spilled, rate, tail);
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));

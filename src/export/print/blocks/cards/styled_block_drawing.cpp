@@ -132,12 +132,11 @@ void draw_decorations(PdfWriterContext& context, const StyledBlockState& state, 
   }
 }
 
+// Each span with the space after it, as the row advances over them when it is drawn.
 float text_width_with_spaces(const PdfWriterContext& context, const StyledBlockRow& row, const d::TextSlot& slot) {
   float width = 0;
-  for (const auto& span : row.spans) {
-    width += d::measure_span_width(measurer_of(context), span, slot, row.size_pt);
-    if (span.space_after) width += d::measure_span_text(measurer_of(context), span, " ", slot, row.size_pt);
-  }
+  for (std::size_t i = 0; i < row.spans.size(); ++i)
+    width += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
   return width;
 }
 
@@ -184,7 +183,13 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
       if (span.index_ref) record_index_mark(context, *span.index_ref);
     }
   } else {
-    draw_span_line(context, measurer_of(context), row.spans, slot, row.size_pt, x, baseline, 0, false, nullptr);
+    // Span by span, each moved on by its width with the space after it: the width the row was
+    // centred or right-set by.
+    for (std::size_t i = 0; i < row.spans.size(); ++i) {
+      draw_span_line(context, measurer_of(context), {row.spans[i]}, slot, row.size_pt, x, baseline, 0, false,
+                     nullptr);
+      x += measure_span_with_space(measurer_of(context), row.spans, i, row.size_pt, slot);
+    }
   }
   set_text_colour(context, state.ink);
   context.cursor_y_mm = y - row.height;
@@ -373,8 +378,8 @@ Result<void> place_styled_block_rows(PdfWriterContext& context, std::vector<Styl
   while (start < n) {
     const float needed = card_chunk_needed(rows, groups, start, m.page_room);
     float room = context.cursor_y_mm - lower_limit() - 2 * m.padding;
-    // A fresh page gives no more room: breaking there would only leave it blank.
-    if (needed > room && !at_page_top(context)) {
+    // The break is made even on a fresh page, which gives no more room.
+    if (needed > room) {
       restore();
       start_new_page(context);
       room = context.cursor_y_mm - lower_limit() - 2 * m.padding;

@@ -27,10 +27,12 @@ PartLines part_lines(const d::TextMeasurer& measurer, const std::vector<model::T
   for (auto& hard : first_pass_lines(measurer, runs, size_pt, face, slot, width)) {
     d::resplit_one_word_lines(measurer, hard, slot, size_pt, width);
     if (hard.empty() && keep_blank_lines) hard.emplace_back();
-    for (auto& line : hard) {
-      for (const auto& span : line) out.largest_scale = std::max(out.largest_scale, span.scale);
-      out.lines.push_back(std::move(line));
-    }
+    for (auto& line : hard) out.lines.push_back(std::move(line));
+  }
+  // The lines are as tall as the part's largest run, even one that sets no word (a NaN never wins).
+  for (const auto& run : runs) {
+    const float scale = d::run_scale(run, size_pt);
+    if (scale > out.largest_scale) out.largest_scale = scale;
   }
   return out;
 }

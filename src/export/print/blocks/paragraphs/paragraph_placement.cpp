@@ -239,34 +239,32 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   // One normal space of the line's face: the yardstick of the justifier and of the line record.
   const float natural_space =
       justify || recording ? measurer.text_width(slot, " ", d::face_regular, size_pt) : 0.0f;
-  // A justified line spreads what the measure leaves evenly over its word spaces, within what
-  // the breaker allows a space; a line that would need more, or less, keeps natural spacing.
-  std::optional<std::vector<float>> gaps;
-  if (justify && space_count > 0) {
-    std::vector<bool> word_gaps(line.size() - 1);
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
-    gaps = d::justified_word_space(measure, widths, word_gaps, natural_space);
-    if (statistics && natural_space > 0) {
-      ++statistics->justified_lines;
-      if (!gaps) ++statistics->natural_spacing_lines;
-      const float set = gaps ? (measure - natural) / static_cast<float>(space_count)
-                             : space_total / static_cast<float>(space_count);
-      const double ratio = set / natural_space;
-      if (ratio > 1.5) ++statistics->loose_lines;
-      if (ratio > 2.0) ++statistics->very_loose_lines;
-      statistics->space_ratio_sum += ratio;
-      statistics->space_ratio_squares += ratio * ratio;
-    }
+  // The justifier's verdict is what the page score is told; the line itself is set justified
+  // whenever its gaps come to three quarters of a space at least, however wide they grow, and
+  // keeps natural spacing only when they would have to shrink further.
+  std::optional<std::vector<float>> accepted;
+  std::vector<bool> word_gaps(line.empty() ? 0 : line.size() - 1);
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
+  if (justify && space_count > 0) accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
+  const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
+  const bool widths_finite = std::isfinite(natural);
+  const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) && measure != 0 &&
+                      std::isfinite(natural_space) && natural_space > 0 && widths_finite &&
+                      even_gap >= 0.75f * natural_space - 0.0001f;
+  if (justify && space_count > 0 && statistics && natural_space > 0) {
+    ++statistics->justified_lines;
+    if (!spread) ++statistics->natural_spacing_lines;
+    const float set = spread ? even_gap : space_total / static_cast<float>(space_count);
+    const double ratio = set / natural_space;
+    if (ratio > 1.5) ++statistics->loose_lines;
+    if (ratio > 2.0) ++statistics->very_loose_lines;
+    statistics->space_ratio_sum += ratio;
+    statistics->space_ratio_squares += ratio * ratio;
   }
   if (statistics) ++statistics->lines;
   context.line_log.push_back({context.page_count, y});
-  // The record names the gaps of a justified line whose spaces come to three quarters of a
-  // space at least, where they stand on the page.
-  const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
-  const bool gaps_recorded = recording && justify && line.size() >= 2 && space_count > 0 &&
-                             std::isfinite(measure) && measure > 0 && std::isfinite(natural_space) &&
-                             natural_space > 0 && std::isfinite(natural) &&
-                             even_gap >= 0.75f * natural_space - 0.0001f;
+  // The record names the widened gaps where they stand on the page.
+  const bool gaps_recorded = recording && spread && measure > 0;
   std::vector<float> gap_centres;
   float at = x;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -306,7 +304,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     }
     at += widths[i];
     if (spaces[i] > 0) {
-      const float gap = gaps ? (*gaps)[i] : spaces[i];
+      const float gap = spread ? even_gap : spaces[i];
       if (gaps_recorded) gap_centres.push_back(at + gap * 0.5f);
       at += gap;
     }
@@ -326,7 +324,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     set.baseline_mm = y;
     set.gap_centres = std::move(gap_centres);
     set.justified = justify;
-    set.refused = justify && !gaps;
+    set.refused = justify && !accepted;
     set.ends_with_hyphen = !line.empty() && !line.back().text.empty() && line.back().text.back() == '-';
     record_set_line(context, set);
   }

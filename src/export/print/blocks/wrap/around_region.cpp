@@ -50,14 +50,6 @@ AroundLine line_frame(const PdfWriterContext& context, const TextWrapRegion& reg
   return line;
 }
 
-float advance_of(const d::TextMeasurer& measurer, const d::StyledSpan& span, const d::TextSlot& slot,
-                 float size) {
-  float width = d::measure_span_width(measurer, span, slot, size);
-  if (span.space_after)
-    width += measurer.text_width(d::effective_slot(span, slot), " ", span.face, size * span.scale);
-  return width;
-}
-
 std::vector<AroundLine> fill_lines(const PdfWriterContext& context, const ParagraphServices& services,
                                    std::vector<d::StyledSpan> spans, const ParagraphStyle& style,
                                    const TextWrapRegion& region) {
@@ -74,7 +66,8 @@ std::vector<AroundLine> fill_lines(const PdfWriterContext& context, const Paragr
         const float candidate = used + d::measure_span_width(measurer, span, style.slot, style.size_pt);
         // An over-long word stands alone on a full line; beside the region it waits for room.
         if (candidate > segment.width + 0.001f && !(line.full && segment.spans.empty())) break;
-        used += advance_of(measurer, span, style.slot, style.size_pt);
+        // The word with the space after it, shaped together as the line will set them.
+        used += measure_span_with_space(measurer, spans, next, style.size_pt, style.slot);
         segment.spans.push_back(span);
         ++next;
       }

@@ -1,0 +1,111 @@
+// A word and the space after it are measured as one shaped text wherever a line is built from
+// spans: a story card's centred or right-set row, and the stretches of a line beside a wrapped
+// picture. Here a space at the end of a word is kerned to half its width, so that measuring the
+// two apart shows.
+#include <gtest/gtest.h>
+
+#include "src/domain/print_checks/recorders/page_score_recorder.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/export/print/blocks/wrap/around_region.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace d = sorvel::domain;
+
+// Every character is size / 10 mm wide, but a space that ends a longer text only half that.
+class KernedSpaceMeasurer : public d::TextMeasurer {
+ public:
+  float text_width(const d::TextSlot&, std::string_view text, std::uint8_t, float size_pt) const override {
+    float width = static_cast<float>(text.size());
+    if (text.size() > 1 && text.back() == ' ') width -= 0.5f;
+    return width * size_pt / 10;
+  }
+  bool has_loaded_font(const d::TextSlot&) const override { return true; }
+};
+
+d::StyledSpan span(std::string text, bool space_after) {
+  d::StyledSpan s;
+  s.text = std::move(text);
+  s.space_after = space_after;
+  return s;
+}
+
+struct Page {
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces: standard-face text, whose placements stay readable
+  KernedSpaceMeasurer measurer;
+  std::unique_ptr<PdfWriterContext> context;
+
+  Page() {
+    style.typography.base_font_size_pt = 10;
+    style.typography.line_height_multiplier = 1;
+    context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+    context->measurer = &measurer;
+  }
+
+  std::vector<double> text_positions() const {
+    std::vector<double> xs;
+    for (const auto& op : context->current_layer().operations)
+      if (op.op == "Td") xs.push_back(std::get<double>(op.operands.at(0).value) / pt_per_mm);
+    return xs;
+  }
+};
+
+TEST(WordSpaceAdvance, ARightSetCardRowEndsAtTheRightEdge) {
+  Page page;
+  StyledBlockState state;
+  state.measures.card_width = 100;
+  state.measures.padding = 5;
+  state.measures.inner_width = 90;
+  StyledBlockRow left, right;
+  left.kind = right.kind = StyledRowKind::text;
+  left.size_pt = right.size_pt = 10;
+  left.height = right.height = 5;
+  left.role = "body";
+  left.spans = {span("x", false)};
+  right.role = "meta-right";
+  right.spans = {span("aa", true), span("bb", false)};  // "aa " is 2.5 mm, "bb" 2 mm
+  ASSERT_TRUE(draw_styled_block_rows(*page.context, {left, right}, state));
+  const auto xs = page.text_positions();
+  ASSERT_EQ(xs.size(), 3u);
+  const double content_left = xs[0];
+  const double right_edge = content_left + 90;
+  EXPECT_NEAR(xs[1], right_edge - 4.5, 1e-3) << "the row's width: \"aa \" as one text, then \"bb\"";
+  EXPECT_NEAR(xs[2], xs[1] + 2.5, 1e-3) << "the second word follows the kerned space";
+  EXPECT_NEAR(xs[2] + 2, right_edge, 1e-3);
+}
+
+TEST(WordSpaceAdvance, AStretchBesideAPictureTakesWordsByTheirKernedSpaces) {
+  // A full line of words of two characters: with each space at half width 2.5 mm a word, 45
+  // words fill 112.4 mm; measured apart (3 mm a word) only 37 would.
+  Page page;
+  page.context->draft = true;
+  d::PageScoreCollector collector;
+  page.context->score_recorder = &collector;
+  d::Hyphenator hyphenator;
+  const d::LayoutContext layout{page.measurer, hyphenator};
+  LineStatistics statistics;
+  const ParagraphServices services{layout, statistics};
+  ParagraphStyle style;
+  style.size_pt = 10;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += i ? " aa" : "aa";
+  model::TextRun run;
+  run.text = text;
+  TextWrapRegion region;
+  region.left = 60;
+  region.right = 100;
+  region.top = 60;  // far below the cursor: the first lines run over the whole measure
+  region.bottom = 20;
+  region.clear_line = 20;
+  region.side = WrapSide::left;
+  ASSERT_NEAR(page.context->content_width_mm(), 112.4f, 1e-3);
+  draw_paragraph_around_region(*page.context, services, {run}, style, region);
+  ASSERT_EQ(collector.lines.size(), 2u);
+  EXPECT_EQ(collector.lines[0].span_count, 45);
+  EXPECT_EQ(collector.lines[1].span_count, 15);
+}
+
+}  // namespace
+}  // namespace sorvel::print

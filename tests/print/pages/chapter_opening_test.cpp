@@ -1,0 +1,101 @@
+// A chapter's ordinary opening drawn into a page without font sets (the standard faces, whose
+// texts stay readable in the page's operations): the title it prints, and the colours it accepts.
+#include <gtest/gtest.h>
+
+#include "src/export/print/driver/composition.hpp"
+#include "pdfwriter/fonts/pdf_fonts.hpp"
+#include "src/export/print/headings/chapter_opening.hpp"
+
+namespace sorvel::print {
+namespace {
+
+struct OpeningPage {
+  model::Book book;
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces: the standard faces
+  PictureSource pictures{"/nonexistent", {}};
+  std::unique_ptr<Composition> composition;
+
+  OpeningPage() {
+    style.typography.base_font_size_pt = 10;
+    book.export_settings.print.chapter_ornament_disabled = true;
+  }
+
+  void draw(const model::Chapter& chapter, std::optional<std::uint32_t> number = {}) {
+    composition = std::make_unique<Composition>(book, style, pictures);
+    composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+    ChapterOpeningRequest request;
+    request.number = number;
+    ASSERT_TRUE(draw_chapter_opening(*composition, chapter, request));
+  }
+
+  // The bytes a title line carries in the standard bold face.
+  std::string bold_bytes(std::string_view text) const {
+    auto& document = *composition->context->document;
+    auto font = pdfwriter::add_builtin_font(document, pdfwriter::BuiltinFace::times_bold);
+    return font ? pdfwriter::encode_text_for_font(document, *font, text).bytes : std::string();
+  }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& op : composition->context->current_layer().operations)
+      if (op.op == "Tj") out.push_back(std::get<pdfwriter::PdfString>(op.operands.at(0).value).bytes);
+    return out;
+  }
+
+  // Whether the page's fill turns red at some point.
+  bool fills_red() const {
+    for (const auto& op : composition->context->current_layer().operations) {
+      if (op.op != "rg") continue;
+      const auto channel = [&](int i) { return std::get<double>(op.operands.at(i).value); };
+      if (channel(0) > 0.7 && channel(1) < 0.1 && channel(2) < 0.1) return true;
+    }
+    return false;
+  }
+};
+
+model::Chapter chapter_titled(std::string title) {
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.title = std::move(title);
+  return chapter;
+}
+
+TEST(ChapterOpening, PrintsTheChaptersTitleNotItsDisplayName) {
+  OpeningPage page;
+  auto chapter = chapter_titled("Saltwater Hours");
+  chapter.display_name = "Chapter the First";
+  page.draw(chapter);
+  const auto texts = page.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), page.bold_bytes("Saltwater Hours")), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), page.bold_bytes("Chapter the First")), texts.end());
+
+  // With no title there is no title line, whatever the display name.
+  OpeningPage untitled;
+  auto blank = chapter_titled("");
+  blank.display_name = "Chapter the First";
+  untitled.draw(blank);
+  EXPECT_TRUE(untitled.texts().empty());
+}
+
+TEST(ChapterOpening, ColoursAreAHashAndExactlyThreeOrSixHexDigits) {
+  const struct {
+    const char* colour;
+    bool red;
+  } cases[] = {{"#c00000", true}, {"#C00", true}, {"#e00", true},     {" #c00000", false}, {"#c00000 ", false},
+               {"c00000", false}, {"#c000", false}, {"#c0000g", false}, {"", false}};
+  for (const auto& c : cases) {
+    OpeningPage title;
+    title.style.chapter_title_color = c.colour;
+    title.draw(chapter_titled("Saltwater Hours"));
+    EXPECT_EQ(title.fills_red(), c.red) << "title colour \"" << c.colour << '"';
+
+    OpeningPage number;
+    number.style.chapter_number_color = c.colour;
+    number.draw(chapter_titled("Saltwater Hours"), 3);
+    EXPECT_EQ(number.fills_red(), c.red) << "number colour \"" << c.colour << '"';
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -1,0 +1,139 @@
+// Heading text: the rule of a level decides size, weight and letter spacing; small capitals are
+// measured as they are drawn; a blank heading with long words broken sets no line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/book/book.hpp"
+#include "src/export/print/headings/heading_text.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/shaping/measuring.hpp"
+
+namespace sorvel::print {
+namespace {
+
+model::HeadingStyleRule rule_weighing(std::string weight) {
+  model::HeadingStyleRule rule;
+  rule.level = 1;
+  rule.font_weight = std::move(weight);
+  return rule;
+}
+
+TEST(HeadingText, TheRuleOfALevelGivesSizeWeightAndTracking) {
+  const struct {
+    const char* weight;
+    bool bold;
+  } weights[] = {{" Normal ", false}, {"REGULAR", false}, {"400", false}, {"500", true}, {"", true}, {"bold", true}};
+  for (const auto& w : weights) {
+    const auto rule = rule_weighing(w.weight);
+    EXPECT_EQ(heading_rule_is_bold(&rule), w.bold) << '"' << w.weight << '"';
+  }
+  EXPECT_TRUE(heading_rule_is_bold(nullptr));
+
+  EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 1, 10), 20);
+  EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 2, 10), 15);
+  EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 0, 10), 12);
+  EXPECT_FLOAT_EQ(heading_size_pt(nullptr, 4, 10), 12);
+
+  const struct {
+    std::optional<float> rule_em;
+    bool small_caps;
+    std::optional<float> small_caps_em;
+    float tracking;
+  } trackings[] = {
+      {3.0f, false, std::nullopt, 1.0f},
+      {-0.2f, false, std::nullopt, -0.05f},
+      {0.0004f, false, 0.08f, 0},      // rounds to nothing; no small capitals to take over
+      {0.0004f, true, 0.08f, 0.08f},   // rounds to nothing; the small-caps tracking applies
+      {0.02f, true, 0.08f, 0.02f},     // the rule's own value wins
+      {std::nullopt, true, 2.0f, 1.0f},
+      {NAN, false, std::nullopt, 0},
+  };
+  for (const auto& t : trackings) {
+    model::HeadingStyleRule rule;
+    rule.tracking_em = t.rule_em;
+    EXPECT_FLOAT_EQ(heading_tracking_em(&rule, t.small_caps, t.small_caps_em), t.tracking)
+        << (t.rule_em ? *t.rule_em : -1) << " small caps " << t.small_caps;
+  }
+}
+
+struct HeadingPage {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  std::unique_ptr<PdfWriterContext> context;
+
+  explicit HeadingPage(std::optional<model::HeadingStyleRule> rule = {}) {
+    style.typography.body_font_family = "Work Sans";  // built in, with small capitals of its own
+    style.typography.base_font_size_pt = 10;
+    style.typography.line_height_multiplier = 1.2f;
+    if (rule) style.heading_rules.push_back(*rule);
+    fonts = fonts::load_export_fonts(model::Book{}, style, std::nullopt);
+    context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+  }
+
+  // The x of every text placement on the page, in mm.
+  std::vector<double> text_positions() const {
+    std::vector<double> xs;
+    for (const auto& op : context->current_layer().operations)
+      if (op.op == "Tm") xs.push_back(std::get<double>(op.operands.at(4).value) / pt_per_mm);
+    return xs;
+  }
+};
+
+const fonts::FontSlot kBody{fonts::SlotKind::Body, 0, 0};
+
+TEST(HeadingText, ABlankHeadingTakesALineOnlyWhenWordsAreNotBroken) {
+  const float base = 10 * mm_per_pt;
+  for (const char* text : {"", "  \n "}) {
+    for (bool break_long_words : {false, true}) {
+      HeadingPage page;
+      const float before = page.context->cursor_y_mm;
+      draw_heading_text(*page.context, text, 1, "center", kBody, break_long_words);
+      const float line = break_long_words ? 0 : page.context->line_height(20);
+      EXPECT_NEAR(before - page.context->cursor_y_mm, 0.75f * base + line, 1e-4)
+          << '"' << text << "\" breaking " << break_long_words;
+    }
+  }
+}
+
+TEST(HeadingText, NativeSmallCapitalsAreMeasuredAndCentredAsDrawn) {
+  model::HeadingStyleRule rule;
+  rule.level = 1;
+  rule.font_weight = "400";
+  rule.small_caps = true;
+  HeadingPage page(rule);
+  ASSERT_TRUE(slot_has_small_caps(*page.context, kBody, 0)) << "the built-in sans has lost its small capitals";
+  const std::string text = "the lighthouse keeper";
+  const HeadingLook look{kBody, 0, 20, 0, true, true};
+  const auto* face = face_for_font_slot(*page.context, kBody, 0);
+  ASSERT_NE(face, nullptr);
+  const float with_feature =
+      fonts::measure_shaped_text(*face, page.fonts.fallback_faces, text, 20, true, page.fonts.figure_flags);
+  const float lower_case = measure_text_width_in(*page.context, kBody, text, 0, 20);
+  ASSERT_GT(std::abs(with_feature - lower_case), 1.0f) << "small capitals as wide as the lower case prove nothing";
+  EXPECT_NEAR(heading_line_width(*page.context, look, text), with_feature, 1e-4);
+
+  draw_heading_text(*page.context, text, 1, "center", kBody);
+  const auto xs = page.text_positions();
+  ASSERT_FALSE(xs.empty());
+  const float column = page.context->content_width_mm();
+  EXPECT_NEAR(xs.front(), page.context->margin_left_mm + (column - with_feature) / 2, 0.01);
+}
+
+TEST(HeadingText, SyntheticSmallCapitalsSpaceLettersPerSpacingUnit) {
+  // Set without the face's small capitals: lower-case runs become capitals at 0.8 of the size.
+  // A Bengali cluster of two code points takes one letter space, as the emitter spaces it, so
+  // "কি " (three code points) is followed by two letter spaces, not three.
+  HeadingPage page;
+  const HeadingLook look{kBody, 0, 20, 0.5f, true, false};
+  const std::string other = "\xE0\xA6\x95\xE0\xA6\xBF ";
+  emit_heading_line(*page.context, look, other + "x", 30, 100);
+  const auto xs = page.text_positions();
+  ASSERT_FALSE(xs.empty());
+  const float other_width = measure_text_width_in(*page.context, kBody, other, 0, 20);
+  const float letter_space = 20 * 0.5f * mm_per_pt;
+  EXPECT_NEAR(xs.back(), 30 + other_width + 2 * letter_space, 0.01);
+}
+
+}  // namespace
+}  // namespace sorvel::print

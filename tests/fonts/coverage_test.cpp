@@ -171,7 +171,7 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   ASSERT_TRUE(shape);
   auto score = [&](const std::string& family, const std::string& file) {
     auto bytes = read_resource_font_file(file);
-    auto scored = bytes ? face_similarity(*shape, family, "curated", **bytes) : std::nullopt;
+    auto scored = bytes ? font_metric_match(*shape, family, "curated", **bytes) : std::nullopt;
     return scored ? scored->closeness : -1.0;
   };
   const bool lora_wins = score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name

@@ -6,6 +6,7 @@
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/print/artwork/artwork_image_ids.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -139,10 +140,8 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
     if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
   }
-  if (const auto& layers = book.export_settings.print.artwork_layers)
-    for (const auto& layer : *layers)
-      if (layer.image_asset_id && !layer.image_asset_id->empty() && seen.insert(*layer.image_asset_id).second)
-        ids.push_back(*layer.image_asset_id);
+  for (const auto& id : collect_artwork_image_asset_ids(book.export_settings))
+    if (seen.insert(id).second) ids.push_back(id);
   if (style.page_decoration && style.page_decoration->background_asset_id &&
       seen.insert(*style.page_decoration->background_asset_id).second)
     ids.push_back(*style.page_decoration->background_asset_id);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/export_faces.hpp"
@@ -122,6 +126,74 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   wide.average_width += 0.6f;
   EXPECT_FALSE(font_metric_match(wide, "Gelasio", "curated", *gelasio));
   EXPECT_FALSE(font_metric_match(*shape, "Broken", "imported", "not a font"));
+}
+
+// Suggestions for a slot that misses characters: only candidates that cover every missing
+// character are scored, the closest to the face in use wins, and a curated winner carries its id.
+// The resource reader decides which curated families can be read at all.
+TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
+  namespace fs = std::filesystem;
+  const fs::path project = fs::temp_directory_path() / ("sorvel-suggestions-" + std::to_string(::getpid()));
+  fs::create_directories(project);
+  model::Book book;
+  model::Chapter chapter;
+  chapter.id = "c1";
+  model::Paragraph paragraph;
+  paragraph.id = "p1";
+  paragraph.runs.emplace_back();
+  paragraph.runs.back().text = "Привет, мир";
+  chapter.nodes.emplace_back(paragraph);
+  book.sections.emplace_back(chapter);
+  model::StyleProfile style;
+  model::CoverageSlot slot;
+  slot.slot = "ebook-body";  // no fallbacks: Gelasio alone misses the Cyrillic letters
+  slot.family = "Gelasio";
+
+  std::vector<std::string> asked;
+  auto only = [&](std::vector<std::string> files) {
+    return [&asked, files](const std::string& file) -> Result<FontBytes> {
+      asked.push_back(file);
+      if (std::find(files.begin(), files.end(), file) == files.end()) return make_error("unreadable");
+      return read_resource_font_file(file);
+    };
+  };
+  const std::string lora = "resources/fonts/curated/Lora-Regular.ttf";
+  const std::string bitter = "resources/fonts/curated/Bitter-Regular.ttf";
+  const std::string cinzel = "resources/fonts/curated/Cinzel-Regular.ttf";  // Latin only
+  auto rows = glyph_coverage_with_suggestions(book, style, project, {slot}, only({lora, bitter, cinzel}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GT(rows[0].missing_count, 0u);
+  ASSERT_TRUE(rows[0].suggestion);
+  EXPECT_EQ(rows[0].suggestion->source, "curated");
+  // The winner is the closer of the two that cover Cyrillic, as the similarity score ranks them.
+  auto gelasio = builtin_face_bytes("Gelasio", FaceStyle::Regular);
+  auto shape = face_shape_metrics(*gelasio);
+  ASSERT_TRUE(shape);
+  auto score = [&](const std::string& family, const std::string& file) {
+    auto bytes = read_resource_font_file(file);
+    auto scored = bytes ? font_metric_match(*shape, family, "curated", **bytes) : std::nullopt;
+    return scored ? scored->closeness : -1.0;
+  };
+  const bool lora_wins = score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name
+  EXPECT_EQ(rows[0].suggestion->family, lora_wins ? "Lora" : "Bitter");
+  EXPECT_EQ(rows[0].suggestion_curated_id, std::optional<std::string>(lora_wins ? "lora" : "bitter"));
+
+  // Only a face without the letters can be read: no suggestion.
+  rows = glyph_coverage_with_suggestions(book, style, project, {slot}, only({cinzel}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].suggestion);
+  EXPECT_FALSE(rows[0].suggestion_curated_id);
+
+  // Nothing missing: no candidate is read at all.
+  asked.clear();
+  slot.slot = "body";
+  slot.family = "Lora";
+  book.sections.clear();
+  rows = glyph_coverage_with_suggestions(book, style, project, {slot}, only({lora}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].missing_count, 0u);
+  EXPECT_TRUE(asked.empty());
+  fs::remove_all(project);
 }
 
 }  // namespace

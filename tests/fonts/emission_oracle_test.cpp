@@ -120,6 +120,17 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   // In code point order, each once.
   EXPECT_NE(report->find("\"\u5B57\" (U+5B57), \"\u6F22\" (U+6F22). "), std::string::npos) << *report;
   EXPECT_EQ(report->find("U+0020"), std::string::npos);
+
+  // Given the font table, the report names the faces its sets searched, each file once.
+  FontTable table;
+  FontSet body;
+  body.face_files = {{"Gelasio", "normal", "normal", "ttf", nullptr}, {"Gelasio", "bold", "italic", "ttf", nullptr}};
+  table.body = std::make_shared<FontSet>(body);
+  table.heading = table.body;
+  auto named = check_text_glyphs(fonts, &table);
+  ASSERT_TRUE(named);
+  EXPECT_NE(named->find("(U+6F22). Faces searched: Gelasio, Gelasio Bold Italic."), std::string::npos) << *named;
+  EXPECT_NE(named->find(" Choose a font that has them"), std::string::npos) << *named;
 }
 
 }  // namespace

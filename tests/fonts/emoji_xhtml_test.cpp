@@ -52,6 +52,16 @@ TEST_F(EmojiXhtml, EmojiBecomePicturesInTheRunningText) {
   EXPECT_EQ(images.size(), 2u);
 }
 
+TEST_F(EmojiXhtml, AGreaterThanSignInAQuotedAttributeStaysInItsTag) {
+  for (std::string tag : {std::string("<a title=\"x>y\" href=\"#n\">"), std::string("<span title='a > b'>")}) {
+    std::string close = tag[1] == 'a' ? "</a>" : "</span>";
+    auto out = emojify_xhtml("<p>" + grin + " " + tag + "note" + close + "</p>", false, images);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(*out, "<p>" + image() + " " + tag + "note" + close + "</p>");
+  }
+  EXPECT_FALSE(emojify_xhtml("<p>" + grin + "<a title=\"x>", false, images).ok());
+}
+
 TEST_F(EmojiXhtml, AJoinerSequenceSplitByATagIsOnePicture) {
   std::string family = "\U0001F469\u200D\U0001F467";
   auto out = emojify_xhtml("<p>\U0001F469<span>\u200D\U0001F467 ok</span></p>", false, images);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/domain/layout/headings/heading_height.hpp"
 #include "tests/layout/layout_test_support.hpp"
 
 namespace sorvel::domain {
@@ -102,6 +103,30 @@ TEST(ContentHeight, WithLoadedFonts) {
   EXPECT_FLOAT_EQ(
       measure_content_height(by_chars, {paragraph("aaaaaaaaaa bbbbbbbbbb cccccccccc")}, 10, lh, 15),
       3 * lh + P);
+}
+
+// A heading counts its text as the typesetter sets it: the rule's small capitals and tracking at
+// the full measure, each line at the writer's line-spacing factor.
+TEST(ContentHeight, HeadingTextAsTheTypesetterSetsIt) {
+  auto prof = profile();
+  model::HeadingStyleRule rule;
+  rule.level = 2;
+  rule.font_size_pt = 10;
+  rule.small_caps = true;
+  rule.tracking_em = 0.5f;
+  prof.heading_rules.push_back(rule);
+  fonts::FontTable table;  // no faces: 0.45 em a character
+  testing::FixedMeasurer measurer;
+  model::Heading h;
+  h.level = 2;
+  h.text = "ab cd";
+  // "ab cd" in tracked small capitals takes 4.39 em, so two lines at 4.2 em; each line 1.5 × 2.
+  const float width = 4.2f * em;
+  const ContentHeightContext context{prof, width, &measurer, &table, 2};
+  const float spaces = (rule.spacing_before_em + rule.spacing_after_em) * em;
+  EXPECT_NEAR(measure_content_height(context, {h}, 10, lh, 60), spaces + 2 * 2 * em * 1.5f, 1e-4);
+  EXPECT_NEAR(measure_content_height(context, {h}, 10, lh, 60),
+              spaces + heading_text_height(table, prof, 2, h.text, width, 2), 1e-4);
 }
 
 // Quotes and epigraphs count the lines they are set in: no line for a quote without words, one

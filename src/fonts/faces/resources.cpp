@@ -71,6 +71,24 @@ Result<FontBytes> read_resource_font_file(std::string_view relative) {
   return bytes;
 }
 
+namespace {
+
+constexpr std::string_view builtin_families[] = {"Gelasio",           "Inter",
+                                                 "Caveat",            "Source Code Pro",
+                                                 "Work Sans",         "Noto Sans",
+                                                 "Noto Naskh Arabic", "Noto Sans Bengali",
+                                                 "Noto Sans Devanagari", "Noto Sans Symbols",
+                                                 "Noto Sans Symbols 2"};
+
+}  // namespace
+
+std::vector<std::string> unreadable_builtin_families() {
+  std::vector<std::string> missing;
+  for (std::string_view family : builtin_families)
+    if (!builtin_face_bytes(family, FaceStyle::Regular)) missing.emplace_back(family);
+  return missing;
+}
+
 FontBytes builtin_face_bytes(std::string_view family, FaceStyle style) {
   static const std::map<std::string_view, std::string_view> shipped = {{"Gelasio", "Gelasio"},
                                                                        {"Inter", "Inter"},

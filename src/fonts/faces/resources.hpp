@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/result.hpp"
 #include "src/fonts/faces/font_set.hpp"
@@ -23,5 +24,9 @@ Result<FontBytes> read_resource_font_file(std::string_view relative);
 // "Noto Sans Devanagari", "Noto Sans Symbols" and "Noto Sans Symbols 2" from Debian's
 // fonts-noto-core. Read once per process; nothing for a family or face that is not built in.
 FontBytes builtin_face_bytes(std::string_view family, FaceStyle style);
+
+// The built-in families whose regular face cannot be read on this machine (a resource file or
+// a Debian font package missing), in the order above.
+std::vector<std::string> unreadable_builtin_families();
 
 }  // namespace sorvel::fonts

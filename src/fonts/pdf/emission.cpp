@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "pdfwriter/layer_drawing.hpp"
+#include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/emoji.hpp"
@@ -187,7 +189,43 @@ void DocumentFonts::record_missing(std::string_view text) {
   }
 }
 
-std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts) {
+namespace {
+
+// "Gelasio", "Gelasio Bold Italic": a face-file record as the author knows the face.
+std::string face_label(const ExportFontFace& face) {
+  std::string label = face.family;
+  if (face.weight == "bold") label += " Bold";
+  if (face.style == "italic") label += " Italic";
+  return label;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// What the faces of the table tell the author about a failed guard: the faces searched, each
+// file once, and the built-in faces that could have helped but are not installed.
+std::string searched_faces_note(const FontTable& table) {
+  std::vector<ExportFontFace> distinct;
+  for (ExportFontFace& face : face_files_of_sets(table))
+    if (std::find(distinct.begin(), distinct.end(), face) == distinct.end()) distinct.push_back(std::move(face));
+  std::vector<std::string> labels;
+  for (const ExportFontFace& face : distinct) {
+    std::string label = face_label(face);
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  }
+  std::string note;
+  if (!labels.empty()) note += " Faces searched: " + joined(labels) + ".";
+  if (const auto missing = unreadable_builtin_families(); !missing.empty())
+    note += " Built-in faces not installed on this computer: " + joined(missing) + ".";
+  return note;
+}
+
+}  // namespace
+
+std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table) {
   const auto& missing = fonts.missing_characters();
   if (missing.empty()) return std::nullopt;
   std::string report = "The book's fonts cannot show these characters: ";
@@ -204,7 +242,9 @@ std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts) {
     append_utf8(report, c);
     report += "\" (" + std::string(code) + ")";
   }
-  return report + ". Choose a font that has them, or install one that does.";
+  report += ".";
+  if (table) report += searched_faces_note(*table);
+  return report + " Choose a font that has them, or install one that does.";
 }
 
 void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const LoadedFace& face,

@@ -16,6 +16,7 @@
 #include "pdfwriter/pdf_document.hpp"
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
+#include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
@@ -101,7 +102,8 @@ void emit_shaped_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const 
                       float y_mm, const EmitOptions& options = {});
 
 // The text guard: nothing when every character set so far could be drawn, else the report of
-// those that could not, which ends the export.
-std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts);
+// those that could not, which ends the export. With the table the report also names the faces
+// its sets searched (each file once) and the built-in faces this machine lacks.
+std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table = nullptr);
 
 }  // namespace sorvel::fonts

@@ -22,6 +22,23 @@ struct Event {
   std::string name;  // tag name
 };
 
+// Where the tag starting at `from` ends (just past its ">"): a ">" inside a quoted attribute value
+// belongs to the value. npos when the tag or a quoted value never closes.
+std::size_t tag_end(std::string_view doc, std::size_t from) {
+  char quote = 0;
+  for (std::size_t i = from + 1; i < doc.size(); ++i) {
+    char c = doc[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The document as a sequence of events with their exact source text; references are events of
 // their own, so text events hold no "&".
 Result<std::vector<Event>> read_events(std::string_view doc) {
@@ -45,9 +62,9 @@ Result<std::vector<Event>> read_events(std::string_view doc) {
         end_mark = ">";
       else
         kind = doc.substr(i, 2) == "</" ? EventKind::EndTag : EventKind::StartTag;
-      std::size_t end = doc.find(end_mark, i + 1);
-      if (end == std::string_view::npos) return fail("unclosed markup");
-      i = end + end_mark.size();
+      std::size_t next = kind == EventKind::Other ? doc.find(end_mark, i + 1) : tag_end(doc, i);
+      if (next == std::string_view::npos) return fail("unclosed markup");
+      i = kind == EventKind::Other ? next + end_mark.size() : next;
       Event event{kind, doc.substr(start, i - start), {}};
       if (kind != EventKind::Other) {
         if (event.source.size() >= 2 && event.source[event.source.size() - 2] == '/')

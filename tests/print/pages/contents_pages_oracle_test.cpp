@@ -291,6 +291,29 @@ TEST_F(ContentsPages, ContentsPagesRunUnderTheContentsLabel) {
   EXPECT_NE(second.find("Further Soundings 40"), std::string::npos) << second;
 }
 
+// A title too long for its line is wrapped, never cut short: its last line carries the leader
+// and the page label.
+TEST_F(ContentsPages, ALongTitleWrapsWithTheLabelOnItsLastLine) {
+  auto book = contents_book();
+  const std::string title =
+      "The Night the Harbour Lamps Went Out One After Another Along the Whole Grey Coast of Maren";
+  book.sections.insert(book.sections.end() - 1, chapter("ch-long", title));
+  auto exported = export_book(book, "long-title");
+  ASSERT_TRUE(exported);
+  const auto page = contents_page(*exported);
+  ASSERT_GT(page, 0u);
+  const std::string text = page_text(page);
+  ASSERT_TRUE(exported->facts.section_labels.count("ch-long"));
+  const std::string label = exported->facts.section_labels.at("ch-long");
+  EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+  EXPECT_NE(text.find("The Night the Harbour"), std::string::npos) << text;
+  EXPECT_TRUE(has_entry(text, "[A-Za-z ]*of Maren", label)) << text;
+  // The first line ends before the title does.
+  const auto first = text.find("The Night the Harbour");
+  const std::string first_line = text.substr(first, text.find('\n', first) - first);
+  EXPECT_EQ(first_line.find("Maren"), std::string::npos) << text;
+}
+
 // A right-hand chapter start also puts the contents on a right-hand page.
 TEST_F(ContentsPages, RectoStartMovesContentsFromPageFourToFive) {
   auto book = contents_book();

@@ -273,6 +273,16 @@ TEST(VaultImages, PicturesOfVaultFilesBecomeWorldPicturesAndTheRestIsReportedByN
       convert_note_images("a/n.md", "`![[p.png]]` ![p](p.png)", both, assets, embeds, NoteSourceKind::Vault),
       "`![[p.png]]` ![p](p.png)");
   EXPECT_EQ(embeds.unresolved_images, std::vector<std::string>{"a/n.md"});
+
+  // A bare name finds the one file of exactly that name in any folder: letter case and a further
+  // extension make other names.
+  const std::map<std::string, std::string> named = {
+      {"n.md", ""}, {"art/deep/Crest.png", "c"}, {"art/crest.png", "l"}, {"Crest.png.png", "e"}};
+  const std::string crest = "obsidian-" + content_hash_hex("art/deep/Crest.png") + ".png";
+  VaultImportReport by_name;
+  EXPECT_EQ(convert_note_images("n.md", "![c](Crest.png)", named, assets, by_name, NoteSourceKind::Vault),
+            "![c](<" + crest + ">)");
+  EXPECT_TRUE(by_name.unresolved_images.empty());
 }
 
 TEST(NoteImages, APicturesTextKeepsItsWordsAndCodeAndDropsHtmlForEitherSource) {

@@ -10,6 +10,7 @@
 
 #include "json/text.hpp"
 #include "src/commands/print/print_commands.hpp"
+#include "src/domain/layout/helpers/node_region.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -215,22 +216,9 @@ std::string regions_json(const std::vector<print::BlockPageSpan>& regions) {
   std::string out = "[";
   for (const auto& region : regions) {
     if (out.size() > 1) out += ',';
-    out += '{';
-    if (region.placed) {
-      out += "\"frame\":[";
-      for (std::size_t i = 0; i < 4; ++i) {
-        if (i) out += ',';
-        json::append_f32(out, region.box[i]);
-      }
-      out += "],";
-    }
-    out += "\"nodeId\":";
-    json::append_quoted(out, region.block_id);
-    out += ",\"page\":" + std::to_string(region.page) + ",\"top\":";
-    json::append_f32(out, region.top);
-    out += ",\"bottom\":";
-    json::append_f32(out, region.bottom);
-    out += '}';
+    domain::NodeRegion written{std::nullopt, region.block_id, region.page, region.top, region.bottom};
+    if (region.placed) written.frame = region.box;
+    domain::write_node_region(written, out);
   }
   return out + "]";
 }

@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
+#include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::domain {
@@ -241,26 +242,9 @@ float measure_content_height(const ContentHeightContext& context,
       total += height + node_spacing(node, em) + paragraph_spacing(profile);
     } else if (const auto* h = std::get_if<model::Heading>(&node)) {
       auto m = heading_measures(profile, h->level);
-      model::TextRun text;
-      text.text = m.rule && m.rule->uppercase.value_or(false) ? full_uppercase(h->text) : h->text;
-      std::uint8_t face = face_bold;
-      if (m.rule) {
-        std::string weight;
-        for (char c : std::string(model::utf::trim(m.rule->font_weight)))
-          weight += static_cast<char>(std::tolower(c));
-        if (weight == "400" || weight == "regular" || weight == "normal") face = face_regular;
-      }
-      StyledParagraph paragraph;
-      paragraph.runs = {text};
-      paragraph.font_size = m.size;
-      paragraph.base_face = face;
-      auto spans = build_paragraph_spans(paragraph);
-      std::size_t lines = spans.empty() ? 1
-                                        : greedy_fill(measurer, std::move(spans),
-                                                      TextSlot{TextSlot::Kind::heading, 0, {}}, m.size, W)
-                                              .size();
-      float text_height = static_cast<float>(std::max<std::size_t>(lines, 1)) * m.size * mm_per_point *
-                          profile.typography.line_height_multiplier;
+      const float text_height =
+          context.fonts ? heading_text_height(*context.fonts, profile, h->level, h->text, W, context.line_spacing)
+                        : m.size * mm_per_point * profile.typography.line_height_multiplier;
       total += node_spacing(node, em) + space_before(m) + space_after(m) + text_height;
     } else if (const auto* q = std::get_if<model::BlockQuote>(&node)) {
       auto lines = italic_lines(q->runs, 0.85f * W) + (q->attribution ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "model/story/story.hpp"
 #include "model/style/style_profile.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
+#include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::domain {
 
@@ -17,6 +18,10 @@ struct ContentHeightContext {
   const model::StyleProfile& profile;
   float text_width = 0;                    // page width less the inner and outer margins
   const TextMeasurer* measurer = nullptr;  // the export's fonts; null or without a body font: by characters
+  // The writer's font table and line-spacing factor, for headings set as the typesetter sets
+  // them; without a table a heading counts one line at its size.
+  const fonts::FontTable* fonts = nullptr;
+  float line_spacing = 1;
 };
 
 // The space that a heading shares with the block above it (only the larger of the two counts).

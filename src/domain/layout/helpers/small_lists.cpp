@@ -41,24 +41,4 @@ std::string to_bengali_digits(std::string_view digits) {
   return out;
 }
 
-std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,
-                                                  std::size_t limit) {
-  std::vector<ReferenceTarget> targets;
-  if (!entries) return targets;
-  for (const auto& entry : *entries) {
-    if (targets.size() >= limit) break;
-    ReferenceTarget target;
-    target.path = "/entities/" + std::to_string(entry.position);
-    const json::Value* name = entry.entity.find("name");
-    if (name && name->is_string()) {
-      const std::string& text = name->as_string();
-      std::size_t i = 0;
-      for (std::size_t count = 0; i < text.size() && count < 240; ++count) next_character(text, i);
-      target.name = text.substr(0, i);
-    }
-    targets.push_back(std::move(target));
-  }
-  return targets;
-}
-
 }  // namespace sorvel::domain

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "src/domain/layout/helpers/reference_targets.hpp"
 
 namespace sorvel::domain {
 
@@ -27,22 +27,7 @@ struct EpubManifestItem {
 std::vector<std::string> spine_document_paths(const std::vector<std::string>& references,
                                               const std::map<std::string, EpubManifestItem>& manifest);
 
-struct EntityIdEntry {
-  std::uint64_t position = 0;  // index in the World's `entities` array
-  json::Value entity;
-};
-
-struct ReferenceTarget {
-  std::string path;  // "/entities/N"
-  std::string name;  // at most 240 characters
-  bool operator==(const ReferenceTarget&) const = default;
-};
-
 // Decimal digits moved up by 0x9B6 to the Bengali digits U+09E6..U+09EF; other characters too.
 std::string to_bengali_digits(std::string_view digits);
-
-// At most `limit` targets, in the entries' order; no entries gives none.
-std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,
-                                                  std::size_t limit);
 
 }  // namespace sorvel::domain

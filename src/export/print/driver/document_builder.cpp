@@ -303,7 +303,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
   if (context.fonts)
-    if (auto missing = fonts::check_text_glyphs(*context.fonts)) return make_error(*missing);
+    if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table)) return make_error(*missing);
 
   BuiltDocument built;
   built.document = context.document;

@@ -1,6 +1,7 @@
 #include "src/export/print/furniture/page_furniture.hpp"
 
 #include "src/domain/layout/pictures/flipbook_frames.hpp"
+#include "src/export/print/context/writer_page_flow.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -41,16 +42,7 @@ void draw_page_furniture(PdfWriterContext& context) {
   record.label = page_label(context);
   if (!context.fonts || !context.font_table || !context.style || !context.measurer) return;
 
-  d::FinishingPage page;
-  page.width = context.page_width_mm;
-  page.height = context.page_height_mm;
-  page.top_margin = context.margin_top_mm;
-  page.bottom_margin = context.margin_bottom_mm;
-  page.inner_margin = context.margin_inner_mm;
-  page.outer_margin = context.margin_outer_mm;
-  page.left_edge = context.margin_left_mm;
-  page.right_margin = context.margin_right_mm;
-  page.bleed = context.bleed_mm;
+  const d::FinishingPage page = finishing_page_of(context);
 
   auto& state = context.finishing;
   state.finished = false;

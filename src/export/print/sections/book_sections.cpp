@@ -754,7 +754,8 @@ class SectionComposer {
       characters = quotient >= 1 ? static_cast<std::uint64_t>(quotient) : 1;
     }
     const d::ContentHeightContext measuring{c_.style, width,
-                                            c_.layout ? &c_.layout->measurer : context_.measurer};
+                                            c_.layout ? &c_.layout->measurer : context_.measurer,
+                                            context_.font_table, context_.line_scale};
     return d::measure_content_height(measuring, std::vector<model::ContentNode>(nodes.begin(), nodes.end()),
                                      base_, context_.line_height(base_), characters);
   }

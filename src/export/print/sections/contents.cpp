@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/domain/layout/drawing/contents_entry.hpp"
+#include "src/export/print/context/writer_page_flow.hpp"
 #include "src/export/print/furniture/folios.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
-#include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::print {
 
@@ -160,35 +161,6 @@ bool contents_pages_numbered(const model::Book& book) {
   return !book.toc_settings || book.toc_settings->number_contents_pages.value_or(true);
 }
 
-void draw_contents_line(PdfWriterContext& context, const std::string& title, const std::string& label,
-                        float size_pt, std::uint8_t style, float indent_mm) {
-  (void)style;  // parts differ by size and the space above them, set by the caller
-  ensure_line_room(context, context.line_height(size_pt));
-  const float label_width = measure_text_width(context, {}, label, d::face_regular, size_pt);
-  const float dot_width = measure_text_width(context, {}, ". ", d::face_regular, size_pt);
-  const float label_x = context.margin_left_mm + context.content_width_mm() - label_width;
-  const float room = context.content_width_mm() - indent_mm - label_width - 2 * dot_width;
-  std::string fitted = title;
-  if (context.font_table) {
-    fitted = fonts::fit_text_with_ellipsis(*context.font_table, {fonts::SlotKind::Body, 0, 0},
-                                           fonts::FaceStyle::Regular, title, size_pt, room);
-  }
-  const float x = context.margin_left_mm + indent_mm;
-  draw_text_at(context, fitted, size_pt, d::face_regular, {}, x, context.cursor_y_mm);
-  if (!label.empty()) {
-    draw_text_at(context, label, size_pt, d::face_regular, {}, label_x, context.cursor_y_mm);
-    // The leader runs from a dot's width after the title to a dot's width before the label.
-    const float start = x + measure_text_width(context, {}, fitted, d::face_regular, size_pt) + dot_width;
-    if (dot_width > 0) {
-      const auto count = static_cast<std::size_t>(std::floor(std::max(label_x - dot_width - start, 0.0f) / dot_width));
-      std::string leader;
-      for (std::size_t k = 0; k < count; ++k) leader += ". ";
-      if (!leader.empty()) draw_text_at(context, leader, size_pt, d::face_regular, {}, start, context.cursor_y_mm);
-    }
-  }
-  context.cursor_y_mm -= context.line_height(size_pt);
-}
-
 void draw_contents_pages(Composition& composition, const std::vector<ContentsEntry>& entries) {
   auto& context = *composition.context;
   const std::string label = d::terminology_label(composition.book.metadata.language, "contentsLabel");
@@ -201,6 +173,7 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   const float size = context.large_print ? 16.0f : context.base_size_pt();
   draw_heading_text(context, label, 1, "center", heading_slot_for_level(composition.style, 1));
   context.cursor_y_mm -= size * mm_per_pt * 0.5f;
+  WriterPageFlow flow(context);
   for (const auto& entry : entries) {
     const float entry_size = size * entry.size_scale;
     if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
@@ -215,7 +188,9 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
           number = found->second;
       page = contents_folio_text(known ? &known->section_labels : nullptr, entry.section_id, number);
     }
-    draw_contents_line(context, entry.title, page, entry_size, entry.style, entry.indent_mm);
+    // Parts and volumes differ by size and the space above them; every entry is set upright.
+    d::draw_contents_entry(flow, entry.title, page, entry_size, d::face_regular, entry.indent_mm,
+                           context.line_height_multiplier());
   }
   start_new_page(context);
   // Unnumbered contents leave their numbers to the pages after them.

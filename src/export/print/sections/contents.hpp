@@ -1,7 +1,8 @@
-// The contents pages: a centred heading in the book's language, then one line per part, volume,
-// chapter and matter section in book order, the label of its first page flush right after a dot
-// leader. Labels come from the page facts of the previous pass; the first pass shows each entry's
-// running index instead, so both passes give the contents the same lines and pages.
+// The contents pages: a centred heading in the book's language, then one entry per part, volume,
+// chapter and matter section in book order (a long title wrapped), the label of its first page
+// flush right after a dot leader. Labels come from the page facts of the previous pass; the first
+// pass shows each entry's running index instead, so both passes give the contents the same lines
+// and pages.
 #pragma once
 
 #include <string>
@@ -25,11 +26,6 @@ std::vector<ContentsEntry> contents_entries(const model::Book& book);
 
 // Whether the contents pages carry folios (the book's setting; absent means they do).
 bool contents_pages_numbered(const model::Book& book);
-
-// One line: the title (shortened with an ellipsis when it would run into the label), a ". "
-// leader and the label flush right; a new page first when the line does not fit.
-void draw_contents_line(PdfWriterContext& context, const std::string& title, const std::string& label,
-                        float size_pt, std::uint8_t style, float indent_mm);
 
 // Draws the heading and the entries on the open page, then starts the page after them.
 void draw_contents_pages(Composition& composition, const std::vector<ContentsEntry>& entries);

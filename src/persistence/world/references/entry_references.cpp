@@ -47,9 +47,12 @@ class Walker {
     if (const json::Array* entities = counting_ ? array_member(world, "entities") : nullptr) {
       for (std::size_t i = 0; i < entities->size(); ++i) {
         const Value* id = member((*entities)[i], "id");
-        if (id && id->is_string()) entries_[id->as_string()].push_back(i);
+        if (!id || !id->is_string()) continue;
+        // The index keeps of each entity only what a target shows: its name.
+        domain::EntityIdEntry entry{i, json::Object{}};
+        if (const Value* name = member((*entities)[i], "name")) entry.entity = json::Object{{"name", *name}};
+        entries_[id->as_string()].push_back(std::move(entry));
       }
-      entities_ = entities;
     }
     if (const json::Array* templates = array_member(world, "propertyTemplates")) {
       for (const Value& one : *templates) {
@@ -76,8 +79,8 @@ class Walker {
     if (id.empty() && optional) return;
     if (visitor_) visitor_(location, id);
     if (!counting_) return;
-    static const std::vector<std::size_t> none;
-    const std::vector<std::size_t>* matches = &none;
+    static const std::vector<domain::EntityIdEntry> none;
+    const std::vector<domain::EntityIdEntry>* matches = &none;
     if (!trim_unicode_space(id).empty()) {
       if (auto found = entries_.find(id); found != entries_.end()) matches = &found->second;
     }
@@ -85,15 +88,8 @@ class Walker {
     if (matches->empty()) ++result_.missing;
     if (matches->size() >= 2) ++result_.ambiguous;
     if (result_.rows.size() >= limit_) return;
-    EntryReferenceRow row{location, id, {}, matches->size()};
-    for (std::size_t i = 0; i < matches->size() && i < kReferenceTargetLimit; ++i) {
-      const std::size_t index = (*matches)[i];
-      const Value* name = member((*entities_)[index], "name");
-      row.targets.push_back({"/entities/" + std::to_string(index),
-                             name && name->is_string() ? first_scalars(name->as_string(), kReferenceNameLimit)
-                                                       : std::string()});
-    }
-    result_.rows.push_back(std::move(row));
+    result_.rows.push_back(
+        {location, id, domain::id_reference_targets(matches, kReferenceTargetLimit), matches->size()});
   }
   // The record's value under `key`, at the base followed by the escaped key.
   void record_reference_field(const Value& record, const std::string& base, std::string_view key,
@@ -132,8 +128,7 @@ class Walker {
   std::size_t limit_;
   const ReferenceVisitor& visitor_;
   bool counting_ = true;
-  const json::Array* entities_ = nullptr;
-  std::map<std::string_view, std::vector<std::size_t>> entries_;
+  std::map<std::string_view, std::vector<domain::EntityIdEntry>> entries_;  // the entity id index
   std::map<std::string_view, TemplateKind> templates_;
   EntryReferences result_;
 };

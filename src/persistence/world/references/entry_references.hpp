@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "src/domain/layout/helpers/reference_targets.hpp"
 
 namespace sorvel::persistence {
 
-struct EntryReferenceTarget {
-  std::string path;  // "/entities/{index}"
-  std::string name;  // the entry's name, its first 240 characters; empty when it is not text
-};
+// "/entities/{index}" and the entry's name, its first 240 characters (empty when not text).
+using EntryReferenceTarget = domain::ReferenceTarget;
 
 struct EntryReferenceRow {
   std::string path;                           // where the reference is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/utf8/ascii_case.hpp"
+#include "src/fonts/catalogue/vault_files.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
@@ -129,8 +130,15 @@ std::optional<std::string> resolve_vault_image(const std::string& note, std::str
   }
   if (candidates.size() == 1) return candidates.front();
   if (!candidates.empty() || path.find('/') != std::string::npos) return std::nullopt;
-  for (const auto& [file, bytes] : files)
-    if (file_name(file) == path) candidates.push_back(file);
+  // A bare file name: the one file of the vault with exactly that name, in whatever folder.
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const auto& entry : files) paths.push_back(entry.first);
+  auto it = paths.cbegin();
+  while (auto found = fonts::next_path_with_file_name(it, paths.cend(), path)) {
+    candidates.push_back(std::move(*found));
+    if (candidates.size() > 1) return std::nullopt;
+  }
   if (candidates.size() == 1) return candidates.front();
   return std::nullopt;
 }

@@ -1,0 +1,28 @@
+// The entities a World id reference points at, as the World id-reference check lists them: a
+// JSON Pointer to each entity and its name, a bounded number of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace sorvel::domain {
+
+struct EntityIdEntry {
+  std::uint64_t position = 0;  // index in the World's `entities` array
+  json::Value entity;          // the entity's object (its "name" member is all that is read)
+};
+
+struct ReferenceTarget {
+  std::string path;  // "/entities/N"
+  std::string name;  // at most 240 characters
+  bool operator==(const ReferenceTarget&) const = default;
+};
+
+// At most `limit` targets, in the entries' order; no entries gives none.
+std::vector<ReferenceTarget> id_reference_targets(const std::vector<EntityIdEntry>* entries,
+                                                  std::size_t limit);
+
+}  // namespace sorvel::domain

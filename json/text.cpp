@@ -612,7 +612,7 @@ class StrictParser {
  public:
   explicit StrictParser(TextReader& r) : r_(r) {}
 
-  void value(Value& out, std::string& pointer) {
+  void parse_strict_json_value(Value& out, std::string& pointer) {
     int c = r_.peek_ws();
     if (c == '[') {
       r_.enter();
@@ -624,7 +624,7 @@ class StrictParser {
         pointer += '/';
         pointer += std::to_string(items.size());
         items.emplace_back();
-        value(items.back(), pointer);
+        parse_strict_json_value(items.back(), pointer);
         pointer.resize(mark);
       }
       r_.eat();
@@ -660,7 +660,7 @@ class StrictParser {
         }
         r_.parse_colon();
         members.emplace_back(std::move(key), Value());
-        value(members.back().second, pointer);
+        parse_strict_json_value(members.back().second, pointer);
         pointer.resize(mark);
       }
       r_.eat();
@@ -765,10 +765,10 @@ Result<Value> parse(std::string_view text) {
   return run_text(text, [](TextReader& r, Value& v) { r.parse_value(v, false); });
 }
 
-Result<Value> parse_strict(std::string_view text) {
+Result<Value> read_strict_json(std::string_view text) {
   return run_text(text, [](TextReader& r, Value& v) {
     std::string pointer;
-    StrictParser(r).value(v, pointer);
+    StrictParser(r).parse_strict_json_value(v, pointer);
   });
 }
 

@@ -17,7 +17,7 @@ Result<Value> parse(std::string_view text);
 // The strict reader for portable files: refuses repeated keys ("Duplicate JSON object key at \"/a/0/k\". The
 // portable operation was refused; repair a copy of the source.") and non-finite numbers ("JSON number must be
 // finite"), each with its position.
-Result<Value> parse_strict(std::string_view text);
+Result<Value> read_strict_json(std::string_view text);
 
 // Reading a stored file: the bytes must be UTF-8 first.
 inline constexpr std::string_view kInvalidUtf8Stream = "stream did not contain valid UTF-8";

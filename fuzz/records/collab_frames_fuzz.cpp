@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again || !(*again == *relay)) fail("a relay message does not survive being written");
   }
   (void)relay_room_error(in);
-  (void)check_relay_address(in, true);
+  if (auto url = usable_relay_url(in)) (void)check_relay_address(*url);
+  (void)check_relay_address(in);
   (void)is_valid_session_host(in);
-  (void)check_author_code(in);
+  if (author_code_or_generated(in).empty()) fail("an author's code came back empty");
   return 0;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!pretty.ok() || !(pretty.value() == parsed.value()))
       fail("pretty value does not round-trip", compact, "");
   }
-  auto strict = json::parse_strict(in);
+  auto strict = json::read_strict_json(in);
   if (strict.ok() && !parsed.ok()) fail("strict reader accepts what the reader refuses", in.data(), "");
   check_record<std::vector<Section>>(in, parsed);
   check_record<Section>(in, parsed);

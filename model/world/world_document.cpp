@@ -107,7 +107,7 @@ Result<World> read_world_from_value(const j::Value& value, j::UnknownKeyPointers
 }
 
 Result<StrictWorld> read_world_strictly(std::string_view text) {
-  auto value = j::parse_strict(text);
+  auto value = j::read_strict_json(text);
   if (!value) return std::move(value).take_error();
   j::UnknownKeyPointers paths;
   auto world = read_world_from_value(*value, paths);

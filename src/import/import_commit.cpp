@@ -15,6 +15,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
@@ -48,9 +49,8 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   if (!parsed_manifest) return std::move(parsed_manifest).take_error();
   if (*parsed_manifest != baseline.manifest)
     return make_error("The project changed while preparing the manuscript import. Try again.");
-  const p::TransactionOwners owners{{"book", *folder}};
-  auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
-  if (!book_path) return std::move(book_path).take_error();
+  auto book_path = p::locate_book_file(*folder);
+  if (!book_path) return make_error(p::format_project_error(book_path.error()));
   auto book = read_regular_file_if_present(*book_path);
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
@@ -137,7 +137,7 @@ std::optional<std::string> reimport_source_status(const std::string& project_pat
     text = std::move(**read);
   }
   // A key given twice makes the record unusable rather than letting the later one win.
-  auto value = json::parse_strict(*text);
+  auto value = json::read_strict_json(*text);
   if (!value) return std::nullopt;
   const json::Value *path = nullptr, *format = nullptr, *modified = nullptr;
   if (value->is_object()) {

@@ -266,7 +266,7 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
   std::filesystem::remove_all(root);
 }
 
-// A stop keeps the role until the host has ended: its listener is closed and its own
+// A stop keeps the role until the host has ended: its guests are told and its own
 // "collab-host-stopped" goes out before another start or join can reserve the role.
 TEST(CollabCommands, AHostStopsWholeBeforeTheRoleIsFreeAgain) {
   auto root = std::filesystem::temp_directory_path() / ("collab-stop-" + std::to_string(::getpid()));

@@ -113,7 +113,7 @@ struct Event {
 struct HostFixture {
   // A held code check moves the manual clock on instead of sleeping, and is summed.
   HostFixture() {
-    attempts.set_hold([this](std::chrono::milliseconds d) {
+    attempts.set_hold([this](const HostSession&, std::chrono::milliseconds d) {
       held += d;
       clock.advance(d);
     });

@@ -195,13 +195,24 @@ TEST(HostExchange, WrongCodesFromOnePeerAreSlowedButTheRightCodeStillJoins) {
   EXPECT_EQ(held(), 1000);
   EXPECT_EQ(reason("ABCD2345"), "joined");  // waited 2 s, then let in
   EXPECT_EQ(held(), 3000);
-  // Another peer is not held up; a peer's waits stop growing at a minute.
+  // Another peer is not held up.
   EXPECT_EQ(reason("ABCD2345", "10.0.0.77"), "joined");
   EXPECT_EQ(held(), 3000);
-  for (int i = 0; i < 12; ++i) reason("NOPE" + std::to_string(1000 + i), "10.0.0.88");
-  const auto before = held();
+  // A peer's waits go on doubling, but none is booked beyond what a guest waits for its answer:
+  // such a check is closed at once without one, and is answered again once its time has come.
+  int unanswered = 0;
+  for (int i = 0; i < 12; ++i) {
+    auto sink = std::make_shared<RecordingSink>();
+    auto out = f.hello(sink, "NOPE" + std::to_string(1000 + i), own_capabilities(), "10.0.0.88");
+    unanswered += sink->messages().empty() && out.result == HandshakeResult::Close;
+  }
+  EXPECT_EQ(unanswered, 6);                  // answered at once three times, then after 1, 2 and 4 s
+  EXPECT_EQ(held(), 3000 + 7000);
+  auto early = std::make_shared<RecordingSink>();
+  EXPECT_EQ(f.hello(early, "ABCD2345", own_capabilities(), "10.0.0.88").result, HandshakeResult::Close);
+  EXPECT_TRUE(early->messages().empty());
+  f.clock.advance(std::chrono::seconds(8));
   EXPECT_EQ(reason("ABCD2345", "10.0.0.88"), "joined");
-  EXPECT_GE(held() - before, 60'000);
   // A resume with a wrong code counts the same way and is answered as an unknown token.
   auto sink = std::make_shared<RecordingSink>();
   auto out = host_connection_handshake(*f.session, f.attempts, "10.0.0.88",
@@ -228,6 +239,95 @@ TEST(HostExchange, WrongCodesFromManyAddressesAreSlowedAcrossTheSession) {
   auto sink = std::make_shared<RecordingSink>();
   EXPECT_EQ(f.hello(sink, "abcd2345", own_capabilities(), "127.0.0.200").result, HandshakeResult::Joined);
   EXPECT_GT(f.held, before);
+}
+
+// A flood of wrong codes from many peers at once keeps the session's queue of turns within what a
+// guest waits for its answer: the flood's surplus checks are closed unanswered, a newcomer with
+// the right code gets a turn inside that wait, and a guest of the list resumes without queueing.
+TEST(HostExchange, AFloodOfWrongCodesLocksNoRightfulGuestOut) {
+  HostFixture f;
+  // The clock stands still while checks are held, so each booked wait shows how far off its turn was.
+  static thread_local std::chrono::milliseconds waited{0};
+  f.attempts.set_hold([](const HostSession&, std::chrono::milliseconds d) { waited = d; });
+  auto first = std::make_shared<RecordingSink>();
+  ASSERT_EQ(f.hello(first, "ABCD2345", own_capabilities(), "10.0.0.5").result, HandshakeResult::Joined);
+  const std::string token = testing::token_of(*first);
+
+  constexpr int kPeers = 16, kCodes = 20;
+  auto flood = [&](std::atomic<int>& answered, std::atomic<int>& closed_unanswered) {
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kPeers; ++p)
+      threads.emplace_back([&, p] {
+        for (int i = 0; i < kCodes; ++i) {
+          auto sink = std::make_shared<RecordingSink>();
+          auto out = f.hello(sink, "WRONG" + std::to_string(100 + i), own_capabilities(),
+                             "192.0.2." + std::to_string(p + 1));
+          if (sink->messages().empty())
+            closed_unanswered += out.result == HandshakeResult::Close;
+          else
+            answered += sink->messages().back().body.reason == "wrongCode";
+        }
+      });
+    return threads;
+  };
+  std::atomic<int> answered{0}, unanswered{0};
+  for (auto& t : flood(answered, unanswered)) t.join();
+  EXPECT_EQ(answered + unanswered, kPeers * kCodes);
+  EXPECT_GT(unanswered.load(), 0);
+  // Time passes; then the same peers flood again while a guest with the right code arrives and
+  // the admitted guest comes back on a new connection.
+  f.clock.advance(std::chrono::seconds(60));
+  std::atomic<int> answered_again{0}, unanswered_again{0};
+  auto threads = flood(answered_again, unanswered_again);
+  std::chrono::milliseconds joined_wait{-1}, resumed_wait{-1};
+  HandshakeOutcome joined, resumed;
+  std::thread newcomer([&] {
+    waited = std::chrono::milliseconds(0);
+    joined = f.hello(std::make_shared<RecordingSink>(), "abcd2345", own_capabilities(), "198.51.100.7");
+    joined_wait = waited;
+  });
+  std::thread returning([&] {
+    waited = std::chrono::milliseconds(0);
+    resumed = host_connection_handshake(*f.session, f.attempts, "192.0.2.1",
+                                        HostFixture::frame(resume_body("ABCD2345", token, 1)),
+                                        std::make_shared<RecordingSink>());
+    resumed_wait = waited;
+  });
+  for (auto& t : threads) t.join();
+  newcomer.join();
+  returning.join();
+  EXPECT_EQ(joined.result, HandshakeResult::Joined);
+  EXPECT_GE(joined_wait.count(), 0);
+  EXPECT_LT(joined_wait, std::chrono::seconds(10));
+  EXPECT_EQ(resumed.result, HandshakeResult::Resumed);
+  EXPECT_EQ(resumed_wait.count(), 0);
+  // Turns a second apart over the nearer five seconds: at most six of the flood are answered.
+  EXPECT_LE(answered_again.load(), 6);
+  EXPECT_EQ(answered_again + unanswered_again, kPeers * kCodes);
+}
+
+// A check held for its turn ends as soon as the session stops, and is answered "ended".
+TEST(HostExchange, AStopEndsAHeldCodeCheckAtOnce) {
+  using namespace std::chrono_literals;
+  HostFixture f;
+  CodeAttemptPolicy policy;
+  policy.free_failures = 1;
+  policy.first_wait = policy.longest_wait = 1h;
+  policy.furthest_turn = policy.furthest_repeat_turn = 1h;
+  CodeAttempts attempts(policy);  // waits on the session's end, not on a sleep
+  auto hello = [&](const std::string& code, const std::shared_ptr<RecordingSink>& sink) {
+    return host_connection_handshake(*f.session, attempts, "10.0.0.66",
+                                     HostFixture::frame(hello_body(code, "Guest", own_capabilities())), sink);
+  };
+  auto wrong = std::make_shared<RecordingSink>();
+  (void)hello("WRONG111", wrong);
+  ASSERT_EQ(wrong->messages().back().body.reason, "wrongCode");
+  auto held = std::make_shared<RecordingSink>();
+  std::thread check([&] { (void)hello("ABCD2345", held); });  // its turn is an hour off
+  stop_host_session(*f.session);
+  check.join();
+  ASSERT_FALSE(held->messages().empty());
+  EXPECT_EQ(held->messages().back().body.reason, "ended");
 }
 
 }  // namespace

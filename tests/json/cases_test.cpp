@@ -329,19 +329,19 @@ TEST(Row10RepeatedKeys, Table) {
   EXPECT_EQ(value<BookMetadata>(in), "duplicate field `title`");
   EXPECT_EQ(value<BookMetadata>(R"({"title":"a","x":1,"x":2})"), "ok: {\"title\":\"a\"}");
   EXPECT_EQ(
-      json::parse_strict(in).error(),
+      json::read_strict_json(in).error(),
       "Duplicate JSON object key at \"/title\". The portable operation was refused; repair a copy of the "
       "source. at line 1 column 20");
   EXPECT_EQ(
-      json::parse_strict(R"({"a":[{},{},{},{"k":1,"\u006b":2}]})").error(),
+      json::read_strict_json(R"({"a":[{},{},{},{"k":1,"\u006b":2}]})").error(),
       "Duplicate JSON object key at \"/a/3/k\". The portable operation was refused; repair a copy of the "
       "source. at line 1 column 30");
-  EXPECT_EQ(json::parse_strict(R"({"a/b~":{"x":1,"x":1}})").error().substr(0, 40),
+  EXPECT_EQ(json::read_strict_json(R"({"a/b~":{"x":1,"x":1}})").error().substr(0, 40),
             "Duplicate JSON object key at \"/a~1b~0/x\"");
-  EXPECT_EQ(json::parse_strict(" ").error(), "EOF while parsing a value at line 1 column 1");
-  EXPECT_EQ(json::parse_strict("1 2").error(), "trailing characters at line 1 column 3");
-  EXPECT_EQ(json::parse_strict("[1e400]").error(), "number out of range at line 1 column 6");
-  EXPECT_TRUE(json::parse_strict("[1e308]").ok());
+  EXPECT_EQ(json::read_strict_json(" ").error(), "EOF while parsing a value at line 1 column 1");
+  EXPECT_EQ(json::read_strict_json("1 2").error(), "trailing characters at line 1 column 3");
+  EXPECT_EQ(json::read_strict_json("[1e400]").error(), "number out of range at line 1 column 6");
+  EXPECT_TRUE(json::read_strict_json("[1e308]").ok());
 }
 
 // Row 11: the `kind`-tagged Section.
@@ -535,8 +535,8 @@ TEST(Row15Nesting, Table) {
   auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
   EXPECT_TRUE(json::parse(nested(127)).ok());
   EXPECT_EQ(json::parse(nested(128)).error(), "recursion limit exceeded at line 1 column 128");
-  EXPECT_TRUE(json::parse_strict(nested(127)).ok());
-  EXPECT_EQ(json::parse_strict(nested(128)).error(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_TRUE(json::read_strict_json(nested(127)).ok());
+  EXPECT_EQ(json::read_strict_json(nested(128)).error(), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(text<BookMetadata>(R"({"title":"a","x":)" + nested(500) + "}"), "ok: {\"title\":\"a\"}");
   EXPECT_EQ(text<BookMetadata>(R"({"title":"a","x":)" + nested(200000) + "}"), "ok: {\"title\":\"a\"}");
   EXPECT_EQ(text<BookMetadata>(R"({"title":"a","x":)" + std::string(200000, '[') + "}").substr(0, 20),

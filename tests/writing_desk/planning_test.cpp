@@ -148,7 +148,7 @@ TEST_F(PlanningStore, ANewBookReadsEmptyAndItsFirstSaveCreatesTheFile) {
 
   // The file is the record sorted and indented by two, byte for byte.
   const std::string fixture =
-      test_support::slurp(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/records/planning.json");
+      test_support::slurp(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/records/writing/planning.json");
   auto saved = save_planning_document(project_, parsed(fixture), 0);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(test_support::slurp(file()), fixture);

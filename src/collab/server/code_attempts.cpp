@@ -1,27 +1,35 @@
 #include "src/collab/server/code_attempts.hpp"
 
 #include <algorithm>
-#include <thread>
 
 namespace sorvel::collab {
 
 CodeAttempts::CodeAttempts(CodeAttemptPolicy policy)
-    : policy_(policy), hold_([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
+    : policy_(policy), hold_([](const HostSession& session, std::chrono::milliseconds d) { (void)session.wait_ended_for(d); }) {}
 
-void CodeAttempts::wait_turn(const std::string& peer, SteadyTime now) {
+bool CodeAttempts::wait_turn(const HostSession& session, const std::string& peer, SteadyTime now) {
   std::chrono::milliseconds wait{0};
   {
     std::lock_guard lock(mutex_);
     SteadyTime at = now;
-    if (auto it = peers_.find(peer); it != peers_.end()) at = std::max(at, it->second.next_allowed);
-    if (session_failures_ >= policy_.session_free_failures) {
-      at = std::max(at, next_turn_);
-      next_turn_ = at + policy_.session_spacing;
+    auto furthest = policy_.furthest_turn;
+    if (auto it = peers_.find(peer); it != peers_.end()) {
+      at = std::max(at, it->second.next_allowed);
+      furthest = std::min(furthest, policy_.furthest_repeat_turn);
     }
+    const bool queued = session_failures_ >= policy_.session_free_failures;
+    if (queued) at = std::max(at, next_turn_);
+    if (at - now > furthest) {
+      // Not booked, so a given-up check keeps no turn; the peer is no newcomer from now on.
+      peers_.try_emplace(peer);
+      return false;
+    }
+    if (queued) next_turn_ = at + policy_.session_spacing;
     wait = std::chrono::duration_cast<std::chrono::milliseconds>(at - now);
   }
   // The lock is let go first: other connections keep being answered while this one waits.
-  if (wait.count() > 0) hold_(wait);
+  if (wait.count() > 0) hold_(session, wait);
+  return true;
 }
 
 void CodeAttempts::record_failure(const std::string& peer, SteadyTime now) {

@@ -2,8 +2,11 @@
 // few are answered at once, then each further check waits twice as long as the one before, up to
 // a minute. Across the whole session: once enough wrong codes have come in from any peers, every
 // code check takes its turn a fixed spacing after the one before, so many addresses together
-// cannot walk through the codes either. A held check is answered late, on its connection's own
-// thread, so the guest with the right code still gets in during an attack.
+// cannot walk through the codes either. No turn is booked beyond what a guest waits for its
+// answer: a check that would come later is closed at once without one, and the guest tries
+// again. Peers that already gave a wrong code, or were turned away, book only the nearer part of
+// that span, so a newcomer with the right code still finds a turn while they flood. A held check
+// waits on its connection's own thread and ends as soon as the session stops.
 #pragma once
 
 #include <chrono>
@@ -23,18 +26,24 @@ struct CodeAttemptPolicy {
   std::chrono::milliseconds longest_wait{60'000};
   std::uint32_t session_free_failures = 10;  // wrong codes of the session before checks take turns
   std::chrono::milliseconds session_spacing{1000};
+  // The guest waits 10 s for an answer; a second is left for the way there and back.
+  std::chrono::milliseconds furthest_turn{9000};
+  // A peer already seen books no further than this, leaving the rest to newcomers.
+  std::chrono::milliseconds furthest_repeat_turn{5000};
 };
 
 class CodeAttempts {
  public:
-  using Hold = std::function<void(std::chrono::milliseconds)>;
+  // Waits out a booked turn; returns early once the session has stopped.
+  using Hold = std::function<void(const HostSession&, std::chrono::milliseconds)>;
 
   explicit CodeAttempts(CodeAttemptPolicy policy = {});
   // Waits until this peer's next check may be answered and its turn in the session has come.
-  void wait_turn(const std::string& peer, SteadyTime now);
+  // False when that turn is too far off: the check is not booked and gets no answer.
+  bool wait_turn(const HostSession& session, const std::string& peer, SteadyTime now);
   void record_failure(const std::string& peer, SteadyTime now);
   void record_success(const std::string& peer);
-  // How a turn is waited for: a sleep by default; tests move their own clock instead.
+  // How a turn is waited for: on the session's end by default; tests move their own clock instead.
   void set_hold(Hold hold) { hold_ = std::move(hold); }
 
  private:

@@ -28,6 +28,16 @@ bool code_matches(HostSession& session, CodeAttempts& attempts, const std::strin
   return false;
 }
 
+// A guest of the list coming back: its token is a random UUID, so there is nothing to guess and
+// it need not queue behind wrong codes.
+bool belongs_to_guest(HostSession& session, const std::string& token) {
+  if (token.empty()) return false;
+  std::lock_guard lock(session.guests_mutex());
+  for (const auto& entry : session.guests_locked())
+    if (entry.resume_token == token) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string new_random_uuid() {
@@ -55,7 +65,7 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
     const WireBody& hello = msg->body;
     std::string reason;
     // Waited before the guest table is locked: a held check must not hold up the session.
-    attempts.wait_turn(peer, session.now());
+    if (!attempts.wait_turn(session, peer, session.now())) return {};
     std::unique_lock lock(session.guests_mutex());
     auto& guests = session.guests_locked();
     if (session.ended())
@@ -90,8 +100,12 @@ HandshakeOutcome host_connection_handshake(HostSession& session, CodeAttempts& a
   }
   if (msg->body.kind == WireKind::Resume) {
     const WireBody& resume = msg->body;
-    attempts.wait_turn(peer, session.now());
-    if (!code_matches(session, attempts, peer, resume.code)) {
+    // A guest of the list is neither queued nor counted: its address may be shared with others.
+    const bool returning = belongs_to_guest(session, resume.resume_token);
+    if (!returning && !attempts.wait_turn(session, peer, session.now())) return {};
+    const bool right_code = returning ? normalise_invite_code(resume.code) == session.code()
+                                      : code_matches(session, attempts, peer, resume.code);
+    if (!right_code) {
       send_unsequenced(*sink, resume_err_body("unknownToken"));
       return {HandshakeResult::AwaitFirst, {}, 0};
     }

@@ -103,10 +103,16 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-void stop_live_host(const std::shared_ptr<LiveHost>& host) {
-  stop_host_session(*host->session);
+// The network side of a stopped host: flushing the end to the guests and joining the loops.
+// It waits on the network, so it runs with the role lock released.
+void shut_down_live_host(const std::shared_ptr<LiveHost>& host) {
   if (host->relay) host->relay->shut_down();
   host->server->shut_down();
+}
+
+void stop_live_host(const std::shared_ptr<LiveHost>& host) {
+  stop_host_session(*host->session);
+  shut_down_live_host(host);
 }
 
 app::Answer collab_host_start(app::Call& call) {
@@ -195,10 +201,12 @@ app::Answer collab_host_stop(app::Call& call) {
     if (state.role != kHost) return failed(CollabError::of(CollabErrorKind::NotHosting));
     host = std::static_pointer_cast<LiveHost>(state.live);
     clear_role(state);
-    // Still under the role lock: no new start can reserve before this host's listener is closed
-    // and its own "collab-host-stopped" has gone out (the counter does not move for a stop).
-    stop_live_host(host);
+    // Still under the role lock: no new start can reserve before this host has ended, its guests
+    // have been told and its own "collab-host-stopped" has gone out (the counter does not move
+    // for a stop). An ended session takes no one in, so its listener may close after the lock.
+    stop_host_session(*host->session);
   }
+  shut_down_live_host(host);
   return app::null_answer();
 }
 

@@ -50,7 +50,7 @@ app::Answer record_or_error(Result<T> result) {
 // The book's title, trimmed; the manifest's name when the title is blank.
 Result<std::string> project_book_name(const fs::path& project) {
   auto book_file = p::locate_book_file(project);
-  if (!book_file) return std::move(book_file).take_error();
+  if (!book_file) return make_error(p::format_project_error(book_file.error()));
   auto text = p::read_file(*book_file, p::FileKind::Book);
   if (!text) return make_error(p::format_project_error(p::ProjectError::io(text.error())));
   auto meta = model::read_shelf_book_meta(*text);

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/helpers/node_text_runs.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/writing_desk/frequent_words.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -109,17 +110,20 @@ std::string_view without_possessive(std::string_view token) {
 
 using Counts = std::unordered_map<std::string, std::size_t>;
 
-// Words counted at least three times, most frequent first, then in byte order.
-std::vector<std::string> frequent(const Counts& counts) {
-  std::vector<std::pair<std::string, std::size_t>> kept;
-  for (const auto& [word, count] : counts)
-    if (count >= 3) kept.emplace_back(word, count);
-  std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+// Every counted word, most frequent first, then in byte order.
+std::vector<std::pair<std::string, std::size_t>> ranked(const Counts& counts) {
+  std::vector<std::pair<std::string, std::size_t>> out(counts.begin(), counts.end());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
+  return out;
+}
+
+// Words counted at least three times, in rank order.
+std::vector<std::string> frequent(const Counts& counts) {
   std::vector<std::string> out;
-  out.reserve(kept.size());
-  for (auto& [word, count] : kept) out.push_back(std::move(word));
+  for (auto& [word, count] : ranked(counts))
+    if (count >= 3) out.push_back(std::move(word));
   return out;
 }
 
@@ -186,11 +190,11 @@ model::ContextPack collect_book_names(const model::Book& book) {
   }
   model::ContextPack pack;
   pack.names = frequent(names);
-  std::set<std::string> name_set;
+  std::unordered_set<std::string> name_set;
   for (const auto& name : pack.names) name_set.insert(full_lowercase(name));
-  for (auto& term : frequent(terms)) {
+  for (auto& [term, count] : ranked(terms)) {
     if (pack.terms.size() == 100) break;
-    if (is_common_word(term) || name_set.count(term)) continue;
+    if (!keep_frequent_word(name_set, WordEntry{term, count})) continue;
     pack.terms.push_back(std::move(term));
   }
   return pack;

@@ -27,7 +27,4 @@ std::vector<WordToken> tokenize_words(std::string_view text);
 
 model::ContextPack collect_book_names(const model::Book& book);
 
-// Whether the lower-case word is one of the everyday words that are never terms.
-bool is_common_word(std::string_view lower_case_word);
-
 }  // namespace sorvel::domain

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/story/render.hpp"
+#include "src/export/common/block_presets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
@@ -129,16 +130,6 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
 
 namespace {
 
-// The style's quotation look, trimmed and matched exactly; anything else is the classic one.
-std::string_view quote_style_variant(const model::StyleProfile* style) {
-  constexpr std::string_view looks[] = {"classic", "plain", "ruled", "panel"};
-  if (!style || !style->block_styles || !style->block_styles->quote) return looks[0];
-  const std::string stored = trimmed(*style->block_styles->quote);
-  for (std::string_view look : looks)
-    if (look == stored) return look;
-  return looks[0];
-}
-
 std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
 
 // The width of a scene-break ornament: a fifteenth of the line, times its aspect and the style's
@@ -258,7 +249,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
                              spacing_css(post->space_before_em, post->space_after_em), concat_rendered_items(post->runs, context));
   }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
-    const std::string_view look = quote_style_variant(context.style);
+    const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
     const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
     std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
     if (q->attribution && !trimmed(*q->attribution).empty())
@@ -271,7 +262,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
   if (auto* verse = std::get_if<model::VerseBlock>(&node))
-    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier), verse_style_variant(context.style));
+    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier),
+                       block_style_preset(BlockFamily::verse, context.style).preset.name);
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
     std::string out = "<" + tag + ">\n";

@@ -118,7 +118,7 @@ Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
   auto bytes = read_file(path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  auto value = json::parse_strict(*bytes);
+  auto value = json::read_strict_json(*bytes);
   if (!value) return std::move(value).take_error();
   return BranchJsonFile{std::move(bytes).value(), std::move(value).value()};
 }

@@ -2,6 +2,7 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
+#include "model/book/branch_identity_text.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -67,32 +68,9 @@ Result<void> write_json_value_file(const fs::path& path, const Value& value) {
 
 namespace {
 
-// A JSON value keeps its keys in byte order, so the pretty text of a document shows an inserted
-// branch identity as baseBookId, baseWorldId, id, name. The identity record is written in its own
-// order (id, name, baseBookId, baseWorldId) wherever it is inserted: in the World at the top
-// level, in a book's metadata one level down.
-std::string with_identity_in_record_order(std::string text, const model::ExperimentalBranch& identity) {
-  const std::string sorted = json::write_pretty(json::to_value(identity));
-  const std::string declared = json::write_pretty(identity);
-  for (const std::string pad : {"  ", "    "}) {
-    const auto indented = [&](const std::string& lines) {
-      std::string out = "\"experimentalBranch\": ";
-      for (char c : lines) {
-        out += c;
-        if (c == '\n') out += pad;
-      }
-      return out;
-    };
-    const std::string from = indented(sorted);
-    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), indented(declared));
-  }
-  return text;
-}
-
-// A document of the working copy that carries the branch identity.
-Result<void> write_branch_document(const fs::path& path, const Value& value,
-                                   const model::ExperimentalBranch& identity) {
-  return write_file_atomically(path, with_identity_in_record_order(json::write_pretty(value), identity));
+// A document of the working copy that carries the branch identity, written in the record's order.
+Result<void> write_branch_document(const fs::path& path, Value& value) {
+  return write_file_atomically(path, model::write_branch_document_json(value));
 }
 
 }  // namespace
@@ -135,8 +113,8 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   }
 
   if (auto read = model::deserialize_book_value(book); !read) return std::move(read).take_error();
-  if (auto w = write_branch_document(plan.working / s.book_file, book, s.identity); !w) return w;
-  if (auto w = write_branch_document(plan.working / "world.json", world, s.identity); !w) return w;
+  if (auto w = write_branch_document(plan.working / s.book_file, book); !w) return w;
+  if (auto w = write_branch_document(plan.working / "world.json", world); !w) return w;
 
   Value manifest = std::move(plan.manifest);
   if (manifest.is_object()) {
@@ -167,7 +145,7 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
         return marked;
       }
     }
-    if (auto w = write_branch_document(path, document, s.identity); !w) return w;
+    if (auto w = write_branch_document(path, document); !w) return w;
   }
   return {};
 }

@@ -169,7 +169,7 @@ Result<model::Book> switch_draft(const fs::path& project, const std::string& tar
     return std::move(r).take_error();
   if (auto r = write_draft_text(project, open, *outgoing); !r) return std::move(r).take_error();
   auto book_path = locate_book_file(project);
-  if (!book_path) return std::move(book_path).take_error();
+  if (!book_path) return make_error(format_project_error(book_path.error()));
   if (!write_file_atomically(*book_path, *target_text)) return make_error("The draft could not be opened.");
   if (auto r = finish_draft_switch(project, *state, open, target, *outgoing); !r) {
     roll_back_draft_switch(project, *outgoing);
@@ -186,7 +186,7 @@ Result<void> recover_draft_transaction(const fs::path& project) {
   if (auto r = check_draft_paths(project); !r) return r;
   const fs::path record_path = project / kDraftTransactionFile;
   if (!entry_exists(record_path)) return {};
-  if (auto r = locate_book_file(project); !r) return std::move(r).take_error();
+  if (auto r = locate_book_file(project); !r) return make_error(format_project_error(r.error()));
   auto record = read_json_file<model::DraftTransaction>(record_path);
   if (!record || record->version != 1 || !valid_draft_id(record->active_id) ||
       !valid_draft_id(record->target_id) || record->active_id == record->target_id) {
@@ -204,7 +204,7 @@ Result<void> recover_draft_transaction(const fs::path& project) {
   auto outgoing_path = resolve_draft_file(project, record->active_id);
   if (!outgoing_path) return std::move(outgoing_path).take_error();
   auto book_path = locate_book_file(project);
-  if (!book_path) return std::move(book_path).take_error();
+  if (!book_path) return make_error(format_project_error(book_path.error()));
 
   auto book_text = read_bytes(*book_path);
   auto target_text = read_bytes(*target_path);

@@ -53,31 +53,24 @@ Result<fs::path> resolve_draft_file(const fs::path& project, std::string_view id
   return std::move(*resolved);
 }
 
-Result<fs::path> locate_book_file(const fs::path& project) {
+ProjectResult<fs::path> locate_book_file(const fs::path& project) {
   // Looked at without following a link; whatever is there, the project files decide about it.
   auto manifest_entry = link_metadata(project / kManifestFile);
-  if (!manifest_entry) return make_error(format_project_error(ProjectError::io(manifest_entry.error())));
+  if (!manifest_entry) return ProjectError::io(manifest_entry.error());
   // No manifest: the branch binding decides, and a folder that is not there is its I/O error.
   if (!manifest_entry->has_value()) {
     ProjectResult<std::optional<BranchBinding>> binding = [&] {
       StorageGuard guard = storage_lock();
       return find_branch_of_project(project);
     }();
-    if (!binding) return make_error(binding.error_text());
+    if (!binding) return binding.error();
     // A branch working copy always has its manifest.
-    if (binding->has_value()) {
-      return make_error(
-          format_project_error(ProjectError::invalid_manifest("The branch manifest is missing")));
-    }
-    auto resolved = resolve_project_child_path(project, "book.json", ChildKind::File);
-    if (!resolved) return make_error(resolved.error_text());
-    return std::move(*resolved);
+    if (binding->has_value()) return ProjectError::invalid_manifest("The branch manifest is missing");
+    return resolve_project_child_path(project, "book.json", ChildKind::File);
   }
   auto manifest = resolve_project_files_locked(project);
-  if (!manifest) return make_error(manifest.error_text());
-  auto resolved = resolve_project_child_path(project, manifest->book_file, ChildKind::File);
-  if (!resolved) return make_error(resolved.error_text());
-  return std::move(*resolved);
+  if (!manifest) return manifest.error();
+  return resolve_project_child_path(project, manifest->book_file, ChildKind::File);
 }
 
 std::optional<model::DraftsState> load_drafts_index(const fs::path& project) {
@@ -127,7 +120,7 @@ model::DraftsState default_drafts_state(const fs::path& project) {
 Result<model::DraftsState> load_or_create_drafts_index(const fs::path& project) {
   StorageGuard guard = storage_lock();
   if (auto r = check_draft_paths(project); !r) return std::move(r).take_error();
-  if (auto book = locate_book_file(project); !book) return std::move(book).take_error();
+  if (auto book = locate_book_file(project); !book) return make_error(format_project_error(book.error()));
   if (auto state = load_drafts_index(project)) return std::move(*state);
   model::DraftsState state = default_drafts_state(project);
   if (auto r = save_drafts_index(project, state); !r) return std::move(r).take_error();
@@ -176,7 +169,7 @@ std::pair<std::string, std::string> project_times(const fs::path& project) {
 
 Result<std::string> read_saved_book_text(const fs::path& project) {
   auto path = locate_book_file(project);
-  if (!path) return std::move(path).take_error();
+  if (!path) return make_error(format_project_error(path.error()));
   auto text = read_stored_text(*path, true);
   if (!text) return make_error("Could not read the saved book file. Save your project and try again.");
   return std::move(*text);

@@ -15,6 +15,7 @@
 #include "json/result.hpp"
 #include "model/feature/writing/writing_workflow.hpp"
 #include "model/style/feature_records.hpp"
+#include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 
@@ -36,8 +37,8 @@ Result<std::filesystem::path> resolve_draft_file(const std::filesystem::path& pr
 
 // The book file the manifest names, resolved inside the project. A project folder without a
 // manifest keeps its book in "book.json"; a branch working copy without one is refused ("The
-// branch manifest is missing").
-Result<std::filesystem::path> locate_book_file(const std::filesystem::path& project);
+// branch manifest is missing"). Callers that answer an author format the error.
+ProjectResult<std::filesystem::path> locate_book_file(const std::filesystem::path& project);
 
 // A usable list (version 1, the open draft listed after bad ids are dropped, blanks filled),
 // or none; never says why and writes nothing.

@@ -8,6 +8,7 @@
 #include "model/series/document_copies.hpp"
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -231,19 +232,30 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     model::Book book = updates[i].book;
     book.updated_at = current_timestamp();
     if (auto r = check_suggestion_recovery(project); !r) return std::move(r).take_error();
-    auto manifest = resolve_project_files_locked(project);
-    if (!manifest) return make_error(manifest.error_text());
+    // The book file as every project road finds it; a folder without a manifest keeps its book in
+    // "book.json" and has no manifest to update.
+    auto book_path = locate_book_file(project);
+    if (!book_path) return make_error(format_project_error(book_path.error()));
+    auto manifest_entry = link_metadata(project / "manifest.json");
+    if (!manifest_entry) return make_error(format_project_error(ProjectError::io(manifest_entry.error())));
+    std::optional<model::ProjectManifest> manifest;
+    if (manifest_entry->has_value()) {
+      auto read = resolve_project_files_locked(project);
+      if (!read) return make_error(read.error_text());
+      manifest = std::move(*read);
+    }
+    const std::string book_file = manifest ? manifest->book_file : std::string("book.json");
     bool music = false;
     if (auto r = check_book_music(book, music); !r) return std::move(r).take_error();
     if (auto state = companion_book_state(project, book); !state) return make_error(state.error_text());
-    if (auto checked = save_book_file_checked(project / manifest->book_file, book); !checked)
-      return make_error(checked.error_text());
-    manifest->updated_at = current_timestamp();
-    if (music) manifest->version = "2";
-    if (auto r = plan.add(project, manifest->book_file, json::write_pretty(book)); !r)
-      return std::move(r).take_error();
-    if (auto r = plan.add(project, "manifest.json", model::write_project_manifest(*manifest)); !r)
-      return std::move(r).take_error();
+    if (auto checked = save_book_file_checked(*book_path, book); !checked) return make_error(checked.error_text());
+    if (auto r = plan.add(project, book_file, json::write_pretty(book)); !r) return std::move(r).take_error();
+    if (manifest) {
+      manifest->updated_at = current_timestamp();
+      if (music) manifest->version = "2";
+      if (auto r = plan.add(project, "manifest.json", model::write_project_manifest(*manifest)); !r)
+        return std::move(r).take_error();
+    }
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
     if (auto r = plan.add(update.project_path, "apparatus.json",

@@ -54,7 +54,11 @@ Result<fs::path> book_snapshots_dir(const fs::path& project) {
   return std::move(*folder);
 }
 
-Result<fs::path> saved_book_file_path(const fs::path& project) { return locate_book_file(project); }
+Result<fs::path> saved_book_file_path(const fs::path& project) {
+  auto path = locate_book_file(project);
+  if (!path) return make_error(format_project_error(path.error()));
+  return std::move(*path);
+}
 
 Result<model::SnapshotMeta> snapshot_saved_book(const fs::path& project, std::string_view reason) {
   auto lock = storage_lock();

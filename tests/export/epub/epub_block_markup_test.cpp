@@ -166,7 +166,9 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   style.block_styles = model::BlockStyleRules{};
   for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
            {" ruled ", "<blockquote class=\"quote--ruled\">"}, {"panel", "<blockquote class=\"quote--panel\">"},
-           {"Ruled", "<blockquote>"}, {"classic", "<blockquote>"}}) {
+           {"Ruled", "<blockquote>"}, {"classic", "<blockquote>"},
+           // Trimmed of Unicode white space, as the printed book trims it.
+           {"\u00A0ruled\u2003", "<blockquote class=\"quote--ruled\">"}}) {
     style.block_styles->quote = stored;
     EXPECT_EQ(markup(quote), open + "<p>Go &amp; see.</p></blockquote>") << stored;
   }

@@ -66,6 +66,12 @@ TEST_F(EpubFigures, PictureWidthsWrapAndModifiers) {
        with(picture("wide", 40), [](auto& n) { n.wrap = "right"; }), false,
        "<figure class=\"image-block image-block--plain image-block--wrap-right\" style=\"width:40%\">" + wide +
            "/></figure>"},
+      {"a narrow centred picture takes its wrap class",
+       with(picture("wide", 40), [](auto& n) { n.wrap = "center"; }), false,
+       "<figure class=\"image-block image-block--plain image-block--wrap-center\" style=\"width:40%\">" + wide +
+           "/></figure>"},
+      {"an unknown wrap name does not wrap", with(picture("wide", 40), [](auto& n) { n.wrap = "centre"; }), false,
+       "<figure class=\"image-block image-block--plain\">" + wide + " style=\"width:40%\"/></figure>"},
       {"wide picture does not float", with(picture("wide", 60), [](auto& n) { n.wrap = "right"; }), false,
        "<figure class=\"image-block image-block--plain\">" + wide + " style=\"width:60%\"/></figure>"},
       {"no float in a display layout", with(picture("wide", 40), [](auto& n) { n.wrap = "left"; }), true,
@@ -181,6 +187,8 @@ TEST_F(EpubFigures, TablesShareTheirWidthByTheirTexts) {
   EXPECT_EQ(table_style_variant(&profile).style, TableStyle::classic);
   profile.block_styles->table = " grid ";
   EXPECT_EQ(table_figure_xhtml(table, table_style_variant(&profile)).rfind("<figure class=\"table-figure table-figure--grid\">", 0), 0u);
+  profile.block_styles->table = "\u00A0boxed\u00A0";
+  EXPECT_EQ(table_style_variant(&profile).style, TableStyle::boxed);
 }
 
 TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
@@ -204,7 +212,8 @@ TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
     const char* suffix;
   };
   const std::vector<Case> looks = {{std::nullopt, ""},     {" indented ", " verse--indented"}, {"Quiet", ""},
-                                   {"upright", " verse--upright"}, {"classic", ""}};
+                                   {"upright", " verse--upright"}, {"classic", ""},
+                                   {"\u00A0quiet\u00A0", " verse--quiet"}};
   verse.attribution.reset();
   verse.line_height_multiplier.reset();
   verse.alignment = model::TextAlignment::justify;

@@ -2,6 +2,8 @@
 // paragraphs, drop capitals) and the sheet rules they rely on.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
@@ -166,7 +168,7 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   EXPECT_EQ(para(p),
             "<p style=\"break-after:avoid;page-break-after:avoid;break-inside:avoid;page-break-inside:avoid;"
             "text-indent:8em;text-align:center;text-indent:0;padding-top:0.25em;padding-bottom:12em;"
-            "line-height:1.25;\">Words enough for a line</p>");
+            "line-height:1.23;\">Words enough for a line</p>");
 
   // Right to left from the book: aligned to its start, never given a drop capital.
   book.metadata.writing_direction = "rtl";
@@ -187,8 +189,14 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
     tall.line_height_multiplier = bad;
     EXPECT_EQ(para(tall), "<p>x</p>");
   }
-  tall.line_height_multiplier = 3.0f;
-  EXPECT_EQ(para(tall), "<p style=\"line-height:2.5;\">x</p>");
+  // Two decimals without trailing zeros, and no clamp.
+  for (const auto& [value, css] : {std::pair{3.0f, "3"}, std::pair{1.5f, "1.5"}, std::pair{0.5f, "0.5"},
+                                   std::pair{1.999f, "2"}, std::pair{1.004f, "1"}}) {
+    tall.line_height_multiplier = value;
+    EXPECT_EQ(para(tall), std::string("<p style=\"line-height:") + css + ";\">x</p>") << value;
+  }
+  tall.line_height_multiplier = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(para(tall), "<p>x</p>");
 }
 
 TEST_F(EpubText, DropCapitals) {

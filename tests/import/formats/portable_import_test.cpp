@@ -84,6 +84,8 @@ TEST_F(PortableImport, RefusesWhatIsNoBookOfItsOwn) {
   const fs::path damaged = bundle("damaged", "{\"id\":");
   const fs::path latin1 = bundle("latin1", "{\"id\":\"caf\xe9\"}");
   fs::create_directories(root() / "empty");
+  // Without a manifest the book file is "book.json", found as the project store finds it.
+  fs::create_directories(root() / "folder-book" / "book.json");
 
   const struct {
     fs::path source;
@@ -98,6 +100,7 @@ TEST_F(PortableImport, RefusesWhatIsNoBookOfItsOwn) {
       {damaged, "PORTABLE_DAMAGED:book.json"},
       {latin1, "PORTABLE_UNREADABLE:book.json"},
       {root() / "empty", "NOT_A_PORTABLE_BUNDLE"},
+      {root() / "folder-book", "Invalid manifest: Project path 'book.json' has the wrong file type"},
   };
   for (const auto& c : cases) {
     auto prepared = prepare(c.source);

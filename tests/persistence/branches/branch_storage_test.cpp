@@ -29,6 +29,13 @@ json::Value read_json(const fs::path& path) {
   return value.ok() ? *value : json::Value();
 }
 
+// The branch identity as a document shows it: in its record's order, at the given indentation.
+std::string identity_text(const model::ExperimentalBranch& identity, const std::string& pad) {
+  return "\"experimentalBranch\": {\n" + pad + "  \"id\": \"" + identity.id + "\",\n" + pad + "  \"name\": \"" +
+         identity.name + "\",\n" + pad + "  \"baseBookId\": \"" + identity.base_book_id + "\",\n" + pad +
+         "  \"baseWorldId\": \"" + identity.base_world_id + "\"\n" + pad + "}";
+}
+
 TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   auto book = make_book();
   write_text(book / "assets/cover.png", "png");
@@ -60,14 +67,9 @@ TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   EXPECT_FALSE(wworld["knowledge"].find("decisions"));
   EXPECT_EQ(wworld["entities"][0]["bookId"].as_string(), s.branch_book_id);
   // The identity is written in its record's order where it is inserted, not in key order.
-  const auto identity_text = [&](const std::string& pad) {
-    return "\"experimentalBranch\": {\n" + pad + "  \"id\": \"" + s.identity.id + "\",\n" + pad +
-           "  \"name\": \"Dark ending\",\n" + pad + "  \"baseBookId\": \"book-1\",\n" + pad +
-           "  \"baseWorldId\": \"world-1\"\n" + pad + "}";
-  };
-  EXPECT_NE(read_text(working / "world.json").find(identity_text("  ")), std::string::npos)
+  EXPECT_NE(read_text(working / "world.json").find(identity_text(s.identity, "  ")), std::string::npos)
       << read_text(working / "world.json");
-  EXPECT_NE(read_text(working / s.book_file).find(identity_text("    ")), std::string::npos)
+  EXPECT_NE(read_text(working / s.book_file).find(identity_text(s.identity, "    ")), std::string::npos)
       << read_text(working / s.book_file);
   EXPECT_FALSE(wworld["entities"][0].find("sharedBlockId"));
   EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"Working.bookproj", "base", "branch.json"}));
@@ -170,6 +172,8 @@ TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
   ASSERT_TRUE(world_lock_guard(world_file, world));
   const std::string before = read_text(world_file);
   EXPECT_EQ(read_json(world_file)["experimentalBranch"]["id"].as_string(), created.snapshot.identity.id);
+  // The save writes the branch record in its own order, as creation did.
+  EXPECT_NE(before.find(identity_text(created.snapshot.identity, "  ")), std::string::npos) << before;
 
   world.entities.push_back(world.entities.front());
   auto refused = world_lock_guard(world_file, world);
@@ -215,6 +219,13 @@ TEST_F(BranchTest, CreationRefusals) {
   auto inside = request;
   inside.storage = book;
   EXPECT_EQ(create_branch(inside).error(), "Create branches outside the source owner folders");
+  // A look at the destination that fails is not a destination found: the staging folder's
+  // creation answers with its own error.
+  auto not_a_folder = request;
+  not_a_folder.storage = (book.parent_path() / "storage-file").string();
+  write_text(not_a_folder.storage, "file");
+  EXPECT_EQ(create_branch(not_a_folder).error(), os_error_text(ENOTDIR));
+  EXPECT_EQ(read_text(not_a_folder.storage), "file");
   write_text(book / "branch.json", "{}");
   EXPECT_EQ(create_branch(request).error(), "Finish project recovery before creating a branch");
   fs::remove(book / "branch.json");

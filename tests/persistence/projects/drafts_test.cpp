@@ -174,29 +174,34 @@ TEST_F(Drafts, RefusalsSayWhy) {
 // branch working copy without its manifest is refused.
 TEST_F(Drafts, TheBookFileOfAProjectWithOrWithoutManifest) {
   auto named = locate_book_file(project_);
-  ASSERT_TRUE(named) << named.error();
+  ASSERT_TRUE(named) << named.error_text();
   EXPECT_EQ(*named, fs::canonical(project_) / "book.json");
 
   const fs::path bare = root() / "Bare.bookproj";
   fs::create_directories(bare);
   auto missing = locate_book_file(bare);
-  ASSERT_TRUE(missing) << missing.error();
+  ASSERT_TRUE(missing) << missing.error_text();
   EXPECT_EQ(*missing, fs::canonical(bare) / "book.json");
   fs::create_directories(bare / "book.json");
   auto folder = locate_book_file(bare);
   ASSERT_FALSE(folder);
-  EXPECT_NE(folder.error().find("has the wrong file type"), std::string::npos) << folder.error();
+  EXPECT_NE(folder.error_text().find("has the wrong file type"), std::string::npos) << folder.error_text();
 
   const fs::path branch = root() / "branches" / "b1";
   fs::create_directories(branch / "Working.bookproj");
   write_text(branch / "branch.json",
              R"({"version":1,"bookFile":"book.json","branchBookId":"x",)"
              R"("identity":{"id":"b1","name":"n","baseBookId":"a","baseWorldId":"w"}})");
-  EXPECT_EQ(locate_book_file(branch / "Working.bookproj").error(),
-            "Invalid manifest: The branch manifest is missing");
+  // The error is the project store's own, of its invalid-manifest kind, for callers to format.
+  auto unbound = locate_book_file(branch / "Working.bookproj");
+  ASSERT_FALSE(unbound);
+  EXPECT_EQ(unbound.error().kind, ProjectErrorKind::InvalidManifest);
+  EXPECT_EQ(unbound.error_text(), "Invalid manifest: The branch manifest is missing");
   // A folder that is not there has no manifest: looking for its branch fails with the system's
   // text for the missing folder.
-  EXPECT_EQ(locate_book_file(root() / "Gone.bookproj").error(), "IO error: " + os_error_text(ENOENT));
+  auto gone = locate_book_file(root() / "Gone.bookproj");
+  EXPECT_EQ(gone.error().kind, ProjectErrorKind::Io);
+  EXPECT_EQ(gone.error_text(), "IO error: " + os_error_text(ENOENT));
 }
 
 // Create, switch and delete each keep the text they put away or remove in the snapshot store

@@ -83,5 +83,33 @@ TEST(LongFootnotes, AHardLineBreakInANoteStartsANewLine) {
   EXPECT_LT(second->x_min, first->x_min);        // at the line's start, left of the marker's indent
 }
 
+// A note called from a word (the numbering leaves such a reference as it is) begins with its own
+// marker, not with the calling word.
+TEST(LongFootnotes, ANoteCalledFromAWordLeadsWithItsMarker) {
+  test_support::PrintedBlocks printed("word-called-note", {}, [&](model::Book& book) {
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        model::Paragraph paragraph;
+        paragraph.id = "called";
+        paragraph.runs = {text("The ")};
+        model::TextRun ref = text("harbour");
+        ref.footnote_ref = "word";
+        paragraph.runs.push_back(ref);
+        paragraph.runs.push_back(text(" lay quiet."));
+        model::FootnoteNode note;
+        note.id = "word";
+        note.marker = "7";
+        note.content = {text("Tidewater notes.")};
+        chapter->nodes.insert(chapter->nodes.begin(),
+                              {model::ContentNode{paragraph}, model::ContentNode{note}});
+        break;
+      }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text_out = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text_out.find("[7] Tidewater"), std::string::npos) << text_out;
+  EXPECT_EQ(text_out.find("[harbour]"), std::string::npos) << text_out;
+}
+
 }  // namespace
 }  // namespace sorvel::print

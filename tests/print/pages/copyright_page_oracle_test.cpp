@@ -2,6 +2,7 @@
 // names, and when it is left out.
 #include <gtest/gtest.h>
 
+#include "src/export/print/sections/copyright_page.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -10,6 +11,15 @@ namespace {
 
 using test_support::PrintedBlocks;
 using test_support::run;
+
+// An address too long for any QR symbol: nothing is drawn and the space before the code is not
+// taken either.
+TEST(CopyrightPage, ACodeThatCannotBeBuiltLeavesTheCursorWhereItWas) {
+  PdfWriterContext context;
+  context.cursor_y_mm = 120;
+  EXPECT_FALSE(draw_verification_qr(context, "https://v.example/" + std::string(5000, 'x'), 2.0f));
+  EXPECT_FLOAT_EQ(context.cursor_y_mm, 120);
+}
 
 TEST(CopyrightPage, TheIsbnLineNamesTheEditionsNumber) {
   struct Case {

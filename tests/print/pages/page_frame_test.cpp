@@ -2,8 +2,10 @@
 // trim and bleed boxes, chapter ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 
@@ -197,6 +199,119 @@ TEST(PageFrame, TrimAndBleedBoxesFollowTheOuterEdge) {
   auto without = pdfwriter::save_pdf_document(*d->document);
   ASSERT_TRUE(without);
   EXPECT_TRUE(boxes_of(*without, "BleedBox").empty());
+}
+
+// 12 pt notes on a 1.2 leading: a note line is 5.08 mm, and the first needs 12.7 mm of room
+// (one and a half lines stand above the notes), two need 17.78 mm.
+std::unique_ptr<PdfWriterContext> note_frame(model::StyleProfile& style, fonts::FontTable& fonts,
+                                             float room_mm) {
+  auto c = frame(0, style, fonts);
+  style.typography.line_height_multiplier = 1.2f;
+  c->cursor_y_mm = c->margin_bottom_mm + room_mm;
+  return c;
+}
+
+TEST(NoteArea, TheNotesTakeTheRoomBelowTheCallingLineAndTheRestWaits) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  const std::vector<std::string> two{"first", "second"};
+  {
+    auto c = note_frame(style, fonts, 15);
+    queue_note_lines(*c, "n1", two, 12, 0, true);
+    ASSERT_EQ(c->page_notes.size(), 1u);
+    EXPECT_EQ(c->page_notes[0].lines, std::vector<std::string>{"first"});
+    EXPECT_EQ(c->carried_note_lines, std::vector<std::string>{"second"});
+    EXPECT_NEAR(c->note_reserve_mm, 12.7, 1e-3);
+    EXPECT_EQ(c->note_size_pt, 12);
+  }
+  {
+    // The calling line's own height comes off the room first: 20 mm less a 5 mm line leaves
+    // room for one.
+    auto c = note_frame(style, fonts, 20);
+    queue_note_lines(*c, "n1", two, 12, 5, true);
+    EXPECT_EQ(c->note_line_count, 1u);
+    c = note_frame(style, fonts, 20);
+    queue_note_lines(*c, "n1", two, 12, 0, true);
+    EXPECT_EQ(c->note_line_count, 2u);
+    EXPECT_TRUE(c->carried_note_lines.empty());
+  }
+  {
+    // High on the page the notes still take at most half the text block (94.3 mm here).
+    auto c = note_frame(style, fonts, 180);
+    queue_note_lines(*c, "n1", std::vector<std::string>(40, "line"), 12, 0, true);
+    EXPECT_EQ(c->note_line_count, 17u);
+    EXPECT_EQ(c->carried_note_lines.size(), 23u);
+  }
+}
+
+TEST(NoteArea, ANoteWithNoRoomBreaksThePageOrWaitsWhole) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  const std::vector<std::string> two{"first", "second"};
+  {
+    auto c = note_frame(style, fonts, 10);
+    queue_note_lines(*c, "", two, 12, 0, false);
+    EXPECT_EQ(c->carried_note_lines, two);
+    EXPECT_TRUE(c->page_notes.empty());
+    EXPECT_EQ(c->note_reserve_mm, 0);
+    EXPECT_EQ(c->note_line_count, 0u);
+    EXPECT_EQ(c->page_count, 1u);
+  }
+  {
+    auto c = note_frame(style, fonts, 10);
+    queue_note_lines(*c, "n1", two, 12, 0, true);
+    EXPECT_EQ(c->page_count, 2u);
+    ASSERT_EQ(c->page_notes.size(), 1u);
+    EXPECT_EQ(c->page_notes[0].lines, two);
+    EXPECT_TRUE(c->carried_note_lines.empty());
+  }
+}
+
+TEST(NoteArea, ARuleIsDrawnInTheBookColour) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  c->default_color = {0.2f, 0.4f, 0.6f};
+  pdfwriter::layer_set_color(c->current_layer(), pdfwriter::PaintTarget::outline, pdfwriter::RgbColor{1, 0, 0});
+  draw_rule(*c, 10, 10, 50, 10, 0.4f);
+  const auto& ops = c->current_layer().operations;
+  auto stroke = std::find_if(ops.rbegin(), ops.rend(), [](const auto& op) { return op.op == "RG"; });
+  ASSERT_NE(stroke, ops.rend());
+  EXPECT_NEAR(std::get<double>(stroke->operands.at(0).value), 0.2, 1e-6);
+  EXPECT_NEAR(std::get<double>(stroke->operands.at(2).value), 0.6, 1e-6);
+}
+
+// The red of every fill colour set on the current page, in order.
+std::vector<double> fill_reds(PdfWriterContext& c) {
+  std::vector<double> reds;
+  for (const auto& op : c.current_layer().operations)
+    if (op.op == "rg") reds.push_back(std::get<double>(op.operands.at(0).value));
+  return reds;
+}
+
+// A coloured title that runs onto a new page keeps its colour there; the old page's furniture is
+// drawn in the book colour.
+TEST(PageFrame, ATextColourInForceCarriesOverAPageBreak) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto c = frame(0, style, fonts);
+  std::vector<double> reds_at_finish;
+  c->page_finisher = [&](PdfWriterContext& page) { reds_at_finish = fill_reds(page); };
+  with_text_color(*c, pdfwriter::RgbColor{0.8f, 0.1f, 0.1f}, [&] {
+    draw_aligned_line(*c, "Title", 10, 0, {}, Alignment::left);
+    start_new_page(*c);
+    ASSERT_FALSE(fill_reds(*c).empty());
+    EXPECT_NEAR(fill_reds(*c).back(), 0.8, 1e-6);
+    draw_aligned_line(*c, "runs on", 10, 0, {}, Alignment::left);
+  });
+  ASSERT_FALSE(reds_at_finish.empty());
+  EXPECT_EQ(reds_at_finish.back(), 0);
+  EXPECT_FALSE(c->text_color_override);
+  EXPECT_EQ(fill_reds(*c).back(), 0);
+  // Without a colour nothing is set.
+  const auto before = c->current_layer().operation_count();
+  with_text_color(*c, std::nullopt, [] {});
+  EXPECT_EQ(c->current_layer().operation_count(), before);
 }
 
 }  // namespace

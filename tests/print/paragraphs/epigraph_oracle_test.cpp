@@ -3,6 +3,7 @@
 // hard line break in an epigraph or a diary entry's text starting a new line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <regex>
 
@@ -110,6 +111,38 @@ TEST(Epigraphs, FlushPresetSetsLargeMarksAboveAndBelowTheText) {
   // measure's right end.
   EXPECT_GT(opening[0].x_min, salt[0].x_min + 10);
   EXPECT_GT(closing[0].x_min, opening[0].x_max);
+
+  // The marks print in a light warm grey (#CFCBC2), the text after them in the book's black.
+  const auto rendered = test_support::rendered_page(printed.blocks->pdf.string(),
+                                                    printed.blocks->page_with("Salt"), 144);
+  ASSERT_GT(rendered.width, 0u);
+  // The darkest pixel inside the box and outside every other word's box (the marks' boxes are
+  // the font's, taller than their ink, and reach over the text).
+  const auto darkest = [&](const WordBox& box) {
+    const auto elsewhere = [&](double x, double y) {
+      for (const auto& [word, other] : printed.boxes) {
+        if (&other == &box || (other.x_min == box.x_min && other.y_min == box.y_min)) continue;
+        if (x >= other.x_min && x <= other.x_max && y >= other.y_min && y <= other.y_max) return true;
+      }
+      return false;
+    };
+    std::array<int, 3> best{255, 255, 255};
+    for (auto y = static_cast<std::size_t>(box.y_min * 2); y < static_cast<std::size_t>(box.y_max * 2); ++y) {
+      for (auto x = static_cast<std::size_t>(box.x_min * 2); x < static_cast<std::size_t>(box.x_max * 2); ++x) {
+        if (elsewhere(x / 2.0, y / 2.0)) continue;
+        const unsigned char* p = rendered.at(x, y);
+        if (p[0] + p[1] + p[2] < best[0] + best[1] + best[2]) best = {p[0], p[1], p[2]};
+      }
+    }
+    return best;
+  };
+  for (const auto& mark : {opening[0], closing[0]}) {
+    const auto ink = darkest(mark);
+    EXPECT_NEAR(ink[0], 0xCF, 6);
+    EXPECT_NEAR(ink[1], 0xCB, 6);
+    EXPECT_NEAR(ink[2], 0xC2, 6);
+  }
+  for (const auto& word : {salt[0], source[0]}) EXPECT_LT(darkest(word)[0], 80);
 }
 
 TEST(Epigraphs, CentredPresetsStandOnANarrowerMeasureWithoutMarks) {

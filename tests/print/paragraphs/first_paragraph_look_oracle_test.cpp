@@ -40,6 +40,29 @@ TEST(FirstParagraphLook, NoIndentTakesTheFirstParagraphsIndentAway) {
   }
 }
 
+// Print marks the paragraphs the e-book marks: the first one past ten UTF-16 units, and the next
+// such one after a heading, whatever stands between (here a quotation).
+TEST(FirstParagraphLook, TheMarkedParagraphsAreTheEbooksFirstParagraphs) {
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 2;
+  heading.text = "Harbour";
+  model::BlockQuote quote;
+  quote.id = "q";
+  quote.runs.emplace_back();
+  quote.runs.back().text = "Tides keep time.";
+  const std::vector<model::ContentNode> blocks{paragraph("short", "Ahoy there"),
+                                               paragraph("one", "Alderwood stood by the quay."),
+                                               model::ContentNode{heading}, model::ContentNode{quote},
+                                               paragraph("two", "Birchwood grew on the hill.")};
+  test_support::PrintedBlocks printed("first-marks", blocks, look(false, true));
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text.find("Ahoy there"), std::string::npos) << "ten units are too short for the look";
+  EXPECT_NE(text.find("ALDERWOOD STOOD"), std::string::npos) << text;
+  EXPECT_NE(text.find("BIRCHWOOD GREW"), std::string::npos) << text;
+}
+
 TEST(FirstParagraphLook, TheGeneratedBibliographySetsItsFirstEntryLikeTheRest) {
   test_support::PrintedBlocks printed("first-bibliography", {paragraph("opening", "Alderwood stood by the quay.")},
                                       [](model::Book& book) {

@@ -148,23 +148,26 @@ TEST(SocialPostCard, ItemsFollowTheHeaderPictureCountsAndCommentsRules) {
   counted.comments[1].timestamp = "1h";
   counted.comments[1].text = "Cold.";
   card = page.items(counted);
-  EXPECT_EQ(kinds(card), (std::vector<K>{K::gap, K::gap, K::rule, K::text_line, K::gap,
+  // A post without text keeps its one empty text line between the header and the counts.
+  EXPECT_EQ(kinds(card), (std::vector<K>{K::gap, K::text_line, K::gap, K::rule, K::text_line, K::gap,
                                          K::text_line,                        // counts, engagement
                                          K::gap, K::rule, K::text_line,       // comments heading
                                          K::gap, K::text_line, K::text_line,  // Ann
                                          K::gap, K::text_line, K::text_line, K::text_line}));  // @bo, 1h
   ASSERT_EQ(card.comments.size(), 2u);
   EXPECT_EQ(card.comments[0].start, card.comments_start);
-  EXPECT_EQ(card.comments[0].header_end, 11u);
-  EXPECT_EQ(card.comments[1].start, 12u);
-  EXPECT_EQ(card.comments[1].header_end, 15u);
+  EXPECT_TRUE(card.items[1].spans.empty());
+  EXPECT_EQ(card.text_end, 2u);
+  EXPECT_EQ(card.comments[0].header_end, 12u);
+  EXPECT_EQ(card.comments[1].start, 13u);
+  EXPECT_EQ(card.comments[1].header_end, 16u);
   counted.show_comments = false;
   card = page.items(counted);
   EXPECT_EQ(card.comments_shown, 0u);
   EXPECT_EQ(card.comments_start, card.items.size());
   model::SocialPostBlock engaged;
   engaged.engagement = "Shared 4 times";
-  EXPECT_EQ(kinds(page.items(engaged)), (std::vector<K>{K::gap, K::gap, K::rule, K::text_line}));
+  EXPECT_EQ(kinds(page.items(engaged)), (std::vector<K>{K::gap, K::text_line, K::gap, K::rule, K::text_line}));
 }
 
 // A card of plain items of the given heights and kinds ("g" gap, "r" rule, "t" text line).

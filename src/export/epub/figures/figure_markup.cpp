@@ -38,9 +38,10 @@ std::optional<long> portrait_width(const model::ImageAsset& asset) {
   return std::clamp<long>(static_cast<long>(share), 1, 100);
 }
 
-// The side a narrow picture floats to, outside centred and title layouts.
+// The side a narrow picture wraps on, outside centred and title layouts; the same three names as
+// the printed book's.
 std::optional<std::string> wrap_side(const model::ImageNode& image, bool display_layout) {
-  if (image.wrap != "left" && image.wrap != "right") return std::nullopt;
+  if (image.wrap != "left" && image.wrap != "center" && image.wrap != "right") return std::nullopt;
   const auto width = width_percent(image);
   if (display_layout || !width || *width > 50) return std::nullopt;
   return *image.wrap;
@@ -144,7 +145,7 @@ std::string_view table_style_name(TableStyle style) {
 TableStyleVariant table_style_variant(const model::StyleProfile* profile) {
   TableStyleVariant variant;
   if (!profile || !profile->block_styles || !profile->block_styles->table) return variant;
-  const std::string stored = trimmed(*profile->block_styles->table);
+  const std::string stored(model::utf::trim(*profile->block_styles->table));
   if (stored.empty()) return variant;
   variant.stored = stored;
   for (TableStyle style : {TableStyle::classic, TableStyle::grid, TableStyle::plain, TableStyle::boxed})
@@ -196,15 +197,6 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
   out += "</tbody></table>";
   if (table.caption) out += "<figcaption>" + escape_xhtml(*table.caption) + "</figcaption>";
   return out + "</figure>";
-}
-
-std::string_view verse_style_variant(const model::StyleProfile* profile) {
-  constexpr std::array<std::string_view, 4> variants{"classic", "upright", "indented", "quiet"};
-  if (!profile || !profile->block_styles || !profile->block_styles->verse) return variants.front();
-  const std::string_view stored = model::utf::trim(*profile->block_styles->verse);
-  for (std::string_view variant : variants)
-    if (variant == stored) return variant;
-  return variants.front();
 }
 
 std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant) {

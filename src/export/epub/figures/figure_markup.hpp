@@ -42,10 +42,6 @@ std::string_view table_style_name(TableStyle style);
 
 std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleVariant& variant);
 
-// The style's verse look ("classic", "upright", "indented", "quiet"), trimmed and matched exactly;
-// anything else is the classic one.
-std::string_view verse_style_variant(const model::StyleProfile* profile);
-
 // The lines each closed by a line break, the attribution after them, aligned as the block asks;
 // `line_height_css` is the block's line-height fragment (may be empty).
 std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant);

@@ -20,7 +20,7 @@ std::size_t trimmed_length(const model::Paragraph& paragraph) {
 
 }  // namespace
 
-std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& nodes) {
+std::vector<bool> first_paragraph_flags(std::span<const model::ContentNode> nodes) {
   std::vector<bool> flags(nodes.size(), false);
   bool first_seen = false, after_break = false;
   for (std::size_t n = 0; n < nodes.size(); ++n) {

@@ -15,7 +15,7 @@ namespace sorvel::exporting {
 
 // One flag per block: the first paragraph longer than ten UTF-16 units, and after that every
 // such paragraph that follows a heading, an image or a scene break other than a page break.
-std::vector<bool> first_paragraph_flags(const std::vector<model::ContentNode>& nodes);
+std::vector<bool> first_paragraph_flags(std::span<const model::ContentNode> nodes);
 
 struct DropCapParagraph {
   std::size_t index = 0;

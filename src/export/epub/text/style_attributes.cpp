@@ -30,10 +30,12 @@ std::string block_spacing_css(const std::optional<double>& before, const std::op
 }
 
 std::string line_height_css(const std::optional<float>& multiplier) {
+  // A value CSS cannot read (not finite, none or below) is left out rather than written.
   if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
-  const double stepped = std::round(double(*multiplier) / 0.05) * 0.05;
-  const double hundredths = std::round(stepped * 100) / 100;
-  return "line-height:" + css_number(std::clamp(hundredths, 0.9, 2.5)) + ";";
+  std::string text = css_fixed(*multiplier, 2);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return "line-height:" + text + ";";
 }
 
 std::string css_fixed(double value, int decimals) {

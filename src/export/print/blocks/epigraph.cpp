@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
 
 namespace sorvel::print {
@@ -19,6 +20,17 @@ constexpr std::string_view kClosingMark = "\u201D";
 // The marks stand 3.5 times the epigraph's size; the rest of the block's room is kept in units of
 // that size in millimetres (e), so the marks clear the text at every size.
 constexpr float kMarkScale = 3.5f;
+// A light warm grey, so the marks frame the text without competing with it.
+constexpr std::string_view kMarkColour = "#CFCBC2";
+
+// One large mark with its baseline at (x, y), in the mark colour; the book colour comes back after.
+void draw_quote_mark(PdfWriterContext& context, std::string_view mark, float x_mm, float y_mm,
+                     float size_pt) {
+  const auto colour = parse_color_text(kMarkColour);
+  if (colour) set_fill_color(context, *colour);
+  draw_text_at(context, mark, size_pt, d::face_regular, {}, x_mm, y_mm);
+  if (colour) set_fill_color(context, context.default_color);
+}
 
 bool has_words(const std::vector<model::TextRun>& runs) {
   return std::any_of(runs.begin(), runs.end(),
@@ -81,8 +93,8 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   const float x0 = context.margin_left_mm + offset;
   const float mark_size = kMarkScale * size;
   if (marks) {
-    draw_text_at(context, kOpeningMark, mark_size, d::face_regular, {},
-                 std::max(context.margin_left_mm, x0 + 0.15f * measure), context.cursor_y_mm - 0.18f * e);
+    draw_quote_mark(context, kOpeningMark, std::max(context.margin_left_mm, x0 + 0.15f * measure),
+                    context.cursor_y_mm - 0.18f * e, mark_size);
   }
   if (words) place_paragraph(context, services, epigraph.runs, style);
   const float attribution_size = 0.85f * size;
@@ -101,8 +113,8 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   }
   if (marks) {
     const float mark_width = measure_text_width(context, {}, kClosingMark, d::face_regular, mark_size);
-    draw_text_at(context, kClosingMark, mark_size, d::face_regular, {},
-                 std::max(context.margin_left_mm, x0 + 0.85f * measure - mark_width), reference - 3.59f * e);
+    draw_quote_mark(context, kClosingMark, std::max(context.margin_left_mm, x0 + 0.85f * measure - mark_width),
+                    reference - 3.59f * e, mark_size);
     context.cursor_y_mm = std::min(context.cursor_y_mm, reference - closing_room - 0.75f * e);
   }
   space_around(composition);

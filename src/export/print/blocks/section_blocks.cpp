@@ -48,7 +48,7 @@ namespace {
 
 // What carries from one block to the next.
 struct LoopState {
-  bool after_break = true;  // the section start, a heading or a scene break: the first paragraph's look
+  bool after_break = true;  // the paragraph takes the first paragraph's look (the section loop's marks)
   // The section start or a heading just before: the style may leave the indent out.
   bool follows_heading = true;
   // No paragraph yet since the section start or the last scene break that prints (the drop
@@ -264,10 +264,11 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// The paragraph's own layout decides first: two lines or more ask for a drop capital, fewer
-// refuse one; otherwise the section loop marks the one paragraph the e-book also opens with its
-// initial.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph) {
+// Only a section that wants drop capitals gives one. There the paragraph's own layout decides
+// first: two lines or more ask for a drop capital, fewer refuse one; otherwise the section loop
+// marks the one paragraph the e-book also opens with its initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions& options) {
+  if (!options.drop_cap) return false;
   if (paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines) {
     const std::string joined = joined_text(paragraph.runs);
     return *paragraph.pro_layout->drop_cap_lines >= 2 && !model::utf::trim(joined).empty();
@@ -291,7 +292,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.justify = false;
   }
   const bool body_font = face_for_slot(context, style.slot, d::face_regular) != nullptr;
-  const bool drop_cap = takes_drop_cap(state, paragraph);
+  const bool drop_cap = takes_drop_cap(state, paragraph, options);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   // The paragraph takes the wrap region over: it flows beside it, or the region closes here.
   std::optional<TextWrapRegion> beside;
@@ -465,7 +466,8 @@ void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
   auto& context = *composition.context;
   float height = note_height(context, note.content);
   if (!line_fits(context, height) && !at_page_top(context)) start_new_page(context);
-  queue_note(context, note.id, note.marker, note.content);
+  queue_note(context, note.id, NoteEntry{note.marker, note.content}, 0,
+             context.line_height(context.base_size_pt()));
   composition.note_pages.emplace(note.id, context.page_count);
 }
 
@@ -521,7 +523,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
   close_wrap_region(context);
   // The paragraph's own space before comes first, so that its id falls on the page it opens.
   move_by_spacing(composition, paragraph.space_before_em, 0);
-  const bool drop_cap = takes_drop_cap(state, paragraph);
+  const bool drop_cap = takes_drop_cap(state, paragraph, options);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
   // The initial is the paragraph's first letter, whichever line the white space ahead of it ends.
@@ -763,6 +765,10 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
   const auto chosen = options.drop_cap && body_font ? exporting::first_drop_cap_paragraph(nodes) : std::nullopt;
   const auto without_body_font = options.drop_cap && !body_font ? drop_cap_paragraphs_without_body_font(nodes)
                                                                 : std::vector<std::size_t>{};
+  // The paragraphs that take the first paragraph's look, marked as the e-book marks them.
+  const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look
+                                            ? std::vector<bool>(nodes.size(), false)
+                                            : exporting::first_paragraph_flags(nodes);
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const auto& node = nodes[n];
     if (composition.superseded && composition.superseded->load())
@@ -773,6 +779,7 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     state.heading_keeps_lines = 2;
+    state.after_break = first_marks[n];
     if (body_font && std::holds_alternative<model::Heading>(node) && n + 1 < nodes.size()) {
       if (const auto* paragraph = std::get_if<model::Paragraph>(&nodes[n + 1])) {
         const auto lines = holds_line_feed(paragraph->runs)

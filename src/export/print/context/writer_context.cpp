@@ -159,6 +159,8 @@ void start_new_page(PdfWriterContext& context) {
   }
   // Before the furniture and notes are drawn: only the passages' own drawing counts.
   note_open_passages(context);
+  // The old page's furniture and notes in the book colour, not in a title's.
+  if (context.text_color_override) set_fill_color(context, context.default_color);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
   context.running_heads_drawn = false;
   auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
@@ -184,8 +186,10 @@ void start_new_page(PdfWriterContext& context) {
   context.plate_page = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
+  context.note_line_count = 0;
   open_page_record(context);
   if (context.page_opener) context.page_opener(context);
+  if (context.text_color_override) set_fill_color(context, *context.text_color_override);
   context.opening_operations = context.current_layer().operation_count();
   for (auto& open : context.open_passages) {
     open.page = context.page_count;
@@ -365,6 +369,8 @@ void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float
 
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {
   auto& layer = context.current_layer();
+  // In the book colour, whatever outline an earlier drawing left set.
+  pw::layer_set_color(layer, pw::PaintTarget::outline, context.default_color);
   pw::layer_add_operation(layer, "w", {pw::PdfObject(static_cast<double>(width_pt))});
   pw::layer_add_line(layer, {{x1 * pt_per_mm, y1 * pt_per_mm}, {x2 * pt_per_mm, y2 * pt_per_mm}});
 }

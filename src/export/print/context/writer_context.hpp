@@ -70,6 +70,12 @@ struct OpenPassage {
   bool recorded = false;       // some page is
 };
 
+// A footnote as the book holds it: the marker printed before it and its text.
+struct NoteEntry {
+  std::string marker;
+  std::vector<model::TextRun> runs;
+};
+
 // A note queued for the foot of the current page.
 struct QueuedNote {
   std::string marker;
@@ -125,6 +131,7 @@ struct PdfWriterContext {
   float note_reserve_mm = 0;
   float note_size_pt = 0;
   std::vector<QueuedNote> page_notes;
+  std::uint64_t note_line_count = 0;  // note lines queued on the current page
   std::map<std::string, bool> placed_note_ids;
   // Note lines that did not fit at the foot of their page: the next page begins with them.
   std::vector<std::string> carried_note_lines;
@@ -161,6 +168,9 @@ struct PdfWriterContext {
   // The current page's background colour, when the page decoration gives it one; artwork is
   // flattened onto it.
   std::optional<pdfwriter::RgbColor> page_color;
+  // A colour in force for the text being set (a coloured chapter title): a page break sets the
+  // old page back to the book colour before its furniture and gives the new page this colour.
+  std::optional<pdfwriter::RgbColor> text_color_override;
   float line_scale = 1;
   const model::StyleProfile* style = nullptr;
   const fonts::FontTable* font_table = nullptr;
@@ -273,6 +283,21 @@ float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_v
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                   const domain::TextSlot& slot, float x_mm, float y_mm);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
+// Draws with the colour in force as the text colour, across page breaks too; without a colour,
+// just draws. Afterwards the colour in force before (or the book colour) is set again.
+template <typename Draw>
+void with_text_color(PdfWriterContext& context, const std::optional<pdfwriter::RgbColor>& color, Draw&& draw) {
+  if (!color) {
+    draw();
+    return;
+  }
+  const auto saved = context.text_color_override;
+  context.text_color_override = color;
+  set_fill_color(context, *color);
+  draw();
+  context.text_color_override = saved;
+  set_fill_color(context, saved ? *saved : context.default_color);
+}
 void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height);
 // The layout's canvas over the current layer, in the current default colour.
 domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context);

@@ -101,7 +101,7 @@ struct Composition {
   std::unique_ptr<domain::LayoutContext> layout;
   PictureSource& pictures;
   LineStatistics statistics;
-  std::map<std::string, std::vector<model::TextRun>> footnote_texts;
+  std::map<std::string, NoteEntry> footnote_texts;
   std::optional<PageFacts> known_facts;
   std::optional<std::string> verification_link;
   std::map<std::string, std::uint32_t> chapter_start_pages;

@@ -6,6 +6,7 @@
 #include "src/domain/layout/page/page_geometry.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/print/artwork/artwork_image_ids.hpp"
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/checks/check_recording.hpp"
@@ -87,7 +88,7 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
 }
 
 void collect_footnotes(const std::vector<model::Section>& sections,
-                       std::map<std::string, std::vector<model::TextRun>>& notes) {
+                       std::map<std::string, NoteEntry>& notes) {
   for (const auto& section : sections) {
     std::visit(
         [&](const auto& s) {
@@ -97,7 +98,7 @@ void collect_footnotes(const std::vector<model::Section>& sections,
           } else if constexpr (!std::is_same_v<T, model::Part>) {
             for (const auto& node : s.nodes) {
               if (const auto* note = std::get_if<model::FootnoteNode>(&node))
-                notes.emplace(note->id, note->content);
+                notes.emplace(note->id, NoteEntry{note->marker, note->content});
             }
           }
         },
@@ -139,10 +140,8 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
     if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
   }
-  if (const auto& layers = book.export_settings.print.artwork_layers)
-    for (const auto& layer : *layers)
-      if (layer.image_asset_id && !layer.image_asset_id->empty() && seen.insert(*layer.image_asset_id).second)
-        ids.push_back(*layer.image_asset_id);
+  for (const auto& id : collect_artwork_image_asset_ids(book.export_settings))
+    if (seen.insert(id).second) ids.push_back(id);
   if (style.page_decoration && style.page_decoration->background_asset_id &&
       seen.insert(*style.page_decoration->background_asset_id).second)
     ids.push_back(*style.page_decoration->background_asset_id);

@@ -35,13 +35,14 @@ bool is_hex_colour(std::string_view text) {
   return std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// Fill colour for the lines drawn inside, back to the default colour after.
+// The lines drawn inside in the colour, on every page they reach; back to the default colour after.
 template <typename Draw>
 void in_colour(PdfWriterContext& context, const std::optional<std::string>& colour, Draw draw) {
   auto parsed = colour && is_hex_colour(*colour) ? d::parse_hex_color(*colour) : std::nullopt;
-  if (parsed) set_fill_color(context, {parsed->r, parsed->g, parsed->b});
-  draw();
-  if (parsed) set_fill_color(context, context.default_color);
+  with_text_color(context,
+                  parsed ? std::optional<pdfwriter::RgbColor>(pdfwriter::RgbColor{parsed->r, parsed->g, parsed->b})
+                         : std::nullopt,
+                  draw);
 }
 
 class OrdinaryOpening {

@@ -408,7 +408,10 @@ class SectionComposer {
         matter_title(front, exporting::localized_front_matter_title, c_.book.metadata.language);
     open_section(front.id, opening);
     BlockLoopOptions options;
-    options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(false);
+    // A contents page ("toc") sets its lines without indent unless it asks for one, and none
+    // takes the first paragraph's look.
+    options.first_line_indent_disabled = front.first_line_indent_disabled.value_or(front.role == "toc");
+    if (front.role == "toc") options.first_paragraph_look = false;
     // The layout places every section; a section of maps only is printed as map plates whatever
     // its role.
     const std::string layout = section_layout_name(front);

@@ -45,9 +45,10 @@ std::vector<std::string> wrap_words(const PdfWriterContext& context, const std::
 
 }  // namespace
 
-bool draw_verification_qr(PdfWriterContext& context, std::string_view address) {
+bool draw_verification_qr(PdfWriterContext& context, std::string_view address, float lead_mm) {
   auto grid = build_verification_qr(address);
   if (!grid) return false;
+  context.cursor_y_mm -= lead_mm;
   if (context.cursor_y_mm - kQrSideMm < context.margin_bottom_mm + context.note_reserve_mm)
     start_new_page(context);
   const float top = context.cursor_y_mm;
@@ -70,8 +71,7 @@ void draw_copyright_additions(Composition& composition, bool large_print) {
        wrap_words(context, "Written by hand in Sorvel. Verify: " + *composition.verification_link, size)) {
     draw_aligned_line(context, text, size, d::face_regular, {}, Alignment::left);
   }
-  context.cursor_y_mm -= line * 0.5f;
-  (void)draw_verification_qr(context, *composition.verification_link);
+  (void)draw_verification_qr(context, *composition.verification_link, line * 0.5f);
 }
 
 }  // namespace sorvel::print

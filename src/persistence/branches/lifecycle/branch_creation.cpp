@@ -39,7 +39,7 @@ Result<RevisedValue> read_json_file_with_revision(const fs::path& path) {
   if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
   auto bytes = read_file(path, FileKind::Book, Links::Refuse);
   if (!bytes) return std::move(bytes).take_error();
-  auto value = json::parse_strict(*bytes);
+  auto value = json::read_strict_json(*bytes);
   if (!value) return std::move(value).take_error();
   return RevisedValue{std::move(value).value(), content_hash_hex(*bytes)};
 }
@@ -266,7 +266,9 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   plan.snapshot = std::move(snapshot);
 
   auto existing = link_metadata(plan.final_folder);
-  if (!existing || existing->has_value()) return make_error("Branch destination already exists");
+  // Only something found there refuses; a look that fails goes on, and making the staging folder
+  // answers with its own error.
+  if (existing && existing->has_value()) return make_error("Branch destination already exists");
   if (auto made = make_branch_folder(plan.staging); !made) return std::move(made).take_error();
   const fs::path staging = plan.staging;
   auto created = write_branch_snapshot(std::move(plan));

@@ -474,7 +474,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
     if (!kept) return std::move(kept).take_error();
     before = std::move(*kept);
   }
-  auto parsed = json::parse_strict(before);
+  auto parsed = json::read_strict_json(before);
   if (!parsed) return std::move(parsed).take_error();
   auto world = model::deserialize_world_value_ref(*parsed);
   if (!world) return std::move(world).take_error();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "model/book/branch_identity_text.hpp"
 #include "json/text.hpp"
 #include "model/feature/world/entry_change_receipt.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -271,7 +272,7 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
       proposed.as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
       break;
     }
-  std::string world_bytes = json::write_pretty(proposed);
+  std::string world_bytes = model::write_branch_document_json(proposed);
   if (world_bytes.size() > kWorldOutputLimit)
     return make_error("The changed World exceeds the 32 MiB limit.");
   change.files.push_back(
@@ -682,7 +683,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     }
   for (FileChange& f : restoring)
     if (f.owner == kWorld && f.path == "world.json" && !(*prepared == *world_backup))
-      f.after = json::write_pretty(*prepared);
+      f.after = model::write_branch_document_json(*prepared);
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;

@@ -1,5 +1,6 @@
 #include "src/persistence/world/identities/identity_repair.hpp"
 
+#include "model/book/branch_identity_text.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -190,7 +191,7 @@ Result<IdentityRepairPlan> plan_identity_repair(const fs::path& world_file, cons
   if (*origin && repaired->is_object())
     repaired->as_object().insert_or_assign("experimentalBranch",
                                            write_experimental_branch((*origin)->snapshot.identity));
-  std::string bytes = json::write_pretty(*repaired);
+  std::string bytes = model::write_branch_document_json(*repaired);
   if (bytes.size() > kIdentityRepairByteLimit) return make_error("Repaired World exceeds the 32 MiB limit.");
   auto changes = collect_json_changes(&saved->value, &*repaired);
   if (!changes) return std::move(changes).take_error();

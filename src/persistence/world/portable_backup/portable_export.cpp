@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "model/book/branch_identity_text.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
@@ -182,7 +183,7 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
       notice = ViewBranchNotice{*label, std::string(exporting::branch_identity_for(book.metadata.language).notice)};
     }
   }
-  plan.files.insert_or_assign(std::string(kWorldFileName), json::write_pretty(document));
+  plan.files.insert_or_assign(std::string(kWorldFileName), model::write_branch_document_json(document));
   auto view = write_world_entity_view(saved, notice ? &*notice : nullptr);
   if (!view) return std::move(view).take_error();
   for (auto& [path, text] : *view) plan.files.insert_or_assign(path, std::move(text));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 
+#include "model/book/branch_identity_text.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/world/entries/entity.hpp"
@@ -297,7 +298,7 @@ Result<std::string> serialise_world_for_save(const model::World& world,
   if (!document.is_object()) return make_error("The World could not be written.");
   if (auto checked = check_world_document_reads_back(document); !checked) return std::move(checked).take_error();
   document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
-  return json::write_pretty(document);
+  return model::write_branch_document_json(document);
 }
 
 }  // namespace sorvel::persistence

@@ -43,7 +43,7 @@ Result<PreparedWorldRestore> prepare_world_snapshot_restore(const fs::path& worl
   PreparedWorldRestore prepared{snapshot->bytes, std::move(snapshot->world),
                                 content_hash_hex(snapshot->bytes)};
 
-  auto value = json::parse_strict(snapshot->bytes);
+  auto value = json::read_strict_json(snapshot->bytes);
   if (!value) return std::move(value).take_error();
   if (auto identities = check_world_identities(*value); !identities) return std::move(identities).take_error();
   std::optional<model::ExperimentalBranch> carried;

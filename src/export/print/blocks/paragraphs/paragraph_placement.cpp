@@ -46,19 +46,23 @@ double LineStatistics::space_ratio_spread() const {
 
 namespace {
 
-float note_size(const PdfWriterContext& context) { return context.base_size_pt() * 0.85f; }
+// A note stands at 0.85 of the size of the line that calls it; a note set in the flow on its own
+// at 0.85 of the base size.
+float note_size(const PdfWriterContext& context, float line_size_pt = 0) {
+  return (line_size_pt > 0 ? line_size_pt : context.base_size_pt()) * 0.85f;
+}
 
 // The notes of a page stand one and a half note lines below the text (the rule sits in that
 // space).
-float note_separator_mm(const PdfWriterContext& context) {
-  return 1.5f * context.line_height(note_size(context));
+float note_separator_mm(const PdfWriterContext& context, float size_pt) {
+  return 1.5f * context.line_height(size_pt);
 }
 
-std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text) {
+std::vector<std::string> note_lines(const PdfWriterContext& context, const std::string& text, float size_pt) {
   std::vector<std::string> lines;
   if (context.font_table) {
     lines =
-        fonts::wrap_text_to_width(*context.font_table, text, note_size(context), fonts::FaceStyle::Regular,
+        fonts::wrap_text_to_width(*context.font_table, text, size_pt, fonts::FaceStyle::Regular,
                                   {fonts::SlotKind::Body, 0, 0}, context.content_width_mm(), false, 0);
   }
   if (lines.empty()) lines.push_back(text);
@@ -120,16 +124,16 @@ std::string line_text(const d::SpanLine& line) {
 // A note as a paragraph of its own: the lead text, the runs in the body slot at the note size
 // across the text width, hard line breaks kept.
 std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::string lead,
-                                       const std::vector<model::TextRun>& runs) {
+                                       const std::vector<model::TextRun>& runs, float size_pt) {
   if (!context.measurer) {
     std::string text = std::move(lead);
     for (const auto& run : runs) text += run.text;
-    return note_lines(context, text);
+    return note_lines(context, text, size_pt);
   }
   d::StyledParagraph paragraph;
   paragraph.runs = runs;
   paragraph.prefix = std::move(lead);
-  paragraph.font_size = note_size(context);
+  paragraph.font_size = size_pt;
   paragraph.measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
   const float per_character = 0.45f * paragraph.font_size * mm_per_pt;
   paragraph.character_limit =
@@ -147,59 +151,82 @@ std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::str
 }  // namespace
 
 std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
-                                         const std::vector<model::TextRun>& runs) {
-  return laid_out_note(context, "[" + marker + "] ", runs);
+                                         const std::vector<model::TextRun>& runs, float line_size_pt) {
+  return laid_out_note(context, "[" + marker + "] ", runs, note_size(context, line_size_pt));
 }
 
-float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs) {
-  float line = context.line_height(note_size(context));
-  float height = static_cast<float>(laid_out_note(context, "", runs).size()) * line;
-  if (context.page_notes.empty()) height += note_separator_mm(context);
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs,
+                  float line_size_pt) {
+  const float size = note_size(context, line_size_pt);
+  float line = context.line_height(size);
+  float height = static_cast<float>(laid_out_note(context, "", runs, size).size()) * line;
+  if (context.page_notes.empty()) height += note_separator_mm(context, size);
   return height;
 }
 
 namespace {
 
-// Queues as many of the lines as the page has room for, the notes of a page taking at most half
-// of its text block; the rest waits for the next page. At least one line is queued, so that a
-// long note always moves on.
-void queue_note_lines(PdfWriterContext& context, const std::string& marker,
-                      const std::vector<model::TextRun>& runs, std::vector<std::string> lines) {
-  if (lines.empty()) return;
-  const float line = context.line_height(note_size(context));
-  const float separator = context.page_notes.empty() ? note_separator_mm(context) : 0.0f;
+// How many of `count` note lines of height `line` the page has room for: the room below the
+// calling line, at most half the text block, holds one and a half lines above all the page's note
+// lines.
+std::size_t fitting_note_lines(const PdfWriterContext& context, float line, float calling_line_mm,
+                               std::size_t count) {
   const float half_block = (context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm) * 0.5f;
-  const float below_text =
-      context.cursor_y_mm - context.line_height(context.base_size_pt()) - context.margin_bottom_mm + 0.001f;
-  const float room = std::min(below_text, half_block) - context.note_reserve_mm - separator;
-  std::size_t fit = line > 0 && room > 0 ? static_cast<std::size_t>(std::floor(room / line)) : 0;
-  fit = std::clamp<std::size_t>(fit, 1, lines.size());
-  if (fit < lines.size()) {
-    context.carried_note_lines.insert(context.carried_note_lines.end(),
-                                      lines.begin() + static_cast<std::ptrdiff_t>(fit), lines.end());
-    lines.resize(fit);
-  }
-  QueuedNote note;
-  note.marker = marker;
-  note.runs = runs;
-  note.height_mm = separator + line * static_cast<float>(lines.size());
-  note.lines = std::move(lines);
-  context.note_reserve_mm += note.height_mm;
-  context.note_size_pt = note_size(context);
-  context.page_notes.push_back(std::move(note));
+  const float room = std::min(context.cursor_y_mm - calling_line_mm - context.margin_bottom_mm + 0.001f, half_block);
+  std::size_t fit = 0;
+  while (fit < count &&
+         room >= 1.5f * line + line * static_cast<float>(context.note_line_count + fit + 1))
+    ++fit;
+  return fit;
 }
 
 }  // namespace
 
-void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
-                const std::vector<model::TextRun>& runs) {
-  if (!id.empty() && !context.placed_note_ids.emplace(id, true).second) return;
-  queue_note_lines(context, marker, runs, note_text_lines(context, marker, runs));
+void queue_note_lines(PdfWriterContext& context, const std::string& label, std::vector<std::string> lines,
+                      float size_pt, float calling_line_mm, bool page_break_allowed) {
+  if (lines.empty()) return;
+  const float line = context.line_height(size_pt);
+  std::size_t fit = fitting_note_lines(context, line, calling_line_mm, lines.size());
+  if (fit == 0) {
+    if (!page_break_allowed) {
+      // Nothing waits here: the caller took the carried lines out before.
+      context.carried_note_lines.insert(context.carried_note_lines.begin(), lines.begin(), lines.end());
+      return;
+    }
+    start_new_page(context);
+    fit = std::max<std::size_t>(1, fitting_note_lines(context, line, calling_line_mm, lines.size()));
+  }
+  if (fit < lines.size()) {
+    // What waits already came first (a note longer than half a page, still running on), so it
+    // keeps its place ahead of these.
+    context.carried_note_lines.insert(context.carried_note_lines.end(),
+                                      lines.begin() + static_cast<std::ptrdiff_t>(fit), lines.end());
+    lines.resize(fit);
+  }
+  context.note_line_count += fit;
+  context.note_reserve_mm = 1.5f * line + line * static_cast<float>(context.note_line_count);
+  context.note_size_pt = size_pt;
+  QueuedNote note;
+  note.marker = label;
+  note.height_mm = line * static_cast<float>(lines.size());
+  note.lines = std::move(lines);
+  context.page_notes.push_back(std::move(note));
+}
+
+void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntry& note, float line_size_pt,
+                float calling_line_mm) {
+  if (!id.empty() && context.placed_note_ids.count(id)) return;
+  auto lines = note_text_lines(context, note.marker, note.runs, line_size_pt);
+  if (lines.empty()) return;
+  if (!id.empty()) context.placed_note_ids.emplace(id, true);
+  queue_note_lines(context, id, std::move(lines), note_size(context, line_size_pt), calling_line_mm, true);
 }
 
 void place_carried_notes(PdfWriterContext& context) {
   if (context.carried_note_lines.empty()) return;
-  queue_note_lines(context, "", {}, std::exchange(context.carried_note_lines, {}));
+  const float size = context.note_size_pt > 0 ? context.note_size_pt : note_size(context);
+  queue_note_lines(context, "", std::exchange(context.carried_note_lines, {}), size,
+                   context.line_height(context.base_size_pt()), false);
 }
 
 float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine& spans, std::size_t index,
@@ -334,7 +361,7 @@ namespace {
 
 // Notes the line calls that are not placed yet, with their height.
 float pending_note_height(const PdfWriterContext& context, const ParagraphServices& services,
-                          const d::SpanLine& line) {
+                          const d::SpanLine& line, float size_pt) {
   if (!services.note_texts) return 0;
   float height = 0;
   bool first = context.page_notes.empty();
@@ -343,9 +370,9 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
     auto found = services.note_texts->find(*span.footnote_ref);
     if (found == services.note_texts->end()) continue;
     // A long note runs on over the next pages: the line needs room for its first line only.
-    const float separator = first ? note_separator_mm(context) : 0.0f;
-    height +=
-        std::min(note_height(context, found->second), separator + context.line_height(note_size(context)));
+    const float size = note_size(context, size_pt);
+    const float separator = first ? note_separator_mm(context, size) : 0.0f;
+    height += std::min(note_height(context, found->second.runs, size_pt), separator + context.line_height(size));
     first = false;
   }
   return height;
@@ -353,13 +380,14 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
 
 }  // namespace
 
-void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line) {
+void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line,
+                      float size_pt, float advance_mm) {
   if (!services.note_texts) return;
   for (const auto& span : line) {
     if (!span.footnote_ref) continue;
     auto found = services.note_texts->find(*span.footnote_ref);
     if (found == services.note_texts->end()) continue;
-    queue_note(context, *span.footnote_ref, span.text, found->second);
+    queue_note(context, *span.footnote_ref, found->second, size_pt, advance_mm);
   }
 }
 
@@ -523,7 +551,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
   d::SpanLine visual;
   for (std::size_t k = first; k < last_line; ++k) {
     const auto* shown = &lines[k];
-    float notes = pending_note_height(context, services, *shown);
+    float notes = pending_note_height(context, services, *shown, style.size_pt);
     if (planned) {
       const bool planned_turn = next_break < breaks.size() && breaks[next_break] == k - first;
       while (next_break < breaks.size() && breaks[next_break] <= k - first) ++next_break;
@@ -545,11 +573,12 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                                    lines_on_page >= 2 && !line_fits(context, height + notes + reserve);
       if (goes_with_break || !line_fits(context, height + notes)) start_new_page(context);
     }
+    // A note with no room on this page takes its line to the next one.
+    queue_line_notes(context, services, *shown, style.size_pt, height);
     if (context.page_count != page_of_last_line) lines_on_page = 0;
     page_of_last_line = context.page_count;
     ++lines_on_page;
     if (records_risks(context)) line_pages.push_back(context.page_count);
-    queue_line_notes(context, services, *shown);
     if (style.right_to_left || may_hold_right_to_left(*shown)) {
       const int level = style.right_to_left ? 1 : 0;
       if (style.right_to_left || d::has_right_to_left(*shown, level)) {

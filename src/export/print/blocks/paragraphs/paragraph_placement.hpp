@@ -79,8 +79,8 @@ struct ParagraphStyle {
 struct ParagraphServices {
   const domain::LayoutContext& layout;
   LineStatistics& statistics;
-  // Footnote text by note id, for runs that call a note.
-  const std::map<std::string, std::vector<model::TextRun>>* note_texts = nullptr;
+  // Footnotes by note id, for runs that call a note.
+  const std::map<std::string, NoteEntry>* note_texts = nullptr;
   // Lines broken in an earlier pass of the same export, when the driver keeps them.
   LineBreakCache* line_breaks = nullptr;
 };
@@ -120,22 +120,29 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
                                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                                     const std::optional<model::ParagraphLayout>& layout);
 
-// Queues a note for the foot of the current page, reserving its height; a note already placed is
-// skipped. The caller checks room for its first line before; what the page has no room for (the
-// notes of a page take at most half its text block) waits for the next page.
-float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs);
-void queue_note(PdfWriterContext& context, const std::string& id, const std::string& marker,
-                const std::vector<model::TextRun>& runs);
+// The height a note takes at the foot of the page: its lines at 0.85 of the calling line's size
+// (0: of the base size), and the separator when it is the page's first.
+float note_height(const PdfWriterContext& context, const std::vector<model::TextRun>& runs,
+                  float line_size_pt = 0);
+// Reserves room at the foot of the current page for as many of the lines as fit below the calling
+// line (its height given), the notes of a page taking at most half its text block; the rest waits
+// for the next page. When none fits: with a page break allowed, the note goes to a new page (one
+// line at least); without, all the lines wait.
+void queue_note_lines(PdfWriterContext& context, const std::string& label, std::vector<std::string> lines,
+                      float size_pt, float calling_line_mm, bool page_break_allowed);
+// Queues a note, laid out with its marker's lead, once: a note already placed is skipped.
+void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntry& note, float line_size_pt,
+                float calling_line_mm);
 
 // The lines of a note as its page prints them: "[marker] " and its text, at the notes' size.
 std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
-                                         const std::vector<model::TextRun>& runs);
+                                         const std::vector<model::TextRun>& runs, float line_size_pt = 0);
 // Queues the note lines an earlier page had no room for; a new page calls it as it opens.
 void place_carried_notes(PdfWriterContext& context);
 
 // Queues the notes the line's spans call, for the foot of the current page.
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
-                      const domain::SpanLine& line);
+                      const domain::SpanLine& line, float size_pt, float advance_mm);
 
 // The width of the span at `index` with the word space after it, when it has one: measured as
 // one text with the space when the next span is set alike (same scale, flags and family), else

@@ -194,7 +194,8 @@ SocialPostItems build_social_post_items(const PdfWriterContext& context, const m
     add.rule(0.7f * pad);
     card.quote_rule = true;
   }
-  if (!post.runs.empty()) add.lines(post.runs, quote ? 1.5f * size : size, d::face_regular);
+  // A post without text still takes its one (empty) text line.
+  add.lines(post.runs, quote ? 1.5f * size : size, d::face_regular);
   card.text_end = card.items.size();
 
   const std::string& language = book.metadata.language;

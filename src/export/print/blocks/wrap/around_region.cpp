@@ -102,8 +102,9 @@ void draw_paragraph_around_region(PdfWriterContext& context, const ParagraphServ
   std::vector<std::uint32_t> line_pages;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (!line_fits(context, height)) start_new_page(context);
+    for (const auto& segment : lines[k].segments)
+      queue_line_notes(context, services, segment.spans, style.size_pt, height);
     if (records_risks(context)) line_pages.push_back(context.page_count);
-    for (const auto& segment : lines[k].segments) queue_line_notes(context, services, segment.spans);
     const bool justify = style.justify && k + 1 < lines.size();
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()),
                                 !style.justify};

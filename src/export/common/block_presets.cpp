@@ -1,10 +1,10 @@
-#include "src/export/print/blocks/block_presets.hpp"
+#include "src/export/common/block_presets.hpp"
 
 #include <array>
 
 #include "model/story/utf.hpp"
 
-namespace sorvel::print {
+namespace sorvel::exporting {
 
 namespace {
 
@@ -70,4 +70,4 @@ BlockStyleChoice block_style_preset(BlockFamily family, const model::StyleProfil
   return choice;
 }
 
-}  // namespace sorvel::print
+}  // namespace sorvel::exporting

@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "src/export/print/checks/words/frequent_words.hpp"
+#include "src/domain/writing_desk/frequent_words.hpp"
 
-namespace sorvel::print {
+namespace sorvel::domain {
 
 namespace {
 
@@ -123,4 +123,4 @@ constexpr std::array<std::string_view, 1041> kCommonEnglishWords{
 
 std::span<const std::string_view> common_english_words() { return kCommonEnglishWords; }
 
-}  // namespace sorvel::print
+}  // namespace sorvel::domain

@@ -1,8 +1,8 @@
-#include "src/export/print/checks/words/frequent_words.hpp"
+#include "src/domain/writing_desk/frequent_words.hpp"
 
 #include <algorithm>
 
-namespace sorvel::print {
+namespace sorvel::domain {
 
 bool keep_frequent_word(const std::unordered_set<std::string>& excluded, const WordEntry& entry) {
   if (entry.count < 3) return false;
@@ -11,4 +11,4 @@ bool keep_frequent_word(const std::unordered_set<std::string>& excluded, const W
   return excluded.empty() || !excluded.count(std::string(entry.word));
 }
 
-}  // namespace sorvel::print
+}  // namespace sorvel::domain

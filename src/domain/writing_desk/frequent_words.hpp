@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace sorvel::print {
+namespace sorvel::domain {
 
 // One entry of a word count: the word (in lower case, as counted) and how often it occurs.
 struct WordEntry {
@@ -23,4 +23,4 @@ std::span<const std::string_view> common_english_words();
 // case-sensitive) and not in the exclusion set (the book's names in lower case).
 bool keep_frequent_word(const std::unordered_set<std::string>& excluded, const WordEntry& entry);
 
-}  // namespace sorvel::print
+}  // namespace sorvel::domain

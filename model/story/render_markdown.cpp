@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/story/list_item_lines.hpp"
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 
@@ -385,12 +386,8 @@ struct Markdown {
   }
   void operator()(const SocialPostBlock& b) { joined_lines(collect_story_block_texts(b, language)); }
   void operator()(const ListBlock& b) {
-    const bool numbered = b.list_type == "numbered" || b.list_type == "ordered";
-    std::size_t n = 0;
-    for (const auto& item : b.items) {
-      ++n;
-      out += (numbered ? std::to_string(n) + ". " : std::string("- ")) + plain_runs(item.runs) + "\n";
-    }
+    for (std::size_t i = 0; i < b.items.size(); ++i)
+      out += list_item_line_of_text(b.list_type, i, plain_runs(b.items[i].runs));
     out += "\n";
   }
   void operator()(const TableBlock& b) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/export/docx/docx_normal_texts.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::exporting {
@@ -36,6 +37,17 @@ model::Book book_with_styled_note() {
   book.sections = {chapter};
   book.assets = {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}};
   return book;
+}
+
+TEST(DocxNormalTexts, PresentTextsOnlyInOrder) {
+  const std::string normal = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
+  const std::string end = "</w:t></w:r></w:p>\n";
+  model::OptionalText absent, second = std::string("it's \"two\""), fourth = std::string("<4>");
+  EXPECT_EQ(optional_texts_docx_normal({&absent, &second, &absent, &fourth}),
+            normal + "it&apos;s &quot;two&quot;" + end + normal + "&lt;4&gt;" + end);
+  EXPECT_EQ(texts_docx_normal({" a ", ""}), normal + " a " + end + normal + end);
+  EXPECT_EQ(texts_docx_normal({}), "");
+  EXPECT_EQ(optional_texts_docx_normal({&absent, &absent, &absent, &absent}), "");
 }
 
 TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {

@@ -149,6 +149,33 @@ TEST(HtmlFragments, MarksNestFromTheInsideOut) {
   EXPECT_EQ(text_run_html(odd), "z");
 }
 
+// Each joiner renders its elements one after another with nothing between them.
+TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
+  model::TextMessage message;
+  message.sender = "Ann & Bo";
+  message.text = "<hi>";
+  model::TimelineEntry entry;
+  entry.date = "1921";
+  entry.text = "Moved";
+  model::OptionalText absent, handle = std::string("@a<b");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {messages_html({message, message}),
+       "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"
+       "<p class=\"text-message\"><strong>Ann &amp; Bo:</strong> &lt;hi&gt;</p>"},
+      {timeline_entries_html({entry}), "<p class=\"timeline-entry\"><strong>1921</strong> \u2014 Moved</p>"},
+      {text_lines_html("a\r\n\nb<\n"), "<p>a</p>\n<p></p>\n<p>b&lt;</p>\n"},
+      {texts_html_with_breaks({"a<b\nc", ""}), "<p>a&lt;b<br/>c</p>\n<p></p>\n"},
+      {texts_html({"x", "y>"}), "<p>x</p><p>y&gt;</p>"},
+      {optional_texts_html({&absent, &handle, &absent}), "<p>@a&lt;b</p>"},
+      {texts_with_br_html({"la", "la & la"}), "la<br>la &amp; la<br>"},
+  };
+  for (const auto& [written, expected] : cases) EXPECT_EQ(written, expected);
+  for (const std::string& empty : {messages_html({}), timeline_entries_html({}), text_lines_html(""),
+                                   texts_html_with_breaks({}), texts_html({}), optional_texts_html({}),
+                                   texts_with_br_html({}), runs_html({}), list_items_html({})})
+    EXPECT_EQ(empty, "");
+}
+
 TEST(HtmlFonts, FamilyNamesAndStacks) {
   EXPECT_EQ(css_family_name("Lora's Font"), "\"Lora\\27 s Font\"");
   EXPECT_EQ(css_family_name("Noto Sans-JP"), "\"Noto Sans-JP\"");

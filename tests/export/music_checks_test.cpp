@@ -63,7 +63,7 @@ TEST(PushPrintRiskFinding, AppendsTheFindingAsGiven) {
   EXPECT_TRUE(export_risk::is_error(findings[1]));
 }
 
-TEST(ValidListeningUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
+TEST(SafeMusicUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"  https://Music.Example.COM  ", "https://music.example.com/"},
       {"https://example.com:443/a b?x=1#t", "https://example.com/a%20b?x=1#t"},
@@ -80,7 +80,26 @@ TEST(ValidListeningUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
       {"https://example.com:99999/", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(valid_listening_url(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
+}
+
+// The URL Standard's own normalisation: the href and the QR image name come from this text.
+TEST(SafeMusicUrl, AnswersTheUrlStandardSerialisation) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"https://x.com/a/./b/../c", "https://x.com/a/c"},
+      {"https://x.com/a/%2e%2E/b", "https://x.com/b"},
+      {"https://0x7f.1/", "https://127.0.0.1/"},
+      {"https://3232235777/p", "https://192.168.1.1/p"},
+      {"https://x.com/a\tb\nc", "https://x.com/abc"},
+      {"https://exa\tmple.com/\r\n", "https://example.com/"},
+      {"https:\\\\x.com\\a", "https://x.com/a"},
+      {"https://[0:0::1]/", "https://[::1]/"},
+      {"https://x.com/a?b c#d e", "https://x.com/a?b%20c#d%20e"},
+      {"https://256.256.256.256/", std::nullopt},
+      {"https:/x.com", "https://x.com/"},
+      {"x.com/a", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
 }
 
 class MusicChecks : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/story/list_item_lines.hpp"
 #include "model/story/story_text.hpp"
 
 namespace sorvel::model {
@@ -502,6 +503,20 @@ TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
   EXPECT_EQ(positions.at("a"), 2u);
   EXPECT_EQ(positions.at("b"), 1u);
   EXPECT_FALSE(positions.contains("A"));
+}
+
+// The run texts as they are: escaping, where a format needs it, is the writer's.
+TEST(ListItemLines, BulletsOrNumbersFromTheListStyle) {
+  TextRun a, b;
+  a.text = "*bold";
+  b.text = "* x";
+  const std::vector<TextRun> runs = {a, b};
+  EXPECT_EQ(list_item_line("bullet", 0, runs), "- *bold* x\n");
+  EXPECT_EQ(list_item_line("numbered", 0, runs), "1. *bold* x\n");
+  EXPECT_EQ(list_item_line("ordered", 9, {}), "10. \n");
+  EXPECT_EQ(list_item_line("Numbered", 2, runs), "- *bold* x\n");
+  EXPECT_EQ(nested_list_item_line("bullet", 3, runs), "  - *bold* x\n");
+  EXPECT_EQ(nested_list_item_line("ordered", 3, runs), "  4. *bold* x\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Listening links as a printed QR code or an ebook link may carry them: absolute https URLs with
-// a host and no credentials. A small parser of our own, so that a headless export need not load
-// a network library to read a URL.
+// a host and no credentials, read by the same URL-Standard parser as the EPUB package reader.
 #pragma once
 
 #include <optional>
@@ -10,9 +9,10 @@
 namespace sorvel::exporting {
 
 // The trimmed text as a parsed absolute https URL with a host, an empty user name and no
-// password, in its normalised form (scheme and host in lower case, the host in its ASCII form,
-// the default port dropped, "/" for an empty path, unsafe bytes percent-encoded); nothing for
-// anything else.
-std::optional<std::string> valid_listening_url(std::string_view text);
+// password, in the parser's serialisation (scheme and host in lower case, the host in its ASCII
+// form, IPv4 numbers in dotted form, the default port dropped, dot segments removed, "/" for an
+// empty path, tabs and line feeds removed, unsafe bytes percent-encoded); nothing for anything
+// else.
+std::optional<std::string> safe_music_url(std::string_view text);
 
 }  // namespace sorvel::exporting

@@ -8,6 +8,7 @@
 #include "src/domain/markup_entities.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/docx/docx_normal_texts.hpp"
 #include "src/export/docx/docx_package.hpp"
 
 namespace sorvel::exporting {
@@ -127,9 +128,7 @@ std::string docx_paragraph_runs(const std::vector<model::TextRun>& runs, std::st
 namespace {
 
 std::string lines_paragraphs(const model::ContentNode& node) {
-  std::string out;
-  for (const std::string& line : model::story_block_plain_text(node)) out += plain_paragraph("Normal", line);
-  return out;
+  return texts_docx_normal(model::story_block_plain_text(node));
 }
 
 std::string image_paragraph(const model::ImageNode& node, const DocxExportContext& context) {
@@ -162,7 +161,7 @@ std::string image_paragraph(const model::ImageNode& node, const DocxExportContex
 
 // A styled story block keeps its formatted text parts and its embedded pictures; a picture that
 // is not embedded shows its alt text and captions, rules and answer lines write nothing.
-std::string story_items(const model::ContentNode& node, const DocxExportContext& context) {
+std::string story_items_docx(const model::ContentNode& node, const DocxExportContext& context) {
   std::string out;
   for (const model::StoryTextPart& part : model::story_block_text_parts(node, "en")) {
     if (auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
@@ -172,15 +171,14 @@ std::string story_items(const model::ContentNode& node, const DocxExportContext&
         out += image_paragraph(model::story_block_portable_value(node, *figure), context);
         continue;
       }
-      for (const auto* text : {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
-        if (*text) out += plain_paragraph("Normal", **text);
+      out += optional_texts_docx_normal({&figure->alt_text, &figure->caption, &figure->date, &figure->annotation});
     }
   }
   return out;
 }
 
 std::string node_markup(const model::ContentNode& node, const DocxExportContext& context) {
-  if (model::block_uses_styled_presentation(node)) return story_items(node, context);
+  if (model::block_uses_styled_presentation(node)) return story_items_docx(node, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string out = docx_paragraph_runs(p->runs, "Normal", "", context, p->id);
     if (p->text_direction == "rtl" || p->text_direction == "ltr") {
@@ -208,8 +206,7 @@ std::string node_markup(const model::ContentNode& node, const DocxExportContext&
     return lines_paragraphs(node);
   }
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
-    std::string out;
-    for (const std::string& line : verse->lines) out += plain_paragraph("Normal", line);
+    std::string out = texts_docx_normal(verse->lines);
     if (verse->attribution) out += plain_paragraph("Normal", "\u2014 " + *verse->attribution);
     return out;
   }

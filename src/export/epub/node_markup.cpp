@@ -209,7 +209,7 @@ const model::ImageAsset* find_asset(const model::Book& book, const std::string& 
   return found == book.assets.end() ? nullptr : &*found;
 }
 
-std::string runs_xhtml(const std::vector<model::TextRun>& runs, MarkupContext& context) {
+std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context) {
   std::string out;
   for (const model::TextRun& run : runs) out += run_xhtml(run, context);
   return out;
@@ -232,7 +232,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* h = std::get_if<model::Heading>(&node)) {
     // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
     const int level = h->level == 1 || h->level == 2 ? h->level : 3;
-    const std::string text = domain::heading_runs_carry_formatting(*h) ? runs_xhtml(*h->runs, context) : escape_xhtml(h->text);
+    const std::string text = domain::heading_runs_carry_formatting(*h) ? concat_rendered_items(*h->runs, context) : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
@@ -246,7 +246,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
     static const std::vector<model::ImageAsset> none;
     return social_post_xhtml(*post, book, context.social_images ? *context.social_images : none,
-                             spacing_css(post->space_before_em, post->space_after_em), runs_xhtml(post->runs, context));
+                             spacing_css(post->space_before_em, post->space_after_em), concat_rendered_items(post->runs, context));
   }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
     const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
@@ -267,14 +267,14 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
     std::string out = "<" + tag + ">\n";
-    for (const model::ListItem& item : list->items) out += "<li>" + runs_xhtml(item.runs, context) + "</li>\n";
+    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>\n";
     return out + "</" + tag + ">";
   }
   if (auto* table = std::get_if<model::TableBlock>(&node))
     return table_figure_xhtml(*table, table_style_variant(context.style));
   if (auto* note = std::get_if<model::FootnoteNode>(&node))
     return "<div" + once_id(context, "fn-" + id_token(note->id)) + " class=\"footnote\"><p><sup>" +
-           escape_xhtml(note->marker) + "</sup> " + runs_xhtml(note->content, context) + "</p></div>";
+           escape_xhtml(note->marker) + "</sup> " + concat_rendered_items(note->content, context) + "</p></div>";
   if (std::holds_alternative<model::EndnoteNode>(node)) return "";
   return story_block_lines(node);
 }

@@ -67,7 +67,7 @@ struct NodeHtml {
     return "<div class=\"verse\">" + inner + "</div>\n";
   }
   std::string operator()(const model::TextConversation& c) const {
-    return "<div class=\"text-conversation\">" + text_conversation_html(c.messages) + "</div>\n";
+    return "<div class=\"text-conversation\">" + messages_html(c.messages) + "</div>\n";
   }
   std::string operator()(const model::WrittenNote& n) const {
     std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
@@ -76,8 +76,7 @@ struct NodeHtml {
   }
   std::string operator()(const model::SocialPostBlock& post) const {
     std::string out = "<div class=\"social-post\">";
-    for (const model::OptionalText* t : {&post.display_name, &post.handle, &post.timestamp, &post.location})
-      if (*t) out += html_escaped_paragraph(**t);
+    out += optional_texts_html({&post.display_name, &post.handle, &post.timestamp, &post.location});
     out += "<p>" + runs_html(post.runs) + "</p>";
     if (const std::string counts = model::social_counts_line(post, language); !counts.empty())
       out += "<p class=\"social-post-counts\">" + e(counts) + "</p>";
@@ -173,7 +172,7 @@ struct NodeHtml {
   std::string operator()(const model::SongBlock& s) const {
     std::string out = "<div class=\"song\">";
     if (s.title) out += "<p class=\"song-title\"><em>" + e(*s.title) + "</em></p>";
-    for (const std::string& line : s.lines) out += e(line) + "<br>";
+    out += texts_with_br_html(s.lines);
     if (s.attribution) out += "<p class=\"song-attribution\">\u2014 " + e(*s.attribution) + "</p>";
     return out + "</div>\n";
   }
@@ -221,7 +220,7 @@ struct NodeHtml {
   // A story document is always drawn styled, so html_content_node never comes here with one.
   std::string operator()(const model::StoryDocumentBlock&) const { return {}; }
   std::string operator()(const model::PlaylistBlock& p) const {
-    return lines_as_html_paragraphs(model::collect_block_optional_texts(p));
+    return text_lines_html(model::collect_block_optional_texts(p));
   }
 };
 

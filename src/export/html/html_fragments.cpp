@@ -51,19 +51,24 @@ std::string list_items_html(const std::vector<model::ListItem>& items) {
   return out;
 }
 
-std::string text_conversation_html(const std::vector<model::TextMessage>& messages) {
+std::string text_message_html(std::string_view sender, std::string_view text) {
+  return "<p class=\"text-message\"><strong>" + escape_html(sender) + ":</strong> " + escape_html(text) + "</p>";
+}
+
+std::string messages_html(const std::vector<model::TextMessage>& messages) {
   std::string out;
-  for (const model::TextMessage& m : messages)
-    out += "<p class=\"text-message\"><strong>" + escape_html(m.sender) + ":</strong> " +
-           escape_html(m.text) + "</p>";
+  for (const model::TextMessage& m : messages) out += text_message_html(m.sender, m.text);
   return out;
+}
+
+std::string timeline_entry_html(std::string_view label, std::string_view text) {
+  return "<p class=\"timeline-entry\"><strong>" + escape_html(label) + "</strong> \u2014 " + escape_html(text) +
+         "</p>";
 }
 
 std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries) {
   std::string out;
-  for (const model::TimelineEntry& e : entries)
-    out += "<p class=\"timeline-entry\"><strong>" + escape_html(e.date) + "</strong> \u2014 " +
-           escape_html(e.text) + "</p>";
+  for (const model::TimelineEntry& e : entries) out += timeline_entry_html(e.date, e.text);
   return out;
 }
 
@@ -73,7 +78,7 @@ std::string verse_lines_html(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string lines_as_html_paragraphs(std::string_view text) {
+std::string text_lines_html(std::string_view text) {
   std::string out;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -83,6 +88,41 @@ std::string lines_as_html_paragraphs(std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  return out;
+}
+
+std::string texts_html_with_breaks(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) {
+    out += "<p>";
+    // Escaped first, so the breaks are the only markup added.
+    for (char c : escape_html(text)) {
+      if (c == '\n')
+        out += "<br/>";
+      else
+        out += c;
+    }
+    out += "</p>\n";
+  }
+  return out;
+}
+
+std::string texts_html(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += html_escaped_paragraph(text);
+  return out;
+}
+
+std::string optional_texts_html(const std::vector<const model::OptionalText*>& texts) {
+  std::string out;
+  for (const model::OptionalText* text : texts)
+    if (*text) out += html_escaped_paragraph(**text);
+  return out;
+}
+
+std::string texts_with_br_html(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += escape_html(text) + "<br>";
   return out;
 }
 

@@ -24,18 +24,29 @@ std::string runs_html(const std::vector<model::TextRun>& runs);
 // "<li>" + the item's runs + "</li>" per item.
 std::string list_items_html(const std::vector<model::ListItem>& items);
 
-// "<p class="text-message"><strong>sender:</strong> text</p>" per message.
-std::string text_conversation_html(const std::vector<model::TextMessage>& messages);
+// "<p class="text-message"><strong>sender:</strong> text</p>", both escaped; and one per message.
+std::string text_message_html(std::string_view sender, std::string_view text);
+std::string messages_html(const std::vector<model::TextMessage>& messages);
 
-// "<p class="timeline-entry"><strong>date</strong> — text</p>" per entry.
+// "<p class="timeline-entry"><strong>label</strong> — text</p>", both escaped; and one per entry.
+std::string timeline_entry_html(std::string_view label, std::string_view text);
 std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries);
 
 // "<p>line</p>" and a line feed per line of a verse.
 std::string verse_lines_html(const std::vector<std::string>& lines);
 
-// One escaped paragraph per line of `text` (split at line feeds, a carriage return before one
-// dropped, no paragraph after a final line feed); empty lines give empty paragraphs.
-std::string lines_as_html_paragraphs(std::string_view text);
+// One escaped paragraph and a line feed per line of `text` (split at line feeds, a carriage
+// return before one dropped, no paragraph after a final line feed); empty lines give empty
+// paragraphs.
+std::string text_lines_html(std::string_view text);
+
+// Per text: "<p>" + escaped text, its line feeds as "<br/>", + "</p>" and a line feed.
+std::string texts_html_with_breaks(const std::vector<std::string>& texts);
+// Per text: "<p>" + escaped text + "</p>", no line feed; the optional form skips absent texts.
+std::string texts_html(const std::vector<std::string>& texts);
+std::string optional_texts_html(const std::vector<const model::OptionalText*>& texts);
+// Per text: escaped text + "<br>".
+std::string texts_with_br_html(const std::vector<std::string>& texts);
 
 // "<p>" + escaped text + "</p>", and the same followed by a line feed.
 std::string html_escaped_paragraph(std::string_view text);

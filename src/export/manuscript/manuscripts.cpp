@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "model/story/list_item_lines.hpp"
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
@@ -49,10 +50,9 @@ std::string node_text(const model::ContentNode& node, std::string_view language)
     return out + indented_attribution(verse->attribution) + "\n";
   }
   if (const auto* list = std::get_if<model::ListBlock>(&node)) {
-    const bool numbered = list->list_type == "numbered" || list->list_type == "ordered";
     std::string out;
     for (std::size_t i = 0; i < list->items.size(); ++i)
-      out += (numbered ? "  " + std::to_string(i + 1) + ". " : std::string("  - ")) + runs_text(list->items[i].runs) + "\n";
+      out += model::nested_list_item_line(list->list_type, i, list->items[i].runs);
     return out + "\n";
   }
   if (const auto* post = std::get_if<model::SocialPostBlock>(&node)) {

@@ -14,6 +14,7 @@
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/shrink/package_rewrite.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::exporting::shrink {
@@ -42,7 +43,7 @@ struct DecodedImage {
 std::optional<DecodedImage> decode(const std::string& bytes) {
   auto picture = domain::decode_raster_rgba(bytes);
   if (!picture) return std::nullopt;
-  const bool translucent = has_translucent_pixels(*picture);
+  const bool translucent = has_translucent_pixels(*picture, bytes);
   return DecodedImage{std::move(*picture), translucent};
 }
 
@@ -97,11 +98,21 @@ void append_number(std::string& out, std::uint64_t value) { out += std::to_strin
 }  // namespace
 
 Result<std::vector<EpubEntry>> read_epub_entries(const std::filesystem::path& path) {
-  {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return make_error(std::string("Cannot open the book file: ") + std::strerror(errno));
-  }
-  auto zip = archive::ZipArchive::open_file(path, epub_tool_limits());
+  // A file that cannot be opened (no permission, a socket) is told apart from one that opens
+  // and holds no package.
+  const auto limits = epub_tool_limits();
+  auto opened = persistence::open_for_reading(path, persistence::Links::Follow, limits.max_archive_size);
+  using persistence::OpenProblem;
+  if (opened.problem == OpenProblem::Missing || opened.problem == OpenProblem::System)
+    return make_error(std::string("Cannot open the book file: ") +
+                      std::strerror(opened.problem == OpenProblem::Missing ? ENOENT : opened.error));
+  if (opened.problem == OpenProblem::TooLarge)
+    return make_error("That file is not a readable EPUB: " +
+                      persistence::open_problem_text(path, opened.problem, opened.error, persistence::FileKind::Asset));
+  if (opened.problem != OpenProblem::None)
+    return make_error("Cannot open the book file: " + persistence::open_problem_text(path, opened.problem, opened.error,
+                                                                                     persistence::FileKind::Asset));
+  auto zip = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!zip) return make_error("That file is not a readable EPUB: " + zip.error());
   std::vector<EpubEntry> entries;
   for (std::size_t i = 0; i < zip->entries().size(); ++i) {

@@ -67,7 +67,9 @@ bool keep_image_as_is(std::string_view bytes, std::string_view path) {
   return false;
 }
 
-bool has_translucent_pixels(const domain::RgbaPicture& picture) {
+bool has_translucent_pixels(const domain::RgbaPicture& picture, std::string_view source) {
+  if (domain::detect_raster_format(source) == domain::RasterFormat::png)
+    if (const auto below = domain::png_alpha_below_full(source)) return *below;
   for (std::size_t i = 3; i < picture.pixels.size(); i += 4)
     if (picture.pixels[i] < 255) return true;
   return false;

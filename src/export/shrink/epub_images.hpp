@@ -21,7 +21,9 @@ std::string_view epub_entry_kind(std::string_view path);
 // GIF and WebP pictures, and animated PNGs (or PNGs whose header cannot be read).
 bool keep_image_as_is(std::string_view bytes, std::string_view path);
 
-bool has_translucent_pixels(const domain::RgbaPicture& picture);
+// Judged on the alpha at the depth the source stores it: a PNG's 16-bit alpha counts below
+// 65535, every other picture's 8-bit alpha below 255.
+bool has_translucent_pixels(const domain::RgbaPicture& picture, std::string_view source);
 
 enum class EpubImagePlan { leave, drop, resize, recompress };
 std::string_view plan_name(EpubImagePlan plan);

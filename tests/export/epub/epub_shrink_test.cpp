@@ -372,6 +372,26 @@ std::string noise_png(std::uint32_t width, std::uint32_t height, bool translucen
   return *domain::encode_png(picture);
 }
 
+// A 16-bit alpha of 65534 rounds to 255 at 8 bits; it is still translucent.
+TEST(ShrinkPlan, TranslucencyIsJudgedAtTheDepthTheAlphaIsStored) {
+  static constexpr char kAlpha65534[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b\xc7\xff\x7f\x00\x10\x03\x04\x83\x37\xa3\x18\xf4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  static constexpr char kAlpha65535[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x10\x06\x00\x00\x00\x4f\x85\x18\xca\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x60\x7e\xc1\x7e\x81\x7b\xc7\xff\xff\x00\x10\x04\x04\x84\xb2\x38\x8f\x0a\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  const struct {
+    std::string png;
+    bool translucent;
+  } cases[] = {
+      {std::string(kAlpha65534, sizeof kAlpha65534 - 1), true},
+      {std::string(kAlpha65535, sizeof kAlpha65535 - 1), false},
+      {noise_png(2, 2, true), true},
+      {noise_png(2, 2, false), false},
+  };
+  for (const auto& c : cases) {
+    const auto picture = domain::decode_raster_rgba(c.png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(has_translucent_pixels(*picture, c.png), c.translucent);
+  }
+}
+
 class ShrinkFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -491,6 +511,17 @@ TEST_F(ShrinkFiles, RefusalsLeaveTheFileAsItWas) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 4u);  // no temporaries left behind
+}
+
+// One that is there but will not open (here a folder) is not called a damaged EPUB.
+TEST_F(ShrinkFiles, AFileThatCannotBeOpenedSaysSo) {
+  fs::create_directories(folder_ / "folder.epub");
+  for (const auto& path : {folder_ / "folder.epub", folder_ / "gone.epub"}) {
+    auto entries = read_epub_entries(path);
+    ASSERT_FALSE(entries);
+    EXPECT_TRUE(entries.error().starts_with("Cannot open the book file: ")) << entries.error();
+  }
+  EXPECT_EQ(read_epub_entries(folder_ / "gone.epub").error(), "Cannot open the book file: No such file or directory");
 }
 
 // The smaller book goes through a temporary beside it: when that cannot be written (here the

@@ -33,7 +33,7 @@ class EpubText : public ::testing::Test {
     context.book = &book;
     context.style = &style;
   }
-  std::string marks(const model::TextRun& r) { return runs_xhtml({r}, context); }
+  std::string marks(const model::TextRun& r) { return concat_rendered_items({r}, context); }
   std::string para(const model::Paragraph& p, bool first = false, bool drop_cap = false) {
     return node_xhtml(p, context, first, drop_cap);
   }
@@ -149,7 +149,7 @@ TEST_F(EpubText, NoteReferencesAndLinks) {
     fresh.endnotes_here = {"e1"};
     model::TextRun r = run("1");
     c.set(r);
-    EXPECT_EQ(runs_xhtml({r}, fresh), c.expected) << c.what;
+    EXPECT_EQ(concat_rendered_items({r}, fresh), c.expected) << c.what;
   }
 }
 

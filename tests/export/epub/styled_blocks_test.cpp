@@ -48,7 +48,11 @@ class StyledStoryBlocks : public ::testing::Test {
     photo.id = "photo";
     photo.filename = "street.png";
     photo.alt_text = "A street";
-    book.assets = {photo};
+    model::ImageAsset blank = photo;
+    blank.id = "blank";
+    blank.filename = "blank.png";
+    blank.alt_text = "  ";
+    book.assets = {photo, blank};
     context.book = &book;
     context.style = &style;
   }
@@ -174,7 +178,8 @@ TEST_F(StyledStoryBlocks, PartsBecomeHeadingsParagraphsFiguresRulesAndLines) {
   auto missing = figure("f3", "nowhere");
   auto missing_with_alt = figure("f4", "nowhere");
   missing_with_alt.alt_text = "Lost map";
-  d.figures = {captioned, own_alt, figure("__signature:photo", "photo"), missing, missing_with_alt};
+  d.figures = {captioned, own_alt, figure("__signature:photo", "photo"), missing, missing_with_alt,
+               figure("f5", "blank")};
   const std::string xhtml = markup(d);
 
   EXPECT_NE(xhtml.find("<h3 class=\"story-title\" style=\"margin:.55em 0;orphans:2;widows:2;text-indent:0;"
@@ -189,7 +194,8 @@ TEST_F(StyledStoryBlocks, PartsBecomeHeadingsParagraphsFiguresRulesAndLines) {
                        "1921 \u00b7 Rue Neuve</figcaption></figure>"),
             std::string::npos)
       << xhtml;
-  EXPECT_NE(xhtml.find(img + "Ann\" style=\"display:block;width:3em;"), std::string::npos) << "own alt, trimmed";
+  EXPECT_NE(xhtml.find(img + "  Ann  \" style=\"display:block;width:3em;"), std::string::npos) << "own alt, as written";
+  EXPECT_NE(xhtml.find("<img src=\"images/blank.png\" alt=\"  \" style="), std::string::npos) << "blank asset alt kept";
   EXPECT_NE(xhtml.find(img + "A street\" style=\"display:block;width:10em;"), std::string::npos);
   // A picture the package lacks: its alt text in italics, or nothing at all.
   EXPECT_NE(xhtml.find("</figure><p style=\"font-style:italic\">Lost map</p>"), std::string::npos) << xhtml;

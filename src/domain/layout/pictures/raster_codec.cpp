@@ -201,6 +201,30 @@ std::optional<RgbaPicture> decode_raster_rgba(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::optional<bool> png_alpha_below_full(std::string_view bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;  // a palette's tRNS sets it too
+  if (!size_allowed({image.width, image.height})) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  // Grey and alpha at 16 bits: an 8-bit alpha is widened exactly (255 becomes 65535), and the
+  // linear conversion of the grey leaves the alpha as stored.
+  image.format = PNG_FORMAT_LINEAR_Y_ALPHA;
+  std::vector<png_uint_16> samples(PNG_IMAGE_SIZE(image) / sizeof(png_uint_16));
+  if (!png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  if (!has_alpha) return false;
+  for (std::size_t i = 1; i < samples.size(); i += 2)
+    if (samples[i] < 65535) return true;
+  return false;
+}
+
 std::optional<PngChannels> png_channels(std::string_view bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);

@@ -113,9 +113,9 @@ std::string text_conversation_xhtml(const model::TextConversation& conversation,
       style = " style=\"background-color:" + look.background + ";border-color:" + look.border +
               ";color:" + look.text + "\"";
     const std::string speaker =
-        runs_xhtml({model::find_by_name_in_sorted_map(message.pro_type_parts, "speaker", message.sender)}, context);
+        concat_rendered_items({model::find_by_name_in_sorted_map(message.pro_type_parts, "speaker", message.sender)}, context);
     const std::string text =
-        runs_xhtml({model::find_by_name_in_sorted_map(message.pro_type_parts, "message", message.text)}, context);
+        concat_rendered_items({model::find_by_name_in_sorted_map(message.pro_type_parts, "message", message.text)}, context);
     out += "<div class=\"bubble-row bubble-row--" + side + "\"><span class=\"bubble-sender bubble-sender--" + side +
            "\">" + speaker + "</span><div class=\"bubble bubble--" + side + "\"" + style +
            "><span class=\"bubble-text\">" + text + "</span></div></div>";

@@ -82,13 +82,13 @@ std::string letter_xhtml(const model::LetterBlock& block, MarkupContext& context
   if (block.salutation)
     out +=
         "<p class=\"letter-salutation\">" +
-        runs_xhtml({model::find_by_name_in_sorted_map(block.pro_type_parts, "salutation", *block.salutation)},
+        concat_rendered_items({model::find_by_name_in_sorted_map(block.pro_type_parts, "salutation", *block.salutation)},
                    context) +
         "</p>";
   out += "<div class=\"letter-body\"><p>" + runs_xhtml_with_exceptions(block.runs, "", context) + "</p></div>";
   if (block.sign_off)
     out += "<p class=\"letter-signoff\">" +
-           runs_xhtml({model::find_by_name_in_sorted_map(block.pro_type_parts, "signature", *block.sign_off)},
+           concat_rendered_items({model::find_by_name_in_sorted_map(block.pro_type_parts, "signature", *block.sign_off)},
                       context) +
            "</p>";
   return out + "</div>";

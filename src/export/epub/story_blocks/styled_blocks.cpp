@@ -150,11 +150,13 @@ std::string text_part_xhtml(const model::StoryTextRunsPart& part, const model::C
   if (part.depth > 0)
     css += "margin-left:" + std::to_string(part.depth) + "em;border-left:1px solid;padding-left:.65em;";
   return "<" + element + " class=\"story-" + escape_xhtml(part.role) + "\" style=\"" + css + "\">" +
-         runs_xhtml(part.runs, context) + "</" + element + ">";
+         concat_rendered_items(part.runs, context) + "</" + element + ">";
 }
 
 std::string figure_xhtml(const model::StoryFigure& figure, MarkupContext& context) {
   const model::ImageAsset* asset = context.book ? find_asset(*context.book, figure.asset_id) : nullptr;
+  // The alt text as the author wrote it, the figure's own before the picture's: a figure is not
+  // an image block, whose caller trims its alt text first.
   if (!asset) {
     if (!figure.alt_text) return "";
     return "<p style=\"font-style:italic\">" + escape_xhtml(*figure.alt_text) + "</p>";
@@ -164,7 +166,7 @@ std::string figure_xhtml(const model::StoryFigure& figure, MarkupContext& contex
                                                                    : "100%";
   std::string out = "<figure style=\"margin:1em 0;page-break-inside:avoid;break-inside:avoid;\"><img src=\"images/" +
                     percent_encode_path(asset_file_name(asset->filename)) + "\" alt=\"" +
-                    escape_xhtml(image_alt_text(figure.alt_text, *asset).value_or("")) +
+                    escape_xhtml(figure.alt_text ? *figure.alt_text : asset->alt_text.value_or("")) +
                     "\" style=\"display:block;width:" + width + ";max-width:100%;height:auto;margin:0 auto;\"/>";
   std::string caption;
   for (const auto* text : {&figure.caption, &figure.date, &figure.annotation}) {
@@ -219,7 +221,7 @@ std::string story_document_xhtml(const model::ContentNode& block, std::string_vi
 std::string written_note_xhtml(const model::WrittenNote& note, MarkupContext& context) {
   std::string out = "<blockquote class=\"written-note written-note--" + escape_xhtml(note.note_style) + "\">";
   if (note.author) out += "<cite class=\"note-author\">" + escape_xhtml(*note.author) + "</cite>";
-  return out + "<p>" + runs_xhtml(note.runs, context) + "</p></blockquote>";
+  return out + "<p>" + concat_rendered_items(note.runs, context) + "</p></blockquote>";
 }
 
 }  // namespace sorvel::exporting

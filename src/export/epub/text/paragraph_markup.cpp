@@ -57,7 +57,7 @@ std::string runs_xhtml_with_exceptions(const std::vector<model::TextRun>& runs, 
                                        MarkupContext& context) {
   static const std::vector<std::string> none;
   const std::vector<std::string>& exceptions = context.book ? context.book->hyphenation_exceptions : none;
-  if (exceptions.empty()) return runs_xhtml(runs, context);
+  if (exceptions.empty()) return concat_rendered_items(runs, context);
   // Note references (often without text of their own) are written whole: the word matcher only
   // renders pieces of text, and a reference ends a word anyway.
   std::string out;

@@ -15,6 +15,7 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/sections/book_sections.hpp"
 #include "src/export/print/typefaces/style_fonts.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -159,6 +160,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
     return make_error(checked.error());
 
+  // A built-in face the book needs and this computer lacks would drop out of the fallbacks.
+  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =
       request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);

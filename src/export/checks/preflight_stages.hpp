@@ -15,7 +15,7 @@
 
 namespace sorvel::exporting::preflight {
 
-// Every entry name, and the text of every ".xhtml"/".html" entry that is UTF-8.
+// The name of every entry that opens, and the text of every ".xhtml"/".html" entry that is UTF-8.
 struct ArchiveInventory {
   std::set<std::string> names;
   std::map<std::string, std::string> documents;

@@ -40,6 +40,34 @@ TEST(FirstParagraphLook, NoIndentTakesTheFirstParagraphsIndentAway) {
   }
 }
 
+// A paragraph's own first-line indent sets the indent's width, but where the section starts
+// plainly (after a heading, or with no indent at all) its first line still starts at the margin.
+TEST(FirstParagraphLook, AParagraphsOwnIndentDoesNotCancelThePlainStart) {
+  auto own = [](std::string id, std::string text) {
+    auto node = paragraph(std::move(id), std::move(text));
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).pro_layout.emplace().first_line_indent_em = 3;
+    return node;
+  };
+  const std::vector<model::ContentNode> blocks{own("one", "Alderwood stood by the quay."),
+                                               own("two", "Birchwood grew on the hill."),
+                                               paragraph("three", "Cedarwood lined the lane.")};
+  test_support::PrintedBlocks printed("own-indent-plain", blocks, [](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.drop_cap.reset();
+      style.first_paragraph_style.reset();
+      style.typography.drop_first_line_indent_after_heading = true;
+      style.typography.first_line_indent_em = 1;
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), printed.page_with("Alderwood"));
+  ASSERT_TRUE(boxes.count("Alderwood") && boxes.count("Birchwood") && boxes.count("Cedarwood"));
+  const double plain = boxes.at("Alderwood").x_min, own_indent = boxes.at("Birchwood").x_min,
+               style_indent = boxes.at("Cedarwood").x_min;
+  EXPECT_LT(plain, style_indent - 2) << "the first paragraph after the heading starts plainly";
+  EXPECT_GT(own_indent, style_indent + 10) << "three em of its own against the style's one";
+}
+
 // Print marks the paragraphs the e-book marks: the first one past ten UTF-16 units, and the next
 // such one after a heading, whatever stands between (here a quotation).
 TEST(FirstParagraphLook, TheMarkedParagraphsAreTheEbooksFirstParagraphs) {

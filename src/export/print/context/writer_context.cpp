@@ -183,7 +183,6 @@ void start_new_page(PdfWriterContext& context) {
   }
   context.page_suppresses_head = false;
   context.page_opens_chapter = false;
-  context.plate_page = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
   context.note_line_count = 0;

@@ -146,7 +146,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
-  bool plate_page = false;  // a map plate: no folio, no running head
+  bool plate_page = false;  // a map plate's pages: no folio, no running head; kept until the block after it
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
   bool draft = false;

@@ -279,9 +279,11 @@ void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text,
 // How tall draw_wrapped_aligned_text sets the text: its lines at the size's line height.
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
                                   std::uint8_t face, const domain::TextSlot& slot);
-// Text at (x, y) in the slot, without the fit rule and without moving the cursor.
+// Text at (x, y) in the slot, without the fit rule and without moving the cursor; in `color`
+// when one is given, the book colour set again afterwards.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  const domain::TextSlot& slot, float x_mm, float y_mm);
+                  const domain::TextSlot& slot, float x_mm, float y_mm,
+                  const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.

@@ -63,9 +63,9 @@ TEST(DropCapChoice, TheFirstParagraphPastTenUnitsTakesTheInitial) {
 }
 
 
-// Where the section wants a drop capital, only the paragraph the loop chose takes it: a later
-// paragraph's own depth gives it none, and the chosen one's own depth below two does not refuse it.
-TEST(DropCapChoice, OnlyTheChosenParagraphTakesTheCapitalWhateverItsOwnDepth) {
+// Where the section wants a drop capital, a paragraph's own depth decides for it: one line
+// refuses the capital to the paragraph the loop chose, three give one to a later paragraph.
+TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhereTheSectionWantsCapitals) {
   auto with_depth = [](std::string id, std::string text, std::uint8_t lines) {
     auto node = paragraph(std::move(id), std::move(text));
     std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).pro_layout.emplace().drop_cap_lines = lines;
@@ -77,8 +77,8 @@ TEST(DropCapChoice, OnlyTheChosenParagraphTakesTheCapitalWhateverItsOwnDepth) {
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const double body = tallest(printed, "ferry", "ferry");
   ASSERT_GT(body, 0);
-  EXPECT_GT(tallest(printed, "ferry", "W"), 2 * body) << "the chosen paragraph opens with the capital";
-  EXPECT_LT(tallest(printed, "ferry", "Q"), 1.5 * body) << "the later one keeps a plain first letter";
+  EXPECT_LT(tallest(printed, "ferry", "W"), 1.5 * body) << "one line of its own: no capital";
+  EXPECT_GT(tallest(printed, "ferry", "Q"), 2 * body) << "three lines of its own: a capital";
 }
 
 // Without a body font the capital is drawn plainly: upper-cased, bold, as deep as its lines (three

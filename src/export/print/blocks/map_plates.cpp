@@ -131,9 +131,9 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
 
   std::optional<pw::RgbaImage> picture;
   if (!map.asset_id.empty()) {
+    // A plate cannot fail: a picture the guarded source refuses leaves the plate without it.
     auto pixels = composition.pictures.pixels(map.asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (pixels.value()) picture = turned_clockwise(**pixels, static_cast<int>(map.rotation.value_or(0) % 4));
+    if (pixels && pixels.value()) picture = turned_clockwise(**pixels, static_cast<int>(map.rotation.value_or(0) % 4));
   }
   PlateRequest request;
   request.frame_width = box.width;

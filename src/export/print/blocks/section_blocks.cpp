@@ -264,10 +264,16 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// Only a section that wants drop capitals gives one, and only to the paragraph the section loop
-// chose for it; a paragraph's own depth sets how deep the capital drops, not whether it has one.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph&, const BlockLoopOptions& options) {
-  return options.drop_cap && state.drop_cap_pending;
+// Only a section that wants drop capitals gives one. There the paragraph's own layout decides
+// first: two lines or more ask for a drop capital, fewer refuse one; otherwise the section loop
+// marks the one paragraph the e-book also opens with its initial. Either way the paragraph needs
+// an initial to drop.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions& options) {
+  if (!options.drop_cap) return false;
+  const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
+                          ? *paragraph.pro_layout->drop_cap_lines >= 2
+                          : state.drop_cap_pending;
+  return wanted && !fonts::drop_cap_initial(joined_text(paragraph.runs)).empty();
 }
 
 // Whether the paragraph is the one the chapter's drop capital waits for.
@@ -302,7 +308,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       close_wrap_region(context);
     }
   }
-  // A paragraph's own first-line indent sets the width where an indent is set at all.
+  // A paragraph's own first-line indent holds even where the section would leave it out.
   const float* own_indent = paragraph.pro_layout && paragraph.pro_layout->first_line_indent_em
                                 ? &*paragraph.pro_layout->first_line_indent_em
                                 : nullptr;
@@ -311,7 +317,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       state.indent_suppressed || options.first_line_indent_disabled ||
       (state.follows_heading && typography.drop_first_line_indent_after_heading) ||
       (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
-  bool no_indent = indent_suppressed || options.centred || style.alignment != Alignment::left;
+  // A centred or flush-right paragraph keeps its indent: its first line is broken the narrower.
+  bool no_indent = (indent_suppressed && !own_indent) || options.centred;
   if (options.centred) {
     style.alignment = Alignment::centre;
     style.justify = false;

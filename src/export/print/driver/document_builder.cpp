@@ -50,7 +50,7 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
   for (const auto& node : nodes) {
     const std::string* id = nullptr;
     if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
-    if (const auto* map = std::get_if<model::MapNode>(&node)) id = &map->asset_id;
+    // A map plate is not checked here: it cannot fail, and leaves a refused picture out.
     if (const auto* scene_break = std::get_if<model::SceneBreak>(&node)) {
       if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
     }

@@ -611,7 +611,14 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                                                        style.size_pt * span.scale);
         }
       }
-      float free = std::max(0.0f, line_measure - width);
+      // The line stands in the whole measure: the indent only narrowed its breaking. A
+      // right-to-left first line keeps its indent at its start, on the right.
+      float room = line_measure;
+      if (!style.right_to_left) {
+        x -= indent;
+        room += indent;
+      }
+      float free = std::max(0.0f, room - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};

@@ -2,16 +2,14 @@
 // answer a host or a relay can give after a lost connection is tried on real connections.
 #include <gtest/gtest.h>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <condition_variable>
-#include <future>
 #include <limits>
 #include <thread>
 
 #include "src/collab/client/frame_codec.hpp"
 #include "src/collab/net/guest_client.hpp"
 #include "src/collab/relay/relay_messages.hpp"
+#include "tests/collab/loopback_ws_server.hpp"
 
 namespace sorvel::collab {
 namespace {
@@ -41,36 +39,16 @@ struct Answers {
 
 // Answers the first connection's hello with helloOk and each later connection from the
 // script (a resumeOk once the script has run out). A held kind is answered only on release().
-class ScriptedHost {
+class ScriptedHost : public testing::LoopbackWsServer {
  public:
   explicit ScriptedHost(std::vector<Answers> script, std::optional<WireKind> hold = std::nullopt)
       : script_(std::move(script)), hold_(hold) {
-    boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
-    acceptor_.open(at.protocol());
-    acceptor_.bind(at);
-    acceptor_.listen();
-    port_ = acceptor_.local_endpoint().port();
-    accept_next();
+    start();
   }
-  ~ScriptedHost() {
+  ~ScriptedHost() override {
     release();
-    std::promise<void> closed;
-    boost::asio::post(acceptor_.get_executor(), [this, &closed] {
-      boost::system::error_code ec;
-      acceptor_.close(ec);
-      closed.set_value();
-    });
-    closed.get_future().wait();
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-      threads.swap(threads_);
-      for (auto& c : connections_) c->abort();
-    }
-    for (auto& t : threads) t.join();
+    stop();
   }
-  std::uint16_t port() const { return port_; }
 
   // What connection index received once it holds count messages.
   std::vector<WireKind> received_when(std::size_t index, std::size_t count) {
@@ -89,24 +67,12 @@ class ScriptedHost {
   }
 
  private:
-  void accept_next() {
-    acceptor_.async_accept(boost::asio::make_strand(runtime_.io()),
-                           [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
-                             if (ec) return;
-                             accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
-                               if (!c) return;
-                               std::lock_guard lock(mutex_);
-                               if (stopped_) return c->abort();
-                               std::size_t index = received_.size();
-                               received_.emplace_back();
-                               connections_.push_back(c);
-                               threads_.emplace_back([this, c, index] { serve(*c, index); });
-                             });
-                             accept_next();
-                           });
-  }
-
-  void serve(WsConnection& c, std::size_t index) {
+  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
+    WsConnection& c = *connection;
+    {
+      std::lock_guard lock(mutex_);
+      if (received_.size() <= index) received_.resize(index + 1);
+    }
     Answers answers;
     if (index > 0) answers = index - 1 < script_.size() ? script_[index - 1] : Answers{kResumeOk, {}};
     std::string text;
@@ -137,14 +103,8 @@ class ScriptedHost {
 
   std::vector<Answers> script_;
   std::optional<WireKind> hold_;
-  NetRuntime runtime_{2};
-  boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};
-  std::uint16_t port_ = 0;
-  std::mutex mutex_;
   std::condition_variable changed_;
-  bool stopped_ = false, holding_ = false, released_ = false;
-  std::vector<std::thread> threads_;
-  std::vector<std::shared_ptr<WsConnection>> connections_;
+  bool holding_ = false, released_ = false;
   std::vector<std::vector<WireKind>> received_;
 };
 

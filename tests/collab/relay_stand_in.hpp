@@ -2,10 +2,7 @@
 // opens a room, guests join it by its code, and frames travel as toGuest and fromGuest.
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <condition_variable>
-#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,44 +10,20 @@
 
 #include "src/collab/net/ws_connection.hpp"
 #include "src/collab/relay/relay_messages.hpp"
+#include "tests/collab/loopback_ws_server.hpp"
 
 namespace sorvel::collab::testing {
 
-class RelayStandIn {
+class RelayStandIn : public LoopbackWsServer {
  public:
   enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades };
 
-  explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal) : behaviour_(behaviour) {
-    boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
-    acceptor_.open(at.protocol());
-    acceptor_.bind(at);
-    acceptor_.listen();
-    port_ = acceptor_.local_endpoint().port();
-    accept_next();
+  explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
+      : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades), behaviour_(behaviour) {
+    start();
   }
-  ~RelayStandIn() {
-    std::promise<void> closed;
-    boost::asio::post(acceptor_.get_executor(), [this, &closed] {
-      boost::system::error_code ec;
-      acceptor_.close(ec);
-      closed.set_value();
-    });
-    closed.get_future().wait();
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-      threads.swap(threads_);
-      for (auto& c : connections_) c->abort();
-      for (auto& s : stalled_) {
-        boost::system::error_code ec;
-        s.close(ec);
-      }
-    }
-    for (auto& t : threads) t.join();
-  }
-  std::string address() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/ws"; }
-  std::uint16_t port() const { return port_; }
+  ~RelayStandIn() override { stop(); }
+  std::string address() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/ws"; }
   static constexpr const char* kRoomCode = "ROOM7K2P";
 
   // Every message the host sent, in order, once done(messages) holds.
@@ -62,28 +35,7 @@ class RelayStandIn {
   }
 
  private:
-  void accept_next() {
-    acceptor_.async_accept(boost::asio::make_strand(runtime_.io()),
-                           [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
-                             if (ec) return;
-                             if (behaviour_ == Behaviour::NeverUpgrades) {
-                               std::lock_guard lock(mutex_);
-                               stalled_.push_back(std::move(socket));
-                             } else {
-                               accept_ws_connection(std::move(socket), {},
-                                                    [this](std::shared_ptr<WsConnection> c) {
-                                                      if (!c) return;
-                                                      std::lock_guard lock(mutex_);
-                                                      if (stopped_) return c->abort();
-                                                      connections_.push_back(c);
-                                                      threads_.emplace_back([this, c] { serve(c); });
-                                                    });
-                             }
-                             accept_next();
-                           });
-  }
-
-  void serve(std::shared_ptr<WsConnection> c) {
+  void serve(std::shared_ptr<WsConnection> c, std::size_t) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
     auto first = parse_relay_msg(text);
@@ -153,15 +105,7 @@ class RelayStandIn {
   }
 
   Behaviour behaviour_;
-  NetRuntime runtime_{2};
-  boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};
-  std::uint16_t port_ = 0;
-  std::mutex mutex_;
   std::condition_variable host_said_;
-  bool stopped_ = false;
-  std::vector<std::thread> threads_;
-  std::vector<std::shared_ptr<WsConnection>> connections_;
-  std::vector<boost::asio::ip::tcp::socket> stalled_;
   std::shared_ptr<WsConnection> host_;
   std::map<std::string, std::shared_ptr<WsConnection>> guests_;
   std::vector<RelayMsg> from_host_;

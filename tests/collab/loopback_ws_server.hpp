@@ -1,0 +1,105 @@
+// A WebSocket server of the tests' own on the loopback interface: it accepts connections on a
+// port of its own and serves each on a thread of its own, until it is stopped. The relay and the
+// scripted host the collaboration tests talk to are built on it.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <cstddef>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "src/collab/net/ws_connection.hpp"
+
+namespace sorvel::collab::testing {
+
+class LoopbackWsServer {
+ public:
+  // upgrades false: connections are accepted and held open, but never answer the WebSocket
+  // handshake (a server that hangs).
+  explicit LoopbackWsServer(bool upgrades = true) : upgrades_(upgrades) {
+    boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
+    acceptor_.open(at.protocol());
+    acceptor_.bind(at);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+  }
+  LoopbackWsServer(const LoopbackWsServer&) = delete;
+  LoopbackWsServer& operator=(const LoopbackWsServer&) = delete;
+  virtual ~LoopbackWsServer() { stop(); }
+
+  std::uint16_t port() const { return port_; }
+
+ protected:
+  // Called by the derived class once it can serve: serve() is virtual, so accepting cannot
+  // start in this constructor.
+  void start() { accept_next(); }
+
+  // Closes the port, aborts every connection and joins their threads. The derived class calls
+  // it first in its destructor, before the members its serve() reads are gone.
+  void stop() {
+    if (stop_done_) return;
+    stop_done_ = true;
+    std::promise<void> closed;
+    boost::asio::post(acceptor_.get_executor(), [this, &closed] {
+      boost::system::error_code ec;
+      acceptor_.close(ec);
+      closed.set_value();
+    });
+    closed.get_future().wait();
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      threads.swap(threads_);
+      for (auto& c : connections_) c->abort();
+      for (auto& s : stalled_) {
+        boost::system::error_code ec;
+        s.close(ec);
+      }
+    }
+    for (auto& t : threads) t.join();
+  }
+
+  // Serves one connection, the index-th accepted (from 0), on its own thread.
+  virtual void serve(std::shared_ptr<WsConnection> connection, std::size_t index) = 0;
+
+  std::mutex mutex_;
+
+ private:
+  void accept_next() {
+    acceptor_.async_accept(boost::asio::make_strand(runtime_.io()),
+                           [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+                             if (ec) return;
+                             if (!upgrades_) {
+                               std::lock_guard lock(mutex_);
+                               stalled_.push_back(std::move(socket));
+                             } else {
+                               accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
+                                 if (!c) return;
+                                 std::lock_guard lock(mutex_);
+                                 if (stopped_) return c->abort();
+                                 std::size_t index = connections_.size();
+                                 connections_.push_back(c);
+                                 threads_.emplace_back([this, c, index] { serve(c, index); });
+                               });
+                             }
+                             accept_next();
+                           });
+  }
+
+  bool upgrades_;
+  bool stop_done_ = false;
+  NetRuntime runtime_{2};
+  boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};
+  std::uint16_t port_ = 0;
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<WsConnection>> connections_;
+  std::vector<boost::asio::ip::tcp::socket> stalled_;
+};
+
+}  // namespace sorvel::collab::testing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -334,22 +335,29 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   }
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
-  if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
-  for (std::size_t n = 0; n < fonts.size(); ++n) {
-    const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
-    if (auto r = add("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, subset.bytes()); !r)
-      return std::move(r).take_error();
+  collect_text_characters(sheet, characters);
+  // The sheet, the fonts and the pictures, in their order, compressed side by side too. A deque
+  // keeps each made text where it is while more are made, so the entries can point into it.
+  {
+    std::deque<std::string> made;
+    std::vector<std::pair<std::string, std::string_view>> entries;
+    entries.emplace_back("OEBPS/styles.css", sheet);
+    for (std::size_t n = 0; n < fonts.size(); ++n) {
+      made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
+      entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
+    }
+    made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
+    entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
+    for (const model::ImageAsset& image : images) {
+      auto bytes = read_project_asset(request.project, image.filename);
+      if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+      if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+      made.push_back(std::move(*bytes));
+      entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
+    }
+    for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
+    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   }
-  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
-    return std::move(r).take_error();
-  for (const model::ImageAsset& image : images) {
-    auto bytes = read_project_asset(request.project, image.filename);
-    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-    if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
-  }
-  for (const auto& [name, bytes] : generated)
-    if (auto r = add("OEBPS/images/" + name, bytes); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <system_error>
+#include <thread>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -422,16 +424,41 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   std::vector<EpubWritten> written;
   // Every store's package shows the same pictures: each is reworked once.
   domain::ReworkedPictures reworked;
+  // The stores' packages are made side by side (they only read the book, and share the
+  // reworked pictures under their lock), then written in their order: the first that fails
+  // ends the export where making them one by one would have.
+  std::vector<std::optional<Result<BuiltPackage>>> built(targets.size());
+  auto make_package = [&](std::size_t i) {
+    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
+                               colophon, certificate ? &*certificate : nullptr, &reworked};
+    try {
+      built[i].emplace(build_package(request, ready));
+    } catch (const std::exception& e) {
+      built[i].emplace(make_error(std::string("The EPUB package could not be made: ") + e.what()));
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    std::size_t beside = 1;
+    for (; beside < targets.size(); ++beside) {
+      try {
+        threads.emplace_back(make_package, beside);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the rest are made here
+      }
+    }
+    make_package(0);
+    for (std::size_t i = beside; i < targets.size(); ++i) make_package(i);
+    for (auto& thread : threads) thread.join();
+  }
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
-                               colophon, certificate ? &*certificate : nullptr, &reworked};
-    auto built = build_package(request, ready);
-    if (!built) return std::move(built).take_error();
-    if (auto saved = persistence::write_file_atomically(paths[i], built->bytes); !saved)
+    if (!*built[i]) return std::move(*built[i]).take_error();
+    if (auto saved = persistence::write_file_atomically(paths[i], (*built[i])->bytes); !saved)
       return make_error("Cannot write output: " + saved.error());
-    written.push_back({paths[i], std::move(built->sections)});
+    written.push_back({paths[i], std::move((*built[i])->sections)});
+    built[i].reset();  // its bytes are written
   }
   return written;
 }

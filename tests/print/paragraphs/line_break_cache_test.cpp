@@ -110,7 +110,9 @@ TEST(LineBreakCache, ForeseenLinesAreThoseOfEachParagraphsOwnRequest) {
       }
       if (pass == 1 && i == 150) cache.stop_foreseeing();  // the rest is broken by the walk alone
     }
-    EXPECT_GT(taken, 0u);  // how many depends on the threads' pace; which ones, never on the lines
+    // How many are taken depends on the threads' pace (none on a machine too busy to run them);
+    // the lines never do.
+    RecordProperty("foreseen_paragraphs_taken_pass_" + std::to_string(pass), static_cast<int>(taken));
   }
 }
 

@@ -71,10 +71,10 @@ TEST(XmlEvents, UndeclaredEntitiesCanArriveAsReferencesWhateverTheDocumentType) 
   const std::string body = "<html><p>a&nbsp;b</p><a href=\"x&nbsp;y.xhtml\" id='&amp;&#65;'/></html>";
   const std::vector<std::string> expected = {
       "<html", "<p", "'a'", "&nbsp", "'b'", ">p", "<a/ href=xy.xhtml|x&nbsp;y.xhtml id=&A|&amp;&#65;", ">a", ">html"};
-  for (const std::string prologue : {"", "<!DOCTYPE html>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>",
-                                      "<?xml version=\"1.0\" standalone=\"yes\"?>",
-                                      "\xEF\xBB\xBF<?xml version='1.0' standalone = 'yes' ?>",
-                                      "<!DOCTYPE html [<!ATTLIST p class CDATA #IMPLIED>]>"}) {
+  for (const std::string prologue :
+       {"", "<!DOCTYPE html>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>",
+        "<?xml version=\"1.0\" standalone=\"yes\"?>", "\xEF\xBB\xBF<?xml version='1.0' standalone = 'yes' ?>",
+        "<!DOCTYPE html [<!ATTLIST p class CDATA #IMPLIED>]>"}) {
     std::string error;
     EXPECT_EQ(trace(prologue + body, &error, options), expected) << prologue;
     EXPECT_EQ(error, "") << prologue;

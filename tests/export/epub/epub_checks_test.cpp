@@ -427,8 +427,9 @@ TEST_F(EpubChecks, EntitiesNothingDeclaresAreNoFaultOfTheDocument) {
                         "media-type=\"application/xhtml+xml\"/></manifest><spine toc=\"ncx\"><itemref idref=\"c1\"/>"
                         "<itemref idref=\"c2\"/></spine></package>"},
             {.name = "OEBPS/toc.ncx",
-             .content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-                        "version=\"2005-1\"><head><meta name=\"dtb:uid\" content=\"" + uid +
+             .content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                        "<head><meta name=\"dtb:uid\" content=\"" + uid +
                         "\"/></head><docTitle><text>Caf&#233;</text></docTitle><navMap><navPoint id=\"p1\" "
                         "playOrder=\"1\"><navLabel><text>One</text></navLabel><content src=\"c1.xhtml\"/></navPoint>"
                         "</navMap></ncx>"},

@@ -191,8 +191,9 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
        {}},
       {"an entity nothing declares, in text or in a link, whatever the document type",
        with([](Book& b) {
-         const std::string body = "<html><body><p>a&nbsp;b</p><a href=\"gone&nbsp;away.xhtml\">a</a>"
-                                  "<a href=\"nav.xhtml#x&nbsp;\">b</a><a href=\"c1.xhtml#top\">&hellip;</a></body></html>";
+         const std::string body =
+             "<html><body><p>a&nbsp;b</p><a href=\"gone&nbsp;away.xhtml\">a</a>"
+             "<a href=\"nav.xhtml#x&nbsp;\">b</a><a href=\"c1.xhtml#top\">&hellip;</a></body></html>";
          b.files["OEBPS/c1.xhtml"] = "<!DOCTYPE html><html><body><h1 id=\"top\">&mdash;</h1></body></html>";
          b.files["OEBPS/c2.xhtml"] = body;
          b.files["OEBPS/c3.xhtml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n" + body;
@@ -200,7 +201,9 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
        }),
        {}},
       {"an entity in a title is dropped, leaving it empty",
-       with([](Book& b) { b.head = "<package><metadata><title>&eacute;</title><language>en</language><identifier>i</identifier>"; }),
+       with([](Book& b) {
+         b.head = "<package><metadata><title>&eacute;</title><language>en</language><identifier>i</identifier>";
+       }),
        {"metadata-title"}},
       {"an entity before unlabelled pictures: they are still counted",
        with([](Book& b) {

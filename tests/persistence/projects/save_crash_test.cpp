@@ -298,6 +298,38 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   RecordProperty("recovered", recovered_seen);
 }
 
+// A save over a book whose accept was interrupted (the folder still holds its transaction) first
+// finishes that transaction, then refuses with the recovered-edits sentence until the book is
+// reopened.
+TEST_F(AcceptCrash, ASaveFinishesAnInterruptedAcceptBeforeRefusing) {
+  ASSERT_TRUE(save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill.")}));
+  const json::Value old_book_value = stored_book();
+  const fs::path transaction = folder_ / ".session-suggestions-transaction";
+  const fs::path saved = root() / "saved";
+  fs::copy(folder_, saved, fs::copy_options::recursive);
+  auto accept = [&] {
+    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+  };
+  const int steps = testing::count_steps([&] { accept(); });
+  bool interrupted = false;
+  for (int k = steps; k >= 1 && !interrupted; --k) {
+    fs::remove_all(folder_);
+    fs::copy(saved, folder_, fs::copy_options::recursive);
+    ASSERT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
+    interrupted = fs::exists(transaction / "journal.json");
+  }
+  ASSERT_TRUE(interrupted);
+  auto book = read_book_file(folder_ / "book.json");
+  ASSERT_TRUE(book) << book.error_text();
+  auto styles = read_styles_file(folder_ / "styles.json");
+  ASSERT_TRUE(styles) << styles.error_text();
+  EXPECT_EQ(save_project_files(folder_, *book, *styles).error_text(),
+            "Invalid manifest: Suggested edits were recovered. Reopen this book before saving so the recovered "
+            "manuscript is preserved.");
+  EXPECT_FALSE(fs::exists(transaction));
+  EXPECT_TRUE(fs::exists(folder_ / ".session-suggestions-recovered"));
+}
+
 // Saving a derived edition killed at every step: book, manifest and `derived-editions.json` are
 // each whole, old or new; the next opening settles the pending save, after which the book and the
 // list agree (both old or both new) and no pending-save record is left.

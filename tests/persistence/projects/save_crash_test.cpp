@@ -14,6 +14,7 @@
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/deadline_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -395,6 +396,55 @@ TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
   EXPECT_GT(seen["new"] + seen["new settled"], 0);
   EXPECT_GT(seen["new settled"], 0);
   for (const auto& [state, count] : seen) RecordProperty(state, count);
+}
+
+// The open tests its deadline between settling a derived-edition save and settling a draft
+// switch: a deadline that passes during the first leaves the second untouched for the next open.
+TEST_F(SaveCrash, AnOpenWhoseDeadlinePassesWhileSettlingStopsBeforeTheDrafts) {
+  const fs::path folder = make_project("Crash", book_text());
+  auto stored = [&] { return load_project(folder)->book; };
+  model::Book first = stored();
+  model::StyleProfile classic, easy_profile;
+  classic.id = "p1";
+  classic.name = "Classic";
+  easy_profile.id = "p1:dyslexia-friendly";
+  easy_profile.name = "Easy";
+  first.style_profiles = {classic, easy_profile};
+  first.active_style_profile_id = easy_profile.id;
+  const model::DerivedEditionRecord easy{"p1:dyslexia-friendly", "p1", "dyslexia-friendly", "Easy", {}, true};
+  const model::Book old_book = stored();
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto save = [&] { return save_derived_edition(folder, easy, old_book, first).ok(); };
+  bool pending = false;
+  for (int k = 1; k <= 20 && !pending; ++k) {
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    if (!testing::run_killed_at(k, nullptr, save).killed) break;
+    pending = fs::exists(folder / ".derived-editions-transaction.json");
+  }
+  ASSERT_TRUE(pending) << "no kill left a pending derived-edition save";
+  const std::string drafts_record = R"({"stage":"switching"})";
+  testing::write_text(folder / ".drafts-transaction.json", drafts_record);
+
+  // The second read of the record is the settling one (the first is the open's probe): the
+  // waiting command gives up while it runs.
+  static ReadDeadline* token;
+  static fs::path record;
+  static int reads;
+  ReadDeadline deadline;
+  deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  token = &deadline;
+  record = folder / ".derived-editions-transaction.json";
+  reads = 0;
+  set_read_hook([](const fs::path& path) {
+    if (path == record && ++reads == 2) token->cancelled->store(true);
+  });
+  auto opened = open_project_read(std::nullopt, folder, deadline);
+  set_read_hook(nullptr);
+  ASSERT_EQ(reads, 2);
+  EXPECT_EQ(opened.ok() ? "(opened)" : opened.error(), kReadTimedOut);
+  EXPECT_EQ(testing::read_text(folder / ".drafts-transaction.json"), drafts_record);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never

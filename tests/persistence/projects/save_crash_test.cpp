@@ -551,8 +551,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
   EXPECT_GT(new_seen, 0);
 }
 
-// A series rename killed at every step of its writes: after the next open (of the series list
-// or of a member book) every book, World and apparatus file of the plan is old, or every one is new.
+// A series rename killed at every step of its writes: opening a member book leaves the rename as
+// the kill left it (its journal beside the registry); the next open of the series list finishes or
+// rolls it back, after which every book, World and apparatus file of the plan is old, or every one
+// is new.
 TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   const char* old_home = std::getenv("HOME");
   const std::string kept_home = old_home ? old_home : "";
@@ -583,7 +585,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   const int steps = testing::count_steps([&] { rename(); });
   ASSERT_GE(steps, 12);
   RecordProperty("steps", steps);
-  int old_seen = 0, new_seen = 0;
+  int old_seen = 0, new_seen = 0, pending_seen = 0;
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE("killed at step " + std::to_string(k));
     for (const fs::path& f : folders) {
@@ -591,11 +593,13 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
       fs::copy(root() / "saved" / f.filename(), f, fs::copy_options::recursive);
     }
     EXPECT_TRUE(testing::run_killed_at(k, nullptr, rename).killed);
-    if (k % 2 == 0) {
-      ASSERT_TRUE(load_series_list(plan.registry).ok());
-    } else {
-      ASSERT_TRUE(load_project(plan.books[2]).ok());
-    }
+    const fs::path journal = plan.registry.parent_path() / ".series-rename-transaction" / "journal.json";
+    const bool pending = fs::exists(journal);
+    ASSERT_TRUE(load_project(plan.books[2]).ok());
+    EXPECT_EQ(fs::exists(journal), pending);
+    ASSERT_TRUE(load_series_list(plan.registry).ok());
+    EXPECT_FALSE(fs::exists(journal));
+    pending_seen += pending;
     const std::vector<bool> state = renamed();
     const bool all_new = std::all_of(state.begin(), state.end(), [](bool b) { return b; });
     const bool all_old = std::none_of(state.begin(), state.end(), [](bool b) { return b; });
@@ -604,6 +608,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+  EXPECT_GT(pending_seen, 0);
   if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
 }
 

@@ -324,24 +324,24 @@ TEST_F(HostileFiles, WritesKeepTheModeAndOwnerOfTheFileTheyReplace) {
   EXPECT_EQ(slurp(notes), "new");
 }
 
-// Temporaries of killed saves and renames are swept when the project opens, once they are older
-// than any running write could be; a fresh one may belong to a write still running and stays.
-TEST_F(HostileFiles, CrashLeftoversAreSweptWhenTheProjectOpens) {
+// Opening a project deletes nothing: temporaries of killed saves and retired transaction folders
+// stay where a crash left them (each has a fresh name, so no later write trips over one).
+TEST_F(HostileFiles, CrashLeftoversAreLeftAloneWhenTheProjectOpens) {
   const Created project = create(root_ / "shelf");
   const std::string stale = ".sorvel-write-" + kUuid + ".tmp";
-  const std::string fresh = ".sorvel-write-1b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f.tmp";
   spit(project.path / stale, "half a book");
   spit(project.path / "assets" / stale, "half a picture");
   fs::create_directories(project.path / (".branch-retired-" + kUuid) / "inner");
-  spit(project.path / fresh, "a write still running");
   for (const fs::path& path :
        {project.path / stale, project.path / "assets" / stale, project.path / (".branch-retired-" + kUuid)})
     make_old(path);
 
   ok("open_project", "{\"path\":" + p(project.path) + "}");
-  EXPECT_EQ(names_in(project.path), (std::vector<std::string>{fresh, "assets", "book.json", "cache",
-                                                              "exports", "manifest.json", "styles.json"}));
-  EXPECT_TRUE(names_in(project.path / "assets").empty());
+  EXPECT_EQ(names_in(project.path),
+            (std::vector<std::string>{".branch-retired-" + kUuid, stale, "assets", "book.json", "cache", "exports",
+                                      "manifest.json", "styles.json"}));
+  EXPECT_EQ(names_in(project.path / "assets"), (std::vector<std::string>{stale}));
+  EXPECT_EQ(slurp(project.path / stale), "half a book");
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST(FolioRules, AContentsLineShowsTheKnownFolioElseThePageNumber) {
   EXPECT_EQ(contents_folio_text(nullptr, "ch1", 13), "13");
 }
 
+// A key recorded twice names the page of its later record.
+TEST(FolioRules, AContentsEntryRecordedAgainTakesTheLaterPage) {
+  PdfWriterContext context;
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::uint32_t> pages;
+  context.front_folio = 3;
+  context.page_count = 3;
+  record_contents_entry(labels, pages, "ch1", context);
+  context.in_body_matter = true;
+  context.body_folio = 2;
+  context.page_count = 8;
+  record_contents_entry(labels, pages, "ch1", context);
+  EXPECT_EQ(labels.at("ch1"), "2");
+  EXPECT_EQ(pages.at("ch1"), 8u);
+}
+
 TEST(FolioRules, TheMarkKeepsItsFirstValue) {
   SetOnceMarker marker;
   EXPECT_FALSE(marker.value());

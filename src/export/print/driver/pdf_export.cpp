@@ -233,18 +233,19 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
-  // Footnotes numbered after the apparatus has set its citation notes into the text.
-  std::optional<model::Book> numbered = exporting::number_notes(apparatus ? apparatus->book : source);
-  if (numbered && apparatus) apparatus->book = std::move(*numbered);
-  // Endnotes cannot stand where they were written: they go to their section's end or the back.
-  std::optional<model::Book> gathered =
-      gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
+  // Endnotes cannot stand where they were written: they go to their section's end or to a notes
+  // section after the bibliography and index (which each pass sets before it).
+  std::optional<model::Book> gathered = gather_endnotes_for_print(apparatus ? apparatus->book : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
-  const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // Footnotes numbered last, once the apparatus has set its citation notes into the text.
+  std::optional<model::Book> numbered =
+      exporting::number_notes(apparatus ? apparatus->book : gathered ? *gathered : source);
+  if (numbered && apparatus) apparatus->book = std::move(*numbered);
+  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : gathered ? *gathered : source;
   // The book as composed, for the next preview; taken from the copy made here when there is one.
   auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
-    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
+    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     return std::make_shared<const model::Book>(book);
   };
   // The project's fonts are read once, for every pass, while the lock is held.

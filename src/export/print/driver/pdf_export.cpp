@@ -6,7 +6,9 @@
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
@@ -410,8 +412,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());
-  // Only an export's file has its duplicate pictures folded; a preview is drawn and dropped.
-  result.bytes = request.preview ? std::move(*bytes) : deduplicate_pdf_images(std::move(*bytes));
+  if (request.preview) {
+    result.bytes = std::move(*bytes);
+  } else {
+    // An export's file names its title and author as text strings where the writer's plain ones
+    // would not do (a title or author beyond ASCII, a book with a branch mark), and has its
+    // duplicate pictures folded; a preview is drawn and dropped.
+    auto named = domain::fix_pdf_title_author(std::move(*bytes), book.metadata.title, book.metadata.author_name,
+                                              exporting::branch_identity_label(request.book).has_value());
+    if (!named) return make_error(named.error());
+    result.bytes = deduplicate_pdf_images(std::move(*named));
+  }
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();
     kept->font_families = fonts::book_font_families(book);

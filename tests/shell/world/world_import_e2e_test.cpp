@@ -33,11 +33,13 @@ class WorldImportWindow : public WritingRoom {
 
 TEST_F(WorldImportWindow, AFolderOfNotesComesIntoANewBooksEmptyWorldAfterAReviewAndIsUndone) {
   const fs::path vault = dir_ / "Coast Notes";
+  // Two folders of different first letters: the file chooser completes the location to none.
   fs::create_directories(vault / "People");
+  fs::create_directories(vault / "Towns");
   write_file(vault / "People" / "Mara Vell.md",
              "---\nkind: person\naliases: [The Harbour Master]\ntags: [crew]\n---\n# Mara Vell\n\n"
-             "She keeps the tide tables of [[Kessen|the harbour]] and once sailed to [[Nowhere]].\n");
-  write_file(vault / "Kessen.md", "# Kessen\n\nThe harbour town, home of [[The Harbour Master]].\n");
+             "She keeps the tide tables of [[Kessen|the harbour]].\n");
+  write_file(vault / "Towns" / "Kessen.md", "---\nkind: place\n---\n# Kessen\n\nThe harbour town, home of [[Mara Vell]].\n");
 
   start_on_shelf();
   ASSERT_TRUE(focus_on("new-name"));

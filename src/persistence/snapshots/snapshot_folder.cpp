@@ -205,42 +205,7 @@ Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size)
   return out;
 }
 
-std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view t) {
-  const auto y = digits_at(t, 0, 4), mo = digits_at(t, 5, 2), d = digits_at(t, 8, 2), h = digits_at(t, 11, 2),
-             mi = digits_at(t, 14, 2), s = digits_at(t, 17, 2);
-  if (!y || !mo || !d || !h || !mi || !s || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') ||
-      t[13] != ':' || t[16] != ':')
-    return std::nullopt;
-  const year_month_day ymd{year(static_cast<int>(*y)), month(*mo), day(*d)};
-  if (!ymd.ok() || *h > 23 || *mi > 59 || *s > 60) return std::nullopt;
-  std::string_view rest = t.substr(19);
-  nanoseconds fraction{0};
-  if (!rest.empty() && rest.front() == '.') {
-    rest.remove_prefix(1);
-    std::size_t digits = 0;
-    std::int64_t value = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-      if (digits < 9) value = value * 10 + (rest[digits] - '0');
-      ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    for (std::size_t k = std::min<std::size_t>(digits, 9); k < 9; ++k) value *= 10;
-    fraction = nanoseconds(value);
-    rest.remove_prefix(digits);
-  }
-  // Any offset: "Z" or "+hh:mm" / "-hh:mm", taken back to UTC.
-  minutes offset{0};
-  if (rest.size() == 1 && (rest[0] == 'Z' || rest[0] == 'z')) {
-  } else if (rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':') {
-    const auto oh = digits_at(rest, 1, 2), om = digits_at(rest, 4, 2);
-    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
-    offset = hours(*oh) + minutes(*om);
-    if (rest[0] == '-') offset = -offset;
-  } else {
-    return std::nullopt;
-  }
-  return sys_days(ymd) + hours(*h) + minutes(*mi) + seconds(*s) + fraction - offset;
-}
+std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) { return parse_rfc3339(text); }
 
 namespace {
 

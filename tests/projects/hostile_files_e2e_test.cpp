@@ -226,8 +226,9 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
   fs::create_directory_symlink(root_ / "outside", project.path / "fonts");
   EXPECT_EQ(stems(), (std::vector<std::string>{"Secret"}));
   Value report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
-  ASSERT_EQ(report["fonts"].size(), 1u);
-  EXPECT_EQ(report["fonts"][std::size_t{0}]["filename"].as_string(), "Secret.ttf");
+  ASSERT_EQ(report["fonts"].size(), 2u);  // every file of the folder, largest first
+  EXPECT_EQ(report["fonts"][std::size_t{0}]["filename"].as_string(), "secret.png");
+  EXPECT_EQ(report["fonts"][std::size_t{1}]["filename"].as_string(), "Secret.ttf");
   fs::remove(project.path / "fonts");
   spit(project.path / "fonts", "not a folder");
   EXPECT_EQ(stems(), std::vector<std::string>{});

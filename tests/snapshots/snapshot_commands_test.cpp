@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "src/persistence/files/file_system.hpp"
@@ -189,14 +190,21 @@ TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
   ASSERT_TRUE(p::merge_snapshots_into(project_, target));
   EXPECT_EQ(read_text(to / first["file"].as_string()), read_text(from / first["file"].as_string()));
   EXPECT_EQ(read_text(to / second["file"].as_string()), "the target's own file");
+  // The target had no index: its own file is listed from its name, beside the two carried in.
   const auto list = p::read_snapshot_index(to);
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   const std::string stem = second["file"].as_string().substr(0, second["file"].as_string().size() - 8);
-  EXPECT_EQ(list[0].file.substr(0, stem.size() + 1), stem + "-");
-  EXPECT_EQ(list[0].file.size(), stem.size() + 1 + 36 + 8);
-  EXPECT_EQ(list[0].reason, "two");
-  EXPECT_EQ(read_text(to / list[0].file), read_text(from / second["file"].as_string()));
-  EXPECT_EQ(list[1].file, first["file"].as_string());
+  std::vector<std::string> files;
+  for (const auto& m : list) {
+    files.push_back(m.file);
+    if (m.file == first["file"].as_string() || m.file == second["file"].as_string()) continue;
+    EXPECT_EQ(m.file.substr(0, stem.size() + 1), stem + "-");
+    EXPECT_EQ(m.file.size(), stem.size() + 1 + 36 + 8);
+    EXPECT_EQ(m.reason, "two");
+    EXPECT_EQ(read_text(to / m.file), read_text(from / second["file"].as_string()));
+  }
+  EXPECT_EQ(std::count(files.begin(), files.end(), first["file"].as_string()), 1);
+  EXPECT_EQ(std::count(files.begin(), files.end(), second["file"].as_string()), 1);
 
   // A listed snapshot that cannot be read stops the carry, and the target's list stays.
   fs::remove(from / first["file"].as_string());

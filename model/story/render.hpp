@@ -16,4 +16,10 @@ std::vector<std::string> story_block_plain_text(const ContentNode& node);
 // would read as syntax are escaped, so that a CommonMark reader gives back the author's text.
 std::string story_block_markdown(const ContentNode& node, std::string_view language);
 
+// One run in Markdown as it is written: its text untouched, then from the inside out between
+// "**" (bold), "*" (italic), "~~" (strikethrough) and "`" (code); other marks are dropped. The
+// block writer above passes each run's text through its escaping first and calls this for the
+// delimiters, so one run never carries its own escaping.
+std::string text_run_markdown(const TextRun& run);
+
 }  // namespace sorvel::model

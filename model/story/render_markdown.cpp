@@ -269,19 +269,19 @@ std::string markdown_of_runs(const std::vector<TextRun>& runs, bool line_start) 
       pieces.push_back(std::move(p));
       continue;
     }
-    if (m.strike) {
-      p.open += "~~";
-      p.html_open += "<del>";
-    }
-    if (m.italic) {
-      p.open += "*";
-      p.html_open += "<em>";
-    }
-    if (m.bold) {
-      p.open += "**";
-      p.html_open += "<strong>";
-    }
-    p.close.assign(p.open.rbegin(), p.open.rend());
+    // The delimiters of the run around its written content (code spans are already written).
+    TextRun delimited;
+    delimited.text = p.content;
+    delimited.bold = m.bold;
+    delimited.italic = m.italic;
+    delimited.strikethrough = m.strike;
+    const std::string wrapped = text_run_markdown(delimited);
+    const std::size_t side = (wrapped.size() - p.content.size()) / 2;
+    p.open = wrapped.substr(0, side);
+    p.close = wrapped.substr(wrapped.size() - side);
+    if (m.strike) p.html_open += "<del>";
+    if (m.italic) p.html_open += "<em>";
+    if (m.bold) p.html_open += "<strong>";
     if (m.bold) p.html_close += "</strong>";
     if (m.italic) p.html_close += "</em>";
     if (m.strike) p.html_close += "</del>";
@@ -542,6 +542,16 @@ struct Markdown {
 };
 
 }  // namespace
+
+std::string text_run_markdown(const TextRun& run) {
+  std::string out = run.text;
+  auto around = [&out](std::string_view mark) { out = std::string(mark) + out + std::string(mark); };
+  if (on(run.bold)) around("**");
+  if (on(run.italic)) around("*");
+  if (on(run.strikethrough)) around("~~");
+  if (on(run.code)) around("`");
+  return out;
+}
 
 std::string story_block_markdown(const ContentNode& node, std::string_view language) {
   std::string out;

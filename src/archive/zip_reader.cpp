@@ -377,7 +377,7 @@ Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink
       // The running caps: a bomb stops here, one chunk past the limit at most.
       if (auto handed = deliver(buffer, sizeof buffer - stream.avail_out); !handed) return handed;
       const std::uint64_t consumed = fed - stream.avail_in;
-      if (produced > limits_.ratio_grace &&
+      if (limits_.max_ratio != 0 && produced > limits_.ratio_grace &&
           produced > limits_.max_ratio * std::max<std::uint64_t>(consumed, 1))
         return make_error("The package entry " + shown + " unpacks to more than " +
                           std::to_string(limits_.max_ratio) +

@@ -48,6 +48,7 @@ struct ZipLimits {
   std::uint64_t max_total_size = 2048ull * 1024 * 1024;
   // Largest ratio of decompressed to compressed bytes, checked once an entry has produced
   // more than `ratio_grace` bytes (small, very repetitive XML parts compress far better).
+  // Zero turns the ratio cap off, for a caller whose entries are bounded by their sizes alone.
   std::uint64_t max_ratio = 200;
   std::uint64_t ratio_grace = 1024 * 1024;
   // The largest archive file `open_file` reads.

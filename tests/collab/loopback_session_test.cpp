@@ -452,6 +452,12 @@ SteadyTime open_on_test_clock(testing::RelayStandIn::Behaviour behaviour, Collab
   const SteadyTime start = clock.now();
   std::atomic<bool> done{false};
   std::thread stepper([&] {
+    // The clock stands still until the relay has the request (or the connection, for a relay that
+    // never upgrades): on a loaded machine the connection's own real time must not count as waiting.
+    if (behaviour == testing::RelayStandIn::Behaviour::NeverUpgrades)
+      relay.wait_until_accepted();
+    else
+      relay.wait_until_heard();
     while (!done) {
       clock.advance(250ms);
       std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock

@@ -5,6 +5,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <future>
 #include <memory>
@@ -32,6 +34,12 @@ class LoopbackWsServer {
   virtual ~LoopbackWsServer() { stop(); }
 
   std::uint16_t port() const { return port_; }
+
+  // Waits (at most a minute of real time) until a connection has been accepted, upgraded or not.
+  void wait_until_accepted() {
+    std::unique_lock lock(mutex_);
+    accepted_.wait_for(lock, std::chrono::minutes(1), [&] { return !connections_.empty() || !stalled_.empty(); });
+  }
 
  protected:
   // Called by the derived class once it can serve: serve() is virtual, so accepting cannot
@@ -77,6 +85,7 @@ class LoopbackWsServer {
                              if (!upgrades_) {
                                std::lock_guard lock(mutex_);
                                stalled_.push_back(std::move(socket));
+                               accepted_.notify_all();
                              } else {
                                accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
                                  if (!c) return;
@@ -84,6 +93,7 @@ class LoopbackWsServer {
                                  if (stopped_) return c->abort();
                                  std::size_t index = connections_.size();
                                  connections_.push_back(c);
+                                 accepted_.notify_all();
                                  threads_.emplace_back([this, c, index] { serve(c, index); });
                                });
                              }
@@ -91,6 +101,7 @@ class LoopbackWsServer {
                            });
   }
 
+  std::condition_variable accepted_;
   bool upgrades_;
   bool stop_done_ = false;
   NetRuntime runtime_{2};

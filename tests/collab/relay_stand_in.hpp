@@ -26,6 +26,12 @@ class RelayStandIn : public LoopbackWsServer {
   std::string address() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/ws"; }
   static constexpr const char* kRoomCode = "ROOM7K2P";
 
+  // Waits (at most a minute of real time) until a first message came on any connection.
+  void wait_until_heard() {
+    std::unique_lock lock(mutex_);
+    host_said_.wait_for(lock, std::chrono::minutes(1), [&] { return heard_; });
+  }
+
   // Every message the host sent, in order, once done(messages) holds.
   template <class F>
   std::vector<RelayMsg> from_host_when(F done) {
@@ -38,6 +44,11 @@ class RelayStandIn : public LoopbackWsServer {
   void serve(std::shared_ptr<WsConnection> c, std::size_t) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
+    {
+      std::lock_guard lock(mutex_);
+      heard_ = true;
+      host_said_.notify_all();
+    }
     auto first = parse_relay_msg(text);
     if (!first) return c->abort();
     if (first->kind == RelayKind::OpenRoom) {
@@ -106,6 +117,7 @@ class RelayStandIn : public LoopbackWsServer {
 
   Behaviour behaviour_;
   std::condition_variable host_said_;
+  bool heard_ = false;
   std::shared_ptr<WsConnection> host_;
   std::map<std::string, std::shared_ptr<WsConnection>> guests_;
   std::vector<RelayMsg> from_host_;

@@ -115,24 +115,21 @@ TEST_F(ExportCommands, SampleBookEpubPassesEpubcheckForEveryTarget) {
 }
 
 // A book without an author, a title or a language (an imported manuscript has no author) still
-// makes a package epubcheck accepts, and the preflight says in words what the author should add.
+// makes a package epubcheck accepts, and one the preflight finds no fault with.
 TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub) {
   struct Case {
     const char* what;
-    std::vector<const char*> blank;           // metadata members emptied
-    std::vector<const char*> preflight_says;  // rule ids the preflight of the package reports
-    bool blank_id = false;                    // the book's own id emptied too
+    std::vector<const char*> blank;  // metadata members emptied
+    bool blank_id = false;           // the book's own id emptied too
   };
   const Case cases[] = {
-      {"no author", {"authorName"}, {"metadata-creator"}},
-      {"no title", {"title"}, {"metadata-title-placeholder"}},
-      {"no language", {"language"}, {"metadata-language-undetermined"}},
-      {"blank author and title", {"authorName", "title"}, {"metadata-title-placeholder", "metadata-creator"}},
-      {"blank description, publisher and ISBN", {"description", "publisher", "isbn"}, {}},
-      {"none of the three",
-       {"authorName", "title", "language"},
-       {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},
-      {"no id", {}, {}, true},
+      {"no author", {"authorName"}},
+      {"no title", {"title"}},
+      {"no language", {"language"}},
+      {"blank author and title", {"authorName", "title"}},
+      {"blank description, publisher and ISBN", {"description", "publisher", "isbn"}},
+      {"none of the three", {"authorName", "title", "language"}},
+      {"no id", {}, true},
   };
   const fs::path book_file = fs::path(project_) / "book.json";
   const std::string original = slurp(book_file);
@@ -158,7 +155,7 @@ TEST_F(ExportCommands, ABookMissingItsAuthorTitleOrLanguageStillMakesAValidEpub)
     for (const auto& finding : report["findings"].as_array())
       if (finding["ruleId"].as_string().rfind("metadata-", 0) == 0)
         said.push_back(finding["ruleId"].as_string());
-    EXPECT_EQ(said, std::vector<std::string>(c.preflight_says.begin(), c.preflight_says.end())) << c.what;
+    EXPECT_EQ(said, std::vector<std::string>{}) << c.what;
   }
   // Every package judged by one run of epubcheck.
   const std::vector<ToolRun> checks = epubcheck_each(outputs);

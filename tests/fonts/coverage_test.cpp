@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "src/fonts/coverage/glyph_coverage.hpp"
+#include "src/fonts/faces/builtin_face_data.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "tests/fonts/font_fixtures.hpp"
@@ -43,6 +44,39 @@ TEST(ExportFaces, BuiltInFacesFollowTheBooksScripts) {
             with({"Noto Sans Bengali/normal/normal", "Noto Sans Bengali/bold/normal"}));
   EXPECT_EQ(families(collect_export_font_faces({}, style, book_titled("نص"))),
             with({"Noto Naskh Arabic/normal/normal", "Noto Naskh Arabic/bold/normal"}));
+}
+
+// A Noto face the book needs and this computer lacks ends the export with its read error; the
+// shipped families are the program's own data and never missing.
+TEST(ExportFaces, AFaceTheBookNeedsButCannotReadIsNamedNotDropped) {
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("sorvel-no-noto-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  set_noto_font_folder(empty);
+  EXPECT_EQ(unreadable_export_font_face(book_titled("Plain words")), std::nullopt);
+  const auto said = unreadable_export_font_face(book_titled("Café"));
+  set_noto_font_folder("/usr/share/fonts/truetype/noto");
+  std::filesystem::remove_all(empty);
+  ASSERT_TRUE(said);
+  EXPECT_TRUE(said->starts_with("Cannot read the bundled font \"" + (empty / "NotoSans-Regular.ttf").string() +
+                                "\": "))
+      << *said;
+  EXPECT_EQ(unreadable_export_font_face(book_titled("Café")), std::nullopt);
+}
+
+TEST(ExportFaces, TheShippedFamiliesAreCarriedWholeInTheProgram) {
+  ASSERT_EQ(builtin_face_data().size(), 17u);
+  for (const BuiltinFaceData& face : builtin_face_data()) {
+    ASSERT_GT(face.bytes().size(), 12u) << face.stem;
+    EXPECT_EQ(face.bytes().substr(0, 4), std::string_view("\0\1\0\0", 4)) << face.stem;
+    auto file = read_font_file(SORVEL_BINARY_DIR "/resources/fonts/builtin/" + std::string(face.stem) + ".ttf");
+    ASSERT_TRUE(file) << face.stem;
+    EXPECT_TRUE(face.bytes() == **file) << face.stem;
+  }
+  const FontBytes bold = builtin_face_bytes("Source Code Pro", FaceStyle::Bold);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(*bold, std::string(builtin_face_data()[10].bytes()));
+  EXPECT_FALSE(builtin_face_bytes("Caveat", FaceStyle::Bold));
 }
 
 TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {

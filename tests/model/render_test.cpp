@@ -505,6 +505,24 @@ TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
   EXPECT_FALSE(positions.contains("A"));
 }
 
+// One run's delimiters from the inside out; its text untouched, marks Markdown lacks dropped.
+TEST(TextRunMarkdown, NestsTheMarksFromTheInsideOut) {
+  TextRun r;
+  r.text = "a*b";
+  EXPECT_EQ(text_run_markdown(r), "a*b");
+  r.bold = true;
+  EXPECT_EQ(text_run_markdown(r), "**a*b**");
+  r.italic = true;
+  r.strikethrough = true;
+  r.code = true;
+  r.underline = true;
+  r.small_caps = true;
+  EXPECT_EQ(text_run_markdown(r), "`~~***a*b***~~`");
+  r.bold = false;
+  r.code = std::nullopt;
+  EXPECT_EQ(text_run_markdown(r), "~~*a*b*~~");
+}
+
 // The run texts as they are: escaping, where a format needs it, is the writer's.
 TEST(ListItemLines, BulletsOrNumbersFromTheListStyle) {
   TextRun a, b;

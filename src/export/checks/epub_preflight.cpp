@@ -13,16 +13,6 @@ namespace {
 
 using preflight::PreflightRun;
 
-// Caps for EPUBs from anywhere: no single part of a real book comes near them, and a ZIP bomb
-// is refused after at most one entry's worth of output.
-archive::ZipLimits preflight_limits() {
-  archive::ZipLimits limits;
-  limits.max_entries = 50'000;
-  limits.max_entry_size = 256ull * 1024 * 1024;
-  limits.max_total_size = 3072ull * 1024 * 1024;
-  return limits;
-}
-
 bool has_error(const std::vector<PreflightFinding>& findings) {
   return std::any_of(findings.begin(), findings.end(),
                      [](const PreflightFinding& f) { return f.severity == PreflightSeverity::error; });
@@ -54,22 +44,18 @@ PreflightReport preflight_epub_file(const std::filesystem::path& path, model::Ep
   };
 
   // The file must be a readable regular file; a folder or a locked file cannot be read.
-  const auto limits = preflight_limits();
-  std::uint64_t file_size = 0;
-  {
-    auto opened = persistence::open_for_reading(path, persistence::Links::Follow, limits.max_archive_size);
-    if (opened.problem != persistence::OpenProblem::None) {
-      report.findings.push_back({"zip-open", PreflightSeverity::error,
-                                 "Cannot read EPUB file: " + persistence::open_problem_text(path, opened.problem,
-                                                                                            opened.error,
-                                                                                            persistence::FileKind::Asset),
-                                 {}});
-      return finish();
-    }
-    file_size = opened.file.size();
+  const auto limits = preflight::preflight_limits();
+  auto opened = persistence::open_for_reading(path, persistence::Links::Follow, limits.max_archive_size);
+  if (opened.problem != persistence::OpenProblem::None) {
+    report.findings.push_back({"zip-open", PreflightSeverity::error,
+                               "Cannot read EPUB file: " + persistence::open_problem_text(path, opened.problem,
+                                                                                          opened.error,
+                                                                                          persistence::FileKind::Asset),
+                               {}});
+    return finish();
   }
-
-  auto zip = archive::ZipArchive::open_file(path, limits);
+  const std::uint64_t file_size = opened.file.size();
+  auto zip = preflight::open_epub_archive(std::move(opened.file));
   if (!zip) {
     report.findings.push_back(
         {"zip-open", PreflightSeverity::error, "File is not a readable ZIP archive: " + zip.error(), {}});
@@ -147,6 +133,33 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::str
       at += 2 + length;
     }
   } while (at + 1 < b.size());
+  return std::nullopt;
+}
+
+namespace {
+
+// A reference other than the five predefined entities and character references, as written.
+bool holds_other_reference(std::string_view written) {
+  for (std::size_t at = written.find('&'); at != std::string_view::npos; at = written.find('&', at + 1)) {
+    const std::size_t end = written.find(';', at);
+    const std::string_view name = written.substr(at + 1, end == std::string_view::npos ? written.npos : end - at - 1);
+    if (!name.empty() && name[0] == '#') continue;
+    if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> attribute_value(const archive::XmlEvent& tag, std::string_view qualified_name) {
+  if (tag.attributes == nullptr) return std::nullopt;
+  for (const auto& attribute : *tag.attributes) {
+    if (attribute.name != qualified_name) continue;
+    // The reader drops a reference to an entity no document declared (XHTML's &nbsp;); such
+    // a value is not the one the author wrote.
+    if (holds_other_reference(attribute.written)) return std::nullopt;
+    return attribute.value;
+  }
   return std::nullopt;
 }
 

@@ -13,6 +13,10 @@
 
 #include "model/style/export_settings.hpp"
 
+namespace sorvel::archive {
+struct XmlEvent;
+}
+
 namespace sorvel::exporting {
 
 enum class PreflightSeverity { error, warning };
@@ -39,6 +43,12 @@ std::string write_preflight_report(const PreflightReport& report);
 
 // Width and height of a PNG or JPEG from its header bytes; none for anything else.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view bytes);
+
+// The value of the first attribute of a start tag whose qualified name is exactly this one
+// (prefix included), unescaped; none when absent or when the value holds a reference to an
+// entity other than the predefined ones. The tag must come from a reading that keeps
+// attributes as written (`XmlOptions::attributes_as_written`).
+std::optional<std::string> attribute_value(const archive::XmlEvent& tag, std::string_view qualified_name);
 
 // The shape of a BCP 47 tag: a first subtag of 2-8 letters, then subtags of 1-8 letters or
 // digits. Nothing is looked up in a registry.

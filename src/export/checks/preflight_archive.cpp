@@ -26,9 +26,12 @@ void PreflightRun::add(std::string rule_id, PreflightSeverity severity, std::str
 
 std::optional<std::string> PreflightRun::read_index(std::size_t index) {
   if (index >= zip_.entries().size() || refused_.count(index)) return std::nullopt;
+  // An entry that cannot be opened at all (encrypted, an unknown method) is passed over.
+  if (!zip_.open_entry(index)) return std::nullopt;
   auto bytes = zip_.read(index);
   if (bytes) return std::move(*bytes);
-  // The reader's refusal names the entry and the cap; say it once, the stages pass it over.
+  // A damaged entry (wrong checksum, broken stream, a size it does not keep) or one past the
+  // caps: said once, so that a damaged EPUB is never reported ok; the stages pass it over.
   refused_.insert(index);
   const auto& entry = zip_.entries()[index];
   add("zip-entry-read", PreflightSeverity::error, "Cannot read ZIP entry: " + bytes.error(),
@@ -37,7 +40,7 @@ std::optional<std::string> PreflightRun::read_index(std::size_t index) {
 }
 
 std::optional<std::string> PreflightRun::read_entry_bytes(std::string_view name) {
-  auto index = zip_.find(name);
+  auto index = find_zip_entry(zip_, name);
   if (!index) return std::nullopt;
   return read_index(*index);
 }
@@ -46,6 +49,15 @@ std::optional<std::string> PreflightRun::read_entry_text(std::string_view name) 
   auto bytes = read_entry_bytes(name);
   if (!bytes || !json::is_valid_utf8(*bytes)) return std::nullopt;
   return bytes;
+}
+
+Result<archive::ZipArchive> open_epub_archive(persistence::OpenFile file) {
+  return archive::ZipArchive::from_open_file(std::move(file), preflight_limits());
+}
+
+Result<std::size_t> find_zip_entry(const archive::ZipArchive& zip, std::string_view name) {
+  // The reader decodes every name once at opening and looks it up the same way.
+  return zip.find(name);
 }
 
 void check_mimetype(PreflightRun& run) {
@@ -84,6 +96,7 @@ ArchiveInventory take_inventory(PreflightRun& run) {
   ArchiveInventory inventory;
   const auto& entries = run.zip().entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!run.zip().open_entry(i)) continue;
     const auto& entry = entries[i];
     if (!entry.name_is_valid) {
       run.add("zip-entry-name", PreflightSeverity::error, "Cannot decode ZIP entry name: " + std::string(kBadName));
@@ -91,11 +104,10 @@ ArchiveInventory take_inventory(PreflightRun& run) {
     }
     if (ends_with(entry.name, ".xhtml") || ends_with(entry.name, ".html")) {
       auto bytes = run.read_index(i);
-      if (bytes && json::is_valid_utf8(*bytes)) {
+      if (bytes && json::is_valid_utf8(*bytes))
         inventory.documents[entry.name] = std::move(*bytes);
-      } else if (bytes) {
+      else
         run.add("xhtml-well-formed", PreflightSeverity::error, "Document is not valid UTF-8 text", entry.name);
-      }
     }
     inventory.names.insert(entry.name);
   }
@@ -113,14 +125,9 @@ std::optional<std::string> find_package_document(PreflightRun& run, const Archiv
   (void)archive::read_xml_events(*text, [&](const archive::XmlEvent& event) {
     if (event.kind != archive::XmlEventKind::StartElement || archive::local_name(event.name) != "rootfile")
       return archive::XmlNext::Continue;
-    for (const auto& attribute : *event.attributes) {
-      if (attribute.name == "full-path") {
-        full_path = attribute.value;
-        return archive::XmlNext::Stop;
-      }
-    }
-    return archive::XmlNext::Continue;
-  });
+    full_path = attribute_value(event, "full-path");
+    return full_path ? archive::XmlNext::Stop : archive::XmlNext::Continue;
+  }, preflight_xml_options());
   if (!full_path) {
     run.add("container-parse", PreflightSeverity::error,
             "META-INF/container.xml is not well-formed or has no <rootfile full-path>", std::string(kContainer));
@@ -132,6 +139,22 @@ std::optional<std::string> find_package_document(PreflightRun& run, const Archiv
     return std::nullopt;
   }
   return full_path;
+}
+
+archive::ZipLimits preflight_limits() {
+  archive::ZipLimits limits;
+  // Hardening beyond the checks: no real book comes near these counts and sizes, and they keep
+  // a hostile file from filling memory. Each entry is also held to the size its directory
+  // declares, so a ZIP bomb ends at that size; no ratio cap, which would refuse a genuine
+  // repetitive document.
+  limits.max_entries = 50'000;
+  limits.max_entry_size = 256ull * 1024 * 1024;
+  limits.max_total_size = 3072ull * 1024 * 1024;
+  limits.max_ratio = 0;
+  // The preflight only reads: a climbing, absolute or link name is harmless here, and the
+  // stages still report on the rest of the book.
+  limits.refuse_unsafe_entries = false;
+  return limits;
 }
 
 std::string resolve_href(std::string_view base, std::string_view href) {

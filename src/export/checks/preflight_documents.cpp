@@ -35,13 +35,15 @@ void check_content_documents(PreflightRun& run, const ArchiveInventory& inventor
     std::vector<Reference> references;
     auto read = archive::read_xml_events(text, [&](const XmlEvent& event) {
       if (event.kind != XmlEventKind::StartElement) return XmlNext::Continue;
+      // In the tag's own order; a value that cannot be unescaped is dropped.
       const bool image = archive::local_name(event.name) == "img";
       for (const auto& a : *event.attributes) {
-        if (a.name == "href") references.push_back({a.value, false});
-        else if (image && a.name == "src") references.push_back({a.value, true});
+        const bool is_src = image && a.name == "src";
+        if (a.name != "href" && !is_src) continue;
+        if (auto value = attribute_value(event, a.name)) references.push_back({std::move(*value), is_src});
       }
       return XmlNext::Continue;
-    });
+    }, preflight_xml_options());
     if (!read) {
       run.add("xhtml-well-formed", PreflightSeverity::error, "Document is not well-formed XML: " + read.error(),
               name);
@@ -85,18 +87,16 @@ void check_accessibility(PreflightRun& run, const PackageDocument& package, cons
     std::size_t unlabelled = 0;
     (void)archive::read_xml_events(text, [&](const XmlEvent& event) {
       if (event.kind != XmlEventKind::StartElement || archive::local_name(event.name) != "img") return XmlNext::Continue;
-      std::optional<std::string_view> role, hidden, alt;
-      for (const auto& a : *event.attributes) {
-        if (a.name == "role" && !role) role = model::utf::trim(a.value);
-        if (a.name == "aria-hidden" && !hidden) hidden = model::utf::trim(a.value);
-        if (a.name == "alt" && !alt) alt = model::utf::trim(a.value);
-      }
-      const bool decorative = (role && (equals_ignoring_ascii_case(*role, "presentation") ||
-                                        equals_ignoring_ascii_case(*role, "none"))) ||
-                              (hidden && equals_ignoring_ascii_case(*hidden, "true"));
-      if (!decorative && !(alt && !alt->empty())) ++unlabelled;
+      const auto role = attribute_value(event, "role");
+      const auto hidden = attribute_value(event, "aria-hidden");
+      const auto alt = attribute_value(event, "alt");
+      auto is = [](const std::optional<std::string>& value, std::string_view word) {
+        return value && equals_ignoring_ascii_case(model::utf::trim(*value), word);
+      };
+      const bool decorative = is(role, "presentation") || is(role, "none") || is(hidden, "true");
+      if (!decorative && !(alt && !model::utf::trim(*alt).empty())) ++unlabelled;
       return XmlNext::Continue;
-    });
+    }, preflight_xml_options());
     if (unlabelled > 0)
       run.add("a11y-overclaim", PreflightSeverity::error,
               "The OPF declares EPUB Accessibility conformance (dcterms:conformsTo) but " + std::to_string(unlabelled) +

@@ -5,7 +5,6 @@
 #include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
-#include "src/export/epub/package_documents.hpp"
 
 namespace sorvel::exporting::preflight {
 namespace {
@@ -14,19 +13,12 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-enum class Capture { none, title, language, identifier, creator, summary, conformance };
-
-std::optional<std::string> attribute(const XmlEvent& event, std::string_view name) {
-  for (const auto& a : *event.attributes)
-    if (a.name == name) return a.value;
-  return std::nullopt;
-}
+enum class Capture { none, title, language, identifier, summary, conformance };
 
 void record_metadata_text(PackageDocument& package, std::string_view element, std::string text) {
-  std::optional<std::string>& field = element == "language"  ? package.language
-                                      : element == "title"   ? package.title
-                                      : element == "creator" ? package.creator
-                                                             : package.identifier;
+  std::optional<std::string>& field = element == "language" ? package.language
+                                      : element == "title"  ? package.title
+                                                            : package.identifier;
   if (!text.empty()) {
     if (!field || field->empty()) field = std::move(text);
   } else if (!field) {
@@ -59,26 +51,24 @@ std::optional<PackageDocument> read_package_document(PreflightRun& run, const st
         if (name == "metadata" || name == "manifest" || name == "spine") {
           if (!event.self_closing) (name == "metadata" ? in_metadata : name == "manifest" ? in_manifest : in_spine) = true;
         } else if (name == "item" && in_manifest) {
-          package.manifest.push_back({attribute(event, "id").value_or(""), attribute(event, "href").value_or(""),
-                                      attribute(event, "properties").value_or(""),
-                                      attribute(event, "media-type").value_or("")});
+          package.manifest.push_back({attribute_value(event, "id").value_or(""), attribute_value(event, "href").value_or(""),
+                                      attribute_value(event, "properties").value_or(""),
+                                      attribute_value(event, "media-type").value_or("")});
         } else if (name == "itemref" && in_spine) {
-          if (auto idref = attribute(event, "idref")) package.spine.push_back(*idref);
-        } else if ((name == "title" || name == "language" || name == "identifier" || name == "creator") &&
-                   in_metadata) {
+          if (auto idref = attribute_value(event, "idref")) package.spine.push_back(*idref);
+        } else if ((name == "title" || name == "language" || name == "identifier") && in_metadata) {
           if (event.self_closing) {
             record_metadata_text(package, name, "");
           } else {
             capture = name == "title"      ? Capture::title
                       : name == "language" ? Capture::language
-                      : name == "creator"  ? Capture::creator
                                            : Capture::identifier;
             captured_element = std::string(name);
             buffer.clear();
           }
         } else if (name == "meta" && in_metadata) {
-          if (attribute(event, "name") == std::optional<std::string>("cover")) package.cover_meta = attribute(event, "content");
-          const auto property = attribute(event, "property");
+          if (attribute_value(event, "name") == std::optional<std::string>("cover")) package.cover_meta = attribute_value(event, "content");
+          const auto property = attribute_value(event, "property");
           if (property == std::optional<std::string>("ibooks:specified-fonts")) {
             package.specified_fonts = true;
           } else if (!event.self_closing && property == std::optional<std::string>("schema:accessibilitySummary")) {
@@ -118,7 +108,7 @@ std::optional<PackageDocument> read_package_document(PreflightRun& run, const st
       }
     }
     return XmlNext::Continue;
-  });
+  }, preflight_xml_options());
   if (!read) {
     run.add("opf-parse", PreflightSeverity::error, "Package document (OPF) is not well-formed XML", path);
     return std::nullopt;
@@ -168,24 +158,11 @@ void check_package_document(PreflightRun& run, const PackageDocument& package, c
         "Exactly one navigation document is allowed, found " + std::to_string(navs));
   if (!package.title || package.title->empty())
     add("metadata-title", PreflightSeverity::error, "dc:title is missing or empty");
-  else if (*package.title == kUntitledBook)
-    add("metadata-title-placeholder", PreflightSeverity::warning,
-        "The book has no title of its own (dc:title is the placeholder '" + std::string(kUntitledBook) +
-            "'): give it a title in the book's details before you upload it");
-  if (!package.creator || package.creator->empty())
-    add("metadata-creator", PreflightSeverity::warning,
-        "The book names no author (no dc:creator): add the author's name in the book's details so that stores "
-        "and readers show who wrote it");
   if (package.language && !package.language->empty()) {
     if (!looks_like_bcp47(*package.language))
       add("metadata-language-bcp47", PreflightSeverity::warning,
           "dc:language '" + *package.language +
               "' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US')");
-    else if (*package.language == kUndeterminedLanguage)
-      add("metadata-language-undetermined", PreflightSeverity::warning,
-          "The book's language is not set (dc:language is '" + std::string(kUndeterminedLanguage) +
-              "'): choose it in the book's details so that reading systems hyphenate and read the text aloud "
-              "in the right language");
   } else {
     add("metadata-language", PreflightSeverity::error, "dc:language is missing or empty");
   }

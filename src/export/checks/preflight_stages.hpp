@@ -15,7 +15,7 @@
 
 namespace sorvel::exporting::preflight {
 
-// Every entry name, and the text of every ".xhtml"/".html" entry that is UTF-8.
+// The name of every entry that opens, and the text of every ".xhtml"/".html" entry that is UTF-8.
 struct ArchiveInventory {
   std::set<std::string> names;
   std::map<std::string, std::string> documents;
@@ -36,7 +36,6 @@ struct PackageDocument {
   std::optional<std::string> title;
   std::optional<std::string> language;
   std::optional<std::string> identifier;
-  std::optional<std::string> creator;
   std::optional<std::string> cover_meta;
   bool specified_fonts = false;
   bool declares_accessibility = false;
@@ -53,7 +52,7 @@ class PreflightRun {
            std::optional<std::string> location = std::nullopt);
 
   // The whole content of the entry with this name; none when absent or unreadable. An entry
-  // the reader refuses (too large, a bomb, damaged) is reported once as "zip-entry-read".
+  // that opens but cannot be read (damaged, past the caps) is reported once as "zip-entry-read".
   std::optional<std::string> read_entry_bytes(std::string_view name);
   std::optional<std::string> read_entry_text(std::string_view name);
   std::optional<std::string> read_index(std::size_t index);
@@ -65,6 +64,9 @@ class PreflightRun {
 };
 
 // Archive, mimetype and container.
+archive::ZipLimits preflight_limits();
+Result<archive::ZipArchive> open_epub_archive(persistence::OpenFile file);
+Result<std::size_t> find_zip_entry(const archive::ZipArchive& zip, std::string_view name);
 void check_mimetype(PreflightRun& run);
 ArchiveInventory take_inventory(PreflightRun& run);
 std::optional<std::string> find_package_document(PreflightRun& run, const ArchiveInventory& inventory);
@@ -83,6 +85,13 @@ void check_accessibility(PreflightRun& run, const PackageDocument& package, cons
 void check_retailer_rules(PreflightRun& run, const PackageDocument& package, const ArchiveInventory& inventory,
                           std::uint64_t file_size, model::EpubTarget target);
 void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory);
+
+// Every XML reading of the preflight keeps attributes as written, for `attribute_value`.
+inline archive::XmlOptions preflight_xml_options() {
+  archive::XmlOptions options;
+  options.attributes_as_written = true;
+  return options;
+}
 
 // Text helpers shared by the stages (ASCII case is json::ascii_lower).
 bool has_token(std::string_view list, std::string_view token);  // split at white space

@@ -27,6 +27,7 @@
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/export/playlist/playlist_links.hpp"
 #include "src/export/playlist/playlist_markup.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
@@ -194,6 +195,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The ebook's own typography holds for everything the package shows.
   const model::StyleProfile profile = ebook_profile(*stored_profile);
 
+  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
   const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile);
   const fonts::FontBytes handwriting = handwriting_font_bytes();
   if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");

@@ -1,6 +1,7 @@
 #include "src/fonts/faces/export_faces.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "json/record.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
@@ -53,6 +54,33 @@ ScriptNeeds scan_book(const model::Book& book) {
 constexpr FaceStyle kFourFaces[] = {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic,
                                     FaceStyle::BoldItalic};
 constexpr FaceStyle kTwoFaces[] = {FaceStyle::Regular, FaceStyle::Bold};
+
+struct BuiltinNeed {
+  std::string family;
+  FaceStyle style;
+  bool skip_identical;
+};
+
+// The built-in faces an export of this book carries, in their order: the serif family, then
+// the faces of the scripts and symbols the book's text holds.
+std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book) {
+  std::vector<BuiltinNeed> needs;
+  auto add = [&needs](const char* family, std::span<const FaceStyle> styles, bool skip_identical = true) {
+    for (FaceStyle s : styles) needs.push_back({family, s, skip_identical});
+  };
+  add("Gelasio", kFourFaces);
+  const ScriptNeeds scripts = scan_book(book);
+  if (scripts.arabic) add("Noto Naskh Arabic", kTwoFaces);
+  if (scripts.bengali) add("Noto Sans Bengali", kTwoFaces);
+  if (scripts.devanagari) add("Noto Sans Devanagari", kTwoFaces);
+  if (scripts.extended) add("Noto Sans", kFourFaces);
+  if (scripts.symbols) {
+    const FaceStyle regular[] = {FaceStyle::Regular};
+    add("Noto Sans Symbols 2", regular);
+    add("Noto Sans Symbols", regular, false);
+  }
+  return needs;
+}
 
 }  // namespace
 
@@ -110,21 +138,15 @@ std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFo
       return std::tie(ka.rank, ka.family, ka.variant) < std::tie(kb.rank, kb.family, kb.variant);
     return *a.data < *b.data;
   });
-  for (FaceStyle s : kFourFaces) append_builtin(faces, "Gelasio", s, true);
-  ScriptNeeds needs = scan_book(book);
-  if (needs.arabic)
-    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Naskh Arabic", s, true);
-  if (needs.bengali)
-    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Sans Bengali", s, true);
-  if (needs.devanagari)
-    for (FaceStyle s : kTwoFaces) append_builtin(faces, "Noto Sans Devanagari", s, true);
-  if (needs.extended)
-    for (FaceStyle s : kFourFaces) append_builtin(faces, "Noto Sans", s, true);
-  if (needs.symbols) {
-    append_builtin(faces, "Noto Sans Symbols 2", FaceStyle::Regular, true);
-    append_builtin(faces, "Noto Sans Symbols", FaceStyle::Regular, false);
-  }
+  for (const BuiltinNeed& need : builtin_export_needs(book))
+    append_builtin(faces, need.family, need.style, need.skip_identical);
   return faces;
+}
+
+std::optional<std::string> unreadable_export_font_face(const model::Book& book) {
+  for (const BuiltinNeed& need : builtin_export_needs(book))
+    if (auto read = read_builtin_face(need.family, need.style); !read) return read.error();
+  return std::nullopt;
 }
 
 }  // namespace sorvel::fonts

@@ -1,5 +1,7 @@
 #include "src/fonts/faces/resources.hpp"
 
+#include "src/fonts/faces/builtin_face_data.hpp"
+
 #include <unistd.h>
 
 #include <map>
@@ -89,7 +91,15 @@ std::vector<std::string> unreadable_builtin_families() {
   return missing;
 }
 
-FontBytes builtin_face_bytes(std::string_view family, FaceStyle style) {
+namespace {
+
+// The file stem of a shipped face, or of a Debian Noto face; none for a family not built in.
+struct BuiltinSource {
+  bool carried = false;  // in the program's data, else an installed file
+  std::string stem;      // "Gelasio-Bold", "NotoSans-Regular"
+};
+
+std::optional<BuiltinSource> builtin_source(std::string_view family, FaceStyle style) {
   static const std::map<std::string_view, std::string_view> shipped = {{"Gelasio", "Gelasio"},
                                                                        {"Inter", "Inter"},
                                                                        {"Caveat", "Caveat"},
@@ -102,23 +112,63 @@ FontBytes builtin_face_bytes(std::string_view family, FaceStyle style) {
       {"Noto Sans Devanagari", "NotoSansDevanagari"},
       {"Noto Sans Symbols", "NotoSansSymbols"},
       {"Noto Sans Symbols 2", "NotoSansSymbols2"}};
+  if (auto stem = shipped.find(family); stem != shipped.end())
+    return BuiltinSource{true, std::string(stem->second) + "-" + style_token(style)};
+  if (auto noto = debian.find(family); noto != debian.end())
+    return BuiltinSource{false, std::string(noto->second) + "-" + style_token(style)};
+  return std::nullopt;
+}
+
+fs::path& noto_folder() {
+  static fs::path folder = "/usr/share/fonts/truetype/noto";
+  return folder;
+}
+
+std::mutex& builtin_mutex() {
   static std::mutex mutex;
-  static std::map<std::pair<std::string, FaceStyle>, FontBytes> cache;
-  std::lock_guard lock(mutex);
+  return mutex;
+}
+
+std::map<std::pair<std::string, FaceStyle>, Result<FontBytes>>& builtin_cache() {
+  static std::map<std::pair<std::string, FaceStyle>, Result<FontBytes>> cache;
+  return cache;
+}
+
+Result<FontBytes> load_builtin_face(std::string_view family, FaceStyle style) {
+  const auto source = builtin_source(family, style);
+  if (!source) return make_error("\"" + std::string(family) + "\" is not a built-in font family");
+  if (source->carried) {
+    for (const BuiltinFaceData& face : builtin_face_data())
+      if (face.stem == source->stem) return make_font_bytes(std::string(face.bytes()));
+    // A face the table lists for the family but the program does not carry (Caveat has no bold).
+    return make_error("Cannot read the bundled font \"resources/fonts/builtin/" + source->stem +
+                      ".ttf\": not found");
+  }
+  const std::string path = (noto_folder() / (source->stem + ".ttf")).string();
+  auto read = read_font_file(path);
+  if (!read) return make_error("Cannot read the bundled font \"" + path + "\": " + read.error());
+  return read;
+}
+
+}  // namespace
+
+void set_noto_font_folder(const fs::path& folder) {
+  std::lock_guard lock(builtin_mutex());
+  noto_folder() = folder;
+  builtin_cache().clear();
+}
+
+Result<FontBytes> read_builtin_face(std::string_view family, FaceStyle style) {
+  std::lock_guard lock(builtin_mutex());
+  auto& cache = builtin_cache();
   auto key = std::make_pair(std::string(family), style);
   if (auto found = cache.find(key); found != cache.end()) return found->second;
-  FontBytes bytes;
-  if (auto stem = shipped.find(family); stem != shipped.end()) {
-    auto read = read_resource_font_file("resources/fonts/builtin/" + std::string(stem->second) + "-" +
-                                        style_token(style) + ".ttf");
-    if (read) bytes = *read;
-  } else if (auto noto = debian.find(family); noto != debian.end()) {
-    auto read = read_font_file("/usr/share/fonts/truetype/noto/" + std::string(noto->second) + "-" +
-                               style_token(style) + ".ttf");
-    if (read) bytes = *read;
-  }
-  cache.emplace(key, bytes);
-  return bytes;
+  return cache.emplace(key, load_builtin_face(family, style)).first->second;
+}
+
+FontBytes builtin_face_bytes(std::string_view family, FaceStyle style) {
+  auto read = read_builtin_face(family, style);
+  return read ? *read : FontBytes();
 }
 
 }  // namespace sorvel::fonts

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "src/archive/xml_events.hpp"
 #include "src/export/checks/epub_preflight.hpp"
 #include "tests/archive/zip_fixture.hpp"
 
@@ -154,18 +155,17 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
        with([](Book& b) {
          b.head = "<package><metadata><title/><title>  </title><language>en_US</language>";
        }),
-       {"metadata-title", "metadata-creator", "metadata-language-bcp47", "metadata-identifier"}},
-      {"the package's words for a missing title, author and language",
+       {"metadata-title", "metadata-language-bcp47", "metadata-identifier"}},
+      {"a placeholder title, no author and an undetermined language are the book's own affair",
        with([](Book& b) {
-         b.head = "<package><metadata><title>Untitled</title><creator> </creator><language>und</language>"
-                  "<identifier>i</identifier>";
+         b.head = "<package><metadata><title>Untitled</title><language>und</language><identifier>i</identifier>";
        }),
-       {"metadata-title-placeholder", "metadata-creator", "metadata-language-undetermined"}},
+       {}},
       {"metadata left empty-element: nothing after it is metadata",
        with([](Book& b) { b.head = "<package><metadata/><x><title>T</title><language>en</language><identifier>i</identifier></x>"
                   "<metadata>";
        }),
-       {"metadata-title", "metadata-creator", "metadata-language", "metadata-identifier"}},
+       {"metadata-title", "metadata-language", "metadata-identifier"}},
       {"document not well-formed, its links not followed",
        with([](Book& b) { b.files["OEBPS/c1.xhtml"] = "<html><body><a href=\"nowhere.xhtml\">x</a><p></body></html>"; }),
        {"xhtml-well-formed"}},
@@ -180,6 +180,14 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
          b.files["OEBPS/style.css"] = "";
        }),
        {"href-fragment-missing", "href-target-missing", "img-src-missing"}},
+      {"a value naming an outside entity and a prefixed href are not followed",
+       with([](Book& b) {
+         b.files["OEBPS/c1.xhtml"] =
+             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">"
+             "<html><body><a href=\"gone&nbsp;away.xhtml\">a</a><a xlink:href=\"gone.xhtml\">b</a>"
+             "<a href=\"nav.xhtml\" title=\"caf&eacute;\">c</a></body></html>";
+       }),
+       {}},
       {"accessibility claimed with unlabelled pictures",
        with([](Book& b) {
          b.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1 - WCAG 2.1 Level AA</meta>";
@@ -291,22 +299,51 @@ TEST_F(EpubPreflight, RetailerRulesFollowTheTarget) {
 }
 
 TEST_F(EpubPreflight, HostilePackagesAreRefusedWithoutFillingMemory) {
-  // Eight megabytes of one byte unpack from a few kilobytes: the ratio cap stops the read.
+  // Eight megabytes of spaces pack into a few kilobytes, yet this is a genuine document.
+  Book spacious;
+  spacious.files["OEBPS/spaces.xhtml"] = "<html><body>" + std::string(8 * 1024 * 1024, ' ') + "</body></html>";
+  const auto spaced = run(make_zip(spacious.entries()));
+  EXPECT_TRUE(spaced.ok);
+  EXPECT_EQ(rules(spaced), std::vector<std::string>{}) << write_preflight_report(spaced);
+
+  // An entry that claims to unpack past the entry cap is refused before it is inflated.
   Book bomb;
-  bomb.files["OEBPS/bomb.xhtml"] = std::string(8 * 1024 * 1024, ' ');
-  const auto bombed = run(make_zip(bomb.entries()));
-  ASSERT_EQ(rules(bombed), std::vector<std::string>{"zip-entry-read"});
+  bomb.files["OEBPS/bomb.xhtml"] = std::string(1024, ' ');
+  auto bomb_entries = bomb.entries();
+  for (auto& entry : bomb_entries)
+    if (entry.name == "OEBPS/bomb.xhtml") entry.declared_size = 300ll * 1024 * 1024;
+  const auto bombed = run(make_zip(bomb_entries));
+  ASSERT_EQ(rules(bombed), (std::vector<std::string>{"zip-entry-read", "xhtml-well-formed"}))
+      << write_preflight_report(bombed);
   EXPECT_EQ(bombed.findings[0].location, std::optional<std::string>("OEBPS/bomb.xhtml"));
   EXPECT_NE(bombed.findings[0].message.find("OEBPS/bomb.xhtml"), std::string::npos) << bombed.findings[0].message;
+  EXPECT_EQ(bombed.findings[1].message, "Document is not valid UTF-8 text");
 
-  // A directory that claims a small size for a large entry is caught as damage, not believed.
-  auto lying = Book().entries();
-  lying[3].declared_size = 10;
-  EXPECT_FALSE(run(make_zip(lying)).ok);
+  // A directory that claims a small size for a large entry, or a wrong checksum, is damage: the
+  // damage is said, the document is unreadable, and the name still counts for links.
+  for (bool lie : {true, false}) {
+    auto damaged = Book().entries();
+    ASSERT_EQ(damaged[3].name, "OEBPS/c1.xhtml");
+    if (lie) damaged[3].declared_size = 10;
+    else damaged[3].corrupt_crc = true;
+    EXPECT_EQ(rules(run(make_zip(damaged))), (std::vector<std::string>{"zip-entry-read", "xhtml-well-formed"}))
+        << (lie ? "lying size" : "wrong checksum");
+  }
 
-  auto climbing = Book().entries();
-  climbing.push_back({.name = "../../etc/evil.xhtml", .content = "<html/>"});
-  EXPECT_EQ(rules(run(make_zip(climbing))), std::vector<std::string>{"zip-open"});
+  // The preflight only reads: names that climb, are absolute or are links do not stop it.
+  auto unsafe = Book().entries();
+  unsafe.push_back({.name = "../../etc/evil.xhtml", .content = "<html/>"});
+  unsafe.push_back({.name = "/etc/absolute.xhtml", .content = "<html/>"});
+  unsafe.push_back({.name = "OEBPS/link.png", .content = "cover.png", .unix_mode = 0120777});
+  unsafe.push_back({.name = "OEBPS/c2.xhtml", .content = "<html><a href=\"gone.xhtml\">x</a></html>"});
+  EXPECT_EQ(rules(run(make_zip(unsafe))), std::vector<std::string>{"href-target-missing"});
+
+  // An entry that cannot be opened (encrypted) is passed over and is not among the names.
+  auto locked = Book().entries();
+  ASSERT_EQ(locked[4].name, "OEBPS/cover.png");
+  locked[4].flags = 0x0001;
+  EXPECT_EQ(rules(run(make_zip(locked))),
+            (std::vector<std::string>{"manifest-resource-missing", "img-src-missing", "cover-missing"}));
 
   auto bad_name = Book().entries();
   bad_name.push_back({.name = "OEBPS/\xff.xhtml", .content = "<html/>", .flags = 0x0800});
@@ -314,6 +351,28 @@ TEST_F(EpubPreflight, HostilePackagesAreRefusedWithoutFillingMemory) {
   ASSERT_EQ(rules(named), std::vector<std::string>{"zip-entry-name"});
   EXPECT_EQ(named.findings[0].message,
             "Cannot decode ZIP entry name: invalid Zip archive: ZIP entry name is not valid UTF-8");
+}
+
+TEST(PreflightHelpers, AttributeValueTakesTheExactQualifiedName) {
+  std::map<std::string, std::optional<std::string>> seen;
+  archive::XmlOptions options;
+  options.attributes_as_written = true;
+  const auto read = archive::read_xml_events(
+      "<!DOCTYPE r SYSTEM \"r.dtd\"><r opf:id=\"prefixed\" id=\"plain\" t=\"Tom &amp; Jerry&#33;\" "
+      "e=\"caf&eacute;\"/>",
+      [&](const archive::XmlEvent& event) {
+        if (event.kind != archive::XmlEventKind::StartElement) return archive::XmlNext::Continue;
+        for (const char* name : {"id", "opf:id", "t", "e", "missing", "ID"}) seen[name] = attribute_value(event, name);
+        return archive::XmlNext::Continue;
+      },
+      options);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(seen["id"], std::optional<std::string>("plain"));
+  EXPECT_EQ(seen["opf:id"], std::optional<std::string>("prefixed"));
+  EXPECT_EQ(seen["t"], std::optional<std::string>("Tom & Jerry!"));
+  EXPECT_EQ(seen["e"], std::nullopt);
+  EXPECT_EQ(seen["missing"], std::nullopt);
+  EXPECT_EQ(seen["ID"], std::nullopt);
 }
 
 TEST(PreflightHelpers, ImageDimensions) {

@@ -402,6 +402,32 @@ TEST(BreakParagraphLines, ChoosesTheStrategy) {
   capitals.first_line_indent = 4;
   EXPECT_EQ(lines(loaded, runs("aaa bbb ccc ddd"), capitals), (Lines{"AAA", "bbb ccc", "ddd"}));
   EXPECT_EQ(lines(loaded, runs("aaaaaaaaaaaa bb"), capitals), (Lines{"AAAAAAAAAAAA", "bb"}));
+  // A small-capitals paragraph and one without a Body font fill their capital line in capitals
+  // too: "straße aaa" fits 10 mm in small capitals and 10 characters, "STRASSE AAA" neither.
+  struct SizedMeasurer : TextMeasurer {  // one millimetre per character at 10 pt
+    float text_width(const TextSlot&, std::string_view text, std::uint8_t, float size) const override {
+      return static_cast<float>(count_characters(text)) * size / 10;
+    }
+    bool has_loaded_font(const TextSlot&) const override { return true; }
+  } sized;
+  ParagraphBreakRequest small = capitals;
+  small.size = 10;
+  small.first_line_indent = 0;
+  small.small_capitals = true;
+  EXPECT_EQ(lines(sized,
+                  runs("stra\xc3\x9f"
+                       "e aaa bbb"),
+                  small),
+            (Lines{"STRASSE", "aaa bbb"}));
+  ParagraphBreakRequest counted_capitals;
+  counted_capitals.measure = 100;
+  counted_capitals.character_limit = 10;
+  counted_capitals.capitals_first_line = true;
+  EXPECT_EQ(lines(unloaded,
+                  runs("stra\xc3\x9f"
+                       "e aaa bbb"),
+                  counted_capitals),
+            (Lines{"STRASSE", "aaa bbb"}));
 }
 
 }  // namespace

@@ -111,5 +111,59 @@ TEST(LongFootnotes, ANoteCalledFromAWordLeadsWithItsMarker) {
   EXPECT_EQ(text_out.find("[harbour]"), std::string::npos) << text_out;
 }
 
+// The lines a page had no room for wait for the next line of running text: a chapter that is a
+// heading alone takes none of them, and they follow the text that comes after it.
+TEST(LongFootnotes, CarriedNoteLinesWaitForTheNextLineOfRunningText) {
+  std::string words;
+  for (int i = 1; i <= 700; ++i) words += "nw" + std::to_string(i) + " ";
+  test_support::PrintedBlocks printed("carried-note", {}, [&](model::Book& book) {
+    std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
+    model::Chapter one;
+    one.id = "one";
+    one.title = "Harbour";
+    one.chapter_number = 1;
+    model::Paragraph paragraph;
+    paragraph.id = "called";
+    paragraph.runs = {text("The harbour lay quiet under the evening light")};
+    model::TextRun ref = text("*");
+    ref.footnote_ref = "long";
+    paragraph.runs.push_back(ref);
+    model::FootnoteNode note;
+    note.id = "long";
+    note.marker = "*";
+    note.content = {text(words)};
+    one.nodes = {model::ContentNode{paragraph}, model::ContentNode{note}};
+    model::Chapter two;
+    two.id = "two";
+    two.title = "Interlude";
+    two.chapter_number = 2;
+    model::Chapter three;
+    three.id = "three";
+    three.title = "Lanterns";
+    three.chapter_number = 3;
+    three.nodes = {test_support::paragraph("after", "Quayside lanterns burned until the morning tide.")};
+    book.sections.push_back(one);
+    book.sections.push_back(two);
+    book.sections.push_back(three);
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int interlude = printed.page_with("Interlude");
+  const int lanterns = printed.page_with("morning");  // (its first word opens with the capital)
+  ASSERT_GT(interlude, 0);
+  ASSERT_GT(lanterns, interlude);
+  std::multiset<std::string> seen;
+  bool after_text = false;
+  for (int page = 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      if (word.rfind("nw", 0) != 0) continue;
+      seen.insert(word);
+      EXPECT_TRUE(page < interlude || page >= lanterns) << word << " on page " << page;
+      after_text = after_text || page == lanterns;
+    }
+  }
+  EXPECT_TRUE(after_text) << "no carried line under the text after the heading alone";
+  for (int i = 1; i <= 700; ++i) EXPECT_EQ(seen.count("nw" + std::to_string(i)), 1u) << "nw" << i;
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -47,6 +47,23 @@ TEST_F(DocumentBuild, TheDocumentNamesItsProducerAndAuthor) {
   EXPECT_NE(info.find("\nAuthor:          Ada Lindqvist\n"), std::string::npos) << info;
 }
 
+// Only an exported file names the book and its author; a preview names neither.
+TEST_F(DocumentBuild, APreviewCarriesNoTitleOrAuthor) {
+  const auto book = test_support::short_novel(1, 150);
+  PdfExportRequest request{book, root_ / "book"};
+  request.preview = true;
+  auto previewed = run_pdf_export(request);
+  ASSERT_TRUE(previewed) << previewed.error();
+  const fs::path pdf = root_ / "preview.pdf";
+  std::ofstream(pdf, std::ios::binary) << previewed->bytes;
+  const std::string info = run("pdfinfo '" + pdf.string() + "'");
+  EXPECT_EQ(info.find("\nAuthor:"), std::string::npos) << info;
+  EXPECT_EQ(info.find(book.metadata.title), std::string::npos) << info;
+  EXPECT_NE(info.find("\nCreator:         Sorvel\n"), std::string::npos) << info;
+  const std::string exported = run("pdfinfo '" + export_book(book, "exported").string() + "'");
+  EXPECT_NE(exported.find("Title:           " + book.metadata.title + "\n"), std::string::npos) << exported;
+}
+
 // The height pdftotext gives the word's box, in points: it follows the size the word is set in.
 double word_height(const fs::path& pdf, const std::string& word) {
   const std::string boxes = run("pdftotext -bbox '" + pdf.string() + "' -");

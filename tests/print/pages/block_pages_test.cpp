@@ -142,9 +142,9 @@ TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow)
   EXPECT_EQ(text.find("Unboxed"), std::string::npos) << "the box takes the block's place";
 }
 
-// A section laid out "page_foot" is measured before it is drawn: its body (one line and the
-// paragraph spacing after it) and half a line below its heading (none here) stand on the bottom
-// limit, so its line starts that much above it.
+// A section laid out "page_foot" is measured before it is drawn: the half line below its heading
+// (none here) comes first, then its body (one line and the paragraph spacing after it) ends on the
+// bottom limit, so its line starts that much above it.
 TEST_F(BlockPages, APlacedOpeningIsMeasuredThenDrawnWhereItsMeasureSendsIt) {
   auto book = test_support::short_novel(1, 1500);
   model::FrontMatterBlock foot;
@@ -181,7 +181,7 @@ TEST_F(BlockPages, APlacedOpeningIsMeasuredThenDrawnWhereItsMeasureSendsIt) {
       std::find_if(spans.begin(), spans.end(), [](const auto& s) { return s.block_id == "alone"; });
   ASSERT_NE(alone, spans.end());
   const double start_cursor = page_mm * (1 - alone->top) - em;
-  EXPECT_NEAR(start_cursor, margin_bottom + line_advance + spacing + 0.5 * em, 0.05);
+  EXPECT_NEAR(start_cursor, margin_bottom + line_advance + spacing, 0.05);
 }
 
 }  // namespace

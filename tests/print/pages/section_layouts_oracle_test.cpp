@@ -300,6 +300,52 @@ TEST(SectionLayouts, ABodySentPastItsHeadingOpensItsPageHalfALineDown) {
   }
 }
 
+// Front and back matter take the half line below their heading as chapters do: on a title page
+// it opens the next page, where the body goes on.
+TEST(SectionLayouts, MatterBodiesSentPastTheirTitlePageOpenHalfALineDown) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += "Keepers climbed the stair at dusk and trimmed the wick again. ";
+  for (const bool front : {true, false}) {
+    SCOPED_TRACE(front ? "front matter" : "back matter");
+    model::Book book;
+    PrintedBlocks printed(front ? "front-turned" : "back-turned", {}, [&](model::Book& b) {
+      const std::vector<model::ContentNode> nodes{paragraph("m1", "Alderwood " + text)};
+      if (front) {
+        model::FrontMatterBlock matter;
+        matter.id = "fm";
+        matter.role = "preface";
+        matter.title = "Lighthouse";
+        matter.layout = "title_page";
+        matter.nodes = nodes;
+        b.sections.insert(b.sections.begin(), matter);
+      } else {
+        model::BackMatterBlock matter;
+        matter.id = "bm";
+        matter.role = "afterword";
+        matter.title = "Lighthouse";
+        matter.layout = "title_page";
+        matter.nodes = nodes;
+        b.sections.push_back(matter);
+      }
+      book = b;
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    // (The contents name the title too: the heading's page is the one before the body.)
+    const int heading = printed.page_with("Alderwood") - 1;
+    ASSERT_GT(heading, 0);
+    ASSERT_TRUE(test_support::word_boxes(printed.pdf.string(), heading).count("Lighthouse"));
+    const TextBlock block = text_block_of(printed, book);
+    const auto first_line_top = [&](int page) {
+      double top = 1e9;
+      for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+        if (box.y_min >= block.top - 3) top = std::min(top, box.y_min);
+      return top;
+    };
+    const double half_line = 0.5 * book.style_profiles.front().typography.base_font_size_pt;
+    EXPECT_NEAR(first_line_top(heading + 1) - first_line_top(heading + 2), half_line, 1.0);
+  }
+}
+
 TEST(SectionLayouts, SinkageForTheBodyOnlyLeavesTheHeadingAtTheTop) {
   const std::vector<model::ContentNode> body{paragraph("p1", "Keepers climbed the stair at dusk.")};
   struct Look {

@@ -63,6 +63,24 @@ TEST(DropCapChoice, TheFirstParagraphPastTenUnitsTakesTheInitial) {
 }
 
 
+// Where the section wants a drop capital, a paragraph's own depth decides for it: one line
+// refuses the capital to the paragraph the loop chose, three give one to a later paragraph.
+TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhereTheSectionWantsCapitals) {
+  auto with_depth = [](std::string id, std::string text, std::uint8_t lines) {
+    auto node = paragraph(std::move(id), std::move(text));
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).pro_layout.emplace().drop_cap_lines = lines;
+    return node;
+  };
+  const test_support::PrintedBlocks printed(
+      "drop-cap-own-depths", {with_depth("opening", "Wait, there is a boat coming in.", 1),
+                              with_depth("later", kLater, 3)});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const double body = tallest(printed, "ferry", "ferry");
+  ASSERT_GT(body, 0);
+  EXPECT_LT(tallest(printed, "ferry", "W"), 1.5 * body) << "one line of its own: no capital";
+  EXPECT_GT(tallest(printed, "ferry", "Q"), 2 * body) << "three lines of its own: a capital";
+}
+
 // Without a body font the capital is drawn plainly: upper-cased, bold, as deep as its lines (three
 // by default, the paragraph's own count brought into two to four), in the standard face at the
 // left margin, dropping from the first line; the lines beside it start past it (its width and

@@ -3,6 +3,9 @@
 // all set alike, its first entry without the look.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -36,6 +39,79 @@ TEST(FirstParagraphLook, NoIndentTakesTheFirstParagraphsIndentAway) {
       EXPECT_LT(first, second - 5);
     } else {
       EXPECT_NEAR(first, second, 0.5);
+    }
+  }
+}
+
+// A paragraph's own first-line indent holds where the section starts plainly (after a heading);
+// a paragraph without one starts at the margin there.
+TEST(FirstParagraphLook, AParagraphsOwnIndentHoldsWhereTheSectionStartsPlainly) {
+  auto own = [](std::string id, std::string text) {
+    auto node = paragraph(std::move(id), std::move(text));
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).pro_layout.emplace().first_line_indent_em = 3;
+    return node;
+  };
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 2;
+  heading.text = "Harbour";
+  const std::vector<model::ContentNode> blocks{paragraph("one", "Alderwood stood by the quay."),
+                                               model::ContentNode{heading},
+                                               own("two", "Birchwood grew on the hill."),
+                                               paragraph("three", "Cedarwood lined the lane.")};
+  test_support::PrintedBlocks printed("own-indent-plain", blocks, [](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.drop_cap.reset();
+      style.first_paragraph_style.reset();
+      style.typography.drop_first_line_indent_after_heading = true;
+      style.typography.first_line_indent_em = 1;
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), printed.page_with("Alderwood"));
+  ASSERT_TRUE(boxes.count("Alderwood") && boxes.count("Birchwood") && boxes.count("Cedarwood"));
+  const double plain = boxes.at("Alderwood").x_min, own_indent = boxes.at("Birchwood").x_min,
+               style_indent = boxes.at("Cedarwood").x_min;
+  EXPECT_LT(plain, style_indent - 2) << "the first paragraph of the section starts plainly";
+  EXPECT_GT(own_indent, style_indent + 10) << "three em of its own after the heading";
+}
+
+// A flush-right or centred paragraph keeps its first-line indent: its first line is broken that
+// much narrower, and still stands flush right or centred in the whole measure.
+TEST(FirstParagraphLook, AFlushRightParagraphBreaksItsFirstLineNarrowerByTheIndent) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "ab cd ";
+  for (const auto alignment : {model::TextAlignment::right, model::TextAlignment::center}) {
+    SCOPED_TRACE(static_cast<int>(alignment));
+    auto node = paragraph("flush", "Zephyr " + text + "Omega");
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).alignment = alignment;
+    test_support::PrintedBlocks printed("indented-flush", {paragraph("one", "Alderwood stood by the quay."), node},
+                                        [](model::Book& book) {
+                                          for (auto& style : book.style_profiles) {
+                                            style.drop_cap.reset();
+                                            style.first_paragraph_style.reset();
+                                            style.typography.first_line_indent_em = 8;
+                                          }
+                                        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Zephyr");
+    // The words of the paragraph by line (pdftotext's boxes from the page's top), from "Zephyr" on.
+    std::map<long, std::pair<double, double>> lines;  // line top → leftmost, rightmost x
+    bool in_paragraph = false;
+    for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      in_paragraph = in_paragraph || word == "Zephyr";
+      if (!in_paragraph || (word != "Zephyr" && word != "ab" && word != "cd" && word != "Omega")) continue;
+      auto [it, fresh] = lines.try_emplace(std::lround(box.y_min), box.x_min, box.x_max);
+      if (!fresh) it->second = {std::min(it->second.first, box.x_min), std::max(it->second.second, box.x_max)};
+    }
+    ASSERT_GE(lines.size(), 3u);
+    const auto first = lines.begin()->second, second = std::next(lines.begin())->second;
+    const double first_width = first.second - first.first, second_width = second.second - second.first;
+    EXPECT_GT(second_width - first_width, 40) << "eight em of a ten-point-or-so body, less a word's slack";
+    if (alignment == model::TextAlignment::right) {
+      EXPECT_NEAR(first.second, second.second, 1.0) << "both flush right";
+    } else {
+      EXPECT_NEAR(first.first + first.second, second.first + second.second, 2.0) << "both centred";
     }
   }
 }

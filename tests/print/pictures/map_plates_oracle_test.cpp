@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -151,6 +152,39 @@ TEST(MapPlates, APlateOnAFreshColouredPageTakesThatPage) {
     EXPECT_EQ(printed.page_with("Platecaption"), before + 1) << (coloured ? "coloured" : "white");
     EXPECT_EQ(printed.page_with("Afterplate"), before + 2) << (coloured ? "coloured" : "white");
   }
+}
+
+// The block after a plate opens a page of its own before anything of it is set, so that its own
+// space before stands at the top of that page; the page shows its folio again.
+TEST(MapPlates, TheBlockAfterAPlateStartsItsPageBeforeItsSpaceBefore) {
+  const std::string tag = "plate-space";
+  std::map<float, test_support::WordBox> seen;
+  for (const float space : {0.0f, 4.0f}) {
+    const std::string own = tag + (space > 0 ? "-4" : "-0");
+    model::MapNode map;
+    map.id = "map";
+    map.asset_id = "coast";
+    auto after = test_support::paragraph("after", "Afterplate words.");
+    if (space > 0) std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(after)).space_before_em = space;
+    const std::vector<model::ContentNode> nodes{test_support::paragraph("opening", "Opening words of the chapter."),
+                                                map, after};
+    test_support::PrintedBlocks printed(own, nodes, [&](model::Book& book) {
+      test_support::add_png_asset(
+          book, fs::temp_directory_path() / ("sorvel-" + own + "-" + std::to_string(::getpid())) / "book", "coast",
+          test_support::banded_png(300, 200));
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Afterplate");
+    ASSERT_GT(page, 0);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    ASSERT_TRUE(boxes.count("Afterplate"));
+    seen[space] = boxes.at("Afterplate");
+    const auto& record = printed.exported->pages[static_cast<std::size_t>(page) - 1];
+    ASSERT_FALSE(record.label.empty());
+    EXPECT_TRUE(boxes.count(record.label)) << "the page after the plate shows its folio";
+  }
+  // Four lines of the 10-point body lower (in points from the top).
+  EXPECT_GT(seen[4.0f].y_min - seen[0.0f].y_min, 3.0 * 10.0);
 }
 
 }  // namespace

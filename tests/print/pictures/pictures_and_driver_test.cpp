@@ -319,6 +319,45 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
+// A picture the guarded source refuses is left out of a map plate and of the page objects: the
+// plate and the rest of the page are printed, and the export goes on.
+TEST_F(PrintFolder, RefusedPicturesOfPlatesAndPageObjectsAreLeftOut) {
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  auto with_asset = [](model::Book& book, const std::string& file) {
+    model::ImageAsset a;
+    a.id = "x";
+    a.filename = file;
+    book.assets.push_back(a);
+  };
+  for (const std::string file : {"../../etc/passwd", "huge.png"}) {
+    SCOPED_TRACE(file);
+    auto plate = small_book();
+    with_asset(plate, file);
+    model::MapNode map;
+    map.id = "map";
+    map.asset_id = "x";
+    map.caption = "Platecaption";
+    std::get<model::Chapter>(plate.sections.back()).nodes.emplace_back(map);
+    auto plated = run_pdf_export({plate, project()});
+    ASSERT_TRUE(plated) << plated.error();
+    EXPECT_GT(plated->pages.size(), 1u);
+
+    auto placed = small_book();
+    with_asset(placed, file);
+    model::PrintPageImage image;
+    image.id = "placed";
+    image.page = 1;
+    image.asset_id = "x";
+    image.x = 0.1f;
+    image.y = 0.1f;
+    image.width = 0.3f;
+    image.height = 0.3f;
+    placed.export_settings.print.page_objects.push_back(model::PrintPageObject{image});
+    auto objects = run_pdf_export({placed, project()});
+    EXPECT_TRUE(objects) << objects.error();
+  }
+}
+
 // The certificate's address goes into exports only when the author asked for the mark and the
 // certificate is not revoked, and provenance.json is read as the ledger reads it: a file that
 // is not one (here a certificate without its id) is set aside and gives no mark.

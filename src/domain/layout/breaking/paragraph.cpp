@@ -76,7 +76,7 @@ std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<Styl
 // line always joins it), taken off the front of `spans`. Breaking the line in its own case and
 // raising it afterwards would run it past the measure.
 SpanLine take_capitals_first_line(const TextMeasurer& measurer, std::vector<StyledSpan>& spans, float size,
-                                  float available) {
+                                  float available, Filler filler) {
   SpanLine line;
   float width = 0;
   std::size_t i = 0;
@@ -88,12 +88,38 @@ SpanLine take_capitals_first_line(const TextMeasurer& measurer, std::vector<Styl
     float word_width = 0;
     for (StyledSpan& span : word) {
       span.text = full_uppercase(span.text);
-      word_width += measure_span_text(measurer, span, span.text, body_slot, size);
+      word_width += filler_width(measurer, span, span.text, body_slot, size, filler);
     }
-    const float space = line.empty() ? 0 : measure_span_text(measurer, word.front(), " ", body_slot, size);
+    const float space = line.empty() ? 0 : filler_width(measurer, word.front(), " ", body_slot, size, filler);
     if (!line.empty() && width + space + word_width > available) break;
     width += space + word_width;
     for (StyledSpan& span : word) line.push_back(std::move(span));
+    i = end + 1;
+  }
+  spans.erase(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(i));
+  return line;
+}
+
+// The same without a Body font: words counted in capitals against the character limit.
+SpanLine take_capitals_first_line_by_characters(std::vector<StyledSpan>& spans, std::uint64_t limit) {
+  SpanLine line;
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    std::size_t end = i;
+    while (end + 1 < spans.size() && !spans[end].space_after) ++end;
+    std::vector<std::string> raised;
+    std::uint64_t length = 0;
+    for (std::size_t k = i; k <= end; ++k) {
+      raised.push_back(full_uppercase(spans[k].text));
+      length += count_characters(raised.back());
+    }
+    if (!line.empty() && count + 1 + length > limit) break;
+    count += (line.empty() ? 0 : 1) + length;
+    for (std::size_t k = i; k <= end; ++k) {
+      spans[k].text = std::move(raised[k - i]);
+      line.push_back(std::move(spans[k]));
+    }
     i = end + 1;
   }
   spans.erase(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(i));
@@ -211,11 +237,18 @@ std::vector<SpanLine> break_paragraph_lines(const LayoutContext& context,
   // begins on the second line.
   std::optional<SpanLine> capitals;
   ParagraphBreakRequest rest = request;
-  if (request.capitals_first_line && !request.small_capitals && request.measure > 0 && !spans.empty() &&
-      context.measurer.has_loaded_font(body_slot)) {
+  // Without a Body font a ragged paragraph is wrapped by characters, and so is its capital line;
+  // a small-capitals paragraph measures it as its filler does.
+  const bool by_characters =
+      !request.justify && !request.small_capitals && !context.measurer.has_loaded_font(body_slot);
+  if (request.capitals_first_line && !spans.empty() &&
+      (by_characters ? request.character_limit > 0 : request.measure > 0)) {
     const bool banded = request.band.active && request.band.first_line == 0 && request.band.line_count > 0;
     const float first_width = (banded ? request.band.width : request.measure) - request.first_line_indent;
-    capitals = take_capitals_first_line(context.measurer, spans, request.size, first_width);
+    capitals = by_characters ? take_capitals_first_line_by_characters(spans, request.character_limit)
+                             : take_capitals_first_line(context.measurer, spans, request.size, first_width,
+                                                        request.small_capitals ? Filler::small_capitals
+                                                                               : Filler::plain);
     rest.first_line_indent = 0;
     rest.capitals_first_line = false;
     if (banded) {

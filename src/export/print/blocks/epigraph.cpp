@@ -26,10 +26,7 @@ constexpr std::string_view kMarkColour = "#CFCBC2";
 // One large mark with its baseline at (x, y), in the mark colour; the book colour comes back after.
 void draw_quote_mark(PdfWriterContext& context, std::string_view mark, float x_mm, float y_mm,
                      float size_pt) {
-  const auto colour = parse_color_text(kMarkColour);
-  if (colour) set_fill_color(context, *colour);
-  draw_text_at(context, mark, size_pt, d::face_regular, {}, x_mm, y_mm);
-  if (colour) set_fill_color(context, context.default_color);
+  draw_text_at(context, mark, size_pt, d::face_regular, {}, x_mm, y_mm, parse_color_text(kMarkColour));
 }
 
 bool has_words(const std::vector<model::TextRun>& runs) {

@@ -111,6 +111,8 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   } else if (!spread && map.begin_on == std::optional<std::string>("verso") && context.page_count % 2 == 1) {
     start_new_page(context);
   }
+  // Both hold for every page of the plate, its back included, until the next block or section.
+  context.show_folio = false;
   context.plate_page = true;
 
   const bool whole_page = map.layout == std::optional<std::string>("full_page") || map.full_bleed.value_or(false);
@@ -129,9 +131,9 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
 
   std::optional<pw::RgbaImage> picture;
   if (!map.asset_id.empty()) {
+    // A plate cannot fail: a picture the guarded source refuses leaves the plate without it.
     auto pixels = composition.pictures.pixels(map.asset_id);
-    if (!pixels) return make_error(pixels.error());
-    if (pixels.value()) picture = turned_clockwise(**pixels, static_cast<int>(map.rotation.value_or(0) % 4));
+    if (pixels && pixels.value()) picture = turned_clockwise(**pixels, static_cast<int>(map.rotation.value_or(0) % 4));
   }
   PlateRequest request;
   request.frame_width = box.width;
@@ -177,7 +179,6 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     fill_box(context, colour, left);
     if (picture && split.left.visible) draw_image_crop(context, *picture, split.left.rectangle, split.left.crop, box, paper);
     start_new_page(context);
-    context.plate_page = true;
     if (whole_page) record_page_in_bleed(context);
     Box right = box;
     right.left = 0;

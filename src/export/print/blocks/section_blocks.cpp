@@ -266,18 +266,17 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
 
 // Only a section that wants drop capitals gives one. There the paragraph's own layout decides
 // first: two lines or more ask for a drop capital, fewer refuse one; otherwise the section loop
-// marks the one paragraph the e-book also opens with its initial.
+// marks the one paragraph the e-book also opens with its initial. Either way the paragraph needs
+// an initial to drop.
 bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions& options) {
   if (!options.drop_cap) return false;
-  if (paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines) {
-    const std::string joined = joined_text(paragraph.runs);
-    return *paragraph.pro_layout->drop_cap_lines >= 2 && !model::utf::trim(joined).empty();
-  }
-  return state.drop_cap_pending;
+  const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
+                          ? *paragraph.pro_layout->drop_cap_lines >= 2
+                          : state.drop_cap_pending;
+  return wanted && !fonts::drop_cap_initial(joined_text(paragraph.runs)).empty();
 }
 
-// Whether the paragraph is the one the chapter's drop capital waits for, whether or not its own
-// layout refuses it.
+// Whether the paragraph is the one the chapter's drop capital waits for.
 bool is_drop_cap_candidate(const LoopState& state, const model::Paragraph&) { return state.drop_cap_pending; }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph, LoopState& state,
@@ -318,8 +317,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
       state.indent_suppressed || options.first_line_indent_disabled ||
       (state.follows_heading && typography.drop_first_line_indent_after_heading) ||
       (state.after_break && options.first_paragraph_look && first_look && first_look->no_indent);
-  bool no_indent =
-      (indent_suppressed && !own_indent) || options.centred || style.alignment != Alignment::left;
+  // A centred or flush-right paragraph keeps its indent: its first line is broken the narrower.
+  bool no_indent = (indent_suppressed && !own_indent) || options.centred;
   if (options.centred) {
     style.alignment = Alignment::centre;
     style.justify = false;
@@ -769,10 +768,20 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
   const std::vector<bool> first_marks = options.lone_block || !options.first_paragraph_look
                                             ? std::vector<bool>(nodes.size(), false)
                                             : exporting::first_paragraph_flags(nodes);
+  // A map plate turns the folio and running heads off for its pages; the block after it gets them
+  // back as the section had them, on a page of its own.
+  const bool shown_folio = context.show_folio;
+  const bool shown_heads = context.show_running_heads;
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const auto& node = nodes[n];
     if (composition.superseded && composition.superseded->load())
       return make_error("Print update superseded");
+    if (n > 0 && std::holds_alternative<model::MapNode>(nodes[n - 1])) {
+      start_new_page(context);
+      context.show_folio = shown_folio;
+      context.show_running_heads = shown_heads;
+      context.plate_page = false;
+    }
     state.drop_cap_pending = body_font ? chosen && chosen->has_initial && chosen->index == n
                                        : std::find(without_body_font.begin(), without_body_font.end(), n) !=
                                              without_body_font.end();

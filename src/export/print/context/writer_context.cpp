@@ -183,7 +183,6 @@ void start_new_page(PdfWriterContext& context) {
   }
   context.page_suppresses_head = false;
   context.page_opens_chapter = false;
-  context.plate_page = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();
   context.note_line_count = 0;
@@ -272,14 +271,18 @@ void emit_standard_face_text(PdfWriterContext& context, std::string_view text, f
 }  // namespace
 
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  const domain::TextSlot& slot, float x_mm, float y_mm) {
+                  const domain::TextSlot& slot, float x_mm, float y_mm, const std::optional<pw::RgbColor>& color) {
   if (text.empty()) return;
-  const fonts::LoadedFace* loaded = face_for_slot(context, slot, face);
-  if (!loaded) return emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
-  fonts::EmitOptions options;
-  options.figure_flags = context.font_table->figure_flags;
-  fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
-                          size_pt, x_mm, y_mm, options);
+  if (color) set_fill_color(context, *color);
+  if (const fonts::LoadedFace* loaded = face_for_slot(context, slot, face)) {
+    fonts::EmitOptions options;
+    options.figure_flags = context.font_table->figure_flags;
+    fonts::emit_shaped_text(*context.fonts, context.layer, *loaded, context.font_table->fallback_faces, text,
+                            size_pt, x_mm, y_mm, options);
+  } else {
+    emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
+  }
+  if (color) set_fill_color(context, context.default_color);
 }
 
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,

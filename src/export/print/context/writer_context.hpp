@@ -146,7 +146,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
-  bool plate_page = false;  // a map plate: no folio, no running head
+  bool plate_page = false;  // a map plate's pages: no folio, no running head; kept until the block after it
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).
   bool draft = false;
@@ -279,9 +279,11 @@ void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text,
 // How tall draw_wrapped_aligned_text sets the text: its lines at the size's line height.
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
                                   std::uint8_t face, const domain::TextSlot& slot);
-// Text at (x, y) in the slot, without the fit rule and without moving the cursor.
+// Text at (x, y) in the slot, without the fit rule and without moving the cursor; in `color`
+// when one is given, the book colour set again afterwards.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  const domain::TextSlot& slot, float x_mm, float y_mm);
+                  const domain::TextSlot& slot, float x_mm, float y_mm,
+                  const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.

@@ -15,6 +15,7 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/sections/book_sections.hpp"
 #include "src/export/print/typefaces/style_fonts.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/emission.hpp"
 
@@ -50,7 +51,7 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
   for (const auto& node : nodes) {
     const std::string* id = nullptr;
     if (const auto* image = std::get_if<model::ImageNode>(&node)) id = &image->asset_id;
-    if (const auto* map = std::get_if<model::MapNode>(&node)) id = &map->asset_id;
+    // A map plate is not checked here: it cannot fail, and leaves a refused picture out.
     if (const auto* scene_break = std::get_if<model::SceneBreak>(&node)) {
       if (scene_break->ornament_asset_id) id = &*scene_break->ornament_asset_id;
     }
@@ -159,6 +160,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
     return make_error(checked.error());
 
+  // A built-in face the book needs and this computer lacks would drop out of the fallbacks.
+  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =
       request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);
@@ -248,7 +251,6 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
     draw_page_objects(c, true);
-    place_carried_notes(c);
     if (carried_layer) {
       begin_marked_content(c, *carried_layer);
       c.page_objects->open_layer = std::move(carried_layer);
@@ -290,10 +292,12 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   }
 
   if (auto composed = compose_book_sections(composition); !composed) return make_error(composed.error());
-  // A note still running on gets the pages it needs.
+  // A note still running on at the end of the book gets the pages it needs.
   end_columns(context);
   for (std::size_t left = context.carried_note_lines.size(); left > 0;) {
     start_new_page(context);
+    context.plate_page = false;  // a plate that ended the book has had its page
+    place_carried_notes(context);
     if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
     left = context.carried_note_lines.size();
   }

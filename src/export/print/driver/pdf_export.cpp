@@ -28,6 +28,13 @@ namespace p = sorvel::persistence;
 
 namespace {
 
+// An exported file names the book and its author; a preview, drawn and dropped, names neither.
+void set_saved_information(pdfwriter::PdfDocument& document, const model::Book& book, bool preview) {
+  auto& info = pdfwriter::document_info(document);
+  info.title = preview ? std::string() : book.metadata.title;
+  info.author = preview ? std::string() : book.metadata.author_name;
+}
+
 const char* const kSuperseded = "Print update superseded";
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
@@ -328,6 +335,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
           pdfwriter::drop_pdf_document(built->document);
           return make_error(kSuperseded);
         }
+        set_saved_information(*built->document, book, true);
         auto bytes = pdfwriter::save_pdf_document(*built->document);
         if (!bytes) return make_error(bytes.error().display_text());
         const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
@@ -397,6 +405,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     pdfwriter::drop_pdf_document(built->document);
     return make_error(kSuperseded);
   }
+  set_saved_information(*built->document, book, request.preview);
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());

@@ -108,8 +108,8 @@ class ProHeading {
       } else if (name == "ornament") {
         picture = chapter_ornament_picture(c_, chapter_);
       }
-      if (!picture) return make_error(picture.error());
-      if (!picture.value()) return std::optional<PlacedElement>{};
+      // A picture that cannot be read, or that the guarded source refuses, is left out.
+      if (!picture || !picture.value()) return std::optional<PlacedElement>{};
       if (out.height <= 0) return make_error(box_message(chapter_.title, name));
       out.picture = std::move(picture.value());
       return std::optional<PlacedElement>(std::move(out));

@@ -316,6 +316,11 @@ class SectionComposer {
   void open_section(const std::string& id, const Opening& opening) {
     // Chapter-scope backgrounds go on the pages started for chapters, and only on those.
     context_.chapter_pages = opening.chapter;
+    // A map plate that ended the section before keeps its pages to itself.
+    if (context_.plate_page) {
+      start_new_page(context_);
+      context_.plate_page = false;
+    }
     if (opening.own_page ? !page_takes_opening() : page_is_fresh() && context_.current_page().blank)
       start_new_page(context_);
     if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
@@ -429,13 +434,15 @@ class SectionComposer {
                                   : untitled_matter_heading(front, exporting::localized_front_matter_title,
                                                             c_.book.metadata.language);
     // A branch's name may be one word wider than the page: its identity page breaks it.
+    const auto below = [&]() { below_matter_heading(front.nodes); };
     const auto heading = [&]() -> Result<void> {
       if (headed) section_title(title, exporting::is_branch_identity_page(c_.book, front));
+      if (layout != "title_page") below();
       return {};
     };
     if (front.role == "dedication" || front.role == "epigraph") options.centred = true;
     if (layout_places_opening(layout))
-      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, title), options);
+      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, title), options, below);
     (void)heading();
     return draw_section_blocks(c_, front.nodes, options);
   }
@@ -456,7 +463,8 @@ class SectionComposer {
     };
     const auto heading_height = [&](bool) { return title_page_lines_height(); };
     if (layout_places_opening(layout)) {
-      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options); !drawn) return drawn;
+      const auto below = [&]() { below_matter_heading(nodes); };
+      if (auto drawn = placed_opening(layout, nodes, heading, heading_height, options, below); !drawn) return drawn;
     } else {
       (void)heading();
       if (auto drawn = draw_section_blocks(c_, nodes, options); !drawn) return drawn;
@@ -716,6 +724,12 @@ class SectionComposer {
   bool at_top_of_page() const { return std::abs(context_.cursor_y_mm - page_top()) < 0.01f; }
   // Half a line of the body size: the space below a section's heading.
   float half_line() const { return 0.5f * base_ * mm_per_pt; }
+  // Below a front- or back-matter heading, as below a chapter's: half a line, unless a map plate
+  // opens the body at the top of a page.
+  void below_matter_heading(const std::vector<model::ContentNode>& nodes) {
+    if (!(at_top_of_page() && !nodes.empty() && std::holds_alternative<model::MapNode>(nodes.front())))
+      context_.cursor_y_mm -= half_line();
+  }
 
   // How tall the blocks will stand once set, at the body size and line advance, estimated by
   // characters per line where no body font is loaded.
@@ -778,15 +792,17 @@ class SectionComposer {
                               : titled ? back.display_name.value_or(*back.title)
                                        : untitled_matter_heading(back, exporting::localized_back_matter_title,
                                                                  c_.book.metadata.language);
+    const std::string layout = is_generated_apparatus(back.id) ? std::string() : section_layout_name(back);
+    const auto below = [&]() { below_matter_heading(back.nodes); };
     const auto heading = [&]() -> Result<void> {
       if (headed) section_title(title);
+      if (layout != "title_page") below();
       return {};
     };
     if (!is_generated_apparatus(back.id)) {
-      const std::string layout = section_layout_name(back);
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
-        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options);
+        return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options, below);
     }
     (void)heading();
     if (back.role == "bibliography") {

@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/domain/world/operations/entry_reference_report.hpp"
+#include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 

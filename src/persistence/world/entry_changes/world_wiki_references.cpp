@@ -5,7 +5,7 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/domain/world/operations/entry_reference_report.hpp"
+#include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
 namespace sorvel::persistence {

@@ -4,7 +4,7 @@
 #include "json/utf8/lenient_utf8.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/domain/world/operations/entry_reference_report.hpp"
+#include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"

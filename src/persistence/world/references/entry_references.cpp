@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "json/text.hpp"
-#include "src/domain/world/operations/entry_reference_report.hpp"
+#include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/provenance/ledger_chain.hpp"
 

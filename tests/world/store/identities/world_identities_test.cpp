@@ -183,6 +183,24 @@ TEST(EntryReferences, ResolveEachIdentifierAgainstTheEntries) {
   EXPECT_EQ(shared.missing, 1u);
 }
 
+// An id of Unicode white space only is blank: missing, with no targets, even when an entry
+// carries that very id; an entry whose name is not text is shown with an empty name.
+TEST(EntryReferences, AnIdOfUnicodeWhiteSpaceIsBlank) {
+  auto found = walk("{\"entities\":[{\"id\":\"\u3000\",\"name\":\"Wide\"},{\"id\":\"n\",\"name\":5}],"
+                    "\"relations\":[{\"from\":\"\u3000\",\"to\":\"n\"}]}");
+  EXPECT_EQ(found.total, 2u);
+  EXPECT_EQ(found.missing, 1u);
+  ASSERT_EQ(found.rows.size(), 2u);
+  EXPECT_EQ(found.rows[0].target_count, 0u);
+  EXPECT_TRUE(found.rows[0].targets.empty());
+  ASSERT_EQ(found.rows[1].targets.size(), 1u);
+  EXPECT_EQ(found.rows[1].targets[0].path, "/entities/1");
+  EXPECT_EQ(found.rows[1].targets[0].name, "");
+  std::string out;
+  append_entry_references_json(found, out);
+  EXPECT_TRUE(out.starts_with(R"({"total":2,"missing":1,"ambiguous":0,"rows":[{"path":"/relations/0/from",)")) << out;
+}
+
 TEST(EntryReferences, KeepRowsUpToTheLimitAndCountEverything) {
   std::string ids;
   for (int i = 0; i < 2500; ++i) ids += std::string(i ? "," : "") + "\"e\"";

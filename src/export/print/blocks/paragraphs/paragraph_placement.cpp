@@ -222,11 +222,12 @@ void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntr
   queue_note_lines(context, id, std::move(lines), note_size(context, line_size_pt), calling_line_mm, true);
 }
 
-void place_carried_notes(PdfWriterContext& context) {
+void place_carried_notes(PdfWriterContext& context, float calling_line_mm) {
   if (context.carried_note_lines.empty()) return;
+  // The lines were broken at their own note's size, which they keep.
   const float size = context.note_size_pt > 0 ? context.note_size_pt : note_size(context);
-  queue_note_lines(context, "", std::exchange(context.carried_note_lines, {}), size,
-                   context.line_height(context.base_size_pt()), false);
+  if (calling_line_mm < 0) calling_line_mm = context.line_height(context.base_size_pt());
+  queue_note_lines(context, "", std::exchange(context.carried_note_lines, {}), size, calling_line_mm, false);
 }
 
 float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine& spans, std::size_t index,
@@ -382,6 +383,8 @@ float pending_note_height(const PdfWriterContext& context, const ParagraphServic
 
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services, const d::SpanLine& line,
                       float size_pt, float advance_mm) {
+  // What an earlier page had no room for comes first, on the page of this line of running text.
+  place_carried_notes(context, advance_mm);
   if (!services.note_texts) return;
   for (const auto& span : line) {
     if (!span.footnote_ref) continue;
@@ -608,7 +611,14 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
                                                        style.size_pt * span.scale);
         }
       }
-      float free = std::max(0.0f, line_measure - width);
+      // The line stands in the whole measure: the indent only narrowed its breaking. A
+      // right-to-left first line keeps its indent at its start, on the right.
+      float room = line_measure;
+      if (!style.right_to_left) {
+        x -= indent;
+        room += indent;
+      }
+      float free = std::max(0.0f, room - width);
       x += style.alignment == Alignment::centre ? free * 0.5f : free;
     }
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
@@ -708,6 +718,9 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
                               const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                               const std::optional<model::ParagraphLayout>& layout) {
   if (!context.style) return false;
+  // The capital's lines are planned against the foot of the page, so the note lines an earlier
+  // page had no room for take their place there first.
+  place_carried_notes(context, paragraph_line_advance(context, style));
   d::DropCapRequest request;
   request.runs = runs;
   request.initial = fonts::drop_cap_initial(joined_text(runs));

@@ -137,10 +137,13 @@ void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntr
 // The lines of a note as its page prints them: "[marker] " and its text, at the notes' size.
 std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
                                          const std::vector<model::TextRun>& runs, float line_size_pt = 0);
-// Queues the note lines an earlier page had no room for; a new page calls it as it opens.
-void place_carried_notes(PdfWriterContext& context);
+// Queues the note lines an earlier page had no room for below a line of `calling_line_mm`
+// (negative: a base-size line), with no page break. Each line of running text calls it first, so
+// a page without running text (a plate, a heading alone) takes none.
+void place_carried_notes(PdfWriterContext& context, float calling_line_mm = -1);
 
-// Queues the notes the line's spans call, for the foot of the current page.
+// Queues the notes the line's spans call, for the foot of the current page, after the lines
+// carried over from earlier pages.
 void queue_line_notes(PdfWriterContext& context, const ParagraphServices& services,
                       const domain::SpanLine& line, float size_pt, float advance_mm);
 

@@ -75,24 +75,6 @@ Result<FontBytes> read_resource_font_file(std::string_view relative) {
 
 namespace {
 
-constexpr std::string_view builtin_families[] = {"Gelasio",           "Inter",
-                                                 "Caveat",            "Source Code Pro",
-                                                 "Work Sans",         "Noto Sans",
-                                                 "Noto Naskh Arabic", "Noto Sans Bengali",
-                                                 "Noto Sans Devanagari", "Noto Sans Symbols",
-                                                 "Noto Sans Symbols 2"};
-
-}  // namespace
-
-std::vector<std::string> unreadable_builtin_families() {
-  std::vector<std::string> missing;
-  for (std::string_view family : builtin_families)
-    if (!builtin_face_bytes(family, FaceStyle::Regular)) missing.emplace_back(family);
-  return missing;
-}
-
-namespace {
-
 // The file stem of a shipped face, or of a Debian Noto face; none for a family not built in.
 struct BuiltinSource {
   bool carried = false;  // in the program's data, else an installed file

@@ -31,8 +31,4 @@ void set_noto_font_folder(const std::filesystem::path& folder);
 // The same, nothing for a face that cannot be read or is not built in.
 FontBytes builtin_face_bytes(std::string_view family, FaceStyle style);
 
-// The built-in families whose regular face cannot be read on this machine (an installed
-// Debian font package missing), in the order above.
-std::vector<std::string> unreadable_builtin_families();
-
 }  // namespace sorvel::fonts

@@ -368,6 +368,8 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
         with_asset(headed, file);
         auto& chapter = std::get<model::Chapter>(headed.sections.back());
         (as_ornament ? chapter.ornament_override_asset_id : chapter.header_image_asset_id) = "x";
+        for (auto& section : headed.sections)  // titles that fit the designed title box
+          if (auto* each = std::get_if<model::Chapter>(&section)) each->title = "Harbour";
         if (designed) {
           for (auto& style : headed.style_profiles)
             style.chapter_heading_layout = model::chapter_heading_layout_from_object({});

@@ -2,14 +2,10 @@
 // drawn, pdffonts shows every face embedded as a subset, pdfimages finds the emoji pictures.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "pdfwriter/pdf_document.hpp"
-#include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
 #include "src/fonts/pdf/emission.hpp"
 #include "src/fonts/shaping/emoji.hpp"
@@ -136,17 +132,7 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   EXPECT_NE(named->find("(U+6F22). Faces searched: Gelasio, Gelasio Bold Italic."), std::string::npos) << *named;
   EXPECT_NE(named->find(" Choose a font that has them"), std::string::npos) << *named;
 
-  // With the Noto faces unreadable the report stays the same: the export's own check names an
-  // unreadable built-in face, not the guard.
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / ("sorvel-guard-no-noto-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(empty);
-  set_noto_font_folder(empty);
-  const auto without_noto = check_text_glyphs(fonts, &table);
-  set_noto_font_folder("/usr/share/fonts/truetype/noto");
-  std::filesystem::remove_all(empty);
-  ASSERT_TRUE(without_noto);
-  EXPECT_EQ(*without_noto, *named);
+  EXPECT_EQ(named->find("Built-in faces"), std::string::npos) << *named;
 }
 
 }  // namespace

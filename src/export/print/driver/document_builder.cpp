@@ -173,7 +173,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
     return make_error(checked.error());
 
-  // A built-in face the book needs and this computer lacks would drop out of the fallbacks.
+  // A built-in face the book needs and the program cannot read would drop out of the fallbacks.
   if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =

@@ -759,6 +759,7 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
                                              without_body_font.end();
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
+    state.after_break = first_marks[n];
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

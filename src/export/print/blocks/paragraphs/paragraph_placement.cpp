@@ -765,6 +765,8 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   for (std::size_t k = 0; k < plan->lines.size(); ++k) {
     const auto& line = plan->lines[k];
     if (line.new_page_before) start_new_page(context);
+    // The notes the line calls go to the foot of its page, as from any other line.
+    queue_line_notes(context, services, line.spans, style.size_pt, request.leading);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()), !style.justify};

@@ -35,10 +35,9 @@ bool has_words(const std::vector<model::TextRun>& runs) {
                      [](const auto& run) { return !model::utf::is_blank(run.text); });
 }
 
-// Half a base size of space around the block, none at the top of a page.
+// Half a base size of space around the block, at the top of a page too.
 void space_around(Composition& composition) {
   auto& context = *composition.context;
-  if (at_page_top(context)) return;
   context.cursor_y_mm -= em_mm(composition, 0.5f);
   if (!line_fits(context, 0)) start_new_page(context);
 }

@@ -86,17 +86,16 @@ float own_spacing_em(const std::optional<float>& own, float fallback) {
   return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
 }
 
-// Space between blocks; none at the top of a page, unless the block asks for it itself.
-void move_down(PdfWriterContext& context, float mm, bool at_top_too = false) {
-  if (mm <= 0 || (!at_top_too && at_page_top(context))) return;
+// Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
+void move_down(PdfWriterContext& context, float mm) {
+  if (!(mm > 0)) return;
   context.cursor_y_mm -= mm;
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A block's own spacing moves the cursor wherever it stands, the top of a page included; the
-// style's spacing in its place stays off the top of a page.
+// A block's own spacing, else the kind's, moves the cursor wherever it stands.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
-  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)), own.has_value());
+  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
 }
 
 // Below a paragraph: the style's paragraph spacing, then the paragraph's own space after (as
@@ -105,7 +104,7 @@ void move_below_paragraph(Composition& composition, bool paragraph_spacing, cons
   const float style_em = composition.style.typography.paragraph_spacing_em;
   const float em = (paragraph_spacing && style_em > 0 && std::isfinite(style_em) ? style_em : 0.0f) +
                    own_spacing_em(own, 0);
-  move_down(*composition.context, em_mm(composition, em), true);
+  move_down(*composition.context, em_mm(composition, em));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -162,7 +161,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     own_before -= from_own;
     space_before -= overlap - from_own;
   }
-  move_down(context, own_before, heading.space_before_em.has_value());
+  move_down(context, own_before);
   const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
     // The heading and two lines of what follows stand on one page (less the space above that a
@@ -181,7 +180,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     draw_heading_text(context, text, heading.level, align,
                       heading_slot_for_level(composition.style, heading.level));
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
-  move_down(context, own_after, heading.space_after_em.has_value());
+  move_down(context, own_after);
   record_anchor_page(context, heading.id);
   return space_after + own_after;
 }

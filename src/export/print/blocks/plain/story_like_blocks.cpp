@@ -165,7 +165,7 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
 
 void plain_block_space(Composition& composition, float ems) {
   auto& context = *composition.context;
-  if (ems <= 0 || at_page_top(context)) return;
+  if (!(ems > 0)) return;
   context.cursor_y_mm -= em_mm(composition, ems);
   if (!line_fits(context, 0)) start_new_page(context);
 }

@@ -13,8 +13,8 @@
 
 namespace sorvel::print {
 
-// Space in multiples of the base size between the parts of a plain block; none at the top of a
-// page.
+// Space in multiples of the base size between the parts of a plain block, at the top of a page
+// too.
 void plain_block_space(Composition& composition, float ems);
 
 // False when the block is not one of these kinds (nothing drawn).

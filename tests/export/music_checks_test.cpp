@@ -216,6 +216,9 @@ TEST_F(MusicChecks, TheMessageListsTheFirstFiveErrorsAndWarningsNeverStopAnExpor
   for (int i = 0; i < 5; ++i)
     expected += "\nComplete each track's title and artist, or remove the empty track before exporting.";
   EXPECT_EQ(*text, expected);
+  // A cue set before the playlist is judged after it: the five shown are still the tracks'.
+  book.box_set_books->front().sections = {chapter("c0", {cue("early", "gone")}), chapter("c1", {playlist})};
+  EXPECT_EQ(check_playlist_and_cue_references(book, project_, "print"), expected);
 
   model::PlaylistBlock warned;
   warned.id = "pl";

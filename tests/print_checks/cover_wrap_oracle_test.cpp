@@ -12,6 +12,7 @@
 #include "model/book/book.hpp"
 #include "src/commands/projects/project.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
+#include "src/fonts/faces/resources.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain {
@@ -153,6 +154,36 @@ TEST_F(CoverWrapOracle, BranchMarkOnFrontCoverAndTitle) {
   auto info = run("pdfinfo '" + path.string() + "'");
   EXPECT_NE(info.find("Harbour \u2014 Experimental branch: Dark ending \u2014 cover wrap"), std::string::npos)
       << info;
+
+  // A title that already carries the mark gets it once.
+  book_.metadata.title = "Harbour \u2014 Experimental branch: Dark ending";
+  auto marked =
+      render_cover_wrap_pdf(book_, dir_, 300, no_assets, std::string("Experimental branch: Dark ending"));
+  ASSERT_TRUE(marked) << marked.error();
+  info = run("pdfinfo '" + write(marked->bytes).string() + "'");
+  EXPECT_NE(info.find("Title:           Harbour \u2014 Experimental branch: Dark ending \u2014 cover wrap\n"),
+            std::string::npos)
+      << info;
+}
+
+// A face of the style that the PDF writer cannot embed ends the export with the loader's words
+// instead of a wrap whose spine lost its text.
+TEST_F(CoverWrapOracle, AFontTheWriterRefusesEndsTheExport) {
+  std::string bytes = *fonts::builtin_face_bytes("Gelasio", fonts::FaceStyle::Regular);
+  // Rename the outline table in the table directory: the face still parses, but has nothing to embed.
+  const auto at = bytes.find("glyf");
+  ASSERT_TRUE(at != std::string::npos && at < 12 + 16 * 64);
+  bytes.replace(at, 4, "glyX");
+  fs::create_directories(dir_ / "fonts");
+  std::ofstream(dir_ / "fonts" / "Gelasio-Regular.ttf", std::ios::binary) << bytes;
+  ASSERT_FALSE(book_.style_profiles.empty());
+  for (auto& profile : book_.style_profiles) {
+    profile.typography.body_font_family = "Gelasio";
+    profile.typography.heading_font_family = "Gelasio";
+  }
+  auto refused = render_cover_wrap_pdf(book_, dir_, 300, no_assets);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Cannot load the font \"Gelasio\": The font has no outlines that can be embedded.");
 }
 
 }  // namespace

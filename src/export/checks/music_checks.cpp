@@ -157,10 +157,11 @@ std::vector<PrintRiskFinding> playlist_and_cue_findings(const model::Book& book,
   if (book.box_set_books)
     for (const model::BoxSetBook& member : *book.box_set_books)
       blocks_included_for_target(member.sections, target, blocks);
-  for (const model::ContentNode* node : blocks) {
+  // Every playlist is judged before any cue, so the first errors shown are the playlists'.
+  for (const model::ContentNode* node : blocks)
     if (const auto* playlist = std::get_if<model::PlaylistBlock>(node)) check_playlist(c, *playlist);
+  for (const model::ContentNode* node : blocks)
     if (const auto* cue = std::get_if<model::ListeningCueBlock>(node)) check_cue(c, *cue);
-  }
   return std::move(c.findings);
 }
 

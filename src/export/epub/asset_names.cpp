@@ -8,7 +8,7 @@
 namespace sorvel::exporting {
 namespace {
 
-constexpr std::array<std::string_view, 4> kReservedPrefixes = {"sorvel-", "ornament-", "opener-", "social-media-"};
+constexpr std::array<std::string_view, 3> kReservedPrefixes = {"sorvel-", "ornament-", "opener-"};
 
 bool is_ascii_alnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');

@@ -31,6 +31,7 @@
 #include "src/fonts/shaping/emoji_xhtml.hpp"
 #include "src/fonts/shaping/run_clusters.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
+#include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -94,16 +95,17 @@ std::string media_type_for(const model::ImageAsset& image) {
 
 // The pictures some document or the style sheet refers to, the cover always; the first picture
 // of each packed name wins.
-std::vector<model::ImageAsset> referenced_images(const model::Book& book, const model::ImageAsset* cover,
+std::vector<model::ImageAsset> referenced_images(const std::vector<model::ImageAsset>& candidates,
+                                                 const model::ImageAsset* cover,
                                                  const std::vector<ChapterDocument>& documents,
                                                  const std::string& style_sheet) {
   std::vector<model::ImageAsset> kept;
   std::vector<std::string> names;
-  for (const model::ImageAsset& image : book.assets) {
+  for (const model::ImageAsset& image : candidates) {
     const std::string name = percent_encode_path(asset_file_name(image.filename));
     if (std::find(names.begin(), names.end(), name) != names.end()) continue;
     const std::string quoted = "\"images/" + name + "\"";
-    const bool used = (cover && cover->id == image.id) ||
+    const bool used = &image == cover ||
                       std::any_of(documents.begin(), documents.end(),
                                   [&](const ChapterDocument& d) { return d.content.find(quoted) != std::string::npos; }) ||
                       style_sheet.find("images/" + name) != std::string::npos;
@@ -212,11 +214,16 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   options.colophon = request.colophon;
   // The pictures the style draws, made once for the package; the chapters refer to them.
   std::vector<domain::EpubPictureFile> ornaments = domain::chapter_design_ornament_images(book, profile);
+  // The candidates: the pictures the book names, with their pixel sizes, in the order of its assets.
+  const std::set<std::string> named = persistence::referenced_asset_ids(book);
+  std::vector<model::ImageAsset> referred_assets;
+  for (const model::ImageAsset& asset : book.assets)
+    if (named.count(asset.id)) referred_assets.push_back(asset);
+  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(referred_assets, request.project);
   const std::vector<domain::OpenerPictureFile> openers = domain::build_opener_images(
-      book, profile, request.project, book.assets, options.target, request.reworked_pictures);
+      book, profile, request.project, sized_images, options.target, request.reworked_pictures);
   const domain::SocialPostPictures social =
-      domain::build_social_post_images(book, request.project, book.assets, request.reworked_pictures);
-  const std::vector<model::ImageAsset> sized_images = with_pixel_sizes(book.assets, request.project);
+      domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
   options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
   std::vector<GeneratedImage> provenance_images;
@@ -227,7 +234,33 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (!marked) return std::move(marked).take_error();
     mark_inserted = *marked;
   }
-  chapter_design_style_element(documents, fonts, mark_inserted);
+
+  // The cover is the candidate the EPUB setting names, else the one the metadata names; a setting
+  // that names no candidate gives no cover.
+  std::vector<model::ImageAsset> candidates = sized_images;
+  candidates.insert(candidates.end(), social.assets.begin(), social.assets.end());
+  const model::ImageAsset* cover = nullptr;
+  const auto& epub_settings = book.export_settings.epub;
+  const std::optional<std::string>& cover_id =
+      epub_settings.cover_image_asset_id ? epub_settings.cover_image_asset_id : book.metadata.cover_image_asset_id;
+  if (cover_id) {
+    for (const model::ImageAsset& image : candidates)
+      if (image.id == *cover_id) {
+        cover = &image;
+        break;
+      }
+  }
+  // Only the pictures the pages as written (or the style sheet) refer to go into the package;
+  // the first sheet decides which pictures only the style refers to.
+  const std::string style_sheet = build_epub_style_sheet(profile, fonts, request.arc, request.colophon);
+  std::vector<model::ImageAsset> images = referenced_images(candidates, cover, documents, style_sheet);
+  const model::ImageAsset* packed_cover = nullptr;
+  for (const model::ImageAsset& image : images)
+    if (cover && image.id == cover->id) {
+      packed_cover = &image;
+      break;
+    }
+
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
@@ -242,42 +275,19 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
   if (!navigation) return std::move(navigation).take_error();
 
-  // Only the pictures some document refers to go into the package.
+  // The pictures the package makes itself: every ornament and opener, the provenance QR, the
+  // playlist QRs, then the emoji.
   std::vector<std::pair<std::string, std::string_view>> generated;
-  const auto referred = [&](const std::string& name) {
-    const std::string href = "\"images/" + percent_encode_path(name) + "\"";
-    return std::any_of(documents.begin(), documents.end(),
-                       [&](const ChapterDocument& d) { return d.content.find(href) != std::string::npos; });
-  };
-  for (const domain::EpubPictureFile& file : ornaments)
-    if (referred(file.name)) generated.emplace_back(file.name, file.png);
+  for (const domain::EpubPictureFile& file : ornaments) generated.emplace_back(file.name, file.png);
   for (const domain::OpenerPictureFile& file : openers)
-    if (!file.png.empty() && referred(file.name)) generated.emplace_back(file.name, file.png);
+    if (!file.png.empty()) generated.emplace_back(file.name, file.png);
   for (const GeneratedImage& image : provenance_images)
     generated.emplace_back(
         image.name, std::string_view(reinterpret_cast<const char*>(image.png.data()), image.png.size()));
-  for (const domain::EpubPictureFile& file : social.files)
-    if (referred(file.name)) generated.emplace_back(file.name, file.png);
   for (const NamedPng& image : *qr_images)
     generated.emplace_back(image.first,
                            std::string_view(reinterpret_cast<const char*>(image.second.data()), image.second.size()));
   std::optional<std::string> cover_document;
-
-  const model::ImageAsset* cover = nullptr;
-  const auto& epub_settings = book.export_settings.epub;
-  const std::optional<std::string>& cover_id =
-      epub_settings.cover_image_asset_id ? epub_settings.cover_image_asset_id : book.metadata.cover_image_asset_id;
-  if (cover_id) {
-    for (const model::ImageAsset& image : book.assets)
-      if (image.id == *cover_id) cover = &image;
-  }
-
-  // The first sheet decides which pictures only the style refers to.
-  const std::string style_sheet = build_epub_style_sheet(profile, fonts, request.arc, request.colophon);
-  std::vector<model::ImageAsset> images = referenced_images(book, cover, documents, style_sheet);
-  const model::ImageAsset* packed_cover = nullptr;
-  for (const model::ImageAsset& image : images)
-    if (cover && image.id == cover->id) packed_cover = &image;
   if (packed_cover) {
     auto shown = fonts::emojify_xhtml(write_cover_document(book, *packed_cover), mono_emoji, emoji_images);
     if (!shown) return std::move(shown).take_error();
@@ -286,6 +296,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Every emoji picture is settled now; named without the "images/" every key starts with.
   for (const auto& [path, png] : emoji_images)
     generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
+  // The designs' inline style blocks, now that the pages' texts are final.
+  chapter_design_style_element(documents, fonts, mark_inserted);
 
   PackageContents contents;
   contents.documents = &documents;
@@ -345,7 +357,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
     return std::move(r).take_error();
   for (const model::ImageAsset& image : images) {
-    auto bytes = read_project_asset(request.project, image.filename);
+    // A social post's picture is made for the package; every other one is the project's file.
+    const auto made = std::find_if(social.files.begin(), social.files.end(),
+                                   [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+    auto bytes = made != social.files.end() ? Result<std::string>(made->png)
+                                            : read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();

@@ -130,7 +130,8 @@ std::string write_package_document(const model::Book& book, const PackageContent
 
   std::string metadata;
   if (contents.cover) metadata += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
-  // A description, publisher or series left blank is no element at all, as an empty title is.
+  // A description, publisher or series left blank is no element at all, as an empty title is:
+  // the package schema refuses these elements empty.
   const auto given = [](const std::optional<std::string>& text) { return text && !trimmed(*text).empty(); };
   std::string description = given(meta.description) ? escape_xhtml(*meta.description) : "";
   if (contents.recipient) {
@@ -141,8 +142,9 @@ std::string write_package_document(const model::Book& book, const PackageContent
   if (contents.recipient)
     metadata += "    <meta name=\"sorvel-arc-recipient\" content=\"" + escape_xhtml(contents.recipient->tag) +
                 "\"/>\n";
-  std::optional<std::string> isbn = given(meta.isbn) ? meta.isbn : std::nullopt;
-  if (meta.edition_isbns && given(meta.edition_isbns->ebook)) isbn = meta.edition_isbns->ebook;
+  // The ebook's own ISBN when it has one, else the book's; an empty one is still a valid identifier.
+  std::optional<std::string> isbn = meta.isbn;
+  if (meta.edition_isbns && meta.edition_isbns->ebook) isbn = meta.edition_isbns->ebook;
   if (isbn) metadata += "    <dc:identifier>urn:isbn:" + escape_xhtml(*isbn) + "</dc:identifier>\n";
   if (!contents.arc && given(meta.publisher))
     metadata += "    <dc:publisher>" + escape_xhtml(*meta.publisher) + "</dc:publisher>\n";

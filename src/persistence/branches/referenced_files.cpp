@@ -2,7 +2,31 @@
 
 #include "src/persistence/branches/branch_files.hpp"
 
+#include "json/record.hpp"
+
 namespace sorvel::persistence {
+namespace {
+
+void collect_asset_ids(const json::Value& value, std::set<std::string>& ids) {
+  if (value.is_array()) {
+    for (const json::Value& item : value.as_array()) collect_asset_ids(item, ids);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member] : value.as_object()) {
+    const bool names_asset = key == "assetId" || (key.size() > 7 && key.ends_with("AssetId"));
+    if (names_asset && member.is_string() && !member.as_string().empty()) ids.insert(member.as_string());
+    collect_asset_ids(member, ids);
+  }
+}
+
+}  // namespace
+
+std::set<std::string> referenced_asset_ids(const model::Book& book) {
+  std::set<std::string> ids;
+  collect_asset_ids(json::to_value(book), ids);
+  return ids;
+}
 
 void book_asset_references(const std::vector<model::ImageAsset>& assets, std::vector<ReferencedFile>& out) {
   for (const auto& asset : assets) out.push_back({"book", "assets/" + asset.filename});

@@ -3,6 +3,7 @@
 // order. Read from the records in memory; no file is touched.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::vector<std::string> board_experience_references(const model::WorldBoard& bo
 
 // One "world" entry, "world/" and the path, per non-empty path.
 void append_world_references(const std::vector<std::string>& paths, std::vector<ReferencedFile>& out);
+
+// The ids of the pictures the book names anywhere: its export settings, its metadata's pictures
+// and its content and styles, every member "assetId" or one ending in "AssetId".
+std::set<std::string> referenced_asset_ids(const model::Book& book);
 
 std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, const model::World& world);
 

@@ -129,6 +129,27 @@ TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
                 "</div>\n</body>\n</html>");
 }
 
+// The pages the export makes itself carry both namespaces, the language once, and the head on
+// one line.
+TEST(EpubSectionDocuments, GeneratedPagesUseTheOneLineHead) {
+  model::Book book;
+  book.metadata.language = "en&GB";
+  book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+  DocumentOptions options;
+  options.target = "generic";
+  options.colophon = true;
+  const auto documents = assemble_epub_documents(book, options);
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[1].content,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"\n"
+            "      xml:lang=\"en&amp;GB\">\n<head><meta charset=\"UTF-8\"/><title>About this book</title>"
+            "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/></head>\n"
+            "<body epub:type=\"backmatter\">\n<section class=\"colophon-page\">\n"
+            "<p class=\"colophon-line\">Formatted with Sorvel</p>\n"
+            "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n</body>\n</html>");
+}
+
 TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
   model::Book book;
   book.metadata.language = "en";

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "src/archive/zip_reader.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "tests/export/sample_book_fixture.hpp"
@@ -146,6 +148,51 @@ TEST_F(EpubTextPackage, NoEmojiNoLicence) {
   auto opf = zip->read("OEBPS/content.opf");
   ASSERT_TRUE(opf);
   EXPECT_EQ(opf->find("emoji-license"), std::string::npos);
+}
+
+// The pictures the package may carry are the ones the book names; of two assets with the
+// cover's id the first is the cover, and a picture the book never names is not packed even when
+// a page spells out its path.
+TEST_F(EpubTextPackage, CoverAndPicturesComeFromTheAssetsTheBookNames) {
+  fs::create_directories(folder / "assets");
+  const auto png = [](std::uint8_t grey) {
+    domain::RgbaPicture picture{40, 60, std::vector<std::uint8_t>(40 * 60 * 4, grey)};
+    for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xff;
+    return *domain::encode_png(picture);
+  };
+  for (const char* name : {"first.png", "second.png", "stray.png"})
+    std::ofstream(folder / "assets" / name, std::ios::binary) << png(name[0] == 'f' ? 0x20 : 0xc0);
+  book.assets = {{"cov", "first.png", "image/png", "The harbour at dusk", std::nullopt, std::nullopt},
+                 {"cov", "second.png", "image/png", "Another harbour", std::nullopt, std::nullopt},
+                 {"stray", "stray.png", "image/png", "Unused", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  chapter.nodes.push_back(paragraph({run("It reads \"images/stray.png\" in the text.")}));
+
+  const auto file = write("covered.epub");
+  ASSERT_TRUE(file);
+  const test_support::ToolRun check = epubcheck(*file);
+  EXPECT_EQ(check.status, 0) << check.out;
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  std::vector<std::string> images;
+  for (const auto& entry : zip->entries())
+    if (entry.name.starts_with("OEBPS/images/")) images.push_back(entry.name.substr(13));
+  EXPECT_EQ(images, std::vector<std::string>{"first.png"});
+  auto cover = zip->read("OEBPS/cover.xhtml");
+  ASSERT_TRUE(cover);
+  EXPECT_NE(cover->find("src=\"images/first.png\""), std::string::npos) << *cover;
+
+  // An EPUB cover setting naming an id no asset has: no cover, not the metadata's.
+  book.export_settings.epub.cover_image_asset_id = "gone";
+  const auto bare = write("bare.epub");
+  ASSERT_TRUE(bare);
+  auto bare_zip = archive::ZipArchive::open_file(*bare);
+  ASSERT_TRUE(bare_zip) << bare_zip.error();
+  for (const auto& entry : bare_zip->entries()) {
+    EXPECT_NE(entry.name, "OEBPS/cover.xhtml");
+    EXPECT_FALSE(entry.name.starts_with("OEBPS/images/")) << entry.name;
+  }
 }
 
 }  // namespace

@@ -27,5 +27,28 @@ TEST(PackageAccessibility, VisualAccessFollowsTheAudit) {
   }
 }
 
+// The ISBN line follows presence: the ebook's own ISBN when the book has one, even an empty one,
+// else the book's.
+TEST(PackageIdentifiers, TheEbookIsbnWhenPresentElseTheBooks) {
+  model::Book book;
+  book.metadata.title = "Sea";
+  const std::vector<ChapterDocument> documents;
+  PackageContents contents;
+  contents.documents = &documents;
+  auto isbn_line = [&] {
+    const auto opf = write_package_document(book, contents);
+    const auto at = opf.find("<dc:identifier>urn:isbn:");
+    return at == std::string::npos ? std::string("-") : opf.substr(at, opf.find('\n', at) - at);
+  };
+  EXPECT_EQ(isbn_line(), "-");
+  book.metadata.isbn = "";
+  EXPECT_EQ(isbn_line(), "<dc:identifier>urn:isbn:</dc:identifier>");
+  book.metadata.isbn = "978-0-00-000000-2";
+  book.metadata.edition_isbns.emplace();
+  EXPECT_EQ(isbn_line(), "<dc:identifier>urn:isbn:978-0-00-000000-2</dc:identifier>");
+  book.metadata.edition_isbns->ebook = "978&1";
+  EXPECT_EQ(isbn_line(), "<dc:identifier>urn:isbn:978&amp;1</dc:identifier>");
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -31,7 +31,8 @@ TEST(AssetNames, PlainNamesStayAndOthersAreHashedWithTheirExtension) {
       {"my cover.png", hashed("my cover.png", "png")},
       {"sorvel-provenance-qr.png", hashed("sorvel-provenance-qr.png", "png")},
       {"opener-1.png", hashed("opener-1.png", "png")},
-      {"social-media-0123456789abcdef.png", hashed("social-media-0123456789abcdef.png", "png")},
+      {"ornament-1.png", hashed("ornament-1.png", "png")},
+      {"social-media-0123456789abcdef.png", "social-media-0123456789abcdef.png"},  // not a reserved prefix
       {".png", hashed(".png", "img")},
       {"../up/pic.jpg", hashed("../up/pic.jpg", "jpg")},
       {"", hashed("", "img")},

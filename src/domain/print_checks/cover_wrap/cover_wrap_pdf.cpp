@@ -281,6 +281,34 @@ std::optional<pw::RgbColor> parse_hex_colour(std::string_view text) {
 
 PaperType paper_type(std::uint8_t code) { return static_cast<PaperType>(code < 4 ? code : 0); }
 
+// The fonts of the active style, with the two faces the wrap writes in (heading bold, body
+// regular) registered with the document up front: a face the writer refuses ends the export
+// here instead of leaving the spine and the mark without their words.
+Result<fonts::FontTable> load_wrap_fonts(const model::Book& book, const std::filesystem::path& project,
+                                         fonts::DocumentFonts& document_fonts) {
+  fonts::FontTable table = fonts::cover_wrap_fonts(book, project);
+  const std::pair<fonts::SlotKind, fonts::FaceStyle> used[] = {{fonts::SlotKind::Heading, fonts::FaceStyle::Bold},
+                                                               {fonts::SlotKind::Body, fonts::FaceStyle::Regular}};
+  for (const auto& [kind, style] : used) {
+    const fonts::FontSet* set = table.set_for_slot(fonts::FontSlot{kind});
+    if (!set || !set->regular) continue;  // the standard PDF font stands in
+    auto registered = document_fonts.font_ref_for_face(set->face_for(style));
+    if (!registered)
+      return make_error("Cannot load the font \"" + set->family + "\": " + registered.error().display_text());
+  }
+  return table;
+}
+
+// The title with the branch's mark appended, unless the title already ends with it.
+std::string branch_marked_title(const model::Book& book, const std::optional<std::string>& branch_mark) {
+  std::string title = book.metadata.title;
+  if (!book.metadata.experimental_branch || !branch_mark) return title;
+  const std::string suffix = " \u2014 " + *branch_mark;
+  if (title.size() < suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
+    title += suffix;
+  return title;
+}
+
 }  // namespace
 
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
@@ -310,8 +338,10 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   if (auto set = pw::set_page_extra_dictionary(document, made.page, boxes); !set)
     return make_error("Cannot render the cover wrap PDF: " + set.error().display_text());
 
-  auto table = fonts::cover_wrap_fonts(book, project);
   fonts::DocumentFonts document_fonts(document);
+  auto loaded_fonts = load_wrap_fonts(book, project, document_fonts);
+  if (!loaded_fonts) return std::move(loaded_fonts).take_error();
+  const fonts::FontTable& table = *loaded_fonts;
   Sheet sheet{document, made.layer, document_fonts, table};
 
   CoverWrapResult result;
@@ -376,9 +406,7 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
   auto saved = pw::save_pdf_document(document);
   if (!saved) return make_error("Cannot render the cover wrap PDF: " + saved.error().display_text());
   // The Info title names the branch of an experimental branch book, as its interior does.
-  std::string marked_title = book.metadata.title;
-  if (book.metadata.experimental_branch && branch_mark) marked_title += " \u2014 " + *branch_mark;
-  auto fixed = fix_pdf_title_author(std::move(*saved), marked_title + " \u2014 cover wrap",
+  auto fixed = fix_pdf_title_author(std::move(*saved), branch_marked_title(book, branch_mark) + " \u2014 cover wrap",
                                     book.metadata.author_name, branch_mark.has_value());
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};

@@ -330,10 +330,14 @@ void add_section(Assembly& assembly, const model::Section& section) {
   add_section_document(assembly, section);
 }
 
+// The frame of a page the export makes itself (notes, also by, colophon): both namespaces, the
+// language once as xml:lang, and the head on one line.
 std::string generated_page(const model::Book& book, std::string_view title, std::string_view body) {
-  return xhtml_document_start(book.metadata.language, escape_xhtml(title), " epub:type=\"backmatter\"",
-                              true) +
-         std::string(body) + "</body>\n</html>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+         "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"\n      xml:lang=\"" +
+         escape_xhtml(book.metadata.language) + "\">\n<head><meta charset=\"UTF-8\"/><title>" + escape_xhtml(title) +
+         "</title>" + std::string(kLinkedStyleSheet.substr(0, kLinkedStyleSheet.size() - 1)) +
+         "</head>\n<body epub:type=\"backmatter\">\n" + std::string(body) + "</body>\n</html>";
 }
 
 void add_generated(Assembly& assembly, std::string file_name, std::string title, std::string section_id,

@@ -85,6 +85,10 @@ PdfResult<NewPdfPage> add_pdf_page(PdfDocument& document, double width_pt, doubl
   if (!(width_pt > 0) || !(height_pt > 0) || width_pt > 14400 || height_pt > 14400) {
     return PdfError("A PDF page must be between 0 and 14400 points wide and high.");
   }
+  // A page is mostly written before the next is added: the room its operations grew by, up to
+  // as much again as they hold, goes back (a long book's pages hold millions of operations).
+  if (!document.pages.empty())
+    for (PdfLayer& layer : document.pages.back().layers) layer.operations.shrink_to_fit();
   PageState page;
   page.width_pt = width_pt;
   page.height_pt = height_pt;

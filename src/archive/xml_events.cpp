@@ -197,6 +197,33 @@ void on_document_type(void* data, const XML_Char*, const XML_Char*, const XML_Ch
 void on_cdata_start(void* data) { static_cast<ReadState*>(data)->in_cdata = true; }
 void on_cdata_end(void* data) { static_cast<ReadState*>(data)->in_cdata = false; }
 
+// The document with an XML declaration's standalone="yes" turned into standalone="no" plus a
+// blank, so that byte positions and columns stay where they were; none when it claims nothing.
+// A standalone document may not lean on an outside DTD, so expat would refuse every undeclared
+// reference in it.
+std::optional<std::string> without_standalone_claim(std::string_view xml) {
+  const std::size_t start = xml.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (xml.substr(start, 5) != "<?xml" || xml.size() <= start + 5 || !is_space_byte(xml[start + 5]))
+    return std::nullopt;
+  const std::size_t close = xml.find("?>", start);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view declaration = xml.substr(0, close);
+  std::size_t at = declaration.find("standalone", start);
+  if (at == std::string_view::npos) return std::nullopt;
+  at += 10;
+  while (at < declaration.size() && is_space_byte(declaration[at])) ++at;
+  if (at >= declaration.size() || declaration[at] != '=') return std::nullopt;
+  ++at;
+  while (at < declaration.size() && is_space_byte(declaration[at])) ++at;
+  if (at + 5 > declaration.size()) return std::nullopt;
+  const char quote = declaration[at];
+  if ((quote != '"' && quote != '\'') || declaration.substr(at + 1, 4) != std::string{'y', 'e', 's', quote})
+    return std::nullopt;
+  std::string copy(xml);
+  copy.replace(at, 5, std::string{quote, 'n', 'o', quote, ' '});
+  return copy;
+}
+
 }  // namespace
 
 Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, XmlOptions options) {
@@ -206,6 +233,14 @@ Result<void> read_xml_events(std::string_view xml, const XmlHandler& handler, Xm
     XML_Parser p;
     ~Freer() { XML_ParserFree(p); }
   } freer{parser};
+
+  std::optional<std::string> not_standalone;
+  if (options.undeclared_entities_as_references) {
+    not_standalone = without_standalone_claim(xml);
+    if (not_standalone) xml = *not_standalone;
+    // Expat then takes every undeclared entity for one of the outside subset it never reads.
+    XML_UseForeignDTD(parser, XML_TRUE);
+  }
 
   ReadState state;
   state.parser = parser;

@@ -16,7 +16,8 @@
 // uses a parameter entity is refused (unless `ignore_entity_declarations`, below); outside DTDs
 // and entities are never loaded. A reference
 // to an entity of an outside DTD (XHTML's ‹&nbsp;›) arrives as an EntityReference with no
-// text; one that no DTD could declare is an error. Nesting deeper than `max_depth` is refused.
+// text; one that no DTD could declare is an error (unless `undeclared_entities_as_references`).
+// Nesting deeper than `max_depth` is refused.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,12 @@ struct XmlOptions {
   // Attributes as the start tag writes them, with `written` filled; defaults that a document
   // type declares for attributes are left out.
   bool attributes_as_written = false;
+  // Read as if an outside DTD (never loaded) could declare any entity, whatever the document
+  // names and even when it calls itself standalone: a reference to an undeclared entity in text
+  // arrives as an EntityReference with no text instead of an error ("a&nbsp;b" in a page whose
+  // document type is just ‹<!DOCTYPE html>›). In an attribute value such a reference is left
+  // out of `value`; `written` (with `attributes_as_written`) still holds it.
+  bool undeclared_entities_as_references = false;
 };
 
 // Reads the whole document. On malformed XML the events up to the fault have been delivered

@@ -6,12 +6,14 @@ namespace sorvel::archive {
 namespace {
 
 // Each event as one line: "<w:p", "<w:p/", ">w:p", "'text'", "&amp".
-std::vector<std::string> trace(std::string_view xml, std::string* error = nullptr) {
+std::vector<std::string> trace(std::string_view xml, std::string* error = nullptr, XmlOptions options = {}) {
   std::vector<std::string> lines;
   auto result = read_xml_events(xml, [&](const XmlEvent& e) {
     switch (e.kind) {
       case XmlEventKind::StartElement:
         lines.push_back("<" + std::string(e.name) + (e.self_closing ? "/" : ""));
+        if (options.attributes_as_written)
+          for (const auto& a : *e.attributes) lines.back() += " " + a.name + "=" + a.value + "|" + a.written;
         break;
       case XmlEventKind::EndElement:
         lines.push_back(">" + std::string(e.name));
@@ -24,7 +26,7 @@ std::vector<std::string> trace(std::string_view xml, std::string* error = nullpt
         break;
     }
     return XmlNext::Continue;
-  });
+  }, options);
   if (error) *error = result ? "" : result.error();
   return lines;
 }
@@ -60,6 +62,34 @@ TEST(XmlEvents, AnEntityOfAnOutsideDtdIsAReferenceWithoutText) {
   EXPECT_EQ(error, "");
   const std::vector<std::string> expected = {"<html", "<p", "'a'", "&nbsp", "'b'", ">p", ">html"};
   EXPECT_EQ(lines, expected);
+}
+
+TEST(XmlEvents, UndeclaredEntitiesCanArriveAsReferencesWhateverTheDocumentType) {
+  XmlOptions options;
+  options.undeclared_entities_as_references = true;
+  options.attributes_as_written = true;
+  const std::string body = "<html><p>a&nbsp;b</p><a href=\"x&nbsp;y.xhtml\" id='&amp;&#65;'/></html>";
+  const std::vector<std::string> expected = {
+      "<html", "<p", "'a'", "&nbsp", "'b'", ">p", "<a/ href=xy.xhtml|x&nbsp;y.xhtml id=&A|&amp;&#65;", ">a", ">html"};
+  for (const std::string prologue :
+       {"", "<!DOCTYPE html>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>",
+        "<?xml version=\"1.0\" standalone=\"yes\"?>", "\xEF\xBB\xBF<?xml version='1.0' standalone = 'yes' ?>",
+        "<!DOCTYPE html [<!ATTLIST p class CDATA #IMPLIED>]>"}) {
+    std::string error;
+    EXPECT_EQ(trace(prologue + body, &error, options), expected) << prologue;
+    EXPECT_EQ(error, "") << prologue;
+    // The ordinary reading still calls such a document broken.
+    (void)trace(prologue + body, &error);
+    EXPECT_NE(error, "") << prologue;
+  }
+
+  // Faults keep their place, also behind a standalone claim (which the reading sets aside).
+  std::string error;
+  (void)trace("<?xml version=\"1.0\" standalone=\"yes\"?><a>&nbsp;<b></a>", &error, options);
+  EXPECT_EQ(error, "line 1, column 53: mismatched tag");
+  // Declared entities are refused as before.
+  (void)trace("<!DOCTYPE x [<!ENTITY e \"e\">]><x>&e;&nbsp;</x>", &error, options);
+  EXPECT_EQ(error, "The document declares entities of its own, which Sorvel does not accept in a manuscript.");
 }
 
 TEST(XmlEvents, RefusesDeclaredEntitiesAndReportsMalformedXml) {

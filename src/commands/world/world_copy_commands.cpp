@@ -13,10 +13,10 @@ namespace {
 namespace p = sorvel::persistence;
 namespace fs = std::filesystem;
 
+// Only the record is read here: an operation identity that is not UUID text is the operation's
+// own refusal, given behind the session guard.
 p::IndependentCopyRequest request_arg(app::Call& call) {
-  auto request = p::copy_request_from_record(call.arg<model::IndependentCopyRequest>("request"));
-  if (!request) throw app::ArgumentError(app::invalid_args_text("request", call.command(), request.error()));
-  return std::move(*request);
+  return p::copy_request_as_sent(call.arg<model::IndependentCopyRequest>("request"));
 }
 
 app::Answer world_prepare_independent_copy(app::Call& call) {

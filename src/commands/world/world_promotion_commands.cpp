@@ -46,13 +46,20 @@ app::Answer world_promote_to_series(app::Call& call) {
   const auto project = call.arg<std::string>("projectPath");
   const auto series_id = call.arg<std::string>("seriesId");
   const auto review = call.optional_arg<model::SeriesTransferReview>("review");
-  return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
+  // The review is checked against the call before anything is looked up or read from disk; only
+  // then is the series registry found.
+  auto& state = call.state<app::CollabState>("state");
+  auto answer = run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     if (!review) return make_error("Review the source and destination before promoting this World.");
     if (!review->request.promote || review->request.series_id != series_id ||
         !review->request.source_project || *review->request.source_project != project)
       return make_error("The promotion does not match its review.");
-    return apply_transfer(registry, *review);
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return apply_transfer(*registry, *review);
   });
+  if (!answer) return std::move(answer).take_error();
+  return std::move(*answer);
 }
 
 app::Answer world_prepare_promotion_restore(app::Call& call) {

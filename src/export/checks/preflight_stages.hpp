@@ -86,10 +86,13 @@ void check_retailer_rules(PreflightRun& run, const PackageDocument& package, con
                           std::uint64_t file_size, model::EpubTarget target);
 void check_font_embedding(PreflightRun& run, const ArchiveInventory& inventory);
 
-// Every XML reading of the preflight keeps attributes as written, for `attribute_value`.
+// Every XML reading of the preflight keeps attributes as written, for `attribute_value`, and
+// takes a reference to an entity nothing declares (XHTML's &nbsp;) as an event of its own, not
+// as a fault of the document.
 inline archive::XmlOptions preflight_xml_options() {
   archive::XmlOptions options;
   options.attributes_as_written = true;
+  options.undeclared_entities_as_references = true;
   return options;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
+#include <system_error>
+#include <thread>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -348,26 +351,33 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   }
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
-  if (auto r = add_text("OEBPS/styles.css", sheet); !r) return std::move(r).take_error();
-  for (std::size_t n = 0; n < fonts.size(); ++n) {
-    const FontSubsetOutcome subset = subset_epub_font(*fonts[n].data, characters);
-    if (auto r = add("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, subset.bytes()); !r)
-      return std::move(r).take_error();
+  collect_text_characters(sheet, characters);
+  // The sheet, the fonts and the pictures, in their order, compressed side by side too. A deque
+  // keeps each made text where it is while more are made, so the entries can point into it.
+  {
+    std::deque<std::string> made;
+    std::vector<std::pair<std::string, std::string_view>> entries;
+    entries.emplace_back("OEBPS/styles.css", sheet);
+    for (std::size_t n = 0; n < fonts.size(); ++n) {
+      made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
+      entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
+    }
+    made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
+    entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
+    for (const model::ImageAsset& image : images) {
+      // A social post's picture is made for the package; every other one is the project's file.
+      const auto social_file = std::find_if(social.files.begin(), social.files.end(),
+                                            [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+      auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
+                                                     : read_project_asset(request.project, image.filename);
+      if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+      if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+      made.push_back(std::move(*bytes));
+      entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
+    }
+    for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
+    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   }
-  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
-    return std::move(r).take_error();
-  for (const model::ImageAsset& image : images) {
-    // A social post's picture is made for the package; every other one is the project's file.
-    const auto made = std::find_if(social.files.begin(), social.files.end(),
-                                   [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
-    auto bytes = made != social.files.end() ? Result<std::string>(made->png)
-                                            : read_project_asset(request.project, image.filename);
-    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-    if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r) return std::move(r).take_error();
-  }
-  for (const auto& [name, bytes] : generated)
-    if (auto r = add("OEBPS/images/" + name, bytes); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();
@@ -432,16 +442,41 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   std::vector<EpubWritten> written;
   // Every store's package shows the same pictures: each is reworked once.
   domain::ReworkedPictures reworked;
+  // The stores' packages are made side by side (they only read the book, and share the
+  // reworked pictures under their lock), then written in their order: the first that fails
+  // ends the export where making them one by one would have.
+  std::vector<std::optional<Result<BuiltPackage>>> built(targets.size());
+  auto make_package = [&](std::size_t i) {
+    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
+                               colophon, certificate ? &*certificate : nullptr, &reworked};
+    try {
+      built[i].emplace(build_package(request, ready));
+    } catch (const std::exception& e) {
+      built[i].emplace(make_error(std::string("The EPUB package could not be made: ") + e.what()));
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    std::size_t beside = 1;
+    for (; beside < targets.size(); ++beside) {
+      try {
+        threads.emplace_back(make_package, beside);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the rest are made here
+      }
+    }
+    make_package(0);
+    for (std::size_t i = beside; i < targets.size(); ++i) make_package(i);
+    for (auto& thread : threads) thread.join();
+  }
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
-    EpubPackageRequest request{&ready,   project,  paths[i], targets[i], arc, recipient,
-                               colophon, certificate ? &*certificate : nullptr, &reworked};
-    auto built = build_package(request, ready);
-    if (!built) return std::move(built).take_error();
-    if (auto saved = persistence::write_file_atomically(paths[i], built->bytes); !saved)
+    if (!*built[i]) return std::move(*built[i]).take_error();
+    if (auto saved = persistence::write_file_atomically(paths[i], (*built[i])->bytes); !saved)
       return make_error("Cannot write output: " + saved.error());
-    written.push_back({paths[i], std::move(built->sections)});
+    written.push_back({paths[i], std::move((*built[i])->sections)});
+    built[i].reset();  // its bytes are written
   }
   return written;
 }

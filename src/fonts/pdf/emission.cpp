@@ -95,13 +95,14 @@ bool spells_text_directly(const ShapedRun& run, std::string_view text) {
   return true;
 }
 
-// The text each glyph stands for: its cluster's text on the cluster's first glyph.
-std::vector<std::string_view> glyph_texts(const ShapedRun& run, std::string_view text) {
+// The text each glyph stands for: its cluster's text on the cluster's first glyph, written
+// into `texts` (a buffer the caller keeps from word to word).
+void glyph_texts(const ShapedRun& run, std::string_view text, std::vector<std::string_view>& texts) {
+  texts.assign(run.glyphs.size(), std::string_view());
   // Clusters in reading order (all left-to-right text): each runs to the next glyph's cluster.
   const auto& glyphs = run.glyphs;
   if (std::is_sorted(glyphs.begin(), glyphs.end(),
                      [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; })) {
-    std::vector<std::string_view> texts(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size();) {
       std::size_t next = i + 1;
       while (next < glyphs.size() && glyphs[next].cluster == glyphs[i].cluster) ++next;
@@ -109,14 +110,13 @@ std::vector<std::string_view> glyph_texts(const ShapedRun& run, std::string_view
       texts[i] = text.substr(glyphs[i].cluster, end - glyphs[i].cluster);
       i = next;
     }
-    return texts;
+    return;
   }
   std::vector<std::uint32_t> starts;
   for (const ShapedGlyph& g : run.glyphs) starts.push_back(g.cluster);
   std::vector<std::uint32_t> sorted = starts;
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<std::string_view> texts(run.glyphs.size());
   std::vector<bool> seen(sorted.size(), false);
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     auto at = std::lower_bound(sorted.begin(), sorted.end(), starts[i]) - sorted.begin();
@@ -125,7 +125,6 @@ std::vector<std::string_view> glyph_texts(const ShapedRun& run, std::string_view
     std::size_t end = at + 1 < static_cast<std::ptrdiff_t>(sorted.size()) ? sorted[at + 1] : text.size();
     texts[i] = text.substr(starts[i], end - starts[i]);
   }
-  return texts;
 }
 
 void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piece, std::string_view text,
@@ -136,7 +135,11 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
   std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
   std::optional<ActualTextGuard> guard;
   if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
-  std::vector<std::string_view> texts = glyph_texts(piece.run, piece_text);
+  // Buffers kept from word to word on this thread: drawing a word allocates only its operations.
+  thread_local std::vector<std::string_view> texts;
+  thread_local std::vector<std::uint16_t> glyphs;  // consecutive glyphs at their natural places, one string
+  glyph_texts(piece.run, piece_text, texts);
+  glyphs.clear();
   double to_thousandths = 1000.0 / face.units_per_em();
   pw::layer_add_operation(layer, "BT");
   pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
@@ -146,7 +149,6 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
   std::int64_t pen = 0, position = 0;
   std::int32_t rise = 0;
   pw::PdfArray items;
-  std::vector<std::uint16_t> glyphs;  // consecutive glyphs at their natural places, one string
   auto close_string = [&] {
     if (!glyphs.empty()) items.items.emplace_back(pw::glyph_id_string(glyphs));
     glyphs.clear();

@@ -369,6 +369,104 @@ TEST_F(EpubChecks, ABoxSetReadsBookByBookAndMarksEveryCopyrightPage) {
   EXPECT_TRUE(zip->read("OEBPS/images/sorvel-provenance-qr.png"));
 }
 
+// &nbsp; and its kind need a DTD that declares them. The preflight takes a reference that
+// nothing declares as no fault of the document, also where epubcheck, stricter, refuses it (an
+// EPUB 3 page, whose document type is just <!DOCTYPE html>), and still follows the page's links
+// and counts its pictures. A link whose value holds such a reference is not followed at all.
+TEST_F(EpubChecks, EntitiesNothingDeclaresAreNoFaultOfTheDocument) {
+  const fs::path sound = export_sample();
+  auto zip = archive::ZipArchive::open_file(sound);
+  ASSERT_TRUE(zip) << zip.error();
+  std::vector<FixtureEntry> entries;
+  std::string picture;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+    const std::string& name = zip->entries()[i].name;
+    entries.push_back({.name = name, .content = *zip->read(i), .deflate = i != 0});
+    if (picture.empty() && name.starts_with("OEBPS/images/")) picture = name.substr(6);
+  }
+  ASSERT_FALSE(picture.empty());
+  auto replace_in = [&](const std::string& name, const std::string& from, const std::string& to) {
+    for (auto& e : entries) {
+      if (e.name != name) continue;
+      const auto at = e.content.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      e.content.replace(at, from.size(), to);
+    }
+  };
+  replace_in("OEBPS/content.opf", "</metadata>",
+             "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1 - WCAG 2.1 Level AA</meta>"
+             "<meta property=\"schema:accessibilitySummary\">Text and pictures.</meta></metadata>");
+  replace_in("OEBPS/chapter_1.xhtml", "<div class=\"section-centered\">",
+             "<div class=\"section-centered\"><p>a&nbsp;b</p><p><a href=\"chapter_99&nbsp;.xhtml\">x</a>"
+             "<a href=\"chapter_98.xhtml\">y</a></p><p><img src=\"" + picture + "\"/></p>");
+  const fs::path epub3 = root_ / "nbsp-epub3.epub";
+  spit(epub3, archive::testing::make_zip(entries));
+
+  // An EPUB 2 whose pages name the XHTML 1.1 DTD, which declares &nbsp;: epubcheck passes it.
+  const std::string dtd =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+      "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n";
+  const std::string uid = "urn:uuid:12345678-1234-4234-9234-123456789abc";
+  const fs::path epub2 = root_ / "nbsp-epub2.epub";
+  spit(epub2,
+       archive::testing::make_zip(
+           {{.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+            {.name = "META-INF/container.xml",
+             .content = "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+                        "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+                        "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles>"
+                        "</container>"},
+            {.name = "OEBPS/content.opf",
+             .content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                        "version=\"2.0\" unique-identifier=\"id\"><metadata "
+                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Caf&#233;</dc:title>"
+                        "<dc:language>en</dc:language><dc:identifier id=\"id\">" + uid +
+                        "</dc:identifier></metadata><manifest><item id=\"ncx\" href=\"toc.ncx\" "
+                        "media-type=\"application/x-dtbncx+xml\"/><item id=\"c1\" href=\"c1.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/><item id=\"c2\" href=\"c2.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/></manifest><spine toc=\"ncx\"><itemref idref=\"c1\"/>"
+                        "<itemref idref=\"c2\"/></spine></package>"},
+            {.name = "OEBPS/toc.ncx",
+             .content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                        "<head><meta name=\"dtb:uid\" content=\"" + uid +
+                        "\"/></head><docTitle><text>Caf&#233;</text></docTitle><navMap><navPoint id=\"p1\" "
+                        "playOrder=\"1\"><navLabel><text>One</text></navLabel><content src=\"c1.xhtml\"/></navPoint>"
+                        "</navMap></ncx>"},
+            {.name = "OEBPS/c1.xhtml",
+             .content = dtd + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title></head><body>"
+                              "<p>a&nbsp;b &mdash; <a href=\"c2.xhtml#far\">on&hellip;</a></p></body></html>"},
+            {.name = "OEBPS/c2.xhtml",
+             .content = dtd + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Two</title></head><body>"
+                              "<p id=\"far\">&laquo;c&nbsp;d&raquo;</p></body></html>"}}));
+
+  const std::vector<ToolRun> checks = epubcheck_each({epub3, epub2});
+  EXPECT_NE(checks[0].status, 0) << "epubcheck has come to accept &nbsp; in an EPUB 3 page";
+  EXPECT_NE(checks[0].out.find("nbsp"), std::string::npos) << checks[0].out;
+  EXPECT_EQ(checks[1].status, 0) << checks[1].out;
+
+  // The EPUB 3: the missing link after the reference is found, the one holding it is not
+  // followed, and the picture after it is counted (the sample book has no cover, a warning).
+  const json::Value three = preflight(epub3);
+  ASSERT_EQ(three["findings"].as_array().size(), 3u) << json::write_compact(three);
+  EXPECT_EQ(three["findings"][2]["ruleId"].as_string(), "cover-missing");
+  EXPECT_EQ(three["findings"][0]["ruleId"].as_string(), "href-target-missing");
+  EXPECT_EQ(three["findings"][0]["message"].as_string(),
+            "Link target 'chapter_98.xhtml' does not resolve to a file in the archive");
+  EXPECT_EQ(three["findings"][1]["ruleId"].as_string(), "a11y-overclaim");
+  EXPECT_EQ(three["findings"][1]["message"].as_string(),
+            "The OPF declares EPUB Accessibility conformance (dcterms:conformsTo) but 1 image(s) in this document "
+            "have no alt text");
+  EXPECT_EQ(three["findings"][1]["location"].as_string(), "OEBPS/chapter_1.xhtml");
+
+  // The EPUB 2: its pages give nothing; what remains is the EPUB 3 navigation rule and the
+  // cover a store listing wants.
+  const json::Value two = preflight(epub2);
+  std::vector<std::string> rules;
+  for (const auto& f : two["findings"].as_array()) rules.push_back(f["ruleId"].as_string());
+  EXPECT_EQ(rules, (std::vector<std::string>{"nav-missing", "cover-missing"})) << json::write_compact(two);
+}
+
 TEST_F(EpubChecks, PreflightPassesEpubsMadeByPandocAndLibreOffice) {
   spit(root_ / "book.md", "---\ntitle: Rivers\nlang: en\n---\n\n# One\n\nWater runs.\n\n# Two\n\nMills turn.\n");
   const fs::path pandoc_epub = root_ / "pandoc.epub";

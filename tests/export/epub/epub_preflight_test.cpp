@@ -9,6 +9,7 @@
 
 #include "src/archive/xml_events.hpp"
 #include "src/export/checks/epub_preflight.hpp"
+#include "src/export/checks/preflight_stages.hpp"
 #include "tests/archive/zip_fixture.hpp"
 
 namespace sorvel::exporting {
@@ -188,6 +189,29 @@ TEST_F(EpubPreflight, EachBreakGivesItsFindings) {
              "<a href=\"nav.xhtml\" title=\"caf&eacute;\">c</a></body></html>";
        }),
        {}},
+      {"an entity nothing declares, in text or in a link, whatever the document type",
+       with([](Book& b) {
+         const std::string body =
+             "<html><body><p>a&nbsp;b</p><a href=\"gone&nbsp;away.xhtml\">a</a>"
+             "<a href=\"nav.xhtml#x&nbsp;\">b</a><a href=\"c1.xhtml#top\">&hellip;</a></body></html>";
+         b.files["OEBPS/c1.xhtml"] = "<!DOCTYPE html><html><body><h1 id=\"top\">&mdash;</h1></body></html>";
+         b.files["OEBPS/c2.xhtml"] = body;
+         b.files["OEBPS/c3.xhtml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n" + body;
+         b.files["OEBPS/c4.xhtml"] = "<?xml version=\"1.0\" standalone=\"yes\"?>" + body;
+       }),
+       {}},
+      {"an entity in a title is dropped, leaving it empty",
+       with([](Book& b) {
+         b.head = "<package><metadata><title>&eacute;</title><language>en</language><identifier>i</identifier>";
+       }),
+       {"metadata-title"}},
+      {"an entity before unlabelled pictures: they are still counted",
+       with([](Book& b) {
+         b.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1 - WCAG 2.1 Level AA</meta>"
+                            "<meta property=\"schema:accessibilitySummary\">Fine&nbsp;print</meta>";
+         b.files["OEBPS/c1.xhtml"] = "<!DOCTYPE html><html><body><p>&nbsp;</p><img src=\"cover.png\"/></body></html>";
+       }),
+       {"a11y-overclaim"}},
       {"accessibility claimed with unlabelled pictures",
        with([](Book& b) {
          b.metadata_extra = "<meta property=\"dcterms:conformsTo\">EPUB Accessibility 1.1 - WCAG 2.1 Level AA</meta>";
@@ -373,6 +397,21 @@ TEST(PreflightHelpers, AttributeValueTakesTheExactQualifiedName) {
   EXPECT_EQ(seen["e"], std::nullopt);
   EXPECT_EQ(seen["missing"], std::nullopt);
   EXPECT_EQ(seen["ID"], std::nullopt);
+
+  // The preflight's own reading needs no outside DTD for that: the reference still makes the
+  // value unreadable, where the bare value would be "caf".
+  seen.clear();
+  const auto plain = archive::read_xml_events(
+      "<!DOCTYPE html><r e=\"caf&eacute;\" t=\"&lt;&#x41;\"/>",
+      [&](const archive::XmlEvent& event) {
+        if (event.kind != archive::XmlEventKind::StartElement) return archive::XmlNext::Continue;
+        for (const char* name : {"t", "e"}) seen[name] = attribute_value(event, name);
+        return archive::XmlNext::Continue;
+      },
+      preflight::preflight_xml_options());
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(seen["t"], std::optional<std::string>("<A"));
+  EXPECT_EQ(seen["e"], std::nullopt);
 }
 
 TEST(PreflightHelpers, ImageDimensions) {

@@ -291,6 +291,24 @@ TEST_F(Library, SavingASharedWorldMarksEveryMember) {
   EXPECT_EQ(texts_of(index, "world-entry").size(), 6u);
 }
 
+// Only the books whose entries a save drops are marked for a check: a member of the sharing series
+// that has nothing from the World in the index keeps its standing.
+TEST_F(Library, ASharedWorldSaveMarksOnlyTheMembersWhoseEntriesItDrops) {
+  const std::string early = project("Early"), late = project("Late"), later = project("Later");
+  fs::create_directories(root() / "shared");
+  write_text(root() / "shared" / "world.json", kWorld);
+  const std::string members =
+      R"({"projectPath":")" + early + R"(","position":1},{"projectPath":")" + late + R"(","position":2})";
+  write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() + R"(","books":[)" +
+               members + "]}]");
+  ASSERT_FALSE(texts_of(load(), "world-entry").empty());
+  // A third book joins after the index was built: it has no entries yet.
+  write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() + R"(","books":[)" +
+               members + R"(,{"projectPath":")" + later + R"(","position":3}]}])");
+  invalidate_index_for_world(data_, registry_, root() / "shared" / "world.json", "w1");
+  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{early, late}));
+}
+
 // The series a World save marks are those whose `worldPath` names the saved file component by
 // component: the same folder written without its root is another path.
 TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
@@ -299,6 +317,7 @@ TEST_F(Library, AWorldSaveMarksTheSeriesWhosePathNamesItsFile) {
   write_series(R"([{"id":"a","name":"A","worldPath":")" + shared + R"(","books":[{"projectPath":")" + rooted +
                R"(","position":1}]},{"id":"b","name":"B","worldPath":")" + shared.substr(1) +
                R"(","books":[{"projectPath":")" + unrooted + R"(","position":1}]}])");
+  load();
   invalidate_index_for_world(data_, registry_, fs::path(shared) / "world.json", "w1");
   EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{rooted, shared}));
 }

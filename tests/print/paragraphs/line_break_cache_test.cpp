@@ -1,7 +1,9 @@
 // The line breaks kept across the passes of one export: a collecting walk notes paragraphs,
-// which are then broken side by side into the same lines one at a time would give.
+// which are then broken side by side into the same lines one at a time would give; a walk that
+// breaks as it goes has the paragraphs ahead foreseen.
 #include <gtest/gtest.h>
 
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/paragraphs/line_break_cache.hpp"
 
@@ -73,6 +75,45 @@ TEST(LineBreakCache, AStoppedWalkKeepsNothingAndTheNextNotesAgain) {
   paragraphs.note_all(cache);
   cache.break_noted(paragraphs.layout);
   for (const auto& runs : paragraphs.runs) EXPECT_NE(cache.find(paragraphs.key(runs), runs), nullptr);
+}
+
+// A walk that breaks as it goes takes the lines foreseen for a paragraph only under its own
+// key: where the set changes (an opening paragraph without indent, a bold stretch, a narrower
+// measure), the guesses made from the paragraph before are passed over and the lines are still
+// those of the paragraph's own request.
+TEST(LineBreakCache, ForeseenLinesAreThoseOfEachParagraphsOwnRequest) {
+  Paragraphs paragraphs;
+  std::vector<const std::vector<model::TextRun>*> order;
+  for (const auto& runs : paragraphs.runs) order.push_back(&runs);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    LineBreakCache cache;
+    cache.foresee(paragraphs.layout, order);
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < paragraphs.runs.size(); ++i) {
+      const auto& runs = paragraphs.runs[i];
+      domain::ParagraphBreakRequest request = paragraphs.request;
+      request.first_line_indent = i % 25 == 0 ? 0.0f : 4.0f;
+      if (i / 60 == 2) request.measure = 45;
+      const std::uint8_t face = i / 60 == 3 ? domain::face_bold : domain::face_regular;
+      LineBreakKey key{&runs, request.size, request.measure, request.first_line_indent, request.justify, face};
+      const auto expected = domain::compose_paragraph_lines(paragraphs.layout, runs_in_base_face(runs, face), request);
+      ASSERT_EQ(cache.find(key, runs), nullptr);
+      if (auto foreseen = cache.foreseen(key, request)) {
+        ++taken;
+        EXPECT_EQ(cache.keep(key, runs, std::move(*foreseen)), expected) << i;
+      } else {
+        EXPECT_EQ(cache.keep(key, runs, domain::compose_paragraph_lines(paragraphs.layout,
+                                                                        runs_in_base_face(runs, face), request)),
+                  expected)
+            << i;
+      }
+      if (pass == 1 && i == 150) cache.stop_foreseeing();  // the rest is broken by the walk alone
+    }
+    // How many are taken depends on the threads' pace (none on a machine too busy to run them);
+    // the lines never do.
+    RecordProperty("foreseen_paragraphs_taken_pass_" + std::to_string(pass), static_cast<int>(taken));
+  }
 }
 
 }  // namespace

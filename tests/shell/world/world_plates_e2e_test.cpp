@@ -1,8 +1,7 @@
 // An author's plates, pictures and checks in the real window, by real keys: a new book, its new
 // World with two entries; the Checks list names the entry that has no kind and goes to it; a plate
-// of the other entry made for the book (judged by ImageMagick's identify); its picture refused in a
-// sentence when saved into the World's pictures folder, which stays as it was, and saved beside
-// the book instead.
+// of the other entry made for the book (judged by ImageMagick's identify); its picture saved into
+// the World's pictures folder and beside the book, wherever the author chooses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,7 +44,7 @@ class WorldPlates : public WritingRoom {
 
 }  // namespace
 
-TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
+TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureSavedWhereTheAuthorChooses) {
   start_on_shelf();
   ASSERT_TRUE(make_book_on_shelf("The Fens"));
   const fs::path book = books() / "The-Fens.bookproj", world = book / "world.json";
@@ -89,23 +88,15 @@ TEST_F(WorldPlates, TheChecksListAPlateForTheBookAndAPictureKeptOutOfTheWorld) {
   EXPECT_EQ(identify(book / "world" / plate), "PNG 1200 900");
   plate_shot("plate-made.png");
 
-  // The picture, saved into the World's pictures folder: refused, and the folder as it was.
-  const auto before = fs::directory_iterator(book / "world");
-  std::size_t pictures = 0;
-  for (const auto& entry : before) pictures += entry.is_regular_file();
+  // The picture, saved into the World's pictures folder: a picture may go to any folder the
+  // author chooses, and it is written there.
   ASSERT_TRUE(focus_on("plate-picture"));
   keys("Return");
   save_in_dialog("Save a picture of the entry", book / "world" / "Ada.png");
-  ASSERT_TRUE(
-      wait_page("worldPlateSaid",
-                "Choose an export folder outside this World's project so existing book and World files "
-                "remain protected."))
+  ASSERT_TRUE(wait_page("worldPlateSaid", "The picture is saved: " + (book / "world" / "Ada.png").string()))
       << page_value("worldPlateSaid");
-  plate_shot("picture-refused.png");
-  std::size_t after = 0;
-  for (const auto& entry : fs::directory_iterator(book / "world")) after += entry.is_regular_file();
-  EXPECT_EQ(after, pictures);
-  EXPECT_FALSE(fs::exists(book / "world" / "Ada.png"));
+  plate_shot("picture-in-world.png");
+  EXPECT_EQ(identify(book / "world" / "Ada.png"), "PNG 1200 900");
 
   // Beside the book it is written, a PNG of the print size.
   ASSERT_TRUE(focus_on("plate-picture"));

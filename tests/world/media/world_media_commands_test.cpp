@@ -1,7 +1,7 @@
 // The World's pictures and 3-D models through their commands, as the window calls them: map
-// pictures read, written and imported, models read back and exported, guest pictures shown as
-// PNG; and hostile files (a FIFO, a link out of the World, a 2 GB sparse file, a small PNG that
-// claims a huge size) each refused with a sentence, nothing written outside the World.
+// pictures read, written and imported whatever their size or content, models read back and
+// exported, guest pictures shown as PNG within their limits; a FIFO, a link out of the World or
+// a file past a model's or guest picture's limit refused with a sentence.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -121,14 +121,18 @@ TEST_F(WorldMediaCommands, MapPicturesAreWrittenWholeAndReadBackInsideTheImagesF
   EXPECT_EQ(folder_names(images()), (std::vector<std::string>{"Coast.PNG", "sky.gif"}));
 }
 
-TEST_F(WorldMediaCommands, NoPictureIsReadFromAWorldAwaitingRecovery) {
+// Reading takes no lock and passes no recovery gate; writing a picture still waits for the
+// recovery.
+TEST_F(WorldMediaCommands, MapPicturesAreReadWhileAWorldAwaitsRecovery) {
   write_text(images() / "Coast.png", small_png());
   write_text(root() / "Marches/.branch-discarded.json", "{}");
   const std::string discarded =
       "This branch is discarded. Restore it from the original book before opening or editing it";
-  EXPECT_EQ(read_map("Coast.png").error(), discarded);
+  EXPECT_EQ(read_map("Coast.png").value(), data_url("image/png", small_png()));
   EXPECT_EQ(write_map("Coast.png", exporting::base64_encode("x")).error(), discarded);
+  EXPECT_EQ(import_map(outside() / "secret.png").error(), discarded);
   EXPECT_EQ(read_text(images() / "Coast.png"), small_png());
+  EXPECT_EQ(folder_names(images()), std::vector<std::string>{"Coast.png"});
 }
 
 TEST_F(WorldMediaCommands, AWriteReplacesALinkAtTheNameAndNeverWritesThroughIt) {
@@ -139,69 +143,48 @@ TEST_F(WorldMediaCommands, AWriteReplacesALinkAtTheNameAndNeverWritesThroughIt) 
   EXPECT_EQ(folder_names(outside()), (std::vector<std::string>{"secret.png"}));
 }
 
-// Each hostile file, in each command that reads it, is refused with its sentence; the answers
-// come back although a FIFO never delivers a byte and a 2 GB file is never read.
-TEST_F(WorldMediaCommands, HostileFilesAreRefusedWithASentence) {
+// A map picture is the author's own: one past 32 MB, one whose header claims a huge size, one
+// reached through a link, and an images folder that is a link are all read, written and
+// imported as they are; only the name decides the kind. A FIFO, which would never end a read,
+// is refused with a sentence. Guest pictures keep their own limits.
+TEST_F(WorldMediaCommands, MapPicturesOfAnySizeOrPlaceAreTakenAsTheyAre) {
   ASSERT_EQ(mkfifo((images() / "pipe.png").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((outside() / "pipe.png").c_str(), 0600), 0);
-  fs::create_symlink(outside() / "secret.png", images() / "link.png");
-  for (const fs::path& sparse : {images() / "huge.png", outside() / "huge.png"}) {
-    const int fd = ::open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
-    ::close(fd);
-  }
-  write_text(images() / "bomb.png", picture_bomb());
+  const std::string fifo = "the picture is not a regular file, so Sorvel will not read it.";
+  EXPECT_EQ(read_map("pipe.png").error(), "Could not read that map: " + fifo);
+  EXPECT_EQ(import_map(outside() / "pipe.png").error(), "Could not copy that image into the world: " + fifo);
+  EXPECT_EQ(guest("pipe.png").error(), "imageTooLarge");
+
+  std::string large = small_png();
+  large.resize(33'000'000, '\x01');
+  write_text(outside() / "large.png", large);
   write_text(outside() / "bomb.png", picture_bomb());
+  fs::create_symlink(outside() / "secret.png", images() / "link.png");
+  EXPECT_EQ(read_map("link.png").value(), data_url("image/png", small_png()));
+  // Not a picture at all, under a picture's name: the name decides.
+  write_text(outside() / "notes.svg", "plain words");
 
-  const std::string too_large =
-      "That picture is too large for a map: Sorvel shows pictures of up to 64 million pixels and 16,384 "
-      "pixels a side.";
-  const struct {
-    std::string name, read, import, guest;
-  } cases[] = {
-      {"pipe.png", "Could not read that map: the picture is not a regular file, so Sorvel will not read it.",
-       "Could not copy that image into the world: the picture is not a regular file, so Sorvel will not read "
-       "it.",
-       "imageTooLarge"},
-      {"link.png",
-       "Could not read that map: the picture is a symbolic link, and Sorvel reads only pictures kept in the "
-       "World itself.",
-       "", "imageTooLarge"},
-      {"huge.png",
-       "Could not read that map: the picture is larger than the 32 MB that Sorvel keeps for a map.",
-       "Could not copy that image into the world: the picture is larger than the 32 MB that Sorvel keeps for "
-       "a "
-       "map.",
-       "imageTooLarge"},
-      {"bomb.png", too_large, too_large, "imageTooLarge"},
-  };
-  const auto before = folder_names(images());
-  for (const auto& c : cases) {
-    EXPECT_EQ(read_map(c.name).error(), c.read) << c.name;
-    EXPECT_EQ(guest(c.name).error(), c.guest) << c.name;
-    if (!c.import.empty()) {
-      EXPECT_EQ(import_map(outside() / c.name).error(), c.import) << c.name;
-    }
+  for (const char* name : {"large.png", "bomb.png", "notes.svg"}) {
+    const std::string bytes = read_text(outside() / name);
+    ASSERT_EQ(import_map(outside() / name).value(), quoted(name)) << name;
+    EXPECT_EQ(read_text(images() / name), bytes) << name;
+    const std::string kind = std::string(name).ends_with(".svg") ? "image/svg+xml" : "image/png";
+    EXPECT_EQ(read_map(name).value(), data_url(kind, bytes)) << name;
+    ASSERT_EQ(write_map(std::string("w-") + name, exporting::base64_encode(bytes)).value(),
+              quoted(std::string("w-") + name))
+        << name;
+    EXPECT_EQ(read_text(images() / (std::string("w-") + name)), bytes) << name;
   }
-  EXPECT_EQ(write_map("bomb.png", exporting::base64_encode(picture_bomb())).error(), too_large);
-  EXPECT_EQ(folder_names(images()), before);
-  EXPECT_EQ(folder_names(outside()),
-            (std::vector<std::string>{"bomb.png", "huge.png", "pipe.png", "secret.png"}));
-  EXPECT_EQ(read_text(images() / "bomb.png"), picture_bomb());
+  EXPECT_EQ(guest("large.png").error(), "imageTooLarge");
+  EXPECT_EQ(guest("bomb.png").error(), "imageTooLarge");
 
-  // An images folder that is itself a link out of the World is read by none of them.
+  // An images folder that is itself a link: the maps are read and written where it leads.
   fs::remove_all(images());
   fs::create_directory_symlink(outside(), images());
-  EXPECT_EQ(read_map("secret.png").error(),
-            "Could not read that map: The World assets folder cannot be a symbolic link.");
+  EXPECT_EQ(read_map("secret.png").value(), data_url("image/png", small_png()));
   EXPECT_EQ(guest("secret.png").error(), "imageUnavailable");
-  EXPECT_EQ(import_map(outside() / "secret.png").error(),
-            "The World assets folder cannot be a symbolic link.");
-  EXPECT_EQ(write_map("new.png", exporting::base64_encode(small_png())).error(),
-            "The World assets folder cannot be a symbolic link.");
-  EXPECT_EQ(folder_names(outside()),
-            (std::vector<std::string>{"bomb.png", "huge.png", "pipe.png", "secret.png"}));
+  ASSERT_EQ(write_map("new.png", exporting::base64_encode(small_png())).value(), quoted("new.png"));
+  EXPECT_EQ(read_text(outside() / "new.png"), small_png());
 }
 
 TEST_F(WorldMediaCommands, GuestPicturesComeBackAsPngWithinTheirLimits) {

@@ -1,6 +1,7 @@
 // Pictures and design files through their commands: the bytes must be of the kind the file's
-// extension names, the World must be the saved one, and nothing is ever written inside the
-// World's own folder or its images folder, directly or through a link.
+// extension names and the World must be the saved one; a design file is never written inside
+// the World's own folder, directly or through a link, while a picture goes where the author
+// chose.
 #include <gtest/gtest.h>
 
 #include "tests/world/plates/plate_fixture.hpp"
@@ -22,33 +23,36 @@ class ExportTest : public PlateTest {
   fs::path outside() const { return root() / "Exports"; }
 };
 
-TEST_F(ExportTest, APictureCannotReplaceAStoredWorldFileOrPicture) {
-  // A picture already stored among the World's images, and the World itself.
+// A picture goes wherever the author chose, the World's own folders included: the destination
+// is not examined, and the bytes are decoded and checked before anything is written.
+TEST_F(ExportTest, APictureGoesToAnyFolderTheAuthorChooses) {
   fs::create_directories(images());
-  const std::string stored = png_of(5, 5);
-  write_text(images() / "coast.png", stored);
+  write_text(images() / "coast.png", png_of(5, 5));
   const std::string world_before = read_text(world_file());
   fs::create_symlink(images(), outside() / "into-world");
 
   const fs::path targets[] = {images() / "coast.png", images() / "new.png", project() / "plate.png",
-                              outside() / "into-world" / "coast.png"};
+                              outside() / "into-world" / "linked.png", outside() / "coast.PNG"};
   for (const fs::path& target : targets) {
-    EXPECT_EQ(error(export_picture(target, png_of(9, 9))), kOutsideWorld) << target;
+    const std::string png = png_of(9, 9);
+    auto written = export_picture(target, png);
+    ASSERT_TRUE(written) << target << ": " << written.error();
+    EXPECT_EQ(*written, "null");
+    EXPECT_EQ(read_text(target), png) << target;
   }
-  // A link standing at the destination is refused as design files refuse it.
-  fs::create_symlink(images() / "coast.png", outside() / "coast-link.png");
-  EXPECT_EQ(error(export_picture(outside() / "coast-link.png", png_of(9, 9))),
-            "Choose a regular file for this picture.");
-  EXPECT_EQ(read_text(images() / "coast.png"), stored);
-  EXPECT_EQ(names_in(images()), (std::vector<std::string>{"coast.png"}));
   EXPECT_EQ(read_text(world_file()), world_before);
 
-  // Beside the World it is written as sent.
-  const std::string png = png_of(9, 9);
-  auto written = export_picture(outside() / "coast.PNG", png);
-  ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(*written, "null");
-  EXPECT_EQ(read_text(outside() / "coast.PNG"), png);
+  // Decoding comes before the kind, and both before the write.
+  fs::create_directories(outside() / "folder.png");
+  EXPECT_EQ(error(call("world_export_picture",
+                       R"({"worldFile":)" + quoted(world_file().string()) + R"(,"expected":)" +
+                           json::write_compact(world()) + R"(,"expectedLabel":null,"path":)" +
+                           quoted((outside() / "folder.png").string()) + R"(,"base64":"A==="})"))
+                .rfind("The picture could not be read back: ", 0),
+            0u);
+  EXPECT_EQ(error(export_picture(outside() / "folder.svg", png_of(2, 2))),
+            "Choose a matching SVG or PNG file for the picture.");
+  EXPECT_FALSE(fs::exists(outside() / "folder.svg"));
 }
 
 TEST_F(ExportTest, APictureMustBeOfTheKindItsNameSays) {
@@ -123,26 +127,24 @@ TEST_F(ExportTest, ADesignFileIsOfOneOfEightKindsAndLandsOutsideTheWorld) {
             "Choose a regular file for this design export.");
   // A bare file name names no folder to write in.
   EXPECT_EQ(error(export_design("bare.json", "1")), "Choose an export folder.");
-  EXPECT_EQ(error(export_picture("bare.png", png_of(2, 2))), "Choose an export folder.");
   EXPECT_EQ(error(export_design(outside() / "n.json", "1", quoted(std::string(1001, 'n')))),
             "The export name is too long.");
   EXPECT_TRUE(export_design(outside() / "n.json", "1", quoted(std::string(1000, 'n'))));
 }
 
-TEST_F(ExportTest, ExportsAreBoundedTo48MiB) {
-  // A JSON text of exactly 48 MiB is taken; one byte more is refused, for designs and pictures.
+TEST_F(ExportTest, DesignsAreBoundedTo48MiBAndPicturesAreNot) {
+  // A JSON text of exactly 48 MiB is taken; one byte more is refused. A picture has no limit.
   std::string json_text(50'331'648, ' ');
   json_text.front() = '1';
   EXPECT_TRUE(export_design(outside() / "big.json", json_text));
   json_text.push_back(' ');
   EXPECT_EQ(error(export_design(outside() / "bigger.json", json_text)),
             "This design exceeds the 48 MiB export limit.");
+  EXPECT_FALSE(fs::exists(outside() / "bigger.json"));
   std::string png = png_of(2, 2);
   png.resize(50'331'649, '\0');
-  EXPECT_EQ(error(export_picture(outside() / "big.png", png)),
-            "This picture exceeds the 48 MiB export limit.");
-  EXPECT_FALSE(fs::exists(outside() / "bigger.json"));
-  EXPECT_FALSE(fs::exists(outside() / "big.png"));
+  EXPECT_TRUE(export_picture(outside() / "big.png", png));
+  EXPECT_EQ(fs::file_size(outside() / "big.png"), png.size());
 }
 
 }  // namespace

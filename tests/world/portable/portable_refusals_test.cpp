@@ -201,7 +201,19 @@ TEST_F(PortableWorldTest, EachFormatGoesToItsReader) {
     return error(call("world_prepare_portable_import", args + R"(,"format":)" + quoted(format) + "}"));
   };
   EXPECT_EQ(prepare("obsidian"), "That folder contains no supported UTF-8 Markdown notes (.md).");
-  EXPECT_EQ(prepare("nonsense"), "Unknown World import format.");
+  // An unknown kind is a malformed argument, for both commands, before the session guard.
+  collab().role = 2;
+  collab().live_session_open = true;
+  EXPECT_EQ(prepare("nonsense"),
+            "invalid args `format` for command `world_prepare_portable_import`: unknown variant `nonsense`, "
+            "expected one of `portable`, `obsidian`, `notion`, `docx`, `scrivener`");
+  std::string apply = import_args(root() / "not-a-project", destination);
+  apply.pop_back();
+  EXPECT_EQ(error(call("world_import_portable", apply + R"(,"revision":"r","format":"rtf"})")),
+            "invalid args `format` for command `world_import_portable`: unknown variant `rtf`, expected one "
+            "of `portable`, `obsidian`, `notion`, `docx`, `scrivener`");
+  collab().role = 0;
+  collab().live_session_open = false;
   // Every outside format's reader answers for itself.
   for (const char* format : {"notion", "docx", "scrivener"}) {
     const std::string answer = prepare(format);

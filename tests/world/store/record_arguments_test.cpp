@@ -60,10 +60,45 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
       {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{"r":1},"includeNotes":true})",
        "invalid type: integer `1`, expected a string"},
       {"7", "invalid type: integer `7`, expected struct Request"},
-      {R"({"operationId":"x","entries":["ada"],"references":{},"includeNotes":true})",
-       "Invalid independent-copy operation ID."},
   };
   for (const auto& [request, text] : cases) EXPECT_EQ(error(prepare(request)), refused + text) << request;
+}
+
+// An operation identity that is not UUID text is no malformed argument: each command refuses it
+// with its own text, behind the session guard.
+TEST_F(RecordArguments, ACopyIdentityThatIsNoUuidIsRefusedByTheOperation) {
+  fs::create_directories(root() / "Src");
+  fs::create_directories(root() / "Dst");
+  write_text(root() / "Src/world.json",
+             world_text("w-src", "Src", R"(,"entities":[{"id":"ada","kind":"character","name":"Ada"}])"));
+  write_text(root() / "Dst/world.json", world_text("w-dst", "Dst"));
+  const std::string before = read_text(root() / "Dst/world.json");
+  const std::string files = R"("sourceFile":)" + quoted((root() / "Src/world.json").string()) +
+                            R"(,"destinationFile":)" + quoted((root() / "Dst/world.json").string());
+  const std::string request =
+      R"("request":{"operationId":"x","entries":["ada"],"references":{},"includeNotes":true})";
+  const std::pair<std::string, std::string> cases[] = {
+      {"world_prepare_independent_copy", "Invalid independent-copy operation ID."},
+      {"world_apply_independent_copy", "Invalid copy operation ID"},
+      {"world_resolve_independent_copy", "Invalid copy operation ID"},
+  };
+  for (const auto& [command, text] : cases) {
+    EXPECT_EQ(error(call(command, "{" + files + "," + request + R"(,"revision":"r"})")), text) << command;
+  }
+  EXPECT_EQ(error(call("world_undo_independent_copy", R"({"destinationFile":)" +
+                                                          quoted((root() / "Dst/world.json").string()) +
+                                                          R"(,"operationId":"x"})")),
+            "Invalid copy operation ID");
+
+  // Behind the guard: while a session runs, the session's refusal comes first.
+  collab().live_session_open = true;
+  collab().role = 2;
+  EXPECT_EQ(error(call("world_apply_independent_copy", "{" + files + "," + request + R"(,"revision":"r"})")),
+            "Finish the editing session before reviewing or replacing saved project data");
+  collab().live_session_open = false;
+  collab().role = 0;
+  EXPECT_EQ(read_text(root() / "Dst/world.json"), before);
+  EXPECT_FALSE(fs::exists(root() / "Dst/.world-copies"));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // and a promotion of a member book's World, the restore of a promoted book's original World, the
 // trial transfers of the seed choices, and the refusals of stale, mismatched or tampered work.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "model/feature/world/world_operations.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -160,6 +162,26 @@ TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
   }
   EXPECT_EQ(saga_files(saga.shelf), start);
   EXPECT_FALSE(fs::exists(saga.shared));
+}
+
+// A promotion checks its review against the call before it looks for the series registry: without
+// a home folder, the review's own refusals still come first. The user id is changed in a child.
+TEST_F(SeriesTransfer, APromotionChecksItsReviewBeforeFindingTheRegistry) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id without a home needs the superuser";
+  const json::Value review = prepare(2, true);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("HOME");
+        if (::setuid(54321) != 0) std::_Exit(3);
+        const bool missing =
+            error(call("world_promote_to_series", R"({"seriesId":"s1","projectPath":"/x"})")) ==
+            "Review the source and destination before promoting this World.";
+        const bool mismatched = error(promote(3, review)) == "The promotion does not match its review.";
+        const bool homeless = error(promote(2, review)) == "Could not determine your home folder.";
+        std::_Exit(missing && mismatched && homeless ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SeriesTransfer, SeedChoicesTryATransferFromEveryMember) {

@@ -1,7 +1,12 @@
-// Saving, creating and finding Worlds through the commands, as the front end calls them.
+// Saving, creating and finding Worlds through the commands, as the front end calls them, and
+// the session guard they share.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "model/feature/library/library_index.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/commands/world/world_frame.hpp"
 #include "src/platform/app_folders.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -132,6 +137,34 @@ TEST_F(WorldCommandTest, TheSessionGuardCoversOnlyTheBookLocalLookup) {
   const fs::path bare = this->book("Bare", "Bare");
   EXPECT_EQ(error(call("world_for_book_local", project_args(bare))),
             "This book no longer has a separate World.");
+}
+
+// The guard refuses in every role but idle, a start or a join still connecting included; an
+// operation that ends by an exception leaves the session record unusable, while an argument
+// rejected inside it does not.
+TEST(SessionGuard, RefusesWhileConnectingAndAfterAnOperationEndedAbnormally) {
+  app::CollabState state;
+  int runs = 0;
+  const std::function<Result<int>()> count = [&]() -> Result<int> { return ++runs; };
+  for (std::uint8_t role : {1, 2, 3}) {
+    state.role = role;
+    auto refused = run_session_guarded<int>(state, count);
+    ASSERT_FALSE(refused) << int(role);
+    EXPECT_EQ(refused.error(), "Finish the editing session before reviewing or replacing saved project data");
+  }
+  state.role = 0;
+  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 1);
+
+  const std::function<Result<int>()> rejected = []() -> Result<int> { throw app::ArgumentError("bad"); };
+  EXPECT_THROW(run_session_guarded<int>(state, rejected), app::ArgumentError);
+  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 2);
+
+  const std::function<Result<int>()> fault = []() -> Result<int> { throw std::runtime_error("fault"); };
+  EXPECT_THROW(run_session_guarded<int>(state, fault), std::runtime_error);
+  auto poisoned = run_session_guarded<int>(state, count);
+  ASSERT_FALSE(poisoned);
+  EXPECT_EQ(poisoned.error(), "The editing session state is unavailable");
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(WorldCommandTest, TheSeriesWorldWinsAndAMovedOneIsReported) {

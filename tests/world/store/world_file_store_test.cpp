@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "model/world/boards/board_checks.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -77,14 +79,37 @@ TEST_F(WorldStoreTest, ASaveKeepsAStoredFileItCannotSafelyReplace) {
   }
 }
 
-TEST_F(WorldStoreTest, ASaveWritesOnlyAWorldFileInAWorldFolder) {
-  for (const fs::path& target : {root() / "Marches/notes.txt", fs::path("world.json"),
-                                 root() / "Marches/world.JSON", root() / "Marches/world.json/"}) {
-    auto saved = world_lock_guard(target, world_named("New"));
-    ASSERT_FALSE(saved) << target;
-    EXPECT_EQ(saved.error(), "Choose a world.json file inside a World folder.");
-  }
+// A path without a World folder is refused by the origin check; the file's name is not looked
+// at.
+TEST_F(WorldStoreTest, ASaveNeedsAWorldFolderButNoParticularFileName) {
+  auto parentless = world_lock_guard("world.json", world_named("New"));
+  ASSERT_FALSE(parentless);
+  EXPECT_EQ(parentless.error(), "The World folder is missing.");
   EXPECT_TRUE(folder_names(folder()).empty());
+
+  ASSERT_TRUE(world_lock_guard(folder() / "draft.json", world_named("Draft")));
+  EXPECT_EQ(folder_names(folder()), (std::vector<std::string>{"draft.json", "world"}));
+  auto opened = load_world_file(folder() / "draft.json");
+  ASSERT_TRUE(opened && opened->has_value());
+  EXPECT_EQ((*opened)->name, "Draft");
+}
+
+// An interrupted World import into the folder is settled before any other recovery runs: its
+// refusal comes first even while another recovery would refuse too.
+TEST_F(WorldStoreTest, OpeningSettlesAnInterruptedImportBeforeTheOtherRecoveries) {
+  write_text(file(), kWorldText);
+  write_text(folder() / ".world-import-transaction", "not a journal folder");
+  const auto import_refusal = finish_world_import_transaction(folder());
+  ASSERT_FALSE(import_refusal);
+  const RecoveryHooks installed = recovery_hooks();
+  RecoveryHooks hooks = installed;
+  hooks.cloud_update = [](const fs::path&) -> Result<void> { return make_error("cloud update pending"); };
+  set_recovery_hooks(hooks);
+  auto opened = load_world_file(file());
+  set_recovery_hooks(installed);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), import_refusal.error());
+  EXPECT_EQ(read_text(file()), kWorldText);
 }
 
 TEST_F(WorldStoreTest, ASavedWorldCarriesTheCurrentSchemaAndReadsBackUnchanged) {
@@ -146,17 +171,19 @@ TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) 
       << damaged.error();
 }
 
+// Opening tries to settle the import first and answers its refusal; a save does not settle it
+// and refuses while it is pending.
 TEST_F(WorldStoreTest, APendingImportKeepsTheWorldClosedAndUnchanged) {
   write_text(file(), kWorldText);
   fs::create_directories(folder() / ".world-import-transaction");
-  const std::string refusal = "Reopen this World to finish its pending import recovery before editing.";
   auto opened = load_world_file(file());
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), refusal);
+  EXPECT_EQ(opened.error(), "Transaction journal is missing");
   auto saved = world_lock_guard(file(), world_named("New"));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), refusal);
+  EXPECT_EQ(saved.error(), "Reopen this World to finish its pending import recovery before editing.");
   EXPECT_EQ(read_text(file()), kWorldText);
+  EXPECT_TRUE(fs::is_directory(folder() / ".world-import-transaction"));
 }
 
 TEST_F(WorldStoreTest, TheWriteGateTellsCanonicalWorldsFromBranchCopies) {

@@ -3,37 +3,17 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/world/assets/map_images.hpp"
 
 namespace sorvel::commands {
 namespace {
 
-// Map pictures are shown whole in the window: one whose header claims more pixels than this is
-// refused before the window is asked to decode it.
-constexpr std::uint64_t kMapPicturePixelLimit = 64'000'000;
-constexpr std::uint32_t kMapPictureSideLimit = 16'384;
-
-Result<void> check_map_picture(std::string_view bytes, std::string_view kind) {
-  if (kind == "image/svg+xml") return {};
-  const auto size = domain::raster_pixel_size(bytes);
-  // A header that cannot be read is left to the window, which shows nothing for it.
-  if (!size) return {};
-  if (size->width > kMapPictureSideLimit || size->height > kMapPictureSideLimit ||
-      std::uint64_t{size->width} * size->height > kMapPicturePixelLimit) {
-    return make_error(
-        "That picture is too large for a map: Sorvel shows pictures of up to 64 million pixels and "
-        "16,384 pixels a side.");
-  }
-  return {};
-}
-
 // A stored map picture as a data URL of its kind.
 app::Answer world_read_map_image(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
-  auto picture = persistence::read_map_image(world_file, name, check_map_picture);
+  auto picture = persistence::read_map_image(world_file, name);
   if (!picture) return std::move(picture).take_error();
   return app::string_answer("data:" + picture->kind + ";base64," + exporting::base64_encode(picture->bytes));
 }
@@ -43,8 +23,7 @@ app::Answer world_write_map_image(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto name = call.arg<std::string>("name");
   auto base64 = call.arg<std::string>("base64");
-  auto written =
-      persistence::write_map_image(world_file, name, base64, exporting::base64_decode, check_map_picture);
+  auto written = persistence::write_map_image(world_file, name, base64, exporting::base64_decode);
   if (!written) return std::move(written).take_error();
   return app::string_answer(*written);
 }
@@ -54,7 +33,7 @@ app::Answer world_write_map_image(app::Call& call) {
 app::Answer world_import_map_image(app::Call& call) {
   auto world_file = path_arg(call, "worldFile");
   auto source = path_arg(call, "source");
-  auto stored = persistence::import_map_image(world_file, source, check_map_picture);
+  auto stored = persistence::import_map_image(world_file, source);
   if (!stored) return std::move(stored).take_error();
   return app::string_answer(*stored);
 }

@@ -1,16 +1,12 @@
 #include "src/commands/world/exports/world_bible_images.hpp"
 
-#include <sys/stat.h>
-
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/assets/map_images.hpp"
@@ -26,39 +22,36 @@ constexpr std::string_view kTooMuch = "Select fewer Bible pictures or reduce the
 
 std::string unsupported(const std::string& name) { return "Unsupported Bible picture: " + name; }
 
-std::string_view raster_kind(domain::RasterFormat format) {
-  switch (format) {
-    case domain::RasterFormat::png:
-      return "image/png";
-    case domain::RasterFormat::jpeg:
-      return "image/jpeg";
-    case domain::RasterFormat::webp:
-      return "image/webp";
-    case domain::RasterFormat::gif:
-      break;
-  }
-  return {};
-}
-
-// The data URL a stored picture is shown through. The window shows an SVG as a document of its
-// own, scripts and outside references included, so SVG is only ever answered as its rendering.
+// The data URL of a stored picture: the type its name's extension gives, the file's own bytes.
 Result<std::string> picture_data_url(const std::string& name, const std::string& bytes) {
   const std::string kind = p::map_picture_kind(name);
   if (kind.empty()) return make_error(unsupported(name));
-  if (kind == "image/svg+xml") {
-    auto rendered = domain::sanitize_svg_image(bytes);
-    if (auto* refusal = std::get_if<std::string>(&rendered)) {
-      return make_error(*refusal == "imageTooLarge" ? std::string(kTooMuch) : unsupported(name));
-    }
-    return "data:image/png;base64," +
-           exporting::base64_encode(std::get<domain::ReencodedPicture>(rendered).png);
+  return "data:" + kind + ";base64," + exporting::base64_encode(bytes);
+}
+
+// One picture file, opened without following a link and read to at most one byte past the
+// limit: the refusal in the author's words.
+Result<std::string> read_bible_picture(const fs::path& path, const std::string& name) {
+  p::OpenOutcome opened = p::open_for_reading(path, p::Links::Refuse, kBiblePictureLimit);
+  switch (opened.problem) {
+    case p::OpenProblem::None:
+      break;
+    case p::OpenProblem::Link:
+    case p::OpenProblem::NotRegular:
+      return make_error("The Bible picture is not a regular file: " + name);
+    case p::OpenProblem::TooLarge:
+      return make_error(std::string(kTooMuch));
+    default:
+      return make_error("The Bible picture is missing or unreadable: " + name);
   }
-  // A raster picture goes out as stored, under the type its bytes show: a file named as a
-  // picture that holds something else (markup, a script) is never shown.
-  const auto format = domain::detect_raster_format(bytes);
-  const std::string_view shown = format ? raster_kind(*format) : std::string_view();
-  if (shown.empty()) return make_error(unsupported(name));
-  return "data:" + std::string(shown) + ";base64," + exporting::base64_encode(bytes);
+  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Asset, kBiblePictureLimit);
+  if (!bytes) {
+    // A file that grew past the limit while it was read.
+    if (bytes.error() == p::too_large_text(path, p::FileKind::Asset))
+      return make_error(std::string(kTooMuch));
+    return make_error("The Bible picture could not be read: " + name);
+  }
+  return bytes;
 }
 
 app::Answer world_read_bible_images(app::Call& call) {
@@ -102,16 +95,7 @@ Result<std::map<std::string, std::string>> read_bible_pictures(
     auto path =
         p::resolve_transaction_path(owners, "world", std::string(p::kWorldImagesFolderName) + "/" + name);
     if (!path) return std::move(path).take_error();
-    auto metadata = p::link_metadata(*path);
-    if (!metadata) return std::move(metadata).take_error();
-    if (!metadata->has_value()) return make_error("The Bible picture is missing or unreadable: " + name);
-    if (!S_ISREG((*metadata)->st_mode)) return make_error("The Bible picture is not a regular file: " + name);
-    if (static_cast<std::uint64_t>((*metadata)->st_size) > kBiblePictureLimit)
-      return make_error(std::string(kTooMuch));
-    const std::string not_regular = "The Bible picture is not a regular file: " + name;
-    const std::string failed = "The Bible picture could not be read: " + name;
-    auto bytes =
-        p::read_regular_file(*path, kBiblePictureLimit, p::FileKind::Asset, {not_regular, kTooMuch, failed});
+    auto bytes = read_bible_picture(*path, name);
     if (!bytes) return std::move(bytes).take_error();
     total += bytes->size();
     if (total > kBiblePicturesTotalLimit) return make_error(std::string(kTooMuch));

@@ -2,6 +2,7 @@
 // World), then runs under the editing-session guard.
 #include "src/commands/world/exports/world_portable_commands.hpp"
 
+#include "model/world/world.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
@@ -19,8 +20,9 @@ app::Answer world_prepare_portable_export(app::Call& call) {
   const auto world_file = path_arg(call, "worldFile");
   const auto expected = call.arg<model::World>("expected");
   auto& state = call.state<app::CollabState>("state");
+  const std::string stamp = p::new_portable_export_stamp();
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
-    auto review = p::prepare_portable_export(world_file, p::new_portable_export_stamp(), expected);
+    auto review = p::prepare_portable_export(world_file, stamp, expected);
     if (!review) return std::move(review).take_error();
     return json::write_compact(p::portable_export_review_json(*review));
   });
@@ -44,7 +46,11 @@ p::WorldImportRequest import_request(app::Call& call) {
   request.source = path_arg(call, "source");
   request.world_file = path_arg(call, "worldFile");
   request.expected = call.arg<model::World>("expected");
-  if (auto format = call.optional_arg<std::string>("format")) request.format = *format;
+  // An unknown kind is a malformed argument, rejected by the shell; absent or null is "portable".
+  if (auto format = call.optional_arg<model::ImportFormat>("format")) {
+    request.format =
+        model::sorvel_json_enum(json::Exact<model::ImportFormat>{})->words[static_cast<std::size_t>(*format)];
+  }
   return request;
 }
 

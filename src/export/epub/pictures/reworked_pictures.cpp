@@ -9,6 +9,7 @@ std::string ReworkedPictures::source_key(const std::optional<std::string>& bytes
 }
 
 std::optional<std::string> ReworkedPictures::get(const std::string& key, const Make& make) {
+  std::lock_guard lock(mutex_);
   if (auto found = pictures_.find(key); found != pictures_.end()) return found->second;
   ++made_;
   return pictures_.emplace(key, make()).first->second;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ class ReworkedPictures {
   std::size_t made() const { return made_; }
 
  private:
+  // The packages of several stores are made side by side: one picture is made at a time, and
+  // each once. Recursive, for a picture made from another reworked one.
+  std::recursive_mutex mutex_;
   std::map<std::string, std::optional<std::string>, std::less<>> pictures_;
   std::size_t made_ = 0;
 };

@@ -108,6 +108,25 @@ void collect_footnotes(const std::vector<model::Section>& sections,
   }
 }
 
+// The runs of the book's paragraphs in the order the composition meets them.
+void collect_paragraph_runs(const std::vector<model::Section>& sections,
+                            std::vector<const std::vector<model::TextRun>*>& order) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_paragraph_runs(s.sections, order);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            for (const auto& node : s.nodes)
+              if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) order.push_back(&paragraph->runs);
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
 template <typename Visit>
 void for_each_chapter(const std::vector<model::Section>& sections, const Visit& visit) {
   for (const auto& section : sections) {
@@ -213,6 +232,20 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   } stop_breaking{composition.line_breaks && composition.line_breaks->collecting() ? composition.line_breaks
                                                                                    : nullptr};
   if (stop_breaking.cache) stop_breaking.cache->break_while_collecting(*composition.layout);
+  // A pass that breaks as it walks has the paragraphs ahead of it broken beside it, until the
+  // layout goes.
+  struct StopForeseeing {
+    LineBreakCache* cache;
+    ~StopForeseeing() {
+      if (cache) cache->stop_foreseeing();
+    }
+  } stop_foreseeing{composition.line_breaks && !composition.line_breaks->collecting() ? composition.line_breaks
+                                                                                     : nullptr};
+  if (stop_foreseeing.cache) {
+    std::vector<const std::vector<model::TextRun>*> order;
+    collect_paragraph_runs(book.sections, order);
+    stop_foreseeing.cache->foresee(*composition.layout, std::move(order));
+  }
   collect_footnotes(book.sections, composition.footnote_texts);
 
   auto& context = *composition.context;

@@ -401,6 +401,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (!built) return make_error(built.error());
     settled = built->facts == *known;
   }
+  // The lines are all set: their cache goes before the document is written out, which is when
+  // the export holds the most.
+  line_breaks = LineBreakCache();
   if (is_set(request.superseded)) {
     pdfwriter::drop_pdf_document(built->document);
     return make_error(kSuperseded);

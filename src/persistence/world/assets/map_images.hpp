@@ -14,10 +14,6 @@
 
 namespace sorvel::persistence {
 
-// The most bytes a map picture may hold, read, written or imported: the limit of every other
-// World picture.
-inline constexpr std::uint64_t kMapPictureBytesLimit = 32'000'000;
-
 // The extension after the last ".", in ASCII lower case, is png, jpg, jpeg, webp or svg.
 bool is_picture_file_name(std::string_view name);
 
@@ -28,36 +24,29 @@ bool is_plain_file_name(std::string_view name);
 // with that ending (ASCII lower case); empty for any other name.
 std::string map_picture_kind(std::string_view name);
 
-// Refuses picture bytes before they are stored or shown (a header claiming a huge size); the
-// refusal's sentence is answered as it is. Nothing means every picture passes.
-using PictureCheck = std::function<Result<void>(std::string_view bytes, std::string_view kind)>;
-
 struct MapPicture {
   std::string kind;   // as map_picture_kind gives it
   std::string bytes;  // the file's bytes as stored
 };
 
-// The picture `name` (its last component only) of the images folder of `world_file`. Refused
-// while the World has a pending recovery, when the images folder or the picture is a link, when
-// the picture is no regular file (a FIFO, a folder) or holds more than the limit, and for a
-// kind Sorvel does not show.
-Result<MapPicture> read_map_image(const std::filesystem::path& world_file, std::string_view name,
-                                  const PictureCheck& check = {});
+// The picture `name` (its last component only) of the images folder of `world_file`, read
+// whole at any time: no lock and no recovery gate. Refused for a FIFO or a device, and for a
+// kind Sorvel does not show (decided by the name alone).
+Result<MapPicture> read_map_image(const std::filesystem::path& world_file, std::string_view name);
 
 // Stores `bytes` (already decoded) as the picture `name` (its last component) in the images
 // folder, replacing a picture of that name whole or not at all. Runs under the storage lock.
 // `decode` turns the Base64 text into bytes or the decoder's reason.
 using PictureDecoder = Result<std::string> (*)(std::string_view text);
 Result<std::string> write_map_image(const std::filesystem::path& world_file, std::string_view name,
-                                    std::string_view base64, PictureDecoder decode,
-                                    const PictureCheck& check = {});
+                                    std::string_view base64, PictureDecoder decode);
 
 // Copies the picture file `source` into the images folder of `world_file` and answers the name
 // it is stored under: its own name, or "stem-N.ext" (N from 2 to 998) when that is taken. A
 // picture already stored is never replaced. The source is read whole first (a regular file, a
-// link followed, within the limit), then written beside its place and renamed, under the
-// storage lock.
+// link followed, its content not looked at), then written beside its place and renamed, under
+// the storage lock.
 Result<std::string> import_map_image(const std::filesystem::path& world_file,
-                                     const std::filesystem::path& source, const PictureCheck& check = {});
+                                     const std::filesystem::path& source);
 
 }  // namespace sorvel::persistence

@@ -139,18 +139,14 @@ Result<void> export_world_picture(const fs::path& world_file, const model::World
           check_world_freshness(world_file, expected, "The World changed. Review it before exporting.");
       !fresh)
     return std::move(fresh).take_error();
-  // A picture goes where design files may go: never over a stored World file or picture.
-  auto destination = export_destination(world_file, path, "Choose a regular file for this picture.",
-                                        "Give the picture a filename.");
-  if (!destination) return std::move(destination).take_error();
-  if (base64.size() > kExportBase64Limit) return make_error("This picture exceeds the 48 MiB export limit.");
+  // A picture may go to any folder the author can write to, the World's own included; only its
+  // bytes are checked against the kind its name gives.
   auto bytes = decode(base64);
   if (!bytes) return make_error("The picture could not be read back: " + bytes.error());
-  if (bytes->size() > kExportBytesLimit) return make_error("This picture exceeds the 48 MiB export limit.");
-  const auto extension = export_extension(*destination);
+  const auto extension = export_extension(path);
   if (!extension || !picture_bytes_match(*extension, *bytes))
     return make_error("Choose a matching SVG or PNG file for the picture.");
-  return write_file_atomically(*destination, *bytes);
+  return write_file_atomically(path, *bytes);
 }
 
 Result<void> export_design_file(const fs::path& world_file, const model::World& expected,

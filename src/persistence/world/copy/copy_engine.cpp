@@ -298,16 +298,20 @@ std::string copy_identity(std::string_view operation_id, std::string_view scope,
   return "copy-" + std::string(operation_id) + "-" + digest.substr(0, 20);
 }
 
-Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record) {
-  auto canonical = canonical_uuid(record.operation_id);
-  if (!canonical) return make_error("Invalid independent-copy operation ID.");
+IndependentCopyRequest copy_request_as_sent(model::IndependentCopyRequest record) {
   IndependentCopyRequest request;
-  request.operation_id = *canonical;
+  auto canonical = canonical_uuid(record.operation_id);
+  request.operation_id = canonical ? *canonical : std::move(record.operation_id);
   request.entries = std::move(record.entries);
   for (auto& [key, choice] : record.references) request.references.emplace(key, std::move(choice));
   request.names = std::move(record.names);
   request.include_notes = record.include_notes;
   return request;
+}
+
+Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record) {
+  if (!canonical_uuid(record.operation_id)) return make_error("Invalid independent-copy operation ID.");
+  return copy_request_as_sent(std::move(record));
 }
 
 Result<IndependentCopyRequest> read_copy_request(const json::Value& value) {

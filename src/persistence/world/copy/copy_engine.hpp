@@ -43,6 +43,9 @@ std::string copy_identity(std::string_view operation_id, std::string_view scope,
 // `names` optional, keys it does not know skipped), with its operation identity in canonical
 // form; and its compact JSON, keys in a fixed order.
 Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record);
+// The same request with an identity that is not UUID text kept as sent: each operation refuses
+// it with its own text, behind the session guard.
+IndependentCopyRequest copy_request_as_sent(model::IndependentCopyRequest record);
 Result<IndependentCopyRequest> read_copy_request(const json::Value& value);
 std::string write_copy_request_json(const IndependentCopyRequest& request);
 

@@ -20,6 +20,7 @@
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
+#include "src/persistence/world/store/world_import_transaction.hpp"
 #include "src/persistence/world/store/world_origin.hpp"
 #include "src/persistence/world/store/world_text_read.hpp"
 
@@ -149,19 +150,11 @@ std::string damaged_text(const fs::path& world_file, const std::string& cause) {
 
 // The gates every opening of a World folder passes, in their fixed order.
 Result<void> open_gates(const fs::path& folder) {
-  // The recoveries finish an interrupted World import into the folder first, then the rest.
+  // An interrupted World import into the folder is finished first, then the other recoveries.
+  if (auto imported = finish_world_import_transaction(folder); !imported) return imported;
   if (auto recovered = check_pending_recoveries(folder); !recovered) return std::move(recovered).take_error();
   if (auto suggestions = check_suggestion_recovery(folder); !suggestions) return suggestions;
   return ensure_no_pending_recovery(folder);
-}
-
-// Only `world.json`, named by an absolute path, is ever written as a World.
-Result<void> check_world_file_name(const fs::path& world_file) {
-  const auto parent = parent_of(world_file);
-  if (!world_file.is_absolute() || !parent || parent->empty() || world_file.filename() != kWorldFileName) {
-    return make_error("Choose a world.json file inside a World folder.");
-  }
-  return {};
 }
 
 Result<void> create_folder(const fs::path& folder, std::string_view what) {
@@ -287,7 +280,6 @@ Result<void> world_lock_guard(const fs::path& world_file, const model::World& wo
 }
 
 Result<void> save_world(const fs::path& world_file, const model::World& world) {
-  if (auto name = check_world_file_name(world_file); !name) return name;
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
 
   // The file on disk is read once; every check looks at that one reading.
@@ -306,9 +298,11 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
       serialise_world_for_save(world, *branch, stored ? static_cast<std::size_t>(stored->st_size) : 0);
   if (!bytes) return std::move(bytes).take_error();
 
-  const fs::path folder = *parent_of(world_file);
-  if (auto made = create_folder(folder, "world folder"); !made) return made;
-  if (auto made = create_folder(folder / kWorldImagesFolderName, "world images folder"); !made) return made;
+  if (auto folder = parent_of(world_file); folder && !folder->empty()) {
+    if (auto made = create_folder(*folder, "world folder"); !made) return made;
+    if (auto made = create_folder(*folder / kWorldImagesFolderName, "world images folder"); !made)
+      return made;
+  }
   if (auto written = write_file_atomically(world_file, *bytes); !written) {
     forget_checked(world_file);
     return make_error("Your world could not be saved: " + written.error());

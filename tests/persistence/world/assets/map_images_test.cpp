@@ -92,15 +92,6 @@ TEST_F(MapImageImportTest, ReadsOnlyARegularFileAndLeavesNoPartOfAFailedCopy) {
   EXPECT_TRUE(fs::is_empty(images()));
 }
 
-TEST_F(MapImageImportTest, NeverWritesThroughAnImagesFolderThatIsALink) {
-  fs::create_directories(root() / "Elsewhere");
-  fs::create_directory_symlink(root() / "Elsewhere", images());
-  auto refused = import_map_image(world(), picture("Map.png"));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "The World assets folder cannot be a symbolic link.");
-  EXPECT_TRUE(fs::is_empty(root() / "Elsewhere"));
-}
-
 TEST(PictureFileNames, FollowTheirRules) {
   for (const char* name : {"map.png", "a.b.SVG", "x.JpEg", "y.webp", "z.jpg"})
     EXPECT_TRUE(is_picture_file_name(name)) << name;

@@ -1,10 +1,11 @@
 // The series bible's commands as the front end calls them: its pictures, its Markdown export and
 // its sources among the books of a series.
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/commands/world/exports/world_bible_images.hpp"
 #include "src/export/common/base64.hpp"
 #include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
@@ -42,48 +43,45 @@ std::string data_of(const json::Value& url, std::string_view kind) {
   return bytes ? *bytes : std::string();
 }
 
-TEST_F(BibleCommandTest, RasterPicturesComeBackAsStoredAndSvgOnlyAsItsPngRendering) {
+// Every picture comes back as stored, under the type its name's extension gives; the bytes are
+// not looked at.
+TEST_F(BibleCommandTest, PicturesComeBackAsStoredUnderTheTypeOfTheirName) {
   const fs::path world_file = world_with();
   const fs::path images = world_file.parent_path() / "world";
   const std::string png = png_picture(90);
   const std::string jpeg = read_text(kSource + "/tests/fixtures/book/assets/ann.jpg");
   auto webp = exporting::base64_decode("UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA==");
   ASSERT_TRUE(webp);
+  const std::string svg =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10"/></svg>)svg";
+  const std::string gif = "GIF89a\x01\x00\x01\x00";
   write_text(images / "Cover.PNG", png);
   write_text(images / "ann.jpeg", jpeg);
   write_text(images / "sea.webp", *webp);
-  // Scripts, event handlers and style sheets never reach the window: the answer is a picture.
-  write_text(images / "scripted.svg",
-             R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10" onload="alert(1)">)svg"
-             R"svg(<script>alert(2)</script><rect width="20" height="10" fill="red"/></svg>)svg");
+  write_text(images / "map.svg", svg);
+  write_text(images / "old.png", gif);
 
-  auto answer = ok(
-      call("world_read_bible_images",
-           pictures_args(world_file, R"(["sea.webp","Cover.PNG","ann.jpeg","scripted.svg","Cover.PNG"])")));
+  auto answer = ok(call(
+      "world_read_bible_images",
+      pictures_args(world_file, R"(["sea.webp","Cover.PNG","ann.jpeg","map.svg","old.png","Cover.PNG"])")));
   ASSERT_TRUE(answer.is_object());
   std::vector<std::string> keys;
   for (const auto& [key, value] : answer.as_object()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Cover.PNG", "ann.jpeg", "scripted.svg", "sea.webp"}));
-  EXPECT_EQ(data_of(answer["Cover.PNG"], "image/png"), png);
-  EXPECT_EQ(data_of(answer["ann.jpeg"], "image/jpeg"), jpeg);
-  EXPECT_EQ(data_of(answer["sea.webp"], "image/webp"), *webp);
-  const std::string rendered = data_of(answer["scripted.svg"], "image/png");
-  EXPECT_EQ(domain::raster_pixel_size(rendered), (domain::PixelSize{20, 10}));
-  EXPECT_EQ(rendered.find("script"), std::string::npos);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Cover.PNG", "ann.jpeg", "map.svg", "old.png", "sea.webp"}));
+  const struct {
+    const char* name;
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"Cover.PNG", "image/png", png},   {"ann.jpeg", "image/jpeg", jpeg}, {"sea.webp", "image/webp", *webp},
+      {"map.svg", "image/svg+xml", svg}, {"old.png", "image/png", gif},
+  };
+  for (const auto& c : cases) EXPECT_EQ(data_of(answer[c.name], c.kind), c.bytes) << c.name;
 }
 
 TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
   const fs::path world_file = world_with();
   const fs::path images = world_file.parent_path() / "world";
-  write_text(
-      images / "outside.svg",
-      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
-      R"(<image xlink:href="file:///etc/passwd" width="10" height="10"/><image href="https://example.org/x.png"/></svg>)");
-  write_text(
-      images / "huge.svg",
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200000" height="200000"><rect width="10" height="10"/></svg>)");
-  write_text(images / "page.png", "<html><script>alert(1)</script></html>");
-  write_text(images / "page.svg", "<html><script>alert(1)</script></html>");
   ASSERT_EQ(::mkfifo((images / "pipe.png").c_str(), 0600), 0);
   fs::create_directories(images / "folder.png");
   fs::create_symlink(world_file, images / "link.png");
@@ -92,10 +90,6 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
     ASSERT_EQ(::truncate((images / "big.png").c_str(), 32'000'001), 0);
   }
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"outside.svg", "Unsupported Bible picture: outside.svg"},
-      {"huge.svg", "Select fewer Bible pictures or reduce their image size."},
-      {"page.png", "Unsupported Bible picture: page.png"},
-      {"page.svg", "Unsupported Bible picture: page.svg"},
       {"pipe.png", "The Bible picture is not a regular file: pipe.png"},
       {"folder.png", "The Bible picture is not a regular file: folder.png"},
       {"link.png", "Transaction paths cannot contain symlinks"},
@@ -113,6 +107,22 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
               message)
         << name;
   }
+}
+
+// A picture that is there but cannot be opened is "missing or unreadable", as a missing one is.
+TEST_F(BibleCommandTest, APictureThatCannotBeOpenedIsMissingOrUnreadable) {
+  const fs::path world_file = world_with();
+  const fs::path images = world_file.parent_path() / "world";
+  write_text(images / "locked.png", png_picture(10));
+  fs::permissions(images / "locked.png", fs::perms::none);
+  // The superuser opens any file: the check runs as nobody, on this thread only.
+  fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) ::setfsuid(65534);
+  auto read = read_bible_pictures(world_file, "w1", {"locked.png"}, std::nullopt);
+  if (as_root) ::setfsuid(0);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "The Bible picture is missing or unreadable: locked.png");
 }
 
 TEST_F(BibleCommandTest, PicturesAreReadOnlyForTheWorldTheFrontEndHolds) {

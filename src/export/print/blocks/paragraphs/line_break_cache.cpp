@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
 
@@ -22,7 +23,122 @@ unsigned helper_threads(unsigned threads) {
   return std::clamp(threads, 1u, std::max(1u, std::thread::hardware_concurrency())) - 1;
 }
 
+// How many paragraphs past the one the walk is at are foreseen.
+constexpr std::size_t kForeseenParagraphs = 24;
+
+// A key's request in all but the runs.
+auto request_of(const LineBreakKey& key) {
+  return std::tie(key.size, key.measure, key.first_line_indent, key.justify, key.base_face, key.band,
+                  key.band_width, key.band_first, key.band_count, key.capitals_first_line);
+}
+
 }  // namespace
+
+std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>& runs, std::uint8_t base_face) {
+  std::vector<model::TextRun> styled = runs;
+  if (base_face != domain::face_regular) {
+    for (auto& run : styled) {
+      if (base_face & domain::face_bold) run.bold = true;
+      if (base_face & domain::face_italic) run.italic = true;
+    }
+  }
+  return styled;
+}
+
+struct LineBreakCache::Foresight {
+  enum class State { waiting, breaking, broken, taken };
+  struct Guess {
+    std::vector<model::TextRun> styled;
+    domain::ParagraphBreakRequest request;
+    State state = State::waiting;
+    std::optional<std::vector<domain::SpanLine>> lines;
+  };
+
+  const domain::LayoutContext* layout = nullptr;
+  std::vector<const std::vector<model::TextRun>*> order;
+  std::unordered_map<const void*, std::size_t> position;  // a paragraph's runs to its place in `order`
+  unsigned most_threads = 0;
+  std::mutex mutex;
+  std::condition_variable more, broken;
+  std::map<LineBreakKey, Guess> guesses;  // a map: a guess stays where it is while others come
+  std::deque<LineBreakKey> waiting;
+  std::optional<LineBreakKey> guessed_like;  // the key the waiting guesses were made from
+  bool closed = false;
+  std::vector<std::thread> threads;
+
+  // Breaks the waiting guesses until foresight ends. The measurer, the hyphenator and the
+  // faces are shared read-only; their caches are guarded or per thread.
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (closed) return;
+      if (waiting.empty()) {
+        more.wait(lock);
+        continue;
+      }
+      auto found = guesses.find(waiting.front());
+      waiting.pop_front();
+      if (found == guesses.end() || found->second.state != State::waiting) continue;
+      Guess& guess = found->second;
+      guess.state = State::breaking;
+      lock.unlock();
+      std::optional<std::vector<domain::SpanLine>> lines;
+      try {
+        lines = domain::compose_paragraph_lines(*layout, guess.styled, guess.request);
+      } catch (...) {
+        lines.reset();  // the walk breaks it and meets the failure itself
+      }
+      lock.lock();
+      guess.lines = std::move(lines);
+      guess.state = State::broken;
+      broken.notify_all();
+    }
+  }
+
+  // Guesses for the paragraphs after `at`, set as `like` with `request`; the guesses still
+  // waiting from another key are dropped. Called with the lock held.
+  void guess_after(std::size_t at, const LineBreakKey& like, const domain::ParagraphBreakRequest& request,
+                   const std::map<LineBreakKey, Entry>& kept) {
+    if (guessed_like && request_of(*guessed_like) != request_of(like)) {
+      for (const LineBreakKey& key : waiting) {
+        auto found = guesses.find(key);
+        if (found != guesses.end() && found->second.state == State::waiting) guesses.erase(found);
+      }
+      waiting.clear();
+    }
+    guessed_like = like;
+    const std::size_t end = std::min(order.size(), at + 1 + kForeseenParagraphs);
+    for (std::size_t next = at + 1; next < end; ++next) {
+      LineBreakKey key = like;
+      key.runs = order[next];
+      if (guesses.count(key) || kept.count(key)) continue;
+      Guess guess;
+      guess.styled = runs_in_base_face(*order[next], like.base_face);
+      guess.request = request;
+      guesses.emplace(key, std::move(guess));
+      waiting.push_back(key);
+    }
+    while (threads.size() < most_threads && threads.size() < waiting.size()) {
+      try {
+        threads.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        most_threads = static_cast<unsigned>(threads.size());  // the walk breaks what is left
+        break;
+      }
+    }
+    more.notify_all();
+  }
+
+  void join() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+    }
+    more.notify_all();
+    for (auto& thread : threads) thread.join();
+    threads.clear();
+  }
+};
 
 struct LineBreakCache::Breaking {
   struct Noted {
@@ -89,19 +205,24 @@ struct LineBreakCache::Breaking {
 
 LineBreakCache::LineBreakCache() : breaking_(std::make_unique<Breaking>()) {}
 
-LineBreakCache::~LineBreakCache() { stop_breaking(); }
+LineBreakCache::~LineBreakCache() {
+  stop_breaking();
+  stop_foreseeing();
+}
 
 LineBreakCache::LineBreakCache(LineBreakCache&& other) noexcept
-    : entries_(std::move(other.entries_)),
-      collecting_(other.collecting_),
-      breaking_(std::make_unique<Breaking>()) {
+    : collecting_(other.collecting_), breaking_(std::make_unique<Breaking>()) {
   other.stop_breaking();  // what it had noted is dropped, and noted again by the next walk
+  other.stop_foreseeing();
+  entries_ = std::move(other.entries_);
 }
 
 LineBreakCache& LineBreakCache::operator=(LineBreakCache&& other) noexcept {
   if (this == &other) return *this;
   stop_breaking();
+  stop_foreseeing();
   other.stop_breaking();
+  other.stop_foreseeing();
   entries_ = std::move(other.entries_);
   collecting_ = other.collecting_;
   return *this;
@@ -178,6 +299,47 @@ void LineBreakCache::stop_breaking() {
   breaking_->join();
   breaking_ = std::make_unique<Breaking>();
   noted_keys_.clear();
+}
+
+void LineBreakCache::foresee(const domain::LayoutContext& layout,
+                             std::vector<const std::vector<model::TextRun>*> order, unsigned threads) {
+  stop_foreseeing();
+  const unsigned helpers = helper_threads(threads);
+  if (helpers == 0 || order.size() < 2) return;
+  foresight_ = std::make_unique<Foresight>();
+  foresight_->layout = &layout;
+  foresight_->most_threads = helpers;
+  foresight_->position.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) foresight_->position.emplace(order[i], i);
+  foresight_->order = std::move(order);
+}
+
+std::optional<std::vector<domain::SpanLine>> LineBreakCache::foreseen(const LineBreakKey& key,
+                                                                      const domain::ParagraphBreakRequest& request) {
+  if (!foresight_) return std::nullopt;
+  Foresight& sight = *foresight_;
+  auto at = sight.position.find(key.runs);
+  if (at == sight.position.end()) return std::nullopt;
+  std::unique_lock lock(sight.mutex);
+  std::optional<std::vector<domain::SpanLine>> lines;
+  if (auto found = sight.guesses.find(key); found != sight.guesses.end()) {
+    Foresight::Guess& guess = found->second;
+    if (guess.state == Foresight::State::breaking)
+      sight.broken.wait(lock, [&] { return guess.state != Foresight::State::breaking; });
+    if (guess.state == Foresight::State::broken) lines = std::move(guess.lines);
+    guess.state = Foresight::State::taken;
+    guess.lines.reset();
+    guess.styled = {};
+  }
+  // The walk goes on from here: the paragraphs after this one are guessed to be set like it.
+  sight.guess_after(at->second, key, request, entries_);
+  return lines;
+}
+
+void LineBreakCache::stop_foreseeing() {
+  if (!foresight_) return;
+  foresight_->join();
+  foresight_.reset();
 }
 
 }  // namespace sorvel::print

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct LineBreakKey {
   }
   bool operator<(const LineBreakKey& other) const { return tied() < other.tied(); }
 };
+
+// The runs with the paragraph's own face (bold, italic) on every one of them: what is broken.
+std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>& runs, std::uint8_t base_face);
 
 // A paragraph the collecting walk met, to be broken with the others.
 struct NotedBreak {
@@ -69,16 +73,33 @@ class LineBreakCache {
   // Ends the breaking threads and drops what they broke (a walk that failed).
   void stop_breaking();
 
+  // Foresight, for a pass that breaks as it walks: the book's paragraphs in the order the walk
+  // meets them. A paragraph the walk has to break has the next few broken beside it on up to
+  // `threads` - 1 threads, on the guess that they are set as it is (the same size, measure,
+  // indent and face); a guess is taken only for a paragraph whose own key is the one guessed,
+  // and breaking is the same for the same runs and request, so the lines are the same. The
+  // layout is only read, and must outlive `stop_foreseeing`.
+  void foresee(const domain::LayoutContext& layout, std::vector<const std::vector<model::TextRun>*> order,
+               unsigned threads = 4);
+  // The lines foreseen for this key, waited for when they are being broken; none when nothing
+  // was foreseen for it (the caller breaks it, and the paragraphs after it are foreseen).
+  std::optional<std::vector<domain::SpanLine>> foreseen(const LineBreakKey& key,
+                                                        const domain::ParagraphBreakRequest& request);
+  // Ends the foreseeing threads and drops the guesses no paragraph took.
+  void stop_foreseeing();
+
  private:
   struct Entry {
     std::vector<model::TextRun> runs;
     std::vector<domain::SpanLine> lines;
   };
-  struct Breaking;  // the noted paragraphs and the threads breaking them
+  struct Breaking;   // the noted paragraphs and the threads breaking them
+  struct Foresight;  // the guessed paragraphs and the threads breaking them
   std::map<LineBreakKey, Entry> entries_;
   bool collecting_ = false;
   std::unique_ptr<Breaking> breaking_;
   std::map<LineBreakKey, std::size_t> noted_keys_;
+  std::unique_ptr<Foresight> foresight_;
 };
 
 }  // namespace sorvel::print

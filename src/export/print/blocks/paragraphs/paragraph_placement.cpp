@@ -451,14 +451,10 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
                          request.capitals_first_line};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
+    if (auto foreseen = services.line_breaks->foreseen(key, request))
+      return services.line_breaks->keep(key, runs, std::move(*foreseen));
   }
-  std::vector<model::TextRun> styled = runs;
-  if (style.base_face != d::face_regular) {
-    for (auto& run : styled) {
-      if (style.base_face & d::face_bold) run.bold = true;
-      if (style.base_face & d::face_italic) run.italic = true;
-    }
-  }
+  std::vector<model::TextRun> styled = runs_in_base_face(runs, style.base_face);
   if (services.line_breaks && services.line_breaks->collecting()) {
     services.line_breaks->note({key, runs, std::move(styled), request});
     storage.clear();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/text.hpp"
 #include "json/records/thread_runs.hpp"
@@ -55,13 +56,14 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
   FieldMarks seen(rec.count);
   std::uint32_t hint = 0;
   const int flat = flatten_index(rec);
+  const FieldFromKey identify = field_identifier_of(rec);
   Object held;
   std::string scratch;
   while (r.next_key(first)) {
     // Our own files list the fields in declaration order: try the next field's key first.
     int idx = -1;
     std::string_view key;
-    if (hint < rec.count && rec.fields[hint].presence != Presence::Flatten &&
+    if (!identify && hint < rec.count && rec.fields[hint].presence != Presence::Flatten &&
         (forbidden.empty() || rec.fields[hint].key != forbidden) && r.match_plain_key(rec.fields[hint].key)) {
       idx = static_cast<int>(hint);
       key = rec.fields[hint].key;
@@ -72,7 +74,16 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
         r.peek_ws();
         r.fail(duplicate_field(forbidden));
       }
-      idx = find_field(rec, key, hint);
+      if (identify) {
+        auto number = identify(key);
+        if (!number) {
+          r.peek_ws();
+          r.fail(number.error());
+        }
+        idx = static_cast<int>(*number);
+      } else {
+        idx = find_field(rec, key, hint);
+      }
     }
     if (idx < 0) {
       if (rec.options.refuse_unknown && !flattened_key(rec, flat, key)) {

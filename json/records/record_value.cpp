@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/text.hpp"
 #include "json/records/thread_runs.hpp"
@@ -158,10 +159,18 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
   FieldMarks seen(rec.count);
   std::uint32_t hint = 0;
   const int flat = flatten_index(rec);
+  const FieldFromKey identify = field_identifier_of(rec);
   std::vector<Member> held;
   for (const Member& m : members) {
     if (!skip.empty() && m.first == skip) continue;
-    int idx = find_field(rec, m.first, hint);
+    int idx = -1;
+    if (identify) {
+      auto number = identify(m.first);
+      if (!number) tree_fail(number.error());
+      idx = static_cast<int>(*number);
+    } else {
+      idx = find_field(rec, m.first, hint);
+    }
     if (idx < 0) {
       if (rec.options.refuse_unknown && !flattened_key(rec, flat, m.first))
         tree_fail(unknown_field(m.first, rec));

@@ -117,7 +117,7 @@ SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{}, j::fi
                          j::field<&SnapshotMeta::reason>("reason"),
                          j::field<&SnapshotMeta::created_at>("createdAt"),
                          j::field<&SnapshotMeta::word_count>("wordCount"),
-                         j::field<&SnapshotMeta::content_hash>("contentHash"));
+                         j::field<&SnapshotMeta::content_hash>("contentHash", j::defaulted));
 
 SORVEL_JSON_ENUM_WORDS(MeasureConfidence, "exact", "measured", "inferred");
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "model/bible/bible_source_kind.hpp"
 #include "model/hash/sha256.hpp"
 
 namespace sorvel::model {
@@ -279,7 +280,37 @@ Result<void> bible_illustration_from_wire(const BibleIllustration& wire) {
 
 SORVEL_JSON_ENUM_WORDS(BibleSourceKind, "entry", "system", "chronology", "relation", "map", "board", "scene");
 
-SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", refusing(), j::field<&BibleSource::kind>("kind"),
+Result<BibleSourceKind> bible_source_kind_from_name(std::string_view name) {
+  const auto& names = sorvel_json_enum_words_BibleSourceKind;
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    if (names[i] == name) return static_cast<BibleSourceKind>(i);
+  std::string message = "unknown variant `";
+  message.append(name).append("`, expected one of ");
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    if (i > 0) message += ", ";
+    message.append("`").append(names[i]).append("`");
+  }
+  return make_error(std::move(message));
+}
+
+namespace {
+// A name goes through `bible_source_kind_from_name`; a value that is no text is refused by the
+// enumeration's own reader, with its wording.
+Result<void> read_source_kind(const j::Value& in, BibleSourceKind& out) {
+  Result<BibleSourceKind> kind =
+      in.is_string() ? bible_source_kind_from_name(in.as_string()) : j::read_value<BibleSourceKind>(in);
+  if (!kind) return std::move(kind).take_error();
+  out = *kind;
+  return {};
+}
+constexpr j::CustomInfo source_kind_info =
+    j::make_custom<BibleSourceKind, read_source_kind, j::to_value<BibleSourceKind>>(
+        "BibleSourceKind", &j::type_ops_v<BibleSourceKind>);
+constexpr j::TypeOps source_kind_ops = j::custom_ops(&source_kind_info);
+}  // namespace
+
+SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", refusing(),
+                         j::field<&BibleSource::kind>("kind", j::Presence::Auto, {}, &source_kind_ops),
                          j::field<&BibleSource::id>("id"),
                          j::field<&BibleSource::book_id>("bookId", j::optional_defaulted));
 

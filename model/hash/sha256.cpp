@@ -18,11 +18,16 @@ std::string lower_hex(const unsigned char* bytes, unsigned length) {
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+Sha256Digest sha256_digest(std::string_view bytes) {
+  Sha256Digest digest{};
   unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  return lower_hex(digest, length);
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  return digest;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  const Sha256Digest digest = sha256_digest(bytes);
+  return lower_hex(digest.data(), static_cast<unsigned>(digest.size()));
 }
 
 Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {

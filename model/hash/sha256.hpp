@@ -1,6 +1,8 @@
-// SHA-256 as 64 lower-case hexadecimal digits, of bytes in memory or of bytes given in pieces.
+// SHA-256 of bytes in memory (its 32 bytes, or 64 lower-case hexadecimal digits) or of bytes
+// given in pieces.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,10 @@ struct evp_md_ctx_st;
 
 namespace sorvel::model {
 
+using Sha256Digest = std::array<unsigned char, 32>;
+
+Sha256Digest sha256_digest(std::string_view bytes);
+// sha256_digest written as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
 // For content read block by block (a file of any size) without holding it all.

@@ -1,6 +1,10 @@
 #include "model/story/story_text.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string_view>
 
@@ -398,19 +402,19 @@ bool front_matter_shows_heading(const FrontMatterBlock& section) {
 }
 
 std::string language_primary_subtag(std::string_view language) {
-  const auto first = language.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return "en";
-  const auto last = language.find_last_not_of(" \t\n\r\f\v");
-  std::string out;
-  for (char c : language.substr(first, last - first + 1)) {
-    if (c == '-' || c == '_') break;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  if (out.empty() || out == "eng" || out == "english") return "en";
-  if (out == "ron" || out == "rum" || out == "romana" || out == "romanian" || out == "rom\xC3\xA2n\xC4\x83") {
+  const std::string_view trimmed = utf::trim(language);
+  if (trimmed.empty()) return "en";
+  // Unicode's full lower-casing, so that "ROM\u00c2N\u0102" is found as "rom\u00e2n\u0103".
+  std::string text;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(trimmed.data(), static_cast<std::int32_t>(trimmed.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(text);
+  const std::string primary = text.substr(0, text.find_first_of("-_"));
+  if (primary == "eng" || text == "english") return "en";
+  if (primary == "ro" || primary == "ron" || primary == "rum" || text == "romana" || text == "romanian" ||
+      text == "rom\u00e2n\u0103")
     return "ro";
-  }
-  return out;
+  return primary.empty() ? std::string("en") : primary;
 }
 
 std::string story_label(std::string_view language, std::string_view key) {

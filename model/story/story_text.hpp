@@ -118,8 +118,9 @@ bool included_in_target(const std::optional<std::vector<std::string>>& platforms
 // Whether a front-matter section prints its heading.
 bool front_matter_shows_heading(const FrontMatterBlock& section);
 
-// Trimmed, lower case, cut at the first '-' or '_': "pt-BR" gives "pt"; empty, "eng" and
-// "english" give "en", the Romanian names "ro".
+// The language key of every label table: Unicode white space trimmed, fully lower-cased, cut at
+// the first '-' or '_' ("pt-BR" gives "pt"); empty, "eng" and the whole text "english" give "en",
+// "ron", "rum" and the whole texts "romana", "romanian", "rom\u00e2n\u0103" give "ro".
 std::string language_primary_subtag(std::string_view language);
 
 }  // namespace sorvel::model

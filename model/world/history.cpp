@@ -2,6 +2,9 @@
 // restore marker.
 #include "model/world/history.hpp"
 
+#include "json/field_identifiers.hpp"
+#include "model/world/record_keys.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -51,6 +54,17 @@ SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
                          j::field<&BranchSnapshot::world_sha256>("worldSha256"),
                          j::field<&BranchSnapshot::files>("files"),
                          j::field<&BranchSnapshot::directories>("directories"));
+
+Result<std::size_t> snapshot_file_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_SnapshotFile, key);
+}
+Result<std::size_t> branch_snapshot_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_BranchSnapshot, key);
+}
+[[maybe_unused]] const bool kSnapshotFileKeys =
+    j::identify_fields_by(sorvel_json_record_info_SnapshotFile, snapshot_file_field_from_key);
+[[maybe_unused]] const bool kBranchSnapshotKeys =
+    j::identify_fields_by(sorvel_json_record_info_BranchSnapshot, branch_snapshot_field_from_key);
 
 SORVEL_JSON_RECORD_TABLE(BranchSource, "BranchSource", refusing(),
                          j::field<&BranchSource::project_path>("projectPath"),

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "json/field_identifiers.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -51,6 +53,12 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Selection::include_canvas_drawings>("includeCanvasDrawings", j::defaulted),
     j::field<&Selection::cards>("cards", j::optional_defaulted, j::null_when_absent),
     j::field<&Selection::map_presentation>("mapPresentation", j::optional_defaulted, j::null_when_absent));
+
+Result<std::size_t> selection_field_from_key(std::string_view key) {
+  return j::field_number_of_key(sorvel_json_record_info_Selection, key);
+}
+[[maybe_unused]] const bool kSelectionKeys =
+    j::identify_fields_by(sorvel_json_record_info_Selection, selection_field_from_key);
 }  // namespace world_reader
 
 }  // namespace sorvel::model

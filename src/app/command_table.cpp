@@ -110,7 +110,6 @@ constexpr std::array<CommandInfo, command_count> command_table_entries{{
     {"cancel_writing_page", S, o3},
     {"check_live_spelling", S, o3},
     {"cloud_book_series", A, o12},
-    {"cloud_book_state", A, o12},
     {"cloud_discard_pending_snapshot", A, o12},
     {"cloud_local_book_exists", A, o12},
     {"cloud_local_fingerprint", A, o12},

@@ -39,12 +39,15 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::functi
   pthread_t thread;
   if (failed == 0) failed = pthread_create(&thread, &attr, run_job, const_cast<std::function<void()>*>(&work));
   pthread_attr_destroy(&attr);
-  if (failed != 0) return make_error(std::string("no thread could be started: ") + std::strerror(failed));
+  if (failed != 0) {
+    return make_error("unable to create thread with " + std::to_string(stack_bytes >> 20) + "MiB stack: " +
+                      std::strerror(failed));
+  }
   pthread_join(thread, nullptr);
   return {};
 }
 
-Result<AppContext> build_app_context_on_own_thread(const FrontEndAssets& assets, BuildKind kind) {
+Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets, BuildKind kind) {
   std::optional<Result<AppContext>> built;
   const auto build = [&] {
     try {
@@ -54,7 +57,7 @@ Result<AppContext> build_app_context_on_own_thread(const FrontEndAssets& assets,
     }
   };
   if (auto ran = run_on_thread_with_stack(kContextBuilderStack, build); !ran) return std::move(ran).take_error();
-  return std::move(*built);
+  return Result<Result<AppContext>>(std::move(*built));
 }
 
 std::optional<WindowConfig> take_main_window(AppContext& context) {

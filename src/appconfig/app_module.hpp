@@ -16,11 +16,14 @@ namespace sorvel::appconfig {
 // The builder is one long sequence of small texts, lists and maps: it gets a stack of its own.
 inline constexpr std::size_t kContextBuilderStack = 8u << 20;
 
-// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it.
+// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it. A thread that
+// cannot be started fails with "unable to create thread with NMiB stack: " and the cause.
 Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
 
-// `build_app_context` run on a thread with an 8 MiB stack, the caller waiting for it.
-Result<AppContext> build_app_context_on_own_thread(const FrontEndAssets& assets, BuildKind kind = kThisBuild);
+// `build_app_context` run on a thread with an 8 MiB stack, the caller waiting for it. The outer
+// error is a thread that could not be started; the inner one a failure while building.
+Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets& assets,
+                                                           BuildKind kind = kThisBuild);
 
 // The entry labelled "main" whose `create` flag is set: its flag is cleared in the context (the
 // shell does not open it by itself) and a copy is returned for the start-up to open.

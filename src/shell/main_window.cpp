@@ -309,9 +309,10 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
 }
 
 void MainWindow::finish(int code) {
+  if (!accepting_.load()) return;
+  destroy_reference_windows();  // posted while the window still takes requests
   if (!accepting_.exchange(false)) return;
   exit_code_ = code;
-  destroy_reference_windows();
   app::on_exit(app_);
   gtk_main_quit();
 }
@@ -497,9 +498,14 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
                  "sorvel invoke NAME [JSON]\n");
     return 1;
   }
-  auto context = cfg::build_app_context_on_own_thread(sorvel_embedded_front_end());
+  auto on_thread = cfg::build_app_context_on_own_thread(sorvel_embedded_front_end());
+  if (!on_thread) {  // start-up stops before anything was built
+    std::fprintf(stderr, "sorvel: %s\n", on_thread.error().c_str());
+    return 1;
+  }
+  Result<cfg::AppContext>& context = *on_thread;
   if (!context) {
-    std::fprintf(stderr, "sorvel: the application context failed during creation: %s\n",
+    std::fprintf(stderr, "sorvel: the generated configuration panicked during creation: %s\n",
                  context.error().c_str());
     return 101;
   }
@@ -507,8 +513,10 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
   // opened from that copy below.
   const std::optional<cfg::WindowConfig> main_entry = cfg::take_main_window(*context);
   if (!main_entry) {
-    std::fprintf(stderr, "sorvel: the configuration has no main window to open\n");
-    return 1;
+    // A configuration without a main window marked for creation opens none; the program
+    // still runs, as the shell would, until it is ended from outside.
+    gtk_main();
+    return 0;
   }
   // Both live until the process ends: runtime threads may still post answers and events
   // while the program shuts down, and posting checks `accepting_` first.

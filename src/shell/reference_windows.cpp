@@ -56,13 +56,15 @@ class GtkReferenceWindow final : public commands::ReferenceWindow {
 
 }  // namespace
 
+// Open reference windows go by requests posted to the main loop, after the running handler
+// has returned; a view created but not yet shown is marked so that it never is.
 void MainWindow::destroy_reference_windows() {
+#ifdef SORVEL_REFERENCE_RULES
+  commands::destroy_reference_windows(*this);
+#endif
   for (const auto& v : views_) {
-    if (v.get() == main_) continue;
-    if (v->window)
-      gtk_widget_destroy(v->window);
-    else
-      v->doomed = true;  // created but not yet shown: it will not be
+    if (v.get() == main_ || v->window) continue;
+    v->doomed = true;
   }
 }
 

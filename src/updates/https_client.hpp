@@ -21,7 +21,7 @@ struct HttpsRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string user_agent;
-  // Whole-request limit; zero means none (long downloads use the stall limit instead).
+  // Whole-request limit; zero means none.
   std::chrono::seconds total_timeout{30};
   std::chrono::seconds connect_timeout{30};
   // A transfer that moves no byte for this long is given up.

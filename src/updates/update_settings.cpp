@@ -1,6 +1,6 @@
 #include "src/updates/update_settings.hpp"
 
-#include <cstdlib>
+#include <mutex>
 
 #include "json/text.hpp"
 #include "src/appconfig/app_configuration.hpp"
@@ -40,29 +40,13 @@ bool is_blank_text(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> setting(const GetEnvironment& get_environment, const char* name) {
-  if (!get_environment) return std::nullopt;
-  const char* value = get_environment(name);
-  if (value == nullptr || is_blank_text(value)) return std::nullopt;
-  return std::string(value);
-}
-
 }  // namespace
 
-std::optional<json::Value> effective_updater_entry(std::optional<std::string_view> configured_json,
-                                                   const GetEnvironment& get_environment) {
-  std::optional<json::Value> entry;
-  if (configured_json) {
-    if (auto parsed = json::parse(*configured_json)) entry = std::move(*parsed);
-  }
-  const auto endpoint = setting(get_environment, "SORVEL_UPDATE_ENDPOINT");
-  const auto pubkey = setting(get_environment, "SORVEL_UPDATE_PUBKEY");
-  if (!endpoint && !pubkey) return entry;
-  if (!entry || !entry->is_object()) entry = json::Value(json::Object{});
-  json::Object& object = entry->as_object();
-  if (endpoint) object.insert_or_assign("endpoints", json::Value(json::Array{json::Value(*endpoint)}));
-  if (pubkey) object.insert_or_assign("pubkey", json::Value(*pubkey));
-  return entry;
+std::optional<json::Value> parse_updater_entry(std::optional<std::string_view> configured_json) {
+  if (!configured_json) return std::nullopt;
+  auto parsed = json::parse(*configured_json);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
 bool update_supported(const std::optional<json::Value>& updater_entry) {
@@ -73,8 +57,7 @@ bool update_supported(const std::optional<json::Value>& updater_entry) {
   return endpoints.is_array() && endpoints.size() > 0;
 }
 
-UpdaterSettings updater_settings(const json::Value& updater_entry, std::string current_version,
-                                 const GetEnvironment& get_environment) {
+UpdaterSettings updater_settings(const json::Value& updater_entry, std::string current_version) {
   UpdaterSettings settings;
   const json::Value& endpoints = updater_entry["endpoints"];
   if (endpoints.is_array())
@@ -87,7 +70,6 @@ UpdaterSettings updater_settings(const json::Value& updater_entry, std::string c
   const json::Value& downgrades = updater_entry["allowDowngrades"];
   settings.allow_downgrades = downgrades.is_bool() && downgrades.as_bool();
   settings.current_version = std::move(current_version);
-  if (auto ca_file = setting(get_environment, "SORVEL_UPDATE_CA_FILE")) settings.ca_file = *ca_file;
   return settings;
 }
 
@@ -98,16 +80,37 @@ const appconfig::AppConfiguration& configuration() {
   return config;
 }
 
-const char* process_environment(const char* name) { return std::getenv(name); }
+struct TestEntry {
+  json::Value entry;
+  std::string ca_file;
+};
+std::mutex test_entry_mutex;
+std::optional<TestEntry> test_entry;
+
+std::optional<TestEntry> current_test_entry() {
+  std::lock_guard lock(test_entry_mutex);
+  return test_entry;
+}
 
 }  // namespace
 
+UpdaterEntryForTests::UpdaterEntryForTests(json::Value entry, std::string ca_file) {
+  std::lock_guard lock(test_entry_mutex);
+  test_entry = TestEntry{std::move(entry), std::move(ca_file)};
+}
+
+UpdaterEntryForTests::~UpdaterEntryForTests() {
+  std::lock_guard lock(test_entry_mutex);
+  test_entry.reset();
+}
+
 std::optional<json::Value> configured_updater_entry() {
+  if (auto for_tests = current_test_entry()) return std::move(for_tests->entry);
   const auto& plugins = configuration().plugins;
   const auto it = plugins.find("updater");
   std::optional<std::string_view> configured;
   if (it != plugins.end()) configured = it->second;
-  return effective_updater_entry(configured, process_environment);
+  return parse_updater_entry(configured);
 }
 
 bool configured_update_supported() { return update_supported(configured_updater_entry()); }
@@ -115,7 +118,9 @@ bool configured_update_supported() { return update_supported(configured_updater_
 Result<std::unique_ptr<UpdateService>> build_configured_updater() {
   const auto entry = configured_updater_entry();
   if (!update_supported(entry)) return make_error("Self-update is not configured.");
-  auto updater = Updater::build(updater_settings(*entry, configuration().version, process_environment));
+  UpdaterSettings settings = updater_settings(*entry, configuration().version);
+  if (auto for_tests = current_test_entry()) settings.ca_file = for_tests->ca_file;
+  auto updater = Updater::build(std::move(settings));
   if (!updater) return std::move(updater).take_error();
   return std::unique_ptr<UpdateService>(new Updater(std::move(*updater)));
 }

@@ -1,12 +1,8 @@
-// The updater's settings: the configuration's "updater" entry is the default, and the
-// user (or a test) may point the updater elsewhere through the environment:
-//   SORVEL_UPDATE_ENDPOINT  one release-manifest address, in place of the configured ones
-//   SORVEL_UPDATE_PUBKEY    the minisign public key (key line, key file text, or its Base64)
-//   SORVEL_UPDATE_CA_FILE   the certificates to trust for the update host, in place of the system's
-// A variable that is unset or blank leaves the configured value.
+// The updater's settings, from the configuration's "updater" entry alone, computed afresh on
+// every call. Tests may put an entry of their own (a loopback host, its key and certificates) in
+// place of the configuration's through `UpdaterEntryForTests`; the program never does.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,25 +13,30 @@
 
 namespace sorvel::updates {
 
-using GetEnvironment = std::function<const char*(const char*)>;
-
-// The configuration's "updater" entry (compact JSON text, absent when there is none)
-// with the environment's settings applied; absent when neither gives one.
-std::optional<json::Value> effective_updater_entry(std::optional<std::string_view> configured_json,
-                                                   const GetEnvironment& get_environment);
+// The configuration's "updater" entry (compact JSON text, absent when there is none) parsed;
+// absent when there is none or it is not JSON.
+std::optional<json::Value> parse_updater_entry(std::optional<std::string_view> configured_json);
 
 // The support test: the entry is an object, its "pubkey" a text not blank after Unicode
 // white space is trimmed, its "endpoints" an array of at least one element.
 bool update_supported(const std::optional<json::Value>& updater_entry);
 
 // The updater's settings from a supported entry. Endpoints that are not texts are skipped.
-UpdaterSettings updater_settings(const json::Value& updater_entry, std::string current_version,
-                                 const GetEnvironment& get_environment);
+UpdaterSettings updater_settings(const json::Value& updater_entry, std::string current_version);
 
-// The same from the program's fixed configuration (its "updater" entry and version)
-// and this process's environment; read afresh on every call.
+// The same from the program's fixed configuration (its "updater" entry and version).
 std::optional<json::Value> configured_updater_entry();
 bool configured_update_supported();
 Result<std::unique_ptr<UpdateService>> build_configured_updater();
+
+// Test seam: while one lives, its entry stands in for the configuration's, and the updater
+// trusts `ca_file` for its host in place of the system's certificates.
+class UpdaterEntryForTests {
+ public:
+  UpdaterEntryForTests(json::Value entry, std::string ca_file);
+  ~UpdaterEntryForTests();
+  UpdaterEntryForTests(const UpdaterEntryForTests&) = delete;
+  UpdaterEntryForTests& operator=(const UpdaterEntryForTests&) = delete;
+};
 
 }  // namespace sorvel::updates

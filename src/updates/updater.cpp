@@ -112,8 +112,8 @@ Result<std::vector<std::uint8_t>> Updater::download(const OfferedUpdate& update,
     has_accept = has_accept || equals_ignoring_case(header.first, "Accept");
   if (!has_accept) request.headers.emplace_back("Accept", "application/octet-stream");
   request.user_agent = user_agent();
-  // A package may take long; only a stalled transfer is given up.
-  request.total_timeout = std::chrono::seconds(0);
+  // The offered update's time-out bounds the whole request, as for the check.
+  request.total_timeout = update.timeout;
   request.connect_timeout = update.timeout;
   request.stall_timeout = update.timeout;
   request.proxy = update.proxy;

@@ -91,6 +91,13 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "
             "required "
             "key path");
+  // The import takes only its listed arguments: a `format` is not read, so the missing
+  // `revision` is what apply names.
+  EXPECT_EQ(call("world_markdown_apply",
+                 R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":[],"choices":[],"format":5})")
+                .error(),
+            "invalid args `revision` for command `world_markdown_apply`: command world_markdown_apply missing "
+            "required key revision");
   // Each choice is read as the record before the command runs: an array may stop after the
   // action, and anything else than an array or an object is refused, naming the record.
   EXPECT_EQ(

@@ -131,9 +131,13 @@ TEST_F(ApparatusCommands, AttachmentsStayInsideTheProject) {
   EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"paper.pdf\"")),
             "That attachment is no longer in the project.");
 
-  // A link planted inside `sources` is neither reported, opened nor deleted through.
+  // A link planted inside `sources` is neither reported nor deleted through; its path is given to
+  // open as any file is opened, links followed, while it leads to a file.
   fs::create_symlink(papers / "paper.pdf", fs::path(project_) / "sources" / "link.pdf");
-  EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"link.pdf\"")),
+  EXPECT_EQ(ok("source_attachment_path", at(",\"filename\":\"link.pdf\"")).as_string(),
+            project_ + "/sources/link.pdf");
+  fs::create_symlink(papers / "none.pdf", fs::path(project_) / "sources" / "dangling.pdf");
+  EXPECT_EQ(refused("source_attachment_path", at(",\"filename\":\"dangling.pdf\"")),
             "That attachment is no longer in the project.");
   EXPECT_FALSE(ok("source_check_attachments", at(",\"named\":[[\"s\",\"link.pdf\"]]"))[0]["present"].as_bool());
   ok("source_detach_file", at(",\"filename\":\"link.pdf\""));

@@ -140,6 +140,62 @@ TEST_F(ApparatusSnapshots, LostIndexIsRebuiltFromFileNames) {
   EXPECT_TRUE(fs::exists(folder() / "index.json"));
 }
 
+// An index written without "contentHash" (object or four-element positional form) is the index:
+// read as it is, reasons and word counts kept, never rebuilt from the file names.
+TEST_F(ApparatusSnapshots, AnIndexWithoutContentHashesIsReadAsItIs) {
+  fs::create_directories(folder());
+  const std::string index = R"([
+  {"file": "2025-03-01T09-00-00.000Z-mine-one.json.gz", "reason": "Mine one", "createdAt": "2025-03-01T09:00:00+00:00", "wordCount": 42},
+  ["2025-03-01T08-00-00.000Z-older.json.gz", "Older one", "2025-03-01T08:00:00+00:00", 7]
+])";
+  std::ofstream(folder() / "index.json") << index;
+  auto list = read_snapshot_index(folder());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].reason, "Mine one");
+  EXPECT_EQ(list[0].word_count, 42u);
+  EXPECT_EQ(list[0].content_hash, "");
+  EXPECT_EQ(list[1].reason, "Older one");
+  EXPECT_EQ(list[1].word_count, 7u);
+  EXPECT_EQ(test_support::slurp(folder() / "index.json"), index);
+  // A positional record shorter than four is still refused, and the index rebuilt.
+  std::ofstream(folder() / "index.json") << R"([["a.json.gz", "r", "2025-03-01T08:00:00+00:00"]])";
+  EXPECT_TRUE(read_snapshot_index(folder()).empty());
+}
+
+// A record's time is its "createdAt" at any offset, else the time its file name holds; a name of
+// 24 bytes or fewer before ".json.gz" holds none.
+TEST_F(ApparatusSnapshots, RecordsAreOrderedAndPrunedByCreatedAtOrTheirFileName) {
+  fs::create_directories(folder());
+  std::ofstream(folder() / "index.json") << R"([
+  {"file": "a.json.gz", "reason": "no time", "createdAt": "", "wordCount": 0},
+  {"file": "b.json.gz", "reason": "10:30 UTC", "createdAt": "2025-03-01T12:30:00+02:00", "wordCount": 0},
+  {"file": "2025-03-01T11-00-00.000Z-c.json.gz", "reason": "11:00 from the name", "createdAt": "", "wordCount": 0},
+  {"file": "d.json.gz", "reason": "10:00 UTC", "createdAt": "2025-03-01T05:00:00.5-05:00", "wordCount": 0}
+])";
+  std::vector<std::string> order;
+  for (const auto& m : read_snapshot_index(folder())) order.push_back(m.reason);
+  EXPECT_EQ(order, (std::vector<std::string>{"11:00 from the name", "10:30 UTC", "10:00 UTC", "no time"}));
+
+  // Five days later the name-dated record shares its UTC day with the two others and is the newest
+  // of that day, so it is the one kept.
+  const SnapshotTime later = time_point_cast<milliseconds>(sys_days(2025y / March / 6) + 12h);
+  auto fresh = write_snapshot(folder(), "new", 0, "s", later).value();
+  order.clear();
+  for (const auto& m : read_snapshot_index(folder())) order.push_back(m.reason);
+  EXPECT_EQ(order, (std::vector<std::string>{"s", "11:00 from the name", "no time"}));
+
+  fs::remove(folder() / "index.json");
+  for (const char* name : {"2025-03-01T11-00-00.000Z.json.gz", "2025-03-01T11-00-00.000Z-x.json.gz"})
+    std::ofstream(folder() / name) << "x";
+  for (const auto& m : read_snapshot_index(folder())) {
+    if (m.file == "2025-03-01T11-00-00.000Z.json.gz") {
+      EXPECT_EQ(m.created_at, "");
+      EXPECT_EQ(m.reason, "snapshot");
+    }
+    if (m.file == "2025-03-01T11-00-00.000Z-x.json.gz") EXPECT_EQ(m.created_at, "2025-03-01T11:00:00+00:00");
+  }
+}
+
 TEST_F(ApparatusSnapshots, RestoreChecksFirstAndKeepsThePreviousContent) {
   ASSERT_TRUE(save_apparatus_file(project_, with_sources(1)).ok());
   const std::string old_text = test_support::slurp(project_ / kApparatusFile);

@@ -23,8 +23,11 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     ASSERT_TRUE(found) << entry.name;
     EXPECT_EQ(command_table()[*found].name, entry.name);
   }
-  EXPECT_EQ(names.size(), 407u);
-  EXPECT_EQ(asynchronous, 380u);
+  EXPECT_EQ(names.size(), 406u);
+  EXPECT_EQ(asynchronous, 379u);
+  // The one name beyond the shell's list: the cloud panel's series words (see cloud_commands.cpp).
+  EXPECT_TRUE(find_command("cloud_book_series"));
+  EXPECT_FALSE(find_command("cloud_book_state"));
   EXPECT_EQ(synchronous, 24u);
   EXPECT_EQ(inline_, 3u);
 }

@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "src/fonts/faces/resources.hpp"
+#include "src/fonts/shaping/emoji_names.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::fonts {
-
-extern const std::string_view emoji_sequence_table;
-
 namespace {
 
 struct Piece {
@@ -93,10 +91,52 @@ TEST_F(Emoji, SpacingUnitsCountClusters) {
   EXPECT_EQ(count_spacing_units(""), 0u);
 }
 
+TEST(EmojiNameTable, LinesTabsAndTheLastNameWin) {
+  const std::string list =
+      "\xe2\x9d\xa4\xef\xb8\x8f\tred heart\r\n"
+      "\xf0\x9f\x98\x80\tgrinning face\r\n"
+      "no tab here\r\n"
+      "\tempty key\r\n"
+      "x\tname\twith tab\r\n"
+      "\xf0\x9f\x98\x80\tsecond name\r\n"
+      "last\tline";
+  const auto table = build_emoji_name_table(list);
+  EXPECT_EQ(table.size(), 5u);
+  EXPECT_EQ(table.at("\xe2\x9d\xa4\xef\xb8\x8f"), "red heart");
+  EXPECT_EQ(table.at("\xf0\x9f\x98\x80"), "second name");
+  EXPECT_EQ(table.at(""), "empty key");
+  EXPECT_EQ(table.at("x"), "name\twith tab");
+  EXPECT_EQ(table.at("last"), "line");
+  // Keys and names point into the text: nothing is copied.
+  const std::string_view name = table.at("last");
+  EXPECT_GE(name.data(), list.data());
+  EXPECT_LT(name.data(), list.data() + list.size());
+}
+
+// The emoji lookup asks the one table built from the embedded list: a character that needs
+// variation selector 16 is no emoji by itself, and no component stands alone.
+TEST(EmojiNameTable, TheEmbeddedListIsTheLookupsTable) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = embedded_emoji_list.find("\r\n", at)) != std::string_view::npos; at += 2)
+    ++lines;
+  EXPECT_GT(lines, 4000u);
+  EXPECT_TRUE(embedded_emoji_list.ends_with("\tflag: Wales\r\n"));
+  EXPECT_TRUE(embedded_emoji_list.starts_with("\xf0\x9f\x98\x80\tgrinning face\r\n"));
+  const auto& table = emoji_name_table();
+  EXPECT_EQ(table.size(), lines);  // no emoji twice
+  EXPECT_EQ(&table, &emoji_name_table());
+  EXPECT_EQ(emoji_sequence_name("\xe2\x9d\xa4\xef\xb8\x8f"), "red heart");
+  EXPECT_FALSE(emoji_sequence_name("\xe2\x9d\xa4"));
+  EXPECT_FALSE(emoji_sequence_name("\xc2\xa9"));  // the copyright sign alone is text
+  EXPECT_EQ(emoji_sequence_name("#\xef\xb8\x8f\xe2\x83\xa3"), "keycap: #");
+  EXPECT_EQ(emoji_sequence_name("#\xe2\x83\xa3"), "keycap: #");  // without variation selector 16
+  EXPECT_FALSE(emoji_sequence_name("\xf0\x9f\x8f\xbb"));        // a skin tone by itself
+}
+
 // The quick path skips the cluster walk for text below U+2000 without "©" and "®": no sequence of
 // the emoji list may consist of such characters alone.
 TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
-  std::string_view table = emoji_sequence_table;
+  std::string_view table = embedded_emoji_list;
   std::size_t sequences = 0;
   while (!table.empty()) {
     const auto end = table.find('\n');

@@ -1,6 +1,8 @@
 // SHA-256 as lower-case hex, whole and in pieces, against published digests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "model/hash/sha256.hpp"
 
 namespace sorvel::model {
@@ -19,6 +21,14 @@ TEST(Sha256, KnownDigestsWholeAndInPieces) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sha256_hex(c.bytes), c.digest) << c.bytes;
+    const Sha256Digest raw = sha256_digest(c.bytes);
+    std::string hex;
+    for (unsigned char byte : raw) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", byte);
+      hex += two;
+    }
+    EXPECT_EQ(hex, c.digest) << c.bytes;
     Sha256Stream stream;
     ASSERT_TRUE(stream.ok());
     for (std::size_t at = 0; at < c.bytes.size(); at += 5) stream.add(c.bytes.substr(at, 5));

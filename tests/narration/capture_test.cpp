@@ -2,6 +2,7 @@
 // samples become mono floats, pieces taken back, limits, the recording claim, a microphone that
 // fails or disappears, and the spill file a take is written to while it records.
 #include "src/audio/capture/capture.hpp"
+#include "src/audio/capture/capture_stream_error.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -57,6 +58,15 @@ TEST(CaptureCandidates, FormatRankComesBeforeRateAndTheDefaultConfigurationComes
   const auto wide = input_candidates(std::vector<InputConfigRange>{{1, 8000, 48000, F::F32}}, std::nullopt);
   EXPECT_EQ(wide, (std::vector<InputConfig>{{1, 44100, F::F32}, {1, 48000, F::F32}}));
   EXPECT_TRUE(input_candidates(std::nullopt, std::nullopt).empty());
+}
+
+// A stream error's words: a device that is gone, or the device layer's failure under the
+// capture service's own heading.
+TEST(CaptureStreamError, AGoneDeviceOrTheDeviceLayersDescription) {
+  EXPECT_EQ(capture_stream_error_message({InputError::Kind::NotAvailable, "ignored"}),
+            "The microphone was disconnected, so recording stopped.");
+  EXPECT_EQ(capture_stream_error_message({InputError::Kind::Other, "Connection terminated"}),
+            "The microphone stopped: A backend-specific error has occurred: Connection terminated");
 }
 
 TEST(CapturePcm, SamplesAreScaledBy32767AndRoundedAwayFromZero) {

@@ -24,7 +24,7 @@ TEST(BoardItemBounds, RotatedNodesThenGroupFramesInIdentifierOrder) {
                         {0, 0, 100, 50, -90},
                         {0, 0, 100, 50, 270},
                         {0, 0, 10, 10, 45}};
-  std::map<std::string, BoardRect> groups{{"b", {1, 2, 3, 4}}, {"a", {5, 6, 7, 8}}};
+  std::map<std::string, BoardRect, std::less<>> groups{{"b", {1, 2, 3, 4}}, {"a", {5, 6, 7, 8}}};
   std::vector<BoardRect> out;
   collect_board_item_bounds<Node>(nodes, groups, out);
   ASSERT_EQ(out.size(), 7u);
@@ -44,17 +44,6 @@ TEST(BoardItemBounds, RotatedNodesThenGroupFramesInIdentifierOrder) {
   out.clear();
   collect_board_item_bounds<Node>({}, {}, out);
   EXPECT_TRUE(out.empty());
-}
-
-TEST(BibleSourceKindName, ExactNamesOnly) {
-  EXPECT_EQ(*bible_source_kind_from_name("board"), BibleSourceKind::Board);
-  EXPECT_EQ(*bible_source_kind_from_name("entry"), BibleSourceKind::Entry);
-  EXPECT_EQ(*bible_source_kind_from_name("scene"), BibleSourceKind::Scene);
-  const std::string expected =
-      "unknown variant `Board`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, `board`, "
-      "`scene`";
-  EXPECT_EQ(bible_source_kind_from_name("Board").error(), expected);
-  EXPECT_EQ(bible_source_kind_from_name("").error().substr(0, 20), "unknown variant ``, ");
 }
 
 }  // namespace

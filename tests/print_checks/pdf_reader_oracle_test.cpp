@@ -143,7 +143,15 @@ TEST_F(PdfReaderOracle, TitleFixUpRewritesOnlyWhatNeedsIt) {
       "1>>endobj\n"
       "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\ntrailer<</Root 1 0 "
       "R/Info<</Title(x)>>>>\n%%EOF\n";
-  EXPECT_FALSE(fix_pdf_title_author(direct_info, "Caf\u00e9", "Ann"));
+  auto direct = fix_pdf_title_author(direct_info, "Caf\u00e9", "Ann");
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error(), "The PDF's /Info entry: expected Reference, found Dictionary.");
+  std::string integer_info = direct_info;
+  integer_info.replace(integer_info.find("/Info<</Title(x)>>"), 18, "/Info 4 0 R");
+  integer_info.replace(integer_info.find("trailer"), 0, "4 0 obj 12 endobj\n");
+  auto integer = fix_pdf_title_author(integer_info, "Caf\u00e9", "Ann");
+  ASSERT_FALSE(integer);
+  EXPECT_EQ(integer.error(), "The PDF's /Info object: expected Dictionary, found Integer.");
   EXPECT_FALSE(fix_pdf_title_author("not a pdf", "Caf\u00e9", "Ann"));
 }
 

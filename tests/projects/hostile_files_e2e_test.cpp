@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -207,27 +208,40 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
   spit(root_ / "outside/Secret.ttf", "secret font");
   spit(root_ / "outside/secret.png", "secret picture");
 
-  // A link in fonts/ to a file outside is not read; fonts/ itself a link is refused.
+  // The author's fonts and assets are listed as the author placed them: links are followed, and
+  // a "fonts" that cannot be listed (a plain file here) holds no fonts rather than failing.
   fs::create_directories(project.path / "fonts");
   spit(project.path / "fonts/Own.ttf", "own");
   fs::create_symlink(root_ / "outside/Secret.ttf", project.path / "fonts/Linked.ttf");
-  const Value fonts = ok("list_project_fonts", "{\"projectPath\":" + p(project.path) + "}");
-  ASSERT_EQ(fonts.size(), 1u);
-  EXPECT_EQ(fonts[std::size_t{0}]["stem"].as_string(), "Own");
+  fs::create_symlink(root_ / "outside/nowhere.ttf", project.path / "fonts/Dangling.ttf");
+  const auto stems = [&] {
+    std::vector<std::string> out;
+    const Value fonts = ok("list_project_fonts", "{\"projectPath\":" + p(project.path) + "}");
+    for (std::size_t i = 0; i < fonts.size(); ++i) out.push_back(fonts[i]["stem"].as_string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(stems(), (std::vector<std::string>{"Linked", "Own"}));
   fs::remove_all(project.path / "fonts");
   fs::create_directory_symlink(root_ / "outside", project.path / "fonts");
-  const std::string linked =
-      "“" + (project.path / "fonts").string() + "” is a symbolic link, which Sorvel does not follow here.";
-  EXPECT_EQ(refused("list_project_fonts", "{\"projectPath\":" + p(project.path) + "}"), linked);
-  EXPECT_EQ(refused("project_storage_report", "{\"projectPath\":" + p(project.path) + "}"), linked);
+  EXPECT_EQ(stems(), (std::vector<std::string>{"Secret"}));
+  Value report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
+  ASSERT_EQ(report["fonts"].size(), 2u);  // every file of the folder, largest first
+  EXPECT_EQ(report["fonts"][std::size_t{0}]["filename"].as_string(), "secret.png");
+  EXPECT_EQ(report["fonts"][std::size_t{1}]["filename"].as_string(), "Secret.ttf");
+  fs::remove(project.path / "fonts");
+  spit(project.path / "fonts", "not a folder");
+  EXPECT_EQ(stems(), std::vector<std::string>{});
+  report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
+  EXPECT_EQ(report["fonts"].size(), 0u);
   fs::remove(project.path / "fonts");
 
-  // The storage report counts the project's own files only.
   spit(project.path / "assets/own.png", "own");
   fs::create_symlink(root_ / "outside/secret.png", project.path / "assets/linked.png");
-  const Value report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
-  ASSERT_EQ(report["assets"].size(), 1u);
-  EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "own.png");
+  report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
+  ASSERT_EQ(report["assets"].size(), 2u);
+  EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "linked.png");  // the larger
+  EXPECT_EQ(report["assets"][std::size_t{0}]["bytes"].as_uint(), 14u);
 
   // A link inside the project in place of book.json is refused as well.
   fs::rename(project.path / "book.json", project.path / "real-book.json");
@@ -324,24 +338,24 @@ TEST_F(HostileFiles, WritesKeepTheModeAndOwnerOfTheFileTheyReplace) {
   EXPECT_EQ(slurp(notes), "new");
 }
 
-// Temporaries of killed saves and renames are swept when the project opens, once they are older
-// than any running write could be; a fresh one may belong to a write still running and stays.
-TEST_F(HostileFiles, CrashLeftoversAreSweptWhenTheProjectOpens) {
+// Opening a project deletes nothing: temporaries of killed saves and retired transaction folders
+// stay where a crash left them (each has a fresh name, so no later write trips over one).
+TEST_F(HostileFiles, CrashLeftoversAreLeftAloneWhenTheProjectOpens) {
   const Created project = create(root_ / "shelf");
   const std::string stale = ".sorvel-write-" + kUuid + ".tmp";
-  const std::string fresh = ".sorvel-write-1b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f.tmp";
   spit(project.path / stale, "half a book");
   spit(project.path / "assets" / stale, "half a picture");
   fs::create_directories(project.path / (".branch-retired-" + kUuid) / "inner");
-  spit(project.path / fresh, "a write still running");
   for (const fs::path& path :
        {project.path / stale, project.path / "assets" / stale, project.path / (".branch-retired-" + kUuid)})
     make_old(path);
 
   ok("open_project", "{\"path\":" + p(project.path) + "}");
-  EXPECT_EQ(names_in(project.path), (std::vector<std::string>{fresh, "assets", "book.json", "cache",
-                                                              "exports", "manifest.json", "styles.json"}));
-  EXPECT_TRUE(names_in(project.path / "assets").empty());
+  EXPECT_EQ(names_in(project.path),
+            (std::vector<std::string>{".branch-retired-" + kUuid, stale, "assets", "book.json", "cache", "exports",
+                                      "manifest.json", "styles.json"}));
+  EXPECT_EQ(names_in(project.path / "assets"), (std::vector<std::string>{stale}));
+  EXPECT_EQ(slurp(project.path / stale), "half a book");
 }
 
 }  // namespace

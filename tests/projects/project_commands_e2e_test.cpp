@@ -2,6 +2,7 @@
 // sample book, and hostile input, each in a home of its own.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "tests/projects/invoke_fixture.hpp"
@@ -286,10 +287,16 @@ TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
   spit(root_ / "notes/Chapter.MD", "");
   spit(root_ / "notes/.hidden.md", "");
   spit(root_ / "notes/scan.pdf", "");
+  // A link to a manuscript is the manuscript; one to a folder or to nothing is not.
+  fs::create_symlink(root_ / "latin1.txt", root_ / "notes/Linked.txt");
+  fs::create_symlink(root_ / "notes/deep", root_ / "notes/Folder.md");
+  fs::create_symlink(root_ / "gone.md", root_ / "notes/Gone.md");
   auto manuscripts =
       ok("list_folder_manuscripts", "{\"folderPath\":" + json_string((root_ / "notes").string()) + "}");
-  ASSERT_EQ(manuscripts.size(), 1u);
-  EXPECT_EQ(manuscripts[std::size_t{0}]["filename"].as_string(), "Chapter.MD");
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < manuscripts.size(); ++i) names.push_back(manuscripts[i]["filename"].as_string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Chapter.MD", "Linked.txt"}));
   EXPECT_EQ(refused("list_folder_manuscripts", "{\"folderPath\":" + t + "}"), "Not a folder.");
 }
 

@@ -42,15 +42,21 @@ class LedgerInvokeTest : public InvokeTest {
 };
 
 TEST_F(LedgerInvokeTest, TwoDevicesRecordMergeAndVerify) {
-  const std::string desk = book("desk-copy"), laptop = book("laptop-copy");
+  const std::string desk = book("desk-copy.bookproj"), laptop = book("laptop-copy.bookproj");
   auto first =
       on("home-desk", "provenance_record", "{\"projectPath\":" + desk + ",\"events\":" + session(300) + "}");
   EXPECT_EQ(first.as_object().find("eventCount")->as_uint(), 4u);
-  fs::copy(root_ / "desk-copy", root_ / "laptop-copy",
+  fs::copy(root_ / "desk-copy.bookproj", root_ / "laptop-copy.bookproj",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   on("home-laptop", "provenance_record", "{\"projectPath\":" + laptop + ",\"events\":" + session(200) + "}");
   on("home-desk", "provenance_record", "{\"projectPath\":" + desk + ",\"events\":" + session(50) + "}");
 
+  // A copy that is no book project folder is left out of the merge.
+  fs::copy(root_ / "laptop-copy.bookproj", root_ / "laptop-copy", fs::copy_options::recursive);
+  EXPECT_EQ(json::write_compact(on("home-desk", "provenance_merge_copies",
+                                   "{\"projectPath\":" + desk + ",\"otherPaths\":[" +
+                                       json_string((root_ / "laptop-copy").string()) + "]}")),
+            R"({"added":0,"extended":0,"setAside":0})");
   auto merged = on("home-desk", "provenance_merge_copies",
                    "{\"projectPath\":" + desk + ",\"otherPaths\":[" + laptop + "]}");
   EXPECT_EQ(json::write_compact(merged), R"({"added":1,"extended":0,"setAside":0})");

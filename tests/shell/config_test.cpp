@@ -113,10 +113,25 @@ TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
   }).ok());
   EXPECT_GE(stack, kContextBuilderStack);
   EXPECT_NE(where, std::this_thread::get_id());
-  const auto context = build_app_context_on_own_thread(fixture_front_end(), BuildKind::release);
+  const auto on_thread = build_app_context_on_own_thread(fixture_front_end(), BuildKind::release);
+  ASSERT_TRUE(on_thread.ok()) << on_thread.error();
+  const auto& context = *on_thread;
   ASSERT_TRUE(context.ok()) << context.error();
   EXPECT_EQ(context->configuration.build.dev_url, "http://localhost:1420/");
   EXPECT_EQ(context->authority.access.allowed.size(), 103u);
+}
+
+// A thread that cannot be started is told apart from a failure on the thread: start-up stops
+// with the stack size and the cause, and the work never runs.
+TEST(AppContext, AThreadThatCannotStartNamesItsStackAndTheCause) {
+  bool ran = false;
+  const auto started = run_on_thread_with_stack(std::size_t{1} << 62, [&] { ran = true; });
+  ASSERT_FALSE(started.ok());
+  EXPECT_FALSE(ran);
+  const std::string prefix = "unable to create thread with " + std::to_string((std::size_t{1} << 62) >> 20) +
+                             "MiB stack: ";
+  EXPECT_EQ(started.error().rfind(prefix, 0), 0u) << started.error();
+  EXPECT_GT(started.error().size(), prefix.size());
 }
 
 TEST(AppContext, DevelopmentAddressIsParsedAsAUrl) {

@@ -203,25 +203,16 @@ TEST_F(BackupStore, KilledAtEveryStepTheFolderIsNeverHalfPruned) {
       std::erase(names, std::string(kBackupMarkerFile));
       EXPECT_EQ(names, project_files) << entry.folder;
     }
-    // The next backup finishes the work and clears what the killed one left.
+    // The next backup finishes the pruning; a copy the killed one left stays, unlisted.
     ASSERT_TRUE(run_backup(project_, target_, "Night", now(31)).ok());
     EXPECT_EQ(list_backups(target_, "Night").size(), 10u);
-    for (const auto& name : folder_names(target_)) {
-      EXPECT_EQ(name.find(".pruning"), std::string::npos);
-      EXPECT_EQ(name.find(".partial"), std::string::npos);
-    }
+    for (const auto& name : folder_names(target_)) EXPECT_EQ(name.find(".pruning"), std::string::npos);
   }
 }
 
-// The copies in progress that a killed backup or restore leaves go at the next backup or restore
-// beside them; a copy still being written (its lock held) and folders merely named alike stay.
-TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreGoAtTheNextOne) {
-  const fs::path alike = target_ / ".sorvel-abc123.partial";
-  const fs::path live = target_ / ".sorvel-live01.partial";
-  fs::create_directories(alike);
-  fs::create_directories(live);
-  auto held = lock_file_exclusively(live / ".sorvel-copy.lock");
-  ASSERT_TRUE(held.ok());
+// A copy in progress that a killed backup or restore leaves stays where it is: no later backup or
+// restore removes it, lists it or copies it.
+TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreStay) {
   auto partials = [](const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& name : folder_names(folder))
@@ -231,10 +222,12 @@ TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreGoAtTheNextOne) {
   EXPECT_TRUE(testing::run_killed_at(1, "backup:copied", [&] {
                 return run_backup(project_, target_, "Night", now(1)).ok();
               }).killed);
-  ASSERT_EQ(partials(target_).size(), 3u);
+  const auto left = partials(target_);
+  ASSERT_EQ(left.size(), 1u);
   ASSERT_TRUE(run_backup(project_, target_, "Night", now(2)).ok());
-  EXPECT_EQ(partials(target_), (std::vector<std::string>{".sorvel-abc123.partial", ".sorvel-live01.partial"}));
-  EXPECT_EQ(list_backups(target_, "Night").size(), 1u);
+  EXPECT_EQ(partials(target_), left);
+  EXPECT_EQ(read_text(target_ / left[0] / "book.json"), read_text(project_ / "book.json"));
+  ASSERT_EQ(list_backups(target_, "Night").size(), 1u);
 
   const std::string folder = list_backups(target_, "Night")[0].folder;
   const fs::path shelf = root() / "restored";
@@ -243,8 +236,29 @@ TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreGoAtTheNextOne) {
               }).killed);
   ASSERT_EQ(partials(shelf).size(), 1u);
   ASSERT_TRUE(restore_backup_entry(target_, folder, shelf / "Second.bookproj").ok());
-  EXPECT_EQ(folder_names(shelf), std::vector<std::string>{"Second.bookproj"});
+  EXPECT_EQ(partials(shelf).size(), 1u);
+  EXPECT_TRUE(fs::exists(shelf / "Second.bookproj"));
   EXPECT_EQ(read_text(shelf / "Second.bookproj" / "book.json"), read_text(project_ / "book.json"));
+}
+
+// Whatever is not a plain folder is copied as a file: a link gives its file's content; a link
+// that leads to no file stops the backup, which then leaves nothing behind.
+TEST_F(BackupStore, LinksAreCopiedAsTheFilesTheyLeadTo) {
+  write_text(root() / "outside.txt", "kept outside");
+  fs::create_directories(project_ / "notes");
+  fs::create_symlink(root() / "outside.txt", project_ / "notes" / "linked.txt");
+  auto made = run_backup(project_, target_, "Night", now(1));
+  ASSERT_TRUE(made.ok()) << made.error_text();
+  const fs::path copy = target_ / (*made)[0].folder / "notes" / "linked.txt";
+  EXPECT_FALSE(fs::is_symlink(copy));
+  EXPECT_EQ(read_text(copy), "kept outside");
+
+  fs::create_symlink(root() / "nowhere.txt", project_ / "notes" / "dangling.txt");
+  const auto before = folder_names(target_);
+  auto failed = run_backup(project_, target_, "Night", now(2));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error_text().find("dangling.txt"), std::string::npos) << failed.error_text();
+  EXPECT_EQ(folder_names(target_), before);
 }
 
 }  // namespace

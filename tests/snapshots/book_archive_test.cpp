@@ -7,6 +7,7 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/archive_writer/zip64_stream.hpp"
+#include "src/export/review/review_copies.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::exporting {
@@ -25,7 +26,7 @@ TEST(ArchiveNames, SlugsAndFileNames) {
                {"--Already-Slugged--", "already-slugged"},
                {"!!!", ""},
                {"\u00c5ngstr\u00f6m \u00c9tude", "\u00e5ngstr\u00f6m-\u00e9tude"}};
-  for (const auto& c : slugs) EXPECT_EQ(archive_slugify(c.in), c.out) << c.in;
+  for (const auto& c : slugs) EXPECT_EQ(slugify(c.in), c.out) << c.in;
   const struct {
     const char *folder, *name;
   } names[] = {{"/x/Winter Tales.bookproj", "Winter Tales.sorvel-archive.zip"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "src/persistence/files/file_system.hpp"
@@ -10,6 +11,7 @@
 #include "src/persistence/snapshots/book_snapshot_restore.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
+#include "src/persistence/snapshots/snapshot_merge.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -171,6 +173,44 @@ TEST_F(SnapshotCommands, BothRestoresWaitForTheEditingSessionToEnd) {
   EXPECT_EQ(book_file(), bytes);
   collab().live_session_open = false;
   EXPECT_TRUE(call("restore_snapshot", with(R"("file":)" + quoted(taken["file"].as_string()))));
+}
+
+// Carrying snapshots into another copy of the book: a same-named file with the same bytes is there
+// already, one with other bytes stays as it is and the incoming copy gets a name of its own.
+TEST_F(SnapshotCommands, CarriedSnapshotsNeverReplaceTheTargetsFiles) {
+  auto first = ok(call("snapshot_project", with(R"("reason":"one")")));
+  save_words("Second words.");
+  auto second = ok(call("snapshot_project", with(R"("reason":"two")")));
+  const fs::path target = make_project("Copy", persistence::testing::book_text(paragraph("Copy words.")));
+  fs::create_directories(target / "snapshots");
+  const fs::path from = project_ / "snapshots", to = target / "snapshots";
+  fs::copy_file(from / first["file"].as_string(), to / first["file"].as_string());
+  write_text(to / second["file"].as_string(), "the target's own file");
+
+  ASSERT_TRUE(p::merge_snapshots_into(project_, target));
+  EXPECT_EQ(read_text(to / first["file"].as_string()), read_text(from / first["file"].as_string()));
+  EXPECT_EQ(read_text(to / second["file"].as_string()), "the target's own file");
+  // The target had no index: its own file is listed from its name, beside the two carried in.
+  const auto list = p::read_snapshot_index(to);
+  ASSERT_EQ(list.size(), 3u);
+  const std::string stem = second["file"].as_string().substr(0, second["file"].as_string().size() - 8);
+  std::vector<std::string> files;
+  for (const auto& m : list) {
+    files.push_back(m.file);
+    if (m.file == first["file"].as_string() || m.file == second["file"].as_string()) continue;
+    EXPECT_EQ(m.file.substr(0, stem.size() + 1), stem + "-");
+    EXPECT_EQ(m.file.size(), stem.size() + 1 + 36 + 8);
+    EXPECT_EQ(m.reason, "two");
+    EXPECT_EQ(read_text(to / m.file), read_text(from / second["file"].as_string()));
+  }
+  EXPECT_EQ(std::count(files.begin(), files.end(), first["file"].as_string()), 1);
+  EXPECT_EQ(std::count(files.begin(), files.end(), second["file"].as_string()), 1);
+
+  // A listed snapshot that cannot be read stops the carry, and the target's list stays.
+  fs::remove(from / first["file"].as_string());
+  const std::string index = read_text(to / "index.json");
+  EXPECT_FALSE(p::merge_snapshots_into(project_, target));
+  EXPECT_EQ(read_text(to / "index.json"), index);
 }
 
 TEST_F(SnapshotCommands, AWorldGoesBackOnlyToTheSnapshotItsAuthorReviewed) {

@@ -21,6 +21,11 @@ TEST(TerminologyLabel, PrimarySubtagPicksTheTable) {
                         Case{"de", "noSuchLabel", ""}}) {
     EXPECT_EQ(terminology_label(c.language, c.key), c.label) << c.language << " " << c.key;
   }
+  // Unicode blanks trimmed and Unicode letters lower-cased; "english" only as the whole text.
+  const std::pair<const char*, const char*> subtags[] = {
+      {"ROM\u00c2N\u0102", "ro"}, {"\u00a0de-CH\u3000", "de"}, {"\u2003", "en"},
+      {"ENGLISH", "en"}, {"english-GB", "english"}, {"Eng_US", "en"}, {"zh_Hant", "zh"}};
+  for (const auto& [language, subtag] : subtags) EXPECT_EQ(language_primary_subtag(language), subtag) << language;
 }
 
 TEST(TerminologyLabel, NumberedLabelsAndTheBooksOwnWord) {

@@ -116,6 +116,7 @@ void HttpsTestServer::serve() {
       for (size_t offset = 0; offset < body_size; offset += route.chunk_size) {
         const size_t n = std::min(route.chunk_size, body_size - offset);
         asio::write(stream, asio::buffer(route.body.data() + offset, n));
+        if (route.between_chunks.count() > 0) std::this_thread::sleep_for(route.between_chunks);
       }
       stream.shutdown(ec);
     } catch (...) {

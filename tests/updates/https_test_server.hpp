@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,6 +27,7 @@ class HttpsTestServer {
     std::string extra_headers = {};  // whole header lines, each ending in CRLF
     std::optional<std::size_t> send_bytes = {};  // the connection closes after this much of the body
     std::function<void()> before_head = {};   // runs before the answer is written (a silent server)
+    std::chrono::milliseconds between_chunks{0};  // a pause after each piece (a slow host)
   };
   struct Request {
     std::string target;

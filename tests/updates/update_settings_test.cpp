@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdlib>
 
 #include "json/text.hpp"
 #include "src/appconfig/app_configuration.hpp"
 
 namespace sorvel::updates {
 namespace {
-
-GetEnvironment environment(std::map<std::string, std::string> values) {
-  auto shared = std::make_shared<std::map<std::string, std::string>>(std::move(values));
-  return [shared](const char* name) -> const char* {
-    const auto it = shared->find(name);
-    return it == shared->end() ? nullptr : it->second.c_str();
-  };
-}
 
 TEST(UpdateSettings, SupportTest) {
   struct Case {
@@ -38,45 +30,44 @@ TEST(UpdateSettings, SupportTest) {
   for (const Case& c : cases) {
     std::optional<std::string_view> configured;
     if (c.entry) configured = c.entry;
-    EXPECT_EQ(update_supported(effective_updater_entry(configured, environment({}))), c.supported)
+    EXPECT_EQ(update_supported(parse_updater_entry(configured)), c.supported)
         << (c.entry ? c.entry : "(none)");
   }
 }
 
-TEST(UpdateSettings, EnvironmentOverridesTheConfiguredDefaults) {
-  const char* configured =
-      R"({"allowDowngrades":false,"endpoints":["https://updates.example/updates/stable.json"],)"
-      R"("pubkey":"configured-key","requireSignedVersion":true})";
-  auto entry = effective_updater_entry(configured, environment({{"SORVEL_UPDATE_ENDPOINT", "  "}}));
+// The entry is the configuration's whatever the environment holds; only a test's own entry,
+// set in the process, stands in for it.
+TEST(UpdateSettings, TheEnvironmentChangesNothingAndATestEntryStandsIn) {
+  ::setenv("SORVEL_UPDATE_ENDPOINT", "https://127.0.0.1:8443/feed.json", 1);
+  ::setenv("SORVEL_UPDATE_PUBKEY", "other-key", 1);
+  ::setenv("SORVEL_UPDATE_CA_FILE", "/tmp/ca.pem", 1);
+  auto entry = configured_updater_entry();
+  ::unsetenv("SORVEL_UPDATE_ENDPOINT");
+  ::unsetenv("SORVEL_UPDATE_PUBKEY");
+  ::unsetenv("SORVEL_UPDATE_CA_FILE");
   ASSERT_TRUE(entry);
-  auto settings = updater_settings(*entry, "1.45.2", environment({}));
-  EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://updates.example/updates/stable.json"});
-  EXPECT_EQ(settings.pubkey, "configured-key");
-  EXPECT_TRUE(settings.require_signed_version);
-  EXPECT_FALSE(settings.allow_downgrades);
-  EXPECT_EQ(settings.current_version, "1.45.2");
+  const auto configured = parse_updater_entry(appconfig::build_configuration().plugins.at("updater"));
+  ASSERT_TRUE(configured);
+  EXPECT_EQ(json::write_compact(*entry), json::write_compact(*configured));
+  EXPECT_EQ(updater_settings(*entry, "1.45.2").ca_file, "");
 
-  const auto env = environment({{"SORVEL_UPDATE_ENDPOINT", "https://127.0.0.1:8443/feed.json"},
-                                {"SORVEL_UPDATE_PUBKEY", "other-key"},
-                                {"SORVEL_UPDATE_CA_FILE", "/tmp/ca.pem"}});
-  entry = effective_updater_entry(configured, env);
-  settings = updater_settings(*entry, "1.45.2", env);
-  EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://127.0.0.1:8443/feed.json"});
-  EXPECT_EQ(settings.pubkey, "other-key");
-  EXPECT_EQ(settings.ca_file, "/tmp/ca.pem");
-
-  // The environment alone can configure an updater the configuration lacks.
-  entry = effective_updater_entry(std::nullopt, env);
-  EXPECT_TRUE(update_supported(entry));
+  {
+    const UpdaterEntryForTests stand_in(*json::parse(R"({"endpoints":["https://127.0.0.1:1/f.json"],"pubkey":"k"})"),
+                                        "/tmp/ca.pem");
+    const auto test_entry = configured_updater_entry();
+    ASSERT_TRUE(test_entry);
+    EXPECT_EQ(json::write_compact((*test_entry)["endpoints"]), R"(["https://127.0.0.1:1/f.json"])");
+  }
+  EXPECT_EQ(json::write_compact(*configured_updater_entry()), json::write_compact(*configured));
 }
 
-// Without the environment the updater runs on the configuration's fixed values.
+// The updater runs on the configuration's fixed values.
 TEST(UpdateSettings, DefaultsAreTheConfigurationsFixedValues) {
   const auto configuration = appconfig::build_configuration();
-  const auto entry = effective_updater_entry(configuration.plugins.at("updater"), environment({}));
+  const auto entry = parse_updater_entry(configuration.plugins.at("updater"));
   ASSERT_TRUE(entry);
   EXPECT_EQ(json::write_compact((*entry)["windows"]), R"({"installMode":"passive"})");
-  const auto settings = updater_settings(*entry, "1.45.2", environment({}));
+  const auto settings = updater_settings(*entry, "1.45.2");
   EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://updates.sorvel.app/updates/stable.json"});
   EXPECT_EQ(settings.pubkey, appconfig::kUpdatePublicKey);
   EXPECT_EQ(settings.pubkey.size(), 152u);

@@ -121,6 +121,23 @@ TEST_F(UpdaterTest, CheckDownloadInstallReplacesTheProgram) {
   EXPECT_EQ(test::read_text(program), package);
 }
 
+// The offered update's time-out bounds the whole download: a host that keeps sending, but too
+// slowly to finish within it, fails the download and nothing is kept.
+TEST_F(UpdaterTest, ADownloadThatOutlastsTheTimeOutFails) {
+  publish("1.46.0", package, "timestamp:1\tversion:1.46.0\tfile:sorvel");
+  HttpsTestServer::Route slow{200, package, true, 25000};
+  slow.between_chunks = std::chrono::milliseconds(300);  // 8 pieces: about 2.4 s, no gap of 1 s
+  server->route("/pkg/sorvel", slow);
+  UpdaterSettings s = settings();
+  s.timeout = std::chrono::seconds(1);
+  UpdateState state;
+  const auto build = builder(s);
+  ASSERT_TRUE(check_for_update(state, true, build).ok());
+  const auto downloaded = download_update(state, build, {});
+  ASSERT_FALSE(downloaded.ok());
+  EXPECT_EQ(test::read_text(program), "the old program");
+}
+
 // A package that does not match its signature, or a signature of another key, is
 // refused: nothing is kept, nothing is replaced.
 TEST_F(UpdaterTest, TamperedPackageOrWrongKeyChangesNothing) {

@@ -1,8 +1,7 @@
-// The World as editable Markdown and what comes in from other tools: "Export the World as
-// Markdown" (the entries, or blank entry templates, saved as a ZIP), "Import into the World" (a
-// folder or ZIP of notes, an Obsidian vault, a Notion export, a Scrivener project or a Word
-// document, reviewed entry by entry in words before anything changes) and the list of earlier
-// imports, each of which can be undone.
+// The World as editable Markdown: "Export the World as Markdown" (the entries, or blank entry
+// templates, saved as a ZIP), "Import into the World" (a folder or ZIP of notes, reviewed entry
+// by entry in words before anything changes) and the list of earlier imports, each of which can
+// be undone. A World from another tool comes in whole through the portable import instead.
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
 
@@ -19,58 +18,11 @@ const folderOf = (path) => path.replace(/[/\\][^/\\]*$/, "");
 
 // What an author can bring in, how it is picked and what the progress line says meanwhile.
 const kSources = [
-  { value: "markdown-folder", format: "markdown", label: "Markdown notes in a folder", directory: true,
+  { value: "markdown-folder", label: "Markdown notes in a folder", directory: true,
     title: "Choose the folder of notes", reading: "Reading the notes…" },
-  { value: "markdown-zip", format: "markdown", label: "Markdown notes in a ZIP", title: "Choose the ZIP of notes",
+  { value: "markdown-zip", label: "Markdown notes in a ZIP", title: "Choose the ZIP of notes",
     filters: [{ name: "ZIP archive", extensions: ["zip"] }], reading: "Reading the notes…" },
-  { value: "obsidian", format: "obsidian", label: "Obsidian vault", directory: true,
-    title: "Choose the Obsidian vault folder", reading: "Reading the vault…" },
-  { value: "notion", format: "notion", label: "Notion export (Markdown & CSV, unzipped)", directory: true,
-    title: "Choose the unzipped Notion export folder", reading: "Reading the Notion export…" },
-  // A .scriv project is a folder; its binder file inside names it and is easier to pick.
-  { value: "scrivener", format: "scrivener", label: "Scrivener project", title: "Choose the Scrivener project’s .scrivx file",
-    filters: [{ name: "Scrivener project", extensions: ["scrivx"] }], reading: "Reading the Scrivener project…" },
-  { value: "docx", format: "docx", label: "Word document (a story bible)", title: "Choose the Word document",
-    filters: [{ name: "Word document", extensions: ["docx", "DOCX"] }], reading: "Reading the Word document…" },
 ];
-
-// The few refusals that come back as codes, in words.
-const kCodeWords = {
-  WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT: "This Scrivener project has no documents outside its Draft folder to bring in.",
-  WORLD_SCRIVENER_TOO_MANY_DOCUMENTS: "This Scrivener project has more than 5,000 documents outside its Draft folder.",
-  SCRIVENER_NOT_A_PROJECT: "That is not a Scrivener project. Choose the .scriv folder.",
-  SCRIVENER_NO_BINDER: "That folder has no Scrivener binder file (.scrivx). Choose the .scriv folder.",
-  SCRIVENER_BINDER_UNREADABLE: "The Scrivener project’s binder file could not be read.",
-  SCRIVENER_BINDER_DAMAGED: "The Scrivener project’s binder file is damaged.",
-  SCRIVENER_BINDER_EMPTY: "The Scrivener project’s binder is empty.",
-  SCRIVENER_FOLDER_UNREADABLE: "The Scrivener project folder could not be read.",
-};
-const importError = (error) => kCodeWords[errorText(error)] ?? errorText(error);
-
-const kBlockedWords = { trackedChanges: "it still has tracked changes (accept or reject them in Word first)",
-  embeddedContent: "it holds embedded objects or text boxes", missingNotes: "a footnote or endnote it refers to is missing" };
-const list = (items) => items.join(", ");
-
-// What the source's reader found, in words: what is left out and what could not be used.
-function sourceNotes(format, report) {
-  if (!report) return [];
-  const lines = [];
-  if (format === "obsidian" || format === "notion") {
-    if (report.excluded?.length) lines.push(`Left out: ${list(report.excluded)}.`);
-    if (report.unresolvedLinks?.length)
-      lines.push(`Links that lead nowhere in the source stay as plain text: ${list(report.unresolvedLinks.map((l) => `“${l.target}” in ${l.note}`))}.`);
-  } else if (format === "scrivener") {
-    if (report.notText?.length) lines.push(`Not text, left out: ${list(report.notText)}.`);
-    if (report.unreadable?.length) lines.push(`Could not be read, brought in empty: ${list(report.unreadable)}.`);
-    if (report.pictures) lines.push(`${report.pictures === 1 ? "One picture" : `${report.pictures} pictures`} inside the documents ${report.pictures === 1 ? "is" : "are"} left out.`);
-  } else if (format === "docx") {
-    if (report.blocked?.length) lines.push(`This document cannot be imported yet: ${list(report.blocked.map((b) => kBlockedWords[b] ?? b))}.`);
-    if (report.missingMedia?.length) lines.push(`Pictures that cannot be used: ${list(report.missingMedia)}. Replace them in Word and try again.`);
-    if (Object.keys(report.simplified ?? {}).length) lines.push("Formatting, fields and links beyond bold and italic are simplified.");
-    if (report.retainedParts?.length) lines.push("Word’s styles and document settings are not brought in.");
-  }
-  return lines;
-}
 
 export function mountMarkdown(place, { session, invoke, projectPath }) {
   const said = el("p", { class: "status", role: "status", "aria-live": "polite", id: "markdown-status" });
@@ -106,10 +58,9 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
   const applyButton = el("button", { type: "button", id: "markdown-apply", disabled: true }, "Apply these changes");
   const cancelButton = el("button", { type: "button", id: "markdown-cancel" }, "Cancel");
   cancelButton.addEventListener("click", () => { current = null; review.replaceChildren(); say("Nothing was changed."); });
-  let current = null;  // { sources, format, rows, choices, report }
-  let format = "markdown";
+  let current = null;  // { sources, rows, choices }
 
-  const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices, format });
+  const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices });
   const kind = el("select", { id: "world-import-kind", "aria-label": "What to import" },
     ...kSources.map((source) => el("option", { value: source.value }, source.label)));
   kind.value = kSources[0].value;
@@ -120,7 +71,6 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       ? { title: source.title, directory: true, defaultPath: beside } : { title: source.title, filters: source.filters } });
     if (!picked) return;
     await saved();
-    format = source.format;
     say(source.reading);
     const sources = [Array.isArray(picked) ? picked[0] : picked];
     // Every note that names an entry of this World is compared with it; the rest are new.
@@ -133,7 +83,7 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       const choice = choices.find((c) => c.path === row.path);
       if (choice.action === "update" && sameEntry(row)) choice.action = "skip";
     }
-    current = { sources, format, rows: plan.rows, choices, report: plan[format] };
+    current = { sources, rows: plan.rows, choices };
     showReview();
     // The review in words, for the window tests that read the page's state.
     document.body.dataset.worldImportReview = review.textContent;
@@ -161,11 +111,9 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
         row.issues.length && choice.action !== "skip" ? el("ul", { class: "issues" }, ...row.issues.map((t) => el("li", {}, t))) : null);
     });
     const kept = (session.world.entities ?? []).filter((e) => !rows.some((r) => r.targetId === e.id));
-    const notes = sourceNotes(current.format, current.report);
     // The page's own replaceChildren would write a left-out part as the word "null".
     review.replaceChildren(...[el("h3", {}, "What will change"),
       items.length ? el("ul", {}, ...items) : el("p", {}, "Nothing in it can be brought in."),
-      ...notes.map((line) => el("p", { class: "source-note" }, line)),
       kept.length ? el("p", {}, `${kept.length === 1 ? "One entry has no note here and stays as it is"
         : `${kept.length} entries have no note here and stay as they are`}: ${kept.map((e) => e.name).join(", ")}.`) : null,
       el("div", { class: "row" }, applyButton, cancelButton)].filter(Boolean));
@@ -174,7 +122,6 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
 
   applyButton.addEventListener("click", () => busy(applyButton, async () => {
     const { sources, choices } = current;
-    format = current.format;
     const plan = await invoke("world_markdown_prepare", request(sources, choices));
     if (!plan.canImport) {
       current.rows = plan.rows;
@@ -216,7 +163,7 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
 
   async function busy(button, work) {
     if (button) button.disabled = true;
-    try { await work(); } catch (error) { say(importError(error), "bad"); } finally { if (button) button.disabled = false; }
+    try { await work(); } catch (error) { say(errorText(error), "bad"); } finally { if (button) button.disabled = false; }
   }
 
   place.replaceChildren(el("div", { class: "world-markdown" },

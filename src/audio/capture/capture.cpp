@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "src/audio/capture/audio_input.hpp"
+#include "src/audio/capture/capture_stream_error.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/writes/growing_wav.hpp"
@@ -195,10 +196,7 @@ void on_input_samples(CaptureShared& shared, const T* data, std::size_t count, s
 }
 
 void on_stream_error(CaptureShared& shared, const InputError& error) {
-  if (error.kind == InputError::Kind::NotAvailable)
-    fail_capture(shared, "The microphone was disconnected, so recording stopped.");
-  else
-    fail_capture(shared, "The microphone stopped: " + error.text);
+  fail_capture(shared, capture_stream_error_message(error));
 }
 
 InputSamples sample_handler(const std::shared_ptr<CaptureShared>& shared, SampleFormat format,

@@ -7,7 +7,6 @@
 #include "src/app/command_registry.hpp"
 #include "src/cloud/cloud_settings.hpp"
 #include "src/cloud/flows/cloud_flows.hpp"
-#include "src/cloud/flows/cloud_shelf_state.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
 #include "src/persistence/cloud/archive/cloud_size_report.hpp"
 #include "src/persistence/cloud/series/cloud_book_series.hpp"
@@ -156,15 +155,6 @@ app::Answer cloud_restore_recovery(app::Call& call) {
                  });
 }
 
-// The shelf's word for a book, from this device's records alone.
-app::Answer cloud_book_state(app::Call& call) {
-  auto input = call.arg<cs::CloudShelfInput>("input");
-  auto folder = platform::application_data_folder();
-  if (!folder) return reject(folder.error());
-  return on_pool(call, "Checking the local book was interrupted.",
-                 [input, folder = *folder] { return answer_of(cs::cloud_shelf_state(folder, input)); });
-}
-
 // The book's series and the recovery versions that bring a series World back, for the panel.
 app::Answer cloud_book_series(app::Call& call) {
   auto project = call.arg<std::string>("projectPath");
@@ -214,7 +204,6 @@ void register_cloud_commands(app::AppContext& app) {
   app::register_command(app, "cloud_size_report", cloud_size_report);
   app::register_command(app, "cloud_restore_recovery", cloud_restore_recovery);
   app::register_command(app, "cloud_series_members", cloud_series_members);
-  app::register_command(app, "cloud_book_state", cloud_book_state);
   app::register_command(app, "cloud_book_series", cloud_book_series);
 }
 

@@ -2,10 +2,9 @@
 // emoji list, one "SEQUENCE<TAB>NAME" line each, ended by CR LF, in the data's order.
 // Kept: fully and minimally qualified emoji, and unqualified forms of sequences of more
 // than one character. Left out: components by themselves (skin tones, hair styles) and
-// single characters that need variation selector 16 to be an emoji (the font code's table,
-// asked for with "all", keeps those too and goes into the namespace it names).
+// single characters that need variation selector 16 to be an emoji.
 //
-// usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP [NAMESPACE VARIABLE all]
+// usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -41,13 +40,12 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 6) {
-    std::fprintf(stderr, "usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP [NAMESPACE VARIABLE all]\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: emoji_list EMOJI_TEST_TXT OUTPUT_CPP\n");
     return 2;
   }
-  const std::string name_space = argc == 6 ? argv[3] : "sorvel::commands";
-  const std::string variable = argc == 6 ? argv[4] : "embedded_emoji_list";
-  const bool keep_unqualified = argc == 6 && std::string(argv[5]) == "all";
+  const std::string name_space = "sorvel::fonts";
+  const std::string variable = "embedded_emoji_list";
   std::ifstream in(argv[1]);
   if (!in) {
     std::fprintf(stderr, "emoji_list: cannot read %s\n", argv[1]);
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
     std::string hex;
     while (points >> hex) cps.push_back(std::stoul(hex, nullptr, 16));
     std::string status = trim(line.substr(semicolon + 1, hash - semicolon - 1));
-    if (status == "component" || (status == "unqualified" && cps.size() == 1 && !keep_unqualified)) continue;
+    if (status == "component" || (status == "unqualified" && cps.size() == 1)) continue;
     // "# 😀 E1.0 grinning face": the name follows the emoji and its version.
     std::string comment = line.substr(hash + 1);
     auto version = comment.find(" E");

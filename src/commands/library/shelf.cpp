@@ -3,7 +3,7 @@
 #include "src/commands/library/shelf.hpp"
 
 #include <future>
-#include <map>
+#include <vector>
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
@@ -31,22 +31,18 @@ app::Answer shelf_status(app::Call& call) {
 
 app::Answer shelf_statuses(app::Call& call) {
   auto project_paths = call.arg<std::vector<std::string>>("projectPaths");
-  // Each distinct folder is read once; the reads start together in byte order of their paths
-  // and share the class's two places within their own deadlines.
-  std::map<std::string, std::future<Result<std::string>>> reads;
-  for (const std::string& path : project_paths) reads.try_emplace(path);
-  for (auto& [path, read] : reads) {
-    read = std::async(std::launch::async, [&call, path = path] { return guarded_status(call, path); });
-  }
-  std::map<std::string, std::string> statuses;
-  for (auto& [path, read] : reads) {
-    Result<std::string> status = read.get();
-    statuses[path] = status ? std::move(*status) : p::unreadable_shelf_status(status.error());
+  // One read per listed path, all started together; a path listed twice is two reads of one
+  // label, so the second finds the first still registered and answers busy.
+  std::vector<std::future<Result<std::string>>> reads;
+  reads.reserve(project_paths.size());
+  for (const std::string& path : project_paths) {
+    reads.push_back(std::async(std::launch::async, [&call, path] { return guarded_status(call, path); }));
   }
   std::string out = "[";
-  for (const std::string& path : project_paths) {
+  for (auto& read : reads) {
+    Result<std::string> status = read.get();
     if (out.size() > 1) out += ",";
-    out += statuses[path];
+    out += status ? std::move(*status) : p::unreadable_shelf_status(status.error());
   }
   return out + "]";
 }

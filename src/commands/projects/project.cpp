@@ -460,14 +460,12 @@ app::Answer project_storage_report(app::Call& call) {
         book && book->has_value() && S_ISREG((*book)->st_mode)) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
-    // Only the project's own files count: links are not followed, out of the project or in.
+    // Plain files once links are followed; a folder that cannot be listed holds none.
     auto list = [&](const char* name) -> Result<std::string> {
-      auto entries = p::list_folder(*project / name);
-      if (!entries) return std::move(entries).take_error();
+      auto entries = p::list_plain_files_followed(*project / name);
       std::vector<std::pair<std::string, std::uint64_t>> files;
-      for (const p::FolderEntry& entry : *entries) {
-        if (entry.type == p::EntryType::File)
-          files.emplace_back(p::path_display_text(entry.name), entry.size);
+      if (entries) {
+        for (const p::FolderEntry& entry : *entries) files.emplace_back(p::path_display_text(entry.name), entry.size);
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;

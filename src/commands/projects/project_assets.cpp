@@ -151,16 +151,14 @@ app::Answer delete_asset(app::Call& call) {
 app::Answer list_project_fonts(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
-    // The walk stays inside the project: a link in fonts/ (or fonts/ itself a link) is not followed.
-    auto project = p::canonical_path(project_path);
-    if (!project) return std::string("[]");
-    const fs::path folder = *project / "fonts";
-    auto entries = p::list_folder(folder);
-    if (!entries) return std::move(entries).take_error();
+    // Links are followed, as for every file the author placed there; a folder that cannot be
+    // listed (a missing one included) has no fonts.
+    const fs::path folder = fs::path(project_path) / "fonts";
+    auto entries = p::list_plain_files_followed(folder);
+    if (!entries) return std::string("[]");
     std::string out = "[";
     std::size_t total = 0;
     for (const p::FolderEntry& entry : *entries) {
-      if (entry.type != p::EntryType::File) continue;
       const std::string& name = entry.name;
       const std::string extension =
           json::is_valid_utf8(extension_of(name)) ? json::ascii_lower(extension_of(name)) : "";
@@ -175,7 +173,7 @@ app::Answer list_project_fonts(app::Call& call) {
       total += static_cast<std::size_t>(entry.size);
       if (total > kFontsAnswerLimit)
         return make_error("The project's fonts are too large to load together (over 64 MB).");
-      auto bytes = p::read_file(folder / name, p::FileKind::Font, p::Links::Refuse);
+      auto bytes = p::read_file(folder / name, p::FileKind::Font, p::Links::Follow);
       if (!bytes) {
         if (bytes.error() == p::too_large_text(folder / name, p::FileKind::Font))
           return make_error(too_large);
@@ -252,7 +250,7 @@ app::Answer list_folder_manuscripts(app::Call& call) {
     // The folder the author picked may be a link; its entries are listed as they are.
     auto folder = p::canonical_path(folder_path);
     if (!folder) return make_error("That folder could not be read.");
-    auto entries = p::list_folder(*folder);
+    auto entries = p::list_plain_files_followed(*folder);
     if (!entries) return make_error("That folder could not be read.");
     static constexpr std::string_view kKinds[] = {"md", "markdown", "txt", "rtf", "odt", "docx", "epub"};
     std::string out = "[";
@@ -261,7 +259,6 @@ app::Answer list_folder_manuscripts(app::Call& call) {
       if (name.empty() || name[0] == '.' || !json::is_valid_utf8(name)) continue;
       const std::string extension = json::ascii_lower(extension_of(name));
       if (std::find(std::begin(kKinds), std::end(kKinds), extension) == std::end(kKinds)) continue;
-      if (entry.type != p::EntryType::File) continue;
       if (out.size() > 1) out += ",";
       out += ObjectText()
                  .text("filename", name)

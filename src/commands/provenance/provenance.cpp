@@ -6,6 +6,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_guards.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/provenance/book_project_paths.hpp"
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -73,7 +74,9 @@ app::Answer provenance_merge_copies(app::Call& call) {
     if (auto checked = p::refuse_nul("path", other); !checked) throw app::ArgumentError(checked.error());
   auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
-  std::vector<fs::path> folders(others.begin(), others.end());
+  // Only the other copies' book project folders are merged.
+  const std::vector<std::string> copies = keep_book_project_paths(others);
+  std::vector<fs::path> folders(copies.begin(), copies.end());
   auto merged = call.app().runtime().run_blocking<model::LedgerMergeResult>(
       [folder = *project, folders]() -> Result<model::LedgerMergeResult> {
         try {

@@ -24,7 +24,6 @@ p::MarkdownImportRequest import_request(app::Call& call) {
   request.expected = call.arg<model::World>("expected");
   request.sources = call.arg<std::vector<std::string>>("sources");
   request.choices = call.arg<std::vector<model::markdown_import::Choice>>("choices");
-  if (auto format = call.optional_arg<std::string>("format")) request.format = *format;
   return request;
 }
 

@@ -44,20 +44,6 @@ const std::map<std::string, Labels, std::less<>>& label_tables() {
 
 }  // namespace
 
-std::string language_primary_subtag(std::string_view language) {
-  const auto first = language.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "en";
-  language = language.substr(first, language.find_last_not_of(" \t\r\n") - first + 1);
-  std::string text(language);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const std::string primary = text.substr(0, text.find_first_of("-_"));
-  if (primary == "eng" || text == "english") return "en";
-  if (primary == "ro" || primary == "ron" || primary == "rum" || text == "romana" || text == "romanian" ||
-      text == "rom\u00e2n\u0103")
-    return "ro";
-  return primary.empty() ? std::string("en") : primary;
-}
 
 std::string terminology_label(std::string_view language, std::string_view key) {
   std::size_t index = 0;

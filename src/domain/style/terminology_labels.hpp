@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "model/book/book.hpp"
+#include "model/story/story_text.hpp"
 
 namespace sorvel::domain {
 
-// The lower-cased part of a language tag before the first "-" or "_" ("en" for none; English
-// and Romanian spelt out or in three letters give "en" and "ro").
-std::string language_primary_subtag(std::string_view language);
+// The one rule for a language's key (model/story/story_text.hpp), shared by every label table.
+using model::language_primary_subtag;
 
 // The default label for a label key ("chapterLabel", "partLabel", "volumeLabel", "prologueLabel",
 // "epilogueLabel", "forewordLabel", "afterwordLabel", "contentsLabel") in the language; English

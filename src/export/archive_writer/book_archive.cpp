@@ -21,6 +21,7 @@
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/branch_notices.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
+#include "src/export/review/review_copies.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -309,7 +310,7 @@ std::string escape_ascii_punctuation(std::string_view text) {
 }
 
 std::string member_slug(const model::BoxSetBook& member, std::size_t n) {
-  std::string slug = archive_slugify(member.title);
+  std::string slug = slugify(member.title);
   return slug.empty() ? "book-" + std::to_string(n) : slug;
 }
 
@@ -418,29 +419,6 @@ Result<void> write_archive_zip(const fs::path& temporary, const std::vector<Pend
 
 }  // namespace
 
-std::string archive_slugify(std::string_view text) {
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(lowered);
-  std::string out;
-  for (std::int32_t i = 0; i < wide.length();) {
-    const UChar32 c = wide.char32At(i);
-    i += U16_LENGTH(c);
-    const bool keep = c == '-' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
-                      u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-    if (keep) {
-      icu::UnicodeString(c).toUTF8String(out);
-    } else {
-      out.push_back('-');
-    }
-  }
-  const auto first = out.find_first_not_of('-');
-  if (first == std::string::npos) return "";
-  return out.substr(first, out.find_last_not_of('-') - first + 1);
-}
-
 std::string archive_file_name(const fs::path& project) {
   std::string name = lossy(p::last_component(project));
   constexpr std::string_view suffix = ".bookproj";
@@ -548,7 +526,7 @@ Result<ArchiveWriteResult> write_book_archive(const fs::path& project, const mod
   pending.push_back(plan_memory_entry("README.txt", branch_mark_text(book, archive_readme_text())));
   pending.push_back(plan_memory_entry("SPEC.md", archive_format_description(branch)));
   {
-    std::string slug = archive_slugify(book.metadata.title);
+    std::string slug = slugify(book.metadata.title);
     const std::string title = branch ? escape_ascii_punctuation(book.metadata.title) : book.metadata.title;
     pending.push_back(plan_memory_entry(
         "manuscript/" + (slug.empty() ? std::string("book") : slug) + ".md",

@@ -35,10 +35,6 @@ struct ArchiveWriteResult {
 };
 SORVEL_JSON_RECORD(ArchiveWriteResult);
 
-// Lower case; every character that is neither a letter or digit of any script nor "-" becomes
-// one "-"; "-" trimmed from both ends. Empty for a text without letters or digits.
-std::string archive_slugify(std::string_view text);
-
 // "Winter Tales.sorvel-archive.zip" for the folder "Winter Tales.bookproj"; "book…" when nothing
 // is left of the name.
 std::string archive_file_name(const std::filesystem::path& project);

@@ -109,32 +109,26 @@ std::string review_copy_tag(std::string_view name, std::string_view email) {
 }
 
 std::string slugify(std::string_view text) {
-  icu::UnicodeString lower =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  lower.toLower(icu::Locale::getRoot());
-  icu::UnicodeString kept;
-  bool gap = false;
-  bool after_kept = false;
-  for (std::int32_t i = 0; i < lower.length();) {
-    const UChar32 c = lower.char32At(i);
-    i += U16_LENGTH(c);
-    const std::int8_t type = u_charType(c);
-    // A combining mark belongs to the letter before it (lower-cased İ is i and a dot above).
-    const bool mark =
-        type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
-    if (u_isalnum(c) || (mark && after_kept)) {
-      if (gap && !kept.isEmpty()) kept.append(UChar32('-'));
-      gap = false;
-      kept.append(c);
-      after_kept = true;
-    } else {
-      gap = true;
-      after_kept = false;
-    }
-  }
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  const icu::UnicodeString wide = icu::UnicodeString::fromUTF8(lowered);
   std::string out;
-  kept.toUTF8String(out);
-  return out;
+  for (std::int32_t i = 0; i < wide.length();) {
+    const UChar32 c = wide.char32At(i);
+    i += U16_LENGTH(c);
+    // Every other character gives its own "-": "a, b" is "a--b", as stored names have it.
+    const bool keep = c == '-' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+                      u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    if (keep)
+      icu::UnicodeString(c).toUTF8String(out);
+    else
+      out.push_back('-');
+  }
+  const auto first = out.find_first_not_of('-');
+  if (first == std::string::npos) return "";
+  return out.substr(first, out.find_last_not_of('-') - first + 1);
 }
 
 Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book, const fs::path& project,

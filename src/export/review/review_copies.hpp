@@ -31,8 +31,9 @@ SORVEL_JSON_RECORD(ArcCopyResult);
 // batch and every book.
 std::string review_copy_tag(std::string_view name, std::string_view email);
 
-// Lower case (full Unicode lower-casing); every run of characters other than letters and digits
-// of any script (hyphens included) becomes one "-"; no "-" at either end.
+// The one slug of file names and anchors: full Unicode lower-casing; every character that is
+// neither alphabetic nor numeric (any script) nor "-" becomes its own "-"; "-" trimmed from both
+// ends. Empty for a text without letters or digits; callers pick their own default.
 std::string slugify(std::string_view text);
 
 // One copy per recipient; a failing recipient does not stop the batch. One error text for the

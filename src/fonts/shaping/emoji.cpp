@@ -9,11 +9,10 @@
 #include <unordered_map>
 
 #include "src/fonts/faces/resources.hpp"
+#include "src/fonts/shaping/emoji_names.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
 namespace sorvel::fonts {
-
-extern const std::string_view emoji_sequence_table;
 
 namespace {
 
@@ -21,26 +20,6 @@ struct TransparentHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using SequenceMap = std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>>;
-
-// "SEQUENCE<TAB>NAME" lines ended by CR LF; a later line with the same sequence wins.
-const SequenceMap& sequence_map() {
-  static const SequenceMap map = [] {
-    SequenceMap result;
-    std::string_view text = emoji_sequence_table;
-    while (!text.empty()) {
-      auto end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      auto tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
-      result.insert_or_assign(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
-    }
-    return result;
-  }();
-  return map;
-}
 
 struct AnswerCache {
   std::mutex mutex;
@@ -127,10 +106,10 @@ const PinnedEmojiFont& pinned_emoji_font() {
 }
 
 std::optional<std::string_view> emoji_sequence_name(std::string_view sequence) {
-  const SequenceMap& map = sequence_map();
-  auto found = map.find(sequence);
-  if (found == map.end()) return std::nullopt;
-  return std::string_view(found->second);
+  const EmojiNameTable& table = emoji_name_table();
+  auto found = table.find(sequence);
+  if (found == table.end()) return std::nullopt;
+  return found->second;
 }
 
 std::optional<EmojiGlyph> emoji_glyph_for_cluster(std::string_view cluster) {

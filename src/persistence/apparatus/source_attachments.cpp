@@ -91,7 +91,8 @@ Result<std::string> source_attachment_path(const fs::path& project, std::string_
   if (!joined) return make_error(kRefusedName);
   const fs::path& path = *joined;
   std::error_code ec;
-  if (!sources_folder_is_own(project) || fs::symlink_status(path, ec).type() != fs::file_type::regular)
+  // A file once links are followed, like any file the author opens.
+  if (fs::status(path, ec).type() != fs::file_type::regular)
     return make_error("That attachment is no longer in the project.");
   // The project path and the checked name both came in as JSON text, so the path is valid UTF-8.
   return path.string();

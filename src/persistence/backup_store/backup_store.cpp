@@ -6,13 +6,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/lock_probe.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -121,51 +119,20 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
       if (auto copied = copy_project_tree(from, to, false); !copied) return copied;
     } else if (entry.type == EntryType::File) {
       if (auto copied = copy_file_streamed_new(from, to); !copied) return ProjectError::io(copied.error());
+    } else {
+      // Anything else is copied as a file: a link gives the content of the file it leads to. A
+      // link to a folder or to nothing, and a FIFO, socket or device (never opened, so the copy
+      // cannot hang on it), stop the copy with the reason.
+      auto target = canonical_path(from);
+      if (!target) return ProjectError::io(shown(from) + ": " + target.error());
+      struct stat info {};
+      if (::stat(target->c_str(), &info) != 0) return ProjectError::io(shown(from) + ": " + os_error_text(errno));
+      if (!S_ISREG(info.st_mode))
+        return ProjectError::io(shown(from) + ": " + os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+      if (auto copied = copy_file_streamed_new(*target, to); !copied) return ProjectError::io(copied.error());
     }
-    // Links are not followed out of the project, and sockets and devices are no part of a book.
   }
   return project_ok();
-}
-
-// Held by the process that writes a ".partial" copy for as long as the copy may still become a
-// backup or a restored book; a process that ends lets go of it, so a copy whose lock can be had
-// was abandoned. Unlinked just before the final rename, so no finished copy holds it.
-constexpr std::string_view kCopyLockFile = ".sorvel-copy.lock";
-
-// ".sorvel-" + 6 ASCII letters and digits + ".partial": the name of our copies in progress.
-bool is_copy_in_progress_name(std::string_view name) {
-  constexpr std::string_view head = ".sorvel-", tail = ".partial";
-  if (name.size() != head.size() + 6 + tail.size() || name.substr(0, head.size()) != head ||
-      !ends_with(name, tail))
-    return false;
-  for (char c : name.substr(head.size(), 6))
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// Copies that a killed backup or restore left in `folder`: only ours (they hold the copy lock),
-// and only when no living process holds that lock.
-void remove_abandoned_copies(const fs::path& folder) {
-  auto entries = list_folder(folder);
-  if (!entries) return;
-  for (const FolderEntry& entry : *entries) {
-    if (!is_plain_folder(entry) || !is_copy_in_progress_name(entry.name)) continue;
-    const fs::path copy = folder / entry.name;
-    auto abandoned = try_lock_existing_file(copy / std::string(kCopyLockFile));
-    if (!abandoned) continue;
-    std::error_code ec;
-    fs::remove_all(copy, ec);
-  }
-}
-
-// The copy lock of a new ".partial" folder, taken before its name is there for others to find.
-Result<FileLock> hold_copy_lock(const fs::path& partial) {
-  const fs::path taking = partial / (std::string(kCopyLockFile) + ".new");
-  auto lock = lock_file_exclusively(taking);
-  if (!lock) return lock;
-  if (::rename(taking.c_str(), (partial / std::string(kCopyLockFile)).c_str()) != 0)
-    return make_error(os_error_text(errno));
-  return lock;
 }
 
 // The copy appears under `destination` whole, by one rename, or not at all.
@@ -177,7 +144,8 @@ ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destina
   if (!there) return ProjectError::io(there.error());
   if (there->has_value())
     return ProjectError::invalid_manifest("A copy already exists at " + shown(destination) + ".");
-  remove_abandoned_copies(*parent);
+  // A ".partial" copy that an ended process left beside it stays: it is never listed or copied,
+  // and the author may still want what it holds.
   fs::path partial;
   for (int attempt = 0;; ++attempt) {
     partial = *parent / hidden_name(".partial");
@@ -189,15 +157,12 @@ ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destina
     fs::remove_all(partial, ec);
     return error;
   };
-  auto lock = hold_copy_lock(partial);
-  if (!lock) return fail(ProjectError::io(lock.error()));
   if (auto copied = copy_project_tree(source, partial, skip_marker); !copied) return fail(copied.error());
   if (!marker.empty()) {
     if (auto written = write_new_file_atomically(partial / std::string(kBackupMarkerFile), marker); !written)
       return fail(ProjectError::io(written.error()));
   }
   storage_step("backup:copied");
-  if (::unlink((partial / std::string(kCopyLockFile)).c_str()) != 0) return fail(io_error(errno));
   if (rename_without_replacing(partial, destination) != 0) return fail(io_error(errno));
   (void)sync_folder(*parent);
   storage_step("backup:renamed");

@@ -12,6 +12,7 @@
 #include "model/hash/sha256.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -121,6 +122,12 @@ Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   auto value = json::read_strict_json(*bytes);
   if (!value) return std::move(value).take_error();
   return BranchJsonFile{std::move(bytes).value(), std::move(value).value()};
+}
+
+Result<BranchSourceFile> read_branch_source_file(const fs::path& path) {
+  auto read = read_branch_json(path);
+  if (!read) return std::move(read).take_error();
+  return BranchSourceFile{std::move(read->value), content_hash_hex(read->bytes)};
 }
 
 Result<json::Value> read_branch_json_value(const fs::path& path) {

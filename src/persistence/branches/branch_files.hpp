@@ -61,6 +61,15 @@ struct BranchJsonFile {
 Result<BranchJsonFile> read_branch_json(const std::filesystem::path& path);
 Result<json::Value> read_branch_json_value(const std::filesystem::path& path);
 
+// A source file of a new branch (its manifest, book file or world.json) as `read_branch_json`
+// reads it, with the SHA-256 of exactly the bytes parsed as 64 lower-case hexadecimal digits.
+// Writes and caches nothing.
+struct BranchSourceFile {
+  json::Value value;
+  std::string sha256;
+};
+Result<BranchSourceFile> read_branch_source_file(const std::filesystem::path& path);
+
 // Adds the entry `relative` of `root` and, for a folder, everything below it (children in byte
 // order of their names). Links anywhere stop the walk.
 Result<void> walk_branch_entry(const std::filesystem::path& root, const std::string& owner,

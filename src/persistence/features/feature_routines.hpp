@@ -1,15 +1,12 @@
-// Two small routines that other features call: the boxes of a World board's rotated nodes
-// (for sizing a board picture), and the reader of a bible source's kind.
+// The boxes of a World board's rotated nodes and group frames, from which the World reader sizes
+// a board's picture. (The reader of a bible source's kind is `model::bible_source_kind_from_name`.)
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "json/result.hpp"
 
 namespace sorvel::persistence {
 
@@ -28,17 +25,11 @@ BoardRect rotated_node_box(double x, double y, double w, double h, double rotati
 // needs the members x, y, w, h and rotation (a laid-out board node).
 template <class Node>
 void collect_board_item_bounds(std::span<const Node> nodes,
-                               const std::map<std::string, BoardRect>& group_frames,
+                               const std::map<std::string, BoardRect, std::less<>>& group_frames,
                                std::vector<BoardRect>& out) {
   for (const Node& node : nodes)
     out.push_back(rotated_node_box(node.x, node.y, node.w, node.h, node.rotation));
   for (const auto& [id, frame] : group_frames) out.push_back(frame);
 }
-
-enum class BibleSourceKind : std::uint8_t { Entry, System, Chronology, Relation, Map, Board, Scene };
-
-// Exactly one of "entry", "system", "chronology", "relation", "map", "board", "scene" (case
-// counts); anything else fails with the JSON reader's unknown-variant message.
-Result<BibleSourceKind> bible_source_kind_from_name(std::string_view name);
 
 }  // namespace sorvel::persistence

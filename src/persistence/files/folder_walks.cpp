@@ -75,4 +75,23 @@ Result<void> make_folders(const std::filesystem::path& folder) {
   return {};
 }
 
+Result<std::vector<FolderEntry>> list_plain_files_followed(const std::filesystem::path& folder) {
+  auto real = canonical_path(folder);
+  if (!real) return std::move(real).take_error();
+  auto entries = list_folder(*real);
+  if (!entries) return entries;
+  std::vector<FolderEntry> files;
+  for (FolderEntry& entry : *entries) {
+    if (entry.type == EntryType::Link) {
+      struct stat info {};
+      if (::stat((*real / entry.name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      entry.type = EntryType::File;
+      entry.size = static_cast<std::uint64_t>(info.st_size);
+      entry.modified = info.st_mtim;
+    }
+    if (entry.type == EntryType::File) files.push_back(std::move(entry));
+  }
+  return files;
+}
+
 }  // namespace sorvel::persistence

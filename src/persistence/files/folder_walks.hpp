@@ -27,6 +27,12 @@ struct FolderEntry {
 // folder has none; a folder that is a link, or not a folder, is refused with a sentence naming it.
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
+// The regular files of a folder, links followed: the folder itself may be reached through links,
+// and an entry that is a link counts when it leads to a regular file (its type then File and its
+// size the target's). Entries whose information cannot be read are left out. For the folders the
+// author's own file commands list, where links are followed.
+Result<std::vector<FolderEntry>> list_plain_files_followed(const std::filesystem::path& folder);
+
 // Creates the folder and its missing parents; an existing folder is fine.
 Result<void> make_folders(const std::filesystem::path& folder);
 

@@ -9,7 +9,7 @@
 
 namespace sorvel::persistence {
 
-std::optional<PreviewFingerprint> take_preview_fingerprint(const std::filesystem::path& project) {
+std::optional<PreviewSource> take_preview_fingerprint(const std::filesystem::path& project) {
   auto lock = storage_lock();
   auto manifest = resolve_project_files_locked(project);
   if (!manifest) return std::nullopt;
@@ -17,20 +17,26 @@ std::optional<PreviewFingerprint> take_preview_fingerprint(const std::filesystem
   if (!styles) return std::nullopt;
   auto book = read_file(project / manifest->book_file, FileKind::Book);
   if (!book) return std::nullopt;
-  return PreviewFingerprint{content_hash_hex(*book), content_hash_hex(styles->value_or(std::string()))};
+  return PreviewSource{content_hash_hex(*book), content_hash_hex(styles->value_or(std::string()))};
+}
+
+void write_preview_source(std::string& out, const PreviewSource& source) {
+  out += "{\n    \"bookHash\": ";
+  json::append_quoted(out, source.book_hash);
+  out += ",\n    \"stylesHash\": ";
+  json::append_quoted(out, source.styles_hash);
+  out += "\n  }";
 }
 
 void refresh_preview_record(const std::filesystem::path& project,
-                            const std::optional<PreviewFingerprint>& before, std::uint32_t page_count) {
+                            const std::optional<PreviewSource>& before, std::uint32_t page_count) {
   if (!before) return;
   auto lock = storage_lock();
   auto now = take_preview_fingerprint(project);
   if (!now || *now != *before) return;
-  std::string text = "{\n  \"version\": 1,\n  \"source\": {\n    \"bookHash\": ";
-  json::append_quoted(text, before->book_hash);
-  text += ",\n    \"stylesHash\": ";
-  json::append_quoted(text, before->styles_hash);
-  text += "\n  },\n  \"pageCount\": " + std::to_string(page_count) + "\n}";
+  std::string text = "{\n  \"version\": 1,\n  \"source\": ";
+  write_preview_source(text, *before);
+  text += ",\n  \"pageCount\": " + std::to_string(page_count) + "\n}";
   (void)write_file_atomically(project / ".sorvel-preview.json", text);
 }
 

@@ -51,14 +51,15 @@ ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs
   if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
-  auto assets = resolve_project_child_path(folder, "assets", ChildKind::Folder);
-  if (!assets) return assets.error();
-  if (auto made = make_folders(*assets); !made) return ProjectError::io(made.error());
+  // The name is fixed (the manifest's `assetsDir` is not consulted); missing parents are made too.
+  const fs::path assets = folder / "assets";
+  if (auto made = make_folders(assets); !made) return ProjectError::io(made.error());
   std::string name = path_display_text(source.filename());
   if (name.empty()) name = "unnamed";
   const std::string stored = new_uuid_v4().substr(0, 8) + "_" + name;
   // The author picks the source, so a link to a picture is followed; a FIFO or a device is not read.
-  if (auto copied = copy_file_atomically(source, *assets / stored, FileKind::Asset, Links::Follow); !copied)
+  // The copy streams, so a recording or picture of any size is taken whole.
+  if (auto copied = copy_file_atomically(source, assets / stored, FileKind::Asset, Links::Follow); !copied)
     return ProjectError::io(copied.error());
   return stored;
 }

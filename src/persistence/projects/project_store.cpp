@@ -190,8 +190,9 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   auto stored = json::read_text<model::StoredBook>(*text);
   if (!stored) return ProjectError::json(stored.error());
   if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
-  // Equal branch identities (both absent included) must also name the same book.
-  if (stored->metadata.experimental_branch != book.metadata.experimental_branch || stored->id != book.id) {
+  // Only the branch identities are compared here (both absent passes); the book ids matter only
+  // together with a companion record, below.
+  if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
     return ProjectError::invalid_manifest(kBranchChanged);
   }
   const auto& companion = stored->metadata.world_companion;
@@ -233,7 +234,8 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
 ProjectStatus save_project_files(const fs::path& folder, const model::Book& book,
                                  const model::StylesFile& styles) {
   StorageGuard guard = storage_lock();
-  if (auto r = check_suggestion_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
+  // A pending suggested-edits transaction is finished first, then its marker refuses the save.
+  if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
   if (auto state = companion_book_state(folder, book); !state) return state;

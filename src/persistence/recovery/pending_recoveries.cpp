@@ -1,4 +1,3 @@
-#include "src/persistence/series/series_rename_plan.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
 #include <atomic>
@@ -46,10 +45,6 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
     if (step != nullptr) {
       if (auto r = step(*registry); !r) return std::move(r).take_error();
     }
-  }
-  // A series rename interrupted after it began writing member books.
-  if (auto registry = series_registry_path(); registry) {
-    if (auto r = recover_series_rename(*registry); !r) return std::move(r).take_error();
   }
   if (auto r = run(hooks.entry_merge, folder); !r) return std::move(r).take_error();
   if (auto r = run(hooks.companion, folder); !r) return std::move(r).take_error();

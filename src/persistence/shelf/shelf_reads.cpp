@@ -62,60 +62,9 @@ std::string trailing_slashes_removed(std::string text) {
   return text;
 }
 
-int digits(std::string_view text, std::size_t at, std::size_t count, bool& ok) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
-      ok = false;
-      return 0;
-    }
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
 
 }  // namespace
 
-std::optional<Instant> parse_rfc3339(std::string_view text) {
-  using namespace std::chrono;
-  bool ok = text.size() >= 20 && text[4] == '-' && text[7] == '-' && text[13] == ':' && text[16] == ':' &&
-            (text[10] == 'T' || text[10] == 't' || text[10] == ' ');
-  if (!ok) return std::nullopt;
-  const year_month_day date{year(digits(text, 0, 4, ok)),
-                            month(static_cast<unsigned>(digits(text, 5, 2, ok))),
-                            day(static_cast<unsigned>(digits(text, 8, 2, ok)))};
-  const int hour = digits(text, 11, 2, ok), minute = digits(text, 14, 2, ok),
-            second = digits(text, 17, 2, ok);
-  if (!ok || !date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  std::size_t at = 19;
-  nanoseconds fraction{0};
-  if (at < text.size() && text[at] == '.') {
-    std::size_t start = ++at;
-    long long value = 0, scale = 1'000'000'000;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      if (scale > 1) {
-        scale /= 10;
-        value += (text[at] - '0') * scale;
-      }
-      ++at;
-    }
-    if (at == start) return std::nullopt;
-    fraction = nanoseconds(value);
-  }
-  minutes offset{0};
-  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
-    ++at;
-  } else if (at + 6 == text.size() && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
-    const int hours = digits(text, at + 1, 2, ok), mins = digits(text, at + 4, 2, ok);
-    if (!ok || hours > 23 || mins > 59) return std::nullopt;
-    offset = minutes(hours * 60 + mins) * (text[at] == '-' ? -1 : 1);
-    at += 6;
-  } else {
-    return std::nullopt;
-  }
-  if (at != text.size()) return std::nullopt;
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + fraction - offset;
-}
 
 void write_shelf_status(const ShelfStatus& status, std::string& out) {
   out += R"({"state":)";
@@ -181,7 +130,7 @@ Result<std::string> read_book_counts(const fs::path& project) {
 
   std::string out = R"({"words":)" + std::to_string(domain::book_word_total(*book)) + R"(,"chapters":)" +
                     std::to_string(domain::count_book_chapters(*book)) + R"(,"updatedAt":)";
-  json::append_quoted(out, manifest->updated_at);
+  json::append_quoted(out, book->updated_at);  // the book file's own, not the manifest's
   if (auto ms = modified_ms(*book_path)) out += R"(,"modifiedMs":)" + std::to_string(*ms);
   return out + "}";
 }

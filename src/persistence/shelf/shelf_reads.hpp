@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "json/result.hpp"
+#include "src/persistence/files/timestamp.hpp"
 
 namespace sorvel::persistence {
-
-// An RFC 3339 date and time ("T", "t" or a space between; any offset) as an instant.
-std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_rfc3339(std::string_view text);
 
 // What the shelf shows of one book: "current", "stale", "draft" or "unreadable", with what the
 // state was decided from.

@@ -46,24 +46,47 @@ std::string snapshot_file_time(SnapshotTime t) {
 
 namespace {
 
-std::optional<sys_time<nanoseconds>> parse_file_time(std::string_view name) {
-  int y;
-  unsigned mo, d, h, mi, s, ms;
-  char tail;
-  if (name.size() < 24) return std::nullopt;
-  const std::string head(name.substr(0, 24));
-  if (std::sscanf(head.c_str(), "%4d-%2u-%2uT%2u-%2u-%2u.%3u%c", &y, &mo, &d, &h, &mi, &s, &ms, &tail) != 8 ||
-      tail != 'Z')
+// Exactly `width` ASCII digits at `at`; none otherwise.
+std::optional<unsigned> digits_at(std::string_view text, std::size_t at, std::size_t width) {
+  if (at + width > text.size()) return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t k = at; k < at + width; ++k) {
+    if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(text[k] - '0');
+  }
+  return value;
+}
+
+// The time of a name's first 24 bytes, "2025-03-07T09-05-01.042Z"; none unless the name (without
+// ".json.gz") is longer than that.
+std::optional<sys_time<nanoseconds>> parse_file_time(std::string_view stem) {
+  if (stem.size() <= 24) return std::nullopt;
+  const auto y = digits_at(stem, 0, 4), mo = digits_at(stem, 5, 2), d = digits_at(stem, 8, 2),
+             h = digits_at(stem, 11, 2), mi = digits_at(stem, 14, 2), s = digits_at(stem, 17, 2),
+             ms = digits_at(stem, 20, 3);
+  if (!y || !mo || !d || !h || !mi || !s || !ms || stem[4] != '-' || stem[7] != '-' || stem[10] != 'T' ||
+      stem[13] != '-' || stem[16] != '-' || stem[19] != '.' || stem[23] != 'Z')
     return std::nullopt;
-  const year_month_day ymd{year(y), month(mo), day(d)};
-  if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-  return sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+  const year_month_day ymd{year(static_cast<int>(*y)), month(*mo), day(*d)};
+  if (!ymd.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+  return sys_days(ymd) + hours(*h) + minutes(*mi) + seconds(*s) + milliseconds(*ms);
+}
+
+std::string_view without_suffix(std::string_view name) {
+  if (ends_with(name, kSuffix)) name.remove_suffix(kSuffix.size());
+  return name;
+}
+
+// The record's time: its `createdAt`, else the time in its file name.
+std::optional<sys_time<nanoseconds>> snapshot_time(const model::SnapshotMeta& m) {
+  if (auto t = parse_snapshot_time(m.created_at)) return t;
+  return parse_file_time(without_suffix(m.file));
 }
 
 void sort_newest_first(std::vector<model::SnapshotMeta>& list) {
   std::stable_sort(list.begin(), list.end(), [](const model::SnapshotMeta& a, const model::SnapshotMeta& b) {
-    const auto ta = parse_snapshot_time(a.created_at);
-    const auto tb = parse_snapshot_time(b.created_at);
+    const auto ta = snapshot_time(a);
+    const auto tb = snapshot_time(b);
     if (ta && tb) return *ta > *tb;
     return ta.has_value() && !tb.has_value();
   });
@@ -79,10 +102,10 @@ std::vector<model::SnapshotMeta> rebuild_from_folder(const fs::path& folder) {
     model::SnapshotMeta meta;
     meta.file = name;
     meta.reason = "snapshot";
-    if (auto t = parse_file_time(name)) {
+    const std::string_view stem = without_suffix(name);
+    if (auto t = parse_file_time(stem)) {
       meta.created_at = format_timestamp(*t);
-      std::string_view rest = std::string_view(name).substr(24);
-      rest.remove_suffix(kSuffix.size());
+      std::string_view rest = stem.substr(24);
       while (!rest.empty() && rest.front() == '-') rest.remove_prefix(1);
       if (!rest.empty()) meta.reason = std::string(rest);
     }
@@ -182,33 +205,7 @@ Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size)
   return out;
 }
 
-std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) {
-  int y;
-  unsigned mo, d, h, mi, s;
-  int used = 0;
-  const std::string t(text);
-  if (std::sscanf(t.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 19)
-    return std::nullopt;
-  const year_month_day ymd{year(y), month(mo), day(d)};
-  if (!ymd.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  std::string_view rest = std::string_view(t).substr(19);
-  nanoseconds fraction{0};
-  if (!rest.empty() && rest.front() == '.') {
-    rest.remove_prefix(1);
-    std::size_t digits = 0;
-    std::int64_t value = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-      if (digits < 9) value = value * 10 + (rest[digits] - '0');
-      ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    for (std::size_t k = std::min<std::size_t>(digits, 9); k < 9; ++k) value *= 10;
-    fraction = nanoseconds(value);
-    rest.remove_prefix(digits);
-  }
-  if (rest != "+00:00" && rest != "Z") return std::nullopt;
-  return sys_days(ymd) + hours(h) + minutes(mi) + seconds(s) + fraction;
-}
+std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) { return parse_rfc3339(text); }
 
 namespace {
 
@@ -272,7 +269,7 @@ Result<model::SnapshotMeta> write_snapshot(const fs::path& folder, std::string_v
   std::set<sys_days> days_seen;
   std::set<std::pair<int, unsigned>> weeks_seen;
   for (model::SnapshotMeta& m : list) {
-    const auto t = parse_snapshot_time(m.created_at);
+    const auto t = snapshot_time(m);
     bool keep = true;
     if (t) {
       const auto age = now - *t;

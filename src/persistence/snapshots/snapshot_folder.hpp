@@ -35,7 +35,7 @@ std::string snapshot_slug(std::string_view reason);
 Result<std::string> gzip_bytes(std::string_view bytes);
 Result<std::string> gunzip_bytes(std::string_view bytes, std::uint64_t max_size);
 
-// An RFC 3339 time as written in `createdAt`; none when it does not read.
+// An RFC 3339 time as written in `createdAt` (any offset, taken to UTC); none when it does not read.
 std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_time(std::string_view text);
 
 // Never fails: a missing or unreadable index is rebuilt from the folder and written back.

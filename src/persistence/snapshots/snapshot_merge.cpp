@@ -1,16 +1,15 @@
 // Merging snapshot folders.
 #include "src/persistence/snapshots/snapshot_merge.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
-#include "src/persistence/files/writes/atomic_copy.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/snapshot_folder.hpp"
@@ -33,20 +32,27 @@ Result<void> merge_snapshots_into(const fs::path& source_project, const fs::path
   auto merged = read_snapshot_index(*target);
   std::set<std::string> listed;
   for (const auto& meta : merged) listed.insert(meta.file);
-  for (const auto& meta : incoming) {
-    if (listed.contains(meta.file)) continue;
+  for (model::SnapshotMeta meta : incoming) {
     auto from = resolve_project_child_path(source_project, "snapshots/" + meta.file, ChildKind::File);
     if (!from) return make_error(from.error_text());
-    auto info = link_metadata(*from);
-    if (!info) return std::move(info).take_error();
-    if (!info->has_value()) continue;  // listed but gone: nothing to carry
+    auto bytes = read_file(*from, FileKind::Book);
+    if (!bytes) return std::move(bytes).take_error();
     auto to = resolve_project_child_path(target_project, "snapshots/" + meta.file, ChildKind::File);
     if (!to) return make_error(to.error_text());
-    // An unlisted file of that name in the target gives way to the listed one.
-    if (::unlink(to->c_str()) != 0 && errno != ENOENT) return make_error(os_error_text(errno));
-    if (auto copied = copy_file_streamed_new(*from, *to); !copied) return copied;
-    listed.insert(meta.file);
-    merged.push_back(meta);
+    auto present = read_file_if_present(*to, FileKind::Book);
+    if (!present) return std::move(present).take_error();
+    if (present->has_value()) {
+      if (**present == *bytes) continue;  // the same snapshot is there already
+      // Another snapshot holds the name: this one comes in under a fresh name beside it.
+      std::string_view stem = meta.file;
+      stem.remove_suffix(std::string_view(".json.gz").size());
+      meta.file = std::string(stem) + "-" + new_uuid_v4() + ".json.gz";
+      to = resolve_project_child_path(target_project, "snapshots/" + meta.file, ChildKind::File);
+      if (!to) return make_error(to.error_text());
+    }
+    // Never over a file the target holds: a name taken meanwhile fails the copy.
+    if (auto written = write_new_file_atomically(*to, *bytes); !written) return written;
+    if (listed.insert(meta.file).second) merged.push_back(std::move(meta));
   }
   sort_snapshots_newest_first(merged);
   return write_snapshot_index(*target, merged);

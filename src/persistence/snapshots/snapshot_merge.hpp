@@ -8,9 +8,12 @@
 
 namespace sorvel::persistence {
 
-// Copies every snapshot listed by the source project that the target's list lacks into the
-// target's snapshot folder and writes the merged list there. A source without a snapshot folder
-// leaves the target alone; the source is only read.
+// Copies every snapshot the source project lists into the target's snapshot folder and writes
+// the merged list there. A snapshot whose file the target holds with the same bytes is there
+// already; one whose name the target uses for other bytes comes in as "<name>-<uuid>.json.gz".
+// No file of the target is replaced or removed. A listed snapshot that cannot be read stops the
+// copy (files written so far stay; the target's list is then not rewritten). A source without a
+// snapshot folder leaves the target alone; the source is only read.
 Result<void> merge_snapshots_into(const std::filesystem::path& source_project,
                                   const std::filesystem::path& target_project);
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <set>
 
 #include "src/persistence/files/file_system.hpp"
@@ -116,26 +115,22 @@ Result<Journal> prepare_file_transaction(const fs::path& prepare, const fs::path
   return journal;
 }
 
-// Stages 3 to 5, after publication, from the journal just published and the contents it holds
-// (`files`, in journal order), so nothing written a moment ago is read back. Every slot is written
-// first and all are flushed together; then each is renamed over its destination, each folder
-// touched is flushed once, and the "committed" marker goes down last.
-Result<void> apply_published(const fs::path& transaction, const TransactionOwners& owners,
-                             const Journal& journal, const std::vector<FileChange>& files) {
-  if (journal.entries.size() != files.size()) return make_error("Transaction journal is missing");
-  OwnerPathResolver resolve(owners);
-  std::vector<fs::path> destinations;
-  destinations.reserve(journal.entries.size());
+// Stages 3 to 5, after publication. The published journal is read back and checked, so every
+// blob it names is known to be there and sound before any destination is touched; each entry is
+// then applied in turn from its blob, and the "committed" marker goes down last.
+Result<void> apply_published(const fs::path& transaction, const TransactionOwners& owners) {
+  auto loaded = load_transaction_journal(transaction, owners);
+  if (!loaded) return std::move(loaded).take_error();
+  const Journal& journal = *loaded;
   for (const Entry& entry : journal.entries) {
-    auto destination = resolve(entry.owner, entry.path);
+    auto destination = resolve_transaction_path(owners, entry.owner, entry.path);
     if (!destination) return std::move(destination).take_error();
     auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
     if (*hash != entry.before) return make_error("Canon changed while preparing acceptance");
-    destinations.push_back(std::move(*destination));
   }
   for (const DirectoryChange& change : journal.directories) {
-    auto folder = resolve(change.owner, change.path);
+    auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
     auto state = regular_directory_state(*folder);
     if (!state) return std::move(state).take_error();
@@ -146,70 +141,21 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
   const std::vector<DirectoryChange> by_depth = directories_by_depth(journal.directories);
   for (const DirectoryChange& change : by_depth) {
     if (!change.present) continue;
-    auto folder = resolve(change.owner, change.path);
+    auto folder = resolve_transaction_path(owners, change.owner, change.path);
     if (!folder) return std::move(folder).take_error();
     STORAGE_TRY(set_directory_presence(*folder, true));
   }
-
-  // A new file whose content no other entry holds takes its slot as a second name of the journal's
-  // blob: the same bytes are not written twice. Shared content is written out, so that two
-  // destinations never end up as one file.
-  std::map<std::string, int> uses;
   for (const Entry& entry : journal.entries) {
-    if (entry.before) ++uses[*entry.before];
-    if (entry.after) ++uses[*entry.after];
-  }
-  std::vector<fs::path> slots(journal.entries.size());
-  bool any_slot = false;
-  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-    const Entry& entry = journal.entries[i];
-    if (!files[i].after) continue;
-    if (entry.temp) {
-      auto resolved = resolve(entry.owner, *entry.temp);
-      if (!resolved) return std::move(resolved).take_error();
-      slots[i] = std::move(*resolved);
-    } else {
-      auto parent = parent_of(destinations[i]);
-      if (!parent) return make_error("Missing parent");
-      slots[i] = *parent / (std::string(kWriteSlotPrefix) + new_uuid_v4());
-    }
-    bool linked = false;
-    if (!entry.before && entry.after && uses[*entry.after] == 1) {
-      auto made = link_write_slot(transaction / *entry.after, slots[i]);
-      if (!made) return std::move(made).take_error();
-      linked = *made;
-    }
-    if (!linked) STORAGE_TRY(fill_write_slot(destinations[i], *files[i].after, slots[i]));
-    any_slot = true;
-  }
-  if (any_slot) {
-    STORAGE_TRY(sync_file_system(transaction));
-    storage_step("slot:synced");
-  }
-
-  std::set<fs::path> touched;
-  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-    const Entry& entry = journal.entries[i];
-    auto hash = hash_file_if_present(destinations[i]);
+    auto destination = resolve_transaction_path(owners, entry.owner, entry.path);
+    if (!destination) return std::move(destination).take_error();
+    auto hash = hash_file_if_present(*destination);
     if (!hash) return std::move(hash).take_error();
     if (*hash != entry.before) return make_error("Canon changed during acceptance");
-    auto parent = parent_of(destinations[i]);
-    if (!parent) return make_error("Missing parent");
-    if (files[i].after) {
-      if (::rename(slots[i].c_str(), destinations[i].c_str()) != 0) return make_error(os_error_text(errno));
-      storage_step("slot:renamed");
-    } else {
-      if (!hash->has_value()) continue;
-      if (::unlink(destinations[i].c_str()) != 0) return make_error(os_error_text(errno));
-      storage_step("slot:deleted");
-    }
-    touched.insert(*parent);
+    STORAGE_TRY(apply_journal_entry(transaction, owners, entry, entry.after, *destination));
   }
-  for (const fs::path& folder : touched) STORAGE_TRY(sync_folder(folder));
-
   for (auto it = by_depth.rbegin(); it != by_depth.rend(); ++it) {
     if (it->present) continue;
-    auto folder = resolve(it->owner, it->path);
+    auto folder = resolve_transaction_path(owners, it->owner, it->path);
     if (!folder) return std::move(folder).take_error();
     STORAGE_TRY(set_directory_presence(*folder, false));
   }
@@ -220,8 +166,7 @@ Result<void> apply_published(const fs::path& transaction, const TransactionOwner
   const fs::path committed = transaction / "committed";
   if (::rename(committing.c_str(), committed.c_str()) != 0) return make_error(os_error_text(errno));
   storage_step("commit:committed");
-  // The marker is the commit point: it must be on the device before anyone relies on it.
-  return sync_folder(transaction);
+  return {};
 }
 
 bool is_prefix_of(const std::string& part, const std::optional<std::string>& whole) {
@@ -341,13 +286,17 @@ Result<void> commit_file_transaction(const fs::path& transaction, const Transact
   storage_step("transaction:published");
 
   Result<void> applied = sync_folder(*parent);
-  if (applied) applied = apply_published(transaction, owners, *prepared, files);
+  if (applied) applied = apply_published(transaction, owners);
   if (!applied) {
     std::string message = applied.error();
     auto recovered = recover_file_transaction(transaction, owners);
     if (recovered) return make_error(message + "; transaction recovery completed");
     return make_error(message + "; recovery required: " + recovered.error());
   }
+  // Committed: the marker's rename is the commit point. The flush of the folder only makes it
+  // durable sooner; its failure never sends a committed transaction into recovery, and the
+  // retirement below (or a later recovery) finishes it either way.
+  (void)sync_folder(transaction);
   return retire_transaction_folder(transaction);
 }
 

@@ -17,15 +17,13 @@ bool path_within(const fs::path& path, const fs::path& folder) {
 
 namespace {
 
-Result<fs::path> root_of(const TransactionOwners& owners, const std::string& owner, bool check_canonical) {
+Result<fs::path> root_of(const TransactionOwners& owners, const std::string& owner) {
   auto found = owners.find(owner);
   if (found == owners.end()) return make_error("Unknown transaction owner");
   const fs::path& root = found->second;
-  if (check_canonical) {
-    auto canonical = canonical_path(root);
-    if (!canonical) return std::move(canonical).take_error();
-    if (*canonical != root) return make_error("Transaction owner root is not canonical");
-  }
+  auto canonical = canonical_path(root);
+  if (!canonical) return std::move(canonical).take_error();
+  if (*canonical != root) return make_error("Transaction owner root is not canonical");
   return root;
 }
 
@@ -59,16 +57,8 @@ Result<fs::path> resolve_below(const fs::path& root, const std::string& relative
 
 Result<fs::path> resolve_transaction_path(const TransactionOwners& owners, const std::string& owner,
                                           const std::string& relative) {
-  auto root = root_of(owners, owner, true);
+  auto root = root_of(owners, owner);
   if (!root) return root;
-  return resolve_below(*root, relative);
-}
-
-Result<fs::path> OwnerPathResolver::operator()(const std::string& owner, const std::string& relative) {
-  const bool first = !canonical_roots_.contains(owner);
-  auto root = root_of(owners_, owner, first);
-  if (!root) return root;
-  if (first) canonical_roots_.insert(owner);
   return resolve_below(*root, relative);
 }
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 
 #include "json/result.hpp"
@@ -20,16 +19,18 @@ using TransactionOwners = std::map<std::string, std::filesystem::path>;
 Result<std::filesystem::path> resolve_transaction_path(const TransactionOwners& owners,
                                                        const std::string& owner, const std::string& relative);
 
-// The same resolution for a step that names many files: each owner's root is found canonical
-// once, at its first use, and every path is still refused on the other grounds, link by link.
+// The same resolution bound to one owner map, for a step that names many files. Every use
+// resolves afresh: the owner's root is canonicalized and compared again, and links are checked
+// again, so a root swapped for a link between two uses is still refused.
 class OwnerPathResolver {
  public:
   explicit OwnerPathResolver(const TransactionOwners& owners) : owners_(owners) {}
-  Result<std::filesystem::path> operator()(const std::string& owner, const std::string& relative);
+  Result<std::filesystem::path> operator()(const std::string& owner, const std::string& relative) {
+    return resolve_transaction_path(owners_, owner, relative);
+  }
 
  private:
   const TransactionOwners& owners_;
-  std::set<std::string> canonical_roots_;
 };
 
 // Whether `path` is `folder` or lies inside it, component by component.

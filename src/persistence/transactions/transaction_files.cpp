@@ -193,36 +193,6 @@ Result<void> replace_file_through_slot(const fs::path& destination, const std::o
   return sync_folder(*parent);
 }
 
-Result<void> fill_write_slot(const fs::path& destination, std::string_view content, const fs::path& slot) {
-  auto parent = parent_of(destination);
-  if (!parent) return make_error("Missing parent");
-  auto state = followed_metadata(parent->empty() ? fs::path(".") : *parent);
-  if (!state || !state->has_value() || !S_ISDIR((*state)->st_mode)) {
-    return make_error("Transaction destination directory is missing");
-  }
-  int fd = ::open(slot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return make_error(os_error_text(errno));
-  storage_step("slot:created");
-  // Written in two halves so that crash tests can stop between them.
-  Result<void> outcome = write_all(fd, content.substr(0, content.size() / 2));
-  if (outcome) storage_step("slot:half-written");
-  if (outcome) outcome = write_all(fd, content.substr(content.size() / 2));
-  if (outcome) keep_mode_and_owner_of(fd, destination);
-  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
-  if (!outcome) ::unlink(slot.c_str());
-  return outcome;
-}
-
-Result<bool> link_write_slot(const fs::path& blob, const fs::path& slot) {
-  if (::link(blob.c_str(), slot.c_str()) != 0) {
-    const int error = errno;
-    if (error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP) return false;
-    return make_error(os_error_text(error));
-  }
-  storage_step("slot:created");
-  return true;
-}
-
 Result<void> set_directory_presence(const fs::path& path, bool present) {
   auto state = regular_directory_state(path);
   if (!state) return std::move(state).take_error();

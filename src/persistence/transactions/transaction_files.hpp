@@ -46,15 +46,6 @@ Result<void> replace_file_through_slot(const std::filesystem::path& destination,
                                        const std::optional<std::string>& content,
                                        const std::filesystem::path& slot);
 
-// The first half of `replace_file_through_slot`: the new content written into the slot (created
-// new, mode and owner of the destination kept), without a flush; the slot is removed on failure.
-Result<void> fill_write_slot(const std::filesystem::path& destination, std::string_view content,
-                             const std::filesystem::path& slot);
-
-// The slot made as a second name of `blob` (a hard link), for a new file: true when made, false
-// when the file system cannot link there (another device, no links), so the caller writes it.
-Result<bool> link_write_slot(const std::filesystem::path& blob, const std::filesystem::path& slot);
-
 Result<void> set_directory_presence(const std::filesystem::path& path, bool present);
 
 // Fewest "/" first, journal order kept between equals: parents before children.

@@ -220,7 +220,7 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
                              "style=\"display:block;width:3em;", "Harbour \u00b7 May</figcaption>",
                              "<figure class=\"map-plate map-plate--illustration\" style=\"width:100%;\">",
                              "<figure class=\"table-figure\"><table role=\"table\">",
-                             "<h2 id=\"the-1-rule-of-caf\u00e9-noir\">"})
+                             "<h2 id=\"the--1-rule-of-caf\u00e9--noir\">"})
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
   // The plain story blocks in their own markup, which epubcheck passed above.
   for (const char* markup :
@@ -233,7 +233,7 @@ TEST_F(EpubChecks, RichFixturePassesEpubcheckAndPreflightForEveryTarget) {
     EXPECT_NE(documents.find(markup), std::string::npos) << markup;
   EXPECT_EQ(documents.find("class=\"story-block story-block--"), std::string::npos);
   // The navigation links the sub-heading by its anchor (epubcheck above checks that it exists).
-  EXPECT_NE(packed->read("OEBPS/toc.xhtml")->find("#the-1-rule-of-caf\u00e9-noir\">"), std::string::npos);
+  EXPECT_NE(packed->read("OEBPS/toc.xhtml")->find("#the--1-rule-of-caf\u00e9--noir\">"), std::string::npos);
   const std::string sheet = *packed->read("OEBPS/styles.css");
   EXPECT_NE(sheet.find("  /* Keep the reserved caption space on the same page as the artwork. */"), std::string::npos);
   EXPECT_NE(sheet.find(".table-figure tr {\n  display: inline-table;"), std::string::npos);

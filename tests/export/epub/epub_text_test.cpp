@@ -8,6 +8,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/export/epub/text/page_background.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 
 namespace sorvel::exporting {
@@ -487,6 +488,42 @@ TEST(EpubParagraphRules, TheSheetCarriesTheTypographyAndTheHeadingLooks) {
            "h1.part-title, h1.volume-title {\n  text-align: center;\n}\n",
        })
     EXPECT_NE(designed.find(rule), std::string::npos) << rule << "\n---\n" << designed;
+}
+
+// The page's paint: the background as given, the ink read from its text, black when it is none.
+TEST(PageBackground, PaintReadsTheInkElseBlack) {
+  const float dark[3] = {0.1f, 0.2f, 0.3f};
+  struct Case {
+    std::optional<std::string> ink;
+    float expected[3];
+  };
+  const std::vector<Case> cases = {
+      {std::string("#F5EFE3"), {245 / 255.0f, 239 / 255.0f, 227 / 255.0f}},
+      {std::string("fff"), {1, 1, 1}},
+      {std::string("red"), {0, 0, 0}},
+      {std::nullopt, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SectionPageBackground page;
+    page.color = "#1a334d";
+    page.ink = c.ink;
+    const PageBackgroundPaint paint = page_background_paint(dark, page);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(paint.background[i], dark[i]);
+      EXPECT_NEAR(paint.ink[i], c.expected[i], 1e-6) << c.ink.value_or("(none)");
+    }
+  }
+  // A page set for chapters or the book only; the author's ink kept less what could end a rule.
+  model::PageDecoration decoration;
+  decoration.background_color = " #000 ";
+  decoration.background_scope = "page";
+  EXPECT_FALSE(section_page_background(std::optional(decoration)));
+  decoration.background_scope = "chapter";
+  decoration.background_ink = std::string("#fff;}body{x");
+  const auto background = section_page_background(std::optional(decoration));
+  ASSERT_TRUE(background);
+  EXPECT_EQ(background->scope, PageBackgroundScope::chapter);
+  EXPECT_EQ(background->ink, std::optional<std::string>("#fffbodyx"));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST(BranchIdentityFor, ReducesTheLanguageAndFallsBackToEnglish) {
       {"nb-NO", "Eksperimentell gren"},
       {"DE_at", "Experimenteller Zweig"},
       {" fr ", "Branche exp\u00e9rimentale"},
+      {"\u00a0NB\u3000", "Eksperimentell gren"},
       {"ro", "Experimental branch"},
       {"", "Experimental branch"},
       {"english", "Experimental branch"},

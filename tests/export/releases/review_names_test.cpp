@@ -37,17 +37,18 @@ TEST(ExportFolders, EachCallClaimsANewFolderAndANamelessOrParentlessPathIsRefuse
   fs::remove_all(root);
 }
 
-TEST(Slugs, EveryLetterLowerCasedAndEveryOtherRunOneHyphen) {
+TEST(Slugs, EveryLetterLowerCasedAndEveryOtherCharacterItsOwnHyphen) {
   const std::pair<const char*, const char*> cases[] = {
       {"Sea Song", "sea-song"},
       {"O'Brien", "o-brien"},
-      {"  --Ann -- Lee!  ", "ann-lee"},
+      {"Chapter 1: The Start", "chapter-1--the-start"},
+      {"  --Ann -- Lee!  ", "ann----lee"},  // "-" is kept, and trimmed only at the ends
       {"?!", ""},
       {"***", ""},
-      {"\u00C9LODIE \u00C5berg", "\u00E9lodie-\u00E5berg"},        // letters of every script are lower-cased
-      {"\u041C\u0410\u0428\u0410 \u2014 2", "\u043C\u0430\u0448\u0430-2"},  // a dash is no letter
-      {"Rain \U0001F327 Day", "rain-day"},                          // nor is an emoji
-      {"\u0130stanbul", "i\u0307stanbul"},                          // a combining mark stays with its letter
+      {"\u00C9LODIE \u00C5berg", "\u00E9lodie-\u00E5berg"},         // letters of every script are lower-cased
+      {"\u041C\u0410\u0428\u0410 \u2014 2", "\u043C\u0430\u0448\u0430---2"},  // a dash is no letter
+      {"Rain \U0001F327 Day", "rain---day"},                        // nor is an emoji
+      {"Stra\u00DFe \u2163", "stra\u00DFe-\u2173"},                  // a Roman numeral is numeric
       {"\u5C71\u7530 \u592A\u90CE", "\u5C71\u7530-\u592A\u90CE"},
   };
   for (const auto& [text, slug] : cases) EXPECT_EQ(slugify(text), slug) << text;

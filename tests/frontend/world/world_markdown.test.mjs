@@ -75,19 +75,16 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
   assert.match(doc.getElementById("markdown-status").textContent, /The import was undone\./);
 });
 
-test("a World from another tool is chosen by kind; what blocks it or is left out is said in words", async () => {
+test("the import offers Markdown notes alone and sends the commands no source kind", async () => {
   const doc = installDocument();
   const host = doc.createElement("section");
   doc.body.append(host);
   const calls = [];
   const invoke = async (command, args) => {
     calls.push([command, structuredClone(args)]);
-    if (command === "plugin:dialog|open") return args.options.filters[0].extensions[0] === "scrivx" ? "/Saga.scriv/Saga.scrivx" : "/bible.docx";
+    if (command === "plugin:dialog|open") return "/notes.zip";
     if (command === "world_markdown_history") return [];
-    if (command === "world_markdown_prepare" && args.format === "scrivener") throw "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT";
-    if (command === "world_markdown_prepare")
-      return { revision: "r", rows: [], canImport: false, added: 0, updated: 0, skipped: 0,
-        docx: { file: "bible.docx", blocked: ["trackedChanges"], missingMedia: ["rId9"], simplified: {}, retainedParts: [] } };
+    if (command === "world_markdown_prepare") return { revision: "r", rows: [], canImport: false, added: 0, updated: 0, skipped: 0 };
     return null;
   };
   const session = createWorldSession({ worldFile: "/b/world.json", world: { ...world(), entities: [] }, invoke });
@@ -95,26 +92,13 @@ test("a World from another tool is chosen by kind; what blocks it or is left out
   screen.show("Import and export");
   await settle();
   const kind = doc.getElementById("world-import-kind");
+  assert.deepEqual([...kind.querySelectorAll("option")].map((o) => o.value), ["markdown-folder", "markdown-zip"]);
 
-  kind.value = "scrivener";
-  doc.getElementById("world-import-choose").click();
-  await settle();
-  assert.deepEqual(calls.find(([c]) => c === "plugin:dialog|open")[1].options.filters, [{ name: "Scrivener project", extensions: ["scrivx"] }]);
-  assert.match(doc.getElementById("markdown-status").textContent, /no documents outside its Draft folder/);
-
-  kind.value = "docx";
+  kind.value = "markdown-zip";
   doc.getElementById("world-import-choose").click();
   await settle();
   const prepare = calls.filter(([c]) => c === "world_markdown_prepare").at(-1)[1];
-  assert.equal(prepare.format, "docx");
-  assert.deepEqual(prepare.sources, ["/bible.docx"]);
-  const review = doc.getElementById("markdown-review").textContent;
-  assert.match(review, /Nothing in it can be brought in\./);
-  assert.doesNotMatch(review, /null/);
-  assert.match(review, /cannot be imported yet: it still has tracked changes/);
-  assert.match(review, /Pictures that cannot be used: rId9\./);
-  assert.equal(doc.getElementById("markdown-apply").disabled, true);
-  doc.getElementById("markdown-cancel").click();
-  assert.equal(doc.getElementById("markdown-review").textContent, "");
-  assert.ok(!calls.some(([c]) => c === "world_markdown_apply"));
+  assert.deepEqual(Object.keys(prepare).sort(), ["choices", "expected", "sources", "worldFile"]);
+  assert.deepEqual(prepare.sources, ["/notes.zip"]);
+  assert.match(doc.getElementById("markdown-review").textContent, /Nothing in it can be brought in\./);
 });

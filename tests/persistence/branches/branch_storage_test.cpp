@@ -36,6 +36,29 @@ std::string identity_text(const model::ExperimentalBranch& identity, const std::
          "  \"baseWorldId\": \"" + identity.base_world_id + "\"\n" + pad + "}";
 }
 
+// A branch source file: its value and the digest of its bytes as stored; a link, a folder, a
+// missing file or bytes that are not one JSON value are refused.
+TEST_F(BranchTest, BranchSourceFileValueAndDigest) {
+  const fs::path dir = root() / "sources";
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const std::string& bytes) {
+    write_text(dir / name, bytes);
+    return dir / name;
+  };
+  auto ok = read_branch_source_file(write("ok.json", "{\"a\":[1,2]}\n\n"));
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(json::write_compact(ok->value), "{\"a\":[1,2]}");
+  // sha256 of the bytes as stored, trailing line breaks included
+  EXPECT_EQ(ok->sha256, "d4f143869e9dedf3610951217569bc1a31d62ea1b317c73e7ddb59e2b060d162");
+
+  fs::create_symlink(dir / "ok.json", dir / "link.json");
+  EXPECT_EQ(read_branch_source_file(dir / "link.json").error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_branch_source_file(dir).error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_branch_source_file(dir / "missing.json").error(), os_error_text(ENOENT));
+  for (const char* bad : {"{} x", "", "\xef\xbb\xbf{}"})
+    EXPECT_FALSE(read_branch_source_file(write("bad.json", bad)).ok()) << bad;
+}
+
 TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   auto book = make_book();
   write_text(book / "assets/cover.png", "png");

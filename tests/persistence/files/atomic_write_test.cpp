@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 
+#include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence {
@@ -119,6 +120,24 @@ TEST_F(AtomicWrite, WriteFailureRemovesTheTemporary) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_text(target), "old");
   EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"big.bin", "home"}));
+}
+
+// The rename is the commit point: a folder flush that fails after it (here the folder was moved
+// away under the writer) does not turn a write whose content is in place into an error.
+TEST_F(AtomicWrite, AFailedFolderFlushAfterTheRenameIsNoError) {
+  static fs::path folder, moved;
+  folder = root() / "docs";
+  moved = root() / "moved";
+  fs::create_directory(folder);
+  write_text(folder / "doc.json", "old");
+  set_storage_step_hook([](const char* step) {
+    if (std::string(step) == "atomic:renamed") fs::rename(folder, moved);
+  });
+  auto written = write_file_atomically(folder / "doc.json", "new");
+  set_storage_step_hook(nullptr);
+  EXPECT_TRUE(written) << written.error();
+  EXPECT_EQ(read_text(moved / "doc.json"), "new");
+  EXPECT_EQ(folder_names(moved), (std::vector<std::string>{"doc.json"}));
 }
 
 // A staged replace touches the destination only at its commit: dropped before it (written or

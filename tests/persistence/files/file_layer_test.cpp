@@ -13,7 +13,6 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/files/writes/stale_temporaries.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -28,10 +27,6 @@ using testing::write_text;
 class FileLayer : public testing::TempFolderTest {
  protected:
   std::string quoted(const fs::path& path) { return "“" + path.string() + "”"; }
-  void make_old(const fs::path& path) {
-    const timespec times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-  }
 };
 
 // Each hostile entry is refused at once with a sentence that names it; none is read.
@@ -121,17 +116,12 @@ TEST_F(FileLayer, TheAtomicWriterKeepsTheModeOfTheFileItReplaces) {
 TEST_F(FileLayer, FailedCopiesLeaveNothingBehind) {
   fs::create_directories(root() / "assets");
   ASSERT_EQ(::mkfifo((root() / "pipe.png").c_str(), 0600), 0);
-  write_text(root() / "giant.ttf", "");
-  fs::resize_file(root() / "giant.ttf", 17u * 1024 * 1024);
   write_text(root() / "fine.png", "png");
   write_text(root() / "assets/taken.png", "keep");
 
   EXPECT_FALSE(
       copy_file_atomically(root() / "pipe.png", root() / "assets/a.png", FileKind::Asset, Links::Follow));
   EXPECT_FALSE(copy_file_atomically("/dev/zero", root() / "assets/b.png", FileKind::Asset, Links::Follow));
-  EXPECT_EQ(copy_file_atomically(root() / "giant.ttf", root() / "assets/c.ttf", FileKind::Font, Links::Follow)
-                .error(),
-            quoted(root() / "giant.ttf") + " is larger than the 16 MB that Sorvel reads for a font file.");
   EXPECT_FALSE(
       copy_file_atomically(root() / "fine.png", root() / "assets/taken.png", FileKind::Asset, Links::Follow));
   EXPECT_EQ(read_text(root() / "assets/taken.png"), "keep");
@@ -143,8 +133,19 @@ TEST_F(FileLayer, FailedCopiesLeaveNothingBehind) {
   EXPECT_EQ(folder_names(root() / "assets"), (std::vector<std::string>{"fine.png", "taken.png"}));
 }
 
+// A copy streams the file, so no read cap of its kind applies: a font past the 16 MB read for a
+// font file is copied whole.
+TEST_F(FileLayer, CopiesAreNotCappedByTheReadLimitOfTheirKind) {
+  fs::create_directories(root() / "assets");
+  write_text(root() / "giant.ttf", "");
+  fs::resize_file(root() / "giant.ttf", 17u * 1024 * 1024);
+  auto copied = copy_file_atomically(root() / "giant.ttf", root() / "assets/c.ttf", FileKind::Font, Links::Follow);
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(fs::file_size(root() / "assets/c.ttf"), 17u * 1024 * 1024);
+}
+
 // A copy killed at any step leaves the destination absent or whole, never a part of it; what a
-// kill leaves is a temporary that the sweep at the next open takes once it is old.
+// kill leaves is at most a temporary of the writer's own form beside it.
 TEST_F(FileLayer, ACopyKilledAtAnyStepLeavesNoPartialFile) {
   fs::create_directories(root() / "assets");
   const std::string picture(3 << 20, 'p');
@@ -168,34 +169,6 @@ TEST_F(FileLayer, ACopyKilledAtAnyStepLeavesNoPartialFile) {
       EXPECT_TRUE(name == "picture.png" || is_write_temporary_name(name)) << name;
     }
   }
-}
-
-// Only old files of the temporaries' exact form go; fresh ones may belong to a running write.
-TEST_F(FileLayer, SweepRemovesOnlyStaleTemporaries) {
-  const std::string uuid = "0b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f";
-  const fs::path project = root() / "Book.bookproj";
-  fs::create_directories(project / "assets");
-  fs::create_directories(project / (".branch-retired-" + uuid) / "inner");
-  write_text(project / (".sorvel-write-" + uuid + ".tmp"), "stale");
-  write_text(project / "assets" / (".sorvel-write-" + uuid + ".tmp"), "stale");
-  write_text(project / ".sorvel-write-notauuid.tmp", "not ours");
-  write_text(project / "book.json", "book");
-  fs::create_directories(root() / "outside");
-  write_text(root() / "outside" / (".sorvel-write-" + uuid + ".tmp"), "outside");
-  make_old(root() / "outside" / (".sorvel-write-" + uuid + ".tmp"));
-  fs::create_directory_symlink(root() / "outside", project / "linked");
-  for (const fs::path& p :
-       {project / (".sorvel-write-" + uuid + ".tmp"), project / "assets" / (".sorvel-write-" + uuid + ".tmp"),
-        project / ".sorvel-write-notauuid.tmp", project / "book.json", project / (".branch-retired-" + uuid)})
-    make_old(p);
-  const std::string fresh = ".sorvel-write-1b5c1d1e-8a1b-4c4e-9b7e-3f2a1c0d9e8f.tmp";
-  write_text(project / fresh, "running");
-
-  EXPECT_EQ(sweep_stale_temporaries(project), 3u);
-  EXPECT_EQ(folder_names(project),
-            (std::vector<std::string>{fresh, ".sorvel-write-notauuid.tmp", "assets", "book.json", "linked"}));
-  EXPECT_TRUE(folder_names(project / "assets").empty());
-  EXPECT_TRUE(fs::exists(root() / "outside" / (".sorvel-write-" + uuid + ".tmp")));
 }
 
 }  // namespace

@@ -87,5 +87,22 @@ TEST_F(ProjectPaths, AssetsAreImportedUnderFreshNamesAndDeleted) {
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
 }
 
+// A missing assets folder is made; an entry of that name that cannot be a folder is a
+// file-system failure (the Io kind), not a manifest problem.
+TEST_F(ProjectPaths, ImportMakesTheAssetsFolderOrFailsAsIo) {
+  write_text(root() / "outside" / "cover.png", "png bytes");
+  fs::remove_all(project_ / "assets");
+  auto stored = import_project_asset(project_, root() / "outside" / "cover.png");
+  ASSERT_TRUE(stored) << stored.error_text();
+  EXPECT_EQ(testing::read_text(project_ / "assets" / *stored), "png bytes");
+
+  fs::remove_all(project_ / "assets");
+  testing::write_text(project_ / "assets", "not a folder");
+  auto refused = import_project_asset(project_, root() / "outside" / "cover.png");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ProjectErrorKind::Io) << refused.error_text();
+  EXPECT_EQ(testing::read_text(project_ / "assets"), "not a folder");
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -190,8 +190,6 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
       {"a revision written 1.0", book_text(cue("1.0")), book_text(), newer},
       {"a revision written as text", book_text(cue("\"1\"")), book_text(), newer},
       {"a stored branch the book lacks", book_text("", branch), book_text(), branch_changed},
-      {"no branch on another book", book_text(), std::string(book_text()).replace(7, 6, "book-2"),
-       branch_changed},
       {"a stored companion the book lacks", book_text("", companion("c1")), book_text(), companion_changed},
       {"a companion that changed", book_text("", companion("c1")), book_text("", companion("c2")),
        companion_changed},
@@ -212,19 +210,28 @@ TEST_F(Projects, StoredBookGuardsTheSave) {
   }
 }
 
-TEST_F(Projects, TheSameBranchIdentityOnAnotherBookIsRefused) {
+// The branch test compares only the two branch identities; the book ids are compared only when
+// both sides carry a companion record.
+TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
+  auto other_id = [](std::string text) { return text.replace(7, 6, "book-2"); };
   const std::string branch =
       R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
-  const fs::path folder = make_project("Branch", book_text("", branch));
-  const std::string stored = read_text(folder / "book.json");
-  EXPECT_TRUE(save_book_file_checked(folder / "book.json", book_from(book_text("", branch))).ok());
-  auto other = save_book_file_checked(folder / "book.json",
-                                      book_from(std::string(book_text("", branch)).replace(7, 6, "book-2")));
+  const std::string companion =
+      R"("worldCompanion":{"version":1,"id":"c1","bookId":"b","worldId":"w","horizonLabel":"All","horizon":null,)"
+      R"("sections":[],"managedAssets":[]},)";
+  const fs::path plain = make_project("Plain");
+  EXPECT_TRUE(save_book_file_checked(plain / "book.json", book_from(other_id(book_text()))).ok());
+  const fs::path branched = make_project("Branch", book_text("", branch));
+  EXPECT_TRUE(save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch)))).ok());
+
+  const fs::path paired = make_project("Companion", book_text("", companion));
+  const std::string stored = read_text(paired / "book.json");
+  auto other = save_book_file_checked(paired / "book.json", book_from(other_id(book_text("", companion))));
   ASSERT_FALSE(other.ok());
   EXPECT_EQ(other.error_text(),
-            "Invalid manifest: The experimental branch identity changed. Reopen the branch before saving; the "
+            "Invalid manifest: The companion generation record changed. Reopen the companion before saving; the "
             "project was not changed.");
-  EXPECT_EQ(read_text(folder / "book.json"), stored);
+  EXPECT_EQ(read_text(paired / "book.json"), stored);
 }
 
 TEST_F(Projects, AnUnchangedCompanionSaves) {

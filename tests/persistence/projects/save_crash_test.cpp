@@ -14,6 +14,7 @@
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/deadline_reads.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -298,6 +299,38 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
   RecordProperty("recovered", recovered_seen);
 }
 
+// A save over a book whose accept was interrupted (the folder still holds its transaction) first
+// finishes that transaction, then refuses with the recovered-edits sentence until the book is
+// reopened.
+TEST_F(AcceptCrash, ASaveFinishesAnInterruptedAcceptBeforeRefusing) {
+  ASSERT_TRUE(save_suggestions(folder_, 0, {rewrite("s1", "The mill stood on the hill.")}));
+  const json::Value old_book_value = stored_book();
+  const fs::path transaction = folder_ / ".session-suggestions-transaction";
+  const fs::path saved = root() / "saved";
+  fs::copy(folder_, saved, fs::copy_options::recursive);
+  auto accept = [&] {
+    return decide_suggestion(folder_, 1, "s1", 1, model::SuggestionStatus::accepted, old_book_value).ok();
+  };
+  const int steps = testing::count_steps([&] { accept(); });
+  bool interrupted = false;
+  for (int k = steps; k >= 1 && !interrupted; --k) {
+    fs::remove_all(folder_);
+    fs::copy(saved, folder_, fs::copy_options::recursive);
+    ASSERT_TRUE(testing::run_killed_at(k, nullptr, accept).killed);
+    interrupted = fs::exists(transaction / "journal.json");
+  }
+  ASSERT_TRUE(interrupted);
+  auto book = read_book_file(folder_ / "book.json");
+  ASSERT_TRUE(book) << book.error_text();
+  auto styles = read_styles_file(folder_ / "styles.json");
+  ASSERT_TRUE(styles) << styles.error_text();
+  EXPECT_EQ(save_project_files(folder_, *book, *styles).error_text(),
+            "Invalid manifest: Suggested edits were recovered. Reopen this book before saving so the recovered "
+            "manuscript is preserved.");
+  EXPECT_FALSE(fs::exists(transaction));
+  EXPECT_TRUE(fs::exists(folder_ / ".session-suggestions-recovered"));
+}
+
 // Saving a derived edition killed at every step: book, manifest and `derived-editions.json` are
 // each whole, old or new; the next opening settles the pending save, after which the book and the
 // list agree (both old or both new) and no pending-save record is left.
@@ -363,6 +396,55 @@ TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
   EXPECT_GT(seen["new"] + seen["new settled"], 0);
   EXPECT_GT(seen["new settled"], 0);
   for (const auto& [state, count] : seen) RecordProperty(state, count);
+}
+
+// The open tests its deadline between settling a derived-edition save and settling a draft
+// switch: a deadline that passes during the first leaves the second untouched for the next open.
+TEST_F(SaveCrash, AnOpenWhoseDeadlinePassesWhileSettlingStopsBeforeTheDrafts) {
+  const fs::path folder = make_project("Crash", book_text());
+  auto stored = [&] { return load_project(folder)->book; };
+  model::Book first = stored();
+  model::StyleProfile classic, easy_profile;
+  classic.id = "p1";
+  classic.name = "Classic";
+  easy_profile.id = "p1:dyslexia-friendly";
+  easy_profile.name = "Easy";
+  first.style_profiles = {classic, easy_profile};
+  first.active_style_profile_id = easy_profile.id;
+  const model::DerivedEditionRecord easy{"p1:dyslexia-friendly", "p1", "dyslexia-friendly", "Easy", {}, true};
+  const model::Book old_book = stored();
+  const fs::path saved = root() / "saved";
+  fs::copy(folder, saved, fs::copy_options::recursive);
+  auto save = [&] { return save_derived_edition(folder, easy, old_book, first).ok(); };
+  bool pending = false;
+  for (int k = 1; k <= 20 && !pending; ++k) {
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    if (!testing::run_killed_at(k, nullptr, save).killed) break;
+    pending = fs::exists(folder / ".derived-editions-transaction.json");
+  }
+  ASSERT_TRUE(pending) << "no kill left a pending derived-edition save";
+  const std::string drafts_record = R"({"stage":"switching"})";
+  testing::write_text(folder / ".drafts-transaction.json", drafts_record);
+
+  // The second read of the record is the settling one (the first is the open's probe): the
+  // waiting command gives up while it runs.
+  static ReadDeadline* token;
+  static fs::path record;
+  static int reads;
+  ReadDeadline deadline;
+  deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  token = &deadline;
+  record = folder / ".derived-editions-transaction.json";
+  reads = 0;
+  set_read_hook([](const fs::path& path) {
+    if (path == record && ++reads == 2) token->cancelled->store(true);
+  });
+  auto opened = open_project_read(std::nullopt, folder, deadline);
+  set_read_hook(nullptr);
+  ASSERT_EQ(reads, 2);
+  EXPECT_EQ(opened.ok() ? "(opened)" : opened.error(), kReadTimedOut);
+  EXPECT_EQ(testing::read_text(folder / ".drafts-transaction.json"), drafts_record);
 }
 
 // An identity repair killed at every step: the World is then the old or the repaired one, never
@@ -469,8 +551,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASnapshotRestore) {
   EXPECT_GT(new_seen, 0);
 }
 
-// A series rename killed at every step of its writes: after the next open (of the series list
-// or of a member book) every book, World and apparatus file of the plan is old, or every one is new.
+// A series rename killed at every step of its writes: opening a member book leaves the rename as
+// the kill left it (its journal beside the registry); the next open of the series list finishes or
+// rolls it back, after which every book, World and apparatus file of the plan is old, or every one
+// is new.
 TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   const char* old_home = std::getenv("HOME");
   const std::string kept_home = old_home ? old_home : "";
@@ -501,7 +585,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   const int steps = testing::count_steps([&] { rename(); });
   ASSERT_GE(steps, 12);
   RecordProperty("steps", steps);
-  int old_seen = 0, new_seen = 0;
+  int old_seen = 0, new_seen = 0, pending_seen = 0;
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE("killed at step " + std::to_string(k));
     for (const fs::path& f : folders) {
@@ -509,11 +593,13 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
       fs::copy(root() / "saved" / f.filename(), f, fs::copy_options::recursive);
     }
     EXPECT_TRUE(testing::run_killed_at(k, nullptr, rename).killed);
-    if (k % 2 == 0) {
-      ASSERT_TRUE(load_series_list(plan.registry).ok());
-    } else {
-      ASSERT_TRUE(load_project(plan.books[2]).ok());
-    }
+    const fs::path journal = plan.registry.parent_path() / ".series-rename-transaction" / "journal.json";
+    const bool pending = fs::exists(journal);
+    ASSERT_TRUE(load_project(plan.books[2]).ok());
+    EXPECT_EQ(fs::exists(journal), pending);
+    ASSERT_TRUE(load_series_list(plan.registry).ok());
+    EXPECT_FALSE(fs::exists(journal));
+    pending_seen += pending;
     const std::vector<bool> state = renamed();
     const bool all_new = std::all_of(state.begin(), state.end(), [](bool b) { return b; });
     const bool all_old = std::none_of(state.begin(), state.end(), [](bool b) { return b; });
@@ -522,6 +608,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASeriesRename) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+  EXPECT_GT(pending_seen, 0);
   if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
 }
 

@@ -265,6 +265,11 @@ TEST_F(Shelf, CountsWordsAndChapters) {
   auto value = *json::parse(*counts);
   EXPECT_EQ(value["chapters"].as_uint(), 5u);
   EXPECT_EQ(value["words"].as_uint(), 10u);
+  // The book's own time as its file stores it, whatever the manifest says.
+  book.replace(book.find(R"("updatedAt":"")"), 14, R"("updatedAt":"2001-01-01T00:00:00Z")");
+  write_text(p / "book.json", book);
+  ASSERT_EQ(read_text(p / "manifest.json").find("2001-01-01"), std::string::npos);
+  EXPECT_EQ((*json::parse(read_book_counts(p).value()))["updatedAt"].as_string(), "2001-01-01T00:00:00Z");
   std::string manifest = read_text(p / "manifest.json");
   manifest.replace(manifest.find("\"version\": \"1\""), 14, "\"version\": \"3\"");
   write_text(p / "manifest.json", manifest);

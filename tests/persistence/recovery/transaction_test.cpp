@@ -351,6 +351,78 @@ TEST_F(Transaction, EditBetweenPreparationAndPublicationIsNotOverwritten) {
             "Recover the pending transaction first");
 }
 
+// The published journal is what the commit applies: a blob lost after publication stops the
+// commit before any destination is touched, and the transaction stays pending for the author.
+TEST_F(Transaction, TheCommitAppliesThePublishedJournalAndItsBlobs) {
+  write_text(book_ / "a.json", "old");
+  static fs::path blob;
+  blob = txn_ / h("new");
+  set_storage_step_hook([](const char* step) {
+    if (std::string(step) == "transaction:published") fs::remove(blob);
+  });
+  auto result = commit({{"book", "a.json", h("old"), std::string("new")}});
+  set_storage_step_hook(nullptr);
+  EXPECT_EQ(result.ok() ? "(committed)" : result.error(),
+            "Transaction backup is missing; recovery required: Transaction backup is missing");
+  EXPECT_EQ(read_text(book_ / "a.json"), "old");
+  EXPECT_EQ(folder_names(book_), (std::vector<std::string>{"a.json"}));
+  EXPECT_TRUE(fs::exists(txn_ / "journal.json"));
+}
+
+// Once "committed" is down the transaction is committed: a later failure (here the folder is
+// taken away, so its flush and its retirement fail) is reported as it is, never followed by a
+// recovery. A new file is written through its slot, not made a second name of its blob.
+TEST_F(Transaction, AFailureAfterTheCommitMarkerIsNotRecovered) {
+  write_text(book_ / "a.json", "old");
+  static fs::path transaction, moved, made;
+  static std::uintmax_t links_at_commit;
+  transaction = txn_;
+  moved = root() / "moved";
+  made = book_ / "b.json";
+  links_at_commit = 0;
+  set_storage_step_hook([](const char* step) {
+    if (std::string(step) != "commit:committed") return;
+    links_at_commit = fs::hard_link_count(made);
+    fs::rename(transaction, moved);
+  });
+  auto result = commit({{"book", "a.json", h("old"), std::string("new")},
+                        {"book", "b.json", std::nullopt, std::string("unique")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(book_ / "a.json"), "new");
+  EXPECT_EQ(read_text(book_ / "b.json"), "unique");
+  EXPECT_EQ(links_at_commit, 1u);
+  EXPECT_EQ(read_text(moved / "committed"), "1");
+}
+
+// Owner roots are checked at every use: a root swapped for a link while the entries are applied
+// stops the commit at the next path of that owner.
+TEST_F(Transaction, AnOwnerRootSwappedForALinkMidCommitIsRefused) {
+  write_text(book_ / "a.json", "A0");
+  write_text(book_ / "b.json", "B0");
+  static fs::path root_folder, real;
+  static bool swapped;
+  root_folder = book_;
+  real = root() / "real-book";
+  swapped = false;
+  set_storage_step_hook([](const char* step) {
+    if (swapped || std::string(step) != "slot:renamed") return;
+    swapped = true;
+    fs::rename(root_folder, real);
+    fs::create_directory_symlink(real, root_folder);
+  });
+  auto result = commit({{"book", "a.json", h("A0"), std::string("A1")},
+                        {"book", "b.json", h("B0"), std::string("B1")}});
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(swapped);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Transaction owner root is not canonical; recovery required: "))
+      << result.error();
+  EXPECT_EQ(read_text(real / "b.json"), "B0");
+  EXPECT_TRUE(fs::exists(txn_ / "journal.json"));
+}
+
 TEST_F(Transaction, RecoveryBeforeAndAfterTheCommitMarker) {
   write_text(book_ / "a.json", "A0");
   const std::vector<FileChange> files{{"book", "a.json", h("A0"), std::string("A1")},

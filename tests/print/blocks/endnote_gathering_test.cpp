@@ -64,6 +64,7 @@ TEST(EndnoteGathering, NotesGoToTheirSectionsEndOrTheBooksNotes) {
   EXPECT_EQ(notes.id, "__book_endnotes__");
   EXPECT_EQ(notes.role, "other");
   EXPECT_EQ(notes.display_name, model::OptionalText("Notes"));
+  EXPECT_FALSE(notes.title) << "the notes section's other settings stay unset";
   EXPECT_EQ(texts(notes.nodes), (std::vector<std::string>{"[2] At the back.", "[] Unmarked."}));
 }
 

@@ -1,5 +1,5 @@
 // The apparatus in the printed book: citations set as numbered notes, the bibliography and the
-// index after the notes, and each index locator naming the page its marked words really landed
+// index before the book's notes, and each index locator naming the page its marked words really landed
 // on, as poppler's pdftotext reads the PDF.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -106,6 +106,7 @@ model::Book annotated_novel() {
   endnote.id = "en-1";
   endnote.marker = "1";
   endnote.content = "An endnote that the notes section gathers.";
+  endnote.placement = std::string("book_end");
   chapters[2]->nodes.emplace_back(endnote);
   return book;
 }
@@ -139,7 +140,7 @@ model::ApparatusFile annotated_apparatus() {
   return apparatus;
 }
 
-TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnAfterTheNotesAndBibliography) {
+TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnBetweenTheBibliographyAndTheNotes) {
   auto book = annotated_novel();
   ASSERT_TRUE(persistence::save_apparatus_file(project(), annotated_apparatus()));
   auto exported = run_pdf_export({book, project()});
@@ -167,8 +168,8 @@ TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnAfterTheNotesAndBibl
   EXPECT_EQ(index.find("Quay"), std::string::npos) << index;
   EXPECT_NE(index.find("H\n"), std::string::npos) << "letter heading\n" << index;
 
-  // The citation is a numbered note at the foot of its page; the notes, the bibliography and the
-  // index close the book in that order.
+  // The citation is a numbered note at the foot of its page; the bibliography, the index and the
+  // book's notes close the book in that order.
   std::size_t cited = page_holding(pages, "Quayside");
   ASSERT_GT(cited, 0u);
   EXPECT_NE(pages[cited].find("Quayside1"), std::string::npos) << pages[cited];
@@ -176,11 +177,11 @@ TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnAfterTheNotesAndBibl
   EXPECT_NE(pages[cited].find("Tidal Ledgers of the North"), std::string::npos) << pages[cited];
   std::size_t notes = page_holding(pages, "An endnote that the notes section gathers");
   std::size_t bibliography = page_holding(pages, "Marlow, Edith");
-  ASSERT_GT(notes, 0u);
-  ASSERT_GT(bibliography, notes);
+  ASSERT_GT(bibliography, 0u);
   EXPECT_NE(pages[bibliography].find("Bibliography"), std::string::npos) << pages[bibliography];
   EXPECT_GT(index_page, bibliography);
-  EXPECT_EQ(index_page, pages.size() - 1) << "the index is the last page";
+  EXPECT_GT(notes, index_page);
+  EXPECT_EQ(notes, pages.size() - 1) << "the notes are the last page";
 }
 
 TEST_F(PrintApparatus, AnApparatusOfUncitedSourcesLeavesTheBookAsItIs) {

@@ -99,5 +99,29 @@ TEST(BranchIdentityPrint, TheDocumentInformationNamesTheBranchAfterTheTitle) {
   EXPECT_EQ(field("Producer"), "Sorvel 1.45.2") << info;
 }
 
+// A companion book with a branch label writes its title as a text string though it is plain
+// ASCII (qpdf's uncompressed form shows the string as written: hexadecimal UTF-16 after FE FF).
+TEST(BranchIdentityPrint, ACompanionBranchWritesItsAsciiTitleAsATextString) {
+  for (const bool companion : {false, true}) {
+    test_support::PrintedBlocks printed(companion ? "companion-info" : "plain-info", {}, [&](model::Book& book) {
+      book.metadata.title = "Harbour";
+      book.metadata.author_name = "Ann Lee";
+      if (companion) {
+        book.metadata.world_companion.emplace();
+        book.metadata.world_companion->branch_label = "Second Sea";
+      }
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const std::string qdf = printed.pdf.string() + ".qdf";
+    ASSERT_EQ(test_support::run("qpdf --qdf --object-streams=disable '" + printed.pdf.string() + "' '" + qdf +
+                                "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    const std::string written = test_support::run("grep -a '/Title' '" + qdf + "'");
+    // "Harbour" in UTF-16BE after the byte-order mark.
+    const bool text_string = written.find("<feff0048006100720062006f00750072") != std::string::npos;
+    EXPECT_EQ(text_string, companion) << written;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -246,6 +246,18 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   EXPECT_TRUE(has_entry(text, "Salt Lanterns", "5")) << text;
   EXPECT_TRUE(has_entry(text, "Harbour Bells", "6")) << text;
   EXPECT_TRUE(has_entry(text, "Glossary of the Coast", "10")) << text;
+
+  // A pass that knows a section's page number but not its label still shows the running index.
+  PageFacts pages_only;
+  pages_only.section_pages["ch-1"] = 99;
+  request.known_facts = pages_only;
+  auto again = build_pdf_document(request);
+  ASSERT_TRUE(again) << again.error();
+  auto again_bytes = pdfwriter::save_pdf_document(*again->document);
+  ASSERT_TRUE(again_bytes);
+  std::ofstream(pdf_, std::ios::binary | std::ios::trunc) << *again_bytes;
+  const std::string known = page_text(page);
+  EXPECT_TRUE(has_entry(known, "Salt Lanterns", "5")) << known;
 }
 
 // Unnumbered contents carry no folio and hand their first number to the page after them.
@@ -274,8 +286,8 @@ TEST_F(ContentsPages, UnnumberedContentsLeaveTheirNumberToTheNextPage) {
   EXPECT_FALSE(std::regex_search(page_text(page, "-raw"), std::regex("(^|\\n)" + first_label + "\\s*(\\n|$)")));
 }
 
-// Contents over two pages: the second carries the contents label as its running head, and the
-// page after them goes back to the book's own heads.
+// Contents over two pages: both carry the contents label as their running head (the first above
+// its own heading), and the page after them goes back to the book's own heads.
 TEST_F(ContentsPages, ContentsPagesRunUnderTheContentsLabel) {
   auto book = contents_book();
   book.export_settings.print.include_running_headers = true;
@@ -286,6 +298,10 @@ TEST_F(ContentsPages, ContentsPagesRunUnderTheContentsLabel) {
   const auto page = contents_page(*exported);
   ASSERT_GT(page, 0u);
   ASSERT_EQ(exported->pages[page].section_id, "");  // the contents' second page
+  const std::string first = page_text(page, "-raw");
+  const std::regex contents_line("(^|\\n)Contents\\s*(\\n|$)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(first.begin(), first.end(), contents_line), std::sregex_iterator()), 2)
+      << first;
   const std::string second = page_text(page + 1, "-raw");
   EXPECT_TRUE(std::regex_search(second, std::regex("(^|\\n)Contents\\s*\\n"))) << second;
   EXPECT_NE(second.find("Further Soundings 40"), std::string::npos) << second;

@@ -5,6 +5,7 @@
 
 #include "src/export/print/furniture/folios.hpp"
 #include "src/export/print/sections/opening_layouts.hpp"
+#include "src/export/print/sections/print_outline.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -103,6 +104,63 @@ TEST(FolioRules, AContentsLineShowsTheKnownFolioElseThePageNumber) {
   EXPECT_EQ(contents_folio_text(&labels, "ch1", 13), "\u09E7");
   EXPECT_EQ(contents_folio_text(&labels, "ch2", 27), "27");
   EXPECT_EQ(contents_folio_text(nullptr, "ch1", 13), "13");
+}
+
+model::Section front(const std::string& role) {
+  model::FrontMatterBlock block;
+  block.id = role;
+  block.role = role;
+  return block;
+}
+
+model::Section printed_chapter(bool in_print = true) {
+  model::Chapter chapter;
+  chapter.id = "c";
+  if (!in_print) chapter.included_in_platforms = std::vector<std::string>{"epub"};
+  return chapter;
+}
+
+// The three outline questions: chapters counted inside volumes, only the exact role "toc" as the
+// author's contents, and the body's first section past the display pages.
+TEST(PrintOutline, ChaptersContentsPageAndWhereTheBodyBegins) {
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {printed_chapter(), printed_chapter(), printed_chapter(), printed_chapter(false)};
+  EXPECT_EQ(count_sections_for_print({model::Section{volume}, printed_chapter(), front("preface")}), 4u);
+
+  EXPECT_FALSE(print_has_contents_page({front("contents"), front("table_of_contents"), printed_chapter()}));
+  model::Volume with_toc;
+  with_toc.id = "w";
+  with_toc.sections = {front("toc")};
+  EXPECT_TRUE(print_has_contents_page({printed_chapter(), model::Section{with_toc}}));
+  auto hidden_toc = std::get<model::FrontMatterBlock>(front("toc"));
+  hidden_toc.included_in_platforms = std::vector<std::string>{};
+  EXPECT_FALSE(print_has_contents_page({model::Section{hidden_toc}}));
+
+  using Found = std::pair<bool, std::size_t>;
+  EXPECT_EQ(first_print_body_section({front("title_page"), front("copyright"), front("dedication"), printed_chapter()}),
+            (Found{true, 3}));
+  EXPECT_EQ(first_print_body_section({front("half_title"), front("toc"), printed_chapter()}), (Found{true, 1}));
+  EXPECT_EQ(first_print_body_section({front("title_page"), front("blank")}), (Found{true, 1}));
+  EXPECT_EQ(first_print_body_section({front("title_page"), printed_chapter(false), front("preface")}),
+            (Found{true, 2}));
+  EXPECT_EQ(first_print_body_section({front("title_page"), front("map")}), (Found{false, 2}));
+}
+
+// A key recorded twice names the page of its later record.
+TEST(FolioRules, AContentsEntryRecordedAgainTakesTheLaterPage) {
+  PdfWriterContext context;
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::uint32_t> pages;
+  context.front_folio = 3;
+  context.page_count = 3;
+  record_contents_entry(labels, pages, "ch1", context);
+  context.in_body_matter = true;
+  context.body_folio = 2;
+  context.page_count = 8;
+  record_contents_entry(labels, pages, "ch1", context);
+  EXPECT_EQ(labels.at("ch1"), "2");
+  EXPECT_EQ(pages.at("ch1"), 8u);
 }
 
 TEST(FolioRules, TheMarkKeepsItsFirstValue) {

@@ -49,11 +49,12 @@ TEST(PartPages, TheNumberLineTitleAndSubtitleTakeTheirSizes) {
   EXPECT_EQ(test_support::word_boxes(plain.pdf.string(), unnumbered).count("Part"), 0u);
 }
 
-// Only the pages left empty to reach a right-hand page are blank: a chapter after a part page,
-// with or without right-hand starts, opens on a page that carries its folio (pdftotext judges
-// which pages hold words).
+// Only the pages left empty to reach a right-hand page are blank, and they keep their folio: a
+// chapter after a part page, with or without right-hand starts, opens on a page that carries its
+// folio (pdftotext judges which pages hold words).
 TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
   // With one front-matter page more, the part stands on the other side of the spread.
+  std::size_t blanks_in_all = 0;
   for (const auto& [recto, extra_page] : {std::pair{false, false}, {true, false}, {true, true}}) {
     SCOPED_TRACE(std::string(recto ? "right-hand chapters" : "chapters on the next page") +
                  (extra_page ? ", one page more" : ""));
@@ -79,9 +80,16 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
       const std::string number = std::to_string(i + 1);
       const std::string words = test_support::run("pdftotext -f " + number + " -l " + number + " '" +
                                                   printed.pdf.string() + "' - | tr -d ' \\n\\f'");
-      EXPECT_EQ(pages[i].blank, words.empty())
+      // A page left empty carries nothing but its furniture: here the folio.
+      const std::string furniture = pages[i].blank && pages[i].folio_printed ? pages[i].label : "";
+      EXPECT_EQ(pages[i].blank ? words == furniture : !words.empty(), true)
           << "page " << number << " holds \"" << words.substr(0, 40) << "\"";
       blanks += pages[i].blank;
+      blanks_in_all += pages[i].blank;
+      if (pages[i].blank) {
+        EXPECT_TRUE(pages[i].folio_printed) << "page " << number << " keeps its folio";
+        EXPECT_FALSE(pages[i].label.empty()) << "page " << number;
+      }
     }
     if (!recto) {
       EXPECT_EQ(blanks, 0u);
@@ -92,6 +100,7 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
     EXPECT_TRUE(pages[opening - 1].opens_section);
     EXPECT_FALSE(pages[opening - 1].blank);
   }
+  EXPECT_GT(blanks_in_all, 0u) << "some page is left empty to reach a right-hand page";
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     ASSERT_TRUE(printed.exported) << c.name << ": " << printed.exported.error();
     const int first = printed.page_with(chapter_of(book, "chapter-1").title);
     const int second = printed.page_with(chapter_of(book, "chapter-2").title);
-    EXPECT_EQ(first, 3) << c.name << ": a chapter never runs on below the copyright page";
+    // Only a side or the style asks a chapter for a page: the first one, too, runs on below the
+    // copyright page.
+    EXPECT_EQ(first, c.new_page ? 3 : 2) << c.name;
     if (c.pages_after < 0) {
       EXPECT_GT(second, first) << c.name;
       EXPECT_EQ(second % 2, 1) << c.name;

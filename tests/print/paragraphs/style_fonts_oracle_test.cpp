@@ -86,5 +86,33 @@ TEST(StyleFontsInPrint, ADesignedChapterIsSetInItsOwnFacesLoadedOnce) {
   fs::remove_all(root);
 }
 
+// The text guard covers the font sets kept for designed chapters too: a character that neither
+// the design's faces nor any fallback can show ends the export with the guard's report.
+TEST(StyleFontsInPrint, TheTextGuardCoversADesignedChaptersOwnFaces) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-style-guard-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  auto book = test_support::short_novel(2, 400);
+  model::ChapterDesignOverrides sans;
+  sans.style = *json::parse(R"({"typography":{"bodyFontFamily":"Inter"}})");
+  book.chapter_designs.push_back({"sans", "Sans", sans});
+  model::Chapter* designed = nullptr;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) designed = chapter;
+  ASSERT_TRUE(designed);
+  designed->chapter_design_id = "sans";
+  model::Paragraph odd;
+  odd.id = "odd";
+  odd.runs.emplace_back();
+  odd.runs.back().text = "A mark no face has: \uE123.";
+  designed->nodes.emplace_back(odd);
+
+  auto exported = run_pdf_export({book, root / "book"});
+  ASSERT_FALSE(exported);
+  EXPECT_NE(exported.error().find("cannot show these characters"), std::string::npos) << exported.error();
+  EXPECT_NE(exported.error().find("(U+E123)"), std::string::npos) << exported.error();
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -1,7 +1,7 @@
-// A World brought in from another tool in the real window, by real keys at 1280×800: from an
-// empty home a new book and its empty World; the Import and export tab, "Obsidian vault" chosen,
-// a small vault made here picked in the file chooser; the review says in words what comes in and
-// what is left out; applied, the World holds the vault's notes; undone, it holds none again.
+// Notes brought into a World in the real window, by real keys at 1280×800: from an empty home a
+// new book and its empty World; the Import and export tab, "Markdown notes in a folder", a small
+// folder of notes made here picked in the file chooser; the review says in words what comes in;
+// applied, the World holds the notes; undone, it holds none again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,15 +31,15 @@ class WorldImportWindow : public WritingRoom {
 
 }  // namespace
 
-TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterAReviewAndIsUndone) {
-  const fs::path vault = dir_ / "Coast Vault";
+TEST_F(WorldImportWindow, AFolderOfNotesComesIntoANewBooksEmptyWorldAfterAReviewAndIsUndone) {
+  const fs::path vault = dir_ / "Coast Notes";
+  // Two folders of different first letters: the file chooser completes the location to none.
   fs::create_directories(vault / "People");
-  fs::create_directories(vault / ".obsidian");
-  write_file(vault / ".obsidian" / "app.json", "{}");
+  fs::create_directories(vault / "Towns");
   write_file(vault / "People" / "Mara Vell.md",
              "---\nkind: person\naliases: [The Harbour Master]\ntags: [crew]\n---\n# Mara Vell\n\n"
-             "She keeps the tide tables of [[Kessen|the harbour]] and once sailed to [[Nowhere]].\n");
-  write_file(vault / "Kessen.md", "# Kessen\n\nThe harbour town, home of [[The Harbour Master]].\n");
+             "She keeps the tide tables of [[Kessen|the harbour]].\n");
+  write_file(vault / "Towns" / "Kessen.md", "---\nkind: place\n---\n# Kessen\n\nThe harbour town, home of [[Mara Vell]].\n");
 
   start_on_shelf();
   ASSERT_TRUE(focus_on("new-name"));
@@ -53,22 +53,18 @@ TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterARevie
   ASSERT_TRUE(wait_world(world, "\"name\": \"The Northern Coast\""));
   EXPECT_EQ(slurp(world).find("\"kind\""), std::string::npos);  // no entries yet
 
-  // The last tab, after the reader export: the kind chosen by its first letter, then the vault.
+  // The last tab, after the reader export: notes in a folder, the first kind, then the folder.
   keys("alt+9");
   ASSERT_TRUE(wait_page("worldSection", "Reader export"));
   keys("Right");
   ASSERT_TRUE(wait_page("worldSection", "Import and export"));
-  ASSERT_TRUE(focus_on("world-import-kind"));
-  type("O");
   ASSERT_TRUE(focus_on("world-import-choose"));
   keys("Return");
-  choose_folder_in_dialog("Choose the Obsidian vault folder", vault);
+  choose_folder_in_dialog("Choose the folder of notes", vault);
   ASSERT_TRUE(wait_page("worldImport", "review")) << slurp(dir_ / "window.log");
   const std::string review = page_value("worldImportReview");
   EXPECT_NE(review.find("New: Mara Vell — a new person"), std::string::npos) << review;
   EXPECT_NE(review.find("New: Kessen"), std::string::npos) << review;
-  EXPECT_NE(review.find("Left out: .obsidian."), std::string::npos) << review;
-  EXPECT_NE(review.find("“Nowhere” in People/Mara Vell.md"), std::string::npos) << review;
   EXPECT_EQ(slurp(world).find("Mara"), std::string::npos);  // nothing written before the apply
   ASSERT_TRUE(focus_on("markdown-apply"));
   fits("the review");
@@ -79,7 +75,6 @@ TEST_F(WorldImportWindow, AnObsidianVaultComesIntoANewBooksEmptyWorldAfterARevie
   ASSERT_TRUE(wait_world(world, "\"name\": \"Mara Vell\"")) << slurp(world);
   EXPECT_TRUE(wait_world(world, "\"name\": \"Kessen\""));
   EXPECT_NE(slurp(world).find("The Harbour Master"), std::string::npos);
-  EXPECT_EQ(slurp(world).find("app.json"), std::string::npos);
 
   ASSERT_TRUE(focus_on("markdown-undo-0"));
   fits("the history");

@@ -1,5 +1,6 @@
-// The World's reviewed import of sources from other tools, driven through the commands: a World
-// with no entries, a review, an apply checked against the review, an undo checked byte for byte.
+// The World's reviewed import of sources from other tools, driven through the storage layer's
+// import request (the commands take Markdown notes alone): a World with no entries, a review, an
+// apply checked against the review, an undo checked byte for byte.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "src/persistence/world/markdown/markdown_import.hpp"
+#include "tests/world/markdown/outside_notes_request.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -42,11 +44,11 @@ class OutsideImportTest : public WorldCommandTest {
   };
   Imported import_and_undo(const fs::path& world_file, const fs::path& source, const std::string& format) {
     const std::string original = read_text(world_file);
-    auto plan = ok(call("world_markdown_prepare", args(world_file, source, format)));
+    auto plan = ok(outside_notes_call("world_markdown_prepare", args(world_file, source, format)));
     EXPECT_TRUE(plan["canImport"].as_bool()) << json::write_pretty(plan);
     EXPECT_EQ(read_text(world_file), original);
     auto applied =
-        ok(call("world_markdown_apply", args(world_file, source, format, plan["revision"].as_string())));
+        ok(outside_notes_call("world_markdown_apply", args(world_file, source, format, plan["revision"].as_string())));
     auto saved = json::parse(read_text(world_file));
     EXPECT_TRUE(saved);
     std::map<std::string, json::Value> planned, written;

@@ -98,9 +98,9 @@ TEST_F(OutsideImportTest, HostileVaultsAreRefusedBeforeAnythingIsWritten) {
     fs::create_directories(vault);
     write_text(vault / "Note.md", "# Note\n");
     hostile.build(vault);
-    EXPECT_EQ(error(call("world_markdown_prepare", args(world_file, vault, "obsidian"))), hostile.refusal)
+    EXPECT_EQ(error(outside_notes_call("world_markdown_prepare", args(world_file, vault, "obsidian"))), hostile.refusal)
         << hostile.name;
-    EXPECT_EQ(error(call("world_markdown_apply", args(world_file, vault, "obsidian", "x"))), hostile.refusal)
+    EXPECT_EQ(error(outside_notes_call("world_markdown_apply", args(world_file, vault, "obsidian", "x"))), hostile.refusal)
         << hostile.name;
   }
   EXPECT_EQ(read_text(world_file), original);
@@ -124,12 +124,12 @@ TEST_F(OutsideImportTest, ANoteWithYamlBillionLaughsIsReviewedAsBlockedAndCannot
   write_text(vault / "Laughs.md", laughs);
   const fs::path world_file = world();
   const std::string original = read_text(world_file);
-  auto plan = ok(call("world_markdown_prepare", args(world_file, vault, "obsidian")));
+  auto plan = ok(outside_notes_call("world_markdown_prepare", args(world_file, vault, "obsidian")));
   EXPECT_FALSE(plan["canImport"].as_bool());
   ASSERT_EQ(plan["rows"].size(), 1u);
   EXPECT_FALSE(plan["rows"][0]["issues"].as_array().empty());
   EXPECT_FALSE(
-      call("world_markdown_apply", args(world_file, vault, "obsidian", plan["revision"].as_string())));
+      outside_notes_call("world_markdown_apply", args(world_file, vault, "obsidian", plan["revision"].as_string())));
   EXPECT_EQ(read_text(world_file), original);
 }
 
@@ -172,7 +172,7 @@ TEST_F(OutsideImportTest, ANotionDatabaseWithAnUnclosedQuoteIsRefused) {
   write_text(notion / "Page.md", "# Page\n");
   write_text(notion / "Table.csv", "Name,Notes\nA,\"never closed\n");
   const fs::path world_file = world();
-  EXPECT_EQ(error(call("world_markdown_prepare", args(world_file, notion, "notion"))),
+  EXPECT_EQ(error(outside_notes_call("world_markdown_prepare", args(world_file, notion, "notion"))),
             "A Notion database has an unclosed quoted field. Table.csv");
 }
 

@@ -163,7 +163,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntries
   EXPECT_TRUE(whole->files.empty());
 
   // The binder file names the same project.
-  auto by_binder = ok(call("world_markdown_prepare", args(world_file, project / "Saga.scrivx", "scrivener")));
+  auto by_binder = ok(outside_notes_call("world_markdown_prepare", args(world_file, project / "Saga.scrivx", "scrivener")));
   EXPECT_EQ(by_binder["scrivener"]["project"].as_string(), "Saga.scriv");
 }
 
@@ -172,7 +172,7 @@ TEST_F(OutsidePackagesTest, AScrivenerProjectWithNothingOutsideTheDraftIsRefused
       scrivener_project(root(), binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "One")));
   scrivener_document(project, "ch", R"({\rtf1 It began.\par})");
   const fs::path world_file = world();
-  EXPECT_EQ(error(call("world_markdown_prepare", args(world_file, project, "scrivener"))),
+  EXPECT_EQ(error(outside_notes_call("world_markdown_prepare", args(world_file, project, "scrivener"))),
             "WORLD_SCRIVENER_NOTHING_OUTSIDE_DRAFT");
 }
 
@@ -401,7 +401,7 @@ TEST_F(OutsidePackagesTest, HostileWordPackagesAreRefusedBeforeAnythingIsWritten
     const fs::path docx = root() / (std::string("hostile-") + std::to_string(&hostile - cases) + ".docx");
     write_text(docx, make_zip(hostile.entries));
     for (const std::string command : {"world_markdown_prepare", "world_markdown_apply"}) {
-      const std::string refused = error(call(command, args(world_file, docx, "docx", "x")));
+      const std::string refused = error(outside_notes_call(command, args(world_file, docx, "docx", "x")));
       const std::string expected = hostile.refusal;
       if (expected.ends_with("…"))
         EXPECT_TRUE(refused.starts_with(expected.substr(0, expected.size() - 3))) << refused;
@@ -451,13 +451,13 @@ TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReviewedAsBlockedAn
     SCOPED_TRACE(c.name);
     const fs::path docx = root() / (std::string("blocked-") + std::to_string(&c - cases) + ".docx");
     write_text(docx, make_zip(c.entries));
-    auto plan = ok(call("world_markdown_prepare", args(world_file, docx, "docx")));
+    auto plan = ok(outside_notes_call("world_markdown_prepare", args(world_file, docx, "docx")));
     EXPECT_EQ(json::write_compact(plan["docx"]["blocked"]), c.blocked);
     EXPECT_EQ(json::write_compact(plan["docx"]["missingMedia"]), c.missing);
     if (std::string(c.blocked) == "[]" && std::string(c.missing) == "[]") continue;
     EXPECT_FALSE(plan["canImport"].as_bool());
     EXPECT_TRUE(plan["rows"].as_array().empty());
-    EXPECT_FALSE(call("world_markdown_apply", args(world_file, docx, "docx", plan["revision"].as_string())));
+    EXPECT_FALSE(outside_notes_call("world_markdown_apply", args(world_file, docx, "docx", plan["revision"].as_string())));
   }
   EXPECT_EQ(read_text(world_file), original);
 }

@@ -8,6 +8,7 @@
 
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/world/markdown/outside_notes_request.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
 
 namespace sorvel::commands::testing {
@@ -60,8 +61,8 @@ class OutsideReplaceTest : public PortableWorldTest {
              R"(],"choices":[],"format":)" + quoted(format) +
              (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
     };
-    auto plan = ok(call("world_markdown_prepare", args("")));
-    ok(call("world_markdown_apply", args(plan["revision"].as_string())));
+    auto plan = ok(outside_notes_call("world_markdown_prepare", args("")));
+    ok(outside_notes_call("world_markdown_apply", args(plan["revision"].as_string())));
     return *json::parse(read_text(folder / "world.json"));
   }
 };

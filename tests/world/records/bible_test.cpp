@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <png.h>
 
+#include "model/bible/bible_source_kind.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -72,6 +73,9 @@ TEST(BibleRecords, CompositionAndSelections) {
        "unknown variant `chapter`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
        "`board`, "
        "`scene`"},
+      {"source kind in capitals", value_error<BibleSource>, R"({"kind":"Board","id":"a"})",
+       "unknown variant `Board`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
+       "`board`, `scene`"},
   });
   const BibleComposition c = value_read<BibleComposition>(composition(
       R"([{"source":{"kind":"scene","id":"s","bookId":"b"},"firstVisibleIn":2},{"source":{"kind":"entry","id":"e"}}])"));
@@ -127,6 +131,21 @@ std::string section_with(const BibleIllustration& picture) {
   json::Object o{
       {"id", json::Value("s")}, {"title", json::Value("Keep")}, {"illustration", json::to_value(picture)}};
   return json::write_compact(json::Value(std::move(o)));
+}
+
+// Kinds are read by their exact names; the record's readers go through the same routine.
+TEST(BibleRecords, SourceKindsByName) {
+  EXPECT_EQ(*bible_source_kind_from_name("board"), BibleSourceKind::board);
+  EXPECT_EQ(*bible_source_kind_from_name("entry"), BibleSourceKind::entry);
+  EXPECT_EQ(*bible_source_kind_from_name("scene"), BibleSourceKind::scene);
+  EXPECT_EQ(bible_source_kind_from_name("Board").error(),
+            "unknown variant `Board`, expected one of `entry`, `system`, `chronology`, `relation`, `map`, "
+            "`board`, `scene`");
+  EXPECT_EQ(bible_source_kind_from_name("").error().substr(0, 20), "unknown variant ``, ");
+  const auto read = json::read_record<BibleSource>(std::string_view(R"({"kind":"relation","id":"r"})"));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->kind, BibleSourceKind::relation);
+  EXPECT_EQ(json::to_value(*read)["kind"].as_string(), "relation");
 }
 
 TEST(BibleRecords, SectionsAndTheirPicture) {

@@ -6,6 +6,7 @@
 #include "model/book/branch_identity_text.hpp"
 #include "json/text.hpp"
 #include "model/world/world.hpp"
+#include "model/world/record_keys.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {
@@ -25,6 +26,26 @@ std::string receipt(const std::string& members) {
 const char* kReceiptKeys =
     "expected one of `history`, `version`, `id`, `sourceRevision`, `afterRevision`, `reviewRevision`, "
     "`sourceId`, `sourceName`, `targetId`, `preparedAt`, `files`, `undone`";
+
+TEST(HistoryRecords, SnapshotKeysAreFoundThroughTheirIdentifiers) {
+  EXPECT_EQ(snapshot_file_field_from_key("sha256").value(), 2u);
+  EXPECT_EQ(snapshot_file_field_from_key("bytes").value(), 3u);
+  EXPECT_EQ(branch_snapshot_field_from_key("version").value(), 0u);
+  EXPECT_EQ(branch_snapshot_field_from_key("branchWorldId").value(), 7u);
+  EXPECT_EQ(branch_snapshot_field_from_key("directories").value(), 12u);
+  EXPECT_EQ(snapshot_file_field_from_key("Path").error(),
+            "unknown field `Path`, expected one of `owner`, `path`, `sha256`, `bytes`");
+  EXPECT_FALSE(branch_snapshot_field_from_key("").ok());
+  const auto file = json::read_record<SnapshotFile>(std::string_view(R"({"owner":"book","Path":"b.json"})"));
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().rfind("unknown field `Path`, expected one of `owner`, `path`, `sha256`, `bytes`", 0), 0u)
+      << file.error();
+  const auto read = json::read_record<SnapshotFile>(
+      *json::parse(R"({"bytes":3,"sha256":"s","path":"b.json","owner":"book"})"));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->path, "b.json");
+  EXPECT_EQ(read->bytes, 3u);
+}
 
 TEST(HistoryRecords, ReceiptFollowsItsKeyTable) {
   testing::run_cases({

@@ -1,6 +1,7 @@
 // The records of a World reader selection.
 #include "model/world/reader_selection.hpp"
 
+#include "model/world/record_keys.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
 
@@ -10,6 +11,24 @@ namespace {
 using testing::value_error;
 using testing::value_only_error;
 using testing::value_read;
+
+// The key identifier numbers the members in order and refuses any other key, by case too; the
+// text and value readers of the record refuse such a key with its words.
+TEST(ReaderSelectionRecords, KeysAreFoundThroughTheSelectionsIdentifier) {
+  EXPECT_EQ(world_reader::selection_field_from_key("entryIds").value(), 0u);
+  EXPECT_EQ(world_reader::selection_field_from_key("includeCanvasDrawings").value(), 7u);
+  EXPECT_EQ(world_reader::selection_field_from_key("mapPresentation").value(), 9u);
+  const std::string refused = world_reader::selection_field_from_key("EntryIds").error();
+  EXPECT_EQ(refused,
+            "unknown field `EntryIds`, expected one of `entryIds`, `mediaReferences`, `mediaPlayback`, "
+            "`modelReferences`, `imageNames`, `horizon`, `allowExternalLinks`, `includeCanvasDrawings`, "
+            "`cards`, `mapPresentation`");
+  EXPECT_FALSE(world_reader::selection_field_from_key("").ok());
+  testing::run_cases({
+      {"selection key in other case", value_error<world_reader::Selection>,
+       R"({"EntryIds":[],"imageNames":[],"horizon":null,"allowExternalLinks":false})", refused},
+  });
+}
 
 TEST(ReaderSelectionRecords, ReferenceChoices) {
   testing::run_cases({

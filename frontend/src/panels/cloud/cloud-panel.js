@@ -51,13 +51,16 @@ const kStateWords = {
   changed: "Changed since the last backup",
 };
 
-// A book's cloud state from this device's memory and records alone (no request to the cloud).
+// A book's cloud state from this device's memory and the book's local fingerprint alone (no
+// request to the cloud). An upload's operation identifier is remembered until the upload is
+// finished or discarded, so a remembered one means a backup is waiting to be finished.
 export async function cloudState(invoke, projectPath) {
   const state = remembered(projectPath);
-  if (state.newerRevision && !state.operationId) return "newer";
-  const answer = await invoke("cloud_book_state", { input: { projectPath, accountId: state.accountId || null,
-    operationId: state.operationId || null, syncedFingerprint: state.revision ? state.fingerprint || "" : null } });
-  return answer.state;
+  if (state.operationId) return "pending";
+  if (state.newerRevision) return "newer";
+  if (!state.revision) return "never";
+  const now = await invoke("cloud_local_fingerprint", { projectPath });
+  return now === (state.fingerprint || "") ? "synced" : "changed";
 }
 export const cloudStateWords = (state) => kStateWords[state] || "";
 

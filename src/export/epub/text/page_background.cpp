@@ -16,8 +16,24 @@ std::string declaration_safe(std::string text) {
 }  // namespace
 
 std::optional<SectionPageBackground> section_page_background(const model::StyleProfile& profile) {
-  if (!profile.page_decoration) return std::nullopt;
-  const model::PageDecoration& decoration = *profile.page_decoration;
+  return section_page_background(profile.page_decoration);
+}
+
+PageBackgroundPaint page_background_paint(const float (&background)[3], const SectionPageBackground& page) {
+  PageBackgroundPaint paint;
+  for (int i = 0; i < 3; ++i) paint.background[i] = background[i];
+  if (page.ink)
+    if (auto ink = domain::read_colour_text(*page.ink)) {
+      paint.ink[0] = static_cast<float>(ink->r) / 255.0f;
+      paint.ink[1] = static_cast<float>(ink->g) / 255.0f;
+      paint.ink[2] = static_cast<float>(ink->b) / 255.0f;
+    }
+  return paint;
+}
+
+std::optional<SectionPageBackground> section_page_background(const std::optional<model::PageDecoration>& decorated) {
+  if (!decorated) return std::nullopt;
+  const model::PageDecoration& decoration = *decorated;
   if (!decoration.background_color) return std::nullopt;
   std::string color = trimmed(*decoration.background_color);
   const auto channels = domain::read_colour_text(color);

@@ -104,16 +104,20 @@ void PageArtwork::draw(PdfWriterContext& context) {
     paper = {byte(colour->red), byte(colour->green), byte(colour->blue)};
   }
   auto raster = renderer_.render(page_of(context), paper);
-  if (!raster || raster->pixels.width == 0) return;
-  auto image = pw::image_xobject_from_image(raster->pixels);
-  if (!image) return;
-  const std::size_t before = context.current_layer().operation_count();
+  if (!raster || raster->pixels.width == 0 || raster->pixels.height == 0 || !(raster->dpi > 0)) return;
   pw::ImagePlacement placement;
   placement.x_pt = raster->place.x * pt_per_mm;
   placement.y_pt = raster->place.y * pt_per_mm;
   placement.dpi = raster->dpi;
   placement.scale_x = raster->place.width / (raster->pixels.width / raster->dpi * 25.4);
   placement.scale_y = raster->place.height / (raster->pixels.height / raster->dpi * 25.4);
+  // Only a picture with a size of its own, placed at a size, is drawn.
+  if (!(placement.scale_x > 0) || !(placement.scale_y > 0) || !std::isfinite(placement.scale_x) ||
+      !std::isfinite(placement.scale_y))
+    return;
+  auto image = pw::image_xobject_from_image(raster->pixels);
+  if (!image) return;
+  const std::size_t before = context.current_layer().operation_count();
   if (!pw::add_image_to_layer(*context.document, context.layer, *image, placement)) return;
   move_operations_to_back(context, before);
   // Artwork that reaches the page's edge is printed into the bleed.

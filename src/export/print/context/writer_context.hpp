@@ -50,7 +50,8 @@ struct PageRecord {
   PageRole role = PageRole::front;
   std::string section_id;  // the section whose content the page starts with
   bool opens_section = false;
-  bool blank = false;  // a page left empty to start a section on a right-hand page
+  bool blank = false;  // a page left empty (to reach the side a section asks for, a plate's back)
+  bool keeps_furniture = false;  // a blank page that still carries its folio and running head
   bool folio_printed = false;
 };
 

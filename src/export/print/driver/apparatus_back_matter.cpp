@@ -1,10 +1,22 @@
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 
 #include "src/domain/citations/citation_terms.hpp"
+#include "src/export/print/notes/endnote_gathering.hpp"
 
 namespace sorvel::print {
 
 namespace a = sorvel::domain::apparatus;
+
+namespace {
+
+// The book's notes section closes the book, after the bibliography and index.
+bool ends_with_book_notes(const std::vector<model::Section>& sections) {
+  if (sections.empty()) return false;
+  const auto* back = std::get_if<model::BackMatterBlock>(&sections.back());
+  return back && back->id == kBookEndnotesSectionId;
+}
+
+}  // namespace
 
 std::optional<ApparatusCopy> render_print_apparatus(const model::Book& book, model::ApparatusFile apparatus) {
   if (apparatus.sources.empty() && apparatus.citations.empty() && apparatus.index_marks.empty())
@@ -31,16 +43,26 @@ std::size_t append_print_back_matter(ApparatusCopy& copy, const std::optional<Pa
         order[mark.id] = page->second;
     }
   }
-  const std::size_t before = copy.book.sections.size();
-  a::append_apparatus_sections(copy.book.sections, copy.apparatus, copy.state,
+  auto& sections = copy.book.sections;
+  std::optional<model::Section> notes;
+  if (ends_with_book_notes(sections)) {
+    notes = std::move(sections.back());
+    sections.pop_back();
+  }
+  const std::size_t before = sections.size();
+  a::append_apparatus_sections(sections, copy.apparatus, copy.state,
                                domain::references::localized_citation_terms(copy.book.metadata.language),
                                labels, order, {});
-  return copy.book.sections.size() - before;
+  const std::size_t appended = sections.size() - before;
+  if (notes) sections.push_back(std::move(*notes));
+  return appended;
 }
 
 void remove_print_back_matter(ApparatusCopy& copy, std::size_t appended) {
   auto& sections = copy.book.sections;
-  sections.erase(sections.end() - static_cast<std::ptrdiff_t>(std::min(appended, sections.size())), sections.end());
+  const auto end = ends_with_book_notes(sections) ? sections.end() - 1 : sections.end();
+  const auto count = static_cast<std::ptrdiff_t>(std::min(appended, static_cast<std::size_t>(end - sections.begin())));
+  sections.erase(end - count, end);
 }
 
 }  // namespace sorvel::print

@@ -22,7 +22,8 @@ struct ApparatusCopy {
 // source cited and no index mark. The book is composed unchanged then.
 std::optional<ApparatusCopy> render_print_apparatus(const model::Book& book, model::ApparatusFile apparatus);
 
-// The bibliography and index appended for one pass; the locators are the labels `known` holds
+// The bibliography and index appended for one pass, before the book's notes section when it
+// closes the book (the notes come last); the locators are the labels `known` holds
 // for the marks (none on a first pass). Answers how many sections were appended.
 std::size_t append_print_back_matter(ApparatusCopy& copy, const std::optional<PageFacts>& known);
 

@@ -6,7 +6,9 @@
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/export/checks/music_checks.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
@@ -233,18 +235,19 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     link = std::move(certificate->verify_url);
   std::optional<ApparatusCopy> apparatus =
       render_print_apparatus(source, p::load_apparatus_file(request.project));
-  // Footnotes numbered after the apparatus has set its citation notes into the text.
-  std::optional<model::Book> numbered = exporting::number_notes(apparatus ? apparatus->book : source);
-  if (numbered && apparatus) apparatus->book = std::move(*numbered);
-  // Endnotes cannot stand where they were written: they go to their section's end or the back.
-  std::optional<model::Book> gathered =
-      gather_endnotes_for_print(apparatus ? apparatus->book : numbered ? *numbered : source);
+  // Endnotes cannot stand where they were written: they go to their section's end or to a notes
+  // section after the bibliography and index (which each pass sets before it).
+  std::optional<model::Book> gathered = gather_endnotes_for_print(apparatus ? apparatus->book : source);
   if (gathered && apparatus) apparatus->book = std::move(*gathered);
-  const model::Book& book = apparatus ? apparatus->book : gathered ? *gathered : numbered ? *numbered : source;
+  // Footnotes numbered last, once the apparatus has set its citation notes into the text.
+  std::optional<model::Book> numbered =
+      exporting::number_notes(apparatus ? apparatus->book : gathered ? *gathered : source);
+  if (numbered && apparatus) apparatus->book = std::move(*numbered);
+  const model::Book& book = apparatus ? apparatus->book : numbered ? *numbered : gathered ? *gathered : source;
   // The book as composed, for the next preview; taken from the copy made here when there is one.
   auto keep_book = [&]() -> std::shared_ptr<const model::Book> {
-    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     if (!apparatus && numbered) return std::make_shared<const model::Book>(std::move(*numbered));
+    if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     return std::make_shared<const model::Book>(book);
   };
   // The project's fonts are read once, for every pass, while the lock is held.
@@ -412,8 +415,17 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(bytes.error().display_text());
-  // Only an export's file has its duplicate pictures folded; a preview is drawn and dropped.
-  result.bytes = request.preview ? std::move(*bytes) : deduplicate_pdf_images(std::move(*bytes));
+  if (request.preview) {
+    result.bytes = std::move(*bytes);
+  } else {
+    // An export's file names its title and author as text strings where the writer's plain ones
+    // would not do (a title or author beyond ASCII, a book with a branch mark), and has its
+    // duplicate pictures folded; a preview is drawn and dropped.
+    auto named = domain::fix_pdf_title_author(std::move(*bytes), book.metadata.title, book.metadata.author_name,
+                                              exporting::branch_identity_label(request.book).has_value());
+    if (!named) return make_error(named.error());
+    result.bytes = deduplicate_pdf_images(std::move(*named));
+  }
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();
     kept->font_families = fonts::book_font_families(book);

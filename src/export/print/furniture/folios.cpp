@@ -16,8 +16,8 @@ std::string contents_folio_text(const std::map<std::string, std::string>* labels
 void record_contents_entry(std::map<std::string, std::string>& labels,
                            std::map<std::string, std::uint32_t>& pages, const std::string& key,
                            const PdfWriterContext& context) {
-  labels.emplace(key, page_label(context));
-  pages.emplace(key, context.page_count);
+  labels.insert_or_assign(key, page_label(context));
+  pages.insert_or_assign(key, context.page_count);
 }
 
 std::optional<std::uint32_t> parse_folio_number(std::string_view text) {

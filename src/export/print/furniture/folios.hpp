@@ -19,7 +19,7 @@ std::string contents_folio_text(const std::map<std::string, std::string>* labels
                                 std::uint32_t page);
 
 // Records where `key` begins: the current page's folio label (the style's numerals in the main
-// matter, roman before it) and the current physical page. The first record of a key stays.
+// matter, roman before it) and the current physical page. A key recorded again takes the later page.
 void record_contents_entry(std::map<std::string, std::string>& labels,
                            std::map<std::string, std::uint32_t>& pages, const std::string& key,
                            const PdfWriterContext& context);

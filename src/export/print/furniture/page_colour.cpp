@@ -2,6 +2,7 @@
 
 #include "src/export/print/artwork/page_artwork.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/export/epub/text/page_background.hpp"
 
 namespace sorvel::print {
 
@@ -21,10 +22,16 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
   const pw::RgbColor before = context.default_color;
   context.page_color.reset();
   context.default_color = context.book_ink;
-  if (auto colour = d::page_background_colour(decoration, context.chapter_pages)) {
-    context.page_color = rgb_of(*colour);
-    if (auto ink = d::page_background_ink(*decoration, *colour))
-      if (auto read = d::read_colour_text(*ink)) context.default_color = rgb_of(*read);
+  const auto background = exporting::section_page_background(decoration);
+  const bool painted = background && (background->scope == exporting::PageBackgroundScope::book ||
+                                       context.chapter_pages);
+  if (const auto colour = painted ? d::read_colour_text(background->color) : std::nullopt) {
+    const pw::RgbColor page = rgb_of(*colour);
+    const float channels[3] = {page.red, page.green, page.blue};
+    const exporting::PageBackgroundPaint paint = exporting::page_background_paint(channels, *background);
+    context.page_color = pw::RgbColor{paint.background[0], paint.background[1], paint.background[2]};
+    // Without an ink of its own the page keeps the book's; an ink that is no colour prints black.
+    if (background->ink) context.default_color = pw::RgbColor{paint.ink[0], paint.ink[1], paint.ink[2]};
   }
   const auto& ink = context.default_color;
   // A page reopened for another section may have to go back from a light ink to the book's.

@@ -50,10 +50,11 @@ void draw_page_furniture(PdfWriterContext& context) {
   state.front_matter_counter = context.front_folio;
   state.body_counter = context.body_folio;
   state.body_counter_active = context.in_body_matter;
-  state.shows_folio = context.show_folio && !record.blank && !context.plate_page;
+  const bool bare = record.blank && !record.keeps_furniture;
+  state.shows_folio = context.show_folio && !bare && !context.plate_page;
   // Whether a section's pages carry running heads is the section's to say (front matter included).
   state.shows_running_head =
-      context.show_running_heads && !context.page_opens_chapter && !record.blank && !context.plate_page;
+      context.show_running_heads && !context.page_opens_chapter && !bare && !context.plate_page;
   state.running_head_suppressed = context.page_suppresses_head;
   state.opens_chapter = context.page_opens_chapter;
   state.full_page_element = context.plate_page;

@@ -70,10 +70,9 @@ std::optional<model::Book> gather_endnotes_for_print(const model::Book& book) {
   gather(copy.sections, book_end);
   if (!book_end.empty()) {
     model::BackMatterBlock notes;
-    notes.id = "__book_endnotes__";
+    notes.id = kBookEndnotesSectionId;
     notes.role = "other";
-    notes.title = "Notes";  // the heading its page opens with
-    notes.display_name = "Notes";
+    notes.display_name = "Notes";  // the heading its page opens with
     for (const model::EndnoteNode& note : book_end) notes.nodes.push_back(note_paragraph(note));
     copy.sections.push_back(model::Section{notes});
   }

@@ -9,6 +9,9 @@
 
 namespace sorvel::print {
 
+// The back-matter section that holds the notes sent to the end of the book.
+inline constexpr const char* kBookEndnotesSectionId = "__book_endnotes__";
+
 // Whether the section, or any section inside a volume at any depth, holds an endnote block.
 bool section_has_endnotes(const model::Section& section);
 

@@ -29,6 +29,7 @@
 #include "src/export/print/sections/contents.hpp"
 #include "src/export/print/sections/copyright_page.hpp"
 #include "src/export/print/sections/opening_layouts.hpp"
+#include "src/export/print/sections/print_outline.hpp"
 #include "src/export/print/typefaces/style_fonts.hpp"
 
 namespace sorvel::print {
@@ -43,9 +44,8 @@ bool is_generated_apparatus(const std::string& id) {
   return id == domain::apparatus::kBibliographySectionId || id == domain::apparatus::kIndexSectionId;
 }
 
-bool is_contents_role(const std::string& role) {
-  return role == "toc" || role == "contents" || role == "table_of_contents";
-}
+// The author's own contents page: the generated contents are set in its place.
+bool is_contents_role(const std::string& role) { return role == "toc"; }
 
 // The side a section asks to begin on; only the exact words "recto" and "verso" ask for one.
 enum class PageStart { next, recto, verso };
@@ -117,14 +117,6 @@ bool role_heads_untitled_pages(const std::string& role) {
   return true;
 }
 
-// Front-matter pages that come before the contents.
-bool front_role_before_contents(const std::string& role) {
-  for (const char* r : {"map", "blurb", "other", "epigraph", "copyright", "half_title", "title_page",
-                        "dedication", "full_page_image"})
-    if (role == r) return true;
-  return false;
-}
-
 bool section_in_print(const model::Section& section) {
   return exporting::section_included_for_target(section, "print");
 }
@@ -146,29 +138,22 @@ class SectionComposer {
     std::vector<const model::Section*> order;
     flatten(c_.book.sections, order);
     contents_ = contents_entries(c_.book);
-    // Generated contents serve a book of four chapters or more, unless the author placed them.
-    std::size_t chapters = 0;
-    bool placed_contents = false;
-    for (const auto* section : order) {
-      if (!section_in_print(*section)) continue;
-      if (std::holds_alternative<model::Chapter>(*section)) ++chapters;
-      if (const auto* front = std::get_if<model::FrontMatterBlock>(section))
-        placed_contents = placed_contents || is_contents_role(front->role);
-    }
-    const bool wants_contents =
-        c_.book.export_settings.print.include_table_of_contents && chapters >= 4 && !placed_contents;
+    // Generated contents serve a book of four chapters or more, unless the author placed them;
+    // they go before the first section that is not a display page (title, copyright, ...).
+    const auto& top = c_.book.sections;
+    const bool wants_contents = c_.book.export_settings.print.include_table_of_contents &&
+                                !print_has_contents_page(top) && count_sections_for_print(top) >= 4;
+    const auto [body_found, body_index] = first_print_body_section(top);
     if (c_.window) return window_chapter(*c_.window);
     bool contents_drawn = false;
     ChapterBounds* previous_bounds = nullptr;
-    std::vector<const model::BackMatterBlock*> apparatus;
     for (const auto* section : order) {
       if (c_.superseded && c_.superseded->load()) return make_error("Print update superseded");
       Result<void> done{};
       if (!section_in_print(*section)) continue;
       const auto* front = std::get_if<model::FrontMatterBlock>(section);
-      // The contents go before the first section that is not one of the pages that precede them.
-      if (!contents_drawn && wants_contents && !contents_.empty() &&
-          !(front && front_role_before_contents(front->role))) {
+      if (!contents_drawn && wants_contents && !contents_.empty() && body_found && is_top_level(section) &&
+          static_cast<std::size_t>(section - &top.front()) == body_index) {
         Opening opening;
         opening.start = c_.book.export_settings.print.recto_chapter_start.value_or(false) ? PageStart::recto
                                                                                           : PageStart::next;
@@ -212,20 +197,11 @@ class SectionComposer {
           part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt,
                     true);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
-          if (is_generated_apparatus(back->id)) {
-            apparatus.push_back(back);
-            continue;
-          }
           done = back_matter(*back);
         }
       }
       if (!done) return done;
       if (!std::holds_alternative<model::Chapter>(*section)) previous_bounds = nullptr;
-    }
-    // The bibliography and index close the book, after the notes that cite their sources.
-    matter_in_volume_ = false;
-    for (const auto* back : apparatus) {
-      if (auto done = back_matter(*back); !done) return done;
     }
     return {};
   }
@@ -325,8 +301,9 @@ class SectionComposer {
       start_new_page(context_);
     if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
                             (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
+      // The page left behind stays empty apart from its folio and running head.
       context_.current_page().blank = true;
-      context_.show_folio = false;
+      context_.current_page().keeps_furniture = true;
       start_new_page(context_);
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.
@@ -365,30 +342,25 @@ class SectionComposer {
   // The space a chapter that runs on below the section before it leaves above its heading.
   float run_on_gap() const { return context_.line_height(base_) * 2; }
 
-  // Whether a chapter begins on a page of its own: when it asks for a side, when the style starts
-  // every chapter on a new page, when it follows anything but a chapter (chapters run on into
-  // each other, never onto a copyright, part or preface page), or when its heading cannot stand
-  // on the rest of the page (a designed heading placed on the page, or one that would run past
-  // the foot).
+  // Whether a chapter begins on a page of its own: when it asks for a side or the style starts
+  // every chapter on a new page; otherwise it runs on below the section before it, unless its
+  // heading cannot stand on the rest of the page. A designed heading decides by its layout (a
+  // title page or a heading placed on the page wants a page) and its height; the ordinary
+  // opening is kept together with the chapter's first lines, as a number left at the foot of a
+  // page with its title overleaf reads as a fault.
   bool chapter_wants_own_page(const model::Chapter& chapter) {
     if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
     if (page_is_fresh()) return false;
-    if (!last_opened_chapter_) return true;
     opening_by_room_ = true;
-    float height = 0;
+    const float bottom = context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f;
     if (c_.style.chapter_heading_layout) {
       const std::string layout = section_layout_name(chapter);
       if (layout == "title_page") return true;
       if (layout == "map_plate" || layout == "blank") return false;
       if (layout_has_page_position(layout)) return true;
-      height = heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
-    } else {
-      // The ordinary opening is kept together with the first lines of the chapter: a number
-      // left at the foot of the page with its title overleaf reads as a fault.
-      height = ordinary_opening_height(chapter);
+      return bottom > context_.cursor_y_mm - heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
     }
-    return context_.margin_bottom_mm + context_.note_reserve_mm - 0.01f >
-           context_.cursor_y_mm - run_on_gap() - height;
+    return bottom > context_.cursor_y_mm - run_on_gap() - ordinary_opening_height(chapter);
   }
 
   // The whole opening (picture, number, point of view, title, subtitle), the line below it and
@@ -786,10 +758,12 @@ class SectionComposer {
     BlockLoopOptions options;
     options.first_line_indent_disabled = back.first_line_indent_disabled.value_or(false);
     options.first_paragraph_look = !is_generated_apparatus(back.id);
-    const bool titled = back.title && !model::utf::is_blank(*back.title);
+    // A name of its own heads the pages as a title does (the book's notes are named "Notes").
+    const bool named = back.display_name && !model::utf::is_blank(*back.display_name);
+    const bool titled = named || (back.title && !model::utf::is_blank(*back.title));
     const bool headed = back.show_heading.value_or(true) && (titled || role_heads_untitled_pages(back.role));
     const std::string title = !headed  ? std::string()
-                              : titled ? back.display_name.value_or(*back.title)
+                              : titled ? (named ? *back.display_name : *back.title)
                                        : untitled_matter_heading(back, exporting::localized_back_matter_title,
                                                                  c_.book.metadata.language);
     const std::string layout = is_generated_apparatus(back.id) ? std::string() : section_layout_name(back);

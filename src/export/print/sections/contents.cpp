@@ -153,6 +153,13 @@ class EntryCollector {
   bool after_division_ = false;
 };
 
+// The entry's style in its face: parts and volumes in bold, subheadings in italic, the rest upright.
+std::uint8_t contents_entry_face(std::uint8_t style) {
+  if (style == 1) return d::face_bold;
+  if (style == 2) return d::face_italic;
+  return d::face_regular;
+}
+
 }  // namespace
 
 std::vector<ContentsEntry> contents_entries(const model::Book& book) { return EntryCollector(book).collect(); }
@@ -168,7 +175,9 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   context.running_head_left = label;
   context.running_head_right = label;
   const std::uint32_t first_folio = context.front_folio;
-  context.page_opens_chapter = true;  // no running head above the contents' own heading
+  // The contents' pages carry their running heads as the book shows them, the first one too.
+  context.page_opens_chapter = false;
+  context.page_suppresses_head = false;
 
   const float size = context.large_print ? 16.0f : context.base_size_pt();
   draw_heading_text(context, label, 1, "center", heading_slot_for_level(composition.style, 1));
@@ -177,19 +186,14 @@ void draw_contents_pages(Composition& composition, const std::vector<ContentsEnt
   for (const auto& entry : entries) {
     const float entry_size = size * entry.size_scale;
     if (entry.style == 1) context.cursor_y_mm -= size * mm_per_pt * 0.3f;
-    // The section's folio as the pass before learnt it, else its page number; until a pass
-    // knows the page (a first, measuring pass), the entry's running index.
+    // The section's folio as the pass before learnt it; until a pass knows the page (a first,
+    // measuring pass), the entry's running index.
     std::string page;
     if (entry.index > 0) {
       const auto& known = composition.known_facts;
-      std::uint32_t number = entry.index;
-      if (known)
-        if (auto found = known->section_pages.find(entry.section_id); found != known->section_pages.end())
-          number = found->second;
-      page = contents_folio_text(known ? &known->section_labels : nullptr, entry.section_id, number);
+      page = contents_folio_text(known ? &known->section_labels : nullptr, entry.section_id, entry.index);
     }
-    // Parts and volumes differ by size and the space above them; every entry is set upright.
-    d::draw_contents_entry(flow, entry.title, page, entry_size, d::face_regular, entry.indent_mm,
+    d::draw_contents_entry(flow, entry.title, page, entry_size, contents_entry_face(entry.style), entry.indent_mm,
                            context.line_height_multiplier());
   }
   start_new_page(context);

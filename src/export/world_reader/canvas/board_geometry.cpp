@@ -84,11 +84,14 @@ FrameStyle image_frame_style(std::string_view frame) {
   return {};
 }
 
-ViewBox board_view_bounds(const std::vector<CanvasCard>& cards, const std::vector<CanvasRect>& groups,
+ViewBox board_view_bounds(const std::vector<CanvasCard>& cards,
+                          const std::map<std::string, CanvasRect, std::less<>>& group_frames,
                           const std::vector<Polyline>& routes, const std::vector<CanvasStroke>& strokes) {
+  std::vector<persistence::BoardRect> items;
+  items.reserve(cards.size() + group_frames.size());
+  persistence::collect_board_item_bounds<CanvasCard>(cards, group_frames, items);
   std::vector<Box> boxes;
-  for (const CanvasCard& card : cards) boxes.push_back(rotated_box(card, 0));
-  for (const CanvasRect& r : groups) boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+  for (const auto& r : items) boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
   for (const Polyline& line : routes)
     for (const Point& p : line) boxes.push_back({p[0], p[1], p[0], p[1]});
   for (const CanvasStroke& stroke : strokes) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,8 @@ FrameStyle image_frame_style(std::string_view frame);
 struct ViewBox {
   double x = 0, y = 0, width = 0, height = 0;
 };
-ViewBox board_view_bounds(const std::vector<CanvasCard>& cards, const std::vector<CanvasRect>& groups,
+ViewBox board_view_bounds(const std::vector<CanvasCard>& cards,
+                          const std::map<std::string, CanvasRect, std::less<>>& group_frames,
                           const std::vector<Polyline>& routes, const std::vector<CanvasStroke>& strokes);
 
 struct RouteObstacle {

@@ -131,9 +131,7 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
 
   const auto rects = canvas_group_rects(canvas);
   const std::vector<Polyline> routes = route_canvas_edges(canvas);
-  std::vector<CanvasRect> group_rects;
-  for (const CanvasGroup& group : canvas.groups) group_rects.push_back(rects.at(group.id));
-  const ViewBox view = board_view_bounds(canvas.cards, group_rects, routes, canvas.strokes);
+  const ViewBox view = board_view_bounds(canvas.cards, rects, routes, canvas.strokes);
   const std::string paper = paper_colour(ground);
 
   out += "<figure class=\"reader-canvas\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +

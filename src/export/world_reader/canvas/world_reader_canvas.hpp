@@ -16,6 +16,7 @@
 #include "json/result.hpp"
 #include "model/world/boards/board_records.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/features/feature_routines.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 
@@ -71,9 +72,9 @@ struct PreparedCanvas {
   std::uint64_t excluded_drawings = 0;
 };
 
-struct CanvasRect {
-  double x = 0, y = 0, width = 0, height = 0;
-};
+// A group's frame on the board: the storage layer's board box, so that the frames go as they
+// are into `collect_board_item_bounds`.
+using CanvasRect = persistence::BoardRect;
 
 using EntrySet = std::set<std::string, std::less<>>;
 

@@ -13,7 +13,6 @@
 #include "src/persistence/branches/referenced_files.hpp"
 #include "src/persistence/branches/working_copy_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -29,20 +28,6 @@ using json::Value;
 namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
-
-struct RevisedValue {
-  Value value;
-  std::string revision;
-};
-
-Result<RevisedValue> read_json_file_with_revision(const fs::path& path) {
-  if (auto regular = ensure_regular_source_file(path); !regular) return std::move(regular).take_error();
-  auto bytes = read_file(path, FileKind::Book, Links::Refuse);
-  if (!bytes) return std::move(bytes).take_error();
-  auto value = json::read_strict_json(*bytes);
-  if (!value) return std::move(value).take_error();
-  return RevisedValue{std::move(value).value(), content_hash_hex(*bytes)};
-}
 
 bool inside(const fs::path& path, const fs::path& folder) { return path_within(path, folder); }
 
@@ -172,7 +157,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   }
   TransactionOwners owners{{"book", *project}, {"world", *world_root}};
 
-  auto manifest_value = read_json_file_with_revision(*project / "manifest.json");
+  auto manifest_value = read_branch_source_file(*project / "manifest.json");
   if (!manifest_value) return std::move(manifest_value).take_error();
   auto manifest = json::read_record<model::ProjectManifest>(manifest_value->value);
   if (!manifest) return std::move(manifest).take_error();
@@ -198,20 +183,20 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
     }
   }
 
-  auto book_value = read_json_file_with_revision(*book_path);
+  auto book_value = read_branch_source_file(*book_path);
   if (!book_value) return std::move(book_value).take_error();
   auto book = model::deserialize_book_value(book_value->value);
   if (!book) return std::move(book).take_error();
   if (book->metadata.experimental_branch) return make_error("Open the original book before creating another branch");
   if (auto canon = load_canonical_world(world_file); !canon) return std::move(canon).take_error();
-  auto world_value = read_json_file_with_revision(world_file);
+  auto world_value = read_branch_source_file(world_file);
   if (!world_value) return std::move(world_value).take_error();
   auto world = json::read_record<model::World>(world_value->value);
   if (!world) return std::move(world).take_error();
   if (auto identities = check_world_identities(world_value->value); !identities) {
     return std::move(identities).take_error();
   }
-  if (book_value->revision != request.book_sha256 || world_value->revision != request.world_sha256) {
+  if (book_value->sha256 != request.book_sha256 || world_value->sha256 != request.world_sha256) {
     return make_error("The book or World changed; save and review the branch source again");
   }
 
@@ -220,7 +205,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   auto inventory = scan_branch_inventory(owners);
   if (!inventory) return std::move(inventory).take_error();
   if (!has_file(inventory->files, "book", manifest->book_file, request.book_sha256) ||
-      !has_file(inventory->files, "book", "manifest.json", manifest_value->revision) ||
+      !has_file(inventory->files, "book", "manifest.json", manifest_value->sha256) ||
       !has_file(inventory->files, "world", "world.json", request.world_sha256)) {
     return make_error("Source revisions changed while preparing the snapshot");
   }

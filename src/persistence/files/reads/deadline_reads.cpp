@@ -17,7 +17,6 @@
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/writes/stale_temporaries.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -213,6 +212,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (auto record = followed_metadata(path / kDerivedEditionTransactionFile); record && record->has_value()) {
     if (auto r = settle_pending_derived_edition_save(path); !r) return std::move(r).take_error();
   }
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (auto record = followed_metadata(path / kDraftTransactionFile); record && record->has_value()) {
     if (auto r = recover_draft_transaction(path); !r) return std::move(r).take_error();
   }
@@ -222,8 +222,6 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   auto loaded = load_project(path, reader);
   if (!loaded) return make_error(loaded.error_text());
-  // Temporaries of writes a crash cut short would otherwise pile up beside the book.
-  (void)sweep_stale_temporaries(path);
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   bool branch_copy = loaded->book.metadata.experimental_branch.has_value();
@@ -245,6 +243,7 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (recent_folder) {
     (void)update_recent_projects(*recent_folder, path, loaded->manifest, kRecentProjectsLimit);
   }
+  if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (auto r = settle_suggestion_recovery_on_open(path, deadline); !r) return std::move(r).take_error();
   return std::move(*loaded);
 }

@@ -17,9 +17,9 @@
 namespace sorvel::persistence {
 namespace {
 
-Result<void> copy_bytes(const OpenFile& from, int to, const fs::path& source, FileKind kind) {
+// Streams the whole file, whatever its size: an author's recording or picture may pass any cap.
+Result<void> copy_bytes(const OpenFile& from, int to) {
   std::vector<char> buffer(1 << 20);
-  std::uint64_t copied = 0;
   for (;;) {
     const ssize_t got = ::read(from.fd(), buffer.data(), buffer.size());
     if (got < 0) {
@@ -27,8 +27,6 @@ Result<void> copy_bytes(const OpenFile& from, int to, const fs::path& source, Fi
       return make_error(os_error_text(errno));
     }
     if (got == 0) return {};
-    copied += static_cast<std::uint64_t>(got);
-    if (copied > size_cap(kind)) return make_error(too_large_text(source, kind));
     if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         !written)
       return written;
@@ -94,7 +92,7 @@ Result<void> copy_file_atomically(const fs::path& source, const fs::path& destin
   auto parent = parent_of(destination);
   if (!parent) return make_error("Missing destination folder");
 
-  OpenOutcome opened = open_for_reading(source, source_links, size_cap(kind));
+  OpenOutcome opened = open_for_reading(source, source_links, std::numeric_limits<std::uint64_t>::max());
   if (opened.problem != OpenProblem::None)
     return make_error(open_problem_text(source, opened.problem, opened.error, kind));
 
@@ -102,7 +100,7 @@ Result<void> copy_file_atomically(const fs::path& source, const fs::path& destin
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return make_error(os_error_text(errno));
   storage_step("copy:created");
-  Result<void> outcome = copy_bytes(opened.file, fd, source, kind);
+  Result<void> outcome = copy_bytes(opened.file, fd);
   if (outcome) storage_step("copy:written");
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
@@ -113,7 +111,9 @@ Result<void> copy_file_atomically(const fs::path& source, const fs::path& destin
     return outcome;
   }
   storage_step("copy:renamed");
-  return sync_folder(parent->empty() ? fs::path(".") : *parent);
+  // The rename is the commit point; a failed folder flush after it does not undo the copy.
+  (void)sync_folder(parent->empty() ? fs::path(".") : *parent);
+  return {};
 }
 
 }  // namespace sorvel::persistence

@@ -11,7 +11,7 @@
 namespace sorvel::persistence {
 
 // Copies the regular file `source` (a link followed when `source_links` says so; no FIFO, no
-// device; at most the cap of `kind`) to a fresh temporary beside `destination`, flushes it and
+// device; any size, streamed; `kind` names the file in refusals) to a fresh temporary beside `destination`, flushes it and
 // renames it to `destination`, which must not exist yet. Takes the storage lock and refuses a
 // destination inside a book or World with a pending recovery. A failure (a full disk included)
 // removes the temporary and leaves nothing at `destination`.

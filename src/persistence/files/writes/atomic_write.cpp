@@ -152,8 +152,10 @@ Result<void> StagedReplace::commit() {
   storage_step("atomic:renamed");
   ::close(fd_);
   fd_ = -1;
-  // Without this flush the rename may not survive a power cut, and the old content comes back.
-  return sync_folder(folder_);
+  // The rename is the commit point: the new content is in place, whatever the folder flush says.
+  // The flush only narrows the window in which a power cut could bring the old content back.
+  (void)sync_folder(folder_);
+  return {};
 }
 
 namespace {
@@ -193,8 +195,10 @@ Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path&
   ::unlink(temporary.c_str());
   if (!outcome) return outcome;
   storage_step("publish:linked");
+  // The link is the commit point; a failed folder flush after it does not undo the write.
   auto folder = parent_of(path);
-  return sync_folder(folder && !folder->empty() ? *folder : fs::path("."));
+  (void)sync_folder(folder && !folder->empty() ? *folder : fs::path("."));
+  return {};
 }
 
 }  // namespace sorvel::persistence

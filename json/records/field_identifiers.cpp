@@ -1,0 +1,36 @@
+#include "json/field_identifiers.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "json/internal.hpp"
+
+namespace sorvel::json {
+namespace {
+
+// Filled while the program's constants are made, before any thread starts; read-only after.
+std::vector<std::pair<const RecordInfo*, FieldFromKey>>& identifiers() {
+  static std::vector<std::pair<const RecordInfo*, FieldFromKey>> list;
+  return list;
+}
+
+}  // namespace
+
+bool identify_fields_by(const RecordInfo& record, FieldFromKey identify) {
+  identifiers().emplace_back(&record, identify);
+  return true;
+}
+
+FieldFromKey field_identifier_of(const RecordInfo& record) {
+  for (const auto& [info, identify] : identifiers())
+    if (info == &record) return identify;
+  return nullptr;
+}
+
+Result<std::size_t> field_number_of_key(const RecordInfo& record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record.count; ++i)
+    if (record.fields[i].presence != Presence::Flatten && record.fields[i].key == key) return std::size_t{i};
+  return make_error(internal::unknown_field(key, record));
+}
+
+}  // namespace sorvel::json

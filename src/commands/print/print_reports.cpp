@@ -14,6 +14,7 @@
 #include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/proof/story_block_proof.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
@@ -67,11 +68,7 @@ namespace {
 d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
   return [&book, project](const d::CoverWrapLayout& layout) {
     std::vector<d::SpineLine> lines;
-    if (!layout.spine_text) return lines;
-    auto table = fonts::cover_wrap_fonts(book, project);
-    const auto& box = layout.spine_text_box;
-    for (const auto& item : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
-                                                     layout.spine_text->first, layout.spine_text->second))
+    for (const auto& item : d::measure_spine_text(book, project, layout))
       lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
     return lines;
   };

@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/print/placed_image_ink.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -99,29 +100,6 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     if (!checklist) return std::move(checklist).take_error();
     return d::write_cover_wrap_checklist(*checklist);
   });
-}
-
-// The ink of each placed picture, read from the project's assets; none for a picture that
-// names no asset or cannot be decoded.
-std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::ImagePlacementRecord>& images,
-                                                         const model::Book& book, const std::string& project) {
-  std::vector<std::optional<d::ImageInk>> inks;
-  for (const auto& image : images) {
-    std::optional<d::ImageInk> ink;
-    auto asset = std::find_if(book.assets.begin(), book.assets.end(),
-                              [&](const auto& a) { return a.id == image.asset_id; });
-    if (asset != book.assets.end()) {
-      if (auto bytes = exporting::read_project_asset(project, asset->filename)) {
-        if (auto pixels = print::decode_picture(*bytes)) {
-          if (auto mean = d::mean_ink_of_pixels(pixels->rgba.data(),
-                                                std::size_t{pixels->width} * pixels->height, 4))
-            ink = d::ImageInk{*mean, image.width_mm * image.height_mm};
-        }
-      }
-    }
-    inks.push_back(ink);
-  }
-  return inks;
 }
 
 // One composition of the book with the recorder of `Collector` in this thread's slot; the slot

@@ -271,9 +271,6 @@ struct RecordOptions {
   // When set, the text forms write the keys in this table's order instead (a table over the same
   // struct, its fields the same members): a record read in one order and stored in another.
   const RecordInfo* written_as = nullptr;
-  // Stored files whose text reader names the positional length ("struct X with N elements") when
-  // the document is neither an object nor an array; the value reader keeps "struct X".
-  bool text_names_length = false;
 };
 
 struct RecordInfo {

@@ -164,7 +164,7 @@ void read_record_text(const RecordInfo& rec, void* out, TextReader& r) {
     return;
   }
   if (c < 0) r.fail_peek(kEofValue);
-  r.fail_invalid_type(rec.options.text_names_length ? positional_expected(rec) : record_expected(rec));
+  r.fail_invalid_type(record_expected(rec));
 }
 
 void read_enum_text(const TypeOps& t, void* out, TextReader& r) {

@@ -42,7 +42,7 @@ SORVEL_JSON_ENUM_WORDS(Format, "markdown", "rtf");
 }
 
 SORVEL_JSON_RECORD_TABLE(
-    ProjectManifest, "ProjectManifest", (j::RecordOptions{.text_names_length = true}), j::field<&ProjectManifest::version>("version"),
+    ProjectManifest, "ProjectManifest", j::RecordOptions{}, j::field<&ProjectManifest::version>("version"),
     j::field<&ProjectManifest::project_id>("projectId"), j::field<&ProjectManifest::name>("name"),
     j::field<&ProjectManifest::title_from_import>("titleFromImport", j::defaulted),
     j::field<&ProjectManifest::created_at>("createdAt"), j::field<&ProjectManifest::updated_at>("updatedAt"),
@@ -207,7 +207,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&Book::box_set_numbering>("boxSetNumbering", j::optional_defaulted),
     j::field<&Book::created_at>("createdAt"), j::field<&Book::updated_at>("updatedAt"));
 
-SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", (j::RecordOptions{.text_names_length = true}),
+SORVEL_JSON_RECORD_TABLE(StylesFile, "StylesFile", j::RecordOptions{},
                          j::field<&StylesFile::profiles>("profiles"),
                          j::field<&StylesFile::active_profile_id>("activeProfileId"));
 

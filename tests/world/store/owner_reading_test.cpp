@@ -63,8 +63,9 @@ TEST_F(OwnerInspection, AManifestThatRepeatsAKeyIsRefused) {
   std::string manifest = testing::read_text(book / "manifest.json");
   manifest.insert(1, "\"version\":\"9\",");
   write_text(book / "manifest.json", manifest);
-  const std::string error = read_world_with_owner(book / "world.json", registry()).error();
-  EXPECT_EQ(error.rfind("Duplicate JSON object key at \"/version\".", 0), 0u) << error;
+  auto read = read_world_with_owner(book / "world.json", registry());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().rfind("Duplicate JSON object key at \"/version\".", 0), 0u) << read.error();
 }
 
 TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {

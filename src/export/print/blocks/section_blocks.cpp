@@ -254,12 +254,10 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// Only a section that wants drop capitals gives one. There the paragraph's own layout decides
-// first: two lines or more ask for a drop capital, fewer refuse one; otherwise the section loop
-// marks the one paragraph the e-book also opens with its initial. Either way the paragraph needs
-// an initial to drop.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions& options) {
-  if (!options.drop_cap) return false;
+// The paragraph's own layout decides first, in any section: two lines or more ask for a drop
+// capital, fewer refuse one. Otherwise a section that wants drop capitals marks the one
+// paragraph the e-book also opens with its initial. Either way the paragraph needs an initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions&) {
   const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
                           ? *paragraph.pro_layout->drop_cap_lines >= 2
                           : state.drop_cap_pending;

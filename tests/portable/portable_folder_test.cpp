@@ -308,6 +308,26 @@ TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {
   EXPECT_EQ(found["conflicts"].size(), 1u);
 }
 
+// Settings that cannot follow the new folder name are reported as a portable status, not as a
+// warning of the rename.
+TEST_F(PortableFolder, SettingsThatCannotFollowARenameAreReportedAsAStatus) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  const fs::path renamed_folder = fs::canonical(root / "books") / "Second-Name.bookproj";
+  const fs::path taken =
+      settings_file().parent_path() / (model::sha256_hex(renamed_folder.string()) + ".json");
+  write_text(taken, "{}");
+  const std::size_t before = events.count(kEvent);
+  auto renamed =
+      call("rename_project", R"({"path":)" + js(project) +
+                                 R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(value(renamed)["warnings"].size(), 0u) << renamed.value();
+  ASSERT_EQ(events.count(kEvent), before + 1);
+  EXPECT_EQ(events.events().back().payload_json,
+            "[" + js((fs::path(project).parent_path() / "Second-Name.bookproj").string()) +
+                R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect the portable folder after this book moved."}])");
+}
+
 TEST_F(PortableFolder, ARevisionWithAPictureIsNotTakenInWithoutIt) {
   ASSERT_TRUE(connect("markdown", root / "sync"));
   auto storm = file_of("001");

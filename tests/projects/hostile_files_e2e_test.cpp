@@ -250,6 +250,9 @@ TEST_F(HostileFiles, LinksInAndOutOfTheProject) {
       refused("open_project", "{\"path\":" + p(project.path) + "}"),
       "Invalid manifest: Project path 'book.json' must stay inside its folder without aliases: Transaction "
       "paths cannot contain symlinks");
+  // The storage report reads sizes through links, book.json's included.
+  report = ok("project_storage_report", "{\"projectPath\":" + p(project.path) + "}");
+  EXPECT_EQ(report["bookBytes"].as_uint(), fs::file_size(project.path / "real-book.json"));
   fs::remove(project.path / "book.json");
   fs::rename(project.path / "real-book.json", project.path / "book.json");
 

@@ -120,6 +120,40 @@ TEST_F(ProjectCommands, RenamingTheFolderMovesTheBooksSeriesEntry) {
   EXPECT_EQ(rename(shelf + "/Storm-Book.bookproj", "Calm Book")["warnings"].size(), 0u);
 }
 
+// A relinked book takes its series entries along; a folder holding another book changes nothing.
+TEST_F(ProjectCommands, RelinkingAMovedBookMovesItsSeriesEntry) {
+  const std::string shelf = (root_ / "shelf").string();
+  auto created = ok("create_project", "{\"name\":\"Reef\",\"parentDir\":" + json_string(shelf) + "}");
+  const std::string path = created["path"].as_string();
+  const std::string id = json_string(created["manifest"]["projectId"].as_string());
+  const std::string other =
+      ok("create_project", "{\"name\":\"Other\",\"parentDir\":" + json_string(shelf) + "}")["path"]
+          .as_string();
+  const fs::path registry = root_ / "home/.sorvel/series.json";
+  fs::create_directories(registry.parent_path());
+  const std::string listed = "[{\"id\":\"s1\",\"name\":\"Reef Saga\",\"books\":[{\"projectPath\":" +
+                             json_string(path + "/") + ",\"position\":1}]}]";
+  spit(registry, listed);
+  const std::string moved = (root_ / "moved/Reef.bookproj").string();
+  fs::create_directories(root_ / "moved");
+  fs::rename(path, moved);
+  auto relink = [&](const std::string& to) {
+    return invoke("relink_recent_project", "{\"oldPath\":" + json_string(path) +
+                                               ",\"newPath\":" + json_string(to) + ",\"projectId\":" + id + "}");
+  };
+
+  EXPECT_EQ(refused("relink_recent_project", "{\"oldPath\":" + json_string(path) + ",\"newPath\":" +
+                                                 json_string(other) + ",\"projectId\":" + id + "}"),
+            "That folder belongs to a different book. Choose the moved copy of this book.");
+  EXPECT_EQ(slurp(registry), listed);
+
+  EXPECT_EQ(relink(moved).out, "null");
+  auto series = sorvel::json::parse(slurp(registry));
+  ASSERT_TRUE(series);
+  EXPECT_EQ((*series)[std::size_t{0}]["books"][std::size_t{0}]["projectPath"].as_string(), moved);
+  EXPECT_EQ(ok("get_recent_projects")[std::size_t{0}]["path"].as_string(), moved);
+}
+
 TEST_F(ProjectCommands, TheSampleBookOpensAndSavesBackUnchanged) {
   fs::create_directories(root_ / "home/.config");
   fs::create_directories(root_ / "home/Papers");
@@ -251,9 +285,15 @@ TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
   ASSERT_EQ(fonts.size(), 1u);
   EXPECT_EQ(fonts[std::size_t{0}]["stem"].as_string(), "Serif");
   EXPECT_EQ(fonts[std::size_t{0}]["dataUrl"].as_string(), "data:font/ttf;base64,Zm9udA==");
+  // Fonts have no size limit: a large one is answered whole beside the others.
   fs::resize_file((spit(project / "fonts/Big.otf", ""), project / "fonts/Big.otf"), 17u * 1024 * 1024);
-  EXPECT_EQ(refused("list_project_fonts", "{\"projectPath\":" + p + "}"),
-            "The font file “Big.otf” is too large to load (over 16 MB).");
+  fonts = ok("list_project_fonts", "{\"projectPath\":" + p + "}");
+  ASSERT_EQ(fonts.size(), 2u);
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    if (fonts[i]["stem"].as_string() != "Big") continue;
+    const std::string prefix = "data:font/otf;base64,";
+    EXPECT_EQ(fonts[i]["dataUrl"].as_string().size(), prefix.size() + (17u * 1024 * 1024 + 2) / 3 * 4);
+  }
 
   auto report = ok("project_storage_report", "{\"projectPath\":" + p + "}");
   EXPECT_EQ(report["assets"][std::size_t{0}]["filename"].as_string(), "huge.png");

@@ -37,9 +37,11 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
        R"(["manuscript","e1",null,null,null,null,"L","T"])", ""},
       {"array of seven", value_error<Fields>, R"(["manuscript","e1",null,null,null,null,"L"])",
        "invalid length 7, expected struct Fields with 8 elements"},
-      // The node kind may be left off only where the reference must follow it.
+      // Every position must be there, the optional ones as null.
       {"array of four", value_error<ReviewEvidence>, R"(["manuscript","e1",null,null])",
-       "invalid length 5, expected struct Fields with 8 elements"},
+       "invalid length 4, expected struct Fields with 8 elements"},
+      {"array of four, field record", value_error<Fields>, R"(["manuscript","e1",null,null])",
+       "invalid length 4, expected struct Fields with 8 elements"},
       {"array of three", value_error<ReviewEvidence>, R"(["manuscript","e1",null])",
        "invalid length 3, expected struct Fields with 8 elements"},
       {"evidence as a string", value_error<Fields>, R"("e")",

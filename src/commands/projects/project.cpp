@@ -13,6 +13,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/appconfig/asset_scope.hpp"
+#include "src/commands/portable/portable_refresh.hpp"
 #include "src/commands/portable/portable_store.hpp"
 #include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/held_books.hpp"
@@ -275,7 +276,10 @@ app::Answer relink_recent_project(app::Call& call) {
     if (loaded->manifest.project_id != project_id) {
       return make_error("That folder belongs to a different book. Choose the moved copy of this book.");
     }
-    // Series members follow the move once the series registry exists in this build.
+    // The series that list the book follow it to its new folder; that change stays even when the
+    // recents update below fails.
+    if (auto moved = p::relink_series_book_path(*registry, old_path, new_path); !moved)
+      return std::move(moved).take_error();
     auto updated = p::update_recent_projects(*folder, new_path, loaded->manifest, p::kRecentProjectsLimit,
                                              fs::path(old_path));
     if (!updated) return make_error(updated.error_text());
@@ -347,7 +351,8 @@ app::Answer rename_project(app::Call& call) {
   auto new_name = path_arg(call, "newName", "project name");
   const bool apply_title = call.arg<bool>("applyToBookTitle");
   const bool rename_folder = call.arg<bool>("renameFolder");
-  return storage_job(call, [path, new_name, apply_title, rename_folder]() -> Result<std::string> {
+  auto* app = &call.app();
+  return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
     const bool in_series = registry && series_list_has_book(*registry, path);
@@ -355,7 +360,18 @@ app::Answer rename_project(app::Call& call) {
     auto portable_settings = portable::portable_settings_path(path);
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
     if (!renamed) return make_error(renamed.error_text());
+    const std::string new_path = p::path_display_text(renamed->folder);
 
+    // Settings that fail to follow the folder are told to the window as a portable status, not
+    // as a warning of the rename.
+    if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
+      if (auto moved = portable::move_portable_settings(*portable_settings, renamed->folder); !moved) {
+        std::string payload = "[";
+        json::append_quoted(payload, new_path);
+        payload += "," + json::write_compact(portable::failure_status(moved.error())) + "]";
+        (void)app->emit("portable-manuscript-status", payload);
+      }
+    }
     std::vector<RenameWarning> warnings;
     if (auto folder = data_folder()) {
       auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
@@ -366,17 +382,11 @@ app::Answer rename_project(app::Call& call) {
       // The series that list this book follow it to its new folder.
       if (!registry) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", registry.error()});
-      } else if (auto moved =
-                     p::relink_series_book_path(*registry, path, p::path_display_text(renamed->folder));
-                 !moved) {
+      } else if (auto moved = p::relink_series_book_path(*registry, path, new_path); !moved) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", moved.error()});
       } else if (*moved == 0 && in_series) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
       }
-    }
-    if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
-      auto moved = portable::move_portable_settings(*portable_settings, renamed->folder);
-      if (!moved) warnings.push_back({"RENAME_PORTABLE_SETTINGS_NOT_MOVED", moved.error()});
     }
     std::string warnings_text = "[";
     for (const RenameWarning& warning : warnings) {
@@ -387,7 +397,7 @@ app::Answer rename_project(app::Call& call) {
 
     return ObjectText()
         .raw("manifest", json::write_compact(renamed->manifest))
-        .text("path", renamed->folder_renamed ? p::path_display_text(renamed->folder) : path)
+        .text("path", renamed->folder_renamed ? new_path : path)
         .raw("folderRenamed", renamed->folder_renamed ? "true" : "false")
         .raw("bookTitle", renamed->book_title ? json_text(*renamed->book_title) : std::string("null"))
         .raw("warnings", warnings_text)
@@ -456,7 +466,7 @@ app::Answer project_storage_report(app::Call& call) {
     auto project = p::canonical_path(folder);
     if (!project) return make_error("Project folder not found: " + project_path);
     std::uint64_t book_bytes = 0;
-    if (auto book = p::link_metadata(*project / "book.json");
+    if (auto book = p::followed_metadata(*project / "book.json");
         book && book->has_value() && S_ISREG((*book)->st_mode)) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }

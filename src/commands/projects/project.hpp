@@ -2,6 +2,7 @@
 // sample book, recent projects, application settings, shelf reads, assets and plain files.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "src/app/app_context.hpp"
@@ -15,10 +16,10 @@ std::string_view sample_book_text();
 std::string_view sample_swatch_png();
 std::string_view sample_map_png();
 
-// The size limits of answers that carry whole files.
+// One asset goes into one answer to the window whole: bounded so that a huge file cannot exhaust
+// the process. The project's fonts are answered whole, whatever their size.
 inline constexpr std::size_t kAssetAnswerLimit = 32u * 1024 * 1024;
-inline constexpr std::size_t kFontFileLimit = 16u * 1024 * 1024;
-inline constexpr std::size_t kFontsAnswerLimit = 64u * 1024 * 1024;
+inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 
 namespace detail {
 void register_project_file_commands(app::AppContext& app);

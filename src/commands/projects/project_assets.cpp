@@ -157,7 +157,6 @@ app::Answer list_project_fonts(app::Call& call) {
     auto entries = p::list_plain_files_followed(folder);
     if (!entries) return std::string("[]");
     std::string out = "[";
-    std::size_t total = 0;
     for (const p::FolderEntry& entry : *entries) {
       const std::string& name = entry.name;
       const std::string extension =
@@ -167,18 +166,11 @@ app::Answer list_project_fonts(app::Call& call) {
                          : extension == "woff2" ? "font/woff2"
                                                 : nullptr;
       if (mime == nullptr) continue;
-      const std::string too_large =
-          "The font file “" + p::path_display_text(name) + "” is too large to load (over 16 MB).";
-      if (entry.size > kFontFileLimit) return make_error(too_large);
-      total += static_cast<std::size_t>(entry.size);
-      if (total > kFontsAnswerLimit)
-        return make_error("The project's fonts are too large to load together (over 64 MB).");
-      auto bytes = p::read_file(folder / name, p::FileKind::Font, p::Links::Follow);
-      if (!bytes) {
-        if (bytes.error() == p::too_large_text(folder / name, p::FileKind::Font))
-          return make_error(too_large);
-        continue;
-      }
+      // Every font the author placed is answered whole; one that cannot be read is left out.
+      p::OpenOutcome opened = p::open_for_reading(folder / name, p::Links::Follow, kNoSizeLimit);
+      if (opened.problem != p::OpenProblem::None) continue;
+      auto bytes = p::read_open_file(opened.file, folder / name, p::FileKind::Font, kNoSizeLimit);
+      if (!bytes) continue;
       std::string stem = name.substr(0, name.size() - extension.size() - 1);
       if (stem.empty() || !json::is_valid_utf8(stem)) stem = "font";
       if (out.size() > 1) out += ",";

@@ -55,6 +55,19 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
             "Transaction paths cannot contain symlinks");
 }
 
+// The owning book's manifest is read strictly: a key given twice is refused, not settled by the
+// later copy.
+TEST_F(OwnerInspection, AManifestThatRepeatsAKeyIsRefused) {
+  const fs::path book = fs::canonical(make_project("Dawn"));
+  write_text(book / "world.json", kWorld);
+  std::string manifest = testing::read_text(book / "manifest.json");
+  manifest.insert(1, "\"version\":\"9\",");
+  write_text(book / "manifest.json", manifest);
+  auto read = read_world_with_owner(book / "world.json", registry());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().rfind("Duplicate JSON object key at \"/version\".", 0), 0u) << read.error();
+}
+
 TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {
   const fs::path folder = root() / "Lore";
   fs::create_directories(folder);

@@ -46,37 +46,33 @@ TEST(ExportFaces, BuiltInFacesFollowTheBooksScripts) {
             with({"Noto Naskh Arabic/normal/normal", "Noto Naskh Arabic/bold/normal"}));
 }
 
-// A Noto face the book needs and this computer lacks ends the export with its read error; the
-// shipped families are the program's own data and never missing.
-TEST(ExportFaces, AFaceTheBookNeedsButCannotReadIsNamedNotDropped) {
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / ("sorvel-no-noto-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(empty);
-  set_noto_font_folder(empty);
-  EXPECT_EQ(unreadable_export_font_face(book_titled("Plain words")), std::nullopt);
-  const auto said = unreadable_export_font_face(book_titled("Café"));
-  set_noto_font_folder("/usr/share/fonts/truetype/noto");
-  std::filesystem::remove_all(empty);
-  ASSERT_TRUE(said);
-  EXPECT_TRUE(said->starts_with("Cannot read the bundled font \"" + (empty / "NotoSans-Regular.ttf").string() +
-                                "\": "))
-      << *said;
-  EXPECT_EQ(unreadable_export_font_face(book_titled("Café")), std::nullopt);
-}
-
-TEST(ExportFaces, TheShippedFamiliesAreCarriedWholeInTheProgram) {
-  ASSERT_EQ(builtin_face_data().size(), 17u);
+// Every built-in face an export can carry is the program's own data, the Noto faces included,
+// pinned to the package they came from: none depends on the computer's fonts. A face the table
+// names but the program does not carry is an error naming it, not an empty face.
+TEST(ExportFaces, TheBuiltInFamiliesAreCarriedWholeInTheProgram) {
+  ASSERT_EQ(builtin_face_data().size(), 30u);
   for (const BuiltinFaceData& face : builtin_face_data()) {
     ASSERT_GT(face.bytes().size(), 12u) << face.stem;
     EXPECT_EQ(face.bytes().substr(0, 4), std::string_view("\0\1\0\0", 4)) << face.stem;
-    auto file = read_font_file(SORVEL_BINARY_DIR "/resources/fonts/builtin/" + std::string(face.stem) + ".ttf");
+    const bool noto = std::string_view(face.stem).starts_with("Noto");
+    auto file = read_font_file((noto ? std::string("/usr/share/fonts/truetype/noto/")
+                                     : std::string(SORVEL_BINARY_DIR "/resources/fonts/builtin/")) +
+                               std::string(face.stem) + ".ttf");
     ASSERT_TRUE(file) << face.stem;
     EXPECT_TRUE(face.bytes() == **file) << face.stem;
   }
   const FontBytes bold = builtin_face_bytes("Source Code Pro", FaceStyle::Bold);
   ASSERT_TRUE(bold);
   EXPECT_EQ(*bold, std::string(builtin_face_data()[10].bytes()));
+  const FontBytes bengali = builtin_face_bytes("Noto Sans Bengali", FaceStyle::Bold);
+  ASSERT_TRUE(bengali);
+  EXPECT_EQ(*bengali, **read_font_file("/usr/share/fonts/truetype/noto/NotoSansBengali-Bold.ttf"));
   EXPECT_FALSE(builtin_face_bytes("Caveat", FaceStyle::Bold));
+  const auto missing = read_builtin_face("Noto Sans Symbols 2", FaceStyle::Bold);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Cannot read the bundled font \"NotoSansSymbols2-Bold.ttf\": not found");
+  for (const char* title : {"Plain words", "Café", "A note on bengali numerals", "نص"})
+    EXPECT_EQ(unreadable_export_font_face(book_titled(title)), std::nullopt) << title;
 }
 
 TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {

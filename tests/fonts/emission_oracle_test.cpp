@@ -131,6 +131,8 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   ASSERT_TRUE(named);
   EXPECT_NE(named->find("(U+6F22). Faces searched: Gelasio, Gelasio Bold Italic."), std::string::npos) << *named;
   EXPECT_NE(named->find(" Choose a font that has them"), std::string::npos) << *named;
+
+  EXPECT_EQ(named->find("Built-in faces"), std::string::npos) << *named;
 }
 
 }  // namespace

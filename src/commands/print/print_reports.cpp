@@ -6,6 +6,7 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/print/placed_image_ink.hpp"
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -13,6 +14,7 @@
 #include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
+#include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/proof/story_block_proof.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
@@ -66,11 +68,7 @@ namespace {
 d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesystem::path& project) {
   return [&book, project](const d::CoverWrapLayout& layout) {
     std::vector<d::SpineLine> lines;
-    if (!layout.spine_text) return lines;
-    auto table = fonts::cover_wrap_fonts(book, project);
-    const auto& box = layout.spine_text_box;
-    for (const auto& item : fonts::layout_spine_text(table, box.x, box.y, box.width, box.height,
-                                                     layout.spine_text->first, layout.spine_text->second))
+    for (const auto& item : d::measure_spine_text(book, project, layout))
       lines.push_back({item.role, item.bold, item.size_pt, item.center_x_in, item.start_y_in, item.length_in});
     return lines;
   };
@@ -99,29 +97,6 @@ app::Answer cover_wrap_checklist(app::Call& call) {
     if (!checklist) return std::move(checklist).take_error();
     return d::write_cover_wrap_checklist(*checklist);
   });
-}
-
-// The ink of each placed picture, read from the project's assets; none for a picture that
-// names no asset or cannot be decoded.
-std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::ImagePlacementRecord>& images,
-                                                         const model::Book& book, const std::string& project) {
-  std::vector<std::optional<d::ImageInk>> inks;
-  for (const auto& image : images) {
-    std::optional<d::ImageInk> ink;
-    auto asset = std::find_if(book.assets.begin(), book.assets.end(),
-                              [&](const auto& a) { return a.id == image.asset_id; });
-    if (asset != book.assets.end()) {
-      if (auto bytes = exporting::read_project_asset(project, asset->filename)) {
-        if (auto pixels = print::decode_picture(*bytes)) {
-          if (auto mean = d::mean_ink_of_pixels(pixels->rgba.data(),
-                                                std::size_t{pixels->width} * pixels->height, 4))
-            ink = d::ImageInk{*mean, image.width_mm * image.height_mm};
-        }
-      }
-    }
-    inks.push_back(ink);
-  }
-  return inks;
 }
 
 // One composition of the book with the recorder of `Collector` in this thread's slot; the slot

@@ -32,8 +32,8 @@ std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFo
                                                       const model::Book& book);
 
 // The first built-in face that `collect_export_font_faces` would carry for this book but
-// cannot read (a Noto family's Debian package not installed), as its read error. An export
-// ends with it rather than leave the face out without a word.
+// cannot read (one the program does not carry), as its read error. An export ends with it
+// rather than leave the face out without a word.
 std::optional<std::string> unreadable_export_font_face(const model::Book& book);
 
 // The built-in face as an export face record (format "ttf"); nothing when not shipped.

@@ -75,53 +75,24 @@ Result<FontBytes> read_resource_font_file(std::string_view relative) {
 
 namespace {
 
-constexpr std::string_view builtin_families[] = {"Gelasio",           "Inter",
-                                                 "Caveat",            "Source Code Pro",
-                                                 "Work Sans",         "Noto Sans",
-                                                 "Noto Naskh Arabic", "Noto Sans Bengali",
-                                                 "Noto Sans Devanagari", "Noto Sans Symbols",
-                                                 "Noto Sans Symbols 2"};
-
-}  // namespace
-
-std::vector<std::string> unreadable_builtin_families() {
-  std::vector<std::string> missing;
-  for (std::string_view family : builtin_families)
-    if (!builtin_face_bytes(family, FaceStyle::Regular)) missing.emplace_back(family);
-  return missing;
-}
-
-namespace {
-
-// The file stem of a shipped face, or of a Debian Noto face; none for a family not built in.
-struct BuiltinSource {
-  bool carried = false;  // in the program's data, else an installed file
-  std::string stem;      // "Gelasio-Bold", "NotoSans-Regular"
-};
-
-std::optional<BuiltinSource> builtin_source(std::string_view family, FaceStyle style) {
-  static const std::map<std::string_view, std::string_view> shipped = {{"Gelasio", "Gelasio"},
-                                                                       {"Inter", "Inter"},
-                                                                       {"Caveat", "Caveat"},
-                                                                       {"Source Code Pro", "SourceCodePro"},
-                                                                       {"Work Sans", "WorkSans"}};
-  static const std::map<std::string_view, std::string_view> debian = {
+// The file stem of a built-in face ("Gelasio-Bold", "NotoSans-Regular"); none for a family not
+// built in.
+std::optional<std::string> builtin_stem(std::string_view family, FaceStyle style) {
+  static const std::map<std::string_view, std::string_view> stems = {
+      {"Gelasio", "Gelasio"},
+      {"Inter", "Inter"},
+      {"Caveat", "Caveat"},
+      {"Source Code Pro", "SourceCodePro"},
+      {"Work Sans", "WorkSans"},
       {"Noto Sans", "NotoSans"},
       {"Noto Naskh Arabic", "NotoNaskhArabic"},
       {"Noto Sans Bengali", "NotoSansBengali"},
       {"Noto Sans Devanagari", "NotoSansDevanagari"},
       {"Noto Sans Symbols", "NotoSansSymbols"},
       {"Noto Sans Symbols 2", "NotoSansSymbols2"}};
-  if (auto stem = shipped.find(family); stem != shipped.end())
-    return BuiltinSource{true, std::string(stem->second) + "-" + style_token(style)};
-  if (auto noto = debian.find(family); noto != debian.end())
-    return BuiltinSource{false, std::string(noto->second) + "-" + style_token(style)};
+  if (auto stem = stems.find(family); stem != stems.end())
+    return std::string(stem->second) + "-" + style_token(style);
   return std::nullopt;
-}
-
-fs::path& noto_folder() {
-  static fs::path folder = "/usr/share/fonts/truetype/noto";
-  return folder;
 }
 
 std::mutex& builtin_mutex() {
@@ -135,28 +106,15 @@ std::map<std::pair<std::string, FaceStyle>, Result<FontBytes>>& builtin_cache() 
 }
 
 Result<FontBytes> load_builtin_face(std::string_view family, FaceStyle style) {
-  const auto source = builtin_source(family, style);
-  if (!source) return make_error("\"" + std::string(family) + "\" is not a built-in font family");
-  if (source->carried) {
-    for (const BuiltinFaceData& face : builtin_face_data())
-      if (face.stem == source->stem) return make_font_bytes(std::string(face.bytes()));
-    // A face the table lists for the family but the program does not carry (Caveat has no bold).
-    return make_error("Cannot read the bundled font \"resources/fonts/builtin/" + source->stem +
-                      ".ttf\": not found");
-  }
-  const std::string path = (noto_folder() / (source->stem + ".ttf")).string();
-  auto read = read_font_file(path);
-  if (!read) return make_error("Cannot read the bundled font \"" + path + "\": " + read.error());
-  return read;
+  const auto stem = builtin_stem(family, style);
+  if (!stem) return make_error("\"" + std::string(family) + "\" is not a built-in font family");
+  for (const BuiltinFaceData& face : builtin_face_data())
+    if (face.stem == *stem) return make_font_bytes(std::string(face.bytes()));
+  // A face the table lists for the family but the program does not carry (Caveat has no bold).
+  return make_error("Cannot read the bundled font \"" + *stem + ".ttf\": not found");
 }
 
 }  // namespace
-
-void set_noto_font_folder(const fs::path& folder) {
-  std::lock_guard lock(builtin_mutex());
-  noto_folder() = folder;
-  builtin_cache().clear();
-}
 
 Result<FontBytes> read_builtin_face(std::string_view family, FaceStyle style) {
   std::lock_guard lock(builtin_mutex());

@@ -1,5 +1,5 @@
-// Font files the program ships: installed resources (the curated list, the built-in faces)
-// and the Debian font packages the program depends on (Noto for scripts and symbols).
+// Font files the program ships: installed resources (the curated list) and the built-in faces
+// it carries in its own data.
 #pragma once
 
 #include <filesystem>
@@ -19,20 +19,12 @@ namespace sorvel::fonts {
 Result<std::filesystem::path> resolve_builtin_font_path(std::string_view relative);
 Result<FontBytes> read_resource_font_file(std::string_view relative);
 
-// The bytes of a built-in face: "Gelasio", "Inter", "Caveat", "Source Code Pro" and
-// "Work Sans" from the program's own data; "Noto Sans", "Noto Naskh Arabic", "Noto Sans Bengali",
-// "Noto Sans Devanagari", "Noto Sans Symbols" and "Noto Sans Symbols 2" from Debian's
-// fonts-noto-core, installed files. Read once per process. The error names the file:
-// "Cannot read the bundled font "{path}": {cause}".
+// The bytes of a built-in face: "Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans",
+// "Noto Sans", "Noto Naskh Arabic", "Noto Sans Bengali", "Noto Sans Devanagari",
+// "Noto Sans Symbols" and "Noto Sans Symbols 2", all from the program's own data. Read once per
+// process. The error names the file: "Cannot read the bundled font "{file}": {cause}".
 Result<FontBytes> read_builtin_face(std::string_view family, FaceStyle style);
-// Where the Noto faces are read from: Debian's folder unless changed (an installation that
-// keeps them elsewhere; tests).
-void set_noto_font_folder(const std::filesystem::path& folder);
 // The same, nothing for a face that cannot be read or is not built in.
 FontBytes builtin_face_bytes(std::string_view family, FaceStyle style);
-
-// The built-in families whose regular face cannot be read on this machine (an installed
-// Debian font package missing), in the order above.
-std::vector<std::string> unreadable_builtin_families();
 
 }  // namespace sorvel::fonts

@@ -6,7 +6,6 @@
 
 #include "pdfwriter/layer_drawing.hpp"
 #include "src/fonts/faces/font_loader.hpp"
-#include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/emoji.hpp"
@@ -208,7 +207,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // What the faces of the table tell the author about a failed guard: the faces searched, each
-// file once, and the built-in faces that could have helped but are not installed.
+// file once.
 std::string searched_faces_note(const FontTable& table) {
   std::vector<ExportFontFace> distinct;
   for (ExportFontFace& face : face_files_of_sets(table))
@@ -220,8 +219,6 @@ std::string searched_faces_note(const FontTable& table) {
   }
   std::string note;
   if (!labels.empty()) note += " Faces searched: " + joined(labels) + ".";
-  if (const auto missing = unreadable_builtin_families(); !missing.empty())
-    note += " Built-in faces not installed on this computer: " + joined(missing) + ".";
   return note;
 }
 

@@ -127,6 +127,14 @@ TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
             head + "The First" + link +
                 "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
                 "</div>\n</body>\n</html>");
+  // An author name that is present gets its line, even an empty one.
+  book.box_set_books->front().author_name = "";
+  const auto empty_author = documents_of(book);
+  ASSERT_EQ(empty_author.size(), 1u);
+  EXPECT_EQ(empty_author[0].content,
+            head + "The First" + link +
+                "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
+                "<p class=\"volume-author\"></p>\n</div>\n</body>\n</html>");
 }
 
 // The pages the export makes itself carry both namespaces, the language once, and the head on
@@ -173,9 +181,10 @@ TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
   const std::vector<Case> cases = {
       {"kindle", "<p class=\"also-by-title\">Night Ferry</p>", ""},
       {"apple", "<p class=\"also-by-title\">Night Ferry</p>", ""},
-      {"kobo", "<p class=\"also-by-title\"><a href=\"https://kobo.example/ferry\">Night Ferry</a></p>", ""},
+      // The address is tested trimmed but written as stored (HTML allows spaces around it).
+      {"kobo", "<p class=\"also-by-title\"><a href=\" https://kobo.example/ferry \">Night Ferry</a></p>", ""},
       {"generic", "<p class=\"also-by-title\">Night Ferry</p>",
-       "<p class=\"also-by-links\"><a href=\"https://kobo.example/ferry\">Kobo</a></p>"},
+       "<p class=\"also-by-links\"><a href=\" https://kobo.example/ferry \">Kobo</a></p>"},
   };
   for (const Case& c : cases) {
     const auto documents = documents_of(book, c.target);

@@ -105,6 +105,31 @@ TEST(BlockLoopSpacing, ABlocksOwnSpaceMovesItAtTheTopOfAPageToo) {
   EXPECT_NEAR(top_of(2.0f) - plain, 2 * kEmPt, 0.6);
 }
 
+// A kind's own space before stands at the top of a page as anywhere: a timeline after a page
+// break starts half a base size below where a paragraph would.
+TEST(BlockLoopSpacing, AKindsSpaceBeforeStandsAtTheTopOfAPageToo) {
+  model::TimelineBlock timeline;
+  timeline.id = "timeline";
+  model::TimelineEntry entry;
+  entry.date = "1642";
+  entry.text = "Quolltime walls breached.";
+  timeline.entries = {entry};
+  const auto top_of = [](const model::ContentNode& block, const std::string& word) {
+    test_support::PrintedBlocks printed(
+        "top-kind-spacing-" + word,
+        {paragraph("opening", "Opening words take the drop capital."), scene_break("turn", "page"), block});
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with(word);
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    for (const auto& [text, box] : boxes)
+      if (text.find(word) != std::string::npos) return box.y_max;
+    return 0.0;
+  };
+  const double plain = top_of(paragraph("lower", "Quolltop opens the page."), "Quolltop");
+  ASSERT_GT(plain, 0);
+  EXPECT_NEAR(top_of(model::ContentNode{timeline}, "Quolltime") - plain, 0.5 * kEmPt, 0.6);
+}
+
 // Below a paragraph the style's paragraph spacing always follows, and the paragraph's own space
 // after comes on top of it rather than in its place; the lines of a paragraph with hard line
 // breaks stand as lines of one, the spacing after the last only.

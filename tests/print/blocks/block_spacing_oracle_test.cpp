@@ -89,6 +89,47 @@ TEST(BlockSpacing, AListStandsInTheFlowWithHalfABaseSizeBelowIt) {
   }
 }
 
+// Only the type "numbered" is numbered in print ("ordered" and any other word give bullets), and
+// an item's depth moves it nowhere: every marker stands at the same place.
+TEST(BlockSpacing, OnlyANumberedListIsNumberedAndDepthIsNotShown) {
+  struct Case {
+    const char* type;
+    const char* marker;
+  };
+  for (const auto& c : {Case{"numbered", "1."}, Case{"ordered", "\u2022"}, Case{"Numbered", "\u2022"}}) {
+    model::ListBlock list;
+    list.id = "list";
+    list.list_type = c.type;
+    for (const char* word : {"Firstitem", "Deepitem"}) {
+      model::ListItem item;
+      item.runs.emplace_back();
+      item.runs.back().text = word;
+      list.items.push_back(item);
+    }
+    list.items.back().depth = 2;
+    test_support::PrintedBlocks printed(
+        std::string("list-marker-") + c.type,
+        {paragraph("opening", "Opening words take the drop capital."), paragraph("above", "Abovelist."), list});
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Firstitem");
+    ASSERT_GT(page, 0);
+    const auto boxes = test_support::every_word_box(printed.pdf.string(), page);
+    std::vector<test_support::WordBox> markers;
+    test_support::WordBox first, deep;
+    for (const auto& [text, box] : boxes) {
+      if (text == c.marker || text == "2." || text == "\u2022") markers.push_back(box);
+      if (text == "Firstitem") first = box;
+      if (text == "Deepitem") deep = box;
+    }
+    ASSERT_EQ(markers.size(), 2u) << c.type;
+    EXPECT_EQ(std::string(c.marker) == "1.", test_support::run("pdftotext '" + printed.pdf.string() + "' -").find("2.") !=
+                                                   std::string::npos)
+        << c.type;
+    EXPECT_NEAR(markers[0].x_min, markers[1].x_min, 0.5) << c.type << ": depth moves no marker";
+    if (std::string(c.marker) != "1.") EXPECT_NEAR(first.x_min, deep.x_min, 0.5) << c.type;
+  }
+}
+
 TEST(BlockSpacing, AListeningCueHiddenFromPrintIsLeftOut) {
   struct Case {
     model::ListeningCueMode mode;

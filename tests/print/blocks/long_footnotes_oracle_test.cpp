@@ -2,6 +2,7 @@
 // printed once, inside the page, with the text above it kept clear.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -163,6 +164,54 @@ TEST(LongFootnotes, CarriedNoteLinesWaitForTheNextLineOfRunningText) {
   }
   EXPECT_TRUE(after_text) << "no carried line under the text after the heading alone";
   for (int i = 1; i <= 700; ++i) EXPECT_EQ(seen.count("nw" + std::to_string(i)), 1u) << "nw" << i;
+}
+
+// A note a line calls is printed at the foot of its page only; a note nothing calls is set where
+// it stands in the flow, its marker in brackets, between the blocks around it.
+TEST(LongFootnotes, ANoteNothingCallsIsSetInTheFlowAndACalledOneOnlyAtTheFoot) {
+  test_support::PrintedBlocks printed("stray-note", {}, [&](model::Book& book) {
+    for (auto& section : book.sections)
+      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+        model::Paragraph called;
+        called.id = "called";
+        called.runs = {text("The harbour lay quiet")};
+        model::TextRun ref = text("*");
+        ref.footnote_ref = "called-note";
+        called.runs.push_back(ref);
+        model::FootnoteNode called_note;
+        called_note.id = "called-note";
+        called_note.marker = "*";
+        called_note.content = {text("Footedline")};
+        model::FootnoteNode stray;
+        stray.id = "stray";
+        stray.marker = "x";
+        stray.content = {text("Strayedline")};
+        chapter->nodes.insert(chapter->nodes.begin(),
+                              {model::ContentNode{called}, model::ContentNode{called_note},
+                               test_support::paragraph("before", "Quaybefore the note."), model::ContentNode{stray},
+                               test_support::paragraph("after", "Quayafter the note.")});
+        break;
+      }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Strayedline");
+  ASSERT_GT(page, 0);
+  const auto boxes = test_support::every_word_box(printed.pdf.string(), page);
+  std::map<std::string, std::vector<test_support::WordBox>> found;
+  for (const auto& [word, box] : boxes) found[word].push_back(box);
+  ASSERT_EQ(found["Strayedline"].size(), 1u);
+  ASSERT_EQ(found["Quaybefore"].size(), 1u);
+  ASSERT_EQ(found["Quayafter"].size(), 1u);
+  const double stray = found["Strayedline"][0].y_min;
+  EXPECT_GT(stray, found["Quaybefore"][0].y_min) << "below the paragraph before it";
+  EXPECT_LT(stray, found["Quayafter"][0].y_min) << "above the paragraph after it";
+  EXPECT_EQ(found["[x]"].size(), 1u) << "its marker in brackets";
+  const std::string all = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  const auto first = all.find("Footedline");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(all.find("Footedline", first + 1), std::string::npos) << "a called note is printed once";
+  EXPECT_GT(found["Footedline"].empty() ? 0 : found["Footedline"][0].y_min, found["Quayafter"][0].y_min)
+      << "at the foot, below the text";
 }
 
 }  // namespace

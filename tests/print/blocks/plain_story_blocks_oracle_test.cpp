@@ -3,6 +3,8 @@
 // styled stays a card.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <regex>
 
 #include "tests/print/printed_blocks.hpp"
@@ -115,6 +117,37 @@ TEST(PlainStoryBlocks, EachKindPrintsItsPlainFormWithoutACard) {
   EXPECT_EQ(tinted_pixels(printed.pdf.string(), page), 0u) << "no card's paper under the plain forms";
 }
 
+// A long ingredient wraps beside its bullet: every line of it starts under its first letter, the
+// bullet on the first line only; an ingredient label with nothing after it still prints.
+TEST(PlainStoryBlocks, ALongIngredientHangsAfterItsBullet) {
+  std::string long_text = "Hangfirst";
+  for (int i = 0; i < 40; ++i) long_text += " herring" + std::to_string(i);
+  model::RecipeBlock recipe;
+  recipe.ingredients = {{long_text}, {""}};
+  recipe.steps = {"Stir."};
+  const test_support::PrintedBlocks printed("plain-hang", {with_id(recipe, "r")});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Hangfirst");
+  ASSERT_GT(page, 0);
+  const auto boxes = test_support::every_word_box(printed.pdf.string(), page);
+  double first_x = -1;
+  std::map<long, double> line_starts;  // baseline -> leftmost ingredient word
+  std::size_t bullets = 0;
+  for (const auto& [text, box] : boxes) {
+    if (text.rfind("\u2022", 0) == 0) ++bullets;
+    // A line set as one text may come back as one box: its first word tells where it starts.
+    if (text.rfind("Hangfirst", 0) == 0) first_x = box.x_min;
+    if (text.rfind("Hangfirst", 0) == 0 || text.rfind("herring", 0) == 0) {
+      auto [at, fresh] = line_starts.emplace(std::lround(box.y_max), box.x_min);
+      if (!fresh) at->second = std::min(at->second, box.x_min);
+    }
+  }
+  ASSERT_GT(first_x, 0);
+  ASSERT_GE(line_starts.size(), 2u) << "the ingredient wraps";
+  for (const auto& [baseline, x] : line_starts) EXPECT_NEAR(x, first_x, 0.5) << "line at " << baseline;
+  EXPECT_EQ(bullets, 2u) << "one bullet per ingredient, the empty one's too";
+}
+
 model::TextMessage message(std::string sender, std::string text, bool protagonist) {
   model::TextMessage m;
   m.sender = std::move(sender);
@@ -134,8 +167,11 @@ TEST(PlainStoryBlocks, AConversationPrintsSpeechBubblesInTheFlow) {
   model::TextConversation minimal;
   minimal.style = "minimal";
   minimal.messages = {message("Vera", "Quietly", false)};
-  const test_support::PrintedBlocks printed("plain-talk",
-                                            {with_id(talk, "t"), with_id(clear, "c"), with_id(minimal, "m")});
+  model::TextConversation edged;  // the card's edge word: the plain form keeps its bubbles
+  edged.edge = "minimal";
+  edged.messages = {message("Olga", "Framed", false)};
+  const test_support::PrintedBlocks printed(
+      "plain-talk", {with_id(talk, "t"), with_id(clear, "c"), with_id(minimal, "m"), with_id(edged, "e")});
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const std::string pdf = printed.pdf.string();
   EXPECT_EQ(run("pdftotext '" + pdf + "' -").find("GHOST"), std::string::npos)
@@ -189,6 +225,8 @@ TEST(PlainStoryBlocks, AConversationPrintsSpeechBubblesInTheFlow) {
 
   EXPECT_NEAR(first("Quietly").x_min, left, 1.5) << "minimal: no inner margin";
   EXPECT_NEAR(first("VERA").x_min, left, 1.5) << "minimal: no inset";
+  EXPECT_NEAR(first("Framed").x_min, left + inner, 1.5) << "an edge word alone leaves the bubble's margins";
+  EXPECT_NEAR(first("OLGA").x_min, left + 6, 1.5);
 }
 
 model::ProTypeBinding family_part(std::string family) {

@@ -152,28 +152,14 @@ TEST(Redaction, ABarredLineOfAStyledCardKeepsItsIndexMarkOnItsPage) {
   EXPECT_EQ(found->second, static_cast<std::uint32_t>(page)) << "the mark's page is the page of its line";
 }
 
-// In a styled card a line with a bar keeps the look of each of its spans: coloured words stay
-// coloured around the bar, and the bar takes the colour of the span it hides.
-TEST(Redaction, ABarredCardLineKeepsEachSpansColour) {
-  model::StoryDocumentBlock memo;
-  memo.id = "memo";
-  memo.variant = "document";
-  memo.runs.resize(2);
-  memo.runs[0].text = "Agent ";
-  memo.runs[1].text = "Harrow met SECRETNAME at dawn";
-  memo.runs[1].color = "#d00000";
-  memo.redacted_ranges.push_back({17, 27});
-  const test_support::PrintedBlocks printed("redacted-colour", {model::ContentNode{memo}});
-  ASSERT_TRUE(printed.exported) << printed.exported.error();
-  const int page = printed.page_with("Harrow");
-  ASSERT_GT(page, 0);
-  const std::string ppm = run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                              " '" + printed.pdf.string() + "'");
-  ASSERT_EQ(ppm.rfind("P6", 0), 0u);
+// Rows of the page crossed by a long run of red (a bar in red), and all red pixels.
+std::pair<std::size_t, std::size_t> red_bar_rows_and_pixels(const std::string& pdf, int page) {
+  const std::string ppm =
+      run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "'");
+  if (ppm.rfind("P6", 0) != 0) return {0, 0};
   std::size_t width = 0, height = 0, max = 0, header = 0;
-  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%zn", &width, &height, &max, &header), 3);
+  if (std::sscanf(ppm.c_str(), "P6 %zu %zu %zu%zn", &width, &height, &max, &header) != 3) return {0, 0};
   const auto* pixels = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
-  // Rows crossed by a long run of red: the bar in the span's colour.
   std::size_t red_bar_rows = 0, red_pixels = 0;
   for (std::size_t y = 0; y < height; ++y) {
     std::size_t streak = 0, longest = 0;
@@ -186,8 +172,38 @@ TEST(Redaction, ABarredCardLineKeepsEachSpansColour) {
     }
     red_bar_rows += longest > 30;
   }
-  EXPECT_GE(red_bar_rows, 5u) << "the bar is drawn in the hidden span's colour";
-  EXPECT_GT(red_pixels, 30 * 5 + 40) << "the words around the bar keep their colour";
+  return {red_bar_rows, red_pixels};
+}
+
+// A line with a bar keeps the look of each of its spans: coloured words stay coloured around the
+// bar, and the bar takes the colour of the span it hides; in a styled card and in the plain
+// redacted block of the flow alike.
+TEST(Redaction, ABarredLineKeepsEachSpansColourInACardAndInThePlainBlock) {
+  model::StoryDocumentBlock memo;
+  memo.id = "memo";
+  memo.variant = "document";
+  memo.runs.resize(2);
+  memo.runs[0].text = "Agent ";
+  memo.runs[1].text = "Harrow met SECRETNAME at dawn";
+  memo.runs[1].color = "#d00000";
+  memo.redacted_ranges.push_back({17, 27});
+  model::RedactedBlock plain;
+  plain.id = "plain";
+  plain.runs = memo.runs;
+  plain.redacted_ranges = memo.redacted_ranges;
+  for (const auto& [name, node] : {std::pair{"card", model::ContentNode{memo}},
+                                   std::pair{"plain", model::ContentNode{plain}}}) {
+    const test_support::PrintedBlocks printed(std::string("redacted-colour-") + name, {node});
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Harrow");
+    ASSERT_GT(page, 0) << name;
+    const auto [red_bar_rows, red_pixels] = red_bar_rows_and_pixels(printed.pdf.string(), page);
+    EXPECT_GE(red_bar_rows, 5u) << name << ": the bar is drawn in the hidden span's colour";
+    EXPECT_GT(red_pixels, 30 * 5 + 40) << name << ": the words around the bar keep their colour";
+    const std::string text = run("pdftotext '" + printed.pdf.string() + "' -");
+    EXPECT_EQ(text.find("SECRETNAME"), std::string::npos) << name;
+    EXPECT_EQ(text.find("\xE2\x96\x88"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

@@ -117,17 +117,12 @@ TEST_F(PlaylistPrint, EveryLayoutSetsItsTracksAndTheQrCodeReadsBack) {
   auto exported = export_with(playlists, text);
   domain::take_print_risk_collector();
   ASSERT_TRUE(exported) << exported.error();
-  // The print-risk check hears of the thin rules, on the pages that carry them.
-  std::set<std::uint32_t> rule_pages;
-  for (const auto& hairline : risks->hairlines) {
-    if (hairline.subject != domain::kPlaylistRule) continue;
-    // Rules 0.13 mm high; the annotated layout's vertical rule is 0.12 mm wide.
-    const double mm = hairline.width_pt * 25.4 / 72;
-    EXPECT_TRUE(std::abs(mm - 0.13) < 0.001 || std::abs(mm - 0.12) < 0.001) << mm;
-    rule_pages.insert(hairline.page);
-  }
-  EXPECT_FALSE(rule_pages.empty());
-  EXPECT_LE(*rule_pages.rbegin(), exported->pages.size());
+  // The playlists' thin rules are no hairlines the print-risk check is told of: it hears only of
+  // pictures' edges and borders and of bubble outlines.
+  for (const auto& hairline : risks->hairlines)
+    EXPECT_TRUE(hairline.subject == domain::kPhotographEdge || hairline.subject == domain::kBubbleOutline ||
+                hairline.subject == domain::kShadowHairline || hairline.subject == domain::kThinBorder)
+        << hairline.subject;
   for (const auto& [id, layout] : layouts) {
     EXPECT_NE(text.find("Low Tide " + id), std::string::npos) << id;
     EXPECT_NE(text.find("Netmender " + id), std::string::npos) << id;

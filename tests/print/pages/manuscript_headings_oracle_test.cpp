@@ -113,11 +113,11 @@ TEST(ManuscriptHeadings, TheRulesSpaceBeforeIsInTheHeadingsOwnSize) {
   EXPECT_NEAR(top[1] - top[0], 40.0, 0.5);
 }
 
-TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsTextAndChangeItsLook) {
+TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsText) {
   // The word's width tells its face: bold italic sets it narrower than bold.
   struct Case {
     const char* name;
-    std::string second_run;
+    std::optional<std::string> second_run;  // none: a heading without runs
     bool italic;
     bool from_runs;
   };
@@ -126,18 +126,20 @@ TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsTextAndCha
     h.id = "heading";
     h.level = 2;
     h.text = "Quillhead Quillitalic";
-    h.runs.emplace();
-    h.runs->emplace_back().text = "Quillhead ";
-    auto& second = h.runs->emplace_back();
-    second.text = c.second_run;
-    if (c.italic) second.italic = true;
+    if (c.second_run) {
+      h.runs.emplace();
+      h.runs->emplace_back().text = "Quillhead ";
+      auto& second = h.runs->emplace_back();
+      second.text = *c.second_run;
+      if (c.italic) second.italic = true;
+    }
     PrintedBlocks printed(std::string("heading-runs-") + c.name, {h, paragraph("body", kLongText)});
     if (!printed.exported) return -1.0;
     const auto box =
         test_support::word_boxes(printed.pdf.string(), printed.page_with("Quillhead")).at("Quillitalic");
     return box.x_max - box.x_min;
   };
-  const double plain = width_of({"plain", "Quillitalic", false, false});
+  const double plain = width_of({"text", std::nullopt, false, false});
   ASSERT_GT(plain, 0);
   for (const auto& c :
        {Case{"italic", "Quillitalic", true, true}, Case{"stale", "Quillitalic!", true, false}}) {
@@ -148,6 +150,32 @@ TEST(ManuscriptHeadings, AHeadingIsSetFromItsRunsOnlyWhileTheySpellItsTextAndCha
     else
       EXPECT_NEAR(width, plain, 0.05) << c.name << ": runs that no longer spell the text are not used";
   }
+}
+
+// Runs that spell the text are set as runs even when none changes the look: in their own case,
+// where the plain text takes the rule's capitals.
+TEST(ManuscriptHeadings, PlainRunsThatSpellTheTextAreSetAsRuns) {
+  model::Heading runs_heading;
+  runs_heading.id = "from-runs";
+  runs_heading.level = 2;
+  runs_heading.text = "Quillplain";
+  runs_heading.runs.emplace();
+  runs_heading.runs->emplace_back().text = "Quillplain";
+  model::Heading stale = runs_heading;
+  stale.id = "stale";
+  stale.text = "Quillstale";
+  PrintedBlocks printed("heading-plain-runs",
+                        {runs_heading, paragraph("body", kLongText), stale, paragraph("more", kLongText)},
+                        [](model::Book& book) {
+                          auto r = rule(2);
+                          r.uppercase = true;
+                          book.style_profiles.front().heading_rules.push_back(r);
+                        });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const std::string text = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text.find("Quillplain"), std::string::npos) << text;
+  EXPECT_EQ(text.find("QUILLPLAIN"), std::string::npos) << text;
+  EXPECT_NE(text.find("QUILLSTALE"), std::string::npos) << "stale runs: the text, in the rule's capitals";
 }
 
 TEST(ManuscriptHeadings, AHeadingFromItsRunsIsBoldCentredOnThePageAndInItsOwnCase) {
@@ -242,23 +270,27 @@ TEST(ManuscriptHeadings, ABareChapterNumberFollowsTheLevelOneRuleUnlessTheStyleA
   }
 }
 
-TEST(ManuscriptHeadings, ASceneBreaksVariantMadeOfMarksIsSetInPlaceOfTheStylesMark) {
+// The variant is set whatever it holds, a word too; without one the style's mark, and nothing
+// in place of a style's empty mark.
+TEST(ManuscriptHeadings, ASceneBreaksVariantIsSetInPlaceOfTheStylesMark) {
   struct Case {
     std::optional<std::string> variant;
+    const char* style_glyph;
     const char* printed;
     const char* absent;
   };
-  for (const auto& c : {Case{"+ + +", "+ + +", "~~~"}, Case{"flourish", "~~~", "flourish"},
-                        Case{std::nullopt, "~~~", "+ + +"}}) {
+  for (const auto& c : {Case{"+ + +", "~~~", "+ + +", "~~~"}, Case{"flourish", "~~~", "flourish", "~~~"},
+                        Case{std::nullopt, "~~~", "~~~", "+ + +"}, Case{std::nullopt, "", "Quillmark", "***"}}) {
     model::SceneBreak scene_break;
     scene_break.id = "break";
     scene_break.style_variant = c.variant;
-    const std::string name = c.variant ? (*c.variant == "flourish" ? "name" : "marks") : "none";
+    const std::string name =
+        c.variant ? (*c.variant == "flourish" ? "name" : "marks") : (*c.style_glyph ? "none" : "empty");
     PrintedBlocks printed("variant-glyph-" + name,
                           {paragraph("opening", "Opening words take the drop capital."),
                            paragraph("before", "Quillmark before the break."), scene_break,
                            paragraph("after", "Quillmark after it.")},
-                          [](model::Book& book) { book.style_profiles.front().scene_break_glyph = "~~~"; });
+                          [&](model::Book& book) { book.style_profiles.front().scene_break_glyph = c.style_glyph; });
     ASSERT_TRUE(printed.exported) << printed.exported.error();
     const std::string p = std::to_string(printed.page_with("Quillmark before"));
     // The mark's letters are spaced as the drawing sees fit: compared without spaces.

@@ -118,7 +118,9 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
   begin_marked_content(*context, "@folio");
   draw_filled_rect(*context, 0, 0, 5, 5);
   end_marked_content(*context, "@folio");
-  EXPECT_EQ(operators(layer, before), (std::vector<std::string>{"BMC", "q", "cm", "re", "f", "Q", "EMC"}));
+  // The filled rectangle sets its colour and the ink after it.
+  EXPECT_EQ(operators(layer, before),
+            (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
   const auto& cm = layer.operations[before + 2].operands;
   EXPECT_DOUBLE_EQ(std::get<double>(cm[0].value), 0.5);
   EXPECT_NEAR(std::get<double>(cm[4].value), 0.1 * 150 * pt_per_mm, 1e-3);
@@ -128,8 +130,8 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
 
   send_back_layers(*context);
   const auto all = operators(layer);
-  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 7),
-            (std::vector<std::string>{"BMC", "q", "cm", "re", "f", "Q", "EMC"}));
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 9),
+            (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
 }
 
 }  // namespace

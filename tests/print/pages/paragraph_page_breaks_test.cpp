@@ -127,11 +127,10 @@ TEST(ParagraphPageBreaks, TheSimpleRuleMovesAParagraphWholeOnlyForTwoLinesOrALon
   }
 }
 
-// What a heading keeps below itself so that the paragraph after it stays: two lines, but all of a
-// paragraph of three or fewer.
+// A paragraph stays where two of its lines fit, but all of one of three lines or fewer.
 TEST(ParagraphPageBreaks, TheRoomAParagraphNeedsToStay) {
-  const std::size_t rows[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 2}, {12, 2}};
-  for (const auto& row : rows) EXPECT_EQ(room_to_stay(row[0]), row[1]) << row[0] << " lines";
+  EXPECT_TRUE(stays_with_room(2, 2));
+  EXPECT_TRUE(stays_with_room(5, 2));
   EXPECT_FALSE(stays_with_room(3, 2));
   EXPECT_TRUE(stays_with_room(4, 3));
   EXPECT_FALSE(stays_with_room(5, 0));

@@ -81,33 +81,37 @@ TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhereTheSectionWantsCapitals) {
   EXPECT_GT(tallest(printed, "ferry", "Q"), 2 * body) << "three lines of its own: a capital";
 }
 
+// A paragraph's own drop-capital depth decides in any section: three lines give a capital also
+// where the style wants none, one line refuses it where the style wants one.
+TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhateverTheSectionWants) {
+  for (const int lines : {3, 1}) {
+    auto own = paragraph("own", "Harbour lights shone over the quay all night long.");
+    std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(own)).pro_layout.emplace().drop_cap_lines =
+        static_cast<std::uint8_t>(lines);
+    for (const bool wanted : {true, false}) {
+      SCOPED_TRACE(std::to_string(lines) + (wanted ? " lines, section wants capitals" : " lines, section wants none"));
+      test_support::PrintedBlocks printed("own-cap-depth", {own}, [&](model::Book& book) {
+        for (auto& style : book.style_profiles) {
+          style.drop_cap = model::DropCapSettings{};
+          style.drop_cap->enabled = wanted;
+          style.drop_cap->lines = 3;
+        }
+      });
+      ASSERT_TRUE(printed.exported) << printed.exported.error();
+      const double height = tallest(printed, "lights", "H");
+      if (lines >= 2)
+        EXPECT_GT(height, 25);
+      else
+        EXPECT_LT(height, 20);
+    }
+  }
+}
+
 // Without a body font the capital is drawn plainly: upper-cased, bold, as deep as its lines (three
 // by default, the paragraph's own count brought into two to four), in the standard face at the
 // left margin, dropping from the first line; the lines beside it start past it (its width and
 // 1.5 mm) on the room it leaves them, those below it at the margin on the full measure. The lines are
 // set in the standard face too; their measures are judged by the line samples the page score keeps.
-// A paragraph's own drop-capital depth gives none where the section wants no drop capital.
-TEST(DropCapChoice, AParagraphsOwnDepthGivesNoCapitalWhereTheSectionWantsNone) {
-  auto own = paragraph("own", "Harbour lights shone over the quay all night long.");
-  std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(own)).pro_layout.emplace().drop_cap_lines = 3;
-  for (const bool wanted : {true, false}) {
-    SCOPED_TRACE(wanted);
-    test_support::PrintedBlocks printed("own-cap-depth", {own}, [&](model::Book& book) {
-      for (auto& style : book.style_profiles) {
-        style.drop_cap = model::DropCapSettings{};
-        style.drop_cap->enabled = wanted;
-        style.drop_cap->lines = 3;
-      }
-    });
-    ASSERT_TRUE(printed.exported) << printed.exported.error();
-    const double height = tallest(printed, "lights", "H");
-    if (wanted)
-      EXPECT_GT(height, 25);
-    else
-      EXPECT_LT(height, 20);
-  }
-}
-
 TEST(DropCapChoice, WithoutABodyFontTheCapitalIsDrawnPlainlyBesideItsLines) {
   const std::string text =
       "   harbour lights burned along the quay while the ferry waited for the last of the "

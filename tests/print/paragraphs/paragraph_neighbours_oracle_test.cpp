@@ -1,9 +1,13 @@
 // A paragraph's page breaks as its neighbours ask, judged by pdftotext: after a heading it is
-// decided as any other (three lines with room for two move whole), and before a scene break it
+// decided as any other (three lines with room for two move whole, the heading keeping only two
+// lines below itself), and before a scene break it
 // keeps room for the break, which never opens a page the paragraph has already left.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "tests/print/printed_blocks.hpp"
 
@@ -62,7 +66,9 @@ int opening_page_slots() {
   return slots;
 }
 
-TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeAndTakesTheHeadingAlong) {
+// The heading keeps two body lines below itself, no more; the three-line paragraph after it is
+// decided as any other, so with room for just two it moves whole and leaves the heading behind.
+TEST(ParagraphNeighbours, AHeadingKeepsTwoLinesAndAThreeLineParagraphAfterItIsDecidedAsAnyOther) {
   const int slots = opening_page_slots();
   ASSERT_GT(slots, 10);
   model::Heading heading;
@@ -73,9 +79,9 @@ TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeAndTakesTheH
   // Three lines: the one length that moves whole when only two fit.
   constexpr int kWords = 30;
   // The opening page left short of one-liners by a few lines, the blocks under test at its foot:
-  // the paragraph is never split two and one, and the heading never stays behind alone.
-  bool heading_went_over = false;
-  for (int short_by = 3; short_by <= 7; ++short_by) {
+  // the paragraph is never split two and one.
+  bool heading_went_over = false, heading_stayed_alone = false;
+  for (int short_by = 2; short_by <= 8; ++short_by) {
     const int ones = slots + 1 - short_by;
     test_support::PrintedBlocks printed("neighbours-heading-" + std::to_string(short_by),
                                         around(ones, {heading, counted(kWords)}));
@@ -84,10 +90,12 @@ TEST(ParagraphNeighbours, AThreeLineParagraphAfterAHeadingMovesWholeAndTakesTheH
     ASSERT_GT(at, 0);
     const int first = printed.page_with("Pa00");
     EXPECT_EQ(printed.page_with(last_word(kWords)), first) << "short by " << short_by;
-    EXPECT_EQ(first, at) << "short by " << short_by;
+    EXPECT_TRUE(first == at || first == at + 1) << "short by " << short_by;
     if (at != printed.page_with(label(ones - 1))) heading_went_over = true;
+    if (first == at + 1) heading_stayed_alone = true;
   }
-  EXPECT_TRUE(heading_went_over) << "no position sent the heading over with its paragraph";
+  EXPECT_TRUE(heading_went_over) << "no position sent the heading over";
+  EXPECT_TRUE(heading_stayed_alone) << "no position had room for the heading and two lines only";
 }
 
 TEST(ParagraphNeighbours, ASceneBreakStaysWithTheEndOfTheParagraphBeforeIt) {
@@ -103,6 +111,41 @@ TEST(ParagraphNeighbours, ASceneBreakStaysWithTheEndOfTheParagraphBeforeIt) {
     const int end = printed.page_with(last_word(kWords));
     ASSERT_GT(end, 0);
     EXPECT_EQ(printed.page_with("~~~"), end) << "short by " << short_by;
+  }
+}
+
+// An epigraph without quotation marks keeps its lines as a paragraph does: at the foot of a
+// page it never leaves one line alone, here or on the next page.
+TEST(ParagraphNeighbours, AnEpigraphWithoutMarksNeverLeavesALineAlone) {
+  const int slots = opening_page_slots();
+  ASSERT_GT(slots, 10);
+  model::EpigraphBlock epigraph;
+  epigraph.id = "epigraph";
+  epigraph.runs.emplace_back();
+  for (int i = 0; i < 24; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "%sEp%02d", i ? " " : "", i);
+    epigraph.runs.back().text += word;
+  }
+  for (int short_by = 1; short_by <= 5; ++short_by) {
+    const int ones = slots + 1 - short_by;
+    test_support::PrintedBlocks printed("neighbours-epigraph-" + std::to_string(short_by),
+                                        around(ones, {model::ContentNode{epigraph}}),
+                                        [](model::Book& book) {
+                                          auto& profile = book.style_profiles.front();
+                                          profile.block_styles.emplace();
+                                          profile.block_styles->epigraph = "plain";
+                                        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int first = printed.page_with("Ep00");
+    ASSERT_GT(first, 0);
+    std::map<int, std::set<long>> lines;  // page -> the baselines of the epigraph's lines there
+    for (int page = first; page <= first + 1; ++page)
+      for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+        if (word.rfind("Ep", 0) == 0) lines[page].insert(std::lround(box.y_max));
+    ASSERT_GE(lines[first].size() + lines[first + 1].size(), 3u) << "three lines at least";
+    for (const auto& [page, baselines] : lines)
+      if (!baselines.empty()) EXPECT_GE(baselines.size(), 2u) << "short by " << short_by << ", page " << page;
   }
 }
 

@@ -319,9 +319,10 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   }
 }
 
-// A picture the guarded source refuses is left out of a map plate and of the page objects: the
-// plate and the rest of the page are printed, and the export goes on.
-TEST_F(PrintFolder, RefusedPicturesOfPlatesAndPageObjectsAreLeftOut) {
+// A picture the guarded source refuses is left out of a map plate and of a designed chapter
+// heading, and the export goes on; a refused placed page picture fails the export with the
+// reason, and so does a refused header image under the ordinary chapter opener.
+TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
   auto with_asset = [](model::Book& book, const std::string& file) {
     model::ImageAsset a;
@@ -329,7 +330,9 @@ TEST_F(PrintFolder, RefusedPicturesOfPlatesAndPageObjectsAreLeftOut) {
     a.filename = file;
     book.assets.push_back(a);
   };
-  for (const std::string file : {"../../etc/passwd", "huge.png"}) {
+  const std::pair<std::string, std::string> refusals[] = {{"../../etc/passwd", "\u201c../../etc/passwd\u201d"},
+                                                          {"huge.png", "too large to print"}};
+  for (const auto& [file, reason] : refusals) {
     SCOPED_TRACE(file);
     auto plate = small_book();
     with_asset(plate, file);
@@ -354,7 +357,32 @@ TEST_F(PrintFolder, RefusedPicturesOfPlatesAndPageObjectsAreLeftOut) {
     image.height = 0.3f;
     placed.export_settings.print.page_objects.push_back(model::PrintPageObject{image});
     auto objects = run_pdf_export({placed, project()});
-    EXPECT_TRUE(objects) << objects.error();
+    ASSERT_FALSE(objects);
+    EXPECT_NE(objects.error().find(reason), std::string::npos) << objects.error();
+
+    for (const bool designed : {true, false}) {
+      for (const bool as_ornament : {false, true}) {
+        SCOPED_TRACE(std::string(designed ? "designed heading" : "ordinary opener") +
+                     (as_ornament ? ", ornament" : ", header image"));
+        auto headed = small_book();
+        with_asset(headed, file);
+        auto& chapter = std::get<model::Chapter>(headed.sections.back());
+        (as_ornament ? chapter.ornament_override_asset_id : chapter.header_image_asset_id) = "x";
+        for (auto& section : headed.sections)  // titles that fit the designed title box
+          if (auto* each = std::get_if<model::Chapter>(&section)) each->title = "Harbour";
+        if (designed) {
+          for (auto& style : headed.style_profiles)
+            style.chapter_heading_layout = model::chapter_heading_layout_from_object({});
+        }
+        auto exported = run_pdf_export({headed, project()});
+        if (designed) {
+          EXPECT_TRUE(exported) << exported.error();
+        } else {
+          ASSERT_FALSE(exported);
+          EXPECT_NE(exported.error().find(reason), std::string::npos) << exported.error();
+        }
+      }
+    }
   }
 }
 

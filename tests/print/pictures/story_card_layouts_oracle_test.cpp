@@ -92,7 +92,7 @@ TEST(StoryCardLayouts, ConversationMessagesSitInBubblesOfTheirSide) {
   talk.messages = {other, own};
   model::TextConversation quiet = talk;  // no bubbles at all
   quiet.id = "quiet";
-  quiet.edge = "minimal";
+  quiet.style = "minimal";
   quiet.messages[0].text = "Fog horns again.";
   quiet.messages[1].text = "Stay inside.";
   const test_support::PrintedBlocks printed("bubbles", {model::ContentNode{talk}, model::ContentNode{quiet}});

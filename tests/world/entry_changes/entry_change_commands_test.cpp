@@ -162,6 +162,18 @@ TEST_F(EntryChangeTest, AMergeWaitsForItsChoicesThenRepointsEveryPlaceAndUndoGiv
   EXPECT_FALSE(fs::exists(world_folder_ / ".world-entry-merge-recovery.json"));
 }
 
+TEST_F(EntryChangeTest, AReceiptWithAKeyOfAnotherRecordIsRefusedAndTheFilesStay) {
+  json::Value done = ok(apply("merge", review("merge", kMergeAnswered)));
+  const std::string id = done["receiptId"].as_string();
+  const fs::path receipt = world_folder_ / ".world-entry-merges" / id / "receipt.json";
+  std::string text = read_text(receipt);
+  text.insert(text.find('{') + 1, "\n  \"worldRevision\": \"x\",");
+  write_text(receipt, text);
+  const auto after = files();
+  EXPECT_NE(error(undo("merge", id)).find("unknown field `worldRevision`"), std::string::npos);
+  EXPECT_EQ(files(), after);
+}
+
 TEST_F(EntryChangeTest, AnotherSpellingOfAReceiptIdentityNamesTheSameRecord) {
   json::Value answered = review("merge", kMergeAnswered);
   ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())

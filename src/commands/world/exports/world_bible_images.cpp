@@ -44,6 +44,10 @@ Result<std::string> read_bible_picture(const fs::path& path, const std::string& 
       return make_error("The Bible picture is not a regular file: " + name);
     case p::OpenProblem::TooLarge:
       return make_error(std::string(kTooMuch));
+    case p::OpenProblem::System:
+      // Opened, but its metadata could not be read: the system's own words.
+      if (opened.metadata_failed) return make_error(p::os_error_text(opened.error));
+      return make_error("The Bible picture is missing or unreadable: " + name);
     default:
       return make_error("The Bible picture is missing or unreadable: " + name);
   }

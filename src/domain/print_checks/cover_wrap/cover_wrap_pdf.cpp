@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "model/story/utf.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -118,15 +119,17 @@ std::vector<std::string> wrap_branch_mark(const fonts::FontTable& table, std::st
     return fonts::measure_text_width_in_table(table, body, fonts::FaceStyle::Regular, piece, 10);
   };
   if (limit_mm <= 0) return {std::string(text)};
+  // Words part at any Unicode white space (an em space or an ideographic space too).
   std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > at) words.emplace_back(text.substr(at, end - at));
-    at = end;
+  std::size_t word_start = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t here = at;
+    if (model::utf::is_white_space(model::utf::next(text, at))) {
+      if (here > word_start) words.emplace_back(text.substr(word_start, here - word_start));
+      word_start = at;
+    }
   }
+  if (text.size() > word_start) words.emplace_back(text.substr(word_start));
   std::vector<std::string> lines;
   const double space = width(" ");
   for (const auto& word : words) {
@@ -410,6 +413,21 @@ Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::f
                                     book.metadata.author_name, branch_mark.has_value());
   if (!fixed) return std::move(fixed).take_error();
   return CoverWrapPdf{std::move(*fixed), std::move(result)};
+}
+
+std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, const std::filesystem::path& project,
+                                                     const CoverWrapLayout& layout) {
+  if (!layout.spine_text) return {};
+  // The fonts are loaded into a small scratch document, as for a real wrap, so a face the writer
+  // refuses gives no lines here either; the document is dropped unwritten.
+  constexpr double kScratchPt = 10 * 72 / 25.4;
+  auto scratch = pw::new_pdf_document("spine measure", kScratchPt, kScratchPt, "Measure");
+  fonts::DocumentFonts document_fonts(*scratch.document);
+  auto table = load_wrap_fonts(book, project, document_fonts);
+  if (!table) return {};
+  const auto& box = layout.spine_text_box;
+  return fonts::layout_spine_text(*table, box.x, box.y, box.width, box.height, layout.spine_text->first,
+                                  layout.spine_text->second);
 }
 
 std::string write_cover_wrap_result_json(const CoverWrapResult& result) { return j::write_compact(result); }

@@ -13,6 +13,8 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "src/domain/layout/cover/cover_wrap.hpp"
+#include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::domain {
 
@@ -46,6 +48,11 @@ struct CoverWrapPdf {
 Result<CoverWrapPdf> render_cover_wrap_pdf(const model::Book& book, const std::filesystem::path& project,
                                            std::uint32_t page_count, const AssetReader& read_asset,
                                            const std::optional<std::string>& branch_mark = std::nullopt);
+
+// The spine's title and author lines as the cover wrap would set them, without writing a PDF:
+// empty when the geometry sets no spine text or when the wrap's fonts cannot be loaded.
+std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, const std::filesystem::path& project,
+                                                     const CoverWrapLayout& layout);
 
 std::string write_cover_wrap_result_json(const CoverWrapResult& result);
 

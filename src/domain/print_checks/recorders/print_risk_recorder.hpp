@@ -42,13 +42,11 @@ struct PrintRiskCollector {
   std::vector<std::uint32_t> bleed_pages;
 };
 
-// The hairline subjects the composition uses, with their widths.
+// The hairline subjects the composition records, with their widths; no other rule is reported.
 inline constexpr const char* kPhotographEdge = "the photograph's hairline edge";           // 0.4 pt
 inline constexpr const char* kBubbleOutline = "a conversation bubble's outline";           // 0.4 pt
 inline constexpr const char* kShadowHairline = "the hairline an image's shadow prints as";  // 0.4 pt
 inline constexpr const char* kThinBorder = "an image's thin border";                       // 0.75 pt
-inline constexpr const char* kPlaylistRule = "a playlist's hairline rule";              // 0.13 mm
-inline constexpr const char* kCardBorder = "a story card's border";                      // 0.5 pt
 
 // A fresh collector in this thread's slot (replacing any there); the caller keeps a reference.
 std::shared_ptr<PrintRiskCollector> begin_print_risk_measurement();

@@ -218,8 +218,7 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
   out += "<h1 class=\"" + std::string(heading) + "\">" + escape_xhtml(title) + "</h1>\n";
   if (subtitle && !trimmed(*subtitle).empty())
     out += "<p class=\"subtitle\">" + escape_xhtml(*subtitle) + "</p>\n";
-  if (author && !trimmed(*author).empty())
-    out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
+  if (author) out += "<p class=\"volume-author\">" + escape_xhtml(*author) + "</p>\n";
   out += "</div>\n</body>\n</html>";
   return out;
 }
@@ -393,7 +392,7 @@ void add_also_by_page(Assembly& assembly) {
     if (!wanted.empty() && entry.store_links) {
       for (const model::StoreLink& link : *entry.store_links) {
         if (link.platform == wanted && is_outside_link(trimmed(link.url))) {
-          title = "<a href=\"" + escape_xhtml(trimmed(link.url)) + "\">" + title + "</a>";
+          title = "<a href=\"" + escape_xhtml(link.url) + "\">" + title + "</a>";
           break;
         }
       }
@@ -407,7 +406,7 @@ void add_also_by_page(Assembly& assembly) {
         // A blank address, or one that is not a web or mail address, gives no link.
         if (!is_outside_link(trimmed(link.url))) continue;
         links += (links.empty() ? "" : " \u00b7 ") + std::string("<a href=\"") +
-                 escape_xhtml(trimmed(link.url)) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
+                 escape_xhtml(link.url) + "\">" + escape_xhtml(store_label(link.platform)) + "</a>";
       }
       if (!links.empty()) body += "<p class=\"also-by-links\">" + links + "</p>\n";
     }

@@ -5,6 +5,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -34,10 +35,9 @@ bool has_words(const std::vector<model::TextRun>& runs) {
                      [](const auto& run) { return !model::utf::is_blank(run.text); });
 }
 
-// Half a base size of space around the block, none at the top of a page.
+// Half a base size of space around the block, at the top of a page too.
 void space_around(Composition& composition) {
   auto& context = *composition.context;
-  if (at_page_top(context)) return;
   context.cursor_y_mm -= em_mm(composition, 0.5f);
   if (!line_fits(context, 0)) start_new_page(context);
 }
@@ -50,7 +50,7 @@ std::optional<std::string> epigraph_attribution_text(const model::OptionalText& 
   return work ? "  \u2014 " + *source + ", " + *work : "  \u2014 " + *source;
 }
 
-void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigraph) {
+void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigraph, bool centred) {
   auto& context = *composition.context;
   const BlockPreset preset = block_style_preset(BlockFamily::epigraph, &composition.style).preset;
   const float size = context.base_size_pt() * preset.size_factor;
@@ -72,10 +72,11 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   const auto attribution = epigraph_attribution_text(epigraph.source, epigraph.work);
   const float line = context.line_height(size);
   const float closing_room = 1.91f * e;
-  std::size_t lines =
+  const std::size_t laid_out =
       words ? static_cast<std::size_t>(
                   std::max(1L, std::lround(paragraph_height(context, services, epigraph.runs, style) / line)))
             : 0;
+  std::size_t lines = laid_out;
   if (!attribution && lines > 0) --lines;  // the closing mark stands level with the last line's foot
   const bool marks = preset.quote_marks && (words || attribution);
 
@@ -87,6 +88,8 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
       start_new_page(context);
     context.cursor_y_mm -= 2.41f * e;
   }
+  // The lines move on whole rather than leave fewer than two of them here, marks or none.
+  keep_paragraph_lines_together(context, laid_out, line, centred);
   const float x0 = context.margin_left_mm + offset;
   const float mark_size = kMarkScale * size;
   if (marks) {

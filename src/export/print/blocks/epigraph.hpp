@@ -15,6 +15,6 @@ namespace sorvel::print {
 std::optional<std::string> epigraph_attribution_text(const model::OptionalText& source,
                                                      const model::OptionalText& work);
 
-void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigraph);
+void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigraph, bool centred);
 
 }  // namespace sorvel::print

@@ -79,10 +79,8 @@ void draw_image_crop(PdfWriterContext& context, const pw::RgbaImage& picture, co
 
 void fill_box(PdfWriterContext& context, const std::optional<pw::RgbColor>& colour, const Box& box) {
   if (!colour) return;
-  set_fill_color(context, *colour);
   draw_filled_rect(context, static_cast<float>(box.left), static_cast<float>(box.top - box.height),
-                   static_cast<float>(box.width), static_cast<float>(box.height));
-  set_fill_color(context, context.default_color);
+                   static_cast<float>(box.width), static_cast<float>(box.height), *colour);
 }
 
 // The part of `rect` inside the box's frame (0..width, 0..height), as a rectangle and a crop.

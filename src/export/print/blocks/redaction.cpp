@@ -37,18 +37,6 @@ std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& line
   return out;
 }
 
-void draw_redacted_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                           const domain::TextSlot& slot, float x_mm, float y_mm) {
-  const domain::RedactionBar bar = domain::redaction_bar(face_for_slot(context, slot, face), size_pt);
-  float x = x_mm;
-  for (const auto& segment : split_redacted_runs(text)) {
-    const float width = measure_text_width(context, slot, segment.text, face, size_pt);
-    if (segment.redacted) draw_filled_rect(context, x, y_mm + bar.bottom, width, bar.height);
-    else draw_text_at(context, segment.text, size_pt, face, slot, x, y_mm);
-    x += width;
-  }
-}
-
 void draw_redacted_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                              const domain::SpanLine& spans, const domain::TextSlot& slot, float size_pt,
                              float x_mm, float baseline_mm) {

@@ -22,11 +22,6 @@ using domain::TextSegment;
 std::vector<model::TextRun> redact_lines(const std::vector<model::TextRun>& lines,
                                          const std::vector<model::RedactedRange>& ranges);
 
-// One line of text with its baseline at (x, y), bars for the redacted runs; no fit rule, the
-// cursor stays.
-void draw_redacted_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                           const domain::TextSlot& slot, float x_mm, float y_mm);
-
 // A styled line whose spans may hold U+2588, from x on the baseline: each span keeps its own
 // look, its blocked runs print as bars; spans are spaced as a ragged line spaces them.
 void draw_redacted_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,

@@ -68,9 +68,6 @@ struct LoopState {
   bool reserve_following = false;
   // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
   bool relax_breaks = false;
-  // The lines a heading keeps below itself: two, or the three a three-line paragraph after it
-  // needs to stay rather than move whole.
-  std::size_t heading_keeps_lines = 2;
   // The space below the block before, when it was a heading: a heading that follows takes only
   // the larger of that and its own space above.
   std::optional<float> heading_after_mm;
@@ -89,17 +86,16 @@ float own_spacing_em(const std::optional<float>& own, float fallback) {
   return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
 }
 
-// Space between blocks; none at the top of a page, unless the block asks for it itself.
-void move_down(PdfWriterContext& context, float mm, bool at_top_too = false) {
-  if (mm <= 0 || (!at_top_too && at_page_top(context))) return;
+// Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
+void move_down(PdfWriterContext& context, float mm) {
+  if (!(mm > 0)) return;
   context.cursor_y_mm -= mm;
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A block's own spacing moves the cursor wherever it stands, the top of a page included; the
-// style's spacing in its place stays off the top of a page.
+// A block's own spacing, else the kind's, moves the cursor wherever it stands.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
-  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)), own.has_value());
+  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
 }
 
 // Below a paragraph: the style's paragraph spacing, then the paragraph's own space after (as
@@ -108,7 +104,7 @@ void move_below_paragraph(Composition& composition, bool paragraph_spacing, cons
   const float style_em = composition.style.typography.paragraph_spacing_em;
   const float em = (paragraph_spacing && style_em > 0 && std::isfinite(style_em) ? style_em : 0.0f) +
                    own_spacing_em(own, 0);
-  move_down(*composition.context, em_mm(composition, em), true);
+  move_down(*composition.context, em_mm(composition, em));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -140,13 +136,12 @@ void draw_heading_runs(Composition& composition, const model::Heading& heading, 
   context.cursor_y_mm = layout.baseline_after;
 }
 
-// A manuscript heading in its level's heading style, kept with the lines of what follows that
-// keep that from moving on without it (two, or three before a three-line paragraph). The
-// heading drawing itself keeps half a base size above and a quarter below; the level's spacing
-// is what stands between the heading and its neighbours. Returns the space left below it, so
-// that a heading right after it takes only the larger of the two spaces.
+// A manuscript heading in its level's heading style, kept with two body lines of what follows.
+// The heading drawing itself keeps half a base size above and a quarter below; the level's
+// spacing is what stands between the heading and its neighbours. Returns the space left below
+// it, so that a heading right after it takes only the larger of the two spaces.
 float draw_heading_block(Composition& composition, const model::Heading& heading, bool centred,
-                         const std::optional<float>& after_heading_mm, std::size_t lines_below) {
+                         const std::optional<float>& after_heading_mm) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
@@ -166,46 +161,37 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     own_before -= from_own;
     space_before -= overlap - from_own;
   }
-  move_down(context, own_before, heading.space_before_em.has_value());
+  move_down(context, own_before);
   const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
-    // The heading, the space below it and the first lines of what follows stand on one page (less
-    // the space above that a heading just before has given).
+    // The heading and two lines of what follows stand on one page (less the space above that a
+    // heading just before has given).
     const float needed = heading_block_height(composition, heading.level, text) -
-                         (level_before - space_before) + own_after +
-                         static_cast<float>(lines_below) * context.line_height(base);
+                         (level_before - space_before) + 2 * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
   const std::string align(
       d::heading_alignment(heading.text_align)
           .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
-  if (d::heading_runs_carry_formatting(heading))
+  if (d::heading_runs_match_text(heading))
     draw_heading_runs(composition, heading, align);
   else
     draw_heading_text(context, text, heading.level, align,
                       heading_slot_for_level(composition.style, heading.level));
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
-  move_down(context, own_after, heading.space_after_em.has_value());
+  move_down(context, own_after);
   record_anchor_page(context, heading.id);
   return space_after + own_after;
 }
 
-// The mark a scene break shows: its variant when that is a mark itself (no letter or digit in
-// it), else the style's. A variant's name ("flourish") names a look, and is never set as text.
+// The mark a scene break shows: its variant whenever it has one (a break of the variant "page"
+// never gets here), else the style's.
 std::string scene_break_glyph(const model::StyleProfile& style, const model::SceneBreak& scene_break) {
-  if (const auto& variant = scene_break.style_variant; variant && !model::utf::is_blank(*variant)) {
-    bool mark = true;
-    for (std::size_t i = 0; i < variant->size() && mark;) {
-      const char32_t c = model::utf::next(*variant, i);
-      mark = !u_isalnum(static_cast<UChar32>(c));
-    }
-    if (mark) return *variant;
-  }
-  return style.scene_break_glyph.empty() ? "* * *" : style.scene_break_glyph;
+  return scene_break.style_variant ? *scene_break.style_variant : style.scene_break_glyph;
 }
 
-Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break) {
+Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break, bool centred) {
   auto& context = *composition.context;
   // A break of the variant "page" is a page break: it draws nothing and adds no space.
   if (is_page_break(scene_break)) {
@@ -214,9 +200,13 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
   }
   float base = context.base_size_pt();
   const std::string glyph = scene_break_glyph(composition.style, scene_break);
+  // A scene break at the foot of a page would read as a page turn: it needs a body line after
+  // it. Tested before the space above, which a new page then leaves out.
+  const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
+  if (!centred && body_font && !at_page_top(context) &&
+      !line_fits(context, context.line_height(base) * 2 + base * mm_per_pt))
+    start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
-  // A scene break at the foot of a page would read as a page turn: it needs a body line after it.
-  if (!line_fits(context, context.line_height(base) * 2 + base * mm_per_pt)) start_new_page(context);
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament) return make_error(ornament.error());
   if (!ornament.value()) draw_scene_break_text(context, glyph, base);
@@ -264,12 +254,10 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// Only a section that wants drop capitals gives one. There the paragraph's own layout decides
-// first: two lines or more ask for a drop capital, fewer refuse one; otherwise the section loop
-// marks the one paragraph the e-book also opens with its initial. Either way the paragraph needs
-// an initial to drop.
-bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions& options) {
-  if (!options.drop_cap) return false;
+// The paragraph's own layout decides first, in any section: two lines or more ask for a drop
+// capital, fewer refuse one. Otherwise a section that wants drop capitals marks the one
+// paragraph the e-book also opens with its initial. Either way the paragraph needs an initial.
+bool takes_drop_cap(const LoopState& state, const model::Paragraph& paragraph, const BlockLoopOptions&) {
   const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
                           ? *paragraph.pro_layout->drop_cap_lines >= 2
                           : state.drop_cap_pending;
@@ -441,18 +429,17 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
 }
 
 // A list's items follow the text above and each other without space between them; half a base
-// size parts the list from what follows.
+// size parts the list from what follows. Only a list of the type "numbered" is numbered in print
+// (an "ordered" one too in other exports, but not here); an item's depth is not shown.
 void draw_list(Composition& composition, const model::ListBlock& list) {
   auto& context = *composition.context;
-  bool ordered = list.list_type == "ordered" || list.list_type == "numbered";
+  const bool numbered = list.list_type == "numbered";
   std::uint32_t number = 0;
   for (const auto& item : list.items) {
     auto style = body_style(composition, model::TextAlignment::left);
-    std::uint32_t depth = item.depth.value_or(0);
-    style.left_indent_mm = em_mm(composition, 1.5f * static_cast<float>(depth + 1));
     std::vector<model::TextRun> runs;
     model::TextRun marker;
-    marker.text = ordered ? std::to_string(++number) + ". " : "\u2022 ";
+    marker.text = numbered ? std::to_string(++number) + ". " : "\u2022 ";
     runs.push_back(marker);
     runs.insert(runs.end(), item.runs.begin(), item.runs.end());
     auto services = composition.paragraph_services();
@@ -461,13 +448,20 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
   move_down(context, em_mm(composition, 0.5f));
 }
 
-void queue_footnote(Composition& composition, const model::FootnoteNode& note) {
+// A footnote node whose note a calling line has already queued for a page foot draws nothing;
+// any other (a note nothing calls, or one met before its call) is set where it stands: its
+// marker in brackets and its text at 0.85 of the size, with no space around it.
+void draw_footnote_node(Composition& composition, const model::FootnoteNode& note) {
   auto& context = *composition.context;
-  float height = note_height(context, note.content);
-  if (!line_fits(context, height) && !at_page_top(context)) start_new_page(context);
-  queue_note(context, note.id, NoteEntry{note.marker, note.content}, 0,
-             context.line_height(context.base_size_pt()));
   composition.note_pages.emplace(note.id, context.page_count);
+  if (context.placed_note_ids.count(note.id)) return;
+  ParagraphStyle style;
+  style.size_pt = 0.85f * context.base_size_pt();
+  std::vector<model::TextRun> runs;
+  runs.emplace_back().text = "[" + note.marker + "] ";
+  runs.insert(runs.end(), note.content.begin(), note.content.end());
+  auto services = composition.paragraph_services();
+  place_paragraph(context, services, runs, style);
 }
 
 // A paragraph, verse or song with a line spacing of its own sets its lines at that spacing (to
@@ -485,31 +479,6 @@ float block_leading_scale(const Composition& composition, const model::ContentNo
 
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options);
-
-// The lines a paragraph with hard line breaks takes: each of its lines wrapped at the measure
-// (a line left empty takes one).
-std::size_t hard_broken_line_count(Composition& composition, const model::Paragraph& paragraph,
-                                   const std::vector<std::vector<model::TextRun>>& lines,
-                                   const BlockLoopOptions& options) {
-  auto& context = *composition.context;
-  auto style = body_style(composition, paragraph.alignment);
-  style.size_pt *= options.size_scale;
-  if (options.centred || options.ragged) {
-    style.alignment = options.centred ? Alignment::centre : Alignment::left;
-    style.justify = false;
-  }
-  const float line = context.line_height(style.size_pt);
-  const auto services = composition.paragraph_services();
-  std::size_t count = 0;
-  for (const auto& runs : lines) {
-    if (runs.empty() || !(line > 0)) {
-      ++count;
-      continue;
-    }
-    count += static_cast<std::size_t>(std::lround(paragraph_height(context, services, runs, style) / line));
-  }
-  return count;
-}
 
 // A paragraph with hard line breaks is set as one paragraph per line (ids "-seg" and the line's
 // number), standing as lines of one: only the first may open with a drop capital or take the
@@ -646,11 +615,11 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          state.heading_after_mm = draw_heading_block(composition, block, options.centred,
-                                                      state.heading_after_mm, state.heading_keeps_lines);
+          state.heading_after_mm =
+              draw_heading_block(composition, block, options.centred, state.heading_after_mm);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-          drawn = draw_scene_break(composition, block);
+          drawn = draw_scene_break(composition, block, options.centred);
           if (!is_page_break(block)) {
             state.after_break = true;
             state.first_paragraph_to_come = true;
@@ -659,7 +628,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           draw_quote(composition, block.runs, block.attribution);
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::EpigraphBlock>) {
-          draw_epigraph(composition, block);
+          draw_epigraph(composition, block, options.centred);
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
           draw_list(composition, block);
@@ -670,7 +639,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
           drawn = draw_map_plate(composition, block);
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
-          queue_footnote(composition, block);
+          draw_footnote_node(composition, block);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
           // Printed where the export gathered it: at its section's end or in the book's notes.
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
@@ -690,7 +659,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
           if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
-              !draw_plain_story_block(composition, node))
+              !draw_plain_story_block(composition, node, options.centred))
             drawn = draw_story_card(composition, node);
           state.after_break = false;
         }
@@ -787,17 +756,7 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
                                              without_body_font.end();
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
-    state.heading_keeps_lines = 2;
     state.after_break = first_marks[n];
-    if (body_font && std::holds_alternative<model::Heading>(node) && n + 1 < nodes.size()) {
-      if (const auto* paragraph = std::get_if<model::Paragraph>(&nodes[n + 1])) {
-        const auto lines = holds_line_feed(paragraph->runs)
-                               ? d::split_text_lines(paragraph->runs)
-                               : std::vector<std::vector<model::TextRun>>{paragraph->runs};
-        state.heading_keeps_lines = std::max<std::size_t>(
-            2, room_to_stay(hard_broken_line_count(composition, *paragraph, lines, options)));
-      }
-    }
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
   }

@@ -362,12 +362,16 @@ domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context) {
           {context.default_color.red, context.default_color.green, context.default_color.blue}};
 }
 
-void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height) {
+void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height,
+                      const std::optional<pw::RgbColor>& colour) {
+  if (!(width > 0) || !(height > 0)) return;
   auto& layer = context.current_layer();
+  set_fill_color(context, colour.value_or(context.default_color));
   pw::layer_add_operation(layer, "re",
                           {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
                            pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});
   pw::layer_add_operation(layer, "f");
+  set_fill_color(context, context.default_color);
 }
 
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt) {

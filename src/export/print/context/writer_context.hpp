@@ -301,7 +301,10 @@ void with_text_color(PdfWriterContext& context, const std::optional<pdfwriter::R
   context.text_color_override = saved;
   set_fill_color(context, saved ? *saved : context.default_color);
 }
-void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height);
+// Fills the rectangle in the colour (the ink colour when none is given) and leaves the fill
+// colour on the ink; a rectangle without width or height draws nothing.
+void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height,
+                      const std::optional<pdfwriter::RgbColor>& colour = std::nullopt);
 // The layout's canvas over the current layer, in the current default colour.
 domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context);
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);

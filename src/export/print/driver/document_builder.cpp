@@ -76,12 +76,6 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
           } else if constexpr (!std::is_same_v<T, model::Part>) {
             collect_pictures(s.nodes, ids, seen);
           }
-          if constexpr (std::is_same_v<T, model::Chapter>) {
-            for (const auto* id :
-                 {&s.header_image_asset_id, &s.opener_background_asset_id, &s.ornament_override_asset_id}) {
-              if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
-            }
-          }
         },
         static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
                                        model::Part, model::Volume>&>(section));
@@ -141,25 +135,25 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   std::vector<std::string> ids;
   std::set<std::string> seen;
   collect_section_pictures(book.sections, ids, seen);
-  // The style's own opener and ornament pictures.
   const model::StyleProfile style = print_style_of(book);
   // A chapter's design may name pictures of its own (header image, opener background, ornament).
+  // A designed (Pro) heading leaves a header image or ornament it cannot read out, so those are
+  // not checked here for its chapters; the ordinary opener fails on them and is checked.
+  auto add = [&](const std::optional<std::string>& id) {
+    if (id && !id->empty() && seen.insert(*id).second) ids.push_back(*id);
+  };
   for_each_chapter(book.sections, [&](const model::Chapter& chapter) {
-    auto effective = domain::effective_chapter_style(book, chapter, style);
-    if (!effective) return;
-    const model::Chapter& c = effective->chapter;
-    const model::StyleProfile& s = effective->style;
-    for (const auto* id :
-         {&c.header_image_asset_id, &c.opener_background_asset_id, &c.ornament_override_asset_id}) {
-      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
-    }
-    for (const auto* id : {&s.chapter_ornament_asset_id, &s.scene_break_ornament_asset_id}) {
-      if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
-    }
+    const auto effective = domain::effective_chapter_style(book, chapter, style);
+    const model::Chapter& c = effective ? effective->chapter : chapter;
+    const model::StyleProfile& s = effective ? effective->style : style;
+    add(c.opener_background_asset_id);
+    add(s.scene_break_ornament_asset_id);
+    if (s.chapter_heading_layout) return;
+    add(c.header_image_asset_id);
+    add(c.ornament_override_asset_id);
+    add(s.chapter_ornament_asset_id);
   });
-  for (const auto* id : {&style.chapter_ornament_asset_id, &style.scene_break_ornament_asset_id}) {
-    if (*id && !(*id)->empty() && seen.insert(**id).second) ids.push_back(**id);
-  }
+  add(style.scene_break_ornament_asset_id);
   for (const auto& id : collect_artwork_image_asset_ids(book.export_settings))
     if (seen.insert(id).second) ids.push_back(id);
   if (style.page_decoration && style.page_decoration->background_asset_id &&
@@ -179,7 +173,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   if (auto checked = request.pictures.check(picture_ids_of(book)); !checked)
     return make_error(checked.error());
 
-  // A built-in face the book needs and this computer lacks would drop out of the fallbacks.
+  // A built-in face the book needs and the program cannot read would drop out of the fallbacks.
   if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =

@@ -44,8 +44,7 @@ void paint_page_colour(PdfWriterContext& context) {
   const std::size_t before = context.current_layer().operation_count();
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "q", {});
-  set_fill_color(context, *context.page_color);
-  draw_filled_rect(context, 0, 0, context.page_width_mm, context.page_height_mm);
+  draw_filled_rect(context, 0, 0, context.page_width_mm, context.page_height_mm, *context.page_color);
   pw::layer_add_operation(layer, "Q", {});
   move_operations_to_back(context, before);
 }

@@ -70,9 +70,9 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       auto found = loaded.find(image->asset_id);
       if (found == loaded.end()) {
         auto picture = pictures.picture(image->asset_id);
-        // A picture the guarded source refuses (outside the assets, too many pixels, no size) is
-        // left out, as every other composer leaves it out; the export goes on.
-        if (!picture) continue;
+        // A placed picture is the author's own object on the page: one the guarded source refuses
+        // (outside the assets, too many pixels) fails the export with the source's reason.
+        if (!picture) return make_error(picture.error());
         if (!picture.value())
           return make_error(on_page(
               "The placed image on page {} could not be read. Restore or replace its project image.", page));

@@ -118,10 +118,6 @@ void draw_text_lines(PdfWriterContext& context, const std::vector<PrintLine>& li
 
 void draw_rect(PdfWriterContext& context, float x, float y, float width, float height, bool fill) {
   fill_or_stroke(context, x, y, width, height, fill);
-  const float thinnest = std::min(width, height);
-  if (fill && thinnest > 0 && thinnest <= kPlaylistHairlineMm && records_risks(context))
-    domain::record_hairline(*context.risk_recorder, domain::kPlaylistRule, thinnest * pt_per_mm,
-                            context.page_count);
 }
 
 void draw_hairline(PdfWriterContext& context, float x, float y, float width) {

@@ -111,6 +111,7 @@ OpenOutcome open_for_reading(const std::filesystem::path& path, Links links, std
   if (::fstat(fd, &info) != 0) {
     outcome.error = errno;
     outcome.problem = OpenProblem::System;
+    outcome.metadata_failed = true;
     ::close(fd);
     return outcome;
   }

@@ -63,6 +63,7 @@ struct OpenOutcome {
   OpenFile file;
   OpenProblem problem = OpenProblem::None;
   int error = 0;  // errno for System
+  bool metadata_failed = false;  // System came from reading the open file's metadata
 };
 
 // Opens `path` for reading, refusing a link (when `links` says so) and anything that is not a

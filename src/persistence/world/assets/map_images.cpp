@@ -25,14 +25,15 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// Taken only when something stands at the name; a name whose metadata cannot be read is tried,
+// so the copy itself reports why it cannot be stored there.
 bool taken(const fs::path& candidate) {
   auto info = link_metadata(candidate);
-  // A name whose metadata cannot be read is not offered either: the copy would fail on it.
-  return !info || info->has_value();
+  return info && info->has_value();
 }
 
 // The whole picture file, of any size; a link is followed. A FIFO or a device is refused, since
-// reading one would never end.
+// reading one would never end; a folder answers as the system does.
 Result<std::string> read_picture_file(const fs::path& path) {
   constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
   OpenOutcome opened = open_for_reading(path, Links::Follow, kNoLimit);
@@ -41,8 +42,11 @@ Result<std::string> read_picture_file(const fs::path& path) {
       return read_open_file(opened.file, path, FileKind::Asset, kNoLimit);
     case OpenProblem::Nul:
       return make_error(nul_refusal_text("path", path.native()));
-    case OpenProblem::NotRegular:
+    case OpenProblem::NotRegular: {
+      std::error_code error;
+      if (fs::is_directory(path, error)) return make_error(os_error_text(EISDIR));
       return make_error("the picture is not a regular file, so Sorvel will not read it.");
+    }
     case OpenProblem::Missing:
       return make_error(os_error_text(ENOENT));
     default:

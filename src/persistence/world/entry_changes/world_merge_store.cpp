@@ -10,7 +10,7 @@
 
 #include "model/book/branch_identity_text.hpp"
 #include "json/text.hpp"
-#include "model/feature/world/entry_change_receipt.hpp"
+#include "model/world/history.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -407,8 +407,9 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   auto after_revision = inspection_revision_after(change->inspection, change->files);
   if (!after_revision) return std::move(after_revision).take_error();
 
-  model::EntryChangeReceipt receipt;
+  model::Receipt receipt;
   receipt.history = history;
+  receipt.version = 1;
   receipt.id = id;
   receipt.source_revision = source_revision;
   receipt.after_revision = *after_revision;
@@ -564,7 +565,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   if (!present) return std::move(present).take_error();
   if (!*present) return std::string("[]");
   const std::string current = inspection_revision(*inspection);
-  std::vector<model::EntryChangeReceipt> items;
+  std::vector<model::Receipt> items;
   auto entries = list_folder(inspection->roots.at(kWorld) / history);
   if (!entries) return std::move(entries).take_error();
   for (const FolderEntry& entry : *entries) {
@@ -576,7 +577,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
       return make_error("Entry change history exceeds the 1,000-record review limit.");
     auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
     if (!bytes) return std::move(bytes).take_error();
-    auto receipt = json::read_record<model::EntryChangeReceipt>(*bytes);
+    auto receipt = json::read_record<model::Receipt>(*bytes);
     if (!receipt) return std::move(receipt).take_error();
     if (receipt->history != history || receipt->version != 1 || receipt->id != name)
       return make_error("Entry change history has a conflicting identity.");
@@ -585,7 +586,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   domain::order_entry_change_history(items);
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const model::EntryChangeReceipt& r = items[i];
+    const model::Receipt& r = items[i];
     if (i) out += ',';
     out += "{\"id\":";
     json::append_quoted(out, r.id);
@@ -622,10 +623,9 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   const std::string record = history + "/" + *id;
   auto receipt_bytes = read_history_file(inspection->roots, record + "/receipt.json", kReceiptLimit);
   if (!receipt_bytes) return std::move(receipt_bytes).take_error();
-  auto receipt = json::read_record<model::EntryChangeReceipt>(*receipt_bytes);
+  auto receipt = json::read_record<model::Receipt>(*receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
-  if (receipt->history != history || receipt->version != 1 || receipt->id != *id || receipt->undone ||
-      receipt->files.empty() || receipt->files.size() > 2048)
+  if (!model::receipt_can_be_undone(*receipt, history, *id))
     return make_error("This entry change cannot be undone from this history record.");
   if (inspection_revision(*inspection) != receipt->after_revision)
     return make_error(
@@ -636,7 +636,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   std::set<std::pair<std::string, std::string>> seen;
   std::optional<Value> world_backup;
   std::uint64_t total = 0;
-  for (const model::EntryChangeSavedFile& saved : receipt->files) {
+  for (const model::SavedFile& saved : receipt->files) {
     if (!seen.insert({saved.owner, saved.path}).second || !is_content_hash(saved.before))
       return make_error("Invalid or duplicate entry change backup.");
     const bool is_world = saved.owner == kWorld && saved.path == "world.json";

@@ -53,9 +53,9 @@ Result<std::optional<WorldBranchState>> load_world_for_write(const std::filesyst
 // rest of the run when a save fails abnormally), then `save_world`.
 Result<void> world_lock_guard(const std::filesystem::path& world_file, const model::World& world);
 
-// The save itself; the caller holds the storage lock and the World save lock. Refuses a path
-// without a World folder and a stored file that does not read as a World (it may be the only
-// copy of the author's work); nothing is written on any refusal.
+// The save itself; the caller holds the storage lock and the World save lock. Makes no folders
+// for a path without a World folder, and refuses a stored file that does not read as a World (it
+// may be the only copy of the author's work); nothing is written on any refusal.
 Result<void> save_world(const std::filesystem::path& world_file, const model::World& world);
 
 // Reads and checks the stored file ahead of a save, without any lock, so that a command can do it

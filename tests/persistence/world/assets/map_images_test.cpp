@@ -1,5 +1,6 @@
 // Importing a picture into a World's images folder: the free name it is stored under, what is
-// refused and that nothing stored is ever replaced; and the picture file-name rules.
+// refused and that nothing stored is ever replaced; reading a stored map's failures; and the
+// picture file-name rules.
 #include "src/persistence/world/assets/map_images.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,38 @@ TEST_F(MapImageImportTest, ReadsOnlyARegularFileAndLeavesNoPartOfAFailedCopy) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind("Could not copy that image into the world: ", 0), 0u) << missing.error();
   EXPECT_TRUE(fs::is_empty(images()));
+}
+
+// A numbered name the system cannot even look up (here one past the longest file name) is tried,
+// not skipped: the copy answers with the system's reason instead of running out of numbers.
+TEST_F(MapImageImportTest, ANameThatCannotBeLookedUpIsTriedAndTheCopySaysWhy) {
+  const std::string longest = std::string(251, 'm') + ".png";  // 255 bytes; "-2" makes 257
+  fs::create_directories(images());
+  write_text(images() / longest, "old");
+  auto refused = import_map_image(world(), picture(longest, "new"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("Could not copy that image into the world: ", 0), 0u) << refused.error();
+  EXPECT_NE(refused.error().find("File name too long"), std::string::npos) << refused.error();
+  EXPECT_EQ(read_text(images() / longest), "old");
+}
+
+// Reading a stored map: a folder answers with the system's words, a FIFO with Sorvel's own.
+TEST_F(MapImageImportTest, ReadingAFolderOrAFifoSaysWhyNot) {
+  fs::create_directories(images() / "folder.png");
+  ASSERT_EQ(mkfifo((images() / "pipe.png").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"folder.png", "Could not read that map: Is a directory (os error 21)"},
+      {"pipe.png", "Could not read that map: the picture is not a regular file, so Sorvel will not read it."},
+      {"none.png", "Could not read that map: No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_map_image(world(), c.name);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.error(), c.message) << c.name;
+  }
 }
 
 TEST(PictureFileNames, FollowTheirRules) {

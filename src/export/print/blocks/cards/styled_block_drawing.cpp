@@ -26,8 +26,7 @@ struct FilledRectColour {
 };
 
 void fill_rect_in_colour(const FilledRectColour& c, float x, float y, float width, float height) {
-  set_fill_color(c.context, c.colour);
-  draw_filled_rect(c.context, x, y, width, height);
+  draw_filled_rect(c.context, x, y, width, height, c.colour);
 }
 
 // The composition's measurer; by character count where none is set.
@@ -319,8 +318,6 @@ float draw_styled_block_card(PdfWriterContext& context, const std::vector<Styled
   pw::layer_add_polygon(layer, {rounded_rect_polygon(left, bottom, m.card_width, height, {corner, corner, corner, corner})},
                         filled_only ? pw::PaintMode::fill : pw::PaintMode::fill_and_stroke, pw::WindingRule::non_zero);
   pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
-  if (!filled_only && records_risks(context))
-    d::record_hairline(*context.risk_recorder, d::kCardBorder, 0.45, context.page_count);
   draw_decorations(context, state, left, bottom, height);
   const float content_top = top - m.padding;
   draw_bubbles(context, chunk, state, left, content_top);

@@ -129,12 +129,6 @@ bool stays_with_room(std::size_t line_count, std::size_t room) {
   return line_count == 0 || lines_kept_here(line_count, room) > 0;
 }
 
-std::size_t room_to_stay(std::size_t line_count) {
-  std::size_t room = 1;
-  while (room < line_count && !stays_with_room(line_count, room)) ++room;
-  return room;
-}
-
 void keep_paragraph_lines_together(PdfWriterContext& context, std::size_t line_count, float advance,
                                    bool rule_off) {
   if (line_count == 0 || rule_off) return;

@@ -44,10 +44,8 @@ bool paragraph_moves_to_next_page(const PdfWriterContext& context, std::size_t l
 bool moves_whole_by_simple_rule(const PdfWriterContext& context, std::size_t line_count, float advance);
 
 // Whether a paragraph of `line_count` lines (no taller than a page) stays where `room` of its
-// lines fit, and the least room with which it stays: what a heading before it keeps below itself,
-// so that the heading never stands alone at the foot of a page its paragraph leaves.
+// lines fit.
 bool stays_with_room(std::size_t line_count, std::size_t room);
-std::size_t room_to_stay(std::size_t line_count);
 
 // Starts a new page when the whole-paragraph decision says so; no decision without lines, with
 // the rule off or when no body font is loaded.

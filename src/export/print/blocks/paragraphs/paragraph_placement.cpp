@@ -7,6 +7,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/bidi/visual_order.hpp"
 #include "src/domain/layout/breaking/styled_wrapping.hpp"
+#include "src/domain/layout/drawing/redacted_span.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
@@ -248,7 +249,7 @@ float measure_span_with_space(const d::TextMeasurer& measurer, const d::SpanLine
 
 void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, const d::SpanLine& line,
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
-                    LineStatistics* statistics, const LineInParagraph* place) {
+                    LineStatistics* statistics, const LineInParagraph* place, bool redaction) {
   // Natural widths first, so that a justified line can spread what is left over its spaces.
   std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
   float natural = 0, space_total = 0;
@@ -304,9 +305,17 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     float rise = (span.superscript || span.footnote_ref) ? size_pt * span.scale * 0.35f * mm_per_pt
                  : span.subscript                        ? -size_pt * span.scale * 0.15f * mm_per_pt
                                                          : 0.0f;
+    const bool barred = redaction && span.text.find("\xE2\x96\x88") != std::string::npos;
     if (context.draft) {
       // Marks the page as used, as the glyphs would.
       if (i == 0) pw::layer_add_operation(context.current_layer(), "n");
+    } else if (barred) {
+      // The hidden characters as bars, the rest of the span in its own look.
+      d::LayoutCanvas canvas = layout_canvas_of(context);
+      canvas.small_caps_tracking_em = measurer.small_caps_tracking_em();
+      d::StyledSpan shown = span;
+      shown.space_after = false;
+      d::draw_span_with_redaction(canvas, measurer, shown, slot, size_pt, at, y, true);
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
       if (span.small_caps) {
@@ -326,7 +335,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       draw_text_at(context, span.text, size, span.face, span_slot, at, y + rise);
       if (span.colour) set_fill_color(context, context.default_color);
     }
-    if (span.underline || span.strikethrough) {
+    if ((span.underline || span.strikethrough) && !barred) {
       float offset = span.underline ? -size * 0.12f * mm_per_pt : size * 0.28f * mm_per_pt;
       draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
     }
@@ -619,7 +628,7 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     }
     const LineInParagraph place{saturated_count(k), saturated_count(lines.size()), !style.justify};
     draw_span_line(context, services.layout.measurer, line, style.slot, style.size_pt, x, context.cursor_y_mm,
-                   line_measure, justify, &services.statistics, &place);
+                   line_measure, justify, &services.statistics, &place, style.redaction);
     context.cursor_y_mm -= height;
   }
   if (!planned) {
@@ -752,11 +761,13 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   for (std::size_t k = 0; k < plan->lines.size(); ++k) {
     const auto& line = plan->lines[k];
     if (line.new_page_before) start_new_page(context);
+    // The notes the line calls go to the foot of its page, as from any other line.
+    queue_line_notes(context, services, line.spans, style.size_pt, request.leading);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
     const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()), !style.justify};
     draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
-                   line.measure, line.justify, &services.statistics, &place);
+                   line.measure, line.justify, &services.statistics, &place, style.redaction);
   }
   record_paragraph_pages(context, line_pages);
   context.cursor_y_mm = plan->baseline_after;

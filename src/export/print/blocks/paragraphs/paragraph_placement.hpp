@@ -73,6 +73,8 @@ struct ParagraphStyle {
   // the lines beside it narrow, a flush-left or justified paragraph's only, and only while the
   // paragraph stays on that page. Else the paragraph starts below the region's clear line.
   std::optional<TextWrapRegion> beside;
+  // A redacted passage: runs of U+2588 in the text print as bars, not glyphs.
+  bool redaction = false;
 };
 
 // The composition-wide services a paragraph needs besides the context.
@@ -154,11 +156,11 @@ float measure_span_with_space(const domain::TextMeasurer& measurer, const domain
                               std::size_t index, float size_pt, const domain::TextSlot& slot);
 
 // Draws one laid-out line of spans from x with its baseline at y; with a page-score recorder and
-// a place, the line is recorded.
+// a place, the line is recorded. With redaction on, runs of U+2588 print as bars.
 void draw_span_line(PdfWriterContext& context, const domain::TextMeasurer& measurer,
                     const domain::SpanLine& line, const domain::TextSlot& slot, float size_pt, float x,
                     float y, float measure, bool justify, LineStatistics* statistics,
-                    const LineInParagraph* place = nullptr);
+                    const LineInParagraph* place = nullptr, bool redaction = false);
 
 std::string joined_text(const std::vector<model::TextRun>& runs);
 model::TextRun plain_run(std::string text);

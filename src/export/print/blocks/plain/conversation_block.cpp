@@ -67,8 +67,8 @@ float lower_limit(const PdfWriterContext& context) { return context.margin_botto
 void draw_conversation_block(PdfWriterContext& context, const model::TextConversation& conversation,
                              float body_size_pt) {
   const float text_width = context.content_width_mm();
-  // The edge word, as the styled card reads it, before the style word.
-  const BubbleEdge edge = bubble_edge_from_word(conversation.edge ? conversation.edge : conversation.style);
+  // The plain form reads the style word alone; the edge word belongs to the styled card.
+  const BubbleEdge edge = bubble_edge_from_word(conversation.style);
   const BubbleSpacing spacing = spacing_for(edge);
   const bool clear = conversation.bubble_fill == std::optional<std::string>("clear");
   const float widest_bubble = 0.72f * text_width;

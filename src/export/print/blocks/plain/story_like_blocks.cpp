@@ -7,6 +7,7 @@
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
+#include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/conversation_block.hpp"
 #include "src/export/print/blocks/redaction.hpp"
 #include "src/export/print/blocks/section_blocks.hpp"
@@ -25,6 +26,7 @@ struct Request {
   std::string indent;     // every line indented by this text's width
   float measure = 1.0f;   // share of the text width
   float size_pt = 0;      // 0: the body size
+  bool redaction = false;  // runs of U+2588 print as bars
 };
 
 Request italic_request() {
@@ -42,6 +44,7 @@ void set_request(Composition& composition, const std::vector<model::TextRun>& ru
   if (!request.indent.empty())
     style.left_indent_mm = measure_text_width(context, {}, request.indent, request.face, style.size_pt);
   style.right_indent_mm = std::max(0.0f, (1.0f - request.measure) * width);
+  style.redaction = request.redaction;
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
 }
@@ -121,19 +124,12 @@ std::vector<std::string> code_lines(const std::string& code) {
   return lines;
 }
 
-// A redacted passage: wrapped lines with bars where the hidden characters stand.
+// A redacted passage: its runs, each hidden character replaced by U+2588, set as a paragraph that
+// keeps every run's own look and prints the hidden characters as bars.
 void draw_redacted(Composition& composition, const model::RedactedBlock& block) {
-  auto& context = *composition.context;
-  const float size = context.base_size_pt();
-  const std::string text = joined_text(redact_lines(block.runs, block.redacted_ranges));
-  const float width = context.content_width_mm();
-  const auto lines = wrap_body_text(context, text, characters_per_line(width, size), width, d::face_regular, size);
-  const float height = context.line_height(size);
-  for (const auto& text_line : lines) {
-    ensure_line_room(context, height);
-    draw_redacted_text_at(context, text_line, size, d::face_regular, {}, context.margin_left_mm, context.cursor_y_mm);
-    context.cursor_y_mm -= height;
-  }
+  Request request;
+  request.redaction = true;
+  set_request(composition, redact_lines(block.runs, block.redacted_ranges), request);
   plain_block_space(composition, 0.5f);
 }
 
@@ -141,36 +137,42 @@ float song_sign_spacing_factor(const std::optional<bool>& compact) { return comp
 
 }  // namespace
 
-void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& services, std::string_view label,
-                           std::string_view text, float size_pt) {
+void draw_label_value_line(PdfWriterContext& context, std::string_view label, std::string_view text,
+                           float size_pt) {
   const std::string joined = std::string(label) + std::string(text);
   const float column = context.content_width_mm();
   if (measure_text_width(context, {}, joined, d::face_regular, size_pt) <= column) {
     draw_aligned_line(context, joined, size_pt, d::face_regular, {}, Alignment::left);
     return;
   }
-  ParagraphStyle style;
-  style.size_pt = size_pt;
   const float label_width = measure_text_width(context, {}, label, d::face_regular, size_pt);
-  // The text hangs after the label unless that leaves it less than an em.
-  if (column - label_width >= size_pt * mm_per_pt) {
-    style.left_indent_mm = label_width;
-    style.first_line_indent_mm = -label_width;
+  const float room = column - label_width;
+  if (room < size_pt * mm_per_pt) {
+    draw_wrapped_left_text(context, joined, size_pt, d::face_regular);
+    return;
   }
-  place_paragraph(context, services, {plain_run(std::string(label)), plain_run(std::string(text))}, style);
+  auto lines = wrap_body_text(context, text, characters_per_line(room, size_pt), room, d::face_regular, size_pt);
+  if (lines.empty()) lines.emplace_back();
+  const float line_height = context.line_height(size_pt);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    ensure_line_room(context, line_height);
+    const float left = context.margin_left_mm;
+    if (k == 0) draw_text_at(context, label, size_pt, d::face_regular, {}, left, context.cursor_y_mm);
+    draw_text_at(context, lines[k], size_pt, d::face_regular, {}, left + label_width, context.cursor_y_mm);
+    context.cursor_y_mm -= line_height;
+  }
 }
 
 void plain_block_space(Composition& composition, float ems) {
   auto& context = *composition.context;
-  if (ems <= 0 || at_page_top(context)) return;
+  if (!(ems > 0)) return;
   context.cursor_y_mm -= em_mm(composition, ems);
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-bool draw_plain_story_block(Composition& composition, const model::ContentNode& block) {
+bool draw_plain_story_block(Composition& composition, const model::ContentNode& block, bool centred) {
   auto& context = *composition.context;
   const float size = context.base_size_pt();
-  auto services = composition.paragraph_services();
   const std::string& language = composition.book.metadata.language;
   return std::visit(
       [&](const auto& b) -> bool {
@@ -214,14 +216,13 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
           const float width = 0.7f * context.content_width_mm();
           const auto lines =
               wrap_body_text(context, b.text, characters_per_line(width, size), width, d::face_regular, size);
-          // A short sign stays on one page.
-          const float height = context.line_height(size) * static_cast<float>(lines.size());
-          if (!lines.empty() && !at_page_top(context) && !line_fits(context, height)) start_new_page(context);
+          // The sign's lines move on whole rather than leave fewer than two of them here.
+          keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
           plain_block_space(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
           plain_block_space(composition, 0.5f);
-          for (const auto& entry : b.entries) draw_label_value_line(context, services, entry.date + ": ", entry.text, size);
+          for (const auto& entry : b.entries) draw_label_value_line(context, entry.date + ": ", entry.text, size);
           plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
           draw_redacted(composition, b);
@@ -232,17 +233,17 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
           plain_block_space(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
-          for (const auto& entry : b.entries) draw_label_value_line(context, services, "  " + entry.label + ": ", entry.value, size);
+          for (const auto& entry : b.entries) draw_label_value_line(context, "  " + entry.label + ": ", entry.value, size);
           plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
           plain_block_space(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           line(composition, block_label(language, "recipe.ingredients.print"), 1.0f, d::face_bold);
-          for (const auto& ingredient : b.ingredients) draw_label_value_line(context, services, "  \u2022 ", ingredient.text, size);
+          for (const auto& ingredient : b.ingredients) draw_label_value_line(context, "  \u2022 ", ingredient.text, size);
           plain_block_space(composition, 0.25f);
           line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
           std::size_t n = 0;
-          for (const auto& step : b.steps) draw_label_value_line(context, services, "  " + std::to_string(++n) + ". ", step, size);
+          for (const auto& step : b.steps) draw_label_value_line(context, "  " + std::to_string(++n) + ". ", step, size);
           plain_block_space(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
           plain_block_space(composition, 0.5f);

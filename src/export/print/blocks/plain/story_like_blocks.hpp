@@ -13,16 +13,17 @@
 
 namespace sorvel::print {
 
-// Space in multiples of the base size between the parts of a plain block; none at the top of a
-// page.
+// Space in multiples of the base size between the parts of a plain block, at the top of a page
+// too.
 void plain_block_space(Composition& composition, float ems);
 
 // False when the block is not one of these kinds (nothing drawn).
-bool draw_plain_story_block(Composition& composition, const model::ContentNode& block);
+bool draw_plain_story_block(Composition& composition, const model::ContentNode& block, bool centred);
 
-// The label then the text on one line when they fit the column; otherwise the text hangs in a
-// column after the label, or, when less than an em would be left beside it, wraps whole.
-void draw_label_value_line(PdfWriterContext& context, const ParagraphServices& services, std::string_view label,
-                           std::string_view text, float size_pt);
+// The label then the text on one line when they fit the column; otherwise the text alone is
+// wrapped to the room beside the label and hangs there, or, when less than an em would be left
+// beside it, label and text wrap whole as plain text.
+void draw_label_value_line(PdfWriterContext& context, std::string_view label, std::string_view text,
+                           float size_pt);
 
 }  // namespace sorvel::print

@@ -49,8 +49,6 @@ struct CardDrawing {
                  rounded_rect_polygon(box_x, context.cursor_y_mm - height, card.width, height,
                                       {corner, corner, corner, corner}),
                  pw::PaintMode::fill_and_stroke);
-    if (card.variant.outlined && records_risks(context))
-      domain::record_hairline(*context.risk_recorder, domain::kCardBorder, 0.5, context.page_count);
   }
 
   void draw_header_row(const SocialPostItem& row, float x0) {
@@ -130,15 +128,13 @@ struct CardDrawing {
 
   void draw_rule(const SocialPostItem& item, float x0, bool story_bars) {
     const float bar_top = context.cursor_y_mm - 0.4f;
-    set_fill_color(context, accent);
     if (story_bars) {
       const float bar = (card.inner_width - 2 * 1.5f) / 3;
       for (int k = 0; k < 3; ++k)
-        draw_filled_rect(context, x0 + static_cast<float>(k) * (bar + 1.5f), bar_top - 0.4f, bar, 0.4f);
+        draw_filled_rect(context, x0 + static_cast<float>(k) * (bar + 1.5f), bar_top - 0.4f, bar, 0.4f, accent);
     } else {
-      draw_filled_rect(context, x0, bar_top - 0.4f, card.inner_width, 0.4f);
+      draw_filled_rect(context, x0, bar_top - 0.4f, card.inner_width, 0.4f, accent);
     }
-    set_fill_color(context, context.default_color);
     context.cursor_y_mm -= item.height;
   }
 

@@ -1,0 +1,19 @@
+// The ink of the pictures a composition placed, for the print-risk report's coverage check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/print_checks/risk/print_risk_report.hpp"
+
+namespace sorvel::commands {
+
+// The ink of each placed picture, read from the project's assets and decoded in any format the
+// picture decoder reads; none for a picture that names no asset or cannot be decoded.
+std::vector<std::optional<domain::ImageInk>> placed_image_ink(const std::vector<domain::ImagePlacementRecord>& images,
+                                                              const model::Book& book, const std::string& project);
+
+}  // namespace sorvel::commands

@@ -1,0 +1,49 @@
+// Filled rectangles on the writer's layer: nothing for an empty or upturned box, the colour asked
+// for (else the ink), and the ink set back after.
+#include <gtest/gtest.h>
+
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+namespace {
+
+std::vector<std::string> ops_of(const pdfwriter::PdfLayer& layer, std::size_t from) {
+  std::vector<std::string> ops;
+  for (std::size_t i = from; i < layer.operations.size(); ++i) ops.push_back(layer.operations[i].op);
+  return ops;
+}
+
+double operand(const pdfwriter::ContentOperation& op, std::size_t i) {
+  const auto& value = op.operands.at(i);
+  if (const auto* real = std::get_if<double>(&value.value)) return *real;
+  return static_cast<double>(std::get<std::int64_t>(value.value));
+}
+
+TEST(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto context = make_writer_context("t", geometry, style, fonts);
+  context->default_color = {0.2f, 0.2f, 0.2f};
+  auto& layer = context->current_layer();
+
+  for (const auto& [width, height] : std::vector<std::pair<float, float>>{{5, -3}, {0, 4}, {-1, 4}, {5, 0}}) {
+    const std::size_t before = layer.operation_count();
+    draw_filled_rect(*context, 10, 10, width, height, pdfwriter::RgbColor{1, 0, 0});
+    EXPECT_EQ(layer.operation_count(), before) << width << " x " << height << " draws nothing";
+  }
+
+  std::size_t before = layer.operation_count();
+  draw_filled_rect(*context, 10, 10, 5, 5, pdfwriter::RgbColor{1, 0, 0});
+  EXPECT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"}));
+  EXPECT_DOUBLE_EQ(operand(layer.operations[before], 0), 1.0);
+  EXPECT_NEAR(operand(layer.operations.back(), 0), 0.2, 1e-6) << "the ink set back after";
+
+  before = layer.operation_count();
+  draw_filled_rect(*context, 10, 10, 5, 5);
+  ASSERT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"}));
+  EXPECT_NEAR(operand(layer.operations[before], 0), 0.2, 1e-6) << "without a colour: the ink";
+}
+
+}  // namespace
+}  // namespace sorvel::print

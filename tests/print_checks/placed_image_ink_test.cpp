@@ -1,0 +1,43 @@
+// The ink a placed picture adds to the print-risk report: read from the project's assets in any
+// format the picture decoder reads (a GIF here), none for an asset the book does not hold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "src/commands/print/placed_image_ink.hpp"
+
+namespace sorvel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One black pixel as a GIF.
+const std::string kBlackGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                            ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                            35);
+
+TEST(PlacedImageInk, AGifPictureAddsItsInkAndAnUnknownAssetNone) {
+  std::string pattern = (fs::temp_directory_path() / "sorvel-image-ink-XXXXXX").string();
+  const fs::path root = fs::canonical(::mkdtemp(pattern.data()));
+  fs::create_directories(root / "assets");
+  std::ofstream(root / "assets" / "night.gif", std::ios::binary) << kBlackGif;
+  model::Book book;
+  model::ImageAsset asset;
+  asset.id = "night";
+  asset.filename = "night.gif";
+  book.assets.push_back(asset);
+  domain::ImagePlacementRecord placed{"night", 20, 10, 3, 1, 1};
+  domain::ImagePlacementRecord unknown{"elsewhere", 20, 10, 3, 1, 1};
+  const auto inks = placed_image_ink({placed, unknown}, book, root.string());
+  fs::remove_all(root);
+  ASSERT_EQ(inks.size(), 2u);
+  ASSERT_TRUE(inks[0].has_value()) << "a GIF is decoded as the print decodes it";
+  EXPECT_GT(inks[0]->mean_ink, 0.9);
+  EXPECT_DOUBLE_EQ(inks[0]->area_mm2, 200);
+  EXPECT_FALSE(inks[1].has_value());
+}
+
+}  // namespace
+}  // namespace sorvel::commands

@@ -41,15 +41,17 @@ struct AmbientCommandsTest : ShellTest {
 };
 
 TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
-  // Adding a soundscape makes its WAV file and selects it.
+  // Adding a soundscape makes its WAV file; choosing it is a change of its own.
   ASSERT_TRUE(
       call("ambient_library_change", R"({"revision":0,"change":{"kind":"preset","preset":"rain"}})").ok());
+  ASSERT_TRUE(
+      call("ambient_library_change", R"({"revision":1,"change":{"kind":"select","id":"preset:rain"}})").ok());
   const std::string first = persistence::new_uuid_v4();
-  const std::string url = url_of(source_url(1, "preset:rain", first));
+  const std::string url = url_of(source_url(2, "preset:rain", first));
   EXPECT_EQ(fetch(url), "RIFF 206 audio/wav");
 
   // A request that is not a UUID is refused before it touches the playing stream.
-  EXPECT_EQ(source_url(1, "preset:rain", "not-a-request").error(), "ambient:invalid");
+  EXPECT_EQ(source_url(2, "preset:rain", "not-a-request").error(), "ambient:invalid");
   EXPECT_EQ(fetch(url), "RIFF 206 audio/wav");
 
   // A stale revision, or a sound that is not the selected one, fails after registering: the
@@ -57,12 +59,12 @@ TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
   EXPECT_EQ(source_url(0, "preset:rain", persistence::new_uuid_v4()).error(), "ambient:stale");
   EXPECT_EQ(fetch(url), " 000 ");
   EXPECT_FALSE(registered());
-  EXPECT_EQ(source_url(1, "preset:wind", persistence::new_uuid_v4()).error(), "ambient:stale");
+  EXPECT_EQ(source_url(2, "preset:wind", persistence::new_uuid_v4()).error(), "ambient:stale");
   EXPECT_EQ(call("focus_desk_music_url", R"({"id":"no-such-track","request":)" + quoted(first) + "}").error(),
             "ambient:unsupported");
   EXPECT_FALSE(registered());
 
-  const std::string again = url_of(source_url(1, "preset:rain", first));
+  const std::string again = url_of(source_url(2, "preset:rain", first));
   EXPECT_EQ(
       call("ambient_source_release", R"({"request":)" + quoted(persistence::new_uuid_v4()) + "}").value(),
       "null");

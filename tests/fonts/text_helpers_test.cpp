@@ -93,7 +93,10 @@ TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
   EXPECT_EQ(catalogue->tracks.front().id, "lira-ven");
   EXPECT_EQ(catalogue->tracks.back().title, "Courtyard at Dusk");
   EXPECT_EQ(find_ambient_catalogue_track("after-hours")->genres, (std::vector<std::string>{"lofi"}));
-  EXPECT_FALSE(find_ambient_catalogue_track("After-Hours"));
+  EXPECT_EQ(find_ambient_catalogue_track("After-Hours").error(), "ambient:unsupported");
+  // A catalogue that could not be built answers its build error for every id.
+  const auto broken = build_ambient_catalogue("{}", default_ambient_tag_check);
+  EXPECT_EQ(find_catalogue_track(broken, "after-hours").error(), "ambient:invalid");
   auto track = [](const std::string& id, const std::string& file) {
     return R"({"id":")" + id + R"(","filename":")" + file + R"(","title":"T","genres":["lofi"]})";
   };

@@ -8,6 +8,7 @@
 
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
+#include "src/domain/world_building/terrain_checks.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -124,6 +125,8 @@ constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
 Result<void> validate_terrain_v2(const TerrainV2& terrain) {
   if (terrain.version != 1 || !data_within_limits(terrain.data)) return refused();
   if (j::write_compact(terrain.data).size() > kMaxDataBytes) return refused();
+  // The structure of the height field, biomes, placement and snapshots.
+  if (!domain::check_terrain_data(terrain.data, false)) return refused();
   if (terrain.preview && !preview_is_valid(*terrain.preview)) return refused();
   return {};
 }

@@ -85,12 +85,15 @@ const Result<AmbientCatalogue>& ambient_catalogue() {
   return catalogue;
 }
 
-std::optional<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id) {
-  const auto& catalogue = ambient_catalogue();
-  if (!catalogue) return std::nullopt;
+Result<model::CatalogueTrack> find_catalogue_track(const Result<AmbientCatalogue>& catalogue, std::string_view id) {
+  if (!catalogue) return make_error(catalogue.error());
   for (const model::CatalogueTrack& track : catalogue->tracks)
     if (track.id == id) return track;
-  return std::nullopt;
+  return make_error("ambient:unsupported");
+}
+
+Result<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id) {
+  return find_catalogue_track(ambient_catalogue(), id);
 }
 
 }  // namespace sorvel::fonts

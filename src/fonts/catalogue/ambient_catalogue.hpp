@@ -32,6 +32,10 @@ void set_ambient_tag_check(AmbientTagCheck check);
 
 // The program's own catalogue, built once per process.
 const Result<AmbientCatalogue>& ambient_catalogue();
-std::optional<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id);
+
+// A track of `catalogue` by id: the catalogue's own error when it could not be built, else
+// "ambient:unsupported" for an id it does not hold.
+Result<model::CatalogueTrack> find_catalogue_track(const Result<AmbientCatalogue>& catalogue, std::string_view id);
+Result<model::CatalogueTrack> find_ambient_catalogue_track(std::string_view id);
 
 }  // namespace sorvel::fonts

@@ -61,14 +61,13 @@ Result<void> add_preset(model::AmbientLibrary& library, const fs::path& data_fol
     library.sources.push_back({id, std::move(path).value(), std::string(preset->name), std::string(kPresetAttribution),
                                std::string(preset->category), {}});
   }
-  library.selected_id = id;  // the author asked for this soundscape: it plays from now on
-  return {};
+  return {};  // only "select" changes the chosen sound
 }
 
 Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_folder, const std::string& track_id,
                          const AmbientCatalogueLookup& find_track) {
   auto track = find_track(track_id);
-  if (!track) return make_error("ambient:unsupported");
+  if (!track) return std::move(track).take_error();  // unknown id, or an unusable catalogue
   const std::string id = "bundled:" + track_id;
   model::AmbientSource* source = find_source(library, id);
   if (!source && library.sources.size() >= kAmbientSourceCountLimit) return make_error("ambient:limit");
@@ -84,7 +83,6 @@ Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_f
   } else {
     library.sources.push_back(std::move(made));
   }
-  library.selected_id = id;
   return {};
 }
 

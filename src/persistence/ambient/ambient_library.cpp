@@ -136,7 +136,7 @@ Result<void> resolve_bundled_ambient_sources(model::AmbientLibrary& library, con
 model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
                                                const AmbientCatalogueLookup& find_track) {
   model::AmbientLibraryView view;
-  auto catalogue_has = [&](std::string_view id) { return find_track(id).has_value(); };
+  auto catalogue_has = [&](std::string_view id) { return find_track(id).ok(); };
   for (const auto& source : library.sources) {
     if (ambient_source_unavailable(source, catalogue_has)) view.unavailable_ids.push_back(source.id);
   }

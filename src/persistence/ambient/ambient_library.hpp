@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kAmbientLibraryFileLimit = 4'194'304;  // 4 MiB
 inline constexpr std::size_t kAmbientSourceCountLimit = 256;
 
 // The built-in catalogue's track of an id, or none (also when the catalogue is unusable).
-using AmbientCatalogueLookup = std::function<std::optional<model::CatalogueTrack>(std::string_view track_id)>;
+using AmbientCatalogueLookup = std::function<Result<model::CatalogueTrack>(std::string_view track_id)>;
 
 // At most 24 distinct words of the fixed tag list.
 Result<void> validate_ambient_tags(const std::vector<std::string>& tags);

@@ -16,8 +16,8 @@ constexpr std::string_view kBundled = "bundled:";
 // The catalogue's file of a track in the music folder; the stored path of a source is not used.
 Result<ProbedAudioFile> probe_catalogue_track(const fs::path& music_folder, std::string_view id,
                                               const AmbientCatalogueLookup& find_track) {
-  const auto track = find_track(id);
-  if (!track) return make_error("ambient:unsupported");
+  auto track = find_track(id);
+  if (!track) return std::move(track).take_error();  // unknown id, or an unusable catalogue
   if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
   return probe_ambient_audio_file((music_folder / track->filename).string());
 }

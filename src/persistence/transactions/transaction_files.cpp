@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "src/domain/world/operations/path_orderings.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -209,10 +210,14 @@ Result<void> set_directory_presence(const fs::path& path, bool present) {
 }
 
 std::vector<DirectoryChange> directories_by_depth(const std::vector<DirectoryChange>& directories) {
-  std::vector<DirectoryChange> ordered = directories;
-  std::stable_sort(ordered.begin(), ordered.end(), [](const DirectoryChange& a, const DirectoryChange& b) {
-    return std::count(a.path.begin(), a.path.end(), '/') < std::count(b.path.begin(), b.path.end(), '/');
-  });
+  std::vector<domain::DirectoryChange> keys;
+  keys.reserve(directories.size());
+  for (const DirectoryChange& d : directories) keys.push_back({d.owner, d.path, d.expected, d.present});
+  std::stable_sort(keys.begin(), keys.end(), domain::compare_paths_shallow_first);
+  std::vector<DirectoryChange> ordered;
+  ordered.reserve(keys.size());
+  for (domain::DirectoryChange& k : keys)
+    ordered.push_back({std::move(k.owner), std::move(k.path), k.expected, k.present});
   return ordered;
 }
 

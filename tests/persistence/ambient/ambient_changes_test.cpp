@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "src/persistence/ambient/ambient_playback_open.hpp"
 #include "src/persistence/ambient/ambient_presets.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -17,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace change = model::ambient_change;
 
-std::optional<model::CatalogueTrack> catalogue(std::string_view id) {
-  if (id != "after-hours") return std::nullopt;
+Result<model::CatalogueTrack> catalogue(std::string_view id) {
+  if (id != "after-hours") return make_error("ambient:unsupported");
   return model::CatalogueTrack{"after-hours", "after-hours.wav", "After Hours", {"lofi"}};
 }
 
@@ -32,6 +33,7 @@ class AmbientChanges : public TempFolderTest {
     write_text(music() / "after-hours.wav", wav);
     for (const char* name : {"Rain at Night.final.wav", "harbour.wav"}) write_text(sounds() / name, wav);
   }
+  AmbientCatalogueLookup lookup = catalogue;
   fs::path data() const { return root() / "data"; }
   fs::path music() const { return root() / "music"; }
   fs::path sounds() const { return root() / "sounds"; }
@@ -42,7 +44,7 @@ class AmbientChanges : public TempFolderTest {
                                           std::optional<std::uint64_t> revision = std::nullopt) {
     std::uint64_t at = 0;
     if (fs::exists(file())) at = json::read_record<model::AmbientLibrary>(read_text(file()))->revision;
-    return apply_ambient_change(data(), revision.value_or(at), request, music(), catalogue);
+    return apply_ambient_change(data(), revision.value_or(at), request, music(), lookup);
   }
   model::AmbientLibrary apply_ok(const model::AmbientChange& request) {
     auto view = apply(request);
@@ -73,13 +75,16 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   refused(change::Add{(sounds() / "missing.wav").string()}, "ambient:missing");
 
   // A preset added twice is one source; the author's name for it stays, its file is renewed.
+  // Adding a preset or a track leaves the chosen sound as it was.
+  const std::string own = library.sources[0].id;
+  apply_ok(change::Select{own});
   library = apply_ok(change::Preset{"rain"});
   ASSERT_EQ(library.sources.size(), 3u);
   EXPECT_EQ(library.sources[2].id, "preset:rain");
   EXPECT_EQ(library.sources[2].name, "Soft rainfall");
   EXPECT_EQ(library.sources[2].attribution, "Original synthesized soundscape · Sorvel");
   EXPECT_EQ(library.sources[2].mood, "ambient");
-  EXPECT_EQ(library.selected_id, "preset:rain");  // a preset or track asked for is chosen too
+  EXPECT_EQ(library.selected_id, own);
   apply_ok(change::Edit{"preset:rain", "  Morning ", "", ""});
   fs::remove(data() / "ambient-presets/v1/rain.wav");
   library = apply_ok(change::Preset{"rain"});
@@ -92,11 +97,23 @@ TEST_F(AmbientChanges, OwnFilesArrivePresetsAndTracksAreRenewedInPlace) {
   ASSERT_EQ(library.sources.size(), 4u);
   EXPECT_EQ(library.sources[3].id, "bundled:after-hours");
   EXPECT_EQ(library.sources[3].name, "After Hours");
-  EXPECT_EQ(library.selected_id, "bundled:after-hours");
+  EXPECT_EQ(library.selected_id, own);
   apply_ok(change::Select{std::nullopt});
-  EXPECT_EQ(apply_ok(change::Preset{"rain"}).selected_id, "preset:rain");  // renewed: chosen again
+  EXPECT_EQ(apply_ok(change::Preset{"rain"}).selected_id, std::nullopt);  // renewed: still not chosen
   refused(change::Bundled{"unknown"}, "ambient:unsupported");
-  EXPECT_EQ(library.revision, 6u);
+  EXPECT_EQ(library.revision, 7u);
+}
+
+// A catalogue that could not be built answers its own error, not that the track is unknown.
+TEST_F(AmbientChanges, AnUnusableCatalogueAnswersItsError) {
+  apply_ok(change::Bundled{"after-hours"});
+  apply_ok(change::Select{std::string("bundled:after-hours")});
+  const std::uint64_t revision = json::read_record<model::AmbientLibrary>(read_text(file()))->revision;
+  ASSERT_TRUE(open_selected_ambient_source(data(), revision, "bundled:after-hours", music(), lookup).ok());
+  lookup = [](std::string_view) -> Result<model::CatalogueTrack> { return make_error("ambient:invalid"); };
+  refused(change::Bundled{"after-hours"}, "ambient:invalid");
+  auto opened = open_selected_ambient_source(data(), revision, "bundled:after-hours", music(), lookup);
+  EXPECT_EQ(opened.ok() ? "opened" : opened.error(), "ambient:invalid");
 }
 
 TEST_F(AmbientChanges, EditsOfExistingSources) {

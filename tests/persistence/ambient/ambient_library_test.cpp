@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<model::CatalogueTrack> fake_catalogue(std::string_view id) {
-  if (id != "after-hours") return std::nullopt;
+Result<model::CatalogueTrack> fake_catalogue(std::string_view id) {
+  if (id != "after-hours") return make_error("ambient:unsupported");
   return model::CatalogueTrack{"after-hours", "after-hours.mp3", "After Hours", {"lofi"}};
 }
 

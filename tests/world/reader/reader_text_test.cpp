@@ -134,6 +134,28 @@ TEST(ReaderMarkerLabels, PlaceLabelsClearOfEachOtherInsideThePicture) {
             std::string::npos);
 }
 
+TEST_F(TextFixture, ATimelineWithABlankEventIdIsUnavailable) {
+  model::WikiPageBlock block;
+  block.id = "tl";
+  block.kind = "timeline";
+  world.wiki_pages.push_back({std::nullopt, {block}});
+  // Each case: the one event's id, and whether the timeline is refused.
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"e1", false}, {"", true}, {" \t", true}, {"\u00a0", true}, {"\u3000 ", true}, {"\u00a0x", false}};
+  for (const auto& [id, refused] : cases) {
+    world.events.clear();
+    model::WorldEvent event;
+    event.id = id;
+    event.title = "Flood";
+    world.events.push_back(event);
+    auto c = context();
+    const std::string html = render_reader_page_blocks(c, nullptr);
+    const bool unavailable = !c.issues.empty() && c.issues.front().code == "timelineUnavailable" &&
+                             c.issues.front().reference == "tl" && c.issues.front().blocking;
+    EXPECT_EQ(unavailable, refused) << "id \"" << id << "\": " << html;
+  }
+}
+
 TEST(ReaderLineage, JoinsTheConnectedFamilyAndFindsCycles) {
   auto relation = [](std::string from, std::string to, std::string kind) {
     model::WorldRelation r;

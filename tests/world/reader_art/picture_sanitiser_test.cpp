@@ -154,6 +154,12 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       {"JPEG claiming 60,000 × 60,000", jpeg_claiming(60'000, 60'000), "imageTooLarge"},
       {"truncated WebP", truncated_webp, "imageUnsupported"},
       {"BMP", "BM" + std::string(60, '\0'), "imageUnsupported"},
+      {"root in a foreign default namespace", "<svg xmlns=\"urn:other\" width=\"2\" height=\"2\"/>",
+       "imageUnsupported"},
+      {"prefixed root in a foreign namespace", "<s:svg xmlns:s=\"urn:other\" width=\"2\" height=\"2\"/>",
+       "imageUnsupported"},
+      {"prefixed root never declared", "<s:svg width=\"2\" height=\"2\"/>", "imageUnsupported"},
+      {"root of another local name", "<s:svgx xmlns:s=\"http://www.w3.org/2000/svg\"/>", "imageUnsupported"},
       {"SVG of 8,000,001 bytes", svg(std::string(8'000'001, ' ')), "imageTooLarge"},
   };
   for (const Case& c : cases) {
@@ -188,6 +194,10 @@ TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
        10},
       {"nesting at level 63", nested(63), 20, 10},
       {"a missing reference is ignored", svg("<use href=\"#nothing\"/>"), 20, 10},
+      {"prefixed root in the SVG namespace",
+       "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"><s:rect width=\"4\" "
+       "height=\"3\"/></s:svg>",
+       4, 3},
   };
   for (const Case& c : cases) {
     auto out = read_image_or_svg(c.bytes);

@@ -193,13 +193,13 @@ export async function mount(container, context) {
     ...presets.map(([key, name]) => el("option", { value: key }, name)));
   const addPreset = el("button", { type: "button", id: "ambient-add-preset", onclick: () => {
     const name = presetChoice.selectedOptions[0].textContent;
-    return change({ kind: "preset", preset: presetChoice.value }, `Making ${name}…`, `${name} is in the library and chosen.`);
+    return change({ kind: "preset", preset: presetChoice.value }, `Making ${name}…`, `${name} is in the library.`);
   } }, "Add and choose");
 
   const track = el("input", { type: "text", id: "ambient-track", "aria-label": "Track id", placeholder: "e.g. midnight-detective" });
   const addTrack = el("button", { type: "button", onclick: () => {
     if (!track.value.trim()) return say("Type the track's id first.", "bad");
-    return change({ kind: "bundled", track: track.value.trim() }, "Finding the track…", "The track is in the library and chosen.");
+    return change({ kind: "bundled", track: track.value.trim() }, "Finding the track…", "The track is in the library.");
   } }, "Add and choose");
 
   const path = el("input", { type: "text", id: "ambient-path", "aria-label": "Audio file", placeholder: "/home/me/Music/rain.mp3" });

@@ -23,7 +23,10 @@ constexpr std::string_view kTooMuch = "Select fewer Bible pictures or reduce the
 std::string unsupported(const std::string& name) { return "Unsupported Bible picture: " + name; }
 
 // The data URL of a stored picture: the type its name's extension gives, the file's own bytes.
+// A name whose only dot is its first character (".png") is all stem and has no extension.
 Result<std::string> picture_data_url(const std::string& name, const std::string& bytes) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return make_error(unsupported(name));
   const std::string kind = p::map_picture_kind(name);
   if (kind.empty()) return make_error(unsupported(name));
   return "data:" + kind + ";base64," + exporting::base64_encode(bytes);

@@ -108,6 +108,22 @@ bool raster_like(std::string_view b) {
          (b.size() >= 12 && b.substr(4, 4) == "ftyp");
 }
 
+// The root is `svg` in no namespace or the SVG namespace, whatever prefix it is written with. It
+// has no ancestors, so only its own declarations bind its prefix; an unbound prefix is refused.
+bool is_svg_root(pugi::xml_node root) {
+  const std::string_view qualified = root.name();
+  const auto colon = qualified.find(':');
+  const std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  if (local != "svg") return false;
+  if (colon == std::string_view::npos) {
+    const std::string_view xmlns = root.attribute("xmlns").value();
+    return xmlns.empty() || xmlns == kSvgNamespace;
+  }
+  const std::string declaration = "xmlns:" + std::string(qualified.substr(0, colon));
+  const pugi::xml_attribute bound = root.attribute(declaration.c_str());
+  return bound && std::string_view(bound.value()) == kSvgNamespace;
+}
+
 }  // namespace
 
 Result<std::uint64_t> check_image_size(double width, double height) {
@@ -134,9 +150,7 @@ Result<std::string> sanitize_svg_image(std::string_view bytes) {
     return make_error("imageUnsupported");
   if (count_nodes(document) > kNodeLimit) return make_error("imageUnsupported");
   const pugi::xml_node root = document.document_element();
-  const std::string_view root_name = root.name();
-  const std::string_view xmlns = root.attribute("xmlns").value();
-  if (root_name != "svg" || !(xmlns.empty() || xmlns == kSvgNamespace)) return make_error("imageUnsupported");
+  if (!is_svg_root(root)) return make_error("imageUnsupported");
   if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();
   auto embedded = embedded_pictures(document);
   if (!embedded) return std::move(embedded).take_error();

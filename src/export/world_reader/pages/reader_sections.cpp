@@ -10,13 +10,13 @@
 #include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
 #include "src/export/world_reader/reader_seams.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
 
-bool is_blank_id(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
+// Ids made only of Unicode white space (no-break space, ideographic space…) count as blank too.
+bool is_blank_id(const std::string& text) { return persistence::trim_unicode_space(text).empty(); }
 
 std::string timeline_block(ReaderRenderContext& context, const model::WikiPageBlock& block) {
   const model::World& world = context.world;

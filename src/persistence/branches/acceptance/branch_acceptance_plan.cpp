@@ -9,6 +9,7 @@
 #include "model/book/book.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/branches/branch_diff.hpp"
+#include "src/domain/world/operations/path_orderings.hpp"
 #include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 #include "src/persistence/branches/acceptance/branch_comparison.hpp"
 #include "src/persistence/branches/branch_drafts.hpp"
@@ -192,7 +193,6 @@ bool component_prefix(const std::string& outer, const std::string& inner) {
   return inner == outer || (starts_with(inner, outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
 }
 
-std::size_t depth(const std::string& path) { return std::count(path.begin(), path.end(), '/') + 1; }
 
 Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<PlannedFile>& plan,
                                                              const BranchInventory& canon_scan,
@@ -214,9 +214,11 @@ Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<P
   if (!branch_scan) return std::move(branch_scan).take_error();
   const FileKeys branch_folders = folder_keys(branch_scan->directories);
   const FileKeys base_folders = folder_keys(snapshot.directories);
-  std::vector<FileKey> candidates(canon_folders.begin(), canon_folders.end());
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const FileKey& a, const FileKey& b) { return depth(a.second) > depth(b.second); });
+  std::vector<domain::FolderKey> deepest_first;
+  for (const auto& [owner, path] : canon_folders) deepest_first.push_back({owner, path});
+  std::stable_sort(deepest_first.begin(), deepest_first.end(), domain::compare_paths_deepest_first);
+  std::vector<FileKey> candidates;
+  for (auto& key : deepest_first) candidates.emplace_back(std::move(key.owner), std::move(key.path));
   FileKeys marked;
   for (const FileKey& folder : candidates) {
     if (!base_folders.count(folder) || branch_folders.count(folder)) continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/world/maps/drawn_map_checks.hpp"
+#include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 
@@ -168,45 +169,63 @@ TEST(DrawnMaps, TheMapCreatorReadsVersionOneOnly) {
             R"("strokeStyles":{"coast":{"fill":true},"river":{}},"labelStyles":{"l":{"halo":true},"m":{}}})");
 }
 
+// The smallest acceptable terrain data, with `extra` members (each followed by a comma) in front.
+std::string terrain_data(const std::string& extra = "") {
+  return "{" + extra + R"("version":2,"width":20,"depth":20,"h":[0],"b":[0]})";
+}
+
 TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
   std::string deep = "0";
   for (int i = 0; i < 41; ++i) deep = "[" + deep + "]";
   std::string deepest_allowed = "0";
-  for (int i = 0; i < 38; ++i) deepest_allowed = "[" + deepest_allowed + "]";
+  for (int i = 0; i < 37; ++i) deepest_allowed = "[" + deepest_allowed + "]";
+  const std::string data = terrain_data();
   testing::run_cases({
       {"version, data and preview", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{"cells":[]},"preview":")" + kPreview + R"("})"), ""},
-      {"no preview", value_error<StampDocument>, terrain(R"({"version":1,"data":null})"), ""},
+       terrain(R"({"version":1,"data":)" + data + R"(,"preview":")" + kPreview + R"("})"), ""},
+      {"no preview", value_error<StampDocument>, terrain(R"({"version":1,"data":)" + data + "}"), ""},
       {"null terrain", value_error<StampDocument>, terrain("null"), ""},
-      {"version 2", value_error<StampDocument>, terrain(R"({"version":2,"data":{}})"), kTerrainRefused},
-      {"version 1.0", value_error<StampDocument>, terrain(R"({"version":1.0,"data":{}})"), kTerrainRefused},
+      {"empty data", value_error<StampDocument>, terrain(R"({"version":1,"data":{}})"), kTerrainRefused},
+      {"null data", value_error<StampDocument>, terrain(R"({"version":1,"data":null})"), kTerrainRefused},
+      {"data of another version", value_error<StampDocument>,
+       terrain(R"({"version":1,"data":{"version":3,"width":20,"depth":20,"h":[0],"b":[0]}})"), kTerrainRefused},
+      {"data holding World entities", value_error<StampDocument>,
+       terrain(R"({"version":1,"data":)" + terrain_data(R"("entities":[],)") + "}"), kTerrainRefused},
+      {"version 2", value_error<StampDocument>, terrain(R"({"version":2,"data":)" + data + "}"), kTerrainRefused},
+      {"version 1.0", value_error<StampDocument>, terrain(R"({"version":1.0,"data":)" + data + "}"),
+       kTerrainRefused},
       {"no data", value_error<StampDocument>, terrain(R"({"version":1})"), kTerrainRefused},
-      {"another key", value_error<StampDocument>, terrain(R"({"version":1,"data":{},"seed":1})"),
+      {"another key", value_error<StampDocument>, terrain(R"({"version":1,"data":)" + data + R"(,"seed":1})"),
        kTerrainRefused},
-      {"an array", value_error<StampDocument>, terrain(R"([1,{}])"), kTerrainRefused},
-      {"preview a number", value_error<StampDocument>, terrain(R"({"version":1,"data":{},"preview":1})"),
-       kTerrainRefused},
+      {"an array", value_error<StampDocument>, terrain("[1," + data + "]"), kTerrainRefused},
+      {"preview a number", value_error<StampDocument>,
+       terrain(R"({"version":1,"data":)" + data + R"(,"preview":1})"), kTerrainRefused},
       {"preview not a PNG", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{},"preview":"data:image/png;base64,R0lGODlhAQABAAAAACw="})"),
+       terrain(R"({"version":1,"data":)" + data + R"(,"preview":"data:image/png;base64,R0lGODlhAQABAAAAACw="})"),
        kTerrainRefused},
       {"preview a JPEG address", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{},"preview":"data:image/jpeg;base64,iVBORw0KGgoAAAAAAAAAAA=="})"),
+       terrain(R"({"version":1,"data":)" + data +
+               R"(,"preview":"data:image/jpeg;base64,iVBORw0KGgoAAAAAAAAAAA=="})"),
        kTerrainRefused},
       {"preview of broken Base64", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{},"preview":"data:image/png;base64,iVBORw0KGgo*AAAAAAAAAA=="})"),
+       terrain(R"({"version":1,"data":)" + data +
+               R"(,"preview":"data:image/png;base64,iVBORw0KGgo*AAAAAAAAAA=="})"),
        kTerrainRefused},
-      {"data nested too deep", value_error<StampDocument>, terrain(R"({"version":1,"data":)" + deep + "}"),
+      {"data nested too deep", value_error<StampDocument>,
+       terrain(R"({"version":1,"data":)" + terrain_data(R"("x":)" + deep + ",") + "}"),
        "World building nesting is too deep"},
       {"data as deep as allowed", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":)" + deepest_allowed + "}"), ""},
+       terrain(R"({"version":1,"data":)" + terrain_data(R"("x":)" + deepest_allowed + ",") + "}"), ""},
       {"a repeated key in the data", value_error<StampDocument>,
-       terrain(R"({"version":1,"data":{"a":1,"a":2}})"), "Duplicate or excessive World building keys"},
+       terrain(R"({"version":1,"data":)" + terrain_data(R"("a":1,"a":2,)") + "}"),
+       "Duplicate or excessive World building keys"},
   });
   const auto read = value_read<StampDocument>(
-      terrain(R"({"preview":")" + kPreview + R"(","data":{"b":1,"a":[]},"version":1})"));
-  EXPECT_EQ(json::write_compact(read), R"({"terrainV2":{"version":1,"data":{"a":[],"b":1},"preview":")" +
-                                           kPreview +
-                                           R"("},"id":"d","name":"n","widthIn":8.5,"heightIn":11.0})");
+      terrain(R"({"preview":")" + kPreview + R"(","data":)" + terrain_data(R"("z":1,"a":[],)") + R"(,"version":1})"));
+  EXPECT_EQ(json::write_compact(read),
+            R"({"terrainV2":{"version":1,"data":{"a":[],"b":[0],"depth":20,"h":[0],"version":2,"width":20,"z":1},)"
+            R"("preview":")" +
+                kPreview + R"("},"id":"d","name":"n","widthIn":8.5,"heightIn":11.0})");
   testing::expect_round_trip(read);
 }
 
@@ -292,7 +311,7 @@ TEST(DrawnMaps, TheWorldBuildingGuardComesFirstAndCountsTerrainsWithTheWorldBuil
       json::Value(json::Object{{"a", json::Value(std::string(12'000'000, 'a'))}});
   EXPECT_EQ(check(world), "");
   TerrainV2 terrain;
-  terrain.data = json::Value(std::string(13'200'000, 't'));
+  terrain.data = *json::parse(terrain_data(R"("pad":")" + std::string(13'200'000, 't') + R"(",)"));
   world.drawn_maps[0].terrain_v2 = terrain;
   world.drawn_maps[0].width_in = 0;  // a fault the guard's refusal comes before
   EXPECT_EQ(check(world), std::string(kWorldBuildingTooLarge));

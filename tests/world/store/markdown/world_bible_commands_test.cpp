@@ -89,6 +89,9 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
     write_text(images / "big.png", "");
     ASSERT_EQ(::truncate((images / "big.png").c_str(), 32'000'001), 0);
   }
+  // Names that are only an extension: the file is there, but its name has no extension.
+  write_text(images / ".png", png_picture(4));
+  write_text(images / ".svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"pipe.png", "The Bible picture is not a regular file: pipe.png"},
       {"folder.png", "The Bible picture is not a regular file: folder.png"},
@@ -101,6 +104,8 @@ TEST_F(BibleCommandTest, HostilePicturesAreRefusedInASentence) {
       {"a:b.png", "Unsupported Bible picture: a:b.png"},
       {"~x.png", "Unsupported Bible picture: ~x.png"},
       {"..", "Unsupported Bible picture: .."},
+      {".png", "Unsupported Bible picture: .png"},
+      {".svg", "Unsupported Bible picture: .svg"},
   };
   for (const auto& [name, message] : cases) {
     EXPECT_EQ(error(call("world_read_bible_images", pictures_args(world_file, "[" + quoted(name) + "]"))),

@@ -18,25 +18,48 @@ model::TextRun text(const std::string& words) {
   return run;
 }
 
-TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
+// A paragraph whose run `calling` calls the note `note_id`, between `before` and `after`.
+model::ContentNode calling_paragraph(const std::string& before, const std::string& calling,
+                                     const std::string& note_id, const std::string& after = "") {
+  model::Paragraph paragraph;
+  paragraph.id = "called";
+  paragraph.runs = {text(before)};
+  model::TextRun ref = text(calling);
+  ref.footnote_ref = note_id;
+  paragraph.runs.push_back(ref);
+  if (!after.empty()) paragraph.runs.push_back(text(after));
+  return model::ContentNode{paragraph};
+}
+
+model::ContentNode footnote(const std::string& id, const std::string& marker, const std::string& words) {
+  model::FootnoteNode note;
+  note.id = id;
+  note.marker = marker;
+  note.content = {text(words)};
+  return model::ContentNode{note};
+}
+
+// Opens the book's first chapter with these blocks.
+void open_first_chapter_with(model::Book& book, std::vector<model::ContentNode> nodes) {
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) {
+      chapter->nodes.insert(chapter->nodes.begin(), nodes.begin(), nodes.end());
+      return;
+    }
+}
+
+// 700 words, "nw1" to "nw700", each to be found once in the printed pages.
+std::string numbered_words() {
   std::string words;
   for (int i = 1; i <= 700; ++i) words += "nw" + std::to_string(i) + " ";
+  return words;
+}
+
+TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
   test_support::PrintedBlocks printed("long-note", {}, [&](model::Book& book) {
-    for (auto& section : book.sections)
-      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-        model::Paragraph paragraph;
-        paragraph.id = "called";
-        paragraph.runs = {text("The harbour lay quiet under the evening light")};
-        model::TextRun ref = text("*");
-        ref.footnote_ref = "long";
-        paragraph.runs.push_back(ref);
-        paragraph.runs.push_back(text(" and the boats came home."));
-        model::FootnoteNode note;
-        note.id = "long";
-        note.marker = "*";
-        note.content = {text(words)};
-        chapter->nodes.insert(chapter->nodes.begin(), {model::ContentNode{paragraph}, model::ContentNode{note}});
-      }
+    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet under the evening light", "*", "long",
+                                                     " and the boats came home."),
+                                   footnote("long", "*", numbered_words())});
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   std::multiset<std::string> seen;
@@ -54,22 +77,8 @@ TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
 // stands on the first line only.
 TEST(LongFootnotes, AHardLineBreakInANoteStartsANewLine) {
   test_support::PrintedBlocks printed("broken-note", {}, [&](model::Book& book) {
-    for (auto& section : book.sections)
-      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-        model::Paragraph paragraph;
-        paragraph.id = "called";
-        paragraph.runs = {text("The harbour lay quiet")};
-        model::TextRun ref = text("*");
-        ref.footnote_ref = "broken";
-        paragraph.runs.push_back(ref);
-        model::FootnoteNode note;
-        note.id = "broken";
-        note.marker = "*";
-        note.content = {text("Harbourmaster\nLighthousekeeper")};
-        chapter->nodes.insert(chapter->nodes.begin(),
-                              {model::ContentNode{paragraph}, model::ContentNode{note}});
-        break;
-      }
+    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet", "*", "broken"),
+                                   footnote("broken", "*", "Harbourmaster\nLighthousekeeper")});
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   std::optional<test_support::WordBox> first, second;
@@ -88,23 +97,8 @@ TEST(LongFootnotes, AHardLineBreakInANoteStartsANewLine) {
 // marker, not with the calling word.
 TEST(LongFootnotes, ANoteCalledFromAWordLeadsWithItsMarker) {
   test_support::PrintedBlocks printed("word-called-note", {}, [&](model::Book& book) {
-    for (auto& section : book.sections)
-      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-        model::Paragraph paragraph;
-        paragraph.id = "called";
-        paragraph.runs = {text("The ")};
-        model::TextRun ref = text("harbour");
-        ref.footnote_ref = "word";
-        paragraph.runs.push_back(ref);
-        paragraph.runs.push_back(text(" lay quiet."));
-        model::FootnoteNode note;
-        note.id = "word";
-        note.marker = "7";
-        note.content = {text("Tidewater notes.")};
-        chapter->nodes.insert(chapter->nodes.begin(),
-                              {model::ContentNode{paragraph}, model::ContentNode{note}});
-        break;
-      }
+    open_first_chapter_with(book, {calling_paragraph("The ", "harbour", "word", " lay quiet."),
+                                   footnote("word", "7", "Tidewater notes.")});
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const std::string text_out = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
@@ -115,25 +109,14 @@ TEST(LongFootnotes, ANoteCalledFromAWordLeadsWithItsMarker) {
 // The lines a page had no room for wait for the next line of running text: a chapter that is a
 // heading alone takes none of them, and they follow the text that comes after it.
 TEST(LongFootnotes, CarriedNoteLinesWaitForTheNextLineOfRunningText) {
-  std::string words;
-  for (int i = 1; i <= 700; ++i) words += "nw" + std::to_string(i) + " ";
   test_support::PrintedBlocks printed("carried-note", {}, [&](model::Book& book) {
     std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
     model::Chapter one;
     one.id = "one";
     one.title = "Harbour";
     one.chapter_number = 1;
-    model::Paragraph paragraph;
-    paragraph.id = "called";
-    paragraph.runs = {text("The harbour lay quiet under the evening light")};
-    model::TextRun ref = text("*");
-    ref.footnote_ref = "long";
-    paragraph.runs.push_back(ref);
-    model::FootnoteNode note;
-    note.id = "long";
-    note.marker = "*";
-    note.content = {text(words)};
-    one.nodes = {model::ContentNode{paragraph}, model::ContentNode{note}};
+    one.nodes = {calling_paragraph("The harbour lay quiet under the evening light", "*", "long"),
+                 footnote("long", "*", numbered_words())};
     model::Chapter two;
     two.id = "two";
     two.title = "Interlude";
@@ -170,28 +153,11 @@ TEST(LongFootnotes, CarriedNoteLinesWaitForTheNextLineOfRunningText) {
 // it stands in the flow, its marker in brackets, between the blocks around it.
 TEST(LongFootnotes, ANoteNothingCallsIsSetInTheFlowAndACalledOneOnlyAtTheFoot) {
   test_support::PrintedBlocks printed("stray-note", {}, [&](model::Book& book) {
-    for (auto& section : book.sections)
-      if (auto* chapter = std::get_if<model::Chapter>(&section)) {
-        model::Paragraph called;
-        called.id = "called";
-        called.runs = {text("The harbour lay quiet")};
-        model::TextRun ref = text("*");
-        ref.footnote_ref = "called-note";
-        called.runs.push_back(ref);
-        model::FootnoteNode called_note;
-        called_note.id = "called-note";
-        called_note.marker = "*";
-        called_note.content = {text("Footedline")};
-        model::FootnoteNode stray;
-        stray.id = "stray";
-        stray.marker = "x";
-        stray.content = {text("Strayedline")};
-        chapter->nodes.insert(chapter->nodes.begin(),
-                              {model::ContentNode{called}, model::ContentNode{called_note},
-                               test_support::paragraph("before", "Quaybefore the note."), model::ContentNode{stray},
-                               test_support::paragraph("after", "Quayafter the note.")});
-        break;
-      }
+    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet", "*", "called-note"),
+                                   footnote("called-note", "*", "Footedline"),
+                                   test_support::paragraph("before", "Quaybefore the note."),
+                                   footnote("stray", "x", "Strayedline"),
+                                   test_support::paragraph("after", "Quayafter the note.")});
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const int page = printed.page_with("Strayedline");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -243,6 +245,24 @@ TEST_F(BackupStore, CopiesLeftByAKilledBackupOrRestoreStay) {
 
 // Whatever is not a plain folder is copied as a file: a link gives its file's content; a link
 // that leads to no file stops the backup, which then leaves nothing behind.
+// A backup keeps each file's permission bits and modification time, as a platform copy does.
+TEST_F(BackupStore, ACopyKeepsEachFilesModeAndModificationTime) {
+  fs::create_directories(project_ / "tools");
+  write_text(project_ / "tools" / "read-only.txt", "fixed");
+  write_text(project_ / "tools" / "run.sh", "#!/bin/sh\n");
+  fs::permissions(project_ / "tools" / "read-only.txt", fs::perms::owner_read | fs::perms::group_read |
+                                                           fs::perms::others_read);
+  fs::permissions(project_ / "tools" / "run.sh", fs::perms(0755));
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(project_ / "tools" / "run.sh", long_ago);
+  auto made = run_backup(project_, target_, "Night", now(1));
+  ASSERT_TRUE(made.ok()) << made.error_text();
+  const fs::path copy = target_ / (*made)[0].folder / "tools";
+  EXPECT_EQ(fs::status(copy / "read-only.txt").permissions(), fs::perms(0444));
+  EXPECT_EQ(fs::status(copy / "run.sh").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::last_write_time(copy / "run.sh"), long_ago);
+}
+
 TEST_F(BackupStore, LinksAreCopiedAsTheFilesTheyLeadTo) {
   write_text(root() / "outside.txt", "kept outside");
   fs::create_directories(project_ / "notes");

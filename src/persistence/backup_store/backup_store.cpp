@@ -118,7 +118,8 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
       if (is_dated_backup(from)) continue;
       if (auto copied = copy_project_tree(from, to, false); !copied) return copied;
     } else if (entry.type == EntryType::File) {
-      if (auto copied = copy_file_streamed_new(from, to); !copied) return ProjectError::io(copied.error());
+      if (auto copied = copy_file_streamed_new(from, to, CopyAttributes::ModeAndTimes); !copied)
+        return ProjectError::io(copied.error());
     } else {
       // Anything else is copied as a file: a link gives the content of the file it leads to. A
       // link to a folder or to nothing, and a FIFO, socket or device (never opened, so the copy
@@ -129,7 +130,8 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
       if (::stat(target->c_str(), &info) != 0) return ProjectError::io(shown(from) + ": " + os_error_text(errno));
       if (!S_ISREG(info.st_mode))
         return ProjectError::io(shown(from) + ": " + os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-      if (auto copied = copy_file_streamed_new(*target, to); !copied) return ProjectError::io(copied.error());
+      if (auto copied = copy_file_streamed_new(*target, to, CopyAttributes::ModeAndTimes); !copied)
+        return ProjectError::io(copied.error());
     }
   }
   return project_ok();

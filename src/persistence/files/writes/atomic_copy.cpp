@@ -1,5 +1,7 @@
 #include "src/persistence/files/writes/atomic_copy.hpp"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ Result<void> write_or_skip(int to, std::string_view block) {
 
 }  // namespace
 
-Result<void> copy_file_streamed_new(const fs::path& source, const fs::path& target) {
+Result<void> copy_file_streamed_new(const fs::path& source, const fs::path& target, CopyAttributes attributes) {
   if (auto checked = refuse_nul(source); !checked) return checked;
   if (auto checked = refuse_nul(target); !checked) return checked;
   OpenOutcome opened = open_for_reading(source, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
@@ -67,6 +69,15 @@ Result<void> copy_file_streamed_new(const fs::path& source, const fs::path& targ
   }
   // Holes at the end give the file no length of their own.
   if (outcome && ::ftruncate(fd, static_cast<off_t>(copied)) != 0) outcome = make_error(os_error_text(errno));
+  if (outcome && attributes == CopyAttributes::ModeAndTimes) {
+    // Failures are passed over: the contents are what the copy is for.
+    struct stat from {};
+    if (::fstat(opened.file.fd(), &from) == 0) {
+      (void)::fchmod(fd, from.st_mode & 07777);
+      const struct timespec times[2] = {from.st_atim, from.st_mtim};
+      (void)::futimens(fd, times);
+    }
+  }
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
   return outcome;

@@ -1,6 +1,8 @@
 // Copies into a project: the copy appears whole under its name or not at all.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -24,7 +26,12 @@ Result<void> copy_file_atomically(const std::filesystem::path& source,
 // system's text and stays as it was. Blocks of zeros are left as holes, so a sparse source
 // copies without filling the disk. The copy is flushed to disk before it is closed; a failure
 // may leave a part-written target for the caller to remove with its staging folder.
-Result<void> copy_file_streamed_new(const std::filesystem::path& source, const std::filesystem::path& target);
+// With `CopyAttributes::ModeAndTimes` the copy also takes the source's permission bits and its
+// access and modification times, as a platform file copy does (best effort: a file system that
+// keeps no such bits still gets the contents).
+enum class CopyAttributes : std::uint8_t { None, ModeAndTimes };
+Result<void> copy_file_streamed_new(const std::filesystem::path& source, const std::filesystem::path& target,
+                                    CopyAttributes attributes = CopyAttributes::None);
 
 // Creates `target` new (anything already there, a link included, fails with the system's text)
 // and hands `fill` a writer that appends to it; when `fill` succeeds the file is flushed to disk

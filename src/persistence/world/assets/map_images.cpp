@@ -59,7 +59,7 @@ Result<fs::path> images_folder_made(const fs::path& world_file) {
   const fs::path folder = *parent_of(world_file) / std::string(kWorldImagesFolderName);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return make_error("Could not create the world images folder: " + error.message());
+  if (error) return make_error("Could not create the world images folder: " + os_error_text(error.value()));
   return folder;
 }
 

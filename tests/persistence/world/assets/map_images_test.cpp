@@ -95,6 +95,15 @@ TEST_F(MapImageImportTest, ReadsOnlyARegularFileAndLeavesNoPartOfAFailedCopy) {
 
 // A numbered name the system cannot even look up (here one past the longest file name) is tried,
 // not skipped: the copy answers with the system's reason instead of running out of numbers.
+// The folder's failure is told in the system's words, with its error number, as every other.
+TEST_F(MapImageImportTest, AnImagesFolderThatCannotBeMadeSaysWhyInTheSystemsWords) {
+  write_text(root() / "Book/world", "a file where the folder goes");
+  auto refused = import_map_image(world(), picture("m.png"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("Could not create the world images folder: ", 0), 0u) << refused.error();
+  EXPECT_NE(refused.error().find("(os error "), std::string::npos) << refused.error();
+}
+
 TEST_F(MapImageImportTest, ANameThatCannotBeLookedUpIsTriedAndTheCopySaysWhy) {
   const std::string longest = std::string(251, 'm') + ".png";  // 255 bytes; "-2" makes 257
   fs::create_directories(images());

@@ -113,7 +113,9 @@ TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
 }
 
 TEST(AmbientCatalogue, TheProgramsCatalogueIsHeldToTheInstalledGenreCheck) {
-  // Run in a child process: the program's catalogue is built once per process.
+  // Run in a child process of its own: the program's catalogue is built once per process, and a
+  // forked child would inherit one an earlier test in this run already built.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         set_ambient_tag_check([](const std::vector<std::string>& tags) -> std::optional<std::string> {

@@ -177,6 +177,43 @@ TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
             "The imported manuscript does not match its book or branch owner.");
 }
 
+// The baseline and the commit read the saved book without recovering anything: a journal left
+// by a crash is refused (and stays for the next opening of the book), and a folder in the
+// immutable base of a branch is refused as given and through a link.
+TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
+  const std::string pending = "Reopen this book to finish its pending manuscript image recovery before editing.";
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  fs::create_directories(project_ / ".manuscript-import-transaction");
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                 json::write_compact(pt::book_from(saved_book())) + "}")
+                .error(),
+            pending);
+  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+                .error(),
+            pending);
+  EXPECT_TRUE(fs::is_directory(project_ / ".manuscript-import-transaction"));
+  fs::remove(project_ / ".manuscript-import-transaction");
+
+  const std::string base_text = "This folder is part of an immutable branch base. Open the working branch instead.";
+  const auto copy_under = [&](const std::string& branch, const std::string& name) {
+    fs::create_directories(root() / branch);
+    std::ofstream(root() / branch / "branch.json") << "{}";
+    fs::copy(project_, root() / branch / name, fs::copy_options::recursive);
+    return root() / branch / name;
+  };
+  const auto base = copy_under("Winter", "base");
+  fs::create_directory_symlink(base, root() / "into-base");
+  const auto other_case = copy_under("Summer", "Base");
+  const auto paste = [&](const fs::path& folder) {
+    return call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(folder.string()) + "}");
+  };
+  EXPECT_EQ(paste(base).error(), base_text);
+  EXPECT_EQ(paste(root() / "into-base").error(), base_text);
+  EXPECT_TRUE(paste(other_case)) << paste(other_case).error();
+}
+
 TEST_F(ImportCommands, PreparationErrors) {
   EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":" \n ","projectPath":"/nowhere"})").error(),
             "IMPORT_EMPTY_PASTE");

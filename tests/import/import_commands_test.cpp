@@ -177,6 +177,39 @@ TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
             "The imported manuscript does not match its book or branch owner.");
 }
 
+// Every preparation stays held until it is committed or discarded, however many there are; the
+// answer carries its eight keys in their order, and progress its three.
+TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
+  const std::string tail = R"(,"unreadable":[],"comments":[],"commentsDropped":0,"picturesDropped":0,)"
+                           R"("leftBehind":[],"leftBehindDocuments":0})";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 20; ++i) {
+    auto answer = call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(answer->starts_with(R"({"preparationId":")")) << *answer;
+    EXPECT_NE(answer->find(R"(","book":{)"), std::string::npos);
+    EXPECT_TRUE(answer->ends_with(tail)) << *answer;
+    ids.push_back(parsed(answer)["preparationId"].as_string());
+  }
+  const auto held = app_->states().find<app::ManuscriptImports>();
+  EXPECT_EQ(held->prepared.size(), ids.size());
+  for (const auto& id : ids) EXPECT_TRUE(held->prepared.count(id)) << id;
+
+  const auto source = root() / "story.txt";
+  std::ofstream(source) << "Text.";
+  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) +
+                                                      R"(,"projectPath":)" + quoted(project_.string()) +
+                                                      R"(,"format":"txt"})");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->ends_with(tail)) << *answer;
+  std::vector<std::string> progress;
+  for (const auto& event : events_.events())
+    if (event.name == "import-progress") progress.push_back(event.payload_json);
+  EXPECT_EQ(progress, (std::vector<std::string>{R"({"stage":"reading","done":0,"total":5})",
+                                                R"({"stage":"parsing","done":1,"total":5})",
+                                                R"({"stage":"building","done":4,"total":5})"}));
+}
+
 // The baseline and the commit read the saved book without recovering anything: a journal left
 // by a crash is refused (and stays for the next opening of the book), and a folder in the
 // immutable base of a branch is refused as given and through a link.

@@ -6,7 +6,6 @@
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
-#include "src/import/prepared_import_limits.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -218,26 +217,6 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   EXPECT_EQ(back_matter_role_from_heading(" Remerciements "), "remerciements");
   EXPECT_EQ(back_matter_role_from_heading("Also by the Same Hand"), "also_by_the_same_hand");
   EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
-}
-
-TEST(PreparedImportLimits, DropsTheExpiredThenTheOldestPastTheCap) {
-  const auto now = PreparedClock::now();
-  using std::chrono::hours;
-  using std::chrono::minutes;
-  std::vector<std::pair<std::string, PreparedClock::time_point>> held;
-  for (int i = 0; i < 15; ++i) held.emplace_back("p" + std::to_string(i), now - minutes(100 - i));
-  EXPECT_TRUE(preparations_to_drop(held, now).empty());  // room for the sixteenth
-
-  held.emplace_back("p15", now - minutes(1));
-  EXPECT_EQ(preparations_to_drop(held, now), std::vector<std::string>{"p0"});
-
-  // Past twelve hours a preparation goes whatever the count; exactly twelve hours is kept.
-  const std::vector<std::pair<std::string, PreparedClock::time_point>> aged = {
-      {"stale", now - hours(12) - minutes(1)}, {"edge", now - hours(12)}, {"fresh", now}};
-  EXPECT_EQ(preparations_to_drop(aged, now), std::vector<std::string>{"stale"});
-
-  held.emplace_back("stale", now - hours(13));
-  EXPECT_EQ(preparations_to_drop(held, now), (std::vector<std::string>{"stale", "p0"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
@@ -217,6 +218,22 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   EXPECT_EQ(back_matter_role_from_heading(" Remerciements "), "remerciements");
   EXPECT_EQ(back_matter_role_from_heading("Also by the Same Hand"), "also_by_the_same_hand");
   EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
+}
+
+// The code takes the path's last component as written, also after a trailing separator.
+TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/books/Story.docx", "CODE:Story.docx"},
+      {"/books/Novel.scriv/", "CODE:Novel.scriv"},
+      {"Novel.scriv//", "CODE:Novel.scriv"},
+      {"/books/Novel.scriv/.", "CODE:Novel.scriv"},
+      {"Story.docx", "CODE:Story.docx"},
+      {"/books/caf\xe9.txt", "CODE:caf\xEF\xBF\xBD.txt"},
+      {"/", "CODE"},
+      {"", "CODE"},
+      {"/books/..", "CODE"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(coded_import_error("CODE", path), expected) << path;
 }
 
 }  // namespace

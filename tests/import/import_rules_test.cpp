@@ -13,7 +13,7 @@ namespace {
 
 TEST(HeadingRules, ClassifiesDivisionHeadings) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", false},
+      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},     {" Part ", true},
       {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
       {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
       {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},

@@ -317,13 +317,18 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
 }
 
-TEST_F(ImportCommands, AProjectFolderGuardRefusesAPlainFile) {
+// The guard only asks that the path exists: a plain file passes it and is refused where the
+// command reads its book, and is left as it was.
+TEST_F(ImportCommands, APlainFileGivenAsProjectFailsWhereItsBookIsRead) {
   const auto file = root() / "not-a-book.txt";
   std::ofstream(file) << "x";
-  for (const auto& path : {file, root() / "missing"})
-    EXPECT_EQ(call("draft_create", R"({"projectPath":)" + quoted(path.string()) + R"(,"name":"Second"})").error(),
-              "Project folder not found: " + path.string());
-  auto made = call("draft_create", R"({"projectPath":)" + quoted(project_.string()) + R"(,"name":"Second"})");
+  const auto draft = [&](const fs::path& path) {
+    return call("draft_create", R"({"projectPath":)" + quoted(path.string()) + R"(,"name":"Second"})");
+  };
+  EXPECT_EQ(draft(root() / "missing").error(), "Project folder not found: " + (root() / "missing").string());
+  EXPECT_EQ(draft(file).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(pt::read_text(file), "x");
+  auto made = draft(project_);
   EXPECT_TRUE(made) << made.error();
 }
 

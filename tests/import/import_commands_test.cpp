@@ -145,6 +145,31 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
   }
 }
 
+// A book without any design cannot be exported; an import committed into it brings the design it
+// was read with, so the imported manuscript exports at once.
+TEST_F(ImportCommands, AnImportGivesABookWithoutADesignOneItCanExportWith) {
+  const auto export_both = [&] {
+    std::vector<std::string> answers;
+    for (const std::string command : {"export_pdf", "export_epub"}) {
+      const auto output = root() / (command + (command == "export_pdf" ? ".pdf" : ".epub"));
+      auto exported = call(command, R"({"projectPath":)" + quoted(project_.string()) + R"(,"outputPath":)" +
+                                        quoted(output.string()) +
+                                        (command == "export_epub" ? R"(,"targets":["generic"]})" : "}"));
+      answers.push_back(!exported ? exported.error() : fs::exists(output) && fs::file_size(output) > 0 ? "written" : *exported);
+    }
+    return answers;
+  };
+  ASSERT_TRUE(pt::book_from(saved_book()).style_profiles.empty());
+  EXPECT_EQ(export_both(), (std::vector<std::string>{"No style profiles defined in this book",
+                                                     "No style profiles defined in this book"}));
+  auto prepared = parsed(call("prepare_pasted_manuscript",
+                              R"({"text":"Chapter 1\nWords.","projectPath":)" + quoted(project_.string()) + "}"));
+  const auto saved = commit_as_whole_book(prepared);
+  ASSERT_EQ(saved.style_profiles.size(), 1u);
+  EXPECT_EQ(saved.active_style_profile_id, saved.style_profiles[0].id);
+  EXPECT_EQ(export_both(), (std::vector<std::string>{"written", "written"}));
+}
+
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
   const std::string args_tail = R"(,"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
   auto commit = [&](const std::string& ids) {

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
-#include "src/import/prepared_import_limits.hpp"
 
 namespace sorvel::importers {
 namespace {
 
 TEST(HeadingRules, ClassifiesDivisionHeadings) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", false},
+      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},     {" Part ", true},
       {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
       {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
       {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},
@@ -220,24 +220,20 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
 }
 
-TEST(PreparedImportLimits, DropsTheExpiredThenTheOldestPastTheCap) {
-  const auto now = PreparedClock::now();
-  using std::chrono::hours;
-  using std::chrono::minutes;
-  std::vector<std::pair<std::string, PreparedClock::time_point>> held;
-  for (int i = 0; i < 15; ++i) held.emplace_back("p" + std::to_string(i), now - minutes(100 - i));
-  EXPECT_TRUE(preparations_to_drop(held, now).empty());  // room for the sixteenth
-
-  held.emplace_back("p15", now - minutes(1));
-  EXPECT_EQ(preparations_to_drop(held, now), std::vector<std::string>{"p0"});
-
-  // Past twelve hours a preparation goes whatever the count; exactly twelve hours is kept.
-  const std::vector<std::pair<std::string, PreparedClock::time_point>> aged = {
-      {"stale", now - hours(12) - minutes(1)}, {"edge", now - hours(12)}, {"fresh", now}};
-  EXPECT_EQ(preparations_to_drop(aged, now), std::vector<std::string>{"stale"});
-
-  held.emplace_back("stale", now - hours(13));
-  EXPECT_EQ(preparations_to_drop(held, now), (std::vector<std::string>{"stale", "p0"}));
+// The code takes the path's last component as written, also after a trailing separator.
+TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/books/Story.docx", "CODE:Story.docx"},
+      {"/books/Novel.scriv/", "CODE:Novel.scriv"},
+      {"Novel.scriv//", "CODE:Novel.scriv"},
+      {"/books/Novel.scriv/.", "CODE:Novel.scriv"},
+      {"Story.docx", "CODE:Story.docx"},
+      {"/books/caf\xe9.txt", "CODE:caf\xEF\xBF\xBD.txt"},
+      {"/", "CODE"},
+      {"", "CODE"},
+      {"/books/..", "CODE"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(coded_import_error("CODE", path), expected) << path;
 }
 
 }  // namespace

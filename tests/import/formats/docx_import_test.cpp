@@ -117,14 +117,13 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
       {"plain.docx", "just some text", "IMPORT_NOT_THIS_FORMAT:plain.docx"},
       {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}), "IMPORT_UNREADABLE_CONTENT:empty.docx"},
       {"climb.docx", make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
-       "The package entry “../x” points outside the package, so Sorvel will not read this package."},
+       "IMPORT_NOT_THIS_FORMAT:climb.docx"},
       {"link.docx",
        make_zip({{.name = "word/document.xml", .content = document("")},
                  {.name = "word/media/a.png", .content = "/etc/passwd", .unix_mode = 0120777}}),
-       "The package entry “word/media/a.png” is a symbolic link, so Sorvel will not read this package."},
+       "IMPORT_NOT_THIS_FORMAT:link.docx"},
       {"bomb.docx", make_zip({{.name = "word/document.xml", .content = zeros}}),
-       "The package entry “word/document.xml” unpacks to more than 200 times its packed size, as a ZIP bomb "
-       "does, so Sorvel will not read it."},
+       "IMPORT_CANNOT_READ:bomb.docx"},
       {"missing-picture.docx",
        make_zip({{.name = "word/document.xml", .content = document("")},
                  {.name = "word/_rels/document.xml.rels",
@@ -187,7 +186,7 @@ TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
 }
 
-TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
+TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"
       R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&lol2;</w:t></w:r></w:p></w:body></w:document>)";
@@ -201,7 +200,7 @@ TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
     EXPECT_EQ(std::get<ImportError>(result).text(), "XML parse error: " + sentence);
     auto prepared = prepare_manuscript(source, staging(), "docx", ChapterSplit::Automatic, nullptr);
     ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error(), sentence);
+    EXPECT_EQ(prepared.error(), "IMPORT_FAILED:laughs.docx");
   }
   const std::string odt_laughs =
       R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"

@@ -232,20 +232,26 @@ TEST_F(MarkdownImportTest, ApplyWritesTheWorldReceiptAndPicturesAndUndoPutsThemB
   EXPECT_TRUE((*history)[0].undone);
 }
 
-TEST_F(MarkdownImportTest, OneBatchIdHoweverSpelledNamesOneReceipt) {
+// A receipt is named by the batch id as given: any UUID spelling is accepted, and another
+// spelling of the same id names another (here missing) receipt.
+TEST_F(MarkdownImportTest, TheReceiptIsNamedByTheBatchIdAsGiven) {
   note("n.md", "---\nkind: lore\n---\n# Note\n");
   const auto applied = apply();
   std::string upper = applied.batch_id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& spelling : {"{" + upper + "}", "urn:uuid:" + applied.batch_id, upper}) {
+  std::string simple = applied.batch_id;
+  std::erase(simple, '-');
+  for (const std::string& spelling :
+       {applied.batch_id, "{" + upper + "}", "urn:uuid:" + applied.batch_id, upper, simple}) {
     auto name = markdown_receipt_file_name(spelling);
     ASSERT_TRUE(name) << spelling;
-    EXPECT_EQ(*name, ".world-markdown-" + applied.batch_id + ".json");
+    EXPECT_EQ(*name, ".world-markdown-" + spelling + ".json");
   }
-  EXPECT_EQ(markdown_receipt_file_name("not-a-batch").error(), "Invalid import batch");
-  // The receipt's own id must be the batch id as given, spelling and all.
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), "{" + upper + "}").error(),
-            "Unsupported import history.");
+  for (const std::string& refused : {std::string("not-a-batch"), "../" + applied.batch_id, std::string()})
+    EXPECT_EQ(markdown_receipt_file_name(refused).error(), "Invalid import batch") << refused;
+  auto respelled = undo_markdown_import(world_file(), saved(), "{" + upper + "}");
+  ASSERT_FALSE(respelled);
+  EXPECT_NE(respelled.error(), "Unsupported import history.");
   auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),

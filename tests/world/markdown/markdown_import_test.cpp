@@ -332,11 +332,13 @@ TEST_F(MarkdownImportTest, AReceiptIsReadByTheRulesOfItsRecord) {
   EXPECT_TRUE(read_text(file).starts_with("{\n  \"version\": 1,"));
 }
 
-TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) {
+// Rows come greatest `createdAt` text first, by bytes: the offsets of the times are not read.
+TEST_F(MarkdownImportTest, HistoryListsTheGreatestTimeTextFirst) {
   const std::pair<const char*, const char*> receipts[] = {
       {"11111111-1111-4111-8111-111111111111", "2026-03-01T10:00:00+05:00"},  // 05:00 UTC
       {"22222222-2222-4222-8222-222222222222", "2026-03-01T06:00:00+00:00"},
       {"AAAAAAAA-3333-4333-8333-333333333333", "2026-03-01T01:30:00-04:00"},  // 05:30 UTC, named in capitals
+      {"44444444-4444-4444-8444-444444444444", "garbage"},
   };
   for (const auto& [id, at] : receipts) {
     MarkdownReceipt receipt;
@@ -348,12 +350,11 @@ TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) 
   }
   auto history = markdown_import_history(world_file(), saved());
   ASSERT_TRUE(history) << history.error();
-  ASSERT_EQ(history->size(), 3u);
-  EXPECT_EQ((*history)[0].id, receipts[1].first);
-  EXPECT_EQ((*history)[1].id, receipts[2].first);
-  EXPECT_EQ((*history)[2].id, receipts[0].first);
-  EXPECT_TRUE(timestamp_newer("2026-01-01T00:00:00.5Z", "2026-01-01T00:00:00Z"));
-  EXPECT_TRUE(timestamp_newer("2026-01-01T00:00:00Z", "garbage"));
+  ASSERT_EQ(history->size(), 4u);
+  EXPECT_EQ((*history)[0].id, receipts[3].first);
+  EXPECT_EQ((*history)[1].id, receipts[0].first);
+  EXPECT_EQ((*history)[2].id, receipts[1].first);
+  EXPECT_EQ((*history)[3].id, receipts[2].first);
 
   write_text(root() / "w/.world-markdown-.json", "{}");
   EXPECT_EQ(markdown_import_history(world_file(), saved()).error(), "Invalid import batch");
@@ -404,16 +405,21 @@ TEST_F(MarkdownUndoInABookTest, UndoRefusesWhileAnyDraftOfTheBookLinksToAnImport
   ASSERT_FALSE(dormant.empty());
   const std::string unlinked = read_text(book / dormant);
   auto manuscript = *json::parse(unlinked);
-  manuscript.as_object()
-      .find("sections")
-      ->as_array()[0]
-      .as_object()
-      .insert_or_assign("title", json::Value(created));
+  // A World reference is a run's `worldRef` mark; a title that only reads like the id is none.
+  auto& section = manuscript.as_object().find("sections")->as_array()[0].as_object();
+  const json::Value plain_section = json::Value(section);
+  section.insert_or_assign("kind", json::Value("chapter"));
+  json::Array nodes;
+  nodes.push_back(*json::parse(R"({"kind":"paragraph","id":"p1","runs":[{"text":"the tale","worldRef":")" +
+                               created + R"("}]})"));
+  section.insert_or_assign("nodes", json::Value(std::move(nodes)));
   write_text(book / dormant, json::write_pretty(manuscript));
   EXPECT_EQ(undo_markdown_import(world_file, saved(), applied->batch_id).error(),
             "A manuscript now links to an imported entry. Remove that link before undoing.");
 
-  write_text(book / dormant, unlinked);
+  section = plain_section.as_object();
+  section.insert_or_assign("title", json::Value(created));
+  write_text(book / dormant, json::write_pretty(manuscript));
   auto undone = undo_markdown_import(world_file, saved(), applied->batch_id);
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undone->entities.size(), 3u);

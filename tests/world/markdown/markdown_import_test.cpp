@@ -178,7 +178,9 @@ TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThe
     EXPECT_EQ(prepare_markdown_import(request(choices)).error(), message);
 }
 
-TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamedByThatText) {
+// A target that is one entry's id and another entry's name names two entries: the id wins no
+// tie-break.
+TEST_F(MarkdownImportTest, ATargetThatIsOneEntrysIdAndAnothersNameIsAmbiguous) {
   auto value = *json::parse(kWorld);
   value.as_object()
       .find("entities")
@@ -189,8 +191,8 @@ TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamed
   note("m.md", "---\nkind: lore\nname: M\nparent: Bob\n---\n");
   auto plan = prepare_markdown_import(request());
   ASSERT_TRUE(plan) << plan.error();
-  EXPECT_EQ(plan->rows[1].after["parentId"].as_string(), "ann");
-  EXPECT_TRUE(plan->rows[1].issues.empty());
+  EXPECT_EQ(plan->rows[1].issues, Issues{"Ambiguous reference: ann"});
+  EXPECT_FALSE(plan->rows[1].after.find("parentId"));
   EXPECT_EQ(plan->rows[0].issues,
             Issues{"Ambiguous reference: Bob"});  // two entries named Bob, neither by id
 }

@@ -2,13 +2,16 @@
 #include "src/persistence/world/markdown/markdown_import.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -502,7 +505,22 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   write_text(world_file(), json::write_pretty(value));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
             "An image needs a safe local filename before export.");
+  // A stored picture that is a web address is not passed over: it is no bare file name.
+  value.as_object()
+      .find("entities")
+      ->as_array()[1]
+      .as_object()
+      .insert_or_assign("image", json::Value("https://example.org/p.png"));
+  write_text(world_file(), json::write_pretty(value));
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
+            "An image needs a safe local filename before export.");
   EXPECT_FALSE(fs::exists(root() / "o2.zip") || fs::exists(root() / "o3.zip"));
+  // Any failure to give the archive its name asks for another name, not only a name taken.
+  value.as_object().find("entities")->as_array()[1].as_object().erase("image");
+  write_text(world_file(), json::write_pretty(value));
+  const std::string overlong = std::string(300, 'o') + ".zip";
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / overlong).error(),
+            "Choose a new export filename: " + os_error_text(ENAMETOOLONG));
 }
 
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {

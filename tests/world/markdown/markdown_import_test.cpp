@@ -82,6 +82,8 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_EQ(collect_markdown_sources({(root() / "link.md").string()}).error(),
             "Import sources cannot be symbolic links.");
 
+  EXPECT_EQ(collect_markdown_sources({(root() / "gone.md").string()}).error(), os_error_text(ENOENT));
+
   auto zip_with = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
     archive::ZipWriter writer;
     for (const auto& [name, bytes] : entries) EXPECT_TRUE(writer.add_deflated(name, bytes));
@@ -106,13 +108,58 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_NE(markdown_source_revision(*one), markdown_source_revision(*two));
 }
 
+// A chosen folder is read by the outside-folder reader with the Markdown folder's label: its
+// limits and refusals, hidden entries left out.
+TEST_F(MarkdownImportTest, AFolderIsReadWithTheMarkdownFolderRules) {
+  const fs::path folder = root() / "notes";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a link inside", [&] { fs::create_symlink(root() / "elsewhere.md", folder / "l.md"); },
+       "Markdown folder cannot contain symbolic links outside excluded hidden folders."},
+      {"a pipe inside", [&] { ::mkfifo((folder / "p.md").c_str(), 0600); },
+       "Markdown folder can contain only regular files and folders."},
+      {"a tab in a name", [&] { write_text(folder / "a\tb.md", "x"); },
+       "Markdown folder contains an unsupported filename."},
+      {"33 levels", [&] {
+         fs::path deep = folder;
+         for (int i = 0; i < 33; ++i) deep /= "d";
+         fs::create_directories(deep);
+       }, "Markdown folder exceeds 32 folder levels."},
+      {"1,001 entries", [&] {
+         for (int i = 0; i < 1'000; ++i) write_text(folder / ("n" + std::to_string(i) + ".txt"), "");
+       }, "Markdown folder exceeds 1,000 file and folder entries."},
+  };
+  write_text(root() / "elsewhere.md", "# E\n");
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    note("a.md", "# A\n");
+    c.spoil();
+    EXPECT_EQ(collect_markdown_sources({folder.string()}).error(), c.refusal) << c.name;
+  }
+  fs::remove_all(folder);
+  note("a.md", "# A\n");
+  note("sub/b.md", "# B\n");
+  note(".hidden/c.md", "# C\n");
+  fs::create_symlink(root() / "elsewhere.md", folder / ".hidden/l.md");
+  auto sources = collect_markdown_sources({folder.string()});
+  ASSERT_TRUE(sources) << sources.error();
+  std::vector<std::string> keys;
+  for (const auto& [path, bytes] : sources->files) keys.push_back(path);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a.md", "sub/b.md"}));
+}
+
 // Every file enters through the import's input guard: its path test (32 parts at most, no
 // control characters) and its limits.
 TEST_F(MarkdownImportTest, EveryFileGoesThroughTheImportGuard) {
   note("ok.md", "# A\n");
   note("a\tb.md", "# B\n");
+  // In a chosen folder the folder reader refuses the name first.
   EXPECT_EQ(collect_markdown_sources({(root() / "notes").string()}).error(),
-            "Duplicate or unsafe input path: a\tb.md");
+            "Markdown folder contains an unsupported filename.");
 
   auto zip_with = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
     archive::ZipWriter writer;

@@ -105,7 +105,11 @@ TEST_F(PortableWorldTest, HostilePortableFoldersAreRefusedWithNothingWritten) {
       {"world.json a link", [&](const fs::path& f) {
          fs::rename(f / "world.json", root() / "moved.json");
          fs::create_symlink(root() / "moved.json", f / "world.json");
-       }, size_refusal},
+       }, "Expected a regular portable World JSON file."},
+      {"world.json a folder", [&](const fs::path& f) {
+         fs::remove(f / "world.json");
+         fs::create_directory(f / "world.json");
+       }, "Expected a regular portable World JSON file."},
       {"a colon in a name", [](const fs::path& f) { write_text(f / "world/c:climb.png", "x"); },
        "A World image has an unsupported file name."},
       {"a backslash in a name", [](const fs::path& f) { write_text(f / "world/..\\..\\up.png", "x"); },

@@ -2,6 +2,8 @@
 // the printer's limits and costs, and the fix that raises short margins.
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -22,13 +24,13 @@
 
 namespace sorvel::commands {
 
-// The guard of the project folder, held for the whole command, then the folder itself.
+// The guard of the project folder, held for the whole command, then whether the path is there
+// at all. A file passes here on purpose: loading it then answers with the project's own error.
 Result<persistence::StorageGuard> enter_project(const std::string& project_path) {
   auto guard = persistence::check_project_folder_state(project_path);
   if (!guard) return guard;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(project_path, ec))
-    return make_error("Project folder not found: " + project_path);
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   return guard;
 }
 

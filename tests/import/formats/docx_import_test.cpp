@@ -143,7 +143,7 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
             "IMPORT_UNSUPPORTED:story.txt");
 }
 
-TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
+TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.
   const std::string styles =
@@ -163,9 +163,9 @@ TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
   auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const auto& book = std::get<model::Book>(result);
-  // The file name gives no title, so the package's own title and author are taken.
-  EXPECT_EQ(book.metadata.title, "The Long Night");
-  EXPECT_EQ(book.metadata.author_name, "Ada Quill");
+  // The file name gives no title and the package's own metadata part is never read.
+  EXPECT_EQ(book.metadata.title, "Imported Book");
+  EXPECT_EQ(book.metadata.author_name, "");
   ASSERT_EQ(book.sections.size(), 1u);
   const auto& chapter = std::get<model::Chapter>(book.sections[0]);
   EXPECT_EQ(chapter.title, "Chapter 1");

@@ -293,6 +293,35 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
   EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
 }
 
+// Paragraph lines are joined as written (inner spaces kept), list items sit at depth 0, and a
+// manuscript opened through a linked folder, or whose picture folder is a link, keeps its
+// pictures; only a picture that is itself a link is refused.
+TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
+  std::filesystem::create_directories(root() / "real" / "pics");
+  write("real/pics/a.png", kPng);
+  std::filesystem::create_symlink(root() / "real" / "pics", root() / "real" / "linked");
+  std::filesystem::create_symlink(root() / "real", root() / "via");
+  std::filesystem::create_symlink(root() / "real" / "pics" / "a.png", root() / "real" / "pics" / "b.png");
+  write("real/Raw.md", "# Chapter 1\nfoo  \n  bar\n\n- item\n\n*\u00A0*\u00A0*\n![A](pics/a.png\u3000\"A title\")\n"
+                       "![L](linked/a.png)\n![Self](pics/b.png)\n");
+  auto imported = import_markdown(root() / "via" / "Raw.md", staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto& chapter = std::get<model::Chapter>(imported->book.sections.at(0));
+  std::vector<std::string> kinds;
+  for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
+  ASSERT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "scene_break", "image", "image"}));
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "foo     bar");
+  const auto& list = std::get<model::ListBlock>(chapter.nodes[1]);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].depth, std::optional<std::uint32_t>(0));
+  // The source ends at the ideographic space before its title.
+  EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[3]).asset_id.empty());
+  EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[4]).asset_id.empty());
+  EXPECT_EQ(imported->book.assets.size(), 2u);
+  EXPECT_EQ(imported->pictures_dropped, 1u);
+  EXPECT_TRUE(imported->outside_files.empty());
+}
+
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
   const auto source = write("Divisions.md",
                             "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"

@@ -156,7 +156,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 
 Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
-  if (!path) return make_error("Cannot read ARC log: " + path.error());
+  if (!path) return std::move(path).take_error();  // the project's own words, unprefixed
   auto entries = read_log_file(*path);
   if (!entries) return make_error("Cannot read ARC log: " + entries.error());
   std::reverse(entries->begin(), entries->end());

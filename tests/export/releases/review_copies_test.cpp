@@ -105,6 +105,13 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
   EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}").rfind("Cannot read ARC log: ", 0), 0u);
   EXPECT_EQ(refused("arc_batch_export", "{" + project_arg() + ",\"recipients\":[]}"),
             "No recipients provided for the ARC batch.");
+  // When the log's place cannot be found (the book itself is damaged), the project's error
+  // comes back as the loader words it, without the log's prefix.
+  spit(fs::path(project_) / "book.json", "{\"title\":");
+  const std::string damaged = refused("export_rtf", "{" + project_arg() + ",\"outputPath\":" +
+                                                        json_string((fs::path(project_) / "x.rtf").string()) + "}");
+  EXPECT_EQ(damaged.rfind("Cannot read ARC log", 0), std::string::npos) << damaged;
+  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}"), damaged);
 }
 
 TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {

@@ -167,6 +167,22 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
   EXPECT_EQ(counts.insertions + counts.deletions, 0u);
 }
 
+// A drop cap and a header row, once switched on, stay on whatever a later element says.
+TEST(DocxBody, DropCapAndHeaderRowAreOnlyEverSet) {
+  TrackedChangeCounts counts;
+  const auto blocks = read_docx_body(
+      R"(<w:body><w:p><w:pPr><w:framePr w:dropCap="margin"/><w:framePr w:dropCap="none"/><w:framePr/></w:pPr>)"
+      R"(<w:r><w:t>O</w:t></w:r></w:p><w:p><w:pPr><w:framePr w:dropCap="none"/></w:pPr><w:r><w:t>n</w:t></w:r></w:p>)"
+      R"(<w:tbl><w:tr><w:trPr><w:tblHeader/><w:tblHeader w:val="0"/></w:trPr><w:tc><w:p><w:r><w:t>H</w:t></w:r></w:p></w:tc></w:tr>)"
+      R"(<w:tr><w:trPr><w:tblHeader w:val="false"/></w:trPr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body>)",
+      counts);
+  ASSERT_TRUE(blocks);
+  ASSERT_EQ(blocks->size(), 3u);
+  EXPECT_TRUE(std::get<ImportedParagraph>((*blocks)[0]).drop_cap);
+  EXPECT_FALSE(std::get<ImportedParagraph>((*blocks)[1]).drop_cap);
+  EXPECT_EQ(describe(*blocks).substr(describe(*blocks).find("table")), "table H[H;] [b;]\n");
+}
+
 TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
   TrackedChangeCounts counts;
   const auto blocks = read_docx_body(

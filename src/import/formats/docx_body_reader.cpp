@@ -111,8 +111,9 @@ struct BodyReader {
         list->level = *parse_number(*value);
       }
     } else if (in_paragraph_properties && paragraph && name == "framePr") {
+      // Only ever set: a later frame without a drop cap does not take it away.
       const auto drop = attribute("dropCap");
-      paragraph->drop_cap = drop == "drop" || drop == "margin";
+      if (drop == "drop" || drop == "margin") paragraph->drop_cap = true;
     } else if (in_paragraph_properties && paragraph && name == "pageBreakBefore") {
       if (on_off(e)) paragraph->page_break_before = true;
     } else if (in_run_properties && run && name == "sz") {
@@ -157,7 +158,7 @@ struct BodyReader {
     } else if (name == "tc" && !e.self_closing && table_depth == 1) {
       cell.emplace();
     } else if (name == "tblHeader" && table_depth == 1 && row) {
-      row->header = on_off(e);
+      if (on_off(e)) row->header = true;  // a later "off" does not clear it
     }
   }
 

@@ -158,21 +158,37 @@ app::Answer apply_gutter_fix(app::Call& call) {
 
 namespace {
 
-// One run of the print composition, as the measuring commands read it: its pages, the folio of
-// each section's first page and the page each section starts on.
+// The anchors the composition records for index marks, as the index prints their locators.
+constexpr std::string_view kIndexAnchor = "index-mark:";
+
+// One run of the print composition, as the measuring commands read it: its pages, whether it was
+// set as Large Print, the folios the contents lines print (keyed by section, as the contents
+// reads them), the page each section starts on, and the folio and page of each index mark.
+// An earlier run's folios are what the run prints first in its contents and index.
 Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
                                                    const std::filesystem::path& project,
-                                                   const domain::EarlierFolios&) {
+                                                   const domain::EarlierFolios& earlier) {
   print::PdfExportRequest request(book, project);
+  if (earlier.contents_folios || earlier.index) {
+    print::PageFacts known;
+    if (earlier.contents_folios) known.section_labels = *earlier.contents_folios;
+    if (earlier.index) {
+      known.anchor_labels = earlier.index->first;
+      known.anchor_pages = earlier.index->second;
+    }
+    request.known_facts = std::move(known);
+  }
   auto run = print::run_pdf_export(request);
   if (!run) return std::move(run).take_error();
   domain::TypesetSummary summary;
   summary.page_count = static_cast<std::uint32_t>(run->pages.size());
-  for (const auto& page : run->pages) {
-    if (!page.opens_section || page.section_id.empty()) continue;
-    summary.section_pages.emplace(page.section_id, page.number);
-    summary.contents_folios.emplace(page.section_id, page.label);
-  }
+  summary.large_print = run->large_print;
+  summary.contents_folios = run->facts.section_labels;
+  summary.section_pages = run->facts.section_pages;
+  for (const auto& [anchor, label] : run->facts.anchor_labels)
+    if (anchor.starts_with(kIndexAnchor)) summary.index_folios.emplace(anchor, label);
+  for (const auto& [anchor, page] : run->facts.anchor_pages)
+    if (anchor.starts_with(kIndexAnchor)) summary.index_pages.emplace(anchor, page);
   return summary;
 }
 

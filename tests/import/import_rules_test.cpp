@@ -94,6 +94,9 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
   EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
             std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
   EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
+  // Any Unicode white space may follow the division word.
+  EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
+            (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
 }
 
 // The DOCX body: one line per block, runs in brackets with their marks.
@@ -215,6 +218,9 @@ TEST(DocxBody, HyperlinkFieldTargets) {
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
   EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
   EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
+  // Unicode white space before and after the target is none of it.
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\u2003https://z.example\u3000\\o x"), "https://z.example");
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\"https://q.example\""), "https://q.example");
 }
 
 TEST(HeadingRules, FrontAndBackMatterHeadings) {

@@ -21,6 +21,7 @@ TEST(BriefPdf, WrapsWordsByCharacters) {
       {"one  two\nthree", 9, {"one two", "three"}},
       {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9"}},  // counted in characters
       {"a " + std::string(200, 'x') + " b", 92, {"a", std::string(200, 'x'), "b"}},
+      {"one\u00A0two\u3000three\u2028four", 9, {"one two", "three", "four"}},  // Unicode white space
   };
   for (const auto& c : cases) EXPECT_EQ(wrap_brief_text(c.text, c.width), c.lines) << c.text;
 }

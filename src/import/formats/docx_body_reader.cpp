@@ -4,6 +4,7 @@
 
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -237,7 +238,8 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
   const auto at = instruction.find("HYPERLINK");
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view rest = instruction.substr(at + 9);
-  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  // White space here is Unicode's: a no-break or em space before the target is no part of it.
+  while (const std::size_t space = persistence::unicode_space_length(rest, 0)) rest.remove_prefix(space);
   if (rest.empty()) return std::nullopt;
   if (rest.front() == '"') {
     const auto close = rest.find('"', 1);
@@ -245,7 +247,7 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
     return std::string(rest.substr(1, close - 1));
   }
   std::size_t end = 0;
-  while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+  while (end < rest.size() && persistence::unicode_space_length(rest, end) == 0) ++end;
   const std::string_view word = rest.substr(0, end);
   if (word.empty() || word.front() == '\\') return std::nullopt;
   return std::string(word);

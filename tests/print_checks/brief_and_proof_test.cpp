@@ -4,10 +4,12 @@
 
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
-#include "src/domain/print_checks/proof/story_block_proof.hpp"
+#include "src/export/proof/story_block_proof.hpp"
 
 namespace sorvel::domain {
 namespace {
+
+using exporting::isolate_story_block;
 
 TEST(BriefPdf, WrapsWordsByCharacters) {
   struct Case {

@@ -134,6 +134,13 @@ TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   EXPECT_EQ(exported.value().find("pageCount")->as_double(), pages);
   EXPECT_EQ(std::system(("qpdf --check " + shell_quote(wrap) + " >/dev/null").c_str()), 0);
   EXPECT_EQ(export_events(), exports_before + 1);
+  // A folder where the file should go: the write fails in the system's words, nothing is recorded.
+  std::filesystem::create_directories(root_ / "taken.pdf");
+  auto refused = invoke("export_cover_wrap", at + ",\"outputPath\":" + json_string((root_ / "taken.pdf").string()) + "}");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("Cannot write the cover wrap PDF: ", 0), 0u) << refused.err;
+  EXPECT_GT(refused.err.size(), std::string("Cannot write the cover wrap PDF: ").size());
+  EXPECT_EQ(export_events(), exports_before + 1);
 }
 
 

@@ -94,6 +94,9 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
   EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
             std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
   EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
+  // Any Unicode white space may follow the division word.
+  EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
+            (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
 }
 
 // The DOCX body: one line per block, runs in brackets with their marks.
@@ -167,6 +170,22 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
   EXPECT_EQ(counts.insertions + counts.deletions, 0u);
 }
 
+// A drop cap and a header row, once switched on, stay on whatever a later element says.
+TEST(DocxBody, DropCapAndHeaderRowAreOnlyEverSet) {
+  TrackedChangeCounts counts;
+  const auto blocks = read_docx_body(
+      R"(<w:body><w:p><w:pPr><w:framePr w:dropCap="margin"/><w:framePr w:dropCap="none"/><w:framePr/></w:pPr>)"
+      R"(<w:r><w:t>O</w:t></w:r></w:p><w:p><w:pPr><w:framePr w:dropCap="none"/></w:pPr><w:r><w:t>n</w:t></w:r></w:p>)"
+      R"(<w:tbl><w:tr><w:trPr><w:tblHeader/><w:tblHeader w:val="0"/></w:trPr><w:tc><w:p><w:r><w:t>H</w:t></w:r></w:p></w:tc></w:tr>)"
+      R"(<w:tr><w:trPr><w:tblHeader w:val="false"/></w:trPr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body>)",
+      counts);
+  ASSERT_TRUE(blocks);
+  ASSERT_EQ(blocks->size(), 3u);
+  EXPECT_TRUE(std::get<ImportedParagraph>((*blocks)[0]).drop_cap);
+  EXPECT_FALSE(std::get<ImportedParagraph>((*blocks)[1]).drop_cap);
+  EXPECT_EQ(describe(*blocks).substr(describe(*blocks).find("table")), "table H[H;] [b;]\n");
+}
+
 TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
   TrackedChangeCounts counts;
   const auto blocks = read_docx_body(
@@ -199,6 +218,9 @@ TEST(DocxBody, HyperlinkFieldTargets) {
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
   EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
   EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
+  // Unicode white space before and after the target is none of it.
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\u2003https://z.example\u3000\\o x"), "https://z.example");
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\"https://q.example\""), "https://q.example");
 }
 
 TEST(HeadingRules, FrontAndBackMatterHeadings) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "json/text.hpp"
 #include "src/persistence/ambient/ambient_changes.hpp"
+#include "src/persistence/ambient/ambient_library.hpp"
 
 namespace sorvel::persistence {
 
@@ -18,8 +20,11 @@ Result<ProbedAudioFile> probe_catalogue_track(const fs::path& music_folder, std:
                                               const AmbientCatalogueLookup& find_track) {
   auto track = find_track(id);
   if (!track) return std::move(track).take_error();  // unknown id, or an unusable catalogue
-  if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
-  return probe_ambient_audio_file((music_folder / track->filename).string());
+  auto file = resolve_ambient_file(music_folder, *track);
+  if (!file) return std::move(file).take_error();
+  std::string path = file->string();
+  if (!json::is_valid_utf8(path)) return make_error("ambient:invalid");
+  return probe_ambient_audio_file(path);
 }
 
 }  // namespace

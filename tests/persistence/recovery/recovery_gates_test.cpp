@@ -68,7 +68,12 @@ TEST_F(RecoveryGates, EachMarkerRefusesItsFolderAndWritesBelowIt) {
        },
        "Reopen this series to finish its pending original World restoration before editing."},
       {"entry merge", "World",
-       [](const fs::path& f, const fs::path&) { write_text(f / ".world-entry-merge-recovery.json", "{}"); },
+       [](const fs::path& f, const fs::path&) {
+         // A marker its reader accepts: a damaged one is refused in the reader's own words.
+         write_text(f / ".world-entry-merge-recovery.json",
+                    R"({"version":1,"id":"0f8a3b1e-2c4d-4e5f-8a6b-7c8d9e0f1a2b","roots":{"world":")" +
+                        fs::canonical(f).string() + R"("},"worldId":"w","bookIds":{}})");
+       },
        "Reopen an affected book or World to finish pending entry merge recovery before editing."},
       {"companion", "Book.bookproj",
        [](const fs::path& f, const fs::path&) {

@@ -37,9 +37,8 @@ Result<ProbedAudioFile> open_selected_ambient_source(const fs::path& data_folder
   if (!library) return std::move(library).take_error();
   if (library->revision != revision || !library->selected_id || *library->selected_id != id)
     return make_error("ambient:stale");
-  const auto source = std::find_if(library->sources.begin(), library->sources.end(),
-                                   [&](const model::AmbientSource& s) { return s.id == id; });
-  if (source == library->sources.end()) return make_error("ambient:missing");
+  const model::AmbientSource* source = find_ambient_source(library->sources, id);
+  if (!source) return make_error("ambient:missing");
   if (id.starts_with(kBundled))
     return probe_catalogue_track(music_folder, std::string_view(id).substr(kBundled.size()), find_track);
   // A preset whose file was deleted stays missing here; adding it again makes the file anew.

@@ -233,7 +233,7 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
   // World-building references: terrain, lexemes, the archived list and the graph layout lose the
   // entry; lore accounts, card designs, profiles and table views keep it (listed as retained).
   std::vector<std::string> removals;
-  collect_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
+  visit_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
     if (ref != id) return;
     const std::string p(pointer);
     if (p.find("/accountsByEntry/") != std::string::npos) return;

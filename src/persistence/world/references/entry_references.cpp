@@ -219,7 +219,7 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
 
 }  // namespace
 
-void collect_world_building_references(const Value& world, const ReferenceVisitor& visit) {
+void visit_world_building_references(const Value& world, const ReferenceVisitor& visit) {
   if (const json::Array* maps = array_member(world, "drawnMaps")) {
     for (std::size_t m = 0; m < maps->size(); ++m) {
       const Value* terrain = member((*maps)[m], "terrainV2");
@@ -371,7 +371,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
     walker.record_text(std::string(location), std::string(id), false);
   };
-  collect_world_building_references(world, record_world_building_reference);
+  visit_world_building_references(world, record_world_building_reference);
 }
 
 }  // namespace

@@ -177,6 +177,18 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
             "Portable World contains fields this version cannot retain. Import was refused; use a compatible "
             "version. The source and current World are unchanged.");
 
+  // A stored part the World would not write back unchanged is reported as the cloud series path
+  // reports it, not only the keys the reader skipped.
+  write_text(source / "world.json",
+             json::write_pretty(*json::parse(world_text(
+                 "w1", "Reviewed",
+                 R"(,"changeReviews":[{"id":"r","worldId":"w1","acceptedAt":"t",)"
+                 R"("change":{"kind":"pin","mapId":"m","pinId":"p","value":{"x":1,"y":2}},)"
+                 R"("before":{"x":1,"y":2,"note":"n"},"after":null,"targetLabel":"l","findings":[],"dismissals":{}}])"))));
+  review = ok(prepare_import(source, destination));
+  EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/changeReviews/0/before/note"])");
+  EXPECT_FALSE(review["canImport"].as_bool());
+
   write_text(source / "world.json", text);
   review = ok(prepare_import(source, destination));
   write_text(source / "world/ann.png", "changed");

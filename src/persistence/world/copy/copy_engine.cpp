@@ -15,6 +15,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -108,7 +109,7 @@ struct CopyContext {
   // Wiki references "[[ID|label]]" and "[[ID]]" follow the entry to its copy or chosen entry;
   // a detached one leaves its label (or the source entry's name) as plain text, its punctuation
   // escaped so that it cannot become Markdown. References are those the World's own scanner
-  // finds, so code spans, fenced blocks and images stay as written.
+  // finds, so code spans and fenced blocks stay as written.
   Result<std::string> rewrite_copied_text(const std::string& text) {
     auto found = find_wiki_references(text, false);
     if (!found) return std::move(found).take_error();
@@ -147,6 +148,48 @@ struct CopyContext {
     std::string out = text;
     for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)
       out.replace(it->start, it->end - it->start, it->with);
+    return copy_shown_images(out);
+  }
+
+  // Pictures the text shows from the World's image folder travel with it: each is listed for
+  // copying and rebuilt inline under its copy's name. Pictures from elsewhere (a web address, a
+  // path with a scheme) and all other text stay as written.
+  Result<std::string> copy_shown_images(const std::string& text) {
+    std::vector<ScannedImage> images = scan_markdown(text, false).images;
+    std::stable_sort(images.begin(), images.end(),
+                     [](const ScannedImage& a, const ScannedImage& b) { return a.span.start < b.span.start; });
+    struct Rebuilt {
+      SourceSpan span;
+      std::string with;
+    };
+    std::vector<Rebuilt> rebuilt;
+    for (const ScannedImage& image : images) {
+      if (!rebuilt.empty() && image.span.start < rebuilt.back().span.end) continue;  // inside another
+      if (image.destination.find(':') != std::string::npos || image.destination.starts_with("//")) continue;
+      auto copy = copy_owned_image(image.destination);
+      if (!copy) return std::move(copy).take_error();
+      std::string description;
+      for (char c : image.alt) {
+        if (c == '\\') description += "\\\\";
+        else if (c == '[') description += "\\[";
+        else if (c == ']') description += "\\]";
+        else description += c;
+      }
+      std::string title;
+      if (!image.title.empty()) {
+        std::string quoted;
+        for (char c : image.title) {
+          if (c == '"') quoted += "&quot;";
+          else if (c == '\\') quoted += "&#92;";
+          else quoted += c;
+        }
+        title = " \"" + quoted + "\"";
+      }
+      rebuilt.push_back({image.span, "![" + description + "](<" + *copy + ">" + title + ")"});
+    }
+    std::string out = text;
+    for (auto it = rebuilt.rbegin(); it != rebuilt.rend(); ++it)
+      out.replace(it->span.start, it->span.end - it->span.start, it->with);
     return out;
   }
 };

@@ -201,6 +201,42 @@ TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
   }
 }
 
+// Pictures shown from the World's image folder are listed for copying and rebuilt under their
+// copies' names; pictures from elsewhere and all other text stay as written.
+TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
+  const std::string pic = copy_identity(kId, "asset", "pic.png") + ".png";
+  const std::string raw = copy_identity(kId, "asset", "raw") + ".bin";
+  const std::string jpg = copy_identity(kId, "asset", "photo.JPG") + ".JPG";
+  const struct {
+    std::string body;
+    std::string copied;  // or the refusal
+    std::map<std::string, std::string> assets;
+  } cases[] = {
+      {"![A map](pic.png) and again ![x](pic.png)",
+       "![A map](<" + pic + ">) and again ![x](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![web](https://example.org/a.png) ![far](//host/a.png)",
+       "![web](https://example.org/a.png) ![far](//host/a.png)", {}},
+      {"![in](images/pic.png)",
+       "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
+      {R"(![say "hi" \[now\]](pic.png "a \"q\" \\ b"))",
+       R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))", {{"pic.png", pic}}},
+      {"![nothing]()", "![nothing](<>)", {}},
+      {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
+      {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
+      {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
+  };
+  for (const auto& c : cases) {
+    const json::Value source = world(
+        "s", R"({"id":"a","kind":"k","name":"Ada","body":)" + json::write_compact(json::Value(c.body)) + "}");
+    auto plan = copy_entries_independently(source, world("d", ""), request({"a"}));
+    const std::string got = plan ? plan->entries[0]["body"].as_string() : plan.error();
+    EXPECT_EQ(got, c.copied) << c.body;
+    if (plan) {
+      EXPECT_EQ(plan->assets, c.assets) << c.body;
+    }
+  }
+}
+
 TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
   const std::string fields =
       R"([{"id":"n","label":"Age","type":"number"},{"id":"d","label":"Born","type":"date"},)"
@@ -267,6 +303,20 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(receipts / (std::string(kId) + ".before.json")), destination_bytes);
   EXPECT_EQ(undo_independent_copy(destination(), {}, std::string(kId)).ok(), true);
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+// A picture the copied text shows arrives in the destination's image folder under its copy's name.
+TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
+  testing::write_text(source(), json::write_compact(
+                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  fs::create_directories(root() / "S/world");
+  testing::write_text(root() / "S/world/pic.png", "picture bytes");
+  ASSERT_TRUE(apply());
+  const std::string copy = copy_identity(kId, "asset", "pic.png") + ".png";
+  EXPECT_EQ(testing::read_text(root() / "D/world" / copy), "picture bytes");
+  auto after = json::parse(testing::read_text(destination()));
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["entities"][0]["body"].as_string(), "![m](<" + copy + ">)");
 }
 
 TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {

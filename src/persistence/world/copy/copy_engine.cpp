@@ -343,8 +343,8 @@ std::string copy_identity(std::string_view operation_id, std::string_view scope,
 
 IndependentCopyRequest copy_request_as_sent(model::IndependentCopyRequest record) {
   IndependentCopyRequest request;
-  auto canonical = canonical_uuid(record.operation_id);
-  request.operation_id = canonical ? *canonical : std::move(record.operation_id);
+  // The identity as received: its exact text enters every copy identity and names the receipt.
+  request.operation_id = std::move(record.operation_id);
   request.entries = std::move(record.entries);
   for (auto& [key, choice] : record.references) request.references.emplace(key, std::move(choice));
   request.names = std::move(record.names);

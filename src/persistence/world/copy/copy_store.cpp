@@ -119,9 +119,8 @@ IndependentCopyResult existing_result(const IndependentCopyRequest& request, con
 }  // namespace
 
 Result<std::string> copy_receipt_path(std::string_view operation_id) {
-  auto canonical = canonical_uuid(operation_id);
-  if (!canonical) return make_error("Invalid copy operation ID");
-  return std::string(kCopyReceiptFolder) + "/" + *canonical + ".json";
+  if (!canonical_uuid(operation_id)) return make_error("Invalid copy operation ID");
+  return std::string(kCopyReceiptFolder) + "/" + std::string(operation_id) + ".json";
 }
 
 std::string write_copy_receipt(const CopyReceipt& r) {
@@ -454,8 +453,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
   if (!start->receipt_bytes) return make_error("The independent-copy receipt is unavailable.");
   auto receipt = read_copy_receipt(*start->receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
-  const std::string canonical = *canonical_uuid(operation_id);
-  if (receipt->operation_id != canonical || receipt->undone)
+  if (receipt->operation_id != operation_id || receipt->undone)
     return make_error("This independent copy has already been undone.");
   if (content_hash_hex(start->destination.bytes) != receipt->world_after)
     return make_error(
@@ -463,12 +461,12 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
         "instead.");
   std::vector<FileChange> files;
   for (const auto& [path, digest] : receipt->assets) {
-    if (!is_generated_copy_image(path, canonical)) return make_error("Invalid copied-image receipt.");
+    if (!is_generated_copy_image(path, operation_id)) return make_error("Invalid copied-image receipt.");
     files.push_back(FileChange{"world", path, digest, std::nullopt});
   }
   std::string before = receipt->world_before;
   if (before.empty()) {
-    auto path = resolve_transaction_path(start->owners, "world", before_path(canonical));
+    auto path = resolve_transaction_path(start->owners, "world", before_path(operation_id));
     if (!path) return std::move(path).take_error();
     auto kept = read_file_limited(*path, kWorldLimit);
     if (!kept) return std::move(kept).take_error();
@@ -498,7 +496,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{canonical, std::move(*parsed), receipt->entry_ids, false};
+  return IndependentCopyResult{operation_id, std::move(*parsed), receipt->entry_ids, false};
 }
 
 Result<void> recover_independent_copy(const fs::path& folder) {

@@ -60,7 +60,7 @@ struct CopyReceipt {
 
 std::string write_copy_receipt(const CopyReceipt& receipt);
 Result<CopyReceipt> read_copy_receipt(std::string_view text);
-// ".world-copies/{id}.json" with the identity in canonical lower-case form.
+// ".world-copies/{id}.json" with the identity exactly as received, once it reads as a UUID.
 Result<std::string> copy_receipt_path(std::string_view operation_id);
 
 Result<IndependentCopyReview> build_independent_copy_review(const std::filesystem::path& source_file,

@@ -56,13 +56,21 @@ TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
       *json::parse(R"({"operationId":"not-a-uuid","entries":["a"],"references":{},"includeNotes":false})"));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
-  // Every spelling of one identity is one operation: the braced upper-case and URN forms read
-  // as the hyphenated lower-case form that names its files.
+  // Every UUID spelling is accepted and kept exactly as sent: it names the receipt and enters
+  // every copy identity unchanged.
   for (const std::string spelling :
        {"{6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B}", "urn:uuid:6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b",
-        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B"}) {
+        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B", "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B"}) {
     EXPECT_EQ(canonical_uuid(spelling), std::optional<std::string>(kId)) << spelling;
-    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + std::string(kId) + ".json");
+    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + spelling + ".json");
+    auto sent = read_copy_request(*json::parse(R"({"operationId":)" + json::write_compact(json::Value(spelling)) +
+                                               R"(,"entries":["a"],"references":{},"includeNotes":false})"));
+    ASSERT_TRUE(sent) << sent.error();
+    EXPECT_EQ(sent->operation_id, spelling);
+    auto plan = copy_entries_independently(source, destination, *sent);
+    ASSERT_TRUE(plan) << plan.error();
+    EXPECT_EQ(plan->entries[0]["id"].as_string(), copy_identity(spelling, "entry", "a"));
+    EXPECT_EQ(copy_identity(spelling, "entry", "a").rfind("copy-" + spelling + "-", 0), 0u);
   }
 }
 
@@ -317,6 +325,22 @@ TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
   auto after = json::parse(testing::read_text(destination()));
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["entities"][0]["body"].as_string(), "![m](<" + copy + ">)");
+}
+
+// An identity in upper-case hexadecimal names its receipt in upper case, and undo finds it so.
+TEST_F(IndependentCopyStore, NamesTheReceiptByTheIdentityAsSent) {
+  const std::string upper = "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B";
+  IndependentCopyRequest sent = request({"a"});
+  sent.operation_id = upper;
+  auto review = build_independent_copy_review(source(), destination(), {}, sent);
+  ASSERT_TRUE(review) << review.error();
+  ASSERT_TRUE(apply_independent_copy(source(), destination(), {}, sent, review->revision));
+  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (upper + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->operation_id, upper);
+  EXPECT_FALSE(fs::exists(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  ASSERT_TRUE(undo_independent_copy(destination(), {}, upper));
+  EXPECT_EQ(testing::read_text(destination()), destination_bytes);
 }
 
 TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {

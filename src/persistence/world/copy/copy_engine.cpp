@@ -13,6 +13,7 @@
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
@@ -27,12 +28,9 @@ const std::string& text_of(const json::Value& value, std::string_view key) {
   return member && member->is_string() ? member->as_string() : kEmpty;
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t a = 0, b = text.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
-  return std::string(text.substr(a, b - a));
-}
+// Names and answers are blank or trimmed by Unicode White_Space, so that a no-break or
+// ideographic space alone is no name.
+std::string trimmed(const std::string& text) { return trim_unicode_space(text); }
 
 const json::Array& array_of(const json::Value& value, std::string_view key) {
   static const json::Array none;
@@ -226,10 +224,8 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
     json::Array copied;
     for (const json::Value& account : list->as_array()) {
       if (!account.is_object()) return make_error("Invalid source lore account");
-      const json::Value* own_id = account.find("id");
-      const std::string key = !own_id               ? std::string()
-                              : own_id->is_string() ? own_id->as_string()
-                                                    : json::write_compact(*own_id);
+      // An `id` that is not text reads as the empty text, like every other text member.
+      const std::string& key = text_of(account, "id");
       json::Value copy = account;
       copy.as_object().insert_or_assign(
           "id", json::Value(copy_identity(context.request.operation_id, "account", id + ":" + key)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/copy/copy_store.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -56,6 +57,11 @@ TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
       *json::parse(R"({"operationId":"not-a-uuid","entries":["a"],"references":{},"includeNotes":false})"));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
+  // A key the request does not have is refused, not skipped.
+  auto extra = read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) +
+                                              R"(","entries":["a"],"references":{},"includeNotes":false,"more":1})"));
+  ASSERT_FALSE(extra);
+  EXPECT_NE(extra.error().find("unknown field `more`"), std::string::npos) << extra.error();
   // Every UUID spelling is accepted and kept exactly as sent: it names the receipt and enters
   // every copy identity unchanged.
   for (const std::string spelling :
@@ -90,8 +96,16 @@ TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
   EXPECT_EQ((*third).world["schemaVersion"].as_uint(), 37u);
   EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"d"})).error(),
             "Give the copied entry a name.");
-  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":" "})")).error(),
-            "Give the copied entry a name.");
+  // Blank is judged by Unicode white space: a no-break, ideographic or next-line space alone is
+  // no name, and a name is trimmed of them.
+  for (const char* blank : {" ", "\\u00a0", "\\u3000", "\\u0085", "\\u2003\\t"})
+    EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":")" + std::string(blank) + "\"}"))
+                  .error(),
+              "Give the copied entry a name.")
+        << blank;
+  auto spaced = copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":"\u00a0Ada\u3000"})"));
+  ASSERT_TRUE(spaced) << spaced.error();
+  EXPECT_EQ(names_of(*spaced), (std::vector<std::string>{"Ada"}));
 }
 
 // Accounts follow their entries: sources that cannot follow (outside the selection, the account's
@@ -117,7 +131,7 @@ TEST(IndependentCopyEngine, CarriesLoreAccountsWithTheirSourcesOrTheirHistory) {
   EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]),
             R"([{"id":"b","name":"Bo"},{"id":"a","name":"Ada"},{"id":"s","name":"Sal"}])");
   const json::Value& later = building["accountsByEntry"][s][1];
-  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:7"));
+  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:"));  // a numeric id reads as empty
   EXPECT_EQ(json::write_compact(later["copiedSourceHistory"]), "[]");
   EXPECT_EQ(json::write_compact(later["copiedSourceHistory_"]), R"([{"id":"b","name":"Bo"}])");
   EXPECT_EQ(json::write_compact(building["accountsByEntry"][s][2]["sourceIds"]), "[]");
@@ -260,6 +274,8 @@ TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
   } cases[] = {
       {R"({"n":" 4.5 ","d":"-12","s":"High","t":"anything","e":"b"})", ""},
       {R"({"n":"   "})", ""},
+      {R"({"n":"\u00a0\u3000"})", ""},
+      {R"({"n":"\u00a04.5\u2003"})", ""},
       {R"({"n":"four"})", mismatch},
       {R"({"n":"inf"})", mismatch},
       {R"({"d":"1.5"})",
@@ -343,6 +359,24 @@ TEST_F(IndependentCopyStore, NamesTheReceiptByTheIdentityAsSent) {
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
 }
 
+// The receipt's hashes: the request enters its hash as an object beside the canonical source
+// path, and the source revision covers what the inspection read but not its folders.
+TEST_F(IndependentCopyStore, TheReceiptHashesTheRequestObjectAndTheOwnersFiles) {
+  ASSERT_TRUE(apply());
+  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  const std::string canonical_source = fs::canonical(source()).string();
+  EXPECT_EQ(receipt->request_hash,
+            content_hash_hex("[" + json::write_compact(json::Value(canonical_source)) + "," +
+                             write_copy_request_json(request({"a"})) + "]"));
+  auto inspection = read_world_with_owner(source(), {});
+  ASSERT_TRUE(inspection) << inspection.error();
+  EXPECT_EQ(receipt->source_revision,
+            content_hash_hex(R"([[{"owner":"world","path":"world.json","revision":")" +
+                             content_hash_hex(testing::read_text(source())) + R"("}],null,{}])"));
+  EXPECT_EQ(receipt->source_revision, copy_owner_revision(*inspection));
+}
+
 TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
   const fs::path odd = root() / "D\xff";
   fs::create_directories(odd);
@@ -389,7 +423,8 @@ TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
   fs::create_directories(journal);
   testing::write_text(journal / "journal.json",
                       R"({"version":3,"entries":[{"owner":"world","path":"notes.txt","before":null,)"
-                      R"("after":null,"temp":null}],"directories":[]})");
+                      R"("after":null,"temp":".branch-write-0a0b0c0d-0000-4000-8000-000000000000"}],)"
+                      R"("directories":[]})");
   EXPECT_EQ(recover_independent_copy(root() / "D").error(),
             "The recovery journal contains an unrelated destination; backups retained.");
   EXPECT_EQ(apply_independent_copy(source(), destination(), {}, request({"a"}), "any").error(),

@@ -287,7 +287,7 @@ TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {
   std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "gone";
   auto refused = build_epub_package(request);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");
 }
 
 }  // namespace

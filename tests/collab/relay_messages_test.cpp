@@ -29,6 +29,21 @@ TEST(RelayMessages, OnlyWellFormedVersionOneMessagesAreRelayMessages) {
     EXPECT_FALSE(parse_relay_msg(bad)) << bad;
 }
 
+TEST(RelayMessages, TheKindIsANameOrANumberUpToNineAndOnlyTheKeysTheKindReadsMustBeSingle) {
+  const auto open = parse_relay_msg(R"({"v":1,"t":0,"token":"a","name":"b","bookTitle":"c","x":1,"x":2})");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->kind, RelayKind::OpenRoom);
+  EXPECT_EQ(open->book_title, "c");
+  const auto gone = parse_relay_msg(R"({"v":1,"t":9,"guestId":"g"})");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->kind, RelayKind::GuestGone);
+  for (const char* bad : {R"({"v":1,"t":10,"guestId":"g"})", R"({"v":1,"t":-1,"guestId":"g"})",
+                          R"({"v":1,"t":null,"guestId":"g"})", R"({"v":1,"t":8.5,"guestId":"g"})",
+                          R"({"v":1,"t":true,"guestId":"g"})", R"({"v":1,"t":"guestGone","t":9,"guestId":"g"})",
+                          R"({"v":1,"t":0,"token":"a","name":"b","name":"b","bookTitle":"c"})"})
+    EXPECT_FALSE(parse_relay_msg(bad)) << bad;
+}
+
 TEST(RelayMessages, RefusalsMapToTheirErrors) {
   const std::pair<const char*, CollabErrorKind> cases[] = {
       {"notFound", CollabErrorKind::InviteMismatch}, {"full", CollabErrorKind::SessionFull},

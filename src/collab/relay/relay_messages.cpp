@@ -7,6 +7,7 @@
 
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "src/domain/story_blocks/relay_identifiers.hpp"
 
 namespace sorvel::collab {
 
@@ -50,27 +51,29 @@ std::string write_relay_msg(const RelayMsg& msg) {
   return out;
 }
 
+// The kind comes from `t` (its name, or its number 0 to 9). A key the kind reads, or `v` or `t`,
+// given twice refuses the message; any other key, repeated or not, is passed over.
 std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
   auto parsed = json::parse(text);
   if (!parsed.ok() || !parsed->is_object()) return std::nullopt;
   const json::Object& obj = parsed->as_object();
-  if (obj.has_repeated_keys()) return std::nullopt;
+  if (obj.key_was_repeated("v") || obj.key_was_repeated("t")) return std::nullopt;
   const json::Value* v = obj.find("v");
   if (!v || v->kind() != json::Kind::UInt || v->as_uint() != 1) return std::nullopt;
   const json::Value* t = obj.find("t");
-  if (!t || !t->is_string()) return std::nullopt;
-  for (std::size_t i = 0; i < kinds().size(); ++i) {
-    if (kinds()[i].tag != t->as_string()) continue;
-    RelayMsg msg;
-    msg.kind = static_cast<RelayKind>(i);
-    for (const auto& [key, member] : kinds()[i].keys) {
-      const json::Value* value = obj.find(key);
-      if (!value || !value->is_string()) return std::nullopt;
-      msg.*member = value->as_string();
-    }
-    return msg;
+  if (!t) return std::nullopt;
+  auto kind = domain::relay_body_kind_from_value(*t);
+  if (!kind.ok()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(*kind);
+  RelayMsg msg;
+  msg.kind = static_cast<RelayKind>(index);
+  for (const auto& [key, member] : kinds()[index].keys) {
+    if (obj.key_was_repeated(key)) return std::nullopt;
+    const json::Value* value = obj.find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    msg.*member = value->as_string();
   }
-  return std::nullopt;
+  return msg;
 }
 
 CollabErrorKind relay_refusal_kind(std::string_view reason) {

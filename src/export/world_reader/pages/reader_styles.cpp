@@ -82,10 +82,10 @@ std::string_view reader_cards_css() {
          ".entry-card-stats dd{font:26px Georgia,serif;margin:0}";
 }
 
-// Maps stand on the front page (inside the page's header) as well as in the articles, so the
-// frame and caption rules hold for every map figure, not only those under `main`.
+// The padded paper ground is for the maps of the articles; a map on the front page keeps only its
+// frame's border.
 std::string_view reader_map_frames_css() {
-  return "figure.reader-map[class*=\"map-frame-\"]{padding:14px;background:var(--reader-paper,#f8f3e8);"
+  return "main figure.reader-map[class*=\"map-frame-\"]{padding:14px;background:var(--reader-paper,#f8f3e8);"
          "color:var(--reader-ink,#282e2b)}"
          ".map-frame-fine{border:1px solid #8d8068}"
          ".map-frame-double{border:4px double #8d8068}"
@@ -99,7 +99,7 @@ std::string_view reader_map_frames_css() {
          ".map-frame-gallery{border:10px solid #38413b;box-shadow:0 0 0 1px #8d8068}"
          "figure.reader-map figcaption{display:grid;justify-items:center;gap:.2rem;text-align:center}"
          "figure.reader-map figcaption strong{font-family:Georgia,serif}"
-         "@media (max-width:500px){figure.reader-map[class*=\"map-frame-\"]{padding:8px}}";
+         "@media (max-width:500px){main figure.reader-map[class*=\"map-frame-\"]{padding:8px}}";
 }
 
 std::string_view reader_print_css() {

@@ -1,9 +1,9 @@
 // Small records of the application and its features: whole-record command arguments (companion
 // requests, re-import and World restore reviews, owners of a World bible request, ambient
 // library changes), the entries of recent books, promotion-restore assets, the review-copy log
-// and the ambient library, bibliography contributors, and the bodies and participants of the
-// live-collaboration wire. Field order is the positional order and the written key order; the
-// tables live in feature.cpp.
+// and the ambient library, bibliography contributors; the bodies and participants of the
+// live-collaboration wire come from collab/collab_wire.hpp. Field order is the positional order
+// and the written key order; the tables live in feature.cpp.
 #pragma once
 
 #include <cstdint>

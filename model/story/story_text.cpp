@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/story/labels.hpp"
+#include "model/story/presentation.hpp"
 #include "model/story/utf.hpp"
 
 namespace sorvel::model {
@@ -25,7 +26,7 @@ TextRun find_by_name_in_sorted_map(const std::map<std::string, ProTypeBinding>& 
   return run;
 }
 
-std::size_t social_plural_form(std::uint64_t n, std::string_view rule) {
+std::size_t plural_form_index(std::uint64_t n, std::string_view rule) {
   if (rule == "icelandic") return (n % 10 == 1 && n % 100 != 11) ? 0 : 2;
   if (rule == "french") return n <= 1 ? 0 : 2;
   if (rule == "polish") {
@@ -102,20 +103,8 @@ class PartList {
   std::vector<StoryTextPart> parts_;
 };
 
-bool is_hex_colour(const OptionalText& s) {
-  if (!s || s->size() != 7 || (*s)[0] != '#') return false;
-  return std::all_of(s->begin() + 1, s->end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
-
 bool presentation_is_styled(const std::optional<StoryBlockPresentation>& p) {
-  if (!p) return false;
-  const auto& c = p->collection;
-  if (c && (*c == "modern" || *c == "archive" || *c == "editorial" || *c == "botanical")) return true;
-  if (is_hex_colour(p->ink) || is_hex_colour(p->paper) || is_hex_colour(p->accent)) return true;
-  const auto& t = p->typeface;
-  return t && (*t == "sans" || *t == "mono" || *t == "serif");
+  return p && presentation_has_effect(*p);
 }
 
 // Redacts runs for a story document: positions in UTF-16 code units across runs.
@@ -173,7 +162,7 @@ std::string group_digits(std::uint64_t n, std::string_view separator) {
 std::string count_text(std::uint64_t n, const SocialCountLabels& labels, bool likes) {
   const auto& forms = likes ? labels.like_forms : labels.comment_forms;
   return group_digits(n, labels.group_separator) + " " +
-         std::string(forms[social_plural_form(n, labels.plural_rule)]);
+         std::string(forms[plural_form_index(n, labels.plural_rule)]);
 }
 
 void text_parts_of(const StoryDocumentBlock& b, PartList& p) {

@@ -54,7 +54,7 @@ TextRun find_by_name_in_sorted_map(const std::map<std::string, ProTypeBinding>& 
 
 // The form (0, 1 or 2) of a counted word under a plural rule ("icelandic", "french", "polish",
 // "czech"; any other name is the English rule).
-std::size_t social_plural_form(std::uint64_t n, std::string_view rule);
+std::size_t plural_form_index(std::uint64_t n, std::string_view rule);
 
 // The text of runs joined without separator; marks are dropped.
 std::string plain_text_of_runs(const std::vector<TextRun>& runs);

@@ -320,7 +320,7 @@ TEST(StoryText, PluralFormsAndNamedPartRuns) {
       {22, "polish", 1},    {12, "polish", 2}, {25, "polish", 2}, {1, "polish", 0}, {21, "icelandic", 0},
       {11, "icelandic", 2}, {0, "french", 0},  {1, "french", 0},  {2, "french", 2}, {0, "czech", 2},
       {3, "czech", 1},      {5, "czech", 2},   {0, "", 2},        {1, "english", 0}};
-  for (const auto& [n, rule, form] : forms) EXPECT_EQ(social_plural_form(n, rule), form) << n << " " << rule;
+  for (const auto& [n, rule, form] : forms) EXPECT_EQ(plural_form_index(n, rule), form) << n << " " << rule;
 
   std::map<std::string, ProTypeBinding> parts;
   parts["speaker"].style = "Speaker";

@@ -142,20 +142,19 @@ TEST(StoryBlockFieldChecks, LongReplyChainsAreWalkedWithoutRecursion) {
   EXPECT_FALSE(check(R"({"kind":"SocialPost","comments":)" + ring + "]}"));
 }
 
-TEST(StoryBlockFieldChecks, TextAndListLimitsHoldForEveryKind) {
+TEST(StoryBlockFieldChecks, TextAndListLimitsHoldForTheNamedKeysOnly) {
   const std::string at_limit = repeat("a", 20000);
   const std::string over = repeat("a", 20001);
   EXPECT_TRUE(check(R"({"kind":"Letter","cc":")" + at_limit + R"("})"));
   EXPECT_FALSE(check(R"({"kind":"Letter","cc":")" + over + R"("})"));
   EXPECT_TRUE(check(R"({"kind":"Letter","attachments":)" + list_of(R"("a")", 10000) + "}"));
   EXPECT_FALSE(check(R"({"kind":"Letter","attachments":)" + list_of(R"("a")", 10001) + "}"));
-  // Kinds without rules of their own are held to the same limits everywhere inside them.
-  EXPECT_TRUE(check(R"({"kind":"paragraph","id":"p","runs":[{"text":")" + at_limit + R"("}]})"));
-  EXPECT_FALSE(check(R"({"kind":"paragraph","id":"p","runs":[{"text":")" + over + R"("}]})"));
-  EXPECT_FALSE(check(R"({"kind":"CodeBlock","id":"c","code":")" + repeat(kEmoji, 10001) + R"("})"));
-  EXPECT_FALSE(check(R"({"kind":"Verse","id":"v","lines":)" + list_of(R"("a")", 10001) + "}"));
-  EXPECT_FALSE(check(R"({"kind":"Table","id":"t","rows":[)" + list_of(R"("a")", 10001) + "]}"));
-  EXPECT_FALSE(check(R"({")" + over + R"(":1})"));
+  // Keys no rule names are not looked at: a long paragraph or poem is no fault of its block.
+  EXPECT_TRUE(check(R"({"kind":"paragraph","id":"p","runs":[{"text":")" + over + R"("}]})"));
+  EXPECT_TRUE(check(R"({"kind":"CodeBlock","id":"c","code":")" + repeat(kEmoji, 10001) + R"("})"));
+  EXPECT_TRUE(check(R"({"kind":"Verse","id":"v","lines":)" + list_of(R"("a")", 10001) + "}"));
+  EXPECT_TRUE(check(R"({"kind":"Table","id":"t","rows":[)" + list_of(R"("a")", 10001) + "]}"));
+  EXPECT_TRUE(check(R"({")" + over + R"(":1})"));
 }
 
 TEST(StoryBlockFieldChecks, RefusesValuesThatAreNotObjects) {

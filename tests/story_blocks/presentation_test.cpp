@@ -1,4 +1,4 @@
-#include "src/domain/story_blocks/presentation.hpp"
+#include "model/story/presentation.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,11 @@
 namespace sorvel::domain {
 namespace {
 
+using model::apply_story_block_presentation;
+using model::collection_palette;
+using model::is_story_block_colour;
+using model::presentation_has_effect;
+using model::StoryBlockPalette;
 using model::StoryBlockPresentation;
 
 TEST(StoryBlockPresentation, ColoursAreHashAndSixHexDigits) {

@@ -9,7 +9,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/story_blocks/presentation.hpp"
+#include "model/story/presentation.hpp"
 
 namespace sorvel::domain {
 
@@ -97,30 +97,9 @@ bool unique_id_list(const Value& v, Rule rule) {
   return true;
 }
 
-// Every string (keys included) and every list anywhere in the value, within the limits.
-bool within_limits(const Value& v) {
-  switch (v.kind()) {
-    case json::Kind::String:
-      return bounded_text(v);
-    case json::Kind::Array:
-      if (!bounded_list(v)) return false;
-      for (const auto& e : v.as_array()) {
-        if (!within_limits(e)) return false;
-      }
-      return true;
-    case json::Kind::Object:
-      for (const auto& [key, member] : v.as_object()) {
-        if (!within_text_limit(key) || !within_limits(member)) return false;
-      }
-      return true;
-    default:
-      return true;
-  }
-}
-
 bool presentation(const Value& v) {
   if (!v.is_object()) return false;
-  auto colour = [](const Value& c) { return c.is_string() && is_story_block_colour(c.as_string()); };
+  auto colour = [](const Value& c) { return c.is_string() && model::is_story_block_colour(c.as_string()); };
   return opt(v, "ink", colour) && opt(v, "paper", colour) && opt(v, "accent", colour) &&
          opt(v, "typeface",
              [](const Value& t) {
@@ -280,7 +259,7 @@ bool text_conversation(const Value& b) {
 }  // namespace
 
 bool check_story_block_fields(const json::Value& block) {
-  if (!block.is_object() || !within_limits(block)) return false;
+  if (!block.is_object()) return false;
   if (!opt(block, "presentation", presentation) || !opt(block, "identityId", reference_id) ||
       !opt(block, "figures", [](const Value& f) { return unique_id_list(f, figure); })) {
     return false;

@@ -37,7 +37,7 @@ std::optional<StyledKind> styled_kind(const model::ContentNode& block) {
       static_cast<const model::ContentNodeVariant&>(block));
 }
 
-void set_social_colours(d::StoryBlockPalette& palette, const std::optional<std::string>& variant) {
+void set_social_colours(model::StoryBlockPalette& palette, const std::optional<std::string>& variant) {
   if (variant == std::optional<std::string>("story")) {
     palette.ink = "#f7f4eb", palette.paper = "#172638", palette.accent = "#f7f4eb";
   } else if (variant == std::optional<std::string>("quote")) {
@@ -51,21 +51,21 @@ void set_social_colours(d::StoryBlockPalette& palette, const std::optional<std::
 
 }  // namespace
 
-std::optional<d::StoryBlockPalette> story_block_palette(const model::ContentNode& block,
+std::optional<model::StoryBlockPalette> story_block_palette(const model::ContentNode& block,
                                                         const std::optional<model::StoryBlocksStyle>& style) {
   auto kind = styled_kind(block);
   if (!kind) return std::nullopt;
-  d::StoryBlockPalette palette = d::collection_palette("editorial");
+  model::StoryBlockPalette palette = model::collection_palette("editorial");
   if (const auto* post = std::get_if<model::SocialPostBlock>(&block)) set_social_colours(palette, post->variant);
   if (style) {
-    if (style->collection && d::is_story_block_collection(*style->collection))
-      palette = d::collection_palette(*style->collection);
+    if (style->collection && model::is_story_block_collection(*style->collection))
+      palette = model::collection_palette(*style->collection);
     if (style->by_kind) {
       if (auto found = style->by_kind->find(kind->key); found != style->by_kind->end())
-        d::apply_story_block_presentation(palette, found->second);
+        model::apply_story_block_presentation(palette, found->second);
     }
   }
-  if (kind->own) d::apply_story_block_presentation(palette, *kind->own);
+  if (kind->own) model::apply_story_block_presentation(palette, *kind->own);
   return palette;
 }
 
@@ -75,10 +75,10 @@ bool block_uses_styled_presentation(const model::ContentNode& block,
   if (!kind) return false;
   if (std::holds_alternative<model::StoryDocumentBlock>(block)) return true;
   if (style) {
-    if (style->collection && d::is_story_block_collection(*style->collection)) return true;
+    if (style->collection && model::is_story_block_collection(*style->collection)) return true;
     if (style->by_kind) {
       const auto found = style->by_kind->find(kind->key);
-      if (found != style->by_kind->end() && d::presentation_has_effect(found->second)) return true;
+      if (found != style->by_kind->end() && model::presentation_has_effect(found->second)) return true;
     }
   }
   return model::block_uses_styled_presentation(block);

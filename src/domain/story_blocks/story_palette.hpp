@@ -7,12 +7,12 @@
 
 #include "model/story/story.hpp"
 #include "model/style/style_profile.hpp"
-#include "src/domain/story_blocks/presentation.hpp"
+#include "model/story/presentation.hpp"
 
 namespace sorvel::domain {
 
 // None for the kinds that are not styled story blocks (epigraphs, verse, recipes...).
-std::optional<StoryBlockPalette> story_block_palette(const model::ContentNode& block,
+std::optional<model::StoryBlockPalette> story_block_palette(const model::ContentNode& block,
                                                      const std::optional<model::StoryBlocksStyle>& style);
 
 // The block's own choice, made first by the style: a styled collection, or a per-kind look that

@@ -10,6 +10,7 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
+#include "src/domain/style/typography.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/export_preparation.hpp"
@@ -63,16 +64,7 @@ const model::StyleProfile* active_profile(const model::Book& book) {
 model::StyleProfile ebook_profile(const model::StyleProfile& profile) {
   model::StyleProfile out = profile;
   if (!profile.ebook_typography) return out;
-  const auto& e = *profile.ebook_typography;
-  auto& t = out.typography;
-  if (e.body_font_family) t.body_font_family = *e.body_font_family;
-  if (e.heading_font_family) t.heading_font_family = *e.heading_font_family;
-  if (e.base_font_size_pt) t.base_font_size_pt = *e.base_font_size_pt;
-  if (e.line_height_multiplier) t.line_height_multiplier = *e.line_height_multiplier;
-  if (e.paragraph_spacing_em) t.paragraph_spacing_em = *e.paragraph_spacing_em;
-  if (e.first_line_indent_em) t.first_line_indent_em = *e.first_line_indent_em;
-  if (e.drop_first_line_indent_after_heading)
-    t.drop_first_line_indent_after_heading = *e.drop_first_line_indent_after_heading;
+  domain::apply_ebook_typography_override(out.typography, *profile.ebook_typography);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/story/render.hpp"
+#include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 
@@ -87,7 +88,12 @@ std::vector<std::string> text_parts(const model::ContentNode& node, const json::
       items.push_back(runs_text(item["runs"]));
     return items;
   }
-  if (kStoryKinds.contains(kind)) return model::story_block_plain_text(node);
+  // Only the author's words of a story block are compared: its labels, titles, dates and
+  // speakers are not.
+  if (kStoryKinds.contains(kind)) {
+    if (auto texts = domain::story_block_match_texts(node)) return std::move(*texts);
+    return model::story_block_plain_text(node);
+  }
   if (kRunKinds.contains(kind)) {
     const auto& runs = value.find("runs") ? value["runs"] : value["content"];
     return {runs_text(runs)};

@@ -133,6 +133,14 @@ TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
   note.id = "n";
   note.marker = "1";
   note.content = "Source of the quotation";
+  // A conversation's senders and times are no words of the manuscript to compare.
+  model::TextMessage message;
+  message.sender = "Mara";
+  message.timestamp = "09:14";
+  message.text = "Come at once";
+  model::TextConversation conversation;
+  conversation.id = "t";
+  conversation.messages = {message};
   const struct {
     model::ContentNode node;
     std::optional<std::string> text;
@@ -142,6 +150,7 @@ TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
       {scene_break, std::nullopt, 0},
       {image, std::nullopt, 0},
       {note, "Source of the quotation", 4},
+      {conversation, "Come at once", 3},
   };
   for (const auto& c : cases) {
     const std::string kind = json::to_value(c.node)["kind"].as_string();

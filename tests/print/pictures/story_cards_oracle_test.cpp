@@ -233,7 +233,7 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
 }
 
 TEST(StoryCards, PalettesLayerTheCollectionTheKindsLookAndTheBlocksOwn) {
-  using Palette = domain::StoryBlockPalette;
+  using Palette = model::StoryBlockPalette;
   const Palette editorial{"#25221e", "#ffffff", "#8a4f36", "serif"};
   const Palette archive{"#332d25", "#f6f0e3", "#85583e", "serif"};
   model::SocialPostBlock story_post;

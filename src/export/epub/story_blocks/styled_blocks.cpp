@@ -20,8 +20,8 @@ struct Look {
   std::string extra; // declarations of the block's own setting
 };
 
-std::string left_accent(const domain::StoryBlockPalette& p) { return "border:0;border-left:3px solid " + p.accent + ";"; }
-std::string double_rule(const domain::StoryBlockPalette& p) {
+std::string left_accent(const model::StoryBlockPalette& p) { return "border:0;border-left:3px solid " + p.accent + ";"; }
+std::string double_rule(const model::StoryBlockPalette& p) {
   return "border:0;border-top:3px double " + p.ink + ";border-bottom:1px solid " + p.ink + ";padding:1.2em 0;";
 }
 constexpr std::string_view kLanes = "border:0;padding:.7em 0;";
@@ -29,7 +29,7 @@ constexpr std::string_view kSocial = "border-radius:.6em;max-width:30em;margin:1
 constexpr std::string_view kLinedPaper =
     "background-image:repeating-linear-gradient(transparent 0,transparent 1.48em,rgba(120,120,120,.15) 1.5em);";
 
-std::string document_variant_look(const std::string& variant, const domain::StoryBlockPalette& p) {
+std::string document_variant_look(const std::string& variant, const model::StoryBlockPalette& p) {
   if (variant == "transcript") return "border:0;border-top:2px solid " + p.accent + ";padding:1.2em 0;";
   if (variant == "gallery") return "border:0;padding:.5em 0;";
   if (variant == "callout" || variant == "note" || variant == "diary") return left_accent(p);
@@ -40,7 +40,7 @@ std::string document_variant_look(const std::string& variant, const domain::Stor
   return "";
 }
 
-Look block_look(const model::ContentNode& block, const domain::StoryBlockPalette& p) {
+Look block_look(const model::ContentNode& block, const model::StoryBlockPalette& p) {
   return std::visit(
       [&](const auto& b) -> Look {
         using T = std::decay_t<decltype(b)>;
@@ -193,9 +193,9 @@ std::optional<std::string> image_alt_text(const std::optional<std::string>& own,
 std::string story_document_xhtml(const model::ContentNode& block, std::string_view language,
                                const model::StyleProfile* style, MarkupContext& context) {
   static const std::optional<model::StoryBlocksStyle> no_style;
-  const domain::StoryBlockPalette palette =
+  const model::StoryBlockPalette palette =
       domain::story_block_palette(block, style ? style->story_blocks : no_style)
-          .value_or(domain::collection_palette("editorial"));
+          .value_or(model::collection_palette("editorial"));
   const std::string family = palette.typeface == "sans" ? "sans-serif" : palette.typeface == "mono" ? "monospace" : "serif";
   const Look look = block_look(block, palette);
   std::string out = "<section class=\"story-document story-document--" + escape_xhtml(look.kind) +

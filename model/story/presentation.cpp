@@ -1,8 +1,8 @@
-#include "src/domain/story_blocks/presentation.hpp"
+#include "model/story/presentation.hpp"
 
 #include <array>
 
-namespace sorvel::domain {
+namespace sorvel::model {
 
 namespace {
 
@@ -54,7 +54,7 @@ StoryBlockPalette collection_palette(std::string_view collection) {
           std::string(found->typeface)};
 }
 
-void apply_story_block_presentation(StoryBlockPalette& palette, const model::StoryBlockPresentation& p) {
+void apply_story_block_presentation(StoryBlockPalette& palette, const StoryBlockPresentation& p) {
   if (p.collection && is_story_block_collection(*p.collection)) palette = collection_palette(*p.collection);
   if (colour(p.ink)) palette.ink = *p.ink;
   if (colour(p.paper)) palette.paper = *p.paper;
@@ -62,9 +62,9 @@ void apply_story_block_presentation(StoryBlockPalette& palette, const model::Sto
   if (p.typeface && is_story_block_typeface(*p.typeface)) palette.typeface = *p.typeface;
 }
 
-bool presentation_has_effect(const model::StoryBlockPresentation& p) {
+bool presentation_has_effect(const StoryBlockPresentation& p) {
   return (p.collection && is_story_block_collection(*p.collection)) || colour(p.ink) || colour(p.paper) ||
          colour(p.accent) || (p.typeface && is_story_block_typeface(*p.typeface));
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::model

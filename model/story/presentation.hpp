@@ -7,7 +7,7 @@
 
 #include "model/story/parts.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::model {
 
 struct StoryBlockPalette {
   std::string ink;
@@ -28,8 +28,8 @@ StoryBlockPalette collection_palette(std::string_view collection);
 // The collection first (it replaces all four entries), then single colours and the typeface,
 // each only when it is a value that takes effect.
 void apply_story_block_presentation(StoryBlockPalette& palette,
-                                    const model::StoryBlockPresentation& presentation);
+                                    const StoryBlockPresentation& presentation);
 
-bool presentation_has_effect(const model::StoryBlockPresentation& presentation);
+bool presentation_has_effect(const StoryBlockPresentation& presentation);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::model

@@ -50,7 +50,7 @@ SORVEL_JSON_RECORD_TABLE(EditionRecordInput, "EditionRecordInput", j::RecordOpti
                          j::field<&EditionRecordInput::engine_version>("engineVersion"));
 
 namespace markdown_import {
-SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::RecordOptions{}, j::field<&Choice::path>("path"),
+SORVEL_JSON_RECORD_TABLE(Choice, "Choice", j::refuse_unknown_keys(), j::field<&Choice::path>("path"),
                          j::field<&Choice::action>("action"),
                          j::field<&Choice::target_id>("targetId", j::optional_defaulted),
                          j::field<&Choice::kind>("kind", j::optional_defaulted));

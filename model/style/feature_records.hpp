@@ -99,7 +99,7 @@ SORVEL_JSON_RECORD(EditionRecordInput);
 namespace markdown_import {
 // What the author decided for one note of a Markdown folder imported into a World ("struct
 // Choice"). The words of `action` and `kind` are the import's to judge, not the reader's. Unknown
-// keys skipped; an array may stop after `action`.
+// keys refused; an array may stop after `action`.
 struct Choice {
   std::string path;
   std::string action;

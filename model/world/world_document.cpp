@@ -3,6 +3,7 @@
 
 #include "json/text.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
+#include "model/world/maps/map_story.hpp"
 #include "model/world/boards/canvas_room_checks.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
 #include "model/world/property_templates.hpp"
@@ -42,6 +43,8 @@ constexpr j::TypeOps kTemplatesOps =
 constexpr j::TypeOps kBoardsOps = j::checked_ops<std::vector<WorldBoard>, &check_canvas_room_nesting>();
 constexpr j::TypeOps kWikiOps = j::checked_ops<std::vector<WikiPageLayout>, &check_wiki_layouts>();
 constexpr j::TypeOps kBibleOps = j::checked_ops<std::optional<SeriesBible>, &check_bible>();
+// A position is read as the points of maps are: more than two numbers expect fewer elements.
+constexpr j::TypeOps kLayoutOps = j::holder_ops<std::map<std::string, WorldLayoutPosition>>(&kMapPairOps);
 
 constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
 constexpr j::Presence kList = j::defaulted;           // absent: empty; null refused
@@ -65,7 +68,7 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&World::cover_image>("coverImage", kList, j::omit_empty),
     j::field<&World::entities>("entities", kList, j::omit_empty),
     j::field<&World::relations>("relations", kList, j::omit_empty),
-    j::field<&World::layout>("layout", kList, j::omit_empty), j::field<&World::calendar>("calendar", kPart),
+    j::field<&World::layout>("layout", kList, j::omit_empty, &kLayoutOps), j::field<&World::calendar>("calendar", kPart),
     j::field<&World::tracks>("tracks", kList, j::omit_empty),
     j::field<&World::events>("events", kList, j::omit_empty),
     j::field<&World::maps>("maps", kList, j::omit_empty),

@@ -9,6 +9,7 @@
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "src/import/assembly/image_placement.hpp"
+#include "src/import/saved_project.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -16,6 +17,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
+#include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
@@ -34,29 +36,33 @@ json::Value image_value(const model::ImageAsset& asset) { return json::to_value(
 
 Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   auto guard = p::storage_lock();
-  auto loaded = p::load_project(project_path);
-  if (!loaded) return make_error(loaded.error_text());
-  auto folder = p::canonical_path(project_path);
-  if (!folder) return std::move(folder).take_error();
+  // Only the canonical folder is kept: the book is read again below from the bytes we hash.
+  auto saved = load_saved_project(project_path);
+  if (!saved) return std::move(saved).take_error();
+  const std::filesystem::path folder = std::move(saved->folder);
+  auto resolved = p::resolve_project_files_locked(folder);
+  if (!resolved) return make_error(p::format_project_error(resolved.error()));
   ImportBaseline baseline;
-  baseline.project_folder = *folder;
-  baseline.manifest = loaded->manifest;
-  auto manifest = read_regular_file_if_present(*folder / "manifest.json");
+  baseline.project_folder = folder;
+  baseline.manifest = std::move(*resolved);
+  auto manifest = read_regular_file_if_present(folder / "manifest.json");
   if (!manifest) return std::move(manifest).take_error();
   if (!*manifest) return make_error("The project manifest is missing.");
   baseline.manifest_bytes = std::move(**manifest);
   auto parsed_manifest = json::read_record<model::ProjectManifest>(baseline.manifest_bytes);
   if (!parsed_manifest) return std::move(parsed_manifest).take_error();
-  if (*parsed_manifest != baseline.manifest)
+  if (json::to_value(*parsed_manifest) != json::to_value(baseline.manifest))
     return make_error("The project changed while preparing the manuscript import. Try again.");
-  auto book_path = p::locate_book_file(*folder);
-  if (!book_path) return make_error(p::format_project_error(book_path.error()));
+  const p::TransactionOwners owners{{"book", folder}};
+  auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
+  if (!book_path) return std::move(book_path).take_error();
   auto book = read_regular_file_if_present(*book_path);
   if (!book) return std::move(book).take_error();
   if (!*book) return make_error("The saved manuscript is missing.");
   baseline.book_bytes = std::move(**book);
   auto parsed_book = json::read_record<model::Book>(baseline.book_bytes);
   if (!parsed_book) return std::move(parsed_book).take_error();
+  if (auto state = p::companion_book_state(folder, *parsed_book); !state) return make_error(state.error_text());
   baseline.book = std::move(*parsed_book);
   return baseline;
 }
@@ -71,9 +77,8 @@ Result<void> commit_import_transaction(const ImportBaseline& baseline, const std
                                        const model::Book& book, std::string_view snapshot_reason) {
   auto guard = p::storage_lock();
   const auto& folder = baseline.project_folder;
-  // The same gates as opening the book: a pending recovery refuses here.
-  auto loaded = p::load_project(folder);
-  if (!loaded) return make_error(loaded.error_text());
+  // A pending recovery is refused here, not run: the author reopens the book to finish it.
+  if (auto saved = load_saved_project(folder); !saved) return std::move(saved).take_error();
   const p::TransactionOwners owners{{"book", folder}};
   auto book_path = p::resolve_transaction_path(owners, "book", baseline.manifest.book_file);
   if (!book_path) return std::move(book_path).take_error();

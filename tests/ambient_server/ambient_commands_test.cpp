@@ -2,7 +2,9 @@
 
 #include <regex>
 
+#include "json/text.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/support/command_output.hpp"
@@ -72,6 +74,25 @@ TEST_F(AmbientCommandsTest, PlaysTheSelectedSoundUntilReleasedOrReplaced) {
   EXPECT_EQ(call("ambient_source_release", R"({"request":)" + quoted(first) + "}").value(), "null");
   EXPECT_EQ(fetch(again), " 000 ");
   EXPECT_FALSE(registered());
+}
+
+// File work that ends abnormally (here an exception thrown as the first file is created) is
+// answered with the command's own code, and the library is left as it was.
+TEST_F(AmbientCommandsTest, WorkThatEndsAbnormallyAnswersTheCommandsCode) {
+  auto before = call("ambient_library_load", "{}");
+  ASSERT_TRUE(before.ok()) << before.error();
+  const std::string revision = std::to_string(json::parse(before.value())->find("library")->find("revision")->as_uint());
+  persistence::set_storage_step_hook([](const char* step) {
+    if (std::string_view(step) == "atomic:created") throw std::runtime_error("the disk went away");
+  });
+  auto changed = call("ambient_library_change",
+                      R"({"revision":)" + revision + R"(,"change":{"kind":"preset","preset":"rain"}})");
+  persistence::set_storage_step_hook(nullptr);
+  ASSERT_FALSE(changed.ok());
+  EXPECT_EQ(changed.error(), "ambient:write");
+  auto after = call("ambient_library_load", "{}");
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_EQ(after.value(), before.value());
 }
 
 }  // namespace

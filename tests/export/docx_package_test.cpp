@@ -90,6 +90,41 @@ TEST(DocxPackage, AStyledStoryBlockKeepsItsFormattingAndEmbedsItsPictures) {
   fs::remove_all(project);
 }
 
+// Two footnotes met as intro then aside are numbered 1 and 2; the part lists them in id order,
+// each paragraph ending in the part's only line feeds.
+TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
+  auto run = [](std::string text, model::OptionalText ref = {}) {
+    model::TextRun r;
+    r.text = std::move(text);
+    r.footnote_ref = std::move(ref);
+    return r;
+  };
+  model::Paragraph body;
+  body.id = "p1";
+  body.runs = {run("Start"), run("1", std::string("intro")), run("end"), run("2", std::string("aside")),
+               run("1", std::string("intro"))};
+  model::FootnoteNode intro{"intro", "1", {run("First")}}, aside{"aside", "2", {run("Second")}};
+  model::Chapter chapter;
+  chapter.id = "ch1";
+  chapter.title = "One";
+  chapter.nodes = {body, intro, aside};
+  model::Book book;
+  book.sections = {chapter};
+  auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  auto notes = zip->read("word/footnotes.xml");
+  ASSERT_TRUE(notes);
+  const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
+  EXPECT_EQ(*notes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes xmlns:w=\""
+                    "http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                    "<w:footnote w:id=\"2\">" + para + "Second</w:t></w:r></w:p>\n</w:footnote>"
+                    "<w:footnote w:id=\"1\">" + para + "First</w:t></w:r></w:p>\n</w:footnote>"
+                    "</w:footnotes>");
+  EXPECT_FALSE(zip->find("word/endnotes.xml"));
+}
+
 // The heading over front and back matter: hidden headings, blank layouts and title pages write
 // none, a blank own title writes none, and a role without a title is named in the book's language.
 TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {

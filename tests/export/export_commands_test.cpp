@@ -393,6 +393,43 @@ TEST_F(ExportCommands, ApparatusIsRenderedIntoEveryExport) {
   EXPECT_NE(slurp(fs::path(project_) / "book.json").find("\"[cite]\""), std::string::npos);
 }
 
+// The measuring commands read what the print composition set: the folio and page of each index
+// mark (so a book with an index is typeset again with them), the contents folios keyed by section
+// as the contents prints them, and whether the edition came out as Large Print.
+TEST_F(ExportCommands, FolioMapAndPageMetricsReportTheIndexAndLargePrint) {
+  const std::string at = "{\"projectPath\":" + json_string(project_) + "}";
+  auto plain = ok("pdf_folio_map", at);
+  EXPECT_EQ(plain["indexFolios"].as_object().size(), 0u);
+  EXPECT_FALSE(ok("pdf_page_metrics", at)["largePrint"].as_bool());
+
+  add_citation_and_index_mark();
+  write_apparatus(kApparatus);
+  auto map = ok("pdf_folio_map", at);
+  const auto* folio = map["indexFolios"].find("index-mark:m1");
+  const auto* page = map["indexPages"].find("index-mark:m1");
+  ASSERT_NE(folio, nullptr) << json::write_compact(map);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(folio->as_string().empty());
+  EXPECT_GT(page->as_double(), 0.0);
+  // Each contents line's folio is keyed by the section it names, as the section pages are.
+  ASSERT_GT(map["sectionPages"].as_object().size(), 0u);
+  for (const auto& [id, start] : map["sectionPages"].as_object().raw_members())
+    EXPECT_NE(map["contentsFolios"].find(id), nullptr) << id;
+  auto metrics = ok("pdf_page_metrics", at);
+  EXPECT_EQ(metrics["pageCount"].as_double(), map["pageCount"].as_double());
+  // The final run holds the index, which the book without marks did not have.
+  EXPECT_GT(map["pageCount"].as_double(), plain["pageCount"].as_double());
+
+  const fs::path book_file = fs::path(project_) / "book.json";
+  auto book = json::parse(slurp(book_file));
+  ASSERT_TRUE(book.ok());
+  json::Value root = *book;
+  root.as_object()["exportSettings"].as_object()["print"].as_object()["trimSizeName"] =
+      json::Value(std::string("6 x 9 Large Print"));
+  spit(book_file, json::write_pretty(root));
+  EXPECT_TRUE(ok("pdf_page_metrics", at)["largePrint"].as_bool());
+}
+
 // Every text export is made from the book prepared for text exports: a text frame of the
 // print layout reads into its chapter, and a frame whose chapter is gone stops the export with
 // the frame's own message (the file is not written).

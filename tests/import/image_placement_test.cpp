@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/persistence/transactions/owner_paths.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::importers {
@@ -96,10 +97,12 @@ TEST_F(ImagePlacement, PlansNewFilesAndTheFoldersOnTheWayOutermostFirst) {
   EXPECT_FALSE(planned->files[0].before);
   EXPECT_EQ(planned->files[1].after, "B");
 
-  // A file where a folder must go, and a different picture under the same name.
+  // A file where a folder must go answers as the path resolution does; a different picture
+  // under the same name has its own text.
   pt::write_text(target() / "pictures", "not a folder");
-  EXPECT_EQ(plan({image("1", "a.png")}, {}, "pictures/book").error(),
-            "The target image folder conflicts with an existing file.");
+  const auto resolved = persistence::resolve_transaction_path({{"book", target()}}, "book", "pictures/book");
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(plan({image("1", "a.png")}, {}, "pictures/book").error(), resolved.error());
   fs::create_directories(target() / "assets");
   pt::write_text(target() / "assets" / "a.png", "other");
   EXPECT_EQ(plan({image("1", "a.png")}, {}, "assets").error(),

@@ -145,6 +145,31 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
   }
 }
 
+// A book without any design cannot be exported; an import committed into it brings the design it
+// was read with, so the imported manuscript exports at once.
+TEST_F(ImportCommands, AnImportGivesABookWithoutADesignOneItCanExportWith) {
+  const auto export_both = [&] {
+    std::vector<std::string> answers;
+    for (const std::string command : {"export_pdf", "export_epub"}) {
+      const auto output = root() / (command + (command == "export_pdf" ? ".pdf" : ".epub"));
+      auto exported = call(command, R"({"projectPath":)" + quoted(project_.string()) + R"(,"outputPath":)" +
+                                        quoted(output.string()) +
+                                        (command == "export_epub" ? R"(,"targets":["generic"]})" : "}"));
+      answers.push_back(!exported ? exported.error() : fs::exists(output) && fs::file_size(output) > 0 ? "written" : *exported);
+    }
+    return answers;
+  };
+  ASSERT_TRUE(pt::book_from(saved_book()).style_profiles.empty());
+  EXPECT_EQ(export_both(), (std::vector<std::string>{"No style profiles defined in this book",
+                                                     "No style profiles defined in this book"}));
+  auto prepared = parsed(call("prepare_pasted_manuscript",
+                              R"({"text":"Chapter 1\nWords.","projectPath":)" + quoted(project_.string()) + "}"));
+  const auto saved = commit_as_whole_book(prepared);
+  ASSERT_EQ(saved.style_profiles.size(), 1u);
+  EXPECT_EQ(saved.active_style_profile_id, saved.style_profiles[0].id);
+  EXPECT_EQ(export_both(), (std::vector<std::string>{"written", "written"}));
+}
+
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
   const std::string args_tail = R"(,"book":)" + json::write_compact(pt::book_from(saved_book())) + "}";
   auto commit = [&](const std::string& ids) {
@@ -175,6 +200,78 @@ TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
                                                  json::write_compact(stranger) + "}")
                 .error(),
             "The imported manuscript does not match its book or branch owner.");
+}
+
+// Every preparation stays held until it is committed or discarded, however many there are; the
+// answer carries its eight keys in their order, and progress its three.
+TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
+  const std::string tail = R"(,"unreadable":[],"comments":[],"commentsDropped":0,"picturesDropped":0,)"
+                           R"("leftBehind":[],"leftBehindDocuments":0})";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 20; ++i) {
+    auto answer = call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(answer->starts_with(R"({"preparationId":")")) << *answer;
+    EXPECT_NE(answer->find(R"(","book":{)"), std::string::npos);
+    EXPECT_TRUE(answer->ends_with(tail)) << *answer;
+    ids.push_back(parsed(answer)["preparationId"].as_string());
+  }
+  const auto held = app_->states().find<app::ManuscriptImports>();
+  EXPECT_EQ(held->prepared.size(), ids.size());
+  for (const auto& id : ids) EXPECT_TRUE(held->prepared.count(id)) << id;
+
+  const auto source = root() / "story.txt";
+  std::ofstream(source) << "Text.";
+  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) +
+                                                      R"(,"projectPath":)" + quoted(project_.string()) +
+                                                      R"(,"format":"txt"})");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->ends_with(tail)) << *answer;
+  std::vector<std::string> progress;
+  for (const auto& event : events_.events())
+    if (event.name == "import-progress") progress.push_back(event.payload_json);
+  EXPECT_EQ(progress, (std::vector<std::string>{R"({"stage":"reading","done":0,"total":5})",
+                                                R"({"stage":"parsing","done":1,"total":5})",
+                                                R"({"stage":"building","done":4,"total":5})"}));
+}
+
+// The baseline and the commit read the saved book without recovering anything: a journal left
+// by a crash is refused (and stays for the next opening of the book), and a folder in the
+// immutable base of a branch is refused as given and through a link.
+TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
+  const std::string pending = "Reopen this book to finish its pending manuscript image recovery before editing.";
+  const std::string id = prepare_text("a.txt", "Text.");
+  ASSERT_FALSE(id.empty());
+  fs::create_directories(project_ / ".manuscript-import-transaction");
+  EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                                 R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
+                                                 json::write_compact(pt::book_from(saved_book())) + "}")
+                .error(),
+            pending);
+  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+                .error(),
+            pending);
+  EXPECT_TRUE(fs::is_directory(project_ / ".manuscript-import-transaction"));
+  fs::remove(project_ / ".manuscript-import-transaction");
+
+  const std::string base_text = "This folder is part of an immutable branch base. Open the working branch instead.";
+  const auto copy_under = [&](const std::string& branch, const std::string& name) {
+    fs::create_directories(root() / branch);
+    std::ofstream(root() / branch / "branch.json") << "{}";
+    fs::copy(project_, root() / branch / name, fs::copy_options::recursive);
+    return root() / branch / name;
+  };
+  const auto base = copy_under("Winter", "base");
+  fs::create_directory_symlink(base, root() / "into-base");
+  const auto other_case = copy_under("Summer", "Base");
+  const auto paste = [&](const fs::path& folder) {
+    return call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(folder.string()) + "}");
+  };
+  EXPECT_EQ(paste(base).error(), base_text);
+  EXPECT_EQ(paste(root() / "into-base").error(), base_text);
+  // Not the base: the branch's own checks judge it (this one holds no working copy's book).
+  const auto not_base = paste(other_case);
+  EXPECT_FALSE(!not_base && not_base.error() == base_text);
 }
 
 TEST_F(ImportCommands, PreparationErrors) {
@@ -245,13 +342,18 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
 }
 
-TEST_F(ImportCommands, AProjectFolderGuardRefusesAPlainFile) {
+// The guard only asks that the path exists: a plain file passes it and is refused where the
+// command reads its book, and is left as it was.
+TEST_F(ImportCommands, APlainFileGivenAsProjectFailsWhereItsBookIsRead) {
   const auto file = root() / "not-a-book.txt";
   std::ofstream(file) << "x";
-  for (const auto& path : {file, root() / "missing"})
-    EXPECT_EQ(call("draft_create", R"({"projectPath":)" + quoted(path.string()) + R"(,"name":"Second"})").error(),
-              "Project folder not found: " + path.string());
-  auto made = call("draft_create", R"({"projectPath":)" + quoted(project_.string()) + R"(,"name":"Second"})");
+  const auto draft = [&](const fs::path& path) {
+    return call("draft_create", R"({"projectPath":)" + quoted(path.string()) + R"(,"name":"Second"})");
+  };
+  EXPECT_EQ(draft(root() / "missing").error(), "Project folder not found: " + (root() / "missing").string());
+  EXPECT_EQ(draft(file).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(pt::read_text(file), "x");
+  auto made = draft(project_);
   EXPECT_TRUE(made) << made.error();
 }
 

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/docx_body_reader.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_types.hpp"
-#include "src/import/prepared_import_limits.hpp"
 
 namespace sorvel::importers {
 namespace {
 
 TEST(HeadingRules, ClassifiesDivisionHeadings) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", false},
+      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},     {" Part ", true},
       {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
       {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
       {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},
@@ -94,6 +94,9 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
   EXPECT_EQ(outline(split_text_into_chapters("PROLOGUE\nText.\n", false, "Book")),
             std::vector<std::string>{"Book#1: PROLOGUE Text. |"});
   EXPECT_TRUE(split_text_into_chapters(" \n\n", true, "Untitled").empty());
+  // Any Unicode white space may follow the division word.
+  EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
+            (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
 }
 
 // The DOCX body: one line per block, runs in brackets with their marks.
@@ -167,6 +170,22 @@ TEST(DocxBody, ReadsParagraphsRunsAndTables) {
   EXPECT_EQ(counts.insertions + counts.deletions, 0u);
 }
 
+// A drop cap and a header row, once switched on, stay on whatever a later element says.
+TEST(DocxBody, DropCapAndHeaderRowAreOnlyEverSet) {
+  TrackedChangeCounts counts;
+  const auto blocks = read_docx_body(
+      R"(<w:body><w:p><w:pPr><w:framePr w:dropCap="margin"/><w:framePr w:dropCap="none"/><w:framePr/></w:pPr>)"
+      R"(<w:r><w:t>O</w:t></w:r></w:p><w:p><w:pPr><w:framePr w:dropCap="none"/></w:pPr><w:r><w:t>n</w:t></w:r></w:p>)"
+      R"(<w:tbl><w:tr><w:trPr><w:tblHeader/><w:tblHeader w:val="0"/></w:trPr><w:tc><w:p><w:r><w:t>H</w:t></w:r></w:p></w:tc></w:tr>)"
+      R"(<w:tr><w:trPr><w:tblHeader w:val="false"/></w:trPr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:body>)",
+      counts);
+  ASSERT_TRUE(blocks);
+  ASSERT_EQ(blocks->size(), 3u);
+  EXPECT_TRUE(std::get<ImportedParagraph>((*blocks)[0]).drop_cap);
+  EXPECT_FALSE(std::get<ImportedParagraph>((*blocks)[1]).drop_cap);
+  EXPECT_EQ(describe(*blocks).substr(describe(*blocks).find("table")), "table H[H;] [b;]\n");
+}
+
 TEST(DocxBody, CountsTrackedChangesAndKeepsWhatWasReadBeforeDamage) {
   TrackedChangeCounts counts;
   const auto blocks = read_docx_body(
@@ -199,6 +218,9 @@ TEST(DocxBody, HyperlinkFieldTargets) {
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
   EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
   EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
+  // Unicode white space before and after the target is none of it.
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\u2003https://z.example\u3000\\o x"), "https://z.example");
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\"https://q.example\""), "https://q.example");
 }
 
 TEST(HeadingRules, FrontAndBackMatterHeadings) {
@@ -220,24 +242,20 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   EXPECT_EQ(back_matter_role_from_heading("Notebook"), std::nullopt);
 }
 
-TEST(PreparedImportLimits, DropsTheExpiredThenTheOldestPastTheCap) {
-  const auto now = PreparedClock::now();
-  using std::chrono::hours;
-  using std::chrono::minutes;
-  std::vector<std::pair<std::string, PreparedClock::time_point>> held;
-  for (int i = 0; i < 15; ++i) held.emplace_back("p" + std::to_string(i), now - minutes(100 - i));
-  EXPECT_TRUE(preparations_to_drop(held, now).empty());  // room for the sixteenth
-
-  held.emplace_back("p15", now - minutes(1));
-  EXPECT_EQ(preparations_to_drop(held, now), std::vector<std::string>{"p0"});
-
-  // Past twelve hours a preparation goes whatever the count; exactly twelve hours is kept.
-  const std::vector<std::pair<std::string, PreparedClock::time_point>> aged = {
-      {"stale", now - hours(12) - minutes(1)}, {"edge", now - hours(12)}, {"fresh", now}};
-  EXPECT_EQ(preparations_to_drop(aged, now), std::vector<std::string>{"stale"});
-
-  held.emplace_back("stale", now - hours(13));
-  EXPECT_EQ(preparations_to_drop(held, now), (std::vector<std::string>{"stale", "p0"}));
+// The code takes the path's last component as written, also after a trailing separator.
+TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/books/Story.docx", "CODE:Story.docx"},
+      {"/books/Novel.scriv/", "CODE:Novel.scriv"},
+      {"Novel.scriv//", "CODE:Novel.scriv"},
+      {"/books/Novel.scriv/.", "CODE:Novel.scriv"},
+      {"Story.docx", "CODE:Story.docx"},
+      {"/books/caf\xe9.txt", "CODE:caf\xEF\xBF\xBD.txt"},
+      {"/", "CODE"},
+      {"", "CODE"},
+      {"/books/..", "CODE"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(coded_import_error("CODE", path), expected) << path;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "src/persistence/projects/project_paths.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::commands {
@@ -13,6 +14,21 @@ namespace {
 namespace fs = std::filesystem;
 
 class ProjectGuards : public persistence::testing::TempFolderTest {};
+
+// Any existing entry passes, a plain file too, with the path kept exactly as given.
+TEST_F(ProjectGuards, AProjectPathOnlyHasToExist) {
+  fs::create_directories(root() / "Book");
+  std::ofstream(root() / "notes.txt") << "x";
+  fs::create_symlink(root() / "gone", root() / "broken");
+  for (const auto& path : {root() / "Book", root() / "notes.txt"}) {
+    EXPECT_EQ(*require_project_folder(path.string()), path);
+    EXPECT_TRUE(require_existing_project_dir(path.string()));
+  }
+  for (const std::string path : {(root() / "missing").string(), (root() / "Book  ").string(), (root() / "broken").string()}) {
+    EXPECT_EQ(require_project_folder(path).error(), "Project folder not found: " + path);
+    EXPECT_EQ(require_existing_project_dir(path).error(), "The project folder is missing.");
+  }
+}
 
 TEST_F(ProjectGuards, ProjectChildPathsStayInsideWithoutAliases) {
   const fs::path project = root() / "Book.bookproj";
@@ -23,32 +39,35 @@ TEST_F(ProjectGuards, ProjectChildPathsStayInsideWithoutAliases) {
   const std::string aliases = "' must stay inside its folder without aliases: ";
   struct Case {
     std::string name;
-    ProjectChildKind kind;
+    persistence::ChildKind kind;
     std::string answer;  // empty: the path under the project
   };
   const std::vector<Case> cases = {
-      {"assets/cover.png", ProjectChildKind::File, ""},
-      {"book.json", ProjectChildKind::File, ""},
-      {"new-folder", ProjectChildKind::Folder, ""},
-      {"assets", ProjectChildKind::File, "Invalid manifest: Project path 'assets' has the wrong file type"},
-      {"book.json", ProjectChildKind::Folder, "Invalid manifest: Project path 'book.json' has the wrong file type"},
+      {"assets/cover.png", persistence::ChildKind::File, ""},
+      {"book.json", persistence::ChildKind::File, ""},
+      {"new-folder", persistence::ChildKind::Folder, ""},
+      {"assets", persistence::ChildKind::File, "Invalid manifest: Project path 'assets' has the wrong file type"},
+      {"book.json", persistence::ChildKind::Folder, "Invalid manifest: Project path 'book.json' has the wrong file type"},
   };
   for (const auto& c : cases) {
-    auto resolved = resolve_project_child_path(project, c.name, c.kind);
+    auto resolved = persistence::resolve_project_child_path(project, c.name, c.kind);
     if (c.answer.empty()) {
-      ASSERT_TRUE(resolved) << c.name << ": " << resolved.error();
+      ASSERT_TRUE(resolved.ok()) << c.name << ": " << resolved.error_text();
       EXPECT_EQ(*resolved, fs::canonical(project) / c.name);
     } else {
-      EXPECT_EQ(resolved.error(), c.answer);
+      EXPECT_EQ(resolved.error_text(), c.answer);
     }
   }
   for (const std::string name : {"../other/book.json", "assets//x.png", "./book.json", "assets\\x.png", "",
                                  "/etc/passwd", "linked/x.png"}) {
-    auto resolved = resolve_project_child_path(project, name, ProjectChildKind::File);
-    ASSERT_FALSE(resolved) << name;
-    EXPECT_EQ(resolved.error().rfind("Invalid manifest: Project path '" + name + aliases, 0), 0u) << resolved.error();
+    auto resolved = persistence::resolve_project_child_path(project, name, persistence::ChildKind::File);
+    ASSERT_FALSE(resolved.ok()) << name;
+    EXPECT_EQ(resolved.error_text().rfind("Invalid manifest: Project path '" + name + aliases, 0), 0u)
+        << resolved.error_text();
   }
-  EXPECT_EQ(resolve_project_child_path(root() / "missing", "x", ProjectChildKind::File).error().rfind("IO error: ", 0),
+  EXPECT_EQ(persistence::resolve_project_child_path(root() / "missing", "x", persistence::ChildKind::File)
+                .error_text()
+                .rfind("IO error: ", 0),
             0u);
 }
 

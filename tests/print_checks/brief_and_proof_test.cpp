@@ -4,10 +4,12 @@
 
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
-#include "src/domain/print_checks/proof/story_block_proof.hpp"
+#include "src/export/proof/story_block_proof.hpp"
 
 namespace sorvel::domain {
 namespace {
+
+using exporting::isolate_story_block;
 
 TEST(BriefPdf, WrapsWordsByCharacters) {
   struct Case {
@@ -21,6 +23,7 @@ TEST(BriefPdf, WrapsWordsByCharacters) {
       {"one  two\nthree", 9, {"one two", "three"}},
       {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9", 7, {"\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9"}},  // counted in characters
       {"a " + std::string(200, 'x') + " b", 92, {"a", std::string(200, 'x'), "b"}},
+      {"one\u00A0two\u3000three\u2028four", 9, {"one two", "three", "four"}},  // Unicode white space
   };
   for (const auto& c : cases) EXPECT_EQ(wrap_brief_text(c.text, c.width), c.lines) << c.text;
 }

@@ -53,6 +53,34 @@ TEST_F(PrintInvoke, PrintSpecRefusesAMissingFolder) {
   EXPECT_NE(missing.err.find("none.bookproj"), std::string::npos) << missing.err;
 }
 
+// A file where the book folder should be passes the presence check; the answer is the project
+// loader's own error, the same one a manuscript export gives.
+TEST_F(PrintInvoke, AFileInPlaceOfTheFolderGetsTheLoadersError) {
+  const std::string file = (root_ / "afile").string();
+  spit(root_ / "afile", "not a book");
+  auto rtf = invoke("export_rtf", "{\"projectPath\":" + json_string(file) + ",\"outputPath\":" +
+                                      json_string((root_ / "out.rtf").string()) + "}");
+  ASSERT_EQ(rtf.status, 1);
+  ASSERT_EQ(rtf.err.rfind("Project folder not found", 0), std::string::npos) << rtf.err;
+  const std::string at = "{\"projectPath\":" + json_string(file);
+  const std::pair<const char*, std::string> calls[] = {
+      {"print_spec", at + ",\"paper\":\"white\",\"channel\":\"kdp\"}"},
+      {"pdf_page_metrics", at + "}"},
+      {"pdf_folio_map", at + "}"},
+      {"apply_gutter_fix", at + "}"},
+      {"cover_wrap_checklist", at + "}"},
+      {"preflight_cover_wrap", at + "}"},
+      {"print_risk_report", at + ",\"channel\":\"kdp\",\"source\":\"guide\",\"verified\":false}"},
+      {"export_cover_wrap", at + ",\"outputPath\":" + json_string((root_ / "wrap.pdf").string()) + "}"},
+  };
+  for (const auto& [command, args] : calls) {
+    auto answer = invoke(command, args);
+    EXPECT_EQ(answer.status, 1) << command;
+    EXPECT_EQ(answer.err, rtf.err) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "wrap.pdf"));
+}
+
 TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   auto created = invoke("create_sample_project", "{}");
   ASSERT_EQ(created.status, 0) << created.err;
@@ -105,6 +133,13 @@ TEST_F(PrintInvoke, SampleBookMeasuresProofsAndWraps) {
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.value().find("pageCount")->as_double(), pages);
   EXPECT_EQ(std::system(("qpdf --check " + shell_quote(wrap) + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(export_events(), exports_before + 1);
+  // A folder where the file should go: the write fails in the system's words, nothing is recorded.
+  std::filesystem::create_directories(root_ / "taken.pdf");
+  auto refused = invoke("export_cover_wrap", at + ",\"outputPath\":" + json_string((root_ / "taken.pdf").string()) + "}");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("Cannot write the cover wrap PDF: ", 0), 0u) << refused.err;
+  EXPECT_GT(refused.err.size(), std::string("Cannot write the cover wrap PDF: ").size());
   EXPECT_EQ(export_events(), exports_before + 1);
 }
 

@@ -178,6 +178,14 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
     ASSERT_FALSE(r.ok()) << c.folder;
     EXPECT_EQ(r.error_text().substr(0, c.text.size()), c.text);
   }
+  // A target that cannot be looked up (under a file) is not "something there": the restore goes
+  // on and fails where it would write, leaving the file alone.
+  write_text(root() / "plain.txt", "kept");
+  auto under_file = restore_backup_entry(target_, folder, root() / "plain.txt/inner/Night.bookproj");
+  ASSERT_FALSE(under_file.ok());
+  EXPECT_EQ(under_file.error_text().find("There is already something at "), std::string::npos)
+      << under_file.error_text();
+  EXPECT_EQ(read_text(root() / "plain.txt"), "kept");
   // Beside the backup folder is outside the dated backup.
   EXPECT_TRUE(restore_backup_entry(target_, folder, target_.parent_path() / "Beside.bookproj").ok());
 }

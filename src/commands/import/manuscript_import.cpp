@@ -13,7 +13,6 @@
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/import/import_commit.hpp"
-#include "src/import/prepared_import_limits.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -29,7 +28,6 @@ namespace {
 
 namespace im = sorvel::importers;
 namespace p = sorvel::persistence;
-using Clock = im::PreparedClock;
 
 struct PreparedImport {
   std::unique_ptr<im::StagingFolder> staging;
@@ -37,12 +35,10 @@ struct PreparedImport {
   model::Book book;
   std::optional<std::pair<std::string, std::string>> reimport_source;  // path as given, format
   std::optional<std::pair<std::string, std::string>> source_check;     // path as given, SHA-256
-  Clock::time_point prepared_at;
 };
 
 struct Report {
   std::uint32_t pictures_dropped = 0;
-  std::vector<std::string> outside_files;
   std::vector<model::ImportedComment> comments;
   std::uint32_t comments_dropped = 0;
   std::vector<std::string> unreadable;
@@ -60,20 +56,13 @@ std::string json_strings(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-void make_room(app::ManuscriptImports& imports) {
-  std::vector<std::pair<std::string, Clock::time_point>> held;
-  for (const auto& [id, entry] : imports.prepared) held.emplace_back(id, prepared_of(entry).prepared_at);
-  for (const auto& id : im::preparations_to_drop(std::move(held), Clock::now())) imports.prepared.erase(id);
-}
-
 Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::shared_ptr<PreparedImport> record,
                                          const Report& report) {
   const std::string id = p::new_uuid_v4();
   const std::string book_json = json::write_compact(record->book);
-  record->prepared_at = Clock::now();
+  // Held until committed, discarded or the application ends.
   {
     std::lock_guard lock(imports.mutex);
-    make_room(imports);
     imports.prepared.emplace(id, std::move(record));
   }
   return "{\"preparationId\":" + json_string(id) + ",\"book\":" + book_json +
@@ -81,16 +70,14 @@ Result<std::string> hold_prepared_import(app::ManuscriptImports& imports, std::s
          ",\"comments\":" + json::write_compact(json::to_value(report.comments)) +
          ",\"commentsDropped\":" + std::to_string(report.comments_dropped) + ",\"picturesDropped\":" +
          std::to_string(report.pictures_dropped) + ",\"leftBehind\":" + json_strings(report.left_behind) +
-         ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + ",\"outsideFiles\":" +
-         json_strings(report.outside_files) + "}";
+         ",\"leftBehindDocuments\":" + std::to_string(report.left_behind_documents) + "}";
 }
 
+// Written by hand: the payload's keys go in the order stage, done, total.
 void emit_import_progress(app::AppContext& app, std::string_view stage, std::uint32_t done, std::uint32_t total) {
-  json::Object payload;
-  payload.insert_or_assign("stage", json::Value(stage));
-  payload.insert_or_assign("done", json::Value::from_uint(done));
-  payload.insert_or_assign("total", json::Value::from_uint(total));
-  (void)app::emit_event(app, "import-progress", json::Value(std::move(payload)));
+  const std::string payload = "{\"stage\":" + json_string(std::string(stage)) + ",\"done\":" + std::to_string(done) +
+                              ",\"total\":" + std::to_string(total) + "}";
+  (void)app.emit("import-progress", payload);
 }
 
 Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImports& imports,
@@ -123,7 +110,7 @@ Result<std::string> prepare_file_import(app::AppContext& app, app::ManuscriptImp
   record->baseline = std::move(*baseline);
   record->book = std::move(prepared->book);
   return hold_prepared_import(imports, std::move(record),
-                              Report{prepared->pictures_dropped, std::move(prepared->outside_files),
+                              Report{prepared->pictures_dropped,
                                      std::move(prepared->comments), prepared->comments_dropped,
                                      std::move(prepared->unreadable), std::move(prepared->left_behind),
                                      prepared->left_behind_documents});

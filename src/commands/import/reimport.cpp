@@ -13,6 +13,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
+#include "src/export/common/branch_identity.hpp"
 #include "src/import/comments/comment_threads.hpp"
 #include "src/import/import_commit.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
@@ -45,10 +46,10 @@ Result<void> verify_reimport_review(const std::string& project_path, const std::
   return {};
 }
 
-std::string branch_label(const std::filesystem::path& project) {
-  auto branch = p::find_branch_of_project(project);
-  if (!branch || !*branch) return "null";
-  return json::write_compact(json::Value((*branch)->identity.name));
+// "<label>: <branch name>" for a branch working copy, a companion's stored label, else null.
+std::string branch_label(const model::Book& book) {
+  const auto label = exporting::branch_identity_label(book);
+  return label ? json::write_compact(json::Value(*label)) : "null";
 }
 
 struct Reading {
@@ -83,12 +84,12 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
                                                    baseline.manifest.assets_dir,
                                                    {.previews = true, .unresolved_allowed = true});
   if (!saved_images) return std::move(saved_images).take_error();
-  // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
-  if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
-    return make_error("REIMPORT_REVIEW_CHANGED");
   auto incoming_images = im::build_illustration_table(incoming->book, (*staging)->path(), "assets",
                                                       {.previews = true, .unresolved_allowed = false});
   if (!incoming_images) return std::move(incoming_images).take_error();
+  // The pictures shown must be the ones fingerprinted: one replaced since then ends the review.
+  if (im::illustration_revision(*saved_images) != basis.review.images_sha256)
+    return make_error("REIMPORT_REVIEW_CHANGED");
   auto review = im::review_chapters(baseline.book, im::top_level_chapters(incoming->book), *saved_images,
                                     *incoming_images);
   if (!review) return std::move(review).take_error();
@@ -100,7 +101,7 @@ Result<std::string> preview(const std::string& project_path, const std::string& 
          ",\"review\":" + json::write_compact(basis.review) +
          ",\"bookTitle\":" + json::write_compact(json::Value(metadata.title)) +
          ",\"bookLanguage\":" + json::write_compact(json::Value(metadata.language)) +
-         ",\"branchLabel\":" + branch_label(baseline.project_folder) +
+         ",\"branchLabel\":" + branch_label(baseline.book) +
          ",\"incomingComments\":" + std::to_string(incoming->comments.size()) +
          ",\"incomingCommentsDropped\":" + std::to_string(incoming->comments_dropped) + "}";
 }

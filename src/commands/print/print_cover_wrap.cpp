@@ -34,7 +34,7 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
       exporting::branch_identity_label(book));
   if (!pdf) return std::move(pdf).take_error();
   if (auto written = p::write_file_atomically(output_path, pdf->bytes); !written)
-    return make_error("Cannot write the cover wrap PDF: " + written.error());
+    return make_error(domain::cover_wrap_write_error(written.error()));
   pdf->result.path = output_path;
   return std::move(pdf->result);
 }

@@ -16,7 +16,7 @@
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
-#include "src/domain/print_checks/proof/story_block_proof.hpp"
+#include "src/export/proof/story_block_proof.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
@@ -184,7 +184,7 @@ app::Answer story_block_proof(app::Call& call) {
     if (!guard) return std::move(guard).take_error();
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto proof = d::isolate_story_block(project->book, node_id);
+    auto proof = exporting::isolate_story_block(project->book, node_id);
     if (!proof) return std::move(proof).take_error();
     auto pdf = compose_print_pdf(*proof, project_path, false);
     if (!pdf) return std::move(pdf).take_error();

@@ -2,6 +2,8 @@
 // the printer's limits and costs, and the fix that raises short margins.
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -22,13 +24,13 @@
 
 namespace sorvel::commands {
 
-// The guard of the project folder, held for the whole command, then the folder itself.
+// The guard of the project folder, held for the whole command, then whether the path is there
+// at all. A file passes here on purpose: loading it then answers with the project's own error.
 Result<persistence::StorageGuard> enter_project(const std::string& project_path) {
   auto guard = persistence::check_project_folder_state(project_path);
   if (!guard) return guard;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(project_path, ec))
-    return make_error("Project folder not found: " + project_path);
+  struct stat info {};
+  if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   return guard;
 }
 
@@ -156,21 +158,37 @@ app::Answer apply_gutter_fix(app::Call& call) {
 
 namespace {
 
-// One run of the print composition, as the measuring commands read it: its pages, the folio of
-// each section's first page and the page each section starts on.
+// The anchors the composition records for index marks, as the index prints their locators.
+constexpr std::string_view kIndexAnchor = "index-mark:";
+
+// One run of the print composition, as the measuring commands read it: its pages, whether it was
+// set as Large Print, the folios the contents lines print (keyed by section, as the contents
+// reads them), the page each section starts on, and the folio and page of each index mark.
+// An earlier run's folios are what the run prints first in its contents and index.
 Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
                                                    const std::filesystem::path& project,
-                                                   const domain::EarlierFolios&) {
+                                                   const domain::EarlierFolios& earlier) {
   print::PdfExportRequest request(book, project);
+  if (earlier.contents_folios || earlier.index) {
+    print::PageFacts known;
+    if (earlier.contents_folios) known.section_labels = *earlier.contents_folios;
+    if (earlier.index) {
+      known.anchor_labels = earlier.index->first;
+      known.anchor_pages = earlier.index->second;
+    }
+    request.known_facts = std::move(known);
+  }
   auto run = print::run_pdf_export(request);
   if (!run) return std::move(run).take_error();
   domain::TypesetSummary summary;
   summary.page_count = static_cast<std::uint32_t>(run->pages.size());
-  for (const auto& page : run->pages) {
-    if (!page.opens_section || page.section_id.empty()) continue;
-    summary.section_pages.emplace(page.section_id, page.number);
-    summary.contents_folios.emplace(page.section_id, page.label);
-  }
+  summary.large_print = run->large_print;
+  summary.contents_folios = run->facts.section_labels;
+  summary.section_pages = run->facts.section_pages;
+  for (const auto& [anchor, label] : run->facts.anchor_labels)
+    if (anchor.starts_with(kIndexAnchor)) summary.index_folios.emplace(anchor, label);
+  for (const auto& [anchor, page] : run->facts.anchor_pages)
+    if (anchor.starts_with(kIndexAnchor)) summary.index_pages.emplace(anchor, page);
   return summary;
 }
 

@@ -19,6 +19,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -122,15 +123,9 @@ Result<model::Book> load_book_for_release(const std::string& project_path, const
   return std::move(loaded->book);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
-
 // The press label worked into the checklist's first heading, or a heading of its own.
 std::string checklist_with_label(const std::string& text, const std::optional<std::string>& press_label) {
-  const auto label = press_label ? trimmed(*press_label) : std::string();
+  const auto label = press_label ? persistence::trim_unicode_space(*press_label) : std::string();
   if (label.empty()) return text;
   const auto line_break = text.find('\n');
   if (text.starts_with("#") && line_break != std::string::npos)

@@ -108,8 +108,8 @@ std::string notes_part(std::string_view element, const std::map<std::string, Doc
                     std::string(kMain) + "\">";
   const DocxExportContext empty;
   for (const auto& [id, note] : notes) {
-    std::string paragraph = docx_paragraph_runs(note.runs, "Normal", "", empty);
-    paragraph.pop_back();  // the paragraph's line feed
+    // The paragraph keeps its closing line feed, the only one in the part.
+    const std::string paragraph = docx_paragraph_runs(note.runs, "Normal", "", empty);
     out += "<w:" + std::string(element) + " w:id=\"" + std::to_string(note.number) + "\">" + paragraph +
            "</w:" + std::string(element) + ">";
   }

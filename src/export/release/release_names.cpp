@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "src/export/review/review_copies.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The shortest decimal that reads back as the same 32-bit float: 6 gives "6", 8.5 gives "8.5".
 std::string shortest_float(double value) {
@@ -47,15 +46,11 @@ std::string safe_title_stem(std::string_view title) {
       cleaned += static_cast<char>(c);
     }
   }
+  // Runs of any Unicode white space become one space.
   std::string joined;
-  for (std::size_t i = 0; i < cleaned.size();) {
-    while (i < cleaned.size() && is_space(cleaned[i])) ++i;
-    const auto start = i;
-    while (i < cleaned.size() && !is_space(cleaned[i])) ++i;
-    if (i > start) {
-      if (!joined.empty()) joined += ' ';
-      joined.append(cleaned, start, i - start);
-    }
+  for (std::string_view word : persistence::split_on_unicode_space(cleaned)) {
+    if (!joined.empty()) joined += ' ';
+    joined += word;
   }
   const auto first = joined.find_first_not_of(" .");
   std::string stem = first == std::string::npos ? std::string() : joined.substr(first, joined.find_last_not_of(" .") - first + 1);

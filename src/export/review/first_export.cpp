@@ -4,9 +4,11 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "src/persistence/editions/edition_ledger.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -32,9 +34,10 @@ int number(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
+// The record lives only in a real project: the manifest and the files it names must resolve.
 Result<fs::path> record_path(const fs::path& project) {
-  std::error_code ec;
-  if (!fs::is_directory(project, ec)) return make_error("Project not found: " + project.string());
+  if (auto files = persistence::resolve_project_files_locked(project); !files)
+    return make_error(persistence::format_project_error(files.error()));
   auto path = persistence::resolve_project_child_path(project, "first-export.json", persistence::ChildKind::File);
   if (!path) return make_error(path.error_text());
   if (auto r = persistence::ensure_output_outside_pending_recovery(*path); !r) return std::move(r).take_error();
@@ -49,17 +52,6 @@ Result<std::optional<FirstExport>> read_record_file(const fs::path& path) {
   if (!record) return std::move(record).take_error();
   if (!first_export_valid(*record)) return make_error(kInvalid);
   return std::optional<FirstExport>(std::move(*record));
-}
-
-// How many editions the book's ledger ("editions.json" beside "book.json") records. A missing,
-// unreadable or malformed ledger counts as none: it only decides whether the notice is shown.
-std::size_t recorded_editions(const fs::path& project) {
-  auto text = persistence::read_file_if_present(project / "editions.json", persistence::FileKind::Record);
-  if (!text || !*text) return 0;
-  auto ledger = j::parse(**text);
-  if (!ledger || !ledger->is_object()) return 0;
-  const j::Value* history = ledger->find("history");
-  return history && history->is_array() ? history->as_array().size() : 0;
 }
 
 Result<void> store(const fs::path& path, const FirstExport& record) {
@@ -117,7 +109,7 @@ Result<FirstExport> record_first_export(const fs::path& project, const FirstExpo
   if (!first_export_valid(record)) return make_error(kInvalid);
   // A book released before never shows the first-export notice.
   FirstExport kept = record;
-  if (recorded_editions(project) > 0) kept.dismissed = true;
+  if (!persistence::load_editions_ledger(project).history.empty()) kept.dismissed = true;
   if (auto w = store(*path, kept); !w) return std::move(w).take_error();
   return kept;
 }

@@ -19,6 +19,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_paths.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
@@ -65,9 +66,9 @@ Result<std::vector<ArcLogEntry>> read_log_file(const fs::path& path) {
 Result<std::string> export_one(const model::Book& book, const fs::path& project, const fs::path& batch,
                                const std::string& book_slug, const ArcRecipient& recipient,
                                const std::optional<std::string>& press_label, std::set<std::string>& used) {
-  const std::string name = trimmed(recipient.name);
+  const std::string name = persistence::trim_unicode_space(recipient.name);
   if (name.empty()) return make_error("Recipient name is empty.");
-  const std::string email = trimmed(recipient.email);
+  const std::string email = persistence::trim_unicode_space(recipient.email);
   std::string first = slugify(name);
   if (first.empty()) first = "recipient";
   std::string slug = first;
@@ -102,7 +103,8 @@ Result<std::string> export_one(const model::Book& book, const fs::path& project,
 }  // namespace
 
 std::string review_copy_tag(std::string_view name, std::string_view email) {
-  const std::uint64_t hash = fnv1a(trimmed(email), fnv1a(trimmed(name)));
+  const std::uint64_t hash = fnv1a(persistence::trim_unicode_space(std::string(email)),
+                                   fnv1a(persistence::trim_unicode_space(std::string(name))));
   char out[17];
   std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
   return out;
@@ -143,7 +145,8 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
   std::string book_slug = slugify(book.metadata.title);
   if (book_slug.empty()) book_slug = "book";
   std::optional<std::string> label;
-  if (press_label && !trimmed(*press_label).empty()) label = trimmed(*press_label);
+  if (press_label && !persistence::trim_unicode_space(*press_label).empty())
+    label = persistence::trim_unicode_space(*press_label);
 
   std::vector<ArcCopyResult> results;
   std::set<std::string> used;
@@ -156,7 +159,7 @@ Result<std::vector<ArcCopyResult>> export_review_copies(const model::Book& book,
 
 Result<std::vector<ArcLogEntry>> read_arc_log(const fs::path& project) {
   auto path = log_path(project);
-  if (!path) return make_error("Cannot read ARC log: " + path.error());
+  if (!path) return std::move(path).take_error();  // the project's own words, unprefixed
   auto entries = read_log_file(*path);
   if (!entries) return make_error("Cannot read ARC log: " + entries.error());
   std::reverse(entries->begin(), entries->end());

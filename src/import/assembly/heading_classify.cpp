@@ -294,7 +294,7 @@ bool classify_heading_text(std::string_view text) {
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;
     const std::string_view rest = trim(std::string_view(lower).substr(word.size()));
-    if (!rest.empty() && is_number(rest)) return true;
+    if (rest.empty() || is_number(rest)) return true;  // "Chapter" alone is a heading too
   }
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;

@@ -50,18 +50,7 @@ Result<ImagePlacementPlan> plan_image_placement(const fs::path& source_folder,
                                                 std::string target_folder) {
   while (!target_folder.empty() && target_folder.back() == '/') target_folder.pop_back();
   auto target = p::resolve_transaction_path(owners, "book", target_folder);
-  if (!target) {
-    // A plain file on the way to the picture folder is a conflict, not a failure of the system.
-    fs::path folder = target_root;
-    for (const auto& segment : fs::path(target_folder)) {
-      folder /= segment;
-      struct stat on_the_way {};
-      if (::lstat(folder.c_str(), &on_the_way) != 0) break;
-      if (S_ISREG(on_the_way.st_mode))
-        return make_error("The target image folder conflicts with an existing file.");
-    }
-    return std::move(target).take_error();
-  }
+  if (!target) return std::move(target).take_error();
 
   struct stat info {};
   if (::lstat(source_folder.c_str(), &info) != 0) {

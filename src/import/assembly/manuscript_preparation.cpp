@@ -1,5 +1,6 @@
 #include "src/import/assembly/manuscript_preparation.hpp"
 
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 #include "src/import/formats/docx_importer.hpp"
 #include "src/import/formats/epub_importer.hpp"
@@ -21,9 +22,14 @@ std::string extension_of(const std::filesystem::path& path) {
 }
 
 std::string coded_import_error(std::string_view code, const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  if (name.empty()) return std::string(code);
-  return std::string(code) + ":" + name;
+  // The last component as written: "Novel.scriv/" names "Novel.scriv"; a root or ".." names none.
+  std::string_view text = path.native();
+  while (!text.empty() && (text.back() == '/' || text.ends_with("/.") || text == "."))
+    text.remove_suffix(text == "." ? 1 : (text.back() == '/' ? 1 : 2));
+  const auto slash = text.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (name.empty() || name == "..") return std::string(code);
+  return std::string(code) + ":" + json::lenient_utf8(name);
 }
 
 Result<void> check_manuscript_format(const std::filesystem::path& source, const std::string& format) {
@@ -40,14 +46,6 @@ Result<void> check_manuscript_format(const std::filesystem::path& source, const 
 }
 
 std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source) {
-  // A package refused as hostile (a ZIP bomb, an entry that climbs out, a link, a document that
-  // declares entities) keeps its own sentence: the author must learn why, not only that the file
-  // did not read.
-  if ((error.kind == ImportError::Kind::Zip || error.kind == ImportError::Kind::Io ||
-       error.kind == ImportError::Kind::Xml) &&
-      (error.detail.find("so Sorvel will not read") != std::string::npos ||
-       error.detail.find("which Sorvel does not accept") != std::string::npos))
-    return error.detail;
   switch (error.kind) {
     case ImportError::Kind::TrackedChanges:
       return error.text();

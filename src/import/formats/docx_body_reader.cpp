@@ -4,6 +4,7 @@
 
 #include "src/archive/xml_events.hpp"
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -111,8 +112,9 @@ struct BodyReader {
         list->level = *parse_number(*value);
       }
     } else if (in_paragraph_properties && paragraph && name == "framePr") {
+      // Only ever set: a later frame without a drop cap does not take it away.
       const auto drop = attribute("dropCap");
-      paragraph->drop_cap = drop == "drop" || drop == "margin";
+      if (drop == "drop" || drop == "margin") paragraph->drop_cap = true;
     } else if (in_paragraph_properties && paragraph && name == "pageBreakBefore") {
       if (on_off(e)) paragraph->page_break_before = true;
     } else if (in_run_properties && run && name == "sz") {
@@ -157,7 +159,7 @@ struct BodyReader {
     } else if (name == "tc" && !e.self_closing && table_depth == 1) {
       cell.emplace();
     } else if (name == "tblHeader" && table_depth == 1 && row) {
-      row->header = on_off(e);
+      if (on_off(e)) row->header = true;  // a later "off" does not clear it
     }
   }
 
@@ -236,7 +238,8 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
   const auto at = instruction.find("HYPERLINK");
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view rest = instruction.substr(at + 9);
-  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+  // White space here is Unicode's: a no-break or em space before the target is no part of it.
+  while (const std::size_t space = persistence::unicode_space_length(rest, 0)) rest.remove_prefix(space);
   if (rest.empty()) return std::nullopt;
   if (rest.front() == '"') {
     const auto close = rest.find('"', 1);
@@ -244,7 +247,7 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
     return std::string(rest.substr(1, close - 1));
   }
   std::size_t end = 0;
-  while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+  while (end < rest.size() && persistence::unicode_space_length(rest, end) == 0) ++end;
   const std::string_view word = rest.substr(0, end);
   if (word.empty() || word.front() == '\\') return std::nullopt;
   return std::string(word);

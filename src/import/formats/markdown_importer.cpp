@@ -14,6 +14,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -78,7 +79,7 @@ struct MarkdownReader {
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
     list.list_type = list_type.empty() ? "bullet" : list_type;
-    for (auto& item : items) list.items.push_back(model::ListItem{{plain_run(item)}, std::nullopt});
+    for (auto& item : items) list.items.push_back(model::ListItem{{plain_run(item)}, 0});
     items.clear();
     list_type.clear();
     container().emplace_back(std::move(list));
@@ -185,9 +186,8 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
       path = folder / path;
     }
     path = std::filesystem::absolute(path).lexically_normal();
-    // Nothing is read through a link: the canonical path must be the path as written.
-    auto canonical = persistence::canonical_path(path);
-    if (!canonical || *canonical != path) continue;
+    // The picture itself may not be a link; folders on the way may (a manuscript opened
+    // through a linked folder keeps its pictures).
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > kPictureCap)
@@ -201,7 +201,8 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
     auto bytes = persistence::read_file(path, persistence::FileKind::Asset, persistence::Links::Refuse);
     if (!bytes || bytes->size() > kPictureCap) continue;
     if (canonical_folder) {
-      const auto relative = path.lexically_relative(*canonical_folder);
+      const auto canonical = persistence::canonical_path(path);
+      const auto relative = (canonical ? *canonical : path).lexically_relative(*canonical_folder);
       if (relative.empty() || relative.native().starts_with("..")) outside_files.push_back(path.string());
     }
     auto staged = stage_picture(assets, path.filename().string(), *bytes, *media_type);
@@ -243,7 +244,8 @@ std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std
     const auto close = inside.find('>');
     source = std::string(inside.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
   } else {
-    const auto end = inside.find_first_of(" \t");
+    std::size_t end = 0;
+    while (end < inside.size() && persistence::unicode_space_length(inside, end) == 0) ++end;
     source = std::string(inside.substr(0, end));
   }
   if (source.empty()) return std::nullopt;
@@ -309,9 +311,8 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
       reader.heading(static_cast<int>(hashes), trimmed(raw.substr(hashes)));
       continue;
     }
-    std::string compact;
-    for (char c : line)
-      if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
+    std::string compact;  // the line without any Unicode white space ("*\u00A0*\u00A0*" is a break too)
+    for (std::string_view piece : persistence::split_on_unicode_space(line)) compact += piece;
     if (compact.size() >= 3 && (only_of(compact, '*') || only_of(compact, '-') || only_of(compact, '_'))) {
       reader.end_blocks();
       reader.container().push_back(scene_break_node());
@@ -365,7 +366,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
       }
     }
     reader.flush_list();
-    reader.paragraph.push_back(strip_inline_markup(line));
+    reader.paragraph.push_back(strip_inline_markup(raw));
   }
   reader.end_blocks();
   reader.close_division();

@@ -39,32 +39,6 @@ ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::stri
   return std::move(*bytes);
 }
 
-PackageProperties read_package_properties(std::string_view xml) {
-  PackageProperties properties;
-  std::string initial_creator, creator, title;
-  std::string* collecting = nullptr;
-  bool title_seen = false, creator_seen = false, initial_seen = false;
-  (void)archive::read_xml_events(xml, [&](const archive::XmlEvent& e) {
-    const std::string_view name = archive::local_name(e.name);
-    if (e.kind == archive::XmlEventKind::StartElement) {
-      collecting = nullptr;
-      if (e.self_closing) return archive::XmlNext::Continue;
-      if (name == "title" && !title_seen) collecting = &title, title_seen = true;
-      else if (name == "creator" && !creator_seen) collecting = &creator, creator_seen = true;
-      else if (name == "initial-creator" && !initial_seen) collecting = &initial_creator, initial_seen = true;
-    } else if (e.kind == archive::XmlEventKind::EndElement) {
-      collecting = nullptr;
-    } else if (collecting) {
-      if (auto text = archive::xml_text_to_string(e)) *collecting += *text;
-    }
-    return archive::XmlNext::Continue;
-  });
-  properties.title = trimmed(title);
-  properties.author = trimmed(initial_creator);
-  if (properties.author.empty()) properties.author = trimmed(creator);
-  return properties;
-}
-
 std::optional<std::string> image_media_type(std::string_view name) {
   if (name.size() <= 3) return std::nullopt;
   const std::string lower = json::ascii_lower(name);

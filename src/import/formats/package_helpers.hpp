@@ -28,14 +28,13 @@ Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::stri
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);
 
-// The title and author a package states of itself: the first `title` element, and the first
-// non-empty `initial-creator` (ODT's original author) or else `creator`, all by local name and
-// trimmed. A damaged part gives what was read before the damage.
+// A title and author a package would state of itself. The importers leave both empty: a
+// manuscript's title comes from its file name and its author from its copyright line, and the
+// package's own metadata part is never read.
 struct PackageProperties {
   std::string title;
   std::string author;
 };
-PackageProperties read_package_properties(std::string_view xml);
 
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff" by the name's ending; none
 // for any other ending and for names of three characters or fewer.

@@ -10,6 +10,7 @@
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -46,8 +47,8 @@ bool is_numbered_division(std::string_view line) {
   const std::string lower = json::ascii_lower(line);
   for (std::string_view word : {"chapter", "part"}) {
     if (lower.size() <= word.size() || lower.rfind(word, 0) != 0) continue;
-    const char after = lower[word.size()];
-    if (after != ' ' && after != '\t') continue;
+    // Any Unicode white space may follow the word ("Chapter\u00A012").
+    if (persistence::unicode_space_length(lower, word.size()) == 0) continue;
     std::string_view rest = trim_unicode(std::string_view(lower).substr(word.size()));
     std::size_t cut = rest.size();
     for (std::string_view mark : {"-", ".", ":", "\u2013", "\u2014"}) cut = std::min(cut, rest.find(mark));

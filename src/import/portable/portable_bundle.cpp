@@ -7,7 +7,6 @@
 #include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/assembly/image_placement.hpp"
-#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_error.hpp"
 #include "src/persistence/projects/project_files.hpp"
@@ -56,17 +55,19 @@ Result<model::Book> read_portable_bundle(const fs::path& source, const fs::path&
   const fs::path folder = fs::canonical(source, error);
   if (error) return make_error(error.message());
 
-  // The book file is found as every project road finds it: the manifest's, or "book.json" in a
-  // folder without one.
-  auto book_path = p::locate_book_file(folder);
-  if (!book_path) return make_error(p::format_project_error(book_path.error()));
+  // A project folder names its book file and pictures in its manifest; a bare folder holds
+  // "book.json" and "assets".
+  std::string book_file = "book.json";
   std::string assets_dir = "assets";
   if (has_manifest) {
     auto manifest = p::resolve_project_files_locked(folder);
     if (!manifest) return make_error(p::format_project_error(manifest.error()));
+    book_file = manifest->book_file;
     assets_dir = manifest->assets_dir;
   }
   const p::TransactionOwners owners{{"source", folder}};
+  auto book_path = p::resolve_transaction_path(owners, "source", book_file);
+  if (!book_path) return std::move(book_path).take_error();
   const std::string name = book_path->filename().string();
   auto text = p::read_file(*book_path, p::FileKind::Book, p::Links::Refuse);
   if (!text || json::lenient_utf8(*text) != *text)

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 5> kExtensions{"wav", "mp3", "m4a", "aac"
 // The decoders live in a module loaded on first use (a headless start needs none of them); a
 // module that cannot be loaded decodes nothing.
 struct AudioProbe {
-  int (*decodes_as_audio)(int, const char*) = nullptr;
+  int (*decodes_as_audio)(int, const char*) = nullptr;  // 1 audio, 0 none, -1 no duplicate
 };
 
 Result<void> load_audio_probe(AudioProbe& probe) {
@@ -35,9 +35,14 @@ Result<void> load_audio_probe(AudioProbe& probe) {
 
 constinit platform::LazyLibrary<AudioProbe> audio_probe{load_audio_probe};
 
-bool decodes_as_audio(int file, const std::string& extension) {
+// The decoder reads a duplicate of the open file: one that cannot be made is a read failure,
+// not a file without sound.
+Result<void> decodes_as_audio(int file, const std::string& extension) {
   const AudioProbe* probe = audio_probe.functions();
-  return probe && probe->decodes_as_audio(file, extension.c_str()) == 1;
+  const int verdict = probe ? probe->decodes_as_audio(file, extension.c_str()) : 0;
+  if (verdict < 0) return make_error("ambient:read");
+  if (verdict != 1) return make_error("ambient:unsupported");
+  return {};
 }
 
 std::string lower_extension(const fs::path& path) {
@@ -76,7 +81,7 @@ Result<ProbedAudioFile> probe_ambient_audio_file(const std::string& path) {
   if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) {
     return make_error("ambient:unsupported");
   }
-  if (!decodes_as_audio(file.fd(), extension)) return make_error("ambient:unsupported");
+  if (auto decoded = decodes_as_audio(file.fd(), extension); !decoded) return std::move(decoded).take_error();
   return ProbedAudioFile{std::move(canonical).value(), std::move(file)};
 }
 

@@ -22,10 +22,7 @@ constexpr std::string_view kPresetAttribution = "Original synthesized soundscape
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 model::AmbientSource* find_source(model::AmbientLibrary& library, const std::string& id) {
-  for (auto& source : library.sources) {
-    if (source.id == id) return &source;
-  }
-  return nullptr;
+  return find_ambient_source(library.sources, id);
 }
 
 // An existing source, or "ambient:stale": the front end's view named one that is gone.
@@ -179,7 +176,7 @@ Result<model::AmbientLibraryView> apply_ambient_change(const fs::path& data_fold
   std::error_code error;
   fs::create_directories(data_folder, error);
   if (error) return make_error("ambient:write");
-  if (!write_file_atomically(data_folder / "ambient-library.json", json::write_pretty(*library))) {
+  if (!write_ambient_library_file(data_folder / "ambient-library.json", *library)) {
     return make_error("ambient:write");
   }
   return ambient_library_view(std::move(library).value(), find_track);

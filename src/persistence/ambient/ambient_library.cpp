@@ -11,6 +11,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 
 namespace sorvel::persistence {
@@ -103,6 +104,21 @@ Result<model::AmbientLibrary> read_ambient_library_file(const fs::path& data_fol
   return library;
 }
 
+Result<void> write_ambient_library_file(const fs::path& file, const model::AmbientLibrary& library) {
+  return write_file_atomically(file, json::write_pretty(library));
+}
+
+const model::AmbientSource* find_ambient_source(const std::vector<model::AmbientSource>& sources,
+                                                std::string_view id) {
+  for (const model::AmbientSource& source : sources)
+    if (source.id == id) return &source;
+  return nullptr;
+}
+model::AmbientSource* find_ambient_source(std::vector<model::AmbientSource>& sources, std::string_view id) {
+  return const_cast<model::AmbientSource*>(
+      find_ambient_source(static_cast<const std::vector<model::AmbientSource>&>(sources), id));
+}
+
 Result<fs::path> resolve_ambient_file(const fs::path& music_folder, const model::CatalogueTrack& track) {
   if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
   fs::path file = music_folder / track.filename;
@@ -144,7 +160,7 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
   return view;
 }
 
-Result<model::AmbientLibraryView> load_ambient_library(const fs::path& data_folder,
+Result<model::AmbientLibraryView> load_ambient_library_view(const fs::path& data_folder,
                                                        const fs::path& music_folder,
                                                        const AmbientCatalogueLookup& find_track) {
   auto library = read_ambient_library_file(data_folder);

@@ -26,6 +26,15 @@ using AmbientCatalogueLookup = std::function<Result<model::CatalogueTrack>(std::
 Result<void> validate_ambient_tags(const std::vector<std::string>& tags);
 Result<void> validate_ambient_library(const model::AmbientLibrary& library);
 
+// The library's pretty JSON written atomically over `file`; the caller answers any failure as
+// "ambient:write".
+Result<void> write_ambient_library_file(const std::filesystem::path& file, const model::AmbientLibrary& library);
+
+// The first source whose id equals `id` byte for byte, or none.
+const model::AmbientSource* find_ambient_source(const std::vector<model::AmbientSource>& sources,
+                                                std::string_view id);
+model::AmbientSource* find_ambient_source(std::vector<model::AmbientSource>& sources, std::string_view id);
+
 // A missing file is the empty library; nothing is written.
 Result<model::AmbientLibrary> read_ambient_library_file(const std::filesystem::path& data_folder);
 
@@ -49,7 +58,7 @@ model::AmbientLibraryView ambient_library_view(model::AmbientLibrary library,
                                                const AmbientCatalogueLookup& find_track);
 
 // The work behind `ambient_library_load`: read, resolve, view.
-Result<model::AmbientLibraryView> load_ambient_library(const std::filesystem::path& data_folder,
+Result<model::AmbientLibraryView> load_ambient_library_view(const std::filesystem::path& data_folder,
                                                        const std::filesystem::path& music_folder,
                                                        const AmbientCatalogueLookup& find_track);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "json/text.hpp"
 #include "src/persistence/ambient/ambient_changes.hpp"
+#include "src/persistence/ambient/ambient_library.hpp"
 
 namespace sorvel::persistence {
 
@@ -18,8 +20,11 @@ Result<ProbedAudioFile> probe_catalogue_track(const fs::path& music_folder, std:
                                               const AmbientCatalogueLookup& find_track) {
   auto track = find_track(id);
   if (!track) return std::move(track).take_error();  // unknown id, or an unusable catalogue
-  if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
-  return probe_ambient_audio_file((music_folder / track->filename).string());
+  auto file = resolve_ambient_file(music_folder, *track);
+  if (!file) return std::move(file).take_error();
+  std::string path = file->string();
+  if (!json::is_valid_utf8(path)) return make_error("ambient:invalid");
+  return probe_ambient_audio_file(path);
 }
 
 }  // namespace
@@ -32,9 +37,8 @@ Result<ProbedAudioFile> open_selected_ambient_source(const fs::path& data_folder
   if (!library) return std::move(library).take_error();
   if (library->revision != revision || !library->selected_id || *library->selected_id != id)
     return make_error("ambient:stale");
-  const auto source = std::find_if(library->sources.begin(), library->sources.end(),
-                                   [&](const model::AmbientSource& s) { return s.id == id; });
-  if (source == library->sources.end()) return make_error("ambient:missing");
+  const model::AmbientSource* source = find_ambient_source(library->sources, id);
+  if (!source) return make_error("ambient:missing");
   if (id.starts_with(kBundled))
     return probe_catalogue_track(music_folder, std::string_view(id).substr(kBundled.size()), find_track);
   // A preset whose file was deleted stays missing here; adding it again makes the file anew.

@@ -9,11 +9,10 @@ namespace {
 using sorvel::ffmpeg::Decoding;
 
 constexpr int kPacketLimit = 64;
+constexpr int kNoDuplicate = -1;
 
 // Whether the file's first packets decode as audio of at least one frame and one channel.
-bool decodes_as_audio(int file, const std::string& extension) {
-  Decoding d;
-  if (!d.read_from_file(file)) return false;
+bool decodes_as_audio(Decoding& d, const std::string& extension) {
   const std::string hint = "audio." + extension;
   if (avformat_open_input(&d.format, hint.c_str(), nullptr, nullptr) < 0) return false;  // frees on failure
   const int track = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -49,8 +48,11 @@ bool decodes_as_audio(int file, const std::string& extension) {
 
 }  // namespace
 
-// Whether the open file's first packets decode as audio; `extension` (lower case) is the hint.
+// 1 when the open file's first packets decode as audio, 0 when they do not, -1 when the file
+// cannot be duplicated for the decoder; `extension` (lower case) is the hint.
 extern "C" __attribute__((visibility("default"))) int sorvel_decodes_as_audio(int file,
                                                                               const char* extension) {
-  return decodes_as_audio(file, extension) ? 1 : 0;
+  Decoding d;
+  if (!d.read_from_file(file)) return d.fd < 0 ? kNoDuplicate : 0;
+  return decodes_as_audio(d, extension) ? 1 : 0;
 }

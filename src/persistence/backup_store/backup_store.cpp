@@ -367,7 +367,9 @@ ProjectResult<fs::path> restore_backup_entry(const fs::path& target, std::string
                                             const fs::path& destination) {
   auto backup = resolve_backup_entry(target, folder);
   if (!backup) return backup.error();
-  if (auto there = link_metadata(destination); !there || there->has_value())
+  // Only an entry that is really there stops the restore; a target whose look-up fails goes on,
+  // and the steps that write report the failure in the system's words.
+  if (auto there = link_metadata(destination); there && there->has_value())
     return ProjectError::invalid_manifest("There is already something at " + shown(destination) +
                                           ". Restoring never writes over a book you still have.");
   auto parent = parent_of(destination);

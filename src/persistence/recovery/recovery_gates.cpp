@@ -11,8 +11,6 @@
 namespace sorvel::persistence {
 namespace {
 
-thread_local std::optional<std::string> running_entry_merge;
-
 Error refuse(const char* sentence) { return make_error(sentence); }
 
 // A gate whose marker is tested by `probe_path`.
@@ -53,10 +51,6 @@ Result<fs::path> series_registry_path() {
   auto home = platform::home_folder();
   if (!home) return std::move(home).take_error();
   return *home / ".sorvel" / "series.json";
-}
-
-void set_running_entry_merge_recovery(std::optional<std::string> marker_content) {
-  running_entry_merge = std::move(marker_content);
 }
 
 Result<CloudRecoveryLocation> cloud_recovery_location(const fs::path& book_folder) {
@@ -116,19 +110,6 @@ Result<void> check_promotion_restore_pending(const fs::path& registry_path) {
   return refuse_if_marker(
       *folder / ".world-promotion-restore.json",
       "Reopen this series to finish its pending original World restoration before editing.");
-}
-
-Result<void> check_entry_merge_pending(const fs::path& folder) {
-  const fs::path marker = folder / ".world-entry-merge-recovery.json";
-  auto present = probe_path(marker);
-  if (!present) return std::move(present).take_error();
-  if (!*present) return {};
-  if (running_entry_merge) {
-    auto content = read_file(marker, FileKind::Record);
-    if (!content) return std::move(content).take_error();
-    if (*content == *running_entry_merge) return {};
-  }
-  return refuse("Reopen an affected book or World to finish pending entry merge recovery before editing.");
 }
 
 Result<void> read_companion_marker(const fs::path& path) {

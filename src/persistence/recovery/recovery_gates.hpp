@@ -25,6 +25,8 @@ Result<void> check_cloud_update_pending(const std::filesystem::path& folder);
 Result<void> check_independent_copy_pending(const std::filesystem::path& folder);
 Result<void> check_series_transfer_pending(const std::filesystem::path& registry_path);
 Result<void> check_promotion_restore_pending(const std::filesystem::path& registry_path);
+// Built with the entry merge recovery (world_merge_recovery), which owns the marker's reader and
+// the per-thread slot the gate consults.
 Result<void> check_entry_merge_pending(const std::filesystem::path& folder);
 Result<void> read_companion_marker(const std::filesystem::path& path);
 Result<void> check_manuscript_import_pending(const std::filesystem::path& folder);
@@ -44,9 +46,5 @@ Result<CloudRecoveryLocation> cloud_recovery_location(const std::filesystem::pat
 
 // `series.json` in the folder `.sorvel` of the home folder.
 Result<std::filesystem::path> series_registry_path();
-
-// The entry merge recovery lets the thread that runs it through its own marker: while it runs,
-// it registers the marker's content here, and clears it (nullopt) when done.
-void set_running_entry_merge_recovery(std::optional<std::string> marker_content);
 
 }  // namespace sorvel::persistence

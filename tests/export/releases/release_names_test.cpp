@@ -19,6 +19,7 @@ TEST(ReleaseNames, SafeTitleStems) {
       {" . . ", "book"},
       {"..The\tEnd..", "The End"},
       {"A\u0085B*C?", "A B C"},
+      {"Sea\u3000\u2003Song\u00A0", "Sea Song"},  // Unicode white space joins as one space
       {std::string(139, 'x') + "\u00e9", std::string(139, 'x')},
   };
   for (const auto& [title, stem] : cases) EXPECT_EQ(safe_title_stem(title), stem) << title;

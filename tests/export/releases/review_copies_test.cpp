@@ -105,6 +105,13 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
   EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}").rfind("Cannot read ARC log: ", 0), 0u);
   EXPECT_EQ(refused("arc_batch_export", "{" + project_arg() + ",\"recipients\":[]}"),
             "No recipients provided for the ARC batch.");
+  // When the log's place cannot be found (the book itself is damaged), the project's error
+  // comes back as the loader words it, without the log's prefix.
+  spit(fs::path(project_) / "book.json", "{\"title\":");
+  const std::string damaged = refused("export_rtf", "{" + project_arg() + ",\"outputPath\":" +
+                                                        json_string((fs::path(project_) / "x.rtf").string()) + "}");
+  EXPECT_EQ(damaged.rfind("Cannot read ARC log", 0), std::string::npos) << damaged;
+  EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}"), damaged);
 }
 
 TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
@@ -142,6 +149,24 @@ TEST_F(ReviewCopies, TheFirstExportIsStoredOnceAndOnlyItsNoticeChanges) {
                                              "\"contentHash\":\"0123456789abcdef\",\"styleProfileId\":\"s\","
                                              "\"styleProfileName\":\"S\",\"target\":\"epub\",\"engineVersion\":\"1\"}]}");
   EXPECT_EQ(ok("first_export_record", args + ",\"record\":" + record + "}")["dismissed"].as_bool(), true);
+}
+
+// The record is kept only in a project: a folder without a manifest is refused with the loader's
+// error for the missing manifest, a missing folder with the project's not-found text, and
+// nothing is written.
+TEST_F(ReviewCopies, TheFirstExportRecordNeedsAProject) {
+  fs::create_directories(root_ / "bare");
+  const std::string record =
+      "{\"bookId\":\"b1\",\"title\":\"One\",\"at\":\"2025-03-01T10:00:00Z\",\"format\":\"epub\",\"dismissed\":false}";
+  for (const char* command : {"first_export_load", "first_export_dismiss", "first_export_record"}) {
+    const std::string tail = std::string(command) == "first_export_record" ? ",\"record\":" + record + "}" : "}";
+    const std::string bare = refused(command, "{\"projectPath\":" + json_string((root_ / "bare").string()) + tail);
+    EXPECT_EQ(bare.rfind("IO error: ", 0), 0u) << command << ": " << bare;
+    EXPECT_EQ(refused(command, "{\"projectPath\":" + json_string((root_ / "gone").string()) + tail),
+              "Project not found: " + (root_ / "gone").string())
+        << command;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "bare" / "first-export.json"));
 }
 
 }  // namespace

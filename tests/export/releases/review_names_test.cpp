@@ -16,6 +16,7 @@ TEST(ReviewCopyTag, FnvOfTheTrimmedNameAndAddressRunTogether) {
   const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
       {{"Ann", "ab@x"}, "d56aab98c8a849bb"},
       {{" Ann ", " ab@x\t"}, "d56aab98c8a849bb"},
+      {{"\u00A0Ann\u3000", "\fab@x\v\u2003"}, "d56aab98c8a849bb"},  // any Unicode white space
       {{"Anna", "b@x"}, "d56aab98c8a849bb"},  // no separator: the same bytes, the same stamp
       {{"\u00C9lodie Martin", "\u00E9lodie@example.org"}, "3472344a3cdc227c"},
       {{"  ", ""}, "cbf29ce484222325"},

@@ -117,14 +117,13 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
       {"plain.docx", "just some text", "IMPORT_NOT_THIS_FORMAT:plain.docx"},
       {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}), "IMPORT_UNREADABLE_CONTENT:empty.docx"},
       {"climb.docx", make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
-       "The package entry “../x” points outside the package, so Sorvel will not read this package."},
+       "IMPORT_NOT_THIS_FORMAT:climb.docx"},
       {"link.docx",
        make_zip({{.name = "word/document.xml", .content = document("")},
                  {.name = "word/media/a.png", .content = "/etc/passwd", .unix_mode = 0120777}}),
-       "The package entry “word/media/a.png” is a symbolic link, so Sorvel will not read this package."},
+       "IMPORT_NOT_THIS_FORMAT:link.docx"},
       {"bomb.docx", make_zip({{.name = "word/document.xml", .content = zeros}}),
-       "The package entry “word/document.xml” unpacks to more than 200 times its packed size, as a ZIP bomb "
-       "does, so Sorvel will not read it."},
+       "IMPORT_CANNOT_READ:bomb.docx"},
       {"missing-picture.docx",
        make_zip({{.name = "word/document.xml", .content = document("")},
                  {.name = "word/_rels/document.xml.rels",
@@ -143,7 +142,7 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
             "IMPORT_UNSUPPORTED:story.txt");
 }
 
-TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
+TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.
   const std::string styles =
@@ -163,9 +162,9 @@ TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
   auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const auto& book = std::get<model::Book>(result);
-  // The file name gives no title, so the package's own title and author are taken.
-  EXPECT_EQ(book.metadata.title, "The Long Night");
-  EXPECT_EQ(book.metadata.author_name, "Ada Quill");
+  // The file name gives no title and the package's own metadata part is never read.
+  EXPECT_EQ(book.metadata.title, "Imported Book");
+  EXPECT_EQ(book.metadata.author_name, "");
   ASSERT_EQ(book.sections.size(), 1u);
   const auto& chapter = std::get<model::Chapter>(book.sections[0]);
   EXPECT_EQ(chapter.title, "Chapter 1");
@@ -187,7 +186,7 @@ TEST_F(DocxImport, StylesTitleAndAuthorFromThePackage) {
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
 }
 
-TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
+TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"
       R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&lol2;</w:t></w:r></w:p></w:body></w:document>)";
@@ -201,7 +200,7 @@ TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefusedInWords) {
     EXPECT_EQ(std::get<ImportError>(result).text(), "XML parse error: " + sentence);
     auto prepared = prepare_manuscript(source, staging(), "docx", ChapterSplit::Automatic, nullptr);
     ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error(), sentence);
+    EXPECT_EQ(prepared.error(), "IMPORT_FAILED:laughs.docx");
   }
   const std::string odt_laughs =
       R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"
@@ -291,6 +290,35 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
   EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
   EXPECT_EQ(imported->pictures_dropped, 2u);
   EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
+}
+
+// Paragraph lines are joined as written (inner spaces kept), list items sit at depth 0, and a
+// manuscript opened through a linked folder, or whose picture folder is a link, keeps its
+// pictures; only a picture that is itself a link is refused.
+TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
+  std::filesystem::create_directories(root() / "real" / "pics");
+  write("real/pics/a.png", kPng);
+  std::filesystem::create_symlink(root() / "real" / "pics", root() / "real" / "linked");
+  std::filesystem::create_symlink(root() / "real", root() / "via");
+  std::filesystem::create_symlink(root() / "real" / "pics" / "a.png", root() / "real" / "pics" / "b.png");
+  write("real/Raw.md", "# Chapter 1\nfoo  \n  bar\n\n- item\n\n*\u00A0*\u00A0*\n![A](pics/a.png\u3000\"A title\")\n"
+                       "![L](linked/a.png)\n![Self](pics/b.png)\n");
+  auto imported = import_markdown(root() / "via" / "Raw.md", staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto& chapter = std::get<model::Chapter>(imported->book.sections.at(0));
+  std::vector<std::string> kinds;
+  for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
+  ASSERT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "scene_break", "image", "image"}));
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "foo     bar");
+  const auto& list = std::get<model::ListBlock>(chapter.nodes[1]);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].depth, std::optional<std::uint32_t>(0));
+  // The source ends at the ideographic space before its title.
+  EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[3]).asset_id.empty());
+  EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[4]).asset_id.empty());
+  EXPECT_EQ(imported->book.assets.size(), 2u);
+  EXPECT_EQ(imported->pictures_dropped, 1u);
+  EXPECT_TRUE(imported->outside_files.empty());
 }
 
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {

@@ -234,11 +234,11 @@ TEST(EpubImport, FailuresBecomeTheirCodes) {
   write_text(folder / "rootless.epub", rootless.finish());
   EXPECT_EQ(code(folder / "rootless.epub"), "IMPORT_UNREADABLE_CONTENT:rootless.epub");
 
-  // A package that climbs out of itself keeps the reader's own sentence.
+  // A package that climbs out of itself is no package of this format.
   archive::ZipWriter hostile;
   (void)hostile.add_deflated("../x", "x");
   write_text(folder / "hostile.epub", hostile.finish());
-  EXPECT_NE(code(folder / "hostile.epub").find("so Sorvel will not read"), std::string::npos);
+  EXPECT_EQ(code(folder / "hostile.epub"), "IMPORT_NOT_THIS_FORMAT:hostile.epub");
   std::filesystem::remove_all(folder);
 }
 

@@ -84,8 +84,12 @@ TEST_F(PortableImport, RefusesWhatIsNoBookOfItsOwn) {
   const fs::path damaged = bundle("damaged", "{\"id\":");
   const fs::path latin1 = bundle("latin1", "{\"id\":\"caf\xe9\"}");
   fs::create_directories(root() / "empty");
-  // Without a manifest the book file is "book.json", found as the project store finds it.
+  // Without a manifest the book file is "book.json", resolved below the folder: a folder there
+  // cannot be read, a link is refused.
   fs::create_directories(root() / "folder-book" / "book.json");
+  fs::create_directories(root() / "linked-book" / "assets");
+  std::ofstream(root() / "linked-book" / "real.json") << pt::book_text();
+  fs::create_symlink("real.json", root() / "linked-book" / "book.json");
 
   const struct {
     fs::path source;
@@ -100,7 +104,8 @@ TEST_F(PortableImport, RefusesWhatIsNoBookOfItsOwn) {
       {damaged, "PORTABLE_DAMAGED:book.json"},
       {latin1, "PORTABLE_UNREADABLE:book.json"},
       {root() / "empty", "NOT_A_PORTABLE_BUNDLE"},
-      {root() / "folder-book", "Invalid manifest: Project path 'book.json' has the wrong file type"},
+      {root() / "folder-book", "PORTABLE_UNREADABLE:book.json"},
+      {root() / "linked-book", "Transaction paths cannot contain symlinks"},
   };
   for (const auto& c : cases) {
     auto prepared = prepare(c.source);

@@ -75,6 +75,24 @@ TEST_F(ReimportCommands, PreviewThenApplyTheAcceptedChapters) {
   EXPECT_EQ(saved_book(), after);
 }
 
+// The review names the book's branch as the export identity page does: a companion book keeps
+// the label it was generated with.
+TEST_F(ReimportCommands, TheReviewCarriesTheBooksBranchLabel) {
+  auto book = pt::book_from(saved_book());
+  model::CompanionRecord companion;
+  companion.version = 1;
+  companion.id = "c1";
+  companion.book_id = book.id;
+  companion.world_id = "w";
+  companion.branch_label = "Experimental branch: Winter";
+  companion.horizon_label = "All";
+  book.metadata.world_companion = companion;
+  pt::write_text(project_ / "book.json", json::write_pretty(book));
+  auto answer = preview(write("Draft.md", "# One\n\nHello.\n"));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*json::parse(*answer))["branchLabel"], json::Value("Experimental branch: Winter"));
+}
+
 TEST_F(ReimportCommands, AnEditedSourceOrANothingToApplyWritesNothing) {
   const auto source = write("Draft.md", "# One\n\nHello.\n");
   auto answer = preview(source);

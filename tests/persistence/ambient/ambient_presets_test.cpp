@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 
 #include "src/persistence/ambient/ambient_audio_check.hpp"
+#include "src/persistence/ambient/ambient_playback_open.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence::testing {
@@ -112,6 +117,67 @@ TEST_F(AmbientFiles, TheAudioCheck) {
       ASSERT_TRUE(checked.ok()) << c.path << ": " << checked.error();
       EXPECT_EQ(*checked, root() / "Drone.WAV");
     }
+  }
+}
+
+// The decoder reads a duplicate of the open file; when no duplicate can be made (here: no file
+// number left above the one the file took) the check answers a read failure, not "no sound".
+TEST_F(AmbientFiles, AFileThatCannotBeDuplicatedForTheDecoderIsAReadFailure) {
+  const fs::path wav = root() / "drone.wav";
+  write_text(wav, synthesize_ambient_preset("drone"));
+  ASSERT_TRUE(check_ambient_audio_file(wav.string()));  // loads the decoders while files are left
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  // Raise the limit one file number at a time: first nothing opens, then the file opens but
+  // its duplicate does not, then everything does.
+  std::vector<std::string> answers;
+  for (int extra = 1; extra <= 8; ++extra) {
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free + extra);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto checked = check_ambient_audio_file(wav.string());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    answers.push_back(checked ? "accepted" : checked.error());
+    if (checked) break;
+  }
+  ASSERT_EQ(answers.back(), "accepted");
+  ASSERT_GE(answers.size(), 2u);
+  EXPECT_EQ(answers[answers.size() - 2], "ambient:read");
+  for (const std::string& answer : answers)
+    EXPECT_TRUE(answer == "ambient:missing" || answer == "ambient:read" || answer == "accepted") << answer;
+}
+
+// A built-in track is opened from the catalogue's file in the music folder; a folder whose path
+// is not valid Unicode text cannot name a track, and the catalogue's own error passes on.
+TEST_F(AmbientFiles, ACatalogueTrackIsOpenedFromAMusicFolderOfUnicodeText) {
+  const AmbientCatalogueLookup catalogue = [](std::string_view id) -> Result<model::CatalogueTrack> {
+    if (id == "broken") return make_error("ambient:invalid");
+    if (id != "drone") return make_error("ambient:unsupported");
+    return model::CatalogueTrack{"drone", "drone.wav", "Drone", {}};
+  };
+  const fs::path music = root() / "music";
+  const fs::path odd_music = root() / "music-\xff";
+  for (const fs::path& folder : {music, odd_music}) {
+    fs::create_directories(folder);
+    write_text(folder / "drone.wav", synthesize_ambient_preset("drone"));
+  }
+  const struct {
+    fs::path folder;
+    const char* id;
+    const char* answer;
+  } cases[] = {
+      {music, "drone", "opened"},
+      {odd_music, "drone", "ambient:invalid"},
+      {"music", "drone", "ambient:localOnly"},
+      {music, "nothing", "ambient:unsupported"},
+      {music, "broken", "ambient:invalid"},
+  };
+  for (const auto& c : cases) {
+    auto opened = open_catalogue_track_file(c.folder, c.id, catalogue);
+    EXPECT_EQ(opened ? "opened" : opened.error(), c.answer) << c.folder << " " << c.id;
   }
 }
 

@@ -68,7 +68,12 @@ TEST_F(RecoveryGates, EachMarkerRefusesItsFolderAndWritesBelowIt) {
        },
        "Reopen this series to finish its pending original World restoration before editing."},
       {"entry merge", "World",
-       [](const fs::path& f, const fs::path&) { write_text(f / ".world-entry-merge-recovery.json", "{}"); },
+       [](const fs::path& f, const fs::path&) {
+         // A marker its reader accepts: a damaged one is refused in the reader's own words.
+         write_text(f / ".world-entry-merge-recovery.json",
+                    R"({"version":1,"id":"0f8a3b1e-2c4d-4e5f-8a6b-7c8d9e0f1a2b","roots":{"world":")" +
+                        fs::canonical(f).string() + R"("},"worldId":"w","bookIds":{}})");
+       },
        "Reopen an affected book or World to finish pending entry merge recovery before editing."},
       {"companion", "Book.bookproj",
        [](const fs::path& f, const fs::path&) {
@@ -180,15 +185,16 @@ TEST_F(RecoveryGates, CompanionMarkerOfTheTargetItselfRefusesEvenBeforeItExists)
   EXPECT_TRUE(ensure_output_outside_pending_recovery(parent / "Other.bookproj"));
 }
 
-TEST_F(RecoveryGates, EntryMergeLetsItsOwnThreadThrough) {
+// The entry merge gate reads the marker as its recovery does: one it cannot read is refused in the
+// reader's words, not taken for a pending change (the recovering thread's pass is tested with the
+// entry changes).
+TEST_F(RecoveryGates, EntryMergeGateAnswersTheMarkerReadersRefusal) {
   const fs::path world = make_book("World");
-  write_text(world / ".world-entry-merge-recovery.json", R"({"id":"m1"})");
-  set_running_entry_merge_recovery(std::string(R"({"id":"m1"})"));
   EXPECT_TRUE(check_entry_merge_pending(world));
-  set_running_entry_merge_recovery(std::string(R"({"id":"other"})"));
-  EXPECT_FALSE(check_entry_merge_pending(world));
-  set_running_entry_merge_recovery(std::nullopt);
-  EXPECT_FALSE(check_entry_merge_pending(world));
+  write_text(world / ".world-entry-merge-recovery.json", R"({"id":"m1"})");
+  EXPECT_EQ(check_entry_merge_pending(world).error(), "missing field `version`");
+  write_text(world / ".world-entry-merge-recovery.json", "{");
+  EXPECT_EQ(check_entry_merge_pending(world).error(), "EOF while parsing an object at line 1 column 1");
 }
 
 TEST_F(RecoveryGates, MarkerPresentSeesEveryKindOfEntry) {

@@ -78,6 +78,15 @@ TEST_F(TransferRecovery, AnUntrustedTransferRecordKeepsEverything) {
          write_text(marker, text);
        },
        "Unsupported series World recovery record; backups retained."},
+      // The record is parsed before it is read, so the reader's words carry no line and column.
+      {"a key of its own",
+       [&] {
+         std::string text = record;
+         text.insert(text.find('{') + 1, R"("extra": 1,)");
+         write_text(marker, text);
+       },
+       "unknown field `extra`, expected one of `version`, `request`, `registryBefore`, `registryAfter`, "
+       "`identities`, `destination`"},
       {"a record too large to read",
        [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
        "Portable World file exceeds the supported size limit or is not a regular file."},

@@ -278,7 +278,7 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"a position of one number", world(R"(,"layout":{"e":[1]})"),
        "invalid length 1, expected an array of length 2 at line 1 column 70", ""},
       {"a position of three numbers", world(R"(,"layout":{"e":[1,2,3]})"),
-       "trailing characters at line 1 column 73", "invalid length 3, expected an array of length 2"},
+       "trailing characters at line 1 column 73", "invalid length 3, expected fewer elements in array"},
       {"an unknown link mode", world(R"(,"writingLinks":[{"bookId":"b","mode":"always","rules":[]}])"),
        "unknown variant `always`, expected one of `automatic`, `suggest`, `off` at line 1 column 98", ""},
       {"an unknown kind of reviewed change",

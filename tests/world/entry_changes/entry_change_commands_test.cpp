@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
@@ -172,6 +173,37 @@ TEST_F(EntryChangeTest, AReceiptWithAKeyOfAnotherRecordIsRefusedAndTheFilesStay)
   const auto after = files();
   EXPECT_NE(error(undo("merge", id)).find("unknown field `worldRevision`"), std::string::npos);
   EXPECT_EQ(files(), after);
+}
+
+// A stored receipt is parsed before it is read: a key outside the receipt's or its files' own is
+// refused in the reader's words alone, by the history and by the undo, and nothing is touched.
+TEST_F(EntryChangeTest, AReceiptOrItsFileWithAKeyOfItsOwnIsRefusedWithoutAPosition) {
+  json::Value done = ok(apply("merge", review("merge", kMergeAnswered)));
+  const std::string id = done["receiptId"].as_string();
+  const fs::path receipt = world_folder_ / ".world-entry-merges" / id / "receipt.json";
+  const std::string stored = read_text(receipt);
+  const struct {
+    const char* where;  // the receipt text the extra key follows
+    const char* error;
+  } cases[] = {
+      {"{", "unknown field `extra`, expected one of `history`, `version`, `id`, `sourceRevision`, "
+            "`afterRevision`, `reviewRevision`, `sourceId`, `sourceName`, `targetId`, `preparedAt`, "
+            "`files`, `undone`"},
+      {"\"files\": [\n    {", "unknown field `extra`, expected one of `owner`, `path`, `before`, `after`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::string text = stored;
+    const std::size_t at = text.find(c.where);
+    ASSERT_NE(at, std::string::npos) << stored;
+    text.insert(at + std::strlen(c.where), "\"extra\": 1,");
+    write_text(receipt, text);
+    const auto after = files();
+    EXPECT_EQ(error(undo("merge", id)), c.error);
+    EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + quoted(world_file().string()) + "}")),
+              c.error);
+    EXPECT_EQ(files(), after);
+  }
 }
 
 TEST_F(EntryChangeTest, AnotherSpellingOfAReceiptIdentityNamesTheSameRecord) {

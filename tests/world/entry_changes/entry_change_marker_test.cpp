@@ -3,6 +3,10 @@
 // books is lost, and nothing is written in a folder that is not one of the owners really found.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "json/text.hpp"
+
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
@@ -118,6 +122,40 @@ TEST_F(EntryChangeMarkers, AMarkerThatCannotBeReadIsRefusedAndKeptAsItIs) {
     fs::remove(marker);
     EXPECT_EQ(files(), before);
   }
+}
+
+TEST_F(EntryChangeMarkers, TheGateReadsTheMarkerAndLetsOnlyAnEqualOnePassOnTheRecoveringThread) {
+  constexpr const char* kPending =
+      "Reopen an affected book or World to finish pending entry merge recovery before editing.";
+  const fs::path marker_file = world_folder_ / kMarker;
+  const auto gate = [](const fs::path& folder) {
+    auto passed = p::check_entry_merge_pending(folder);
+    return passed ? std::string() : passed.error();
+  };
+  // A marker the reader refuses is refused in the reader's words, not as a pending change.
+  write_text(marker_file, std::string(1'048'577, ' '));
+  EXPECT_EQ(gate(world_folder_), "Invalid entry merge recovery marker.");
+  write_text(marker_file, R"({"version":2,"id":"0f8a3b1e-2c4d-4e5f-8a6b-7c8d9e0f1a2b","roots":{},"worldId":"w","bookIds":{}})");
+  EXPECT_EQ(gate(world_folder_), "Invalid entry merge recovery identity.");
+  fs::remove(marker_file);
+  EXPECT_EQ(gate(world_folder_), "");
+
+  // The same marker written in other bytes (pretty, not compact) is still the same marker.
+  const model::EntryMergeRecoveryRecord marker = genuine();
+  write_text(marker_file, json::write_pretty(marker));
+  EXPECT_EQ(gate(world_folder_), kPending);
+  model::EntryMergeRecoveryRecord other = marker;
+  other.id = "0f8a3b1e-2c4d-4e5f-8a6b-7c8d9e0f1a2b";
+  p::begin_recovering(other);
+  EXPECT_EQ(gate(world_folder_), kPending);
+  p::begin_recovering(marker);
+  EXPECT_EQ(gate(world_folder_), "");
+  EXPECT_EQ(gate(books_[0]), "");
+  std::string elsewhere;
+  std::thread([&] { elsewhere = gate(world_folder_); }).join();
+  EXPECT_EQ(elsewhere, kPending);
+  p::end_recovering();
+  EXPECT_EQ(gate(world_folder_), kPending);
 }
 
 TEST_F(EntryChangeMarkers, AMarkerNamingOtherFoldersWritesNothingAnywhere) {

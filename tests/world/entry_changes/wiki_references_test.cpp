@@ -39,6 +39,14 @@ TEST(WikiReferences, TellsReferencesFromCodeImagesAndLookalikes) {
       {"```\n[[e1|a]]\n\nnever closed [[e2|b]]", ""},
       {"a `[[e1|x]]` b", ""},
       {"[see [[e1|x]]](http://a)", "e1"},
+      // A destination ends at the first `)` or text white space, wide spaces included: a
+      // "destination" broken by one is no link, so what follows is running text.
+      {"[x](a)[[e1|y]]", "e1"},
+      {"[x](a[[e1|y]])", ""},
+      {"[x](a [[e1|y]])", "e1"},
+      {"[x](a\u00A0[[e1|y]])", "e1"},
+      {"[x](a\u3000[[e1|y]])", "e1"},
+      {"![x](a\u2009[[e1|y]])", "e1"},
       {"*[[e1|x]]* and __[[e2|y]]__", "e1,e2"},
       {"# Title [[e1|x]]", "e1"},
       {"#Tag [[e1|x]]", "e1"},

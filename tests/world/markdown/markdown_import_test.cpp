@@ -2,13 +2,16 @@
 #include "src/persistence/world/markdown/markdown_import.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -79,6 +82,8 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_EQ(collect_markdown_sources({(root() / "link.md").string()}).error(),
             "Import sources cannot be symbolic links.");
 
+  EXPECT_EQ(collect_markdown_sources({(root() / "gone.md").string()}).error(), os_error_text(ENOENT));
+
   auto zip_with = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
     archive::ZipWriter writer;
     for (const auto& [name, bytes] : entries) EXPECT_TRUE(writer.add_deflated(name, bytes));
@@ -103,13 +108,58 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   EXPECT_NE(markdown_source_revision(*one), markdown_source_revision(*two));
 }
 
+// A chosen folder is read by the outside-folder reader with the Markdown folder's label: its
+// limits and refusals, hidden entries left out.
+TEST_F(MarkdownImportTest, AFolderIsReadWithTheMarkdownFolderRules) {
+  const fs::path folder = root() / "notes";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a link inside", [&] { fs::create_symlink(root() / "elsewhere.md", folder / "l.md"); },
+       "Markdown folder cannot contain symbolic links outside excluded hidden folders."},
+      {"a pipe inside", [&] { ::mkfifo((folder / "p.md").c_str(), 0600); },
+       "Markdown folder can contain only regular files and folders."},
+      {"a tab in a name", [&] { write_text(folder / "a\tb.md", "x"); },
+       "Markdown folder contains an unsupported filename."},
+      {"33 levels", [&] {
+         fs::path deep = folder;
+         for (int i = 0; i < 33; ++i) deep /= "d";
+         fs::create_directories(deep);
+       }, "Markdown folder exceeds 32 folder levels."},
+      {"1,001 entries", [&] {
+         for (int i = 0; i < 1'000; ++i) write_text(folder / ("n" + std::to_string(i) + ".txt"), "");
+       }, "Markdown folder exceeds 1,000 file and folder entries."},
+  };
+  write_text(root() / "elsewhere.md", "# E\n");
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    note("a.md", "# A\n");
+    c.spoil();
+    EXPECT_EQ(collect_markdown_sources({folder.string()}).error(), c.refusal) << c.name;
+  }
+  fs::remove_all(folder);
+  note("a.md", "# A\n");
+  note("sub/b.md", "# B\n");
+  note(".hidden/c.md", "# C\n");
+  fs::create_symlink(root() / "elsewhere.md", folder / ".hidden/l.md");
+  auto sources = collect_markdown_sources({folder.string()});
+  ASSERT_TRUE(sources) << sources.error();
+  std::vector<std::string> keys;
+  for (const auto& [path, bytes] : sources->files) keys.push_back(path);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a.md", "sub/b.md"}));
+}
+
 // Every file enters through the import's input guard: its path test (32 parts at most, no
 // control characters) and its limits.
 TEST_F(MarkdownImportTest, EveryFileGoesThroughTheImportGuard) {
   note("ok.md", "# A\n");
   note("a\tb.md", "# B\n");
+  // In a chosen folder the folder reader refuses the name first.
   EXPECT_EQ(collect_markdown_sources({(root() / "notes").string()}).error(),
-            "Duplicate or unsafe input path: a\tb.md");
+            "Markdown folder contains an unsupported filename.");
 
   auto zip_with = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
     archive::ZipWriter writer;
@@ -178,7 +228,9 @@ TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThe
     EXPECT_EQ(prepare_markdown_import(request(choices)).error(), message);
 }
 
-TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamedByThatText) {
+// A target that is one entry's id and another entry's name names two entries: the id wins no
+// tie-break.
+TEST_F(MarkdownImportTest, ATargetThatIsOneEntrysIdAndAnothersNameIsAmbiguous) {
   auto value = *json::parse(kWorld);
   value.as_object()
       .find("entities")
@@ -189,8 +241,8 @@ TEST_F(MarkdownImportTest, AParentWrittenAsAnIdReadsBackWhereAnotherEntryIsNamed
   note("m.md", "---\nkind: lore\nname: M\nparent: Bob\n---\n");
   auto plan = prepare_markdown_import(request());
   ASSERT_TRUE(plan) << plan.error();
-  EXPECT_EQ(plan->rows[1].after["parentId"].as_string(), "ann");
-  EXPECT_TRUE(plan->rows[1].issues.empty());
+  EXPECT_EQ(plan->rows[1].issues, Issues{"Ambiguous reference: ann"});
+  EXPECT_FALSE(plan->rows[1].after.find("parentId"));
   EXPECT_EQ(plan->rows[0].issues,
             Issues{"Ambiguous reference: Bob"});  // two entries named Bob, neither by id
 }
@@ -232,20 +284,26 @@ TEST_F(MarkdownImportTest, ApplyWritesTheWorldReceiptAndPicturesAndUndoPutsThemB
   EXPECT_TRUE((*history)[0].undone);
 }
 
-TEST_F(MarkdownImportTest, OneBatchIdHoweverSpelledNamesOneReceipt) {
+// A receipt is named by the batch id as given: any UUID spelling is accepted, and another
+// spelling of the same id names another (here missing) receipt.
+TEST_F(MarkdownImportTest, TheReceiptIsNamedByTheBatchIdAsGiven) {
   note("n.md", "---\nkind: lore\n---\n# Note\n");
   const auto applied = apply();
   std::string upper = applied.batch_id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& spelling : {"{" + upper + "}", "urn:uuid:" + applied.batch_id, upper}) {
+  std::string simple = applied.batch_id;
+  std::erase(simple, '-');
+  for (const std::string& spelling :
+       {applied.batch_id, "{" + upper + "}", "urn:uuid:" + applied.batch_id, upper, simple}) {
     auto name = markdown_receipt_file_name(spelling);
     ASSERT_TRUE(name) << spelling;
-    EXPECT_EQ(*name, ".world-markdown-" + applied.batch_id + ".json");
+    EXPECT_EQ(*name, ".world-markdown-" + spelling + ".json");
   }
-  EXPECT_EQ(markdown_receipt_file_name("not-a-batch").error(), "Invalid import batch");
-  // The receipt's own id must be the batch id as given, spelling and all.
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), "{" + upper + "}").error(),
-            "Unsupported import history.");
+  for (const std::string& refused : {std::string("not-a-batch"), "../" + applied.batch_id, std::string()})
+    EXPECT_EQ(markdown_receipt_file_name(refused).error(), "Invalid import batch") << refused;
+  auto respelled = undo_markdown_import(world_file(), saved(), "{" + upper + "}");
+  ASSERT_FALSE(respelled);
+  EXPECT_NE(respelled.error(), "Unsupported import history.");
   auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
@@ -326,11 +384,13 @@ TEST_F(MarkdownImportTest, AReceiptIsReadByTheRulesOfItsRecord) {
   EXPECT_TRUE(read_text(file).starts_with("{\n  \"version\": 1,"));
 }
 
-TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) {
+// Rows come greatest `createdAt` text first, by bytes: the offsets of the times are not read.
+TEST_F(MarkdownImportTest, HistoryListsTheGreatestTimeTextFirst) {
   const std::pair<const char*, const char*> receipts[] = {
       {"11111111-1111-4111-8111-111111111111", "2026-03-01T10:00:00+05:00"},  // 05:00 UTC
       {"22222222-2222-4222-8222-222222222222", "2026-03-01T06:00:00+00:00"},
       {"AAAAAAAA-3333-4333-8333-333333333333", "2026-03-01T01:30:00-04:00"},  // 05:30 UTC, named in capitals
+      {"44444444-4444-4444-8444-444444444444", "garbage"},
   };
   for (const auto& [id, at] : receipts) {
     MarkdownReceipt receipt;
@@ -342,12 +402,11 @@ TEST_F(MarkdownImportTest, HistoryListsTheNewestInstantFirstWhateverTheOffsets) 
   }
   auto history = markdown_import_history(world_file(), saved());
   ASSERT_TRUE(history) << history.error();
-  ASSERT_EQ(history->size(), 3u);
-  EXPECT_EQ((*history)[0].id, receipts[1].first);
-  EXPECT_EQ((*history)[1].id, receipts[2].first);
-  EXPECT_EQ((*history)[2].id, receipts[0].first);
-  EXPECT_TRUE(timestamp_newer("2026-01-01T00:00:00.5Z", "2026-01-01T00:00:00Z"));
-  EXPECT_TRUE(timestamp_newer("2026-01-01T00:00:00Z", "garbage"));
+  ASSERT_EQ(history->size(), 4u);
+  EXPECT_EQ((*history)[0].id, receipts[3].first);
+  EXPECT_EQ((*history)[1].id, receipts[0].first);
+  EXPECT_EQ((*history)[2].id, receipts[1].first);
+  EXPECT_EQ((*history)[3].id, receipts[2].first);
 
   write_text(root() / "w/.world-markdown-.json", "{}");
   EXPECT_EQ(markdown_import_history(world_file(), saved()).error(), "Invalid import batch");
@@ -398,16 +457,21 @@ TEST_F(MarkdownUndoInABookTest, UndoRefusesWhileAnyDraftOfTheBookLinksToAnImport
   ASSERT_FALSE(dormant.empty());
   const std::string unlinked = read_text(book / dormant);
   auto manuscript = *json::parse(unlinked);
-  manuscript.as_object()
-      .find("sections")
-      ->as_array()[0]
-      .as_object()
-      .insert_or_assign("title", json::Value(created));
+  // A World reference is a run's `worldRef` mark; a title that only reads like the id is none.
+  auto& section = manuscript.as_object().find("sections")->as_array()[0].as_object();
+  const json::Value plain_section = json::Value(section);
+  section.insert_or_assign("kind", json::Value("chapter"));
+  json::Array nodes;
+  nodes.push_back(*json::parse(R"({"kind":"paragraph","id":"p1","runs":[{"text":"the tale","worldRef":")" +
+                               created + R"("}]})"));
+  section.insert_or_assign("nodes", json::Value(std::move(nodes)));
   write_text(book / dormant, json::write_pretty(manuscript));
   EXPECT_EQ(undo_markdown_import(world_file, saved(), applied->batch_id).error(),
             "A manuscript now links to an imported entry. Remove that link before undoing.");
 
-  write_text(book / dormant, unlinked);
+  section = plain_section.as_object();
+  section.insert_or_assign("title", json::Value(created));
+  write_text(book / dormant, json::write_pretty(manuscript));
   auto undone = undo_markdown_import(world_file, saved(), applied->batch_id);
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undone->entities.size(), 3u);
@@ -488,7 +552,22 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   write_text(world_file(), json::write_pretty(value));
   EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
             "An image needs a safe local filename before export.");
+  // A stored picture that is a web address is not passed over: it is no bare file name.
+  value.as_object()
+      .find("entities")
+      ->as_array()[1]
+      .as_object()
+      .insert_or_assign("image", json::Value("https://example.org/p.png"));
+  write_text(world_file(), json::write_pretty(value));
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "o3.zip").error(),
+            "An image needs a safe local filename before export.");
   EXPECT_FALSE(fs::exists(root() / "o2.zip") || fs::exists(root() / "o3.zip"));
+  // Any failure to give the archive its name asks for another name, not only a name taken.
+  value.as_object().find("entities")->as_array()[1].as_object().erase("image");
+  write_text(world_file(), json::write_pretty(value));
+  const std::string overlong = std::string(300, 'o') + ".zip";
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / overlong).error(),
+            "Choose a new export filename: " + os_error_text(ENAMETOOLONG));
 }
 
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {

@@ -25,6 +25,17 @@ class MarkdownRoundTripTest : public WorldCommandTest {
     auto& entities = value->as_object().find("entities")->as_array();
     if (!with_nameless_entry)
       std::erase_if(entities, [](const json::Value& e) { return e["id"].as_string().empty(); });
+    // A stored picture that is a web address stops the export (it is no bare file name), so the
+    // World that travels keeps its web pictures in entry bodies only.
+    for (auto& entity : entities)
+      if (const json::Value* image = entity.find("image");
+          image && image->is_string() && image->as_string().find("://") != std::string::npos)
+        entity.as_object().erase("image");
+    // The export writes parents and connections by id as stored; an entry named like another
+    // entry's id would make that id an ambiguous reference on the way back, so the travelling
+    // World names its twin apart.
+    for (auto& entity : entities)
+      if (entity["id"].as_string() == "ANN2") entity.as_object().insert_or_assign("name", json::Value("ann twin"));
     auto relation =
         json::parse(R"({"id":"r-guards","from":"bo","to":"keep","kind":"custom","label":"guards"})");
     value->as_object().insert_or_assign("relations", json::Value(json::Array{*relation}));

@@ -31,6 +31,8 @@ TEST(NoteLinks, OnlyLinksOutsideCodeMathHtmlPicturesAndOtherLinksAreRewritten) {
       {"[[a|b|c]]", "<a|b|c>"},
       {"[[a\nb]] [[c[d]] [[e]]", "[[a\nb]] [[c[d]] <e|e>"},
       {"[see [[a]]](http://x.org)", "[see [[a]]](http://x.org)"},
+      {"[text `code` [[a]]](x.md) [[b]]", "[text `code` [[a]]](x.md) <b|b>"},
+      {"[$m$ [[a]]](x.md)", "[$m$ [[a]]](x.md)"},
       {"[A](Some%20Note.md) [B](Note.MD)", "<Some Note.md|A> <Note.MD|B>"},
       {"[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)",
        "[A](a.md \"t\") [*B*](b.md) [C](c:/d.md) [D](bad%2.md) [E](e.txt)"},

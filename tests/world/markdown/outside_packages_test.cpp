@@ -8,6 +8,7 @@
 
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/outside/docx_package.hpp"
+#include "src/persistence/world/markdown/outside/docx_world.hpp"
 #include "src/persistence/world/markdown/outside/outside_world.hpp"
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"
 #include "tests/archive/zip_fixture.hpp"
@@ -204,6 +205,102 @@ Mara is the **harbour master** of *Kessen*, and she keeps the tide tables.[^1]
 [^1]: Written in her own hand.
 )";
 
+// The imported blocks as the World's own Markdown: escaped text, asterisks around the words of
+// bold and italic runs, numbered lists counted from 1 in each list, table cells as escaped JSON
+// strings, notes behind their escaped marker.
+TEST(DocxMarkdown, BlocksAreWrittenByTheirOwnRules) {
+  const auto run = [](std::string text, bool bold = false, bool italic = false) {
+    model::TextRun r;
+    r.text = std::move(text);
+    if (bold) r.bold = true;
+    if (italic) r.italic = true;
+    return r;
+  };
+  model::TextRun note = run("1");
+  note.footnote_ref = "n1";
+  const std::pair<model::TextRun, std::string> runs[] = {
+      {run("bold ", true), "**bold** "},
+      {run(" both", true, true), " ***both***"},
+      {run("it-em", false, true), "*it\\-em*"},
+      {run("  ", true), "  "},
+      {note, "\\[1\\]"},
+  };
+  for (const auto& [r, expected] : runs) EXPECT_EQ(persistence::markdown_text_run(r), expected) << r.text;
+  EXPECT_EQ(persistence::markdown_table_row(3, {"Name", "a|b"}), "| \\\"Name\\\" | \\\"a\\|b\\\" | \\\"\\\" |\n");
+
+  model::Chapter chapter;
+  chapter.title = "Unwritten";
+  const auto heading = [](int level, std::string text) {
+    model::Heading h;
+    h.level = static_cast<std::uint8_t>(level);
+    h.text = std::move(text);
+    return model::ContentNode(h);
+  };
+  for (int level : {0, 1, 6, 9}) chapter.nodes.push_back(heading(level, "H" + std::to_string(level) + "."));
+  model::ListBlock numbered;
+  numbered.list_type = "numbered";
+  numbered.items = {{{run("one")}, {}}, {{run("two\nlines")}, {}}};
+  chapter.nodes.push_back(numbered);
+  chapter.nodes.push_back(numbered);
+  model::TableBlock table;
+  table.headers = {"A", "B"};
+  table.rows = {{"1", "2", "3"}};
+  chapter.nodes.push_back(table);
+  model::FootnoteNode footnote;
+  footnote.marker = "1";
+  footnote.content = {run("Said.")};
+  chapter.nodes.push_back(footnote);
+  model::EndnoteNode endnote;
+  endnote.marker = "ii";
+  endnote.content = "Later.";
+  chapter.nodes.push_back(endnote);
+  model::Part part;
+  part.title = "Book (one)";
+  persistence::DocxImportReport report;
+  auto text = persistence::docx_sections_to_markdown({part, chapter}, {}, "s.docx", report);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text,
+            "# Book \\(one\\)\n\n# H0\\.\n\n# H1\\.\n\n###### H6\\.\n\n###### H9\\.\n\n"
+            "1. one\n2. two\n  lines\n\n1. one\n2. two\n  lines\n\n"
+            "| \\\"A\\\" | \\\"B\\\" | \\\"\\\" |\n| --- | --- | --- |\n| \\\"1\\\" | \\\"2\\\" | \\\"3\\\" |\n\n"
+            "**\\[1\\]** Said\\.\n\n**\\[ii\\]** Later\\.\n\n");
+  EXPECT_EQ(report.headings, 4u);
+  EXPECT_EQ(report.lists, 2u);
+  EXPECT_EQ(report.tables, 1u);
+  EXPECT_EQ(report.notes, 2u);
+
+  model::Chapter quoted;
+  quoted.nodes.push_back(model::BlockQuote{});
+  EXPECT_EQ(persistence::docx_sections_to_markdown({quoted}, {}, "s.docx", report).error(),
+            "DOCX produced an unsupported content block; the original and current World are unchanged.");
+}
+
+// A GIF picture comes in as PNG, counted as a simplified image format.
+TEST_F(OutsidePackagesTest, AGifPictureOfAWordFileBecomesAPng) {
+  write_text(root() / "dot.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04"
+                                             "\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                             "D\x01\x00;",
+                                             43));
+  write_text(root() / "dot.md", "A dot:\n\n![The dot](dot.gif)\n");
+  test_support::run("cd '" + root().string() + "' && pandoc -f markdown -o dot.docx dot.md");
+  ASSERT_TRUE(fs::exists(root() / "dot.docx"));
+  auto whole = persistence::read_docx_world(root() / "dot.docx");
+  ASSERT_TRUE(whole) << whole.error();
+  std::vector<std::string> pictures;
+  for (const auto& [name, bytes] : whole->files)
+    if (!name.starts_with("world/docx-source/")) {
+      pictures.push_back(name);
+      EXPECT_TRUE(bytes.starts_with("\x89PNG")) << name;
+    }
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_TRUE(pictures[0].ends_with(".png")) << pictures[0];
+  EXPECT_EQ(whole->report["simplified"]["imageFormat"].as_uint(), 1u) << json::write_pretty(whole->report);
+  auto world = json::parse(whole->world_json);
+  ASSERT_TRUE(world);
+  const std::string body = (*world)["entities"][0]["body"].as_string();
+  EXPECT_NE(body.find("](<" + pictures[0].substr(6) + ">)"), std::string::npos) << body;
+}
+
 TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithItsPicture) {
   write_text(root() / "harbour.png", png(40, 20, 90));
   write_text(root() / "bible.md", kBible);
@@ -234,14 +331,15 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   const std::string body = entry["body"].as_string();
   for (const char* expected : {"# Characters\n", "## Mara Vell\n", "**harbour master**", "*Kessen*",
                                "- Born at sea\n", "1. Apprentice\n2. Mapmaker\n", "| --- | --- |", "Old Mill",
-                               "Written in her own hand", "tide tables.\\[1]"})
+                               "**\\[1\\]** Written in her own hand\\.", "tide tables\\.\\[1\\]",
+                               "| \\\"Place\\\" | \\\"Region\\\" |\n"})
     EXPECT_NE(body.find(expected), std::string::npos) << expected << "\n" << body;
   // The picture is a World picture file now, and the body shows it.
   std::size_t pictures = 0;
   for (const auto& file : fs::recursive_directory_iterator(world_file.parent_path()))
     if (file.is_regular_file() && file.path().extension() == ".png") ++pictures;
   EXPECT_EQ(pictures, 1u);
-  EXPECT_NE(body.find("![The harbour at dawn]("), std::string::npos) << body;
+  EXPECT_NE(body.find("![The harbour at dawn](<"), std::string::npos) << body;
 
   // Read as a whole new World: one lore entry, its picture and the source kept beside it.
   auto whole = persistence::read_docx_world(root() / "bible.docx");
@@ -256,7 +354,7 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   EXPECT_EQ((*replaced)["id"].as_string(), "docx-" + digest);
   ASSERT_EQ((*replaced)["entities"].size(), 1u);
   // The same body but for the picture's name, which the note import gives its own.
-  EXPECT_NE((*replaced)["entities"][0]["body"].as_string().find("tide tables.\\[1]"), std::string::npos);
+  EXPECT_NE((*replaced)["entities"][0]["body"].as_string().find("tide tables\\.\\[1\\]"), std::string::npos);
   EXPECT_EQ((*replaced)["entities"][0]["body"].as_string().size() + std::string("markdown").size() -
                 std::string("docx").size(),
             body.size());

@@ -105,7 +105,11 @@ TEST_F(PortableWorldTest, HostilePortableFoldersAreRefusedWithNothingWritten) {
       {"world.json a link", [&](const fs::path& f) {
          fs::rename(f / "world.json", root() / "moved.json");
          fs::create_symlink(root() / "moved.json", f / "world.json");
-       }, size_refusal},
+       }, "Expected a regular portable World JSON file."},
+      {"world.json a folder", [&](const fs::path& f) {
+         fs::remove(f / "world.json");
+         fs::create_directory(f / "world.json");
+       }, "Expected a regular portable World JSON file."},
       {"a colon in a name", [](const fs::path& f) { write_text(f / "world/c:climb.png", "x"); },
        "A World image has an unsupported file name."},
       {"a backslash in a name", [](const fs::path& f) { write_text(f / "world/..\\..\\up.png", "x"); },
@@ -172,6 +176,18 @@ TEST_F(PortableWorldTest, ImportRefusesItsOwnFoldersBlockedWorldsAndChangesAfter
   EXPECT_EQ(error(run_import(source, destination, review["revision"].as_string())),
             "Portable World contains fields this version cannot retain. Import was refused; use a compatible "
             "version. The source and current World are unchanged.");
+
+  // A stored part the World would not write back unchanged is reported as the cloud series path
+  // reports it, not only the keys the reader skipped.
+  write_text(source / "world.json",
+             json::write_pretty(*json::parse(world_text(
+                 "w1", "Reviewed",
+                 R"(,"changeReviews":[{"id":"r","worldId":"w1","acceptedAt":"t",)"
+                 R"("change":{"kind":"pin","mapId":"m","pinId":"p","value":{"x":1,"y":2}},)"
+                 R"("before":{"x":1,"y":2,"note":"n"},"after":null,"targetLabel":"l","findings":[],"dismissals":{}}])"))));
+  review = ok(prepare_import(source, destination));
+  EXPECT_EQ(json::write_compact(review["unsupportedFields"]), R"(["/changeReviews/0/before/note"])");
+  EXPECT_FALSE(review["canImport"].as_bool());
 
   write_text(source / "world.json", text);
   review = ok(prepare_import(source, destination));

@@ -112,6 +112,21 @@ TEST_F(WorldStoreTest, OpeningSettlesAnInterruptedImportBeforeTheOtherRecoveries
   EXPECT_EQ(read_text(file()), kWorldText);
 }
 
+// A folder named so long that its transaction path cannot be looked up is still settled: the
+// recovery looks again from the folder's canonical path.
+TEST_F(WorldStoreTest, AFailedLookUpOfThePendingImportGoesOnToRecovery) {
+  std::string padded = folder().string();
+  while (padded.size() < 4080) padded += "/.";
+  ASSERT_LT(padded.size(), 4090u);
+  EXPECT_TRUE(finish_world_import_transaction(padded));
+  write_text(folder() / ".world-import-transaction", "not a journal folder");
+  const auto plain = finish_world_import_transaction(folder());
+  ASSERT_FALSE(plain);
+  const auto long_named = finish_world_import_transaction(padded);
+  ASSERT_FALSE(long_named);
+  EXPECT_EQ(long_named.error(), plain.error());
+}
+
 TEST_F(WorldStoreTest, ASavedWorldCarriesTheCurrentSchemaAndReadsBackUnchanged) {
   for (const char* stored : {R"(,"schemaVersion":null)", "", R"(,"schemaVersion":12)"}) {
     write_text(file(), "{" + kWorldMembers + stored + "}");

@@ -59,7 +59,6 @@ export function importErrorWords(error) {
 export function preparedNotes(answer) {
   const notes = [];
   if (answer.picturesDropped) notes.push(`${answer.picturesDropped} picture(s) could not be brought in.`);
-  for (const file of answer.outsideFiles ?? []) notes.push(`A picture from outside the manuscript's folder will be copied: ${file}`);
   if (answer.commentsDropped) notes.push(`${answer.commentsDropped} comment(s) could not be kept.`);
   if ((answer.unreadable ?? []).length) notes.push(`These documents could not be read and come in empty: ${answer.unreadable.join(", ")}.`);
   if ((answer.leftBehind ?? []).length)

@@ -27,14 +27,20 @@ Result<fs::path> music_folder() {
   return program.parent_path().parent_path() / "share/sorvel/resources/audio/music";
 }
 
+// Every failure is a bare "ambient:" code: the work's own code passes on, and anything else (the
+// blocking pool's "blocking task failed: ..." when the work ends abnormally) becomes `fallback`.
+Error ambient_failure(const std::string& error, const char* fallback) {
+  return make_error(error.rfind("ambient:", 0) == 0 ? error : std::string(fallback));
+}
+
 app::Answer ambient_library_load(app::Call& call) {
   auto data = platform::application_data_folder();
   if (!data) return make_error("ambient:read");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
   auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>(
-      [&] { return persistence::load_ambient_library(*data, *music, fonts::find_ambient_catalogue_track); });
-  if (!view) return std::move(view).take_error();
+      [&] { return persistence::load_ambient_library_view(*data, *music, fonts::find_ambient_catalogue_track); });
+  if (!view) return ambient_failure(view.error(), "ambient:read");
   return app::record_answer(*view);
 }
 
@@ -45,9 +51,10 @@ app::Answer ambient_library_change(app::Call& call) {
   if (!data) return make_error("ambient:write");
   auto music = music_folder();
   if (!music) return std::move(music).take_error();
-  auto view =
-      persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
-  if (!view) return std::move(view).take_error();
+  auto view = call.app().runtime().run_blocking<model::AmbientLibraryView>([&] {
+    return persistence::apply_ambient_change(*data, revision, change, *music, fonts::find_ambient_catalogue_track);
+  });
+  if (!view) return ambient_failure(view.error(), "ambient:write");
   return app::record_answer(*view);
 }
 
@@ -56,8 +63,7 @@ app::Answer ambient_preferences_load(app::Call& call) {
   if (!data) return make_error("ambient:read");
   auto preferences = call.app().runtime().run_blocking<model::AmbientPreferences>(
       [&] { return persistence::read_ambient_preferences(*data); });
-  if (!preferences)
-    return make_error(preferences.error().rfind("ambient:", 0) == 0 ? preferences.error() : "ambient:read");
+  if (!preferences) return ambient_failure(preferences.error(), "ambient:read");
   return app::record_answer(*preferences);
 }
 
@@ -70,8 +76,7 @@ app::Answer ambient_preferences_save(app::Call& call) {
   if (!data) return make_error("ambient:write");
   auto preferences = call.app().runtime().run_blocking<model::AmbientPreferences>(
       [&] { return persistence::save_ambient_preferences(*data, revision, volume, muted, repeat_mode); });
-  if (!preferences)
-    return make_error(preferences.error().rfind("ambient:", 0) == 0 ? preferences.error() : "ambient:write");
+  if (!preferences) return ambient_failure(preferences.error(), "ambient:write");
   return app::record_answer(*preferences);
 }
 
@@ -120,9 +125,11 @@ app::Answer ambient_source_url(app::Call& call) {
     if (!data) return make_error("ambient:read");
     auto music = music_folder();
     if (!music) return std::move(music).take_error();
-    auto opened = persistence::open_selected_ambient_source(*data, revision, id, *music,
-                                                            fonts::find_ambient_catalogue_track);
-    if (!opened) return std::move(opened).take_error();
+    auto opened = call.app().runtime().run_blocking<persistence::ProbedAudioFile>([&] {
+      return persistence::open_selected_ambient_source(*data, revision, id, *music,
+                                                       fonts::find_ambient_catalogue_track);
+    });
+    if (!opened) return ambient_failure(opened.error(), "ambient:read");
     const auto type = content_type_of(opened->canonical);
     if (!type) return make_error("ambient:unsupported");
     return ambient_server::start_ambient_stream(transport, request, *type, std::move(opened->file));
@@ -135,8 +142,9 @@ app::Answer focus_desk_music_url(app::Call& call) {
   return stream_url(call, request, [&](app::AmbientTransport& transport) -> Result<std::string> {
     auto music = music_folder();
     if (!music) return std::move(music).take_error();
-    auto file = persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track);
-    if (!file) return std::move(file).take_error();
+    auto file = call.app().runtime().run_blocking<persistence::OpenFile>(
+        [&] { return persistence::open_catalogue_track_file(*music, id, fonts::find_ambient_catalogue_track); });
+    if (!file) return ambient_failure(file.error(), "ambient:read");
     return ambient_server::start_ambient_stream(transport, request, "audio/mpeg", std::move(file).value());
   });
 }

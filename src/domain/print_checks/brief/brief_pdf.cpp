@@ -8,6 +8,7 @@
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/pdf/emission.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::domain {
 namespace pw = sorvel::pdfwriter;
@@ -66,15 +67,8 @@ Result<fonts::FacePtr> brief_face(fonts::FaceStyle style) {
 std::vector<std::string> wrap_brief_text(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
   std::string line;
-  std::size_t at = 0;
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (at < text.size()) {
-    while (at < text.size() && is_space(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !is_space(text[end])) ++end;
-    if (end == at) break;
-    std::string_view word = text.substr(at, end - at);
-    at = end;
+  // Words are separated by any Unicode white space, a no-break space included.
+  for (std::string_view word : persistence::split_on_unicode_space(text)) {
     if (line.empty()) {
       line = word;
     } else if (scalar_count(line) + 1 + scalar_count(word) <= width) {

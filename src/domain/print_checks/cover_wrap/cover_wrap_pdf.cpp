@@ -430,6 +430,10 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, co
                                   layout.spine_text->second);
 }
 
+std::string cover_wrap_write_error(const std::string& io_error) {
+  return "Cannot write the cover wrap PDF: " + io_error;
+}
+
 std::string write_cover_wrap_result_json(const CoverWrapResult& result) { return j::write_compact(result); }
 
 }  // namespace sorvel::domain

@@ -56,4 +56,8 @@ std::vector<fonts::SpineTextItem> measure_spine_text(const model::Book& book, co
 
 std::string write_cover_wrap_result_json(const CoverWrapResult& result);
 
+// What the author reads when the cover wrap file cannot be written: the system's own words after
+// "Cannot write the cover wrap PDF: ".
+std::string cover_wrap_write_error(const std::string& io_error);
+
 }  // namespace sorvel::domain

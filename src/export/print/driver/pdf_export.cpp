@@ -282,6 +282,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const std::atomic<bool>* flag = request.superseded.get();
   const bool anchored = any_anchored_page_object(book);
   PdfExportResult result;
+  result.large_print = is_large_print_edition(resolved);
   LineBreakCache line_breaks;
   std::map<std::string, ChapterBounds> chapter_bounds;
   auto compose = [&](const std::optional<PageFacts>& known, bool last) -> Result<BuiltDocument> {

@@ -76,6 +76,7 @@ struct PdfExportResult {
   // block on one page each, in the order they were set; empty when nothing was tagged.
   std::vector<BlockPageSpan> regions;
   unsigned passes = 0;
+  bool large_print = false;  // the edition was set as Large Print
   // Previews: the base for the next revision (none when the passes did not settle), and, when
   // only a chapter was set, its pages; facts, regions and frame overflows are then the book's.
   std::shared_ptr<const PreviewBase> base;

@@ -179,7 +179,7 @@ Result<void> write_new_file_atomically(const fs::path& path, std::string_view by
 }
 
 Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path& path,
-                                      std::string_view bytes) {
+                                      std::string_view bytes, std::string_view link_failure) {
   if (auto checked = refuse_nul(temporary); !checked) return checked;
   if (auto checked = refuse_nul(path); !checked) return checked;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -189,7 +189,8 @@ Result<void> publish_new_file_by_link(const fs::path& temporary, const fs::path&
   if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (outcome) {
     storage_step("publish:synced");
-    if (::link(temporary.c_str(), path.c_str()) != 0) outcome = make_error(os_error_text(errno));
+    if (::link(temporary.c_str(), path.c_str()) != 0)
+      outcome = make_error(std::string(link_failure) + os_error_text(errno));
   }
   ::close(fd);
   ::unlink(temporary.c_str());

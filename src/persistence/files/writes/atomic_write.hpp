@@ -64,9 +64,10 @@ Result<void> write_new_file_atomically(const std::filesystem::path& path, std::s
 // `path` by a hard link, which fails with the system's EEXIST text when `path` exists. The
 // temporary name is removed afterwards whatever happened (a failure to remove it is ignored),
 // and the folder is flushed after a publication. Takes no lock and applies no recovery gate: the
-// callers check those themselves.
+// callers check those themselves. A failed link answers `link_failure` before the system's text.
 Result<void> publish_new_file_by_link(const std::filesystem::path& temporary,
-                                      const std::filesystem::path& path, std::string_view bytes);
+                                      const std::filesystem::path& path, std::string_view bytes,
+                                      std::string_view link_failure = {});
 
 // Gives the open file `fd` the mode (and, where the system allows, the owner) of the regular file
 // at `replaced`, which it is about to replace; nothing when there is none. For writers that need

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -81,7 +82,7 @@ std::string entry_display_name(const json::Value* value) {
   if (!value || !value->is_object()) return {};
   for (const char* key : {"name", "title", "label", "caption", "text", "id"}) {
     const json::Value* v = value->as_object().find(key);
-    if (v && v->is_string() && !trim_text_space(v->as_string()).empty()) return v->as_string();
+    if (v && v->is_string() && !model::utf::is_blank(v->as_string())) return v->as_string();
   }
   return {};
 }

@@ -72,7 +72,12 @@ std::vector<std::pair<std::string, std::string>> world_entry_reference_places(co
 // The identity check before writing: none, or the refusal text.
 std::optional<std::string> world_identity_refusal(const json::Value& world);
 
-// The first of `name`, `title`, `label`, `caption`, `text`, `id` that holds more than white space.
+// The first of `name`, `title`, `label`, `caption`, `text`, `id` that holds more than Unicode
+// White_Space.
 std::string entry_display_name(const json::Value* value);
+
+// What the review names a changed place by, in the author's words: the rewrite's pointer read
+// against the proposed World (and, for relations and layout, the current one).
+std::string rewrite_owner_label(const std::string& path, const json::Value& proposed, const json::Value& current);
 
 }  // namespace sorvel::persistence

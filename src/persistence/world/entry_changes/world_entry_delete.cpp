@@ -115,7 +115,9 @@ std::string rewrite_owner_label(const std::string& path, const Value& proposed, 
     return entry_display_name(entity_by_id(current, member(*relation, "from"))) + " \u2014 " + middle +
            " \u2014 " + entry_display_name(entity_by_id(current, member(*relation, "to")));
   }
-  if (first == "layout" && tokens.size() > 1) {
+  if (first == "layout") {
+    // "/layout" alone names no entry: the whole path is its own label.
+    if (tokens.size() < 2) return path;
     const Value id(unescape_pointer_token(tokens[1]));
     const Value* entity = entity_by_id(current, &id);
     return entity ? entry_display_name(entity) : path;
@@ -231,7 +233,7 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
   // World-building references: terrain, lexemes, the archived list and the graph layout lose the
   // entry; lore accounts, card designs, profiles and table views keep it (listed as retained).
   std::vector<std::string> removals;
-  collect_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
+  visit_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
     if (ref != id) return;
     const std::string p(pointer);
     if (p.find("/accountsByEntry/") != std::string::npos) return;

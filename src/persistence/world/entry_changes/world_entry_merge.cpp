@@ -6,6 +6,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -25,7 +26,9 @@ const Value* member(const Value& v, std::string_view key) {
   return v.is_object() ? v.as_object().find(key) : nullptr;
 }
 bool text_is(const Value* v, std::string_view text) { return v && v->is_string() && v->as_string() == text; }
-bool blank(const std::string& s) { return trim_text_space(s).empty(); }
+// Identities are blank by Unicode White_Space (U+0085 is white space, U+FEFF is not), unlike
+// the Wiki scanner's text white space.
+bool blank(const std::string& s) { return model::utf::is_blank(s); }
 
 struct ChoiceState {
   const model::EntryMergeRequest& request;

@@ -26,8 +26,16 @@ constexpr std::uint64_t kMarkerLimit = 1'048'576;
 constexpr const char* kInvalidIdentity = "Invalid entry merge recovery identity.";
 constexpr const char* kDisagree = "Entry merge recovery markers disagree; backups retained.";
 
-// The recovery this thread is running; its gates let exactly that marker pass.
+// The marker whose recovery this thread is inspecting; its gates let exactly that marker pass.
 thread_local std::optional<model::EntryMergeRecoveryRecord> recovering;
+
+// Empties the slot however the inspection ends.
+struct RecoveringScope {
+  explicit RecoveringScope(const model::EntryMergeRecoveryRecord& marker) { begin_recovering(marker); }
+  ~RecoveringScope() { end_recovering(); }
+  RecoveringScope(const RecoveringScope&) = delete;
+  RecoveringScope& operator=(const RecoveringScope&) = delete;
+};
 
 TransactionOwners owners_of(const model::EntryMergeRecoveryRecord& marker) {
   TransactionOwners owners;
@@ -59,6 +67,20 @@ std::string marker_text(const model::EntryMergeRecoveryRecord& marker) { return 
 
 }  // namespace
 
+void begin_recovering(const model::EntryMergeRecoveryRecord& marker) { recovering = marker; }
+void end_recovering() { recovering.reset(); }
+bool is_recovering_any() { return recovering.has_value(); }
+bool is_recovering_marker(const model::EntryMergeRecoveryRecord& marker) {
+  return recovering && *recovering == marker;
+}
+
+Result<void> check_entry_merge_pending(const fs::path& folder) {
+  auto marker = read_entry_merge_marker(folder);
+  if (!marker) return std::move(marker).take_error();
+  if (!*marker) return {};
+  if (is_recovering_marker(**marker)) return {};
+  return make_error("Reopen an affected book or World to finish pending entry merge recovery before editing.");
+}
 
 Result<std::optional<model::EntryMergeRecoveryRecord>> read_entry_merge_marker(const fs::path& folder) {
   const fs::path path = folder / std::string(kEntryMergeMarkerName);
@@ -147,19 +169,18 @@ Result<bool> recover_entry_merge(const fs::path& folder) {
   if (!read) return std::move(read).take_error();
   if (!*read) return false;
   const model::EntryMergeRecoveryRecord marker = **read;
-  if (recovering) {
-    if (*recovering == marker) return false;
+  if (is_recovering_any()) {
+    if (is_recovering_marker(marker)) return false;
     return make_error("Another entry merge recovery is being inspected.");
   }
   // The World file is found through the marker's own root, then the owners are read afresh:
   // the marker's folders count only when they are exactly the folders found now.
   auto world_file = resolve_transaction_path(owners_of(marker), std::string(kWorldOwner), "world.json");
   if (!world_file) return std::move(world_file).take_error();
-  recovering = marker;
-  set_running_entry_merge_recovery(marker_text(marker));
-  auto inspection = read_world_with_owner(*world_file, *registry);
-  recovering.reset();
-  set_running_entry_merge_recovery(std::nullopt);
+  auto inspection = [&] {
+    RecoveringScope slot(marker);
+    return read_world_with_owner(*world_file, *registry);
+  }();
   if (!inspection) return std::move(inspection).take_error();
   domain::EntryMergeOwners found;
   for (const auto& [key, root] : inspection->roots) found.roots[key] = root.string();

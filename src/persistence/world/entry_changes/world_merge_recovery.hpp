@@ -26,6 +26,13 @@ Result<void> remove_entry_merge_markers(const model::EntryMergeRecoveryRecord& m
 // ".world-entry-merge-{id}" inside the World's folder.
 Result<std::filesystem::path> entry_merge_transaction_folder(const model::EntryMergeRecoveryRecord& marker);
 
+// The per-thread recovery slot: the marker whose recovery this thread is inspecting. The gate
+// (`check_entry_merge_pending`) lets a marker equal to it pass on this thread, and no other.
+void begin_recovering(const model::EntryMergeRecoveryRecord& marker);
+void end_recovering();
+bool is_recovering_any();
+bool is_recovering_marker(const model::EntryMergeRecoveryRecord& marker);
+
 // True when a pending change was finished or rolled back.
 Result<bool> recover_entry_merge(const std::filesystem::path& folder);
 

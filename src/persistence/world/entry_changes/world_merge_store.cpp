@@ -446,6 +446,14 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   return result_json(id, change->plan.proposed, *book);
 }
 
+// A stored receipt is parsed first and then read, so a wrong element is the reader's text alone,
+// with no line and column, and an array too long for the record expects fewer elements.
+Result<model::Receipt> read_receipt(const std::string& bytes) {
+  auto parsed = json::parse(bytes);
+  if (!parsed) return std::move(parsed).take_error();
+  return json::take_value<model::Receipt>(std::move(*parsed));
+}
+
 }  // namespace
 
 std::optional<std::pair<std::int64_t, std::uint32_t>> rfc3339_instant(std::string_view t) {
@@ -577,7 +585,7 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
       return make_error("Entry change history exceeds the 1,000-record review limit.");
     auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
     if (!bytes) return std::move(bytes).take_error();
-    auto receipt = json::read_record<model::Receipt>(*bytes);
+    auto receipt = read_receipt(*bytes);
     if (!receipt) return std::move(receipt).take_error();
     if (receipt->history != history || receipt->version != 1 || receipt->id != name)
       return make_error("Entry change history has a conflicting identity.");
@@ -623,7 +631,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   const std::string record = history + "/" + *id;
   auto receipt_bytes = read_history_file(inspection->roots, record + "/receipt.json", kReceiptLimit);
   if (!receipt_bytes) return std::move(receipt_bytes).take_error();
-  auto receipt = json::read_record<model::Receipt>(*receipt_bytes);
+  auto receipt = read_receipt(*receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
   if (!model::receipt_can_be_undone(*receipt, history, *id))
     return make_error("This entry change cannot be undone from this history record.");

@@ -120,6 +120,19 @@ class Scanner {
     return i;
   }
 
+  // Searches [from, to) for the end of a link destination: the first `)` or text white space
+  // (which takes in U+00A0, U+3000 and the other wide spaces, not only ASCII blanks).
+  Result<std::size_t> find_destination_end(const MappedText& m, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    while (i < to && m[i] != ')') {
+      auto [c, n] = scalar_at(m.bytes, i);
+      if (is_text_space(c)) break;
+      i += std::min(n, to - i);
+    }
+    if (!budget_.spend(i - from)) return make_error(kBudgetText);
+    return i;
+  }
+
   Result<void> scan(const MappedText& m, std::size_t from, std::size_t to) {
     std::size_t pos = from;
     while (pos < to) {
@@ -160,7 +173,7 @@ class Scanner {
         if (!close) return std::move(close).take_error();
         if (*close < to && m[*close] == ']' && *close + 1 < to && m[*close + 1] == '(' &&
             (image || *close > open)) {
-          auto dest = find(m, *close + 2, to, ") \t\n\r\f\v");
+          auto dest = find_destination_end(m, *close + 2, to);
           if (!dest) return std::move(dest).take_error();
           if (*dest < to && m[*dest] == ')' && *dest > *close + 2) {
             if (!image) {

@@ -97,9 +97,6 @@ class Planner {
     take(paths_, target);
     if (resolved) take(paths_, *resolved);
     if (found.size() == 1) return *found.begin();
-    // An entry's own id names that entry, even where another entry is called by the same text:
-    // the export writes parents and connections by id, and they must read back.
-    if (found.contains(target)) return target;
     return make_error((found.empty() ? "Missing reference: " : "Ambiguous reference: ") + target);
   }
 

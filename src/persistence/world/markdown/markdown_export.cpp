@@ -90,14 +90,9 @@ Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& f
   const auto folder = parent_of(output);
   if (!folder) return make_error("Missing output folder");
   const fs::path temporary = *folder / (".markdown-export-" + new_uuid_v4());
-  auto published = publish_new_file_by_link(temporary, output, archive);
-  if (!published) {
-    // An existing file is never replaced: the name is taken.
-    if (auto there = link_metadata(output); there && there->has_value())
-      return make_error("Choose a new export filename: " + published.error());
-    return published;
-  }
-  return {};
+  // The archive gets its name by a hard link, so an existing file is never replaced; any failure
+  // of that link asks for another name.
+  return publish_new_file_by_link(temporary, output, archive, "Choose a new export filename: ");
 }
 
 Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const model::World& expected,
@@ -148,10 +143,9 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     auto note = compose_markdown_note(front, *rewritten);
     if (!note) return std::move(note).take_error();
     files[stems[entity["id"].as_string()] + ".md"] = std::move(*note);
-    // A picture on the web stays a web address; only the World's own files travel.
-    if (const json::Value* image = entity.find("image"); image && image->is_string() &&
-                                                         !image->as_string().empty() &&
-                                                         image->as_string().find("://") == std::string::npos)
+    // Every stored picture name travels, so one that is a web address is refused below like any
+    // name that is no bare file name; only body pictures on the web are left where they are.
+    if (const json::Value* image = entity.find("image"); image && image->is_string() && !image->as_string().empty())
       images.insert(image->as_string());
     for (const auto& picture : scan_markdown(body, false).images)
       if (picture.destination.find("://") == std::string::npos) images.insert(picture.destination);

@@ -97,8 +97,4 @@ Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const std::files
                                                                 const model::World& expected);
 json::Value markdown_history_json(const std::vector<MarkdownHistoryRow>& rows);
 
-// Orders RFC 3339 times by the instant they name, whatever their offsets; a text that is no such
-// time sorts after every time, by its bytes.
-bool timestamp_newer(std::string_view a, std::string_view b);
-
 }  // namespace sorvel::persistence

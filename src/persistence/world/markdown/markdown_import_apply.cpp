@@ -66,9 +66,10 @@ Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& worl
 }
 
 Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
-  const auto canonical = canonical_uuid(batch_id);
-  if (!canonical) return make_error("Invalid import batch");
-  return ".world-markdown-" + *canonical + ".json";
+  // The id must be a UUID in one of its spellings, which also keeps it a plain file name; the
+  // name carries the id as given, so another spelling names another receipt.
+  if (!canonical_uuid(batch_id)) return make_error("Invalid import batch");
+  return ".world-markdown-" + std::string(batch_id) + ".json";
 }
 
 Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_view batch_id,

@@ -8,6 +8,7 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/owners/manuscript_world_links.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
@@ -36,66 +37,7 @@ std::string delta_name(const MarkdownDelta& delta) {
   return delta.id;
 }
 
-// Seconds since the epoch and nanoseconds of an RFC 3339 time, or nothing.
-std::optional<std::pair<long long, long long>> instant_of(std::string_view t) {
-  auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
-    if (at + length > t.size()) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) {
-      if (t[i] < '0' || t[i] > '9') return std::nullopt;
-      value = value * 10 + (t[i] - '0');
-    }
-    return value;
-  };
-  const auto year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
-             minute = number(14, 2), second = number(17, 2);
-  if (!year || !month || !day || !hour || !minute || !second || t[4] != '-' || t[7] != '-' ||
-      (t[10] != 'T' && t[10] != 't' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
-    return std::nullopt;
-  std::size_t at = 19;
-  long long nanos = 0;
-  if (at < t.size() && t[at] == '.') {
-    ++at;
-    int digits = 0;
-    while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
-      if (digits < 9) nanos = nanos * 10 + (t[at] - '0');
-      ++digits;
-      ++at;
-    }
-    if (digits == 0) return std::nullopt;
-    for (int i = std::min(digits, 9); i < 9; ++i) nanos *= 10;
-  }
-  if (at >= t.size()) return std::nullopt;
-  long long offset = 0;
-  if (t[at] == 'Z' || t[at] == 'z') {
-    ++at;
-  } else if (t[at] == '+' || t[at] == '-') {
-    const auto oh = number(at + 1, 2), om = number(at + 4, 2);
-    if (!oh || !om || at + 3 >= t.size() || t[at + 3] != ':') return std::nullopt;
-    offset = (t[at] == '-' ? -1 : 1) * (*oh * 3600LL + *om * 60LL);
-    at += 6;
-  } else {
-    return std::nullopt;
-  }
-  if (at != t.size()) return std::nullopt;
-  // Days from the civil date (proleptic Gregorian).
-  const int y = *year - (*month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (*month + (*month > 2 ? -3 : 9)) + 2) / 5 + *day - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long long days = era * 146097LL + static_cast<long long>(doe) - 719468;
-  return std::make_pair(days * 86400 + *hour * 3600LL + *minute * 60LL + *second - offset, nanos);
-}
-
 }  // namespace
-
-bool timestamp_newer(std::string_view a, std::string_view b) {
-  const auto x = instant_of(a), y = instant_of(b);
-  if (x && y) return *x > *y;
-  if (x || y) return x.has_value();
-  return a > b;
-}
 
 json::Value normalize_entry_json(const json::Value& value) {
   if (!value.is_object()) return value;
@@ -186,14 +128,13 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   // Every manuscript that uses the World: each draft of the book beside it, of every series book
   // sharing it, or of the branch that owns it.
   const std::set<std::string> created = created_entry_ids(receipt);
-  if (!created.empty()) {
+  {
     auto registry = series_registry_path();
     if (!registry) return std::move(registry).take_error();
     auto owners = read_world_with_owner(world_file, *registry);
     if (!owners) return std::move(owners).take_error();
-    for (const auto& manuscript : owners->owners)
-      if (value_links_to_any(manuscript.value, created))
-        return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");
+    if (manuscripts_link_to_any(owners->owners, created))
+      return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");
   }
   json::Value world = loaded->value;
   const std::pair<const char*, const std::vector<MarkdownDelta>*> groups[] = {
@@ -261,8 +202,9 @@ Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const fs::path& 
     if (!receipt.undone) row.conflicts = markdown_import_conflicts(loaded->value, receipt);
     rows.push_back(std::move(row));
   }
+  // Newest first by the text of the time (byte order), equal times in listing order.
   std::stable_sort(rows.begin(), rows.end(), [](const MarkdownHistoryRow& a, const MarkdownHistoryRow& b) {
-    return timestamp_newer(a.created_at, b.created_at);
+    return a.created_at > b.created_at;
   });
   return rows;
 }

@@ -80,12 +80,12 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
   std::sort(links.begin(), links.end(),
             [](const ScannedLink* a, const ScannedLink* b) { return a->span.start < b->span.start; });
   for (const ScannedLink* link : links) {
-    if (overlaps_protected(spans, link->span.start, link->span.end)) {
-      // A link inside a picture, code or HTML is part of that.
-      continue;
-    }
+    // The whole link is protected even where code or math inside its text was protected first,
+    // so a wiki link in the rest of its text stays as written. A link inside a picture is part of
+    // the picture and no candidate.
+    const bool inside_other = overlaps_protected(spans, link->span.start, link->span.end);
     add_protected_span(spans, link->span.start, link->span.end);
-    if (link->has_title || !link->plain_text) continue;
+    if (inside_other || link->has_title || !link->plain_text) continue;
     const auto decoded = percent_decode_link(link->destination);
     if (!decoded) continue;
     if (!json::ascii_lower(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;

@@ -338,7 +338,8 @@ class Inline {
       target = Target{found->second, false, after, {}};
     }
     if (image) {
-      out_.images.push_back({{start, target->end}, target->destination, alt_text(inner), target->title});
+      out_.images.push_back(
+          {{start, target->end}, target->destination, alt_text(inner), target->title, {open + 1, *close}});
       return target->end;
     }
     if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos) {

@@ -30,6 +30,7 @@ struct ScannedImage {
   std::string destination;  // as parsed; empty for a reference whose label is not defined
   std::string alt;          // the words of its text: markup left out, line breaks as blanks
   std::string title;        // as parsed (escapes resolved); empty when it has none
+  SourceSpan text;          // its text as written, between "![" and the matching "]"
 };
 
 struct MarkdownScan {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "json/utf8/ascii_case.hpp"
@@ -11,48 +12,16 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kFolderDepthLimit = 32;
-
 std::string extension_of(const fs::path& path) {
   const std::string name = last_component(path);
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : json::ascii_lower(name.substr(dot + 1));
-}
-
-Result<void> read_folder(const fs::path& root, const std::string& relative, int depth,
-                         MarkdownSourceFiles& out) {
-  if (depth > kFolderDepthLimit) return make_error("The Markdown folder is nested too deeply.");
-  const fs::path folder = relative.empty() ? root : root / relative;
-  auto entries = list_folder(folder);
-  if (!entries) return std::move(entries).take_error();
-  for (const auto& entry : *entries) {
-    if (entry.name.empty() || entry.name[0] == '.') continue;  // hidden files and folders stay out
-    if (!json::is_valid_utf8(entry.name)) return make_error("Invalid filename");
-    const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
-    switch (entry.type) {
-      case EntryType::Link:
-        return make_error("Import sources cannot be symbolic links.");
-      case EntryType::Folder:
-        if (auto r = read_folder(root, path, depth + 1, out); !r) return r;
-        break;
-      case EntryType::File: {
-        const std::uint64_t limit =
-            is_markdown_note_path(path) ? kMarkdownNoteByteLimit : kMarkdownMemberByteLimit;
-        auto bytes = read_file_limited(root / path, limit);
-        if (!bytes) return std::move(bytes).take_error();
-        if (auto r = domain::add_import_input(out, path, std::move(*bytes)); !r) return r;
-        break;
-      }
-      case EntryType::Other:
-        break;
-    }
-  }
-  return {};
 }
 
 Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
@@ -94,12 +63,18 @@ Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::stri
     const fs::path path(input);
     auto metadata = link_metadata(path);
     if (!metadata) return std::move(metadata).take_error();
-    if (!metadata->has_value()) return make_error("The Markdown source is missing: " + input);
+    if (!metadata->has_value()) return make_error(os_error_text(ENOENT));
     const mode_t mode = (*metadata)->st_mode;
     if (S_ISLNK(mode)) return make_error("Import sources cannot be symbolic links.");
     if (S_ISDIR(mode)) {
       if (inputs.size() != 1) return make_error("Choose one folder, one ZIP, or multiple Markdown files.");
-      if (auto r = read_folder(path, "", 0, sources); !r) return std::move(r).take_error();
+      // The folder reader applies the limits and refusals of every outside folder; hidden
+      // entries stay out and the folders it lists are not needed here.
+      auto listing = read_import_source_folder(path, markdown_folder_source_profile());
+      if (!listing) return std::move(listing).take_error();
+      for (auto& [relative, bytes] : listing->files)
+        if (auto r = domain::add_import_input(sources, relative, std::move(bytes)); !r)
+          return std::move(r).take_error();
       continue;
     }
     const std::string extension = extension_of(path);

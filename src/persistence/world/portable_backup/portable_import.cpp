@@ -5,6 +5,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/reading/world_value_report.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -128,9 +129,13 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   const auto identities = world_identity_report(*document);
   review.empty_ids = identities.empty;
   review.duplicate_ids = identities.duplicate;
-  auto strict = model::read_world_strictly(reading.world_json);
+  // The strict reading refuses repeated keys; the World is then read as the cloud series reads
+  // it, so both report the same stored parts the World would not write back unchanged.
+  auto strict_document = json::read_strict_json(reading.world_json);
+  if (!strict_document) return std::move(strict_document).take_error();
+  auto strict = model::read_world_value(*strict_document);
   if (!strict) return std::move(strict).take_error();
-  review.unsupported_fields = strict->unsupported_field_paths;
+  review.unsupported_fields = strict->unrepresented;
   review.schema_version = strict->world.schema_version;
 
   auto branch = load_world_for_write(world_file);

@@ -143,7 +143,9 @@ void each_text(const Value& holder, std::string_view key, const std::string& bas
   }
 }
 
-void terrain_walk(const Value& data, const std::string& base, const ReferenceVisitor& visit) {
+// Rows of one terrain data value: the six arrays, then each snapshot's `state` read the same way,
+// so snapshots kept inside a snapshot's state are visited too.
+void visit_terrain_references(const Value& data, const std::string& base, const ReferenceVisitor& visit) {
   for (const char* name : {"places", "paths", "zones", "labels", "regions", "routes"}) {
     const json::Array* items = array_member(data, name);
     if (!items) continue;
@@ -153,6 +155,12 @@ void terrain_walk(const Value& data, const std::string& base, const ReferenceVis
         if (id && id->is_string() && !id->as_string().empty())
           visit(at(base + "/" + name, i) + "/" + key, id->as_string());
       }
+    }
+  }
+  if (const json::Array* snapshots = array_member(data, "snapshots")) {
+    for (std::size_t s = 0; s < snapshots->size(); ++s) {
+      if (const Value* state = member((*snapshots)[s], "state"))
+        visit_terrain_references(*state, at(base + "/snapshots", s) + "/state", visit);
     }
   }
 }
@@ -183,8 +191,9 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
         const Value* property = nullptr;
         if (properties && column) {
           for (const Value& candidate : *properties) {
+            // Only a text `id` names a column; a number equal to a numeric `columnId` does not.
             const Value* id = member(candidate, "id");
-            if (id && *id == *column) {
+            if (id && id->is_string() && column->is_string() && id->as_string() == column->as_string()) {
               property = &candidate;
               break;
             }
@@ -210,20 +219,14 @@ void entry_table_references(const Value& table, const ReferenceVisitor& visit) {
 
 }  // namespace
 
-void collect_world_building_references(const Value& world, const ReferenceVisitor& visit) {
+void visit_world_building_references(const Value& world, const ReferenceVisitor& visit) {
   if (const json::Array* maps = array_member(world, "drawnMaps")) {
     for (std::size_t m = 0; m < maps->size(); ++m) {
       const Value* terrain = member((*maps)[m], "terrainV2");
       const Value* data = terrain ? member(*terrain, "data") : nullptr;
       if (!data) continue;
       const std::string base = at("/drawnMaps", m) + "/terrainV2/data";
-      terrain_walk(*data, base, visit);
-      if (const json::Array* snapshots = array_member(*data, "snapshots")) {
-        for (std::size_t s = 0; s < snapshots->size(); ++s) {
-          if (const Value* state = member((*snapshots)[s], "state"))
-            terrain_walk(*state, at(base + "/snapshots", s) + "/state", visit);
-        }
-      }
+      visit_terrain_references(*data, base, visit);
     }
   }
   const Value* building = member(world, "worldBuilding");
@@ -368,7 +371,7 @@ void walk_entry_references(const Value& world, Walker& walker) {
   const auto record_world_building_reference = [&](std::string_view location, std::string_view id) {
     walker.record_text(std::string(location), std::string(id), false);
   };
-  collect_world_building_references(world, record_world_building_reference);
+  visit_world_building_references(world, record_world_building_reference);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void visit_entry_references(const json::Value& world, const ReferenceVisitor& vi
 
 // The entry references of the drawn maps' terrain data and of `worldBuilding`, in their order;
 // the visitor is called for each.
-void collect_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
+void visit_world_building_references(const json::Value& world, const ReferenceVisitor& visitor);
 
 // The JSON text of the result: "total", "missing", "ambiguous", "rows", "unclassifiedFields".
 void append_entry_references_json(const EntryReferences& references, std::string& out);

@@ -58,7 +58,10 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
   auto bytes = read_registry_marker(marker);
   if (!bytes) return std::move(bytes).take_error();
   if (!bytes->has_value()) return false;
-  auto record = json::read_text<model::SeriesTransferRecord>(**bytes);
+  // Parsed first, then read: a wrong element is the reader's text alone, with no position.
+  auto parsed = json::parse(**bytes);
+  if (!parsed) return std::move(parsed).take_error();
+  auto record = json::take_value<model::SeriesTransferRecord>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
   auto scope = resolve_series_transfer_scope(registry, record->request, true);

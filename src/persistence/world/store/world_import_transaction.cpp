@@ -9,9 +9,10 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 
 Result<void> finish_world_import_transaction(const fs::path& folder) {
+  // Only a location that is plainly absent is settled; a metadata failure of any other kind goes
+  // on to the recovery, which looks again from the canonical folder.
   auto info = link_metadata(folder / std::string(kWorldImportTransactionName));
-  if (!info) return std::move(info).take_error();
-  if (!info->has_value()) return {};
+  if (info && !info->has_value()) return {};
   auto guard = storage_lock();
   auto canonical = canonical_path(folder);
   if (!canonical) return std::move(canonical).take_error();

@@ -80,6 +80,11 @@ TEST(PortableImageLinks, ImageTextAndTargetsAsRewritten) {
       {"![é](é.png)", "![é](<media/%C3%A9.png>)"},
       {"# Heading\n\n[[Wiki]] and <b>html</b> ![x](sub/a.png) ![y]()",
        "# Heading\n\n[[Wiki]] and <b>html</b> ![x](sub/a.png) ![y]()"},
+      // As CommonMark reads it: none in indented code or raw HTML, a reference image is one.
+      {"Text\n\n    ![x](a.png)\n", "Text\n\n    ![x](a.png)\n"},
+      {"<div>\n![x](a.png)\n</div>\n", "<div>\n![x](a.png)\n</div>\n"},
+      {"<span title=\"![x](a.png)\">", "<span title=\"![x](a.png)\">"},
+      {"See ![x][r].\n\n[r]: a.png\n", "See ![x](<media/a.png>).\n\n[r]: a.png\n"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_markdown_image_links(in, "media/"), out) << in;
   EXPECT_EQ(escape_markdown_text("**"), "\\*\\*");

@@ -3,13 +3,15 @@
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
-#include "model/story/render.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/import/formats/docx_importer.hpp"
 #include "src/import/staging_folder.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -23,17 +25,20 @@ constexpr std::uint64_t kTextLimit = 33'554'432;
 constexpr std::size_t kTableColumns = 64;
 constexpr std::size_t kTableRows = 1'000;
 
-std::string bracket_safe(std::string_view text) {
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+
+std::string picture_markdown(const std::string& name, std::string_view alt) {
+  return world_image_markdown(name, alt, "") + "\n\n";
+}
+
+std::string runs_markdown(const std::vector<model::TextRun>& runs) {
   std::string out;
-  for (const char c : text) {
-    if (c == '[' || c == ']' || c == '\\') out += '\\';
-    out += c == '\n' ? ' ' : c;
-  }
+  for (const auto& run : runs) out += markdown_text_run(run);
   return out;
 }
 
-std::string picture_markdown(const std::string& name, std::string_view alt) {
-  return "![" + bracket_safe(alt) + "](" + name + ")\n\n";
+std::string note_marker(std::string_view marker) {
+  return "**" + escape_markdown_text("[" + std::string(marker) + "]") + "** ";
 }
 
 struct Renderer {
@@ -42,58 +47,60 @@ struct Renderer {
   DocxImportReport& report;
   std::string out;
 
+  Result<void> table(const model::TableBlock& table) {
+    std::size_t columns = table.headers.size();
+    for (const auto& row : table.rows) columns = std::max(columns, row.size());
+    if (columns > kTableColumns || table.rows.size() > kTableRows)
+      return make_error("DOCX table exceeds 64 columns or 1,000 rows.");
+    ++report.tables;
+    if (columns == 0) return {};
+    out += markdown_table_row(columns, table.headers);
+    out += "|";
+    for (std::size_t i = 0; i < columns; ++i) out += " --- |";
+    out += "\n";
+    for (const auto& row : table.rows) out += markdown_table_row(columns, row);
+    out += "\n";
+    return {};
+  }
+
   Result<void> block(const model::ContentNode& node) {
-    if (const auto* heading = std::get_if<model::Heading>(&node)) {
-      model::Heading copy = *heading;
-      copy.level = static_cast<std::uint8_t>(std::clamp<int>(copy.level, 1, 6));
-      out += model::story_block_markdown(copy, "en");
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
+      out += runs_markdown(paragraph->runs) + "\n\n";
+      ++report.paragraphs;
+    } else if (const auto* heading = std::get_if<model::Heading>(&node)) {
+      out += std::string(std::clamp<int>(heading->level, 1, 6), '#') + " " + escape_markdown_text(heading->text) +
+             "\n\n";
       ++report.headings;
-      return {};
-    }
-    if (const auto* image = std::get_if<model::ImageNode>(&node)) {
+    } else if (std::holds_alternative<model::SceneBreak>(node)) {
+      out += "* * *\n\n";
+    } else if (const auto* image = std::get_if<model::ImageNode>(&node)) {
       const auto name = pictures.find(image->asset_id);
       if (name == pictures.end()) return make_error("A DOCX image could not be mapped.");
       out += picture_markdown(name->second,
                               image->alt_text && !image->alt_text->empty() ? *image->alt_text : source_name);
       ++report.images;
-      return {};
-    }
-    if (const auto* table = std::get_if<model::TableBlock>(&node)) {
-      std::size_t columns = table->headers.size();
-      for (const auto& row : table->rows) columns = std::max(columns, row.size());
-      if (columns > kTableColumns || table->rows.size() > kTableRows)
-        return make_error("DOCX table exceeds 64 columns or 1,000 rows.");
-      ++report.tables;
-      if (columns == 0) return {};
-      model::TableBlock padded = *table;
-      padded.caption.reset();
-      padded.headers.resize(columns);
-      for (auto& row : padded.rows) row.resize(columns);
-      out += model::story_block_markdown(padded, "en");
-      return {};
-    }
-    if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
-      // A note's reference reads as its marker in brackets, beside the note written after.
-      model::Paragraph copy = *paragraph;
-      for (auto& run : copy.runs)
-        if (run.footnote_ref || run.endnote_ref) run.text = "[" + run.text + "]";
-      out += model::story_block_markdown(copy, "en");
-      ++report.paragraphs;
-      return {};
-    }
-    std::uint64_t* counter = nullptr;
-    if (std::holds_alternative<model::Paragraph>(node))
-      counter = &report.paragraphs;
-    else if (std::holds_alternative<model::ListBlock>(node))
-      counter = &report.lists;
-    else if (std::holds_alternative<model::FootnoteNode>(node) ||
-             std::holds_alternative<model::EndnoteNode>(node))
-      counter = &report.notes;
-    else if (!std::holds_alternative<model::SceneBreak>(node))
+    } else if (const auto* list = std::get_if<model::ListBlock>(&node)) {
+      std::size_t number = 0;
+      for (const auto& item : list->items) {
+        ++number;
+        std::string text;
+        for (const char c : runs_markdown(item.runs)) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+        out += (list->list_type == "numbered" ? std::to_string(number) + "." : std::string("-")) + " " + text + "\n";
+      }
+      out += "\n";
+      ++report.lists;
+    } else if (const auto* grid = std::get_if<model::TableBlock>(&node)) {
+      return table(*grid);
+    } else if (const auto* footnote = std::get_if<model::FootnoteNode>(&node)) {
+      out += note_marker(footnote->marker) + runs_markdown(footnote->content) + "\n\n";
+      ++report.notes;
+    } else if (const auto* endnote = std::get_if<model::EndnoteNode>(&node)) {
+      out += note_marker(endnote->marker) + escape_markdown_text(endnote->content) + "\n\n";
+      ++report.notes;
+    } else {
       return make_error(
           "DOCX produced an unsupported content block; the original and current World are unchanged.");
-    out += model::story_block_markdown(node, "en");
-    if (counter) ++*counter;
+    }
     return {};
   }
 
@@ -106,13 +113,10 @@ struct Renderer {
         nodes = &chapter->nodes;
       else if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
         nodes = &back->nodes;
-      else if (const auto* part = std::get_if<model::Part>(&section)) {
-        model::Heading title;
-        title.text = part->title;
-        out += model::story_block_markdown(title, "en");
-      } else if (const auto* volume = std::get_if<model::Volume>(&section)) {
+      else if (const auto* part = std::get_if<model::Part>(&section))
+        out += "# " + escape_markdown_text(part->title) + "\n\n";
+      else if (const auto* volume = std::get_if<model::Volume>(&section))
         if (auto inner = sections(volume->sections); !inner) return inner;
-      }
       if (nodes)
         for (const auto& node : *nodes)
           if (auto done = block(node); !done) return done;
@@ -122,6 +126,28 @@ struct Renderer {
 };
 
 }  // namespace
+
+std::string markdown_text_run(const model::TextRun& run) {
+  const bool note = run.footnote_ref || run.endnote_ref;
+  const std::string escaped = escape_markdown_text(note ? "[" + run.text + "]" : run.text);
+  if (blank(escaped)) return escaped;
+  const bool bold = run.bold.value_or(false), italic = run.italic.value_or(false);
+  const char* mark = bold && italic ? "***" : bold ? "**" : italic ? "*" : "";
+  const std::size_t first = escaped.find_first_not_of(" \t\r\n\f\v");
+  const std::size_t last = escaped.find_last_not_of(" \t\r\n\f\v");
+  return escaped.substr(0, first) + mark + escaped.substr(first, last + 1 - first) + mark + escaped.substr(last + 1);
+}
+
+std::string markdown_table_row(std::size_t columns, const std::vector<std::string>& cells) {
+  std::string line = "| ";
+  for (std::size_t i = 0; i < columns; ++i) {
+    std::string literal;
+    json::append_quoted(literal, i < cells.size() ? std::string_view(cells[i]) : std::string_view());
+    if (i > 0) line += " | ";
+    line += escape_markdown_text(literal);
+  }
+  return line + " |\n";
+}
 
 Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>& sections,
                                               const std::map<std::string, std::string>& pictures,
@@ -167,9 +193,18 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
   for (const auto& asset : imported.assets) {
     auto image = read_file_limited((*staging)->path() / "assets" / asset.filename, kImageLimit);
     if (!image) return std::move(image).take_error();
-    const std::string extension = fs::path(asset.filename).extension().string();
+    std::string extension = fs::path(asset.filename).extension().string();
     if (extension.size() < 2 || !json::is_valid_utf8(extension))
       return make_error("Missing DOCX image format.");
+    if (json::ascii_lower(extension) == ".gif") {
+      // A GIF travels as PNG, which every reader of the World shows.
+      auto converted = domain::reencode_raster_as_png(*image);
+      if (const auto* code = std::get_if<std::string>(&converted))
+        return make_error("Could not convert a DOCX image: " + *code);
+      *image = std::move(std::get<domain::ReencodedPicture>(converted).png);
+      extension = ".png";
+      count_simplified(mapping.report, "imageFormat");
+    }
     const std::string name = "docx-" + content_hash_hex(*image) + extension;
     if (!mapping.pictures.contains(name)) {
       asset_bytes += image->size();
@@ -183,7 +218,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
   if (!text) return std::move(text).take_error();
   // Pictures the text does not show still come in, after it.
   for (const auto& [id, name] : names)
-    if (text->find("](" + name + ")") == std::string::npos) {
+    if (text->find("](<" + name + ">)") == std::string::npos) {
       *text += picture_markdown(name, file_name);
       ++mapping.report.images;
       count_simplified(mapping.report, "placement");

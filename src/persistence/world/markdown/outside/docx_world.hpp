@@ -20,6 +20,12 @@ struct DocxNotes {
   DocxImportReport report;
 };
 
+// One text run as Markdown: escaped, a note reference in brackets, bold and italic as asterisks
+// around the words (white space at the ends stays outside them); every other mark dropped.
+std::string markdown_text_run(const model::TextRun& run);
+// One table line of `columns` cells, each an escaped JSON string literal ("" when missing).
+std::string markdown_table_row(std::size_t columns, const std::vector<std::string>& cells);
+
 // The sections of an imported document as Markdown; `pictures` maps the book's asset ids to the
 // World picture names. Raises the report's counters.
 Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>& sections,

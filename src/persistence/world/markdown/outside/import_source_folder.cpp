@@ -113,6 +113,11 @@ const ImportSourceProfile& notion_source_profile() {
   return profile;
 }
 
+const ImportSourceProfile& markdown_folder_source_profile() {
+  static const ImportSourceProfile profile{"Markdown folder", "source", {"md"}};
+  return profile;
+}
+
 Result<ImportSourceListing> read_import_source_folder(const fs::path& root,
                                                       const ImportSourceProfile& profile) {
   ImportSourceListing listing;

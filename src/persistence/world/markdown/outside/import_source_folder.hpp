@@ -20,6 +20,7 @@ struct ImportSourceProfile {
 
 const ImportSourceProfile& obsidian_source_profile();
 const ImportSourceProfile& notion_source_profile();
+const ImportSourceProfile& markdown_folder_source_profile();
 
 struct ImportSourceListing {
   std::vector<std::string> folders;

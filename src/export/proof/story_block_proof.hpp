@@ -8,10 +8,10 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 
-namespace sorvel::domain {
+namespace sorvel::exporting {
 
 // "The selected block was not found in the saved manuscript." or "The selected block ID is
 // ambiguous." when the identifier names no block or several (box-set books included).
 Result<model::Book> isolate_story_block(const model::Book& book, const std::string& node_id);
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::exporting

@@ -1,10 +1,12 @@
-#include "src/domain/print_checks/proof/story_block_proof.hpp"
+#include "src/export/proof/story_block_proof.hpp"
 
 #include <type_traits>
 #include <variant>
 #include <vector>
 
-namespace sorvel::domain {
+#include "src/export/playlist/playlist_references.hpp"
+
+namespace sorvel::exporting {
 
 namespace {
 
@@ -37,38 +39,6 @@ void collect_block_copies(const std::vector<model::Section>& sections, const std
   }
 }
 
-const model::PlaylistBlock* find_playlist_in(const std::vector<model::Section>& sections, const std::string& id) {
-  for (const auto& section : sections) {
-    const model::PlaylistBlock* found = std::visit(
-        [&](const auto& s) -> const model::PlaylistBlock* {
-          using S = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<S, model::Volume>) {
-            return find_playlist_in(s.sections, id);
-          } else if constexpr (!std::is_same_v<S, model::Part>) {
-            for (const auto& node : s.nodes) {
-              auto* playlist = std::get_if<model::PlaylistBlock>(&static_cast<const model::ContentNodeVariant&>(node));
-              if (playlist && playlist->id == id) return playlist;
-            }
-          }
-          return nullptr;
-        },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
-                                       model::Volume>&>(section));
-    if (found) return found;
-  }
-  return nullptr;
-}
-
-const model::PlaylistBlock* find_playlist_block(const model::Book& book, const std::string& id) {
-  if (auto* found = find_playlist_in(book.sections, id)) return found;
-  if (book.box_set_books) {
-    for (const auto& inner : *book.box_set_books) {
-      if (auto* found = find_playlist_in(inner.sections, id)) return found;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Result<model::Book> isolate_story_block(const model::Book& book, const std::string& node_id) {
@@ -87,6 +57,7 @@ Result<model::Book> isolate_story_block(const model::Book& book, const std::stri
         if constexpr (!std::is_same_v<S, model::Volume> && !std::is_same_v<S, model::Part>) {
           auto* cue = std::get_if<model::ListeningCueBlock>(&static_cast<model::ContentNodeVariant&>(s.nodes.front()));
           if (!cue) return;
+          // The playlist as every exporter finds it: the first one by id, box-set books after the book.
           if (const auto* playlist = find_playlist_block(book, cue->playlist_id)) {
             model::PlaylistBlock hidden = *playlist;
             hidden.print.visible = false;
@@ -103,4 +74,4 @@ Result<model::Book> isolate_story_block(const model::Book& book, const std::stri
   return proof;
 }
 
-}  // namespace sorvel::domain
+}  // namespace sorvel::exporting

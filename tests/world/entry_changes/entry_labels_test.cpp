@@ -1,0 +1,106 @@
+// How the entry change planners name entries and changed places, and what counts as a blank
+// identity: Unicode White_Space (U+0085 blank, U+FEFF not), not the Wiki scanner's text space.
+#include <gtest/gtest.h>
+
+#include "json/text.hpp"
+#include "src/persistence/world/entry_changes/entry_change_plan.hpp"
+#include "src/persistence/world/references/entry_references.hpp"
+#include "tests/world/entry_changes/entry_change_fixture.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+json::Value parsed(std::string_view text) {
+  auto value = json::parse(text);
+  EXPECT_TRUE(value) << text;
+  return value ? std::move(*value) : json::Value();
+}
+
+TEST(EntryLabels, ADisplayNameHoldsMoreThanUnicodeWhiteSpace) {
+  const struct {
+    const char* entry;
+    const char* name;
+  } cases[] = {
+      {R"({"name":"Bob","id":"e1"})", "Bob"},
+      {R"({"name":"  ","title":"The Keep"})", "The Keep"},
+      {R"({"name":"\u0085","id":"e1"})", "e1"},
+      {R"({"name":"\u2003\u3000","caption":"c"})", "c"},
+      {R"({"name":"\ufeff","id":"e1"})", "\xEF\xBB\xBF"},
+      {R"({"name":7,"text":"t"})", "t"},
+      {R"({"name":" "})", ""},
+  };
+  for (const auto& c : cases) {
+    const json::Value entry = parsed(c.entry);
+    EXPECT_EQ(entry_display_name(&entry), c.name) << c.entry;
+  }
+}
+
+TEST(EntryLabels, TheLayoutIsNamedByItsEntryOrByTheWholePath) {
+  const json::Value world = parsed(commands::testing::referencing_world());
+  const struct {
+    const char* path;
+    const char* label;
+  } cases[] = {
+      {"/layout/e-bob", "Bob"},
+      {"/layout/nobody", "/layout/nobody"},
+      {"/layout", "/layout"},
+      {"/entities/0/fields/home", "Bob \u2014 Home"},
+      {"/worldBuilding/archivedEntityIds/0", "Saga \u2014 worldBuilding / archivedEntityIds / 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite_owner_label(c.path, world, world), c.label) << c.path;
+}
+
+TEST(EntryLabels, AMergeRefusesAnIdentityOfOnlyUnicodeWhiteSpace) {
+  const json::Value world = parsed(commands::testing::referencing_world());
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"\xC2\x85", "Choose two different entries."},
+      {" \t", "Choose two different entries."},
+      {"e-robert", "Choose two different entries."},
+      {"\xEF\xBB\xBF", "The source entry is missing."},
+  };
+  for (const auto& c : cases) {
+    model::EntryMergeRequest request;
+    request.source_id = c.source;
+    request.target_id = "e-robert";
+    auto plan = plan_entry_merge(world, request);
+    ASSERT_FALSE(plan) << c.source;
+    EXPECT_EQ(plan.error(), c.error) << c.source;
+  }
+}
+
+std::string building_places(std::string_view world_text) {
+  std::string out;
+  visit_world_building_references(parsed(world_text), [&](std::string_view where, std::string_view id) {
+    out += std::string(where) + "=" + std::string(id) + "\n";
+  });
+  return out;
+}
+
+TEST(WorldBuildingReferences, SnapshotsInsideASnapshotStateAreVisitedToo) {
+  EXPECT_EQ(building_places(R"({"drawnMaps":[{"terrainV2":{"data":{
+      "places":[{"entityId":"a"}],
+      "snapshots":[{"state":{"routes":[{"entity":"b"}],
+                             "snapshots":[{"state":{"labels":[{"entityId":"c"}]}}]}}]}}}]})"),
+            "/drawnMaps/0/terrainV2/data/places/0/entityId=a\n"
+            "/drawnMaps/0/terrainV2/data/snapshots/0/state/routes/0/entity=b\n"
+            "/drawnMaps/0/terrainV2/data/snapshots/0/state/snapshots/0/state/labels/0/entityId=c\n");
+}
+
+TEST(WorldBuildingReferences, AViewFilterNamesAnEntryOnlyThroughATextColumnId) {
+  const auto view = [](const char* property_id, const char* column_id) {
+    return std::string(R"({"worldBuilding":{"entryTable":{"views":[{"version":2,"properties":[{"id":)") +
+           property_id + R"(,"type":"entity"}],"settings":{"filters":{"rules":[{"columnId":)" + column_id +
+           R"(,"operator":"eq","value":"e1"}]}}}]}}})";
+  };
+  const std::string found = "/worldBuilding/entryTable/views/0/settings/filters/rules/0/value=e1\n";
+  EXPECT_EQ(building_places(view(R"("who")", R"("who")")), found);
+  EXPECT_EQ(building_places(view("7", "7")), "");
+  EXPECT_EQ(building_places(view(R"("7")", "7")), "");
+  EXPECT_EQ(building_places(view("null", "null")), "");
+}
+
+}  // namespace
+}  // namespace sorvel::persistence

@@ -480,7 +480,7 @@ void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv
 #endif
 #ifdef SORVEL_MEDIA_PLAYER
   media_players_ = make_media_players([this](std::function<void()> work) { return post(std::move(work)); },
-                                      [this] { return accepting_.load(); });
+                                      [this] { return accepting_.load(); }, context_.configuration.identifier);
   commands::install_media_player_host(media_players_.get());
 #endif
 }

@@ -35,9 +35,10 @@ void open_in_browser(const std::string& uri) {
 
 class GtkMediaPlayers final : public commands::MediaPlayerHost {
  public:
-  GtkMediaPlayers(PostToMain post, std::function<bool()> running)
-      : post_(std::move(post)), running_(std::move(running)) {}
+  GtkMediaPlayers(PostToMain post, std::function<bool()> running, std::string identifier)
+      : post_(std::move(post)), running_(std::move(running)), identifier_(std::move(identifier)) {}
 
+  std::string app_identifier() const override { return identifier_; }
 
   bool window_exists(std::string_view label) const override {
     std::lock_guard lock(mutex_);
@@ -165,7 +166,7 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
     const std::string target = uri ? uri : "";
     const PlayerNavigation verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
                                          ? domain::player_new_window(target, p.request.player)
-                                         : domain::player_navigation(target, p.request.player);
+                                         : domain::player_navigation(target, p.request.player, p.request.app_home);
     if (verdict == PlayerNavigation::Allow) {
       webkit_policy_decision_use(decision);
       return TRUE;
@@ -177,6 +178,7 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
 
   PostToMain post_;
   std::function<bool()> running_;
+  std::string identifier_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Player>, std::less<>> players_;  // main thread only
   std::vector<std::unique_ptr<Player>> retired_;
@@ -186,8 +188,9 @@ class GtkMediaPlayers final : public commands::MediaPlayerHost {
 
 }  // namespace
 
-std::unique_ptr<commands::MediaPlayerHost> make_media_players(PostToMain post, std::function<bool()> running) {
-  return std::make_unique<GtkMediaPlayers>(std::move(post), std::move(running));
+std::unique_ptr<commands::MediaPlayerHost> make_media_players(PostToMain post, std::function<bool()> running,
+                                                              std::string identifier) {
+  return std::make_unique<GtkMediaPlayers>(std::move(post), std::move(running), std::move(identifier));
 }
 #endif
 

@@ -55,7 +55,8 @@ using PostToMain = std::function<Result<void>(std::function<void()>)>;
 #ifdef SORVEL_MEDIA_PLAYER
 // The World media player windows (media_player_windows.cpp).
 // `running` says whether the main loop still takes work.
-std::unique_ptr<commands::MediaPlayerHost> make_media_players(PostToMain post, std::function<bool()> running);
+std::unique_ptr<commands::MediaPlayerHost> make_media_players(PostToMain post, std::function<bool()> running,
+                                                             std::string identifier);
 #endif
 
 // One web view with a bridge of its own, so every call knows the window it came from.

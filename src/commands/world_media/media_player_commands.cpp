@@ -56,7 +56,8 @@ Result<void> open_media_player(MediaPlayerHost* host, std::string_view calling_l
   if (host->window_exists(*label)) return make_error("This media session is already open.");
   auto size = domain::player_window_size(*player);
   if (!size) return std::move(size).take_error();
-  MediaPlayerWindow window{std::move(*label), std::move(*window_title), std::move(*player), *size};
+  MediaPlayerWindow window{std::move(*label), std::move(*window_title), std::move(*player), *size,
+                           "https://" + json::ascii_lower(host->app_identifier()) + "/"};
   return host->open_player(window);
 }
 

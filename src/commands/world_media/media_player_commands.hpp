@@ -22,12 +22,15 @@ struct MediaPlayerWindow {
   std::string title;  // "{title} — Sorvel"
   domain::MediaUrl player;
   domain::PlayerWindowSize size;
+  std::string app_home;  // "https://" + the application identifier in lower case + "/"
 };
 
 // The shell's player windows, from any thread.
 class MediaPlayerHost {
  public:
   virtual ~MediaPlayerHost() = default;
+  // The application identifier of the application configuration.
+  virtual std::string app_identifier() const = 0;
   virtual bool window_exists(std::string_view label) const = 0;
   // Builds the window on "about:blank" with the navigation, new-window and download rules of the
   // player, then navigates it to the player address, shows it and focuses it; when a step fails

@@ -91,8 +91,9 @@ bool is_provider_link(const MediaUrl& url, std::string_view player_host) {
   return false;
 }
 
-PlayerNavigation player_navigation(std::string_view target, const MediaUrl& player) {
-  if (target == "about:blank") return PlayerNavigation::Allow;
+PlayerNavigation player_navigation(std::string_view target, const MediaUrl& player,
+                                   std::string_view app_home) {
+  if (target == "about:blank" || target == app_home) return PlayerNavigation::Allow;
   const auto url = parse_media_url(target);
   if (!url) return PlayerNavigation::Drop;
   if (same_origin_and_path(*url, player)) return PlayerNavigation::Allow;

@@ -40,10 +40,11 @@ inline bool media_provider_link_allowed(const MediaUrl& url, std::string_view pl
 
 enum class PlayerNavigation { Allow, OpenInBrowser, Drop };
 
-// A navigation of the player page to `target`: "about:blank" and the player page itself (same
-// origin and path, any query or fragment) stay; a provider link goes to the browser; anything
-// else is dropped, the application's own pages too.
-PlayerNavigation player_navigation(std::string_view target, const MediaUrl& player);
+// A navigation of the player page to `target`: "about:blank", `app_home` and the player page
+// itself (same origin and path, any query or fragment) stay; a provider link goes to the
+// browser; anything else is dropped.
+PlayerNavigation player_navigation(std::string_view target, const MediaUrl& player,
+                                   std::string_view app_home);
 // A request of the player page for a new window: never granted; a provider link goes to the
 // browser instead.
 PlayerNavigation player_new_window(std::string_view target, const MediaUrl& player);

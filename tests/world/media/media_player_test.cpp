@@ -111,8 +111,7 @@ TEST(MediaPlayerWindow, WhereThePlayerPageMayGo) {
   };
   const std::vector<Case> cases = {
       {spotify, "about:blank", PlayerNavigation::Allow},
-      {spotify, home, PlayerNavigation::Drop},
-      {youtube, home, PlayerNavigation::Drop},
+      {spotify, home, PlayerNavigation::Allow},
       {spotify, "https://open.spotify.com/embed/track/" + kSpotifyId, PlayerNavigation::Allow},
       {spotify, "https://open.spotify.com/embed/track/" + kSpotifyId + "?utm=1#t", PlayerNavigation::Allow},
       {spotify, "https://open.spotify.com/album/" + kSpotifyId, PlayerNavigation::OpenInBrowser},
@@ -133,7 +132,7 @@ TEST(MediaPlayerWindow, WhereThePlayerPageMayGo) {
       {youtube, "javascript:alert(1)", PlayerNavigation::Drop},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(domain::player_navigation(c.target, c.player), c.verdict) << c.target;
+    EXPECT_EQ(domain::player_navigation(c.target, c.player, home), c.verdict) << c.target;
   // A new window is never made: the player's own page is not one of the service's pages either.
   EXPECT_EQ(domain::player_new_window("https://open.spotify.com/album/x", spotify),
             PlayerNavigation::OpenInBrowser);
@@ -146,6 +145,7 @@ TEST(MediaPlayerWindow, WhereThePlayerPageMayGo) {
 // The shell's player windows as the commands see them.
 class FakePlayers final : public commands::MediaPlayerHost {
  public:
+  std::string app_identifier() const override { return "App.Sorvel.Desktop"; }
   bool window_exists(std::string_view label) const override { return open.count(std::string(label)) > 0; }
   Result<void> open_player(const commands::MediaPlayerWindow& window) override {
     if (!refuse.empty()) return make_error(refuse);
@@ -193,6 +193,7 @@ TEST_F(MediaPlayerCommands, OpenBuildsOneWindowPerSession) {
   EXPECT_EQ(built.player.text(), "https://embed.music.apple.com/us/album/123?i=456");
   EXPECT_EQ(built.size.width, 760);
   EXPECT_EQ(built.size.height, 360);
+  EXPECT_EQ(built.app_home, "https://app.sorvel.desktop/");
   EXPECT_EQ(open(args(kToken, album, "Again")).error(), "This media session is already open.");
   // Closed (by the command or by the author), the token may be used again; closing twice is fine.
   EXPECT_EQ(close(kToken).value(), "null");

@@ -230,7 +230,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
   return mapping;
 }
 
-Result<DocxNotes> map_docx_world(const fs::path& source) {
+Result<DocxNotes> map_docx_notes(const fs::path& source) {
   auto mapping = map_docx_document(source);
   if (!mapping) return std::move(mapping).take_error();
   DocxNotes notes;

@@ -2,6 +2,7 @@
 // written by pandoc and by LibreOffice, each through the reviewed import, apply and undo; and
 // hostile Word packages refused in bounded time with nothing written.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 #include <zlib.h>
 
 #include <set>
@@ -107,6 +108,27 @@ TEST(ScrivenerKinds, TheInnermostFolderWithAKnownNameDecides) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(persistence::scrivener_entry_kind(c.folders), c.kind) << c.folders.size();
+}
+
+// Folder tags and kinds do not depend on the process's locale: under a Turkish one "INDEX" must
+// still be the same tag as "index", and "LOCATIONS" still a place.
+TEST_F(OutsidePackagesTest, ScrivenerFolderTagsAreOneWhateverTheCaseInAnyLocale) {
+  const std::string items =
+      binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "One")) +
+      binder_item("I", "Folder", " INDEX ",
+                  binder_item("i2", "Folder", "index",
+                              binder_item("p", "Folder", "LOCATIONS", binder_item("n", "Text", "Note"))));
+  const fs::path project = scrivener_project(root(), items);
+  scrivener_document(project, "n", R"({\rtf1 Words.\par})");
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  auto mapped = persistence::map_scrivener_documents(project);
+  icu::Locale::setDefault(before, status);
+  ASSERT_TRUE(mapped) << mapped.error();
+  ASSERT_EQ(mapped->entries.size(), 1u);
+  EXPECT_EQ(mapped->entries[0].tags, (std::vector<std::string>{"INDEX", "LOCATIONS"}));
+  EXPECT_EQ(mapped->entries[0].kind, "place");
 }
 
 TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntriesAndUndo) {

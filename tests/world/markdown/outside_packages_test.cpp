@@ -592,6 +592,25 @@ TEST(DocxPackage, OnlyTheWordPrefixMarksATrackedChange) {
   EXPECT_EQ(report.simplified.size(), 0u);
 }
 
+// Of two attributes with one local name on a picture, the later one in the document names it.
+TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"(r:embed="rNone" m:embed="rPic")", {}},
+      {R"(r:embed="rPic" m:embed="rNone")", {"rNone"}},
+  };
+  for (const auto& [attributes, missing] : cases) {
+    auto entries = package(document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
+                                        attributes + "/></w:drawing></w:r></w:p>"));
+    entries.push_back({.name = "word/_rels/document.xml.rels",
+                       .content = R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
+    entries.push_back({.name = "word/media/pic.png", .content = png(4, 4, 0)});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_TRUE(parts) << parts.error();
+    EXPECT_EQ(report.missing_media, missing) << attributes;
+  }
+}
+
 TEST(DocxPackagePaths, OnlyPlainRelativeNamesAreSafe) {
   for (const char* safe : {"word/document.xml", "word/media/", "customXml/item1.xml"})
     EXPECT_TRUE(persistence::is_safe_package_path(safe)) << safe;

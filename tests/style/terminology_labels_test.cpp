@@ -45,5 +45,27 @@ TEST(TerminologyLabel, NumberedLabelsAndTheBooksOwnWord) {
   EXPECT_EQ(chapter_label(book), "Kapitel");
 }
 
+// Any Unicode white space counts: ideographic and no-break spaces are trimmed like ASCII blanks,
+// and a label made only of them gives the default of the book's language.
+TEST(TerminologyLabel, UnicodeWhiteSpaceIsTrimmedAndBlankLabelsGiveTheDefault) {
+  const struct {
+    const char* language;
+    const char* own;
+    const char* used;
+  } cases[] = {
+      {"ja", "\u3000\u3000", "章"},
+      {"fr", "\u00a0Episode\u00a0", "Episode"},
+      {"de", "\u2003\t\u00a0", "Kapitel"},
+      {"en", "\u3000Book\u2028", "Book"},
+  };
+  for (const auto& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.terminology = model::TerminologySettings{};
+    book.terminology->chapter_label = c.own;
+    EXPECT_EQ(chapter_label(book), c.used) << c.language << " [" << c.own << "]";
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -19,11 +19,7 @@ struct Labels {
   std::string part;
 };
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(model::utf::trim(s)); }
 
 Labels labels_of(const model::Book& book) {
   Labels labels{chapter_label(book), terminology_label(book.metadata.language, "partLabel")};

@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "model/story/utf.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -56,9 +58,8 @@ std::string terminology_label(std::string_view language, std::string_view key) {
 
 std::string chapter_label(const model::Book& book) {
   if (book.terminology) {
-    const std::string& own = book.terminology->chapter_label;
-    const auto first = own.find_first_not_of(" \t\r\n\f\v");
-    if (first != std::string::npos) return own.substr(first, own.find_last_not_of(" \t\r\n\f\v") - first + 1);
+    const std::string_view own = model::utf::trim(book.terminology->chapter_label);
+    if (!own.empty()) return std::string(own);
   }
   return terminology_label(book.metadata.language, "chapterLabel");
 }

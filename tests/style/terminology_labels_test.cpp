@@ -67,5 +67,25 @@ TEST(TerminologyLabel, UnicodeWhiteSpaceIsTrimmedAndBlankLabelsGiveTheDefault) {
   }
 }
 
+// All seven words by the same rule, each with its own key: without terminology the language's
+// words; with it the trimmed own word, or the language's word where the own one is blank.
+TEST(TerminologyLabel, TheSevenLabelsFollowTheChapterRule) {
+  model::Book book;
+  book.metadata.language = "fr";
+  const auto words = [](const TerminologyLabels& l) {
+    return std::vector<std::string>{l.chapter, l.part, l.volume, l.prologue, l.epilogue, l.foreword, l.afterword};
+  };
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapitre", "Partie", "Tome", "Prologue", "Épilogue", "Préface", "Postface"}));
+  book.terminology = model::TerminologySettings{"\u3000", " Livre ", "\u00a0", "Ouverture", "", "\tAvant\u2003",
+                                                "Fin"};
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapitre", "Livre", "Tome", "Ouverture", "Épilogue", "Avant", "Fin"}));
+  // A record read without the keys holds the English words, which are not blank.
+  book.terminology = model::TerminologySettings{};
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapter", "Part", "Volume", "Prologue", "Epilogue", "Foreword", "Afterword"}));
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -3,13 +3,28 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
 
+// The same names in the same order, both absolute or both relative: repeated and trailing
+// separators aside, one spelling of one path, whether or not it exists yet.
+bool same_spelling(const std::string& a, const std::string& b) {
+  const auto names = [](const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    for (const auto& part : p)
+      if (!part.empty() && part != "/") out.push_back(part.string());
+    return out;
+  };
+  const std::filesystem::path pa(a), pb(b);
+  return pa.is_absolute() == pb.is_absolute() && names(pa) == names(pb);
+}
+
 bool same_location(const std::string& a, const std::string& b) {
+  if (same_spelling(a, b)) return true;
   std::error_code ec;
   const auto ra = std::filesystem::canonical(std::filesystem::absolute(a, ec), ec);
   if (ec) return false;

@@ -10,21 +10,10 @@ namespace j = sorvel::json;
 
 namespace {
 
-// The same names in the same order, both absolute or both relative: repeated and trailing
-// separators aside, one spelling of one path, whether or not it exists yet.
-bool same_spelling(const std::string& a, const std::string& b) {
-  const auto names = [](const std::filesystem::path& p) {
-    std::vector<std::string> out;
-    for (const auto& part : p)
-      if (!part.empty() && part != "/") out.push_back(part.string());
-    return out;
-  };
-  const std::filesystem::path pa(a), pb(b);
-  return pa.is_absolute() == pb.is_absolute() && names(pa) == names(pb);
-}
-
+// The same text, or two paths that both resolve to one location; a path that resolves nowhere
+// matches only its own text.
 bool same_location(const std::string& a, const std::string& b) {
-  if (same_spelling(a, b)) return true;
+  if (a == b) return true;
   std::error_code ec;
   const auto ra = std::filesystem::canonical(std::filesystem::absolute(a, ec), ec);
   if (ec) return false;

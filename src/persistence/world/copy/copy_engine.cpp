@@ -692,9 +692,17 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                        domain::entity_name_or_id(context.source, to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
+    // Only a selected end has a copy to carry the line; looking the other end up must not give
+    // it an empty copy identity that later references would take for a mapping.
+    const auto copy_of = [&](const std::string& source_id) -> const std::string* {
+      const auto found = context.entry_map.find(source_id);
+      return found == context.entry_map.end() ? nullptr : &found->second;
+    };
+    const std::string* from_copy = copy_of(from);
+    const std::string* to_copy = copy_of(to);
     for (json::Value& entry : copied) {
       const std::string& id = text_of(entry, "id");
-      if (id == context.entry_map[from] || id == context.entry_map[to])
+      if ((from_copy && id == *from_copy) || (to_copy && id == *to_copy))
         entry.as_object().insert_or_assign("body", json::Value(with_paragraph(entry, "body", line)));
     }
   }

@@ -196,6 +196,21 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
   EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
 }
 
+TEST(IndependentCopyEngine, AnEntryLeftBehindByOneRelationStaysUnmappedForTheNext) {
+  const json::Value source =
+      world("s", R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"})",
+            R"(,"relations":[{"id":"r1","from":"b","to":"a","kind":"parent_of"},)"
+            R"({"id":"r2","from":"b","to":"a","kind":"mentor_of"}],)"
+            R"("worldBuilding":{"version":1,"accountsByEntry":{"a":[{"id":"x","text":"Told","sourceIds":["b"]}]}})");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a"}));
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->world["relations"].size(), 0u) << json::write_compact(plan->world["relations"]);
+  EXPECT_EQ(plan->entries[0]["body"].as_string(), "\n\nBo \u00b7 parent of \u00b7 Ada\n\nBo \u00b7 mentor of \u00b7 Ada");
+  const json::Value& told = plan->world["worldBuilding"]["accountsByEntry"][copy_identity(kId, "entry", "a")][0];
+  EXPECT_EQ(json::write_compact(told["sourceIds"]), "[]");
+  EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]), R"([{"id":"b","name":"Bo"}])");
+}
+
 TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
   const auto source_with = [](const std::string& body) {
     return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" +

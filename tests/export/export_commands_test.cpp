@@ -247,6 +247,54 @@ TEST_F(ExportCommands, HtmlExportParsesAndCarriesItsFontsAndPictures) {
   EXPECT_EQ(text.find("src=\"images/"), std::string::npos);
 }
 
+// A font the author added to the style from the book's assets sets the body in print, EPUB and
+// HTML under the name the style gives it.
+TEST_F(ExportCommands, ACustomFontOfTheStyleIsEmbeddedInEveryExport) {
+  const fs::path book_file = fs::path(project_) / "book.json";
+  std::string book = slurp(book_file);
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const auto at = book.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    book.replace(at, from.size(), to);
+  };
+  replace("\"bodyFontFamily\": \"Georgia\"", "\"bodyFontFamily\": \"Quill Serif\"");
+  replace("\"isCustom\": true",
+          "\"isCustom\": true, \"customFonts\": [{\"name\": \"Quill Serif\", \"assetId\": \"asset-quill\", "
+          "\"weight\": \"normal\", \"style\": \"normal\"}]");
+  replace("\"assets\": [", "\"assets\": [{\"id\": \"asset-quill\", \"filename\": \"fonts/Quill.TTF\", "
+                           "\"mimeType\": \"font/ttf\"},");
+  spit(book_file, book);
+  fs::create_directories(fs::path(project_) / "assets/fonts");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", fs::path(project_) / "assets/fonts/Quill.TTF");
+
+  const fs::path pdf = root_ / "exports/quill.pdf";
+  ok("export_pdf", args(pdf));
+  const ToolRun fonts = run_tool("pdffonts " + shell_quote(pdf.string()));
+  ASSERT_EQ(fonts.status, 0) << fonts.out;
+  EXPECT_NE(fonts.out.find("+DejaVuSerif "), std::string::npos) << fonts.out;
+
+  const fs::path epub = root_ / "exports/quill.epub";
+  ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+  const ToolRun check = epubcheck(epub);
+  EXPECT_NE(check.out.find("No errors or warnings detected"), std::string::npos) << check.out;
+  const std::string sheet = run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/styles.css").out;
+  const std::regex face("@font-face \\{ font-family: 'Quill Serif'; font-weight: normal; font-style: normal; "
+                        "src: url\\('fonts/(font[0-9]+\\.ttf)'\\)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(sheet, found, face)) << sheet;
+  // The packaged file (subset to the book's characters) is the asset's face.
+  const fs::path packaged = root_ / "exports/quill-face.ttf";
+  run_tool("unzip -p " + shell_quote(epub.string()) + " OEBPS/fonts/" + found[1].str() + " > " +
+           shell_quote(packaged.string()));
+  EXPECT_EQ(run_tool("fc-scan --format '%{family}' " + shell_quote(packaged.string())).out, "DejaVu Serif");
+
+  const fs::path html = root_ / "exports/quill.html";
+  ok("export_html", args(html));
+  EXPECT_NE(slurp(html).find("@font-face{font-family:\"Quill Serif\";font-weight:normal;font-style:normal;"
+                             "src:url(data:font/ttf;base64,"),
+            std::string::npos);
+}
+
 TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {
   add_note_references();
   const fs::path epub = root_ / "exports/notes.epub", docx = root_ / "exports/notes.docx";

@@ -1,6 +1,9 @@
 #include "src/fonts/faces/font_loader.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "model/book/book.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -77,6 +80,39 @@ TEST(FontLoader, TheCoverWrapTakesTheActiveStyleElseTheFirst) {
   EXPECT_EQ(cover_wrap_fonts(book, std::nullopt).body->family, "Inter");
   book.active_style_profile_id = "gone";
   EXPECT_EQ(cover_wrap_fonts(book, std::nullopt).body->family, "Gelasio");
+}
+
+// The style's custom fonts come after the project's faces, for the families the style asks for:
+// bold and italic only by those words, an odd file extension read as "ttf".
+TEST(FontLoader, CustomFontsOfTheStyleAreOfferedUnderTheirNames) {
+  namespace fs = std::filesystem;
+  const fs::path project = fs::temp_directory_path() / ("sorvel-custom-fonts-" + std::to_string(::getpid()));
+  fs::remove_all(project);
+  fs::create_directories(project / "assets");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", project / "assets/Quill.t'f");
+  model::StyleProfile style;
+  style.typography.body_font_family = "Quill";
+  style.typography.heading_font_family = "Quill";
+  style.custom_fonts = std::vector<model::CustomFont>{{"Quill", "q", "normal", "normal"},
+                                                      {"Quill", "q", "bold", "italic"},
+                                                      {"Quill", "q", "700", "Italic"},
+                                                      {"Unused", "q", "normal", "normal"},
+                                                      {"Quill", "missing", "bold", "normal"}};
+  const auto faces = collect_book_font_faces(project, {{"q", "Quill.t'f", "font/ttf"}}, style);
+  ASSERT_EQ(faces.size(), 3u);
+  const std::pair<const char*, const char*> kinds[] = {{"normal", "normal"}, {"bold", "italic"}, {"normal", "normal"}};
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    EXPECT_EQ(faces[i].family, "Quill");
+    EXPECT_EQ(faces[i].weight, kinds[i].first) << i;
+    EXPECT_EQ(faces[i].style, kinds[i].second) << i;
+    EXPECT_EQ(faces[i].format, "ttf");
+    ASSERT_TRUE(faces[i].data);
+    EXPECT_EQ(faces[i].data->size(), fs::file_size(project / "assets/Quill.t'f"));
+  }
+  model::Book book;
+  book.assets = {{"q", "Quill.t'f", "font/ttf"}};
+  EXPECT_EQ(load_export_fonts(book, style, project).body->family, "Quill");
+  fs::remove_all(project);
 }
 
 }  // namespace

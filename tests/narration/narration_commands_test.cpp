@@ -96,6 +96,33 @@ TEST(NarrationScripts, HeadingsEndInAStopAfterTheirTrailingWhiteSpaceGoes) {
   for (const auto& c : cases) EXPECT_EQ(domain::spoken_heading(c.given), c.spoken) << c.given;
 }
 
+// The part word is the book's own, trimmed of any Unicode white space; a blank one gives the
+// word of the book's language.
+TEST(NarrationScripts, PartHeadingsUseTheTrimmedOwnWordOrTheLanguagesDefault) {
+  const struct {
+    const char* language;
+    const char* own;
+    const char* heading;
+  } cases[] = {
+      {"en", "\u00a0Book\u00a0", "Book 2. Rain."},
+      {"de", "\u3000\u3000", "Teil 2. Rain."},
+  };
+  for (const auto& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.terminology = model::TerminologySettings{};
+    book.terminology->part_label = c.own;
+    model::Part part;
+    part.id = "p";
+    part.title = "Rain";
+    part.part_number = 2;
+    book.sections.push_back(part);
+    const auto scripts = domain::build_narration_scripts(book, {});
+    ASSERT_EQ(scripts.size(), 1u) << c.language;
+    EXPECT_NE(scripts[0].text.find(c.heading), std::string::npos) << scripts[0].text;
+  }
+}
+
 TEST_F(NarrationAppTest, ImportingMeasuresTheTakeAndReplacesTheScriptsEarlierOne) {
   const fs::path take = root() / "take.wav";
   write_wav(take, std::vector<float>(44'100, 0.25f), 44'100, 1);

@@ -94,7 +94,9 @@ TEST_F(CustomFonts, GatheringSkipsWhatCannotOrMayNotBeEmbedded) {
                                             {"link", "out.ttf"},        {"plain", "plain"}};
   const std::vector<model::CustomFont> fonts = {
       {"Serif", "free", "normal", "normal"},
-      {"Serif", "free", "Bold", "normal"},  // a repeat: "Bold" is regular
+      {"Serif", "free", "Bold", "normal"},  // another face by its texts, though a regular one
+      {"Serif", "free", "normal", "normal"},  // a repeat of the first
+      {"Serif", "free", "500", "normal"},
       {"Serif", "free", "bold", "italic"},
       {"Closed", "restricted", "bold", "normal"},
       {"Bitmap", "bitmap", "normal", "normal"},
@@ -104,22 +106,28 @@ TEST_F(CustomFonts, GatheringSkipsWhatCannotOrMayNotBeEmbedded) {
       {"Plain", "plain", "normal", "normal"},
       {"Own", "free", "normal", "normal"},
   };
-  std::vector<FontFace> faces = {{"Own", false, false, "ttf", "project font"}};
+  std::vector<FontFace> faces = {{"Own", "normal", "normal", "ttf", "project font"}};
   const FontFileReader read = [](const fs::path& path) -> std::optional<std::string> {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   gather_custom_fonts(fonts, assets, assets_, read, faces);
-  ASSERT_EQ(faces.size(), 4u);
+  ASSERT_EQ(faces.size(), 6u);
   EXPECT_EQ(faces[0].bytes, "project font");  // the project's own face wins
-  EXPECT_EQ(faces[1].name, "Serif");
-  EXPECT_EQ(faces[1].format, "otf");
-  EXPECT_FALSE(faces[1].bold);
-  EXPECT_TRUE(faces[2].bold && faces[2].italic);
-  EXPECT_EQ(faces[3].name, "Plain");
-  EXPECT_EQ(faces[3].format, "ttf");
-  EXPECT_EQ(faces[3].bytes, "not a font at all");
+  const std::pair<const char*, const char*> serif[] = {{"normal", "normal"}, {"Bold", "normal"},
+                                                       {"500", "normal"}, {"bold", "italic"}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(faces[i + 1].name, "Serif");
+    EXPECT_EQ(faces[i + 1].format, "otf");
+    EXPECT_EQ(faces[i + 1].weight, serif[i].first);
+    EXPECT_EQ(faces[i + 1].style, serif[i].second);
+  }
+  EXPECT_FALSE(faces[2].bold());  // "Bold" is not the word "bold"
+  EXPECT_TRUE(faces[4].bold() && faces[4].italic());
+  EXPECT_EQ(faces[5].name, "Plain");
+  EXPECT_EQ(faces[5].format, "ttf");
+  EXPECT_EQ(faces[5].bytes, "not a font at all");
 }
 
 }  // namespace

@@ -45,5 +45,47 @@ TEST(TerminologyLabel, NumberedLabelsAndTheBooksOwnWord) {
   EXPECT_EQ(chapter_label(book), "Kapitel");
 }
 
+// Any Unicode white space counts: ideographic and no-break spaces are trimmed like ASCII blanks,
+// and a label made only of them gives the default of the book's language.
+TEST(TerminologyLabel, UnicodeWhiteSpaceIsTrimmedAndBlankLabelsGiveTheDefault) {
+  const struct {
+    const char* language;
+    const char* own;
+    const char* used;
+  } cases[] = {
+      {"ja", "\u3000\u3000", "章"},
+      {"fr", "\u00a0Episode\u00a0", "Episode"},
+      {"de", "\u2003\t\u00a0", "Kapitel"},
+      {"en", "\u3000Book\u2028", "Book"},
+  };
+  for (const auto& c : cases) {
+    model::Book book;
+    book.metadata.language = c.language;
+    book.terminology = model::TerminologySettings{};
+    book.terminology->chapter_label = c.own;
+    EXPECT_EQ(chapter_label(book), c.used) << c.language << " [" << c.own << "]";
+  }
+}
+
+// All seven words by the same rule, each with its own key: without terminology the language's
+// words; with it the trimmed own word, or the language's word where the own one is blank.
+TEST(TerminologyLabel, TheSevenLabelsFollowTheChapterRule) {
+  model::Book book;
+  book.metadata.language = "fr";
+  const auto words = [](const TerminologyLabels& l) {
+    return std::vector<std::string>{l.chapter, l.part, l.volume, l.prologue, l.epilogue, l.foreword, l.afterword};
+  };
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapitre", "Partie", "Tome", "Prologue", "Épilogue", "Préface", "Postface"}));
+  book.terminology = model::TerminologySettings{"\u3000", " Livre ", "\u00a0", "Ouverture", "", "\tAvant\u2003",
+                                                "Fin"};
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapitre", "Livre", "Tome", "Ouverture", "Épilogue", "Avant", "Fin"}));
+  // A record read without the keys holds the English words, which are not blank.
+  book.terminology = model::TerminologySettings{};
+  EXPECT_EQ(words(terminology_labels(book)),
+            (std::vector<std::string>{"Chapter", "Part", "Volume", "Prologue", "Epilogue", "Foreword", "Afterword"}));
+}
+
 }  // namespace
 }  // namespace sorvel::domain

@@ -20,17 +20,9 @@ struct Labels {
   std::string part;
 };
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
-
 Labels labels_of(const model::Book& book) {
-  Labels labels{chapter_label(book), terminology_label(book.metadata.language, "partLabel")};
-  if (book.terminology && !model::utf::is_blank(book.terminology->part_label))
-    labels.part = trimmed(book.terminology->part_label);
-  return labels;
+  TerminologyLabels labels = terminology_labels(book);
+  return {std::move(labels.chapter), std::move(labels.part)};
 }
 
 bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }

@@ -101,10 +101,8 @@ void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std:
     if (asset == assets.end()) continue;
     Result<fs::path> file = resolve_asset_file(assets_dir, asset->filename);
     if (!file) continue;
-    const bool bold = font.weight == "bold";
-    const bool italic = font.style == "italic";
     const bool known = std::any_of(faces.begin(), faces.end(), [&](const FontFace& f) {
-      return f.name == font.name && f.bold == bold && f.italic == italic;
+      return f.name == font.name && f.weight == font.weight && f.style == font.style;
     });
     if (known) continue;
     std::optional<std::string> read_bytes = read(file.value());
@@ -113,7 +111,7 @@ void gather_custom_fonts(const std::vector<model::CustomFont>& fonts, const std:
     if (font_embedding_forbidden(bytes)) continue;
     std::string ext = fs::path(asset->filename).extension().string();
     std::string format = ext.size() > 1 ? lower_ascii(ext.substr(1)) : "ttf";
-    faces.push_back(FontFace{font.name, bold, italic, std::move(format), std::move(bytes)});
+    faces.push_back(FontFace{font.name, font.weight, font.style, std::move(format), std::move(bytes)});
   }
 }
 

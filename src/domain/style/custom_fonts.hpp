@@ -28,12 +28,17 @@ Result<std::filesystem::path> resolve_asset_file(const std::filesystem::path& as
 // are not held back.
 bool font_embedding_forbidden(std::string_view font_bytes);
 
+// A face as gathered. `weight` and `style` keep the texts as given: two faces are the same face
+// only when name, weight and style are all equal ("500" and "normal" are two faces), while only
+// "bold" makes a bold face and only "italic" an italic one.
 struct FontFace {
   std::string name;
-  bool bold = false;
-  bool italic = false;
+  std::string weight;
+  std::string style;
   std::string format;  // the file's extension in lower case, "ttf" without one
   std::string bytes;
+  bool bold() const { return weight == "bold"; }
+  bool italic() const { return style == "italic"; }
   bool operator==(const FontFace&) const = default;
 };
 

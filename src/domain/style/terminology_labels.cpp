@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "model/story/utf.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -54,13 +56,28 @@ std::string terminology_label(std::string_view language, std::string_view key) {
   return found == tables.end() ? kEnglish[index] : found->second[index];
 }
 
-std::string chapter_label(const model::Book& book) {
+namespace {
+
+std::string label_of(const model::Book& book, std::string model::TerminologySettings::*field, std::string_view key) {
   if (book.terminology) {
-    const std::string& own = book.terminology->chapter_label;
-    const auto first = own.find_first_not_of(" \t\r\n\f\v");
-    if (first != std::string::npos) return own.substr(first, own.find_last_not_of(" \t\r\n\f\v") - first + 1);
+    const std::string_view own = model::utf::trim((*book.terminology).*field);
+    if (!own.empty()) return std::string(own);
   }
-  return terminology_label(book.metadata.language, "chapterLabel");
+  return terminology_label(book.metadata.language, key);
+}
+
+}  // namespace
+
+std::string chapter_label(const model::Book& book) {
+  return label_of(book, &model::TerminologySettings::chapter_label, "chapterLabel");
+}
+
+TerminologyLabels terminology_labels(const model::Book& book) {
+  using T = model::TerminologySettings;
+  return {label_of(book, &T::chapter_label, "chapterLabel"),   label_of(book, &T::part_label, "partLabel"),
+          label_of(book, &T::volume_label, "volumeLabel"),     label_of(book, &T::prologue_label, "prologueLabel"),
+          label_of(book, &T::epilogue_label, "epilogueLabel"), label_of(book, &T::foreword_label, "forewordLabel"),
+          label_of(book, &T::afterword_label, "afterwordLabel")};
 }
 
 std::string numbered_division_label(std::string_view language, std::string_view label, std::string_view number) {

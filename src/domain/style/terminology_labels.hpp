@@ -17,8 +17,21 @@ using model::language_primary_subtag;
 // for a language without its own words; empty for an unknown key.
 std::string terminology_label(std::string_view language, std::string_view key);
 
-// The book's own chapter word, trimmed, when it has one; else the default of its language.
+// The book's own chapter word, trimmed of Unicode white space, when it has one that is not
+// blank; else the default of its language.
 std::string chapter_label(const model::Book& book);
+
+// The seven words of the book's divisions, each by the rule of `chapter_label` with its own key.
+struct TerminologyLabels {
+  std::string chapter;
+  std::string part;
+  std::string volume;
+  std::string prologue;
+  std::string epilogue;
+  std::string foreword;
+  std::string afterword;
+};
+TerminologyLabels terminology_labels(const model::Book& book);
 
 // The label with its number: "第3章" for "章" in Chinese and Japanese, "제12장" for "장" in Korean,
 // else the label, a blank and the number.

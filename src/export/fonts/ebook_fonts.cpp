@@ -27,8 +27,9 @@ void append_new(std::vector<EbookFont>& list, const std::vector<fonts::ExportFon
   }
 }
 
-std::vector<fonts::ExportFontFace> resolve(const std::filesystem::path& project, const model::StyleProfile& profile) {
-  return fonts::resolve_export_font_faces(fonts::collect_project_font_faces(project, profile), profile);
+std::vector<fonts::ExportFontFace> resolve(const std::filesystem::path& project, const model::Book& book,
+                                           const model::StyleProfile& profile) {
+  return fonts::resolve_export_font_faces(fonts::collect_book_font_faces(project, book.assets, profile), profile);
 }
 
 bool usable(const EbookFont& font) {
@@ -37,10 +38,21 @@ bool usable(const EbookFont& font) {
   return fonts::LoadedFace::from_bytes(font.data, 0).ok();
 }
 
+// Inside single quotes: a quote or backslash escaped, a control character (a line break would end
+// the string) written as a hexadecimal escape, so an author's family name cannot leave the string.
 std::string quoted_family(std::string_view family) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (char c : family) {
-    if (c == '\'') out += '\\';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += '\\';
+      if (byte >= 16) out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      out += ' ';
+      continue;
+    }
+    if (c == '\'' || c == '\\') out += '\\';
     out += c;
   }
   return out;
@@ -62,7 +74,7 @@ std::vector<EbookFont> fonts_with_media_types(std::vector<EbookFont> fonts) {
 std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
                                         const model::StyleProfile& profile) {
   std::vector<EbookFont> list;
-  append_new(list, resolve(project, profile));
+  append_new(list, resolve(project, book, profile));
 
   // Chapters with designs of their own: each distinct effective profile resolved once.
   std::map<std::string, model::StyleProfile> by_chapter;
@@ -72,7 +84,7 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
       domain::effective_styles_by_chapter(book, member.sections, profile, by_chapter);
   std::set<std::string> seen;
   for (const auto& [chapter, chapter_profile] : by_chapter)
-    if (seen.insert(json::write_compact(chapter_profile)).second) append_new(list, resolve(project, chapter_profile));
+    if (seen.insert(json::write_compact(chapter_profile)).second) append_new(list, resolve(project, book, chapter_profile));
 
   append_new(list, fonts::collect_export_font_faces({}, profile, book), true);
 

@@ -130,7 +130,7 @@ Result<void> styled_section(const model::Section& section, const model::Book& bo
 Result<std::string> styled_document(const model::Book& book,
                                     const std::optional<std::filesystem::path>& project) {
   const model::StyleProfile& profile = active_profile(book);
-  const HtmlFonts fonts = html_fonts(profile, project);
+  const HtmlFonts fonts = html_fonts(profile, book.assets, project);
   const std::string style = fonts.face_rules + "\n" + page_and_text_rules(profile, fonts.families);
   std::string out = "<!DOCTYPE html>\n<html lang=\"" + escape_xhtml(book.metadata.language) +
                     "\"><head><meta charset=\"UTF-8\"><meta name=\"viewport\" content=\"width=device-width, "

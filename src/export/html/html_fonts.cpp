@@ -83,10 +83,10 @@ std::string css_font_stack(std::string_view family, const std::vector<std::strin
   return out + "serif";
 }
 
-HtmlFonts html_fonts(const model::StyleProfile& profile,
+HtmlFonts html_fonts(const model::StyleProfile& profile, const std::vector<model::ImageAsset>& assets,
                      const std::optional<std::filesystem::path>& project) {
   std::vector<fonts::ExportFontFace> gathered;
-  if (project) gathered = fonts::collect_project_font_faces(*project, profile);
+  if (project) gathered = fonts::collect_book_font_faces(*project, assets, profile);
   for (fonts::ExportFontFace& face : fonts::resolve_export_font_faces(gathered, profile))
     if (std::find(gathered.begin(), gathered.end(), face) == gathered.end())
       gathered.push_back(std::move(face));

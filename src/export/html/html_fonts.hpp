@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/book/image_asset.hpp"
 #include "model/style/style_profile.hpp"
 
 namespace sorvel::exporting {
@@ -28,8 +29,10 @@ struct HtmlFonts {
   std::set<std::string> licences;     // copyright and licence names of the faces
 };
 
+// The faces of the project and the profile's custom fonts (among `assets`), then the shipped ones.
 // Never fails: a face that does not parse is embedded all the same, without licence names.
-HtmlFonts html_fonts(const model::StyleProfile& profile, const std::optional<std::filesystem::path>& project);
+HtmlFonts html_fonts(const model::StyleProfile& profile, const std::vector<model::ImageAsset>& assets,
+                     const std::optional<std::filesystem::path>& project);
 
 // The notice of the built-in fallback faces, as shipped with them; empty when it cannot be read.
 std::string builtin_font_licence_notice();

@@ -5,6 +5,7 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/style/custom_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
@@ -154,6 +155,60 @@ std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
   return faces;
 }
 
+namespace {
+
+// A format that names a file: lower-case letters and digits only, else "ttf" (the text goes into
+// package file names and style sheets).
+std::string plain_format(std::string format) {
+  const bool plain = !format.empty() && std::all_of(format.begin(), format.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  return plain ? format : "ttf";
+}
+
+}  // namespace
+
+std::vector<ExportFontFace> collect_book_font_faces(const fs::path& project,
+                                                    const std::vector<model::ImageAsset>& assets,
+                                                    const model::StyleProfile& style,
+                                                    const std::vector<std::string>& more_families) {
+  std::vector<ExportFontFace> faces = collect_project_font_faces(project, style, more_families);
+  if (!style.custom_fonts || style.custom_fonts->empty()) return faces;
+  std::vector<std::string> wanted;
+  for (const std::string& family : profile_families(style)) wanted.push_back(normalize_font_family(family));
+  for (const std::string& family : more_families) wanted.push_back(normalize_font_family(family));
+  // Only fonts some family of the export asks for: no other search could find them.
+  std::vector<model::CustomFont> asked;
+  for (const model::CustomFont& font : *style.custom_fonts)
+    if (std::find(wanted.begin(), wanted.end(), normalize_font_family(font.name)) != wanted.end())
+      asked.push_back(font);
+  if (asked.empty()) return faces;
+
+  // What is already gathered, by name, weight and style (the bytes are not compared).
+  std::vector<domain::FontFace> gathered;
+  for (const ExportFontFace& face : faces) gathered.push_back({face.family, face.weight, face.style, face.format, {}});
+  const std::size_t known = gathered.size();
+  std::vector<domain::AssetFileRef> refs;
+  for (const model::ImageAsset& asset : assets) refs.push_back({asset.id, asset.filename});
+  const domain::FontFileReader read = [](const fs::path& path) -> std::optional<std::string> {
+    auto bytes = read_project_font_file(path);
+    if (!bytes || !*bytes) return std::nullopt;
+    return std::string(**bytes);
+  };
+  domain::gather_custom_fonts(asked, refs, project / "assets", read, gathered);
+  for (std::size_t i = known; i < gathered.size(); ++i) {
+    domain::FontFace& found = gathered[i];
+    ExportFontFace face;
+    face.family = found.name;
+    face.weight = found.bold() ? "bold" : "normal";
+    face.style = found.italic() ? "italic" : "normal";
+    face.format = plain_format(std::move(found.format));
+    face.data = make_font_bytes(std::move(found.bytes));
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
 std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style) {
   std::vector<ExportFontFace> faces = project_faces;
@@ -197,7 +252,7 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   FontTable table;
   std::vector<ExportFontFace> project_faces;
   const std::vector<std::string> run_families = book_font_families(book);
-  if (project) project_faces = collect_project_font_faces(*project, style, run_families);
+  if (project) project_faces = collect_book_font_faces(*project, book.assets, style, run_families);
   std::vector<ExportFontFace> faces = resolve_export_font_faces(project_faces, style);
   std::map<std::string, FontSetPtr> loaded;  // by normalised family: each family once per export
   auto set_for = [&](const std::string& family) -> FontSetPtr {

@@ -25,6 +25,14 @@ std::vector<ExportFontFace> collect_project_font_faces(const std::filesystem::pa
                                                        const model::StyleProfile& style,
                                                        const std::vector<std::string>& more_families = {});
 
+// The project's faces (above), then the profile's custom fonts in list order: each a font file
+// among the book's assets, inside the project's "assets" folder, offered under its own name for
+// the same families. A face of the same name, weight and style already gathered wins.
+std::vector<ExportFontFace> collect_book_font_faces(const std::filesystem::path& project,
+                                                    const std::vector<model::ImageAsset>& assets,
+                                                    const model::StyleProfile& style,
+                                                    const std::vector<std::string>& more_families = {});
+
 // The faces an export needs for the profile's families: project faces first, then the shipped
 // faces or else the installed system faces of the families the project does not carry.
 std::vector<ExportFontFace> resolve_export_font_faces(const std::vector<ExportFontFace>& project_faces,

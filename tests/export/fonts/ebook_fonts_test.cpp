@@ -28,14 +28,18 @@ TEST(EbookFonts, MediaTypesAndFontFaceRules) {
       "@font-face { font-family: 'Caveat'; font-weight: normal; font-style: normal; "
       "src: url('fonts/Caveat-Regular.ttf') format('truetype'); }\n";
   EXPECT_EQ(font_face_rules({}), caveat);
-  std::vector<EbookFont> fonts(2);
+  std::vector<EbookFont> fonts(3);
   fonts[0] = {"O'Brien Sans", "bold", "italic", "otf", "font/otf", nullptr};
   fonts[1] = {"Lora", "normal", "normal", "woff2", "font/woff2", nullptr};
+  // An author's name for a custom font stays inside its string.
+  fonts[2] = {"Back\\'; }\nbody { x", "normal", "normal", "ttf", "font/ttf", nullptr};
   EXPECT_EQ(font_face_rules(fonts),
             "@font-face { font-family: 'O\\'Brien Sans'; font-weight: bold; font-style: italic; "
             "src: url('fonts/font0.otf') format('opentype'); }\n"
             "@font-face { font-family: 'Lora'; font-weight: normal; font-style: normal; "
-            "src: url('fonts/font1.woff2') format('woff2'); }\n" +
+            "src: url('fonts/font1.woff2') format('woff2'); }\n"
+            "@font-face { font-family: 'Back\\\\\\'; }\\a body { x'; font-weight: normal; font-style: normal; "
+            "src: url('fonts/font2.ttf') format('truetype'); }\n" +
                 caveat);
 }
 

@@ -36,6 +36,12 @@ struct OpeningPage {
     return font ? pdfwriter::encode_text_for_font(document, *font, text).bytes : std::string();
   }
 
+  std::string regular_bytes(std::string_view text) const {
+    auto& document = *composition->context->document;
+    auto font = pdfwriter::add_builtin_font(document, pdfwriter::BuiltinFace::times_roman);
+    return font ? pdfwriter::encode_text_for_font(document, *font, text).bytes : std::string();
+  }
+
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
     for (const auto& op : composition->context->current_layer().operations)
@@ -76,6 +82,32 @@ TEST(ChapterOpening, PrintsTheChaptersTitleNotItsDisplayName) {
   blank.display_name = "Chapter the First";
   untitled.draw(blank);
   EXPECT_TRUE(untitled.texts().empty());
+}
+
+// The number line names the chapter with the book's label as the label lookup gives it: the
+// language's own word without terminology or for a blank label, the trimmed word otherwise.
+TEST(ChapterOpening, TheNumberLineUsesTheLabelLookup) {
+  const struct {
+    const char* language;
+    std::optional<std::string> own;
+    const char* line;
+  } cases[] = {
+      {"fr", std::nullopt, "CHAPITRE 3"},
+      {"de", std::string("  "), "KAPITEL 3"},
+      {"en", std::string("\u00a0Canto\u3000"), "CANTO 3"},
+  };
+  for (const auto& c : cases) {
+    OpeningPage page;
+    page.book.metadata.language = c.language;
+    if (c.own) {
+      page.book.terminology = model::TerminologySettings{};
+      page.book.terminology->chapter_label = *c.own;
+    }
+    page.draw(chapter_titled("Saltwater Hours"), 3);
+    const auto texts = page.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), page.regular_bytes(c.line)), texts.end())
+        << c.language << ": " << ::testing::PrintToString(texts);
+  }
 }
 
 TEST(ChapterOpening, ColoursAreAHashAndExactlyThreeOrSixHexDigits) {

@@ -271,7 +271,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   std::size_t edited_index = 0;
   const ChapterBounds* edited = base ? edited_chapter(book, *base, edited_id, edited_index) : nullptr;
   if (edited && base->fonts && same_faces_asked(book, *base->book, edited_index, style) &&
-      fonts::collect_project_font_faces(request.project, style, base->font_families) == base->project_fonts)
+      fonts::collect_book_font_faces(request.project, book.assets, style, base->font_families) ==
+          base->project_fonts)
     held.fonts = base->fonts;
   else
     held.fonts =
@@ -430,7 +431,8 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();
     kept->font_families = fonts::book_font_families(book);
-    kept->project_fonts = fonts::collect_project_font_faces(request.project, style, kept->font_families);
+    kept->project_fonts =
+        fonts::collect_book_font_faces(request.project, book.assets, style, kept->font_families);
     kept->fonts = held.fonts;
     kept->book = keep_book();
     kept->chapters = std::move(chapter_bounds);

@@ -11,15 +11,12 @@
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
 
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
-
-std::string book_chapter_label(const model::Book& book) {
-  return book.terminology ? book.terminology->chapter_label : std::string("Chapter");
-}
 
 bool title_names_chapter(const std::string& title, const std::string& label) {
   return d::full_lowercase(title).find(d::full_lowercase(label)) != std::string::npos;
@@ -143,7 +140,7 @@ class OrdinaryOpening {
 
   bool number_line() {
     if (!request_.number) return false;
-    const std::string label = book_chapter_label(c_.book);
+    const std::string label = d::chapter_label(c_.book);
     if (!big_ && title_names_chapter(chapter_.title, label)) return false;
     const std::string text = d::chapter_number_text(*request_.number, format_, label, c_.book.metadata.language);
     if (text.empty()) return false;

@@ -23,9 +23,6 @@ struct ChapterOpeningRequest {
 Result<void> draw_chapter_opening(Composition& composition, const model::Chapter& chapter,
                                   const ChapterOpeningRequest& request);
 
-// The chapter label of the book's terminology ("Chapter" when it has none).
-std::string book_chapter_label(const model::Book& book);
-
 // Whether the number line is left out because the title already names the chapter: formats
 // other than "number" only; an empty label is always contained.
 bool title_names_chapter(const std::string& title, const std::string& label);

@@ -11,6 +11,7 @@
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
 namespace sorvel::print {
@@ -116,7 +117,7 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
   // The number line as the opening draws it: only for a chapter with a number of its own, left
   // out when the title already names the chapter.
   if (const auto number = printed_chapter_number(chapter)) {
-    const std::string label = book_chapter_label(composition.book);
+    const std::string label = d::chapter_label(composition.book);
     const std::string text =
         big_number || !title_names_chapter(chapter.title, label)
             ? d::chapter_number_text(*number, format, label, composition.book.metadata.language)

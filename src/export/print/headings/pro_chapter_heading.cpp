@@ -12,6 +12,7 @@
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_text.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
@@ -131,7 +132,7 @@ class ProHeading {
       if (style_.show_chapter_pov.value_or(false) && set(chapter_.pov)) text = *chapter_.pov;
     } else if (name == "number") {
       if (!number_ || !chapter_.numbered.value_or(true)) return std::optional<PlacedElement>{};
-      const std::string label = book_chapter_label(c_.book);
+      const std::string label = d::chapter_label(c_.book);
       if (!big_ && title_names_chapter(chapter_.title, label)) return std::optional<PlacedElement>{};
       text = d::chapter_number_text(*number_, format_, label, c_.book.metadata.language);
       number_element = true;

@@ -216,7 +216,9 @@ TEST_F(Designs, ABookWithoutADesignIsRefusedInOneSentence) {
 }
 
 // As the shelf's "Import a manuscript…" does it: a new book, the manuscript prepared into it,
-// its sections, pictures and title merged into the new book, which has no design of its own.
+// its sections and pictures merged into the new book, which has no design of its own and so
+// takes the one the manuscript was read with (the screen's merge; the commit writes the book as
+// sent).
 TEST_F(Designs, AManuscriptImportedIntoANewBookExportsAtOnce) {
   std::string markdown;
   for (int chapter = 1; chapter <= 5; ++chapter)
@@ -242,6 +244,8 @@ TEST_F(Designs, AManuscriptImportedIntoANewBookExportsAtOnce) {
   merged.as_object().insert_or_assign("sections", found["sections"]);
   merged.as_object().insert_or_assign("assets", found["assets"]);
   ASSERT_TRUE(merged["styleProfiles"].as_array().empty());
+  merged.as_object().insert_or_assign("styleProfiles", found["styleProfiles"]);
+  merged.as_object().insert_or_assign("activeStyleProfileId", found["activeStyleProfileId"]);
   json::Array ids;
   ids.push_back(prepared["ok"]["preparationId"]);
   json::Value committed =

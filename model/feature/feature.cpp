@@ -149,16 +149,4 @@ SORVEL_JSON_RECORD_TABLE(AmbientLibraryView, "AmbientLibraryView", j::RecordOpti
                          j::field<&AmbientLibraryView::library>("library"),
                          j::field<&AmbientLibraryView::unavailable_ids>("unavailableIds"));
 
-// Keys other than "t" and the body's own are ignored.
-namespace wire_body {
-SORVEL_JSON_RECORD_TABLE(Op, "WireBody::Op", variant_body(false), j::field<&Op::op>("op", j::required));
-SORVEL_JSON_RECORD_TABLE(HelloErr, "WireBody::HelloErr", variant_body(false),
-                         j::field<&HelloErr::reason>("reason"));
-SORVEL_JSON_RECORD_TABLE(ResumeErr, "WireBody::ResumeErr", variant_body(false),
-                         j::field<&ResumeErr::reason>("reason"));
-}  // namespace wire_body
-
-SORVEL_JSON_RECORD_TABLE(Participant, "Participant", j::RecordOptions{}, j::field<&Participant::id>("id"),
-                         j::field<&Participant::name>("name"), j::field<&Participant::role>("role"));
-
 }  // namespace sorvel::model

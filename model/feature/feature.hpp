@@ -1,9 +1,9 @@
 // Small records of the application and its features: whole-record command arguments (companion
 // requests, re-import and World restore reviews, owners of a World bible request, ambient
 // library changes), the entries of recent books, promotion-restore assets, the review-copy log
-// and the ambient library, bibliography contributors, and the bodies and participants of the
-// live-collaboration wire. Field order is the positional order and the written key order; the
-// tables live in feature.cpp.
+// and the ambient library, bibliography contributors; the bodies and participants of the
+// live-collaboration wire come from collab/collab_wire.hpp. Field order is the positional order
+// and the written key order; the tables live in feature.cpp.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "json/value.hpp"
 #include "model/apparatus/apparatus.hpp"  // Contributor, a person of a bibliography source
 #include "model/book/book.hpp"
+#include "model/feature/collab/collab_wire.hpp"  // wire bodies and participants
 #include "model/series/series.hpp"
 
 namespace sorvel::model {
@@ -238,34 +239,5 @@ struct AmbientLibraryView {
   bool operator==(const AmbientLibraryView&) const = default;
 };
 SORVEL_JSON_RECORD(AmbientLibraryView);
-
-// ---------------------------------------------------------------------------------------------
-// Live collaboration: three bodies of a wire message (tag "t", read by the message reader) and
-// the participants of a "presence" message.
-namespace wire_body {
-struct Op {
-  json::Value op;  // passed on unchanged
-  bool operator==(const Op&) const = default;
-};
-SORVEL_JSON_RECORD(Op);
-struct HelloErr {
-  std::string reason;
-  bool operator==(const HelloErr&) const = default;
-};
-SORVEL_JSON_RECORD(HelloErr);
-struct ResumeErr {
-  std::string reason;
-  bool operator==(const ResumeErr&) const = default;
-};
-SORVEL_JSON_RECORD(ResumeErr);
-}  // namespace wire_body
-
-struct Participant {
-  std::string id;
-  std::string name;
-  std::string role;
-  bool operator==(const Participant&) const = default;
-};
-SORVEL_JSON_RECORD(Participant);
 
 }  // namespace sorvel::model

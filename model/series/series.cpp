@@ -3,13 +3,17 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
 
+// The same text, or two paths that both resolve to one location; a path that resolves nowhere
+// matches only its own text.
 bool same_location(const std::string& a, const std::string& b) {
+  if (a == b) return true;
   std::error_code ec;
   const auto ra = std::filesystem::canonical(std::filesystem::absolute(a, ec), ec);
   if (ec) return false;

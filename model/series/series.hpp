@@ -80,8 +80,8 @@ SORVEL_JSON_RECORD(Request);
 }  // namespace series_transfer
 
 // Whether a series is selected by a series id (equal byte for byte) or by a World file: its
-// World file is the same text, or both paths resolve (made absolute, links followed) to the same
-// place. A path that does not resolve never matches.
+// World file is the same text, the same names spelled with other separators, or both paths
+// resolve (made absolute, links followed) to the same place; the file layer's path equivalence.
 bool series_matches_id_or_world(const Series& series, const std::optional<std::string>& series_id,
                                 const std::optional<std::string>& world_file);
 

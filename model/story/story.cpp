@@ -191,22 +191,23 @@ SORVEL_JSON_RECORD_TABLE(LetterThreadEntry, "LetterThreadEntry", j::RecordOption
 
 SORVEL_JSON_RECORD_TABLE(MusicDestination, "MusicDestination", j::RecordOptions{},
                          j::field<&MusicDestination::id>("id"), j::field<&MusicDestination::url>("url"),
-                         j::field<&MusicDestination::label>("label"),
-                         j::field<&MusicDestination::provider>("provider"));
+                         j::field<&MusicDestination::label>("label", j::optional_defaulted),
+                         j::field<&MusicDestination::provider>("provider", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistTrack, "PlaylistTrack", j::RecordOptions{},
                          j::field<&PlaylistTrack::id>("id"),
                          j::field<&PlaylistTrack::title>("title", j::defaulted),
                          j::field<&PlaylistTrack::artist>("artist", j::defaulted),
-                         j::field<&PlaylistTrack::version>("version"), j::field<&PlaylistTrack::note>("note"),
-                         j::field<&PlaylistTrack::group_id>("groupId"),
-                         j::field<&PlaylistTrack::chapter_id>("chapterId"),
+                         j::field<&PlaylistTrack::version>("version", j::optional_defaulted),
+                         j::field<&PlaylistTrack::note>("note", j::optional_defaulted),
+                         j::field<&PlaylistTrack::group_id>("groupId", j::optional_defaulted),
+                         j::field<&PlaylistTrack::chapter_id>("chapterId", j::optional_defaulted),
                          j::field<&PlaylistTrack::destinations>("destinations", j::defaulted, j::omit_empty),
-                         j::field<&PlaylistTrack::artwork_asset_id>("artworkAssetId"));
+                         j::field<&PlaylistTrack::artwork_asset_id>("artworkAssetId", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistGroup, "PlaylistGroup", j::RecordOptions{},
                          j::field<&PlaylistGroup::id>("id"), j::field<&PlaylistGroup::title>("title"),
-                         j::field<&PlaylistGroup::note>("note"));
+                         j::field<&PlaylistGroup::note>("note", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(PlaylistPresentation, "PlaylistPresentation", j::RecordOptions{},
                          j::field<&PlaylistPresentation::visible>("visible", j::defaulted),
@@ -232,7 +233,8 @@ SORVEL_JSON_RECORD_TABLE(MapWorldSource, "Input", kWorldMapSourceOptions,
 SORVEL_JSON_RECORD_TABLE(PlaylistBlock, "PlaylistBlock", j::RecordOptions{},
                          j::field<&PlaylistBlock::id>("id"),
                          j::field<&PlaylistBlock::schema_revision>("schemaRevision", j::defaulted),
-                         j::field<&PlaylistBlock::title>("title"), j::field<&PlaylistBlock::intro>("intro"),
+                         j::field<&PlaylistBlock::title>("title", j::optional_defaulted),
+                         j::field<&PlaylistBlock::intro>("intro", j::optional_defaulted),
                          j::field<&PlaylistBlock::layout>("layout", j::defaulted),
                          j::field<&PlaylistBlock::tracks>("tracks", j::defaulted),
                          j::field<&PlaylistBlock::groups>("groups", j::defaulted),
@@ -244,8 +246,8 @@ SORVEL_JSON_RECORD_TABLE(ListeningCueBlock, "ListeningCueBlock", j::RecordOption
                          j::field<&ListeningCueBlock::id>("id"),
                          j::field<&ListeningCueBlock::schema_revision>("schemaRevision", j::defaulted),
                          j::field<&ListeningCueBlock::playlist_id>("playlistId"),
-                         j::field<&ListeningCueBlock::track_id>("trackId"),
-                         j::field<&ListeningCueBlock::caption>("caption"),
+                         j::field<&ListeningCueBlock::track_id>("trackId", j::optional_defaulted),
+                         j::field<&ListeningCueBlock::caption>("caption", j::optional_defaulted),
                          j::field<&ListeningCueBlock::print>("print", j::defaulted),
                          j::field<&ListeningCueBlock::ebook>("ebook", j::defaulted));
 

@@ -481,8 +481,7 @@ std::vector<std::pair<const SocialPostComment*, std::uint32_t>> social_comment_t
   std::vector<std::pair<const SocialPostComment*, std::uint32_t>> out;
   if (post.show_comments == false) return out;
   const auto& cs = post.comments;
-  std::map<std::string_view, std::size_t> by_id;
-  for (std::size_t i = 0; i < cs.size(); ++i) by_id[cs[i].id] = i;
+  const auto by_id = comment_positions_by_id(cs);
   std::vector<std::vector<std::size_t>> children(cs.size());
   std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < cs.size(); ++i) {

@@ -106,7 +106,9 @@ TEST(Bib2xml, AuthorsTitlesAndYearsAgree) {
         }
         ++compared;
         std::vector<std::string> our_families, their_families;
-        for (const auto& a : s.authors) our_families.push_back(folded(a.family.value_or(a.literal.value_or(""))));
+        for (const auto& a : s.authors)
+          if (std::string family = folded(a.family.value_or(a.literal.value_or(""))); family != "others")
+            our_families.push_back(family);
         for (const auto& n : f.families)
           if (folded(n) != "others") their_families.push_back(folded(n));
         // bib2xml puts particles into the family name ("van Leunen"); we keep them with the

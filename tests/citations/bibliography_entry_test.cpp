@@ -88,6 +88,20 @@ TEST(BibliographyEntry, LeadNamesMissingYearAndEmptySources) {
   linked.doi = "10.1000/182";
   EXPECT_TRUE(entry(linked, CitationStyle::Apa).ends_with("Example Press. https://doi.org/10.1000/182"));
 
+  // The last word is a link even when it holds letters whose bytes look like U+0085 or U+00A0.
+  const std::pair<const char*, const char*> links[] = {
+      {"https://fr.example.org/voil\u00e0", "{i}Page{/i}. (n.d.). https://fr.example.org/voil\u00e0"},
+      {"https://example.org/\u00c5s", "{i}Page{/i}. (n.d.). https://example.org/\u00c5s"},
+      {"https://ru.example.org/\u0445", "{i}Page{/i}. (n.d.). https://ru.example.org/\u0445"},
+  };
+  for (const auto& [url, expected] : links) {
+    model::Source page;
+    page.kind = model::SourceKind::Webpage;
+    page.title = "Page";
+    page.url = url;
+    EXPECT_EQ(entry(page, CitationStyle::Apa), expected);
+  }
+
   for (CitationStyle style : {CitationStyle::ChicagoNote, CitationStyle::ChicagoAuthorDate, CitationStyle::Apa,
                               CitationStyle::Mla, CitationStyle::Harvard, CitationStyle::Vancouver}) {
     EXPECT_EQ(entry(model::Source{}, style), "");

@@ -166,14 +166,17 @@ TEST(BibtexReader, NamesAreSplit) {
   EXPECT_EQ(names("Doe, Jane and John Smith"),
             R"([{"family":"Doe","given":"Jane"},{"family":"Smith","given":"John"}])");
   EXPECT_EQ(names("{Barnes and Noble}"), R"([{"literal":"Barnes and Noble"}])");
-  EXPECT_EQ(names("Ann Lee and others"), R"([{"family":"Lee","given":"Ann"}])");
+  EXPECT_EQ(names("Ann Lee and others"), R"([{"family":"Lee","given":"Ann"},{"family":"others"}])");
+  EXPECT_EQ(names("Ann Lee AND Others"), R"([{"family":"Lee","given":"Ann"},{"family":"Others"}])");
+  // An empty piece is a contributor without a name, in its place.
+  EXPECT_EQ(names("A and  and B"), R"([{"family":"A"},{},{"family":"B"}])");
   // A tab or a line break around "and" separates names as a space does (files wrap long lists).
   EXPECT_EQ(names("A\tand B"), R"([{"family":"A"},{"family":"B"}])");
   EXPECT_EQ(names("Braams, Johannes and\n  Carlisle, David and Jeffrey, Alan"),
             R"([{"family":"Braams","given":"Johannes"},{"family":"Carlisle","given":"David"},)"
             R"({"family":"Jeffrey","given":"Alan"}])");
   EXPECT_EQ(names("} and X and { and Y"), R"([{"family":"and","given":"and X"},{"family":"Y"}])");
-  EXPECT_EQ(names(""), "[]");
+  EXPECT_EQ(names(""), "[{}]");
 }
 
 TEST(BibtexReader, RecognisesEntryHeads) {

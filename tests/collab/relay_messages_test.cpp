@@ -40,7 +40,10 @@ TEST(RelayMessages, TheKindIsANameOrANumberUpToNineAndOnlyTheKeysTheKindReadsMus
   for (const char* bad : {R"({"v":1,"t":10,"guestId":"g"})", R"({"v":1,"t":-1,"guestId":"g"})",
                           R"({"v":1,"t":null,"guestId":"g"})", R"({"v":1,"t":8.5,"guestId":"g"})",
                           R"({"v":1,"t":true,"guestId":"g"})", R"({"v":1,"t":"guestGone","t":9,"guestId":"g"})",
-                          R"({"v":1,"t":0,"token":"a","name":"b","name":"b","bookTitle":"c"})"})
+                          R"({"v":1,"t":0,"token":"a","name":"b","name":"b","bookTitle":"c"})",
+                          R"({"v":1,"t":0,"Token":"a","name":"b","bookTitle":"c"})",
+                          R"({"v":1,"t":0,"token":"a","name":"b","book_title":"c"})",
+                          R"({"v":1,"t":0,"token":1,"name":"b","bookTitle":"c"})"})
     EXPECT_FALSE(parse_relay_msg(bad)) << bad;
 }
 

@@ -32,6 +32,11 @@ TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
       {R"({"v":1,"t":"resume","code":"C","resumeToken":"r","lastSeq":18446744073709551615})", true,
        R"({"v":1,"t":"resume","code":"C","resumeToken":"r","lastSeq":18446744073709551615})"},
       {R"({"v":2,"t":"ended"})", true, R"({"v":2,"t":"ended"})"},
+      // A participant in its array form, and one with a key of no meaning to it.
+      {R"({"v":1,"t":"presence","participants":[["g1","Ann","editor"],{"id":"h","name":"H","role":"host","x":1}]})",
+       true,
+       R"({"v":1,"t":"presence","participants":[{"id":"g1","name":"Ann","role":"editor"},{"id":"h","name":"H","role":"host"}]})"},
+      {R"({"v":1,"t":"helloErr","reason":"full","code":1})", true, R"({"v":1,"t":"helloErr","reason":"full"})"},
       // Refused forms.
       {R"({"t":"bye"})", false, ""},
       {R"({"v":1})", false, ""},
@@ -49,6 +54,10 @@ TEST(WireMsg, ReadsTheTableOfFramesAndWritesThemBackInKeyOrder) {
       {R"({"v":1,"t":"resume","code":"C","lastSeq":1})", false, ""},
       {R"({"v":1,"t":"helloErr","reason":null})", false, ""},
       {R"({"v":1,"t":"presence","participants":[{"id":"a","name":"b"}]})", false, ""},
+      {R"({"v":1,"t":"presence","participants":[["a","b"]]})", false, ""},
+      {R"({"v":1,"t":"presence","participants":[["a","b","c","d"]]})", false, ""},
+      {R"({"v":1,"t":"presence","participants":[{"id":"a","name":null,"role":"c"}]})", false, ""},
+      {R"({"v":1,"t":"resumeErr","reason":7})", false, ""},
   };
   for (const auto& c : cases) {
     auto msg = read_wire_msg(c.text);

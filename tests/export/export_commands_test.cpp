@@ -471,7 +471,7 @@ TEST_F(ExportCommands, TextExportsReadTextFramesIntoTheirChapters) {
   add_frame("gone");
   for (const auto& e : exports) {
     const fs::path file = root_ / "exports" / ("refused-" + std::string(e.file));
-    EXPECT_EQ(refused(e.command, args(file)), "Choose a reading chapter for the text frame aside")
+    EXPECT_EQ(refused(e.command, args(file)), "Choose a reading chapter for the text frame aside before exporting.")
         << e.command;
     EXPECT_FALSE(fs::exists(file)) << e.command;
   }
@@ -492,12 +492,12 @@ TEST_F(ExportCommands, AnEpubThatCannotBePreparedMakesNoFolder) {
   spit(book_file, json::write_pretty(root));
   const fs::path output = root_ / "exports/stores/book.epub";
   EXPECT_EQ(refused("export_epub", args(output, ",\"targets\":[\"kindle\",\"generic\"]")),
-            "Choose a reading chapter for the text frame aside");
+            "Choose a reading chapter for the text frame aside before exporting.");
   EXPECT_FALSE(fs::exists(output.parent_path()));
 
   root.as_object()["exportSettings"].as_object()["epub"].as_object()["targets"] = json::Array{};
   spit(book_file, json::write_pretty(root));
-  EXPECT_EQ(refused("export_epub", args(output)), "Choose a reading chapter for the text frame aside");
+  EXPECT_EQ(refused("export_epub", args(output)), "Choose a reading chapter for the text frame aside before exporting.");
 }
 
 // A book without sections is refused even when its apparatus would give it a bibliography and

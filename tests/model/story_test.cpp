@@ -312,6 +312,53 @@ TEST(StoryReaders, PositionalFormsStopAtTheFirstFieldWithoutDefault) {
   for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.name;
 }
 
+// The music records may end their positional form after their last required field; the
+// missing trailing fields take their defaults and are not written back.
+TEST(StoryReaders, MusicListsMayEndAfterTheirRequiredFields) {
+  const std::string shown = R"({"visible":true,"showNotes":true,"showArtwork":false,"qrDestinationIds":[]})";
+  const std::string inline_cue = R"({"mode":"inline","showQr":false})";
+  const std::vector<Case> cases = {
+      {"block of its id", round_trip<PlaylistBlock>, R"(["x"])",
+       R"({"id":"x","schemaRevision":1,"layout":"liner_notes","tracks":[],"groups":[],"destinations":[],)"
+       R"("print":)" + shown + R"(,"ebook":)" + shown + "}"},
+      {"block up to its title", round_trip<PlaylistBlock>, R"(["x",1,"Songs"])",
+       R"({"id":"x","schemaRevision":1,"title":"Songs","layout":"liner_notes","tracks":[],"groups":[],)"
+       R"("destinations":[],"print":)" + shown + R"(,"ebook":)" + shown + "}"},
+      // In a book the block is read from its buffered content, which counts the elements.
+      {"block of 11", round_trip<ContentNode>, R"(["Playlist","x",1,null,null,"mixtape",[],[],[],{},{},null])",
+       "error: invalid length 11, expected 10 elements in sequence at line 1 column 58"},
+      {"track of its id", round_trip<PlaylistTrack>, R"(["t"])", R"({"id":"t","title":"","artist":""})"},
+      {"track up to its version", round_trip<PlaylistTrack>, R"(["t","T","A","live"])",
+       R"({"id":"t","title":"T","artist":"A","version":"live"})"},
+      {"track up to its chapter", round_trip<PlaylistTrack>, R"(["t","T","A",null,"n","g","c"])",
+       R"({"id":"t","title":"T","artist":"A","note":"n","groupId":"g","chapterId":"c"})"},
+      {"group of id and title", round_trip<PlaylistGroup>, R"(["g","T"])", R"({"id":"g","title":"T"})"},
+      {"group of its id", round_trip<PlaylistGroup>, R"(["g"])",
+       "error: invalid length 1, expected struct PlaylistGroup with 3 elements at line 1 column 5"},
+      {"cue up to its playlist", round_trip<ListeningCueBlock>, R"(["c",1,"p"])",
+       R"({"id":"c","schemaRevision":1,"playlistId":"p","print":)" + inline_cue + R"(,"ebook":)" +
+           inline_cue + "}"},
+      {"cue up to its track", round_trip<ListeningCueBlock>, R"(["c",1,"p","t"])",
+       R"({"id":"c","schemaRevision":1,"playlistId":"p","trackId":"t","print":)" + inline_cue +
+           R"(,"ebook":)" + inline_cue + "}"},
+      {"cue of its id", round_trip<ListeningCueBlock>, R"(["c"])",
+       "error: invalid length 2, expected struct ListeningCueBlock with 7 elements at line 1 column 5"},
+      {"destination of id and url", round_trip<MusicDestination>, R"(["d","https://x"])",
+       R"({"id":"d","url":"https://x"})"},
+      {"destination up to its label", round_trip<MusicDestination>, R"(["d","https://x","Listen"])",
+       R"({"id":"d","url":"https://x","label":"Listen"})"},
+      {"destination of its id", round_trip<MusicDestination>, R"(["d"])",
+       "error: invalid length 1, expected struct MusicDestination with 4 elements at line 1 column 5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.name;
+  // A book reads its blocks from a parsed value: the short forms read there too.
+  EXPECT_EQ(test_support::value_error<ContentNode>(R"(["Playlist","x"])"), "");
+  EXPECT_EQ(test_support::value_error<ContentNode>(R"(["ListeningCue","c",1,"p"])"), "");
+  EXPECT_EQ(test_support::value_error<PlaylistTrack>(R"(["t","T","A",null,null,null,null,[]])"), "");
+  EXPECT_EQ(test_support::value_error<PlaylistGroup>(R"(["g","T"])"), "");
+  EXPECT_EQ(test_support::value_error<MusicDestination>(R"(["d","u"])"), "");
+}
+
 // A number beyond the 32-bit range: a page object's position cannot be null, so both paths
 // refuse it rather than save a book that would not reopen; an optional size becomes absent.
 TEST(StoryReaders, NumbersBeyondTheFloatRange) {

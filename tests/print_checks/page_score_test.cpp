@@ -148,7 +148,7 @@ TEST(PageScore, ClassesMeasuresAndOrder) {
 
   auto report = score_page_samples(samples);
   std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t, std::optional<std::int64_t>, std::string>> got;
-  for (const auto& f : report.findings) got.emplace_back(f.defect_class, f.page, f.count, f.measure, f.unit);
+  for (const auto& f : report.findings) got.emplace_back(f.class_name, f.page, f.count, f.measure, f.unit);
   using T = decltype(got)::value_type;
   EXPECT_EQ(got, (std::vector<T>{{"over_loose", 1, 2, 300, "space"},
                                  {"tight", 2, 1, std::nullopt, "space"},

@@ -147,6 +147,10 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        "invalid length 4, expected struct Request with 5 elements"},
       {"copy request empty array", value_error<IndependentCopyRequest>, "[]",
        "invalid length 0, expected struct Request with 5 elements"},
+      {"copy request with a further key", value_error<IndependentCopyRequest>,
+       R"({"operationId":"o","entries":[],"references":{},"includeNotes":true,"dryRun":true})",
+       "unknown field `dryRun`, expected one of `operationId`, `entries`, `references`, `names`, "
+       "`includeNotes`"},
       {"copy request reference a number", value_error<IndependentCopyRequest>,
        R"({"operationId":"o","entries":[],"references":{"r":1},"includeNotes":true})",
        "invalid type: integer `1`, expected a string"},

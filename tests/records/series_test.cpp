@@ -186,6 +186,8 @@ TEST(SeriesRecords, MemberProjectPaths) {
   EXPECT_EQ(paths(std::nullopt, "world.json"), Paths{});
   EXPECT_EQ(paths(std::nullopt, "/nowhere/world.json"), Paths{"/d"});
   EXPECT_EQ(paths(std::nullopt, "/nowhere/./world.json"), Paths{});
+  // Nor does another spelling of it.
+  EXPECT_EQ(paths(std::nullopt, "/nowhere//world.json"), Paths{});
   fs::remove_all(root);
 }
 

@@ -73,13 +73,15 @@ TEST(FeatureRecords, ReadersFollowTheirKeyTables) {
       {"edition target as a number", value_error<EditionRecordInput>, R"({"target":5})",
        "invalid type: integer `5`, expected a string"},
 
-      // A choice is open: a key it does not know is skipped, wherever it sorts.
+      // A choice knows its four keys only; keys are judged in sorted order.
       {"choice with an extra key", value_error<markdown_import::Choice>,
        R"({"path":"a.md","action":"add","note":"n"})",
        "unknown field `note`, expected one of `path`, `action`, `targetId`, `kind`"},
       {"choice with a bad action and an earlier extra key", value_error<markdown_import::Choice>,
        R"({"path":"a.md","action":1,"Note":"z"})",
        "unknown field `Note`, expected one of `path`, `action`, `targetId`, `kind`"},
+      {"choice with a bad action and a later extra key", value_error<markdown_import::Choice>,
+       R"({"action":1,"path":"a","zz":0})", "invalid type: integer `1`, expected a string"},
       {"choice without action", value_error<markdown_import::Choice>, R"({"path":"a.md"})",
        "missing field `action`"},
       {"choice without path and action", value_error<markdown_import::Choice>, R"({"kind":"place"})",

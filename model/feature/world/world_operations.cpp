@@ -8,7 +8,7 @@ namespace {
 constexpr j::TypeOps path_map_ops = j::holder_ops<TextMap>(&j::path_ops);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::RecordOptions{},
+SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::refuse_unknown_keys(),
                          j::field<&IndependentCopyRequest::operation_id>("operationId"),
                          j::field<&IndependentCopyRequest::entries>("entries"),
                          j::field<&IndependentCopyRequest::references>("references"),

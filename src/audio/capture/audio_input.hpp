@@ -13,9 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "src/domain/routines/routines.hpp"
+
 namespace sorvel::audio {
 
-enum class SampleFormat { F32, I32, I16, U16, U8 };
+using SampleFormat = domain::routines::SampleFormat;
 
 struct InputConfigRange {
   std::uint16_t channels = 0;

@@ -226,18 +226,8 @@ InputSamples sample_handler(const std::shared_ptr<CaptureShared>& shared, Sample
   };
 }
 
-int format_rank(SampleFormat format) {
-  switch (format) {
-    case SampleFormat::F32:
-    case SampleFormat::I32:
-      return 0;
-    case SampleFormat::I16:
-    case SampleFormat::U16:
-      return 1;
-    case SampleFormat::U8:
-      return 2;
-  }
-  return 3;
+domain::routines::StreamConfig stream_config(const InputConfig& config) {
+  return {.format = config.format, .sample_rate = config.rate, .channels = config.channels};
 }
 
 }  // namespace
@@ -255,11 +245,8 @@ std::vector<InputConfig> input_candidates(const std::optional<std::vector<InputC
         if (rate >= range.min_rate && rate <= range.max_rate)
           out.push_back({range.channels, rate, range.format});
     }
-  auto distance = [](std::uint32_t rate) { return rate > 44100 ? rate - 44100 : 44100 - rate; };
-  std::stable_sort(out.begin(), out.end(), [&](const InputConfig& a, const InputConfig& b) {
-    if (format_rank(a.format) != format_rank(b.format)) return format_rank(a.format) < format_rank(b.format);
-    if (distance(a.rate) != distance(b.rate)) return distance(a.rate) < distance(b.rate);
-    return a.channels < b.channels;
+  std::stable_sort(out.begin(), out.end(), [](const InputConfig& a, const InputConfig& b) {
+    return domain::routines::microphone_config_order(stream_config(a), stream_config(b));
   });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   if (fallback && fallback->channels > 0) out.push_back(*fallback);

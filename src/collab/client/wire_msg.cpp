@@ -90,19 +90,25 @@ struct Reader {
     out = *v;
     return true;
   }
+  // Each participant by its record's reader: an object, or an array of exactly three texts.
   bool participants(std::vector<Participant>& out) {
     const auto* v = get("participants");
     if (!v) return fail("missing field `participants`");
     if (!v->is_array()) return fail(json::invalid_type_message(*v, "a sequence") + " at key `participants`");
     for (const auto& item : v->as_array()) {
-      if (!item.is_object()) return fail(json::invalid_type_message(item, "a participant object"));
-      if (item.as_object().has_repeated_keys()) return fail("duplicate field in a participant");
-      Reader inner{item.as_object(), {}};
-      Participant p;
-      if (!inner.req_text("id", p.id) || !inner.req_text("name", p.name) || !inner.req_text("role", p.role))
-        return fail(inner.error);
-      out.push_back(std::move(p));
+      auto p = json::read_value<model::Participant>(item);
+      if (!p) return fail(p.error() + " in a participant");
+      out.push_back(std::move(p).value());
     }
+    return true;
+  }
+  // A body whose record the model declares, read from the message object (the envelope's keys
+  // and "t" are skipped as keys the body does not know).
+  template <class Body>
+  bool body(const json::Value& message, Body& out) {
+    auto read = json::read_value<Body>(message);
+    if (!read) return fail(read.error());
+    out = std::move(read).value();
     return true;
   }
 };
@@ -270,9 +276,12 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
     case WireKind::Hello:
       ok = r.req_text("code", b.code) && r.req_text("name", b.name) && r.text_list("accepts", b.accepts);
       break;
-    case WireKind::Op:
-      ok = r.any("op", b.payload);
+    case WireKind::Op: {
+      model::wire_body::Op op;
+      ok = r.body(*parsed, op);
+      b.payload = std::move(op.op);
       break;
+    }
     case WireKind::OpAck:
       ok = r.req_u64("ackSeq", b.ack_seq);
       break;
@@ -292,10 +301,18 @@ Result<WireMsg> read_wire_msg(std::string_view text) {
       ok = r.req_text("selfId", b.self_id) && r.req_text("hostName", b.host_name) &&
            r.req_text("bookTitle", b.book_title) && r.req_u64("replaying", b.replaying);
       break;
-    case WireKind::ResumeErr:
-    case WireKind::HelloErr:
-      ok = r.req_text("reason", b.reason);
+    case WireKind::ResumeErr: {
+      model::wire_body::ResumeErr err;
+      ok = r.body(*parsed, err);
+      b.reason = std::move(err.reason);
       break;
+    }
+    case WireKind::HelloErr: {
+      model::wire_body::HelloErr err;
+      ok = r.body(*parsed, err);
+      b.reason = std::move(err.reason);
+      break;
+    }
     case WireKind::State:
     case WireKind::Broadcast:
       ok = r.any("payload", b.payload);

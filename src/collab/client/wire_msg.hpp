@@ -10,6 +10,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/feature/collab/collab_wire.hpp"
 
 namespace sorvel::collab {
 
@@ -32,12 +33,8 @@ enum class WireKind : std::uint8_t {
 
 std::string_view wire_kind_tag(WireKind kind);
 
-struct Participant {
-  std::string id;
-  std::string name;
-  std::string role;
-  bool operator==(const Participant&) const = default;
-};
+// One person in the session ("id", "name", "role"), read in its object or array form.
+using Participant = model::Participant;
 
 // One body; only the members of its kind are meaningful (the others keep their defaults).
 struct WireBody {

@@ -35,6 +35,25 @@ const std::array<KindKeys, 10>& kinds() {
   return table;
 }
 
+// An open-room body's keys sorted by the shared matcher: each of its three texts once, every
+// other key passed over.
+std::optional<RelayMsg> open_room_body(const json::Object& obj, RelayMsg msg) {
+  bool seen[3] = {false, false, false};
+  std::string* fields[3] = {&msg.token, &msg.name, &msg.book_title};
+  for (const auto& [key, value] : obj) {
+    const domain::OpenRoomField field = domain::open_room_field_from_key(key);
+    if (field == domain::OpenRoomField::ignored) continue;
+    const auto i = static_cast<std::size_t>(field);
+    if (obj.key_was_repeated(key) || !value.is_string()) return std::nullopt;
+    *fields[i] = value.as_string();
+    seen[i] = true;
+  }
+  for (bool s : seen) {
+    if (!s) return std::nullopt;
+  }
+  return msg;
+}
+
 }  // namespace
 
 std::string write_relay_msg(const RelayMsg& msg) {
@@ -67,6 +86,7 @@ std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
   const auto index = static_cast<std::size_t>(*kind);
   RelayMsg msg;
   msg.kind = static_cast<RelayKind>(index);
+  if (msg.kind == RelayKind::OpenRoom) return open_room_body(obj, std::move(msg));
   for (const auto& [key, member] : kinds()[index].keys) {
     if (obj.key_was_repeated(key)) return std::nullopt;
     const json::Value* value = obj.find(key);

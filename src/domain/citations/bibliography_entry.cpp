@@ -200,10 +200,12 @@ std::string apa_body(ReferenceBuilder& b, const model::Source& s, const Citation
       break;
   }
   // No period after a link that ends the entry.
+  // The last word is found on characters: a byte of a multi-byte letter is no white space.
   const std::string& text = b.text();
-  std::size_t start = text.size();
-  while (start > 0 && !is_white_space(static_cast<unsigned char>(text[start - 1]))) --start;
-  if (std::string_view(text).substr(start).starts_with("http")) return text;
+  const std::u32string chars = decode(text);
+  std::size_t start = chars.size();
+  while (start > 0 && !is_white_space(chars[start - 1])) --start;
+  if (std::u32string_view(chars).substr(start).starts_with(U"http")) return text;
   return b.finish();
 }
 

@@ -298,10 +298,15 @@ std::vector<model::Contributor> split_bibtex_names(std::string_view raw) {
   }
   pieces.emplace_back(c.substr(start));
 
+  // Every piece is one contributor, an empty one too, and "others" is a family name: the list
+  // keeps as many names as the field holds.
   std::vector<model::Contributor> names;
   for (const std::u32string& piece : pieces) {
     const std::string text = trimmed(encode(piece));
-    if (text.empty() || lowercase(text) == "others") continue;
+    if (text.empty()) {
+      names.emplace_back();
+      continue;
+    }
     if (text.front() == '{' && text.back() == '}') {
       model::Contributor literal;
       literal.literal = clean_bibtex_value(text);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/narration.hpp"
 #include "src/domain/style/terminology_labels.hpp"
@@ -35,14 +36,10 @@ Labels labels_of(const model::Book& book) {
 bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
 bool blank_text(std::string_view text) { return model::utf::is_blank(text); }
 
-// Which sections the audio edition holds: parts and volumes always; others when they list no
-// platforms, or list "audio" or "audiobook".
+// Which sections the audio edition holds: parts and volumes always; others by the target rule.
 template <typename Block>
 bool included_in_audio(const Block& block) {
-  if (!block.included_in_platforms) return true;
-  for (const auto& platform : *block.included_in_platforms)
-    if (platform == "audio" || platform == "audiobook") return true;
-  return false;
+  return model::included_in_target(block.included_in_platforms, "audio");
 }
 
 bool blank_layout(const model::OptionalText& layout) { return layout && *layout == "blank"; }

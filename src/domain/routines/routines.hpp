@@ -34,6 +34,7 @@ struct PageScoreFinding {
   std::uint32_t count = 0;
   std::optional<std::int64_t> measure;
   std::string unit;
+  bool operator==(const PageScoreFinding&) const = default;
 };
 
 // {"class":…,"page":…,"folio":…,"count":…,"measure":… or null,"unit":…}, compact.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "model/story/presentation.hpp"
 
@@ -146,9 +147,7 @@ bool comment_fields(const Value& c) {
 // Every reply chain must reach a root comment of the same block, without a cycle. Comments on
 // a chain already proven are not walked again, so the whole check stays linear.
 bool comment_thread_sound(const json::Array& comments) {
-  std::unordered_map<std::string_view, std::size_t> by_id;
-  by_id.reserve(comments.size());
-  for (std::size_t i = 0; i < comments.size(); ++i) by_id.emplace(comments[i].find("id")->as_string(), i);
+  const auto by_id = model::json_values_by_id(comments);
   enum : std::uint8_t { unknown, on_walk, proven };
   std::vector<std::uint8_t> state(comments.size(), unknown);
   std::vector<std::size_t> walk;
@@ -163,7 +162,7 @@ bool comment_thread_sound(const json::Array& comments) {
       if (!parent) break;
       auto it = by_id.find(parent->as_string());
       if (it == by_id.end()) return false;
-      at = it->second;
+      at = static_cast<std::size_t>(it->second - comments.data());
     }
     for (std::size_t i : walk) state[i] = proven;
   }

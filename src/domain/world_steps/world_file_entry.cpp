@@ -5,7 +5,7 @@ namespace sorvel::domain {
 RecordedFile* find_world_file_entry(RecordedFileWalk& walk) {
   while (walk.next < walk.files.size()) {
     RecordedFile& file = walk.files[walk.next++];
-    if (file.role == kWorldFileRole && file.file_name == kWorldFileName) return &file;
+    if (is_world_file_entry(file.role, file.file_name)) return &file;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace sorvel::domain {
 
@@ -23,6 +24,12 @@ struct RecordedFileWalk {
 
 inline constexpr const char* kWorldFileRole = "world";
 inline constexpr const char* kWorldFileName = "world.json";
+
+// Whether a recorded file is the World file: role exactly "world" and file name exactly
+// "world.json", byte for byte. Inline, so that the entry-change store can use it without the rest.
+inline bool is_world_file_entry(std::string_view role, std::string_view file_name) {
+  return role == kWorldFileRole && file_name == kWorldFileName;
+}
 
 // The next element whose role is exactly "world" and whose file name is exactly "world.json"
 // (byte for byte), or null when none is left; the walk goes on after the element found.

@@ -854,17 +854,6 @@ std::optional<std::string> back_matter_title(const model::BackMatterBlock& secti
   return matter_heading(section, localized_back_matter_title, language);
 }
 
-bool section_kind_shows_title(const model::FrontMatterBlock& section) {
-  static constexpr std::array<std::string_view, 8> kUntitledRoles = {
-      "map", "blurb", "epigraph", "copyright", "title_page", "half_title", "dedication", "full_page_image"};
-  if (section.show_heading == false) return false;
-  if (section.layout && *section.layout == "blank") return false;
-  if (std::find(kUntitledRoles.begin(), kUntitledRoles.end(), section.role) != kUntitledRoles.end())
-    return false;
-  if (section.show_heading) return true;
-  return section.title && !trimmed(*section.title).empty();
-}
-
 std::string section_display_title(const model::Section& section, std::string_view language) {
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
     return default_front_matter_title(*front, language);

@@ -30,12 +30,6 @@ std::string default_back_matter_title(const model::BackMatterBlock& section, std
 std::optional<std::string> front_matter_title(const model::FrontMatterBlock& section, std::string_view language);
 std::optional<std::string> back_matter_title(const model::BackMatterBlock& section, std::string_view language);
 
-// Whether a front-matter page shows its title as a heading: never when the heading is hidden, the
-// layout is "blank" or the page is one that speaks for itself (map, blurb, epigraph, copyright,
-// title page, half title, dedication, full-page picture); else as the heading flag says, and
-// without one only when the page has a title of its own.
-bool section_kind_shows_title(const model::FrontMatterBlock& section);
-
 // As the English section_display_title, but front and back matter fall back to the localized title.
 std::string section_display_title(const model::Section& section, std::string_view language);
 

@@ -4,23 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "model/story/story_text.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/common/division_titles.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-template <class Block>
-bool included(const Block& block, std::string_view target) {
-  if (!block.included_in_platforms) return true;
-  const bool retailer = target == "kobo" || target == "apple" || target == "kindle" || target == "generic";
-  for (const std::string& entry : *block.included_in_platforms) {
-    if (entry == target) return true;
-    if (target == "audio" && entry == "audiobook") return true;
-    if (retailer && entry == "epub") return true;
-  }
-  return false;
-}
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kRoleTitles = {{
     {"title_page", "Title Page"},
@@ -58,7 +47,7 @@ bool section_included_for_target(const model::Section& section, std::string_view
         if constexpr (std::is_same_v<T, model::Part> || std::is_same_v<T, model::Volume>) {
           return true;
         } else {
-          return included(block, target);
+          return model::included_in_target(block.included_in_platforms, target);
         }
       },
       static_cast<const model::Section::variant&>(section));

@@ -265,7 +265,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier),
                        block_style_preset(BlockFamily::verse, context.style).preset.name);
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
-    const std::string tag = list->list_type == "numbered" || list->list_type == "ordered" ? "ol" : "ul";
+    // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
+    const std::string tag = list->list_type == "numbered" ? "ol" : "ul";
     std::string out = "<" + tag + ">\n";
     for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>\n";
     return out + "</" + tag + ">";

@@ -20,7 +20,8 @@ namespace {
 
 namespace p = sorvel::persistence;
 
-bool is_reference_key(const std::string& key) { return key == "assetId" || (key.size() > 7 && key.ends_with("AssetId")); }
+// "AssetId" itself counts: any key of at least seven characters ending in it.
+bool is_reference_key(const std::string& key) { return key == "assetId" || key.ends_with("AssetId"); }
 
 bool bad_file_name(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
@@ -132,9 +133,13 @@ void collect_asset_references(const json::Value& value, std::set<std::string>& a
   }
   if (!value.is_object()) return;
   for (const auto& [key, member] : value.as_object()) {
-    if (is_reference_key(key) && member.is_string() && !member.as_string().empty()) {
+    // A reference key never leads further in, whatever its value is; any text is an id, an
+    // empty one too.
+    if (is_reference_key(key)) {
+      if (!member.is_string()) continue;
       all.insert(member.as_string());
       if (key == "assetId") plain.insert(member.as_string());
+      continue;
     }
     collect_asset_references(member, all, plain);
   }

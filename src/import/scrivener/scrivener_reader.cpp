@@ -40,7 +40,11 @@ std::optional<fs::path> document_folder(const fs::path& project, const std::stri
 // The book title from the project folder's name without its extension ("Novel.scriv" gives
 // "Novel").
 std::optional<std::string> title_from_project_folder(const fs::path& folder) {
-  fs::path name = folder.filename();
+  // "Novel.scriv/" names the same folder as "Novel.scriv".
+  fs::path trimmed = folder;
+  while (!trimmed.empty() && trimmed.filename().empty() && trimmed != trimmed.root_path())
+    trimmed = trimmed.parent_path();
+  fs::path name = trimmed.filename();
   if (name.empty() || name == "." || name == "..") name = fs::absolute(folder).lexically_normal().filename();
   const std::string stem = name.stem().string();
   if (stem.empty() || json::lenient_utf8(stem) != stem) return std::nullopt;
@@ -58,21 +62,29 @@ std::optional<std::string> front_matter_role_of(const std::string& title) {
   return std::nullopt;
 }
 
-// A content node's text for a World source: a paragraph's runs joined, a list's items one per
-// line, any other node's text pieces one per line.
-std::string node_plain_text(const model::ContentNode& node) {
+bool is_trash(const BinderItem& item) { return item.type == "TrashFolder"; }
+
+}  // namespace
+
+std::string world_source_node_text(const model::ContentNode& node) {
   std::string text;
+  const auto join = [&text](const std::vector<model::TextRun>& runs) {
+    for (const auto& run : runs) text += run.text;
+  };
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
-    for (const auto& run : paragraph->runs) text += run.text;
+    join(paragraph->runs);
+  } else if (const auto* quote = std::get_if<model::BlockQuote>(&node)) {
+    join(quote->runs);
+  } else if (const auto* list = std::get_if<model::ListBlock>(&node)) {
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+      if (i > 0) text += "\n";
+      join(list->items[i].runs);
+    }
   } else {
     for (const auto& piece : block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
   }
   return std::string(model::utf::trim(text));
 }
-
-bool is_trash(const BinderItem& item) { return item.type == "TrashFolder"; }
-
-}  // namespace
 
 std::variant<std::monostate, UnreadableDocument, std::vector<model::ContentNode>>
 read_binder_document_content(const fs::path& project_folder, const std::string& id,
@@ -196,7 +208,7 @@ Result<ScrivenerWorldSources> read_scrivener_world_sources(const fs::path& sourc
       document.unreadable = std::holds_alternative<UnreadableDocument>(content);
       if (auto* nodes = std::get_if<std::vector<model::ContentNode>>(&content))
         for (const auto& node : *nodes)
-          if (std::string text = node_plain_text(node); !text.empty())
+          if (std::string text = world_source_node_text(node); !text.empty())
             document.text += (document.text.empty() ? "" : "\n\n") + text;
       document.synopsis = read_binder_synopsis(folder, item.id);
       sources.documents.push_back(std::move(document));

@@ -350,15 +350,15 @@ constexpr const char* kUnrelated =
 
 Result<void> recover_file_transaction_promotion_restore(
     const fs::path& transaction, const TransactionOwners& owners, const std::string& restore_folder,
-    const std::function<bool(const std::string&, const std::string&, bool)>& is_destination) {
+    const std::function<bool(const std::string&, const std::string&, const std::string&, bool)>& is_destination) {
   auto journal = journal_for_gate(transaction, owners);
   if (!journal) return std::move(journal).take_error();
   if (!journal->has_value()) return {};
   for (const Entry& entry : (*journal)->entries) {
-    if (!is_destination(restore_folder, entry.path, false)) return make_error(kUnrelated);
+    if (!is_destination(restore_folder, entry.owner, entry.path, false)) return make_error(kUnrelated);
   }
   for (const DirectoryChange& change : (*journal)->directories) {
-    if (!is_destination(restore_folder, change.path, true)) return make_error(kUnrelated);
+    if (!is_destination(restore_folder, change.owner, change.path, true)) return make_error(kUnrelated);
   }
   return recover_file_transaction(transaction, owners);
 }

@@ -40,12 +40,13 @@ Result<void> recover_file_transaction(const std::filesystem::path& transaction,
 Result<void> recover_file_transaction_companion(const std::filesystem::path& transaction,
                                                 const TransactionOwners& owners, const std::string& owner,
                                                 const std::string& folder);
-// `is_destination(path, as_folder)` is the promotion store's own test of its destinations.
+// `is_destination(owner, path, as_folder)` is the promotion store's own test of its destinations,
+// asked with each entry's owner key as the journal names it.
 Result<void> recover_file_transaction_promotion_restore(
     const std::filesystem::path& transaction, const TransactionOwners& owners,
     const std::string& restore_folder,
-    const std::function<bool(const std::string& restore_folder, const std::string& path, bool as_folder)>&
-        is_destination);
+    const std::function<bool(const std::string& restore_folder, const std::string& owner, const std::string& path,
+                             bool as_folder)>& is_destination);
 Result<void> recover_file_transaction_suggestions(const std::filesystem::path& transaction,
                                                   const TransactionOwners& owners,
                                                   const std::string& allowed_path);

@@ -174,6 +174,19 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   }
 }
 
+// The e-book numbers only a "numbered" list; "ordered" and every other type are bulleted.
+TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
+  model::TextRun one;
+  one.text = "one";
+  model::ListBlock list;
+  list.items = {model::ListItem{{one}, {}}};
+  for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
+                                  std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
+    list.list_type = type;
+    EXPECT_EQ(markup(list), std::string("<") + tag + ">\n<li>one</li>\n</" + tag + ">") << type;
+  }
+}
+
 TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
   model::TextRun ref;
   ref.text = "1";
@@ -287,7 +300,7 @@ TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {
   std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "gone";
   auto refused = build_epub_package(request);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ class BranchExports : public SampleBookTest {
   }
 };
 
+// The re-import review of a branch names it as the exports' marks do, not by its bare name.
+TEST_F(BranchExports, TheReimportReviewOfABranchShowsTheExportMarksLabel) {
+  const std::string branch = make_branch();
+  const fs::path draft = root_ / "exports/Draft.md";
+  spit(draft, "# One\n\nHello.\n");
+  const auto review = ok("reimport_preview", "{\"projectPath\":" + json_string(branch) + ",\"sourcePath\":" +
+                                                 json_string(draft.string()) + ",\"format\":\"markdown\"}");
+  EXPECT_EQ(review["branchLabel"], json::Value(kIdentityTitle));
+}
+
 TEST_F(BranchExports, EveryFormatOfABranchNamesIt) {
   const std::string branch = make_branch();
 

@@ -162,6 +162,36 @@ TEST_F(ScrivenerImport, FindsTheBinderFromTheFileOrTheFolder) {
   EXPECT_EQ(check_manuscript_format(root() / "x.txt", "scriv").error(), "IMPORT_UNSUPPORTED:x.txt");
 }
 
+TEST_F(ScrivenerImport, TheBookIsTitledByTheProjectFolderWithOrWithoutATrailingSlash) {
+  const fs::path folder = project(binder(folder_item("dr", "Draft", text_item("a", "One"))));
+  for (const std::string source : {folder.string(), folder.string() + "/", folder.string() + "//"}) {
+    auto read = read_scrivener_manuscript(source, staging(), {});
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->book.metadata.title, "Novel") << source;
+    auto sources = read_scrivener_world_sources(source);
+    ASSERT_TRUE(sources) << sources.error();
+    EXPECT_EQ(sources->title, "Novel") << source;
+  }
+}
+
+TEST(ScrivenerWorldText, QuotesAndListItemsKeepTheirRunsTogether) {
+  const auto runs = [](std::initializer_list<const char*> texts) {
+    std::vector<model::TextRun> out;
+    for (const char* text : texts) out.push_back(model::TextRun{.text = text});
+    return out;
+  };
+  model::BlockQuote quote{.id = "q", .attribution = std::string("Anon"), .runs = runs({"Tall ", "ships", " "})};
+  model::ListBlock list{.id = "l", .list_type = "bullet"};
+  list.items.push_back({.runs = runs({"First ", "mate"})});
+  list.items.push_back({.runs = runs({"Cook"})});
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = runs({" Born ", "at sea."});
+  EXPECT_EQ(world_source_node_text(quote), "Tall ships");
+  EXPECT_EQ(world_source_node_text(list), "First mate\nCook");
+  EXPECT_EQ(world_source_node_text(paragraph), "Born at sea.");
+}
+
 TEST_F(ScrivenerImport, BinderFailures) {
   const struct {
     std::string xml;

@@ -102,6 +102,34 @@ TEST_F(IllustrationReview, TableDigestsFilesKeepsUnresolvedReferencesAndRefusesB
             "An illustration has duplicate asset identities. Repair it before reimporting.");
 }
 
+TEST(AssetReferences, TextValuesOfReferenceKeysOnlyAndNothingBeneathThem) {
+  struct Case {
+    const char* json;
+    std::set<std::string> all, plain;
+  };
+  const Case cases[] = {
+      {R"([{"assetId":"a"},{"x":{"backgroundAssetId":"b"}},{"AssetId":"c"},{"idAssetId":"d"}])", {"a", "b", "c", "d"},
+       {"a"}},
+      {R"({"assetId":""})", {""}, {""}},  // an empty text is still an id
+      {R"({"assetId":{"assetId":"inner"},"avatarAssetId":[{"assetId":"deep"}]})", {}, {}},
+      {R"({"assetId":null,"assetIds":["z"],"xAssetId":7,"other":{"assetId":"o"}})", {"o"}, {"o"}},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> all, plain;
+    collect_asset_references(*json::parse(c.json), all, plain);
+    EXPECT_EQ(all, c.all) << c.json;
+    EXPECT_EQ(plain, c.plain) << c.json;
+  }
+}
+
+TEST_F(IllustrationReview, AnEmptyAssetIdIsAReferenceWithoutARecord) {
+  auto saved = table(book_of({picture("")}, {}), false, true);
+  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_EQ(saved->size(), 1u);
+  EXPECT_EQ(json::write_compact(saved->at("").value), R"({"unresolvedAsset":""})");
+  EXPECT_EQ(table(book_of({picture("")}, {}), false, false).error(), "An incoming illustration has no image record.");
+}
+
 TEST_F(IllustrationReview, PreviewFitsTheSquareWithItsAspectKept) {
   domain::RgbaPicture wide{.width = 4, .height = 2, .pixels = std::vector<std::uint8_t>(32, 200)};
   write("wide.png", *domain::encode_png(wide));

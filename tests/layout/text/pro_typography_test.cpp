@@ -161,7 +161,7 @@ TEST(TextFrames, NothingToDoAndMissingReadingChapter) {
   book.export_settings.print.page_objects.push_back(model::PrintPageObject{lost});
   auto refused = pro_typography_frames(book, false, false);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame lost");
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame lost before exporting.");
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ TEST(TextExportBook, StylesResolvedAndFramesReadIn) {
   }()};
   auto refused = prepare_book_for_text_export(book);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame lost");
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame lost before exporting.");
 }
 
 }  // namespace

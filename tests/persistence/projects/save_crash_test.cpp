@@ -16,6 +16,7 @@
 #include "src/persistence/files/reads/deadline_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_rename_plan.hpp"
@@ -853,7 +854,14 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
       load_state(*row.start);
       EXPECT_TRUE(testing::run_killed_at(k, nullptr, row.run).killed);
       save_state(killed_state);
-      const auto reopen = [&] { return read_world_with_owner(world_file, *registry).ok(); };
+      // Opening the World and its books runs the pending recoveries; the owner inspection itself
+      // only reads.
+      const auto reopen = [&] {
+        if (!check_pending_recoveries(folder)) return false;
+        for (const fs::path& b : books)
+          if (!check_pending_recoveries(b)) return false;
+        return read_world_with_owner(world_file, *registry).ok();
+      };
       const int recovery_steps = testing::count_steps([&] { reopen(); });
       for (int j = 0; j <= recovery_steps; ++j) {
         load_state(killed_state);

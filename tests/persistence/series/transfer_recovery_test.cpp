@@ -6,7 +6,9 @@
 
 #include "json/record.hpp"
 #include "src/persistence/series/series_list.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
+#include "src/persistence/world/promotion/promotion_restore_plan.hpp"
 #include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 #include "src/persistence/world/series_transfer/series_transfer_plan.hpp"
 #include "tests/persistence/child_process.hpp"
@@ -188,6 +190,29 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
 }
 
 // A registry path without a folder: the transfer and the restoration each answer in their own words.
+// A restore journal entry is judged with the owner it names: the shared World's file is never a
+// destination of the restore, even at a path the book's own files use.
+TEST_F(TransferRecovery, ARestoreJournalEntryOfAnotherOwnerIsNeverReplayed) {
+  const fs::path book = root() / "B", shared = root() / "S", journal = root() / "J";
+  for (const fs::path& folder : {book, shared, journal}) fs::create_directories(folder);
+  write_text(shared / "world.json", "shared World");
+  const std::string text =
+      R"({"version":3,"entries":[{"owner":"shared","path":"world.json","before":null,"after":null,)"
+      R"("temp":".branch-write-0a0b0c0d-0000-4000-8000-000000000000"}],"directories":[]})";
+  write_text(journal / "journal.json", text);
+  const TransactionOwners roots{{"book", fs::canonical(book)}, {"shared", fs::canonical(shared)}};
+  const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
+  auto recovered = recover_file_transaction_promotion_restore(
+      fs::canonical(journal), roots, history,
+      [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
+        return is_promotion_restore_destination(folder, owner, path, as_folder);
+      });
+  ASSERT_FALSE(recovered);
+  EXPECT_EQ(recovered.error(), "The recovery journal contains an unrelated destination; backups retained.");
+  EXPECT_EQ(read_text(journal / "journal.json"), text);
+  EXPECT_EQ(read_text(shared / "world.json"), "shared World");
+}
+
 TEST(RegistryOperations, ARegistryPathWithoutAFolderIsRefused) {
   for (const fs::path& registry : {fs::path("/"), fs::path("")}) {
     SCOPED_TRACE(registry.string());

@@ -223,7 +223,7 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   b.export_settings.print.page_objects = {model::PrintPageObject{frame}};
   auto refused = run_pdf_export({b, root_ / "book"});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside");
+  EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");
 }
 
 // In a volume, only a chapter with a design of its own opens on its background picture.

@@ -211,7 +211,8 @@ TEST_F(EntryChangeMarkers, MarkersThatDisagreeAreKeptAndMarkersLeftAfterTheJourn
   write_text(books_[1] / kMarker, json::write_compact(changed));
   auto recovered = p::recover_entry_merge(world_folder_);
   ASSERT_FALSE(recovered);
-  EXPECT_EQ(recovered.error(), "Another entry merge recovery is being inspected.");
+  // The owner inspection recovers nothing: the other marker is met by the gate of its book.
+  EXPECT_EQ(recovered.error(), "Reopen an affected book or World to finish pending entry merge recovery before editing.");
   recovered = p::recover_entry_merge(books_[1]);
   ASSERT_FALSE(recovered);
   EXPECT_EQ(recovered.error(), kOwnersChanged);

@@ -2,6 +2,7 @@
 // written by pandoc and by LibreOffice, each through the reviewed import, apply and undo; and
 // hostile Word packages refused in bounded time with nothing written.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 #include <zlib.h>
 
 #include <set>
@@ -107,6 +108,27 @@ TEST(ScrivenerKinds, TheInnermostFolderWithAKnownNameDecides) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(persistence::scrivener_entry_kind(c.folders), c.kind) << c.folders.size();
+}
+
+// Folder tags and kinds do not depend on the process's locale: under a Turkish one "INDEX" must
+// still be the same tag as "index", and "LOCATIONS" still a place.
+TEST_F(OutsidePackagesTest, ScrivenerFolderTagsAreOneWhateverTheCaseInAnyLocale) {
+  const std::string items =
+      binder_item("D", "DraftFolder", "Draft", binder_item("ch", "Text", "One")) +
+      binder_item("I", "Folder", " INDEX ",
+                  binder_item("i2", "Folder", "index",
+                              binder_item("p", "Folder", "LOCATIONS", binder_item("n", "Text", "Note"))));
+  const fs::path project = scrivener_project(root(), items);
+  scrivener_document(project, "n", R"({\rtf1 Words.\par})");
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  auto mapped = persistence::map_scrivener_documents(project);
+  icu::Locale::setDefault(before, status);
+  ASSERT_TRUE(mapped) << mapped.error();
+  ASSERT_EQ(mapped->entries.size(), 1u);
+  EXPECT_EQ(mapped->entries[0].tags, (std::vector<std::string>{"INDEX", "LOCATIONS"}));
+  EXPECT_EQ(mapped->entries[0].kind, "place");
 }
 
 TEST_F(OutsidePackagesTest, AScrivenerProjectsSheetsOutsideTheDraftBecomeEntriesAndUndo) {
@@ -568,6 +590,25 @@ TEST(DocxPackage, OnlyTheWordPrefixMarksATrackedChange) {
   ASSERT_TRUE(parts) << parts.error();
   EXPECT_TRUE(report.blocked.empty());
   EXPECT_EQ(report.simplified.size(), 0u);
+}
+
+// Of two attributes with one local name on a picture, the later one in the document names it.
+TEST(DocxPackage, TheLaterOfTwoAttributesWithOneLocalNameWins) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"(r:embed="rNone" m:embed="rPic")", {}},
+      {R"(r:embed="rPic" m:embed="rNone")", {"rNone"}},
+  };
+  for (const auto& [attributes, missing] : cases) {
+    auto entries = package(document_xml(std::string(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" xmlns:r="v" xmlns:m="w" )") +
+                                        attributes + "/></w:drawing></w:r></w:p>"));
+    entries.push_back({.name = "word/_rels/document.xml.rels",
+                       .content = R"(<Relationships xmlns="r"><Relationship Id="rPic" Type="x/image" Target="media/pic.png"/></Relationships>)"});
+    entries.push_back({.name = "word/media/pic.png", .content = png(4, 4, 0)});
+    persistence::DocxImportReport report;
+    auto parts = persistence::read_docx_package(make_zip(entries), report);
+    ASSERT_TRUE(parts) << parts.error();
+    EXPECT_EQ(report.missing_media, missing) << attributes;
+  }
 }
 
 TEST(DocxPackagePaths, OnlyPlainRelativeNamesAreSafe) {

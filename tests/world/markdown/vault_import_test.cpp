@@ -107,6 +107,23 @@ TEST(NoteProperties, ListsOfMoreThan256TextsAndLongOrControlTextsAreUnsupported)
   }
 }
 
+// Blank is judged with Unicode white space: a tag of only a no-break or an ideographic space
+// gives nothing for the whole key, in a list as alone.
+TEST(NoteProperties, ATextOfUnicodeWhiteSpaceAloneIsBlank) {
+  for (const std::string value : {"tags: \"\u00a0\"", "tags: \"\u3000\"", "tags: [\"a\", \"\u2003\u00a0\"]",
+                                  "aliases: \"\u3000\""}) {
+    auto read = read_note_properties("n.md", "---\n" + value + "\n---\n");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->tags.empty()) << value;
+    EXPECT_TRUE(read->aliases.empty()) << value;
+    ASSERT_EQ(read->rows.size(), 1u) << value;
+    EXPECT_EQ(read->rows[0].action, PropertyReviewAction::Unsupported) << value;
+  }
+  auto kept = read_note_properties("n.md", "---\ntags: \"\u00a0x\"\n---\n");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->tags, std::vector<std::string>{"\u00a0x"});  // kept as written
+}
+
 TEST(NoteProperties, TheSizeEventAndNestingLimitsFailTheImport) {
   // 131,072 bytes from the note's start to the closing line are read; one more fails.
   const std::string opening = "---\nk: ";

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
+#include "tests/persistence/branches/branch_fixture.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -20,6 +21,18 @@ const std::string kWorld =
 class OwnerInspection : public testing::ProjectTest {
  protected:
   fs::path registry() const { return root() / "home/.sorvel/series.json"; }
+  // A series whose shared World the book uses; answers that World's file.
+  fs::path share_world(const fs::path& book) {
+    const fs::path shared = root() / "Saga.sorvelworld";
+    fs::create_directories(shared);
+    write_text(shared / "world.json", kWorld);
+    fs::create_directories(registry().parent_path());
+    write_text(registry(), R"([{"id":"s","name":"Saga","books":[{"projectPath":)" +
+                               json::write_compact(json::Value(book.string())) +
+                               R"(,"position":0}],"worldPath":)" +
+                               json::write_compact(json::Value(shared.string())) + "}]");
+    return shared / "world.json";
+  }
 };
 
 TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
@@ -48,10 +61,14 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
             "A dormant manuscript is not registered in its draft list: drafts/stray.json");
   fs::remove(book / "drafts/stray.json");
 
-  // A manuscript that is a link to a good one is refused before it is read.
+  // A manuscript that is a link to a good one is refused before it is read: by the project's
+  // loader for the book that holds the World, by the owner's own reading for a series book.
   fs::rename(book / "book.json", root() / "elsewhere.json");
   fs::create_symlink(root() / "elsewhere.json", book / "book.json");
   EXPECT_EQ(read_world_with_owner(book / "world.json", registry()).error(),
+            "Invalid manifest: Project path 'book.json' must stay inside its folder without aliases: "
+            "Transaction paths cannot contain symlinks");
+  EXPECT_EQ(read_world_with_owner(share_world(book), registry()).error(),
             "Transaction paths cannot contain symlinks");
 }
 
@@ -59,11 +76,10 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
 // later copy.
 TEST_F(OwnerInspection, AManifestThatRepeatsAKeyIsRefused) {
   const fs::path book = fs::canonical(make_project("Dawn"));
-  write_text(book / "world.json", kWorld);
   std::string manifest = testing::read_text(book / "manifest.json");
   manifest.insert(1, "\"version\":\"9\",");
   write_text(book / "manifest.json", manifest);
-  auto read = read_world_with_owner(book / "world.json", registry());
+  auto read = read_world_with_owner(share_world(book), registry());
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().rfind("Duplicate JSON object key at \"/version\".", 0), 0u) << read.error();
 }
@@ -79,7 +95,7 @@ TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {
   EXPECT_TRUE(inspection->owners.empty());  // no manifest, no series
   write_text(folder / "world.json", kWorld + std::string(33'554'433 - kWorld.size(), ' '));
   EXPECT_EQ(read_world_with_owner(folder / "world.json", registry()).error(),
-            "Merge source exceeds its size limit: " + fs::canonical(folder / "world.json").string());
+            "Merge source exceeds its size limit: " + (folder / "world.json").string());
 }
 
 TEST_F(OwnerInspection, ABookOfASeriesWithASharedWorldDoesNotOwnItsOwnWorld) {
@@ -101,6 +117,52 @@ TEST_F(OwnerInspection, ABookOfASeriesWithASharedWorldDoesNotOwnItsOwnWorld) {
   ASSERT_EQ(series->owners.size(), 1u);
   EXPECT_EQ(series->roots.at(series->owners[0].owner), book);
   ASSERT_TRUE(series->registry_revision);
+}
+
+// The inspection only reads: a book with an interrupted copy is refused, its journal left for the
+// recovery that owns it.
+TEST_F(OwnerInspection, RefusesABookWithPendingWorkWithoutRecoveringIt) {
+  const fs::path book = fs::canonical(make_project("Dawn"));
+  write_text(book / "world.json", kWorld);
+  fs::create_directories(book / ".world-independent-copy");
+  write_text(book / ".world-independent-copy/journal.json", R"({"version":3,"entries":[],"directories":[]})");
+  EXPECT_EQ(read_world_with_owner(book / "world.json", registry()).error(),
+            "An interrupted independent copy needs recovery. Reopen its destination World before editing.");
+  EXPECT_TRUE(fs::exists(book / ".world-independent-copy/journal.json"));
+}
+
+class BranchOwnerInspection : public testing::BranchTest {};
+
+// A branch's working World is owned by its branch book alone, whether or not the World file names
+// the branch; the same file carried out of its branch is an exported branch World.
+TEST_F(BranchOwnerInspection, ABranchWorldIsOwnedByItsBranchBookAlone) {
+  const fs::path book = make_book();
+  auto created = branch(book);
+  ASSERT_TRUE(created) << created.error();
+  const fs::path working = fs::canonical(created->project_path);
+  const fs::path world_file = working / "world.json";
+  auto inspection = read_world_with_owner(world_file, registry());
+  ASSERT_TRUE(inspection) << inspection.error();
+  ASSERT_EQ(inspection->owners.size(), 1u);
+  EXPECT_EQ(inspection->roots.at(inspection->owners[0].owner), working);
+
+  auto document = json::parse(testing::read_text(world_file));
+  ASSERT_TRUE(document);
+  const bool named = document->find("experimentalBranch") != nullptr;
+  if (named) {
+    const fs::path exported = root() / "Exported";
+    fs::create_directories(exported);
+    write_text(exported / "world.json", testing::read_text(world_file));
+    EXPECT_EQ(read_world_with_owner(exported / "world.json", registry()).error(),
+              "This is an exported branch World. Import it into its matching branch or restore the complete "
+              "branch archive before opening it as an authoring World.");
+    document->as_object().erase("experimentalBranch");
+    write_text(world_file, json::write_pretty(*document));
+  }
+  auto unnamed = read_world_with_owner(world_file, registry());
+  ASSERT_TRUE(unnamed) << unnamed.error();
+  ASSERT_EQ(unnamed->owners.size(), 1u);
+  EXPECT_TRUE(unnamed->owners[0].branch.has_value());
 }
 
 }  // namespace

@@ -45,9 +45,8 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
                     R"(,"destinationFile":)" + quoted((root() / "Dst/world.json").string()) +
                     R"(,"request":)" + request + "}");
   };
-  // A key the request does not know is passed over; the positional form is the same request.
-  auto keyed = ok(prepare(R"({"operationId":)" + id +
-                          R"(,"entries":["ada"],"references":{},"includeNotes":false,"note":"n"})"));
+  // The positional form is the same request.
+  auto keyed = ok(prepare(R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{},"includeNotes":false})"));
   auto positional = ok(prepare("[" + id + R"(,["ada"],{},{},false])"));
   ASSERT_EQ(keyed["plan"]["entries"].as_array().size(), 1u);
   EXPECT_EQ(keyed["revision"].as_string(), positional["revision"].as_string());
@@ -60,6 +59,9 @@ TEST_F(RecordArguments, IndependentCopyRequestsReadInBothForms) {
       {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{"r":1},"includeNotes":true})",
        "invalid type: integer `1`, expected a string"},
       {"7", "invalid type: integer `7`, expected struct Request"},
+      // A key the request does not know is refused.
+      {R"({"operationId":)" + id + R"(,"entries":["ada"],"references":{},"includeNotes":false,"note":"n"})",
+       "unknown field `note`, expected one of `operationId`, `entries`, `references`, `names`, `includeNotes`"},
   };
   for (const auto& [request, text] : cases) EXPECT_EQ(error(prepare(request)), refused + text) << request;
 }

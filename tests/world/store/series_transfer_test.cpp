@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "model/feature/world/world_operations.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/promotion/promotion_restore_plan.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 
@@ -82,12 +84,18 @@ TEST_F(SeriesTransfer, APromotionAndItsRestoreGiveTheBooksBackByteForByte) {
             R"({"currentBytes":16,"originalBytes":18,"path":"world/portrait.png","state":"replace"}])");
   EXPECT_EQ(error(restore(back, false)),
             "Review and approve replacing the changed images before restoring this World.");
-  // The restore's identity names its history folder in one spelling, however the review writes it.
-  json::Value shouted = back;
+  // The restore's identity names its history folder and record exactly as given.
   std::string id = back["id"].as_string();
   for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  shouted.as_object().insert_or_assign("id", json::Value("urn:uuid:" + id));
-  const json::Value restored = ok(restore(shouted, true));
+  auto planned = persistence::plan_promotion_restore(saga.registry, "s1", "urn:uuid:" + id,
+                                                     back["preparedAt"].as_string());
+  ASSERT_TRUE(planned) << planned.error();
+  EXPECT_EQ(planned->review.id, "urn:uuid:" + id);
+  EXPECT_EQ(planned->record.id, "urn:uuid:" + id);
+  EXPECT_TRUE(std::any_of(planned->files.begin(), planned->files.end(), [&](const persistence::FileChange& f) {
+    return f.path.starts_with(".world-promotion-restores/urn:uuid:" + id + "/");
+  }));
+  const json::Value restored = ok(restore(back, true));
   EXPECT_EQ(restored["id"].as_string(), "w-2");
 
   // Every file the shelf had is back as it was; the shared World and the restore's history are new.

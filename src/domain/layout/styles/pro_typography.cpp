@@ -239,7 +239,7 @@ Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book
       for (auto& member : *copy.box_set_books)
         if ((nodes = find_section_nodes(member.sections, frame.reading_section))) break;
     }
-    if (nodes == nullptr) return make_error("Choose a reading chapter for the text frame " + frame.id);
+    if (nodes == nullptr) return make_error("Choose a reading chapter for the text frame " + frame.id + " before exporting.");
 
     std::size_t at = 0;
     if (frame.reading_after) {

@@ -5,22 +5,11 @@
 #include <map>
 #include <set>
 
+#include "json/text.hpp"
 #include "src/domain/print_checks/score/page_defects.hpp"
 
 namespace sorvel::domain {
 namespace j = sorvel::json;
-
-SORVEL_JSON_RECORD_TABLE(PageScoreFinding, "PageScoreFinding", j::RecordOptions{},
-                         j::field<&PageScoreFinding::defect_class>("class"),
-                         j::field<&PageScoreFinding::page>("page"), j::field<&PageScoreFinding::folio>("folio"),
-                         j::field<&PageScoreFinding::count>("count"),
-                         j::field<&PageScoreFinding::measure>("measure", j::optional, j::null_when_absent),
-                         j::field<&PageScoreFinding::unit>("unit"));
-SORVEL_JSON_RECORD_TABLE(PageScoreReport, "PageScoreReport", j::RecordOptions{},
-                         j::field<&PageScoreReport::findings>("findings"),
-                         j::field<&PageScoreReport::pages_scored>("pagesScored"),
-                         j::field<&PageScoreReport::lines_scored>("linesScored"),
-                         j::field<&PageScoreReport::classes_checked>("classesChecked"));
 
 namespace {
 
@@ -112,6 +101,17 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
   return report;
 }
 
-std::string write_page_score_report(const PageScoreReport& report) { return j::write_compact(report); }
+std::string write_page_score_report(const PageScoreReport& report) {
+  std::string out = "{\"findings\":[";
+  for (std::size_t i = 0; i < report.findings.size(); ++i)
+    out += (i > 0 ? "," : "") + routines::write_page_score_finding(report.findings[i]);
+  out += "],\"pagesScored\":" + std::to_string(report.pages_scored) +
+         ",\"linesScored\":" + std::to_string(report.lines_scored) + ",\"classesChecked\":[";
+  for (std::size_t i = 0; i < report.classes_checked.size(); ++i) {
+    if (i > 0) out += ",";
+    j::append_quoted(out, report.classes_checked[i]);
+  }
+  return out + "]}";
+}
 
 }  // namespace sorvel::domain

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "json/record.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
+#include "src/domain/routines/routines.hpp"
 
 namespace sorvel::domain {
 
@@ -28,16 +28,8 @@ enum class PageDefectClass : std::uint8_t {
 inline constexpr std::array<const char*, 9> kPageDefectClassNames = {
     "over_loose", "loose", "tight", "ladder", "runt", "river", "rag_stack", "verse_overflow", "spread"};
 
-struct PageScoreFinding {
-  std::string defect_class;
-  std::uint32_t page = 0;
-  std::string folio;
-  std::uint32_t count = 0;
-  std::optional<std::int64_t> measure;  // hundredths of a space or of a mm, or lines
-  std::string unit;
-  bool operator==(const PageScoreFinding&) const = default;
-};
-SORVEL_JSON_RECORD(PageScoreFinding);
+// `measure`: hundredths of a space or of a mm, or lines.
+using PageScoreFinding = routines::PageScoreFinding;
 
 struct PageScoreReport {
   std::vector<PageScoreFinding> findings;
@@ -46,7 +38,6 @@ struct PageScoreReport {
   std::vector<std::string> classes_checked;
   bool operator==(const PageScoreReport&) const = default;
 };
-SORVEL_JSON_RECORD(PageScoreReport);
 
 // Scores what one composition recorded.
 PageScoreReport score_page_samples(const PageScoreCollector& samples);

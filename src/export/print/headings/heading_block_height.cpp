@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
@@ -76,7 +77,7 @@ float measure_section_heading(Composition& composition, const model::Section& se
   };
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
     if (printed_title) return titled(front_matter_heading_title(*front, language));
-    if (!exporting::section_kind_shows_title(*front)) return 0;
+    if (!model::front_matter_shows_heading(*front)) return 0;
     return titled(exporting::front_matter_title(*front, language));
   }
   if (const auto* back = std::get_if<model::BackMatterBlock>(&section))

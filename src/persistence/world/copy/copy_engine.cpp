@@ -13,8 +13,10 @@
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -26,12 +28,9 @@ const std::string& text_of(const json::Value& value, std::string_view key) {
   return member && member->is_string() ? member->as_string() : kEmpty;
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t a = 0, b = text.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
-  return std::string(text.substr(a, b - a));
-}
+// Names and answers are blank or trimmed by Unicode White_Space, so that a no-break or
+// ideographic space alone is no name.
+std::string trimmed(const std::string& text) { return trim_unicode_space(text); }
 
 const json::Array& array_of(const json::Value& value, std::string_view key) {
   static const json::Array none;
@@ -108,7 +107,7 @@ struct CopyContext {
   // Wiki references "[[ID|label]]" and "[[ID]]" follow the entry to its copy or chosen entry;
   // a detached one leaves its label (or the source entry's name) as plain text, its punctuation
   // escaped so that it cannot become Markdown. References are those the World's own scanner
-  // finds, so code spans, fenced blocks and images stay as written.
+  // finds, so code spans and fenced blocks stay as written.
   Result<std::string> rewrite_copied_text(const std::string& text) {
     auto found = find_wiki_references(text, false);
     if (!found) return std::move(found).take_error();
@@ -147,6 +146,48 @@ struct CopyContext {
     std::string out = text;
     for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)
       out.replace(it->start, it->end - it->start, it->with);
+    return copy_shown_images(out);
+  }
+
+  // Pictures the text shows from the World's image folder travel with it: each is listed for
+  // copying and rebuilt inline under its copy's name. Pictures from elsewhere (a web address, a
+  // path with a scheme) and all other text stay as written.
+  Result<std::string> copy_shown_images(const std::string& text) {
+    std::vector<ScannedImage> images = scan_markdown(text, false).images;
+    std::stable_sort(images.begin(), images.end(),
+                     [](const ScannedImage& a, const ScannedImage& b) { return a.span.start < b.span.start; });
+    struct Rebuilt {
+      SourceSpan span;
+      std::string with;
+    };
+    std::vector<Rebuilt> rebuilt;
+    for (const ScannedImage& image : images) {
+      if (!rebuilt.empty() && image.span.start < rebuilt.back().span.end) continue;  // inside another
+      if (image.destination.find(':') != std::string::npos || image.destination.starts_with("//")) continue;
+      auto copy = copy_owned_image(image.destination);
+      if (!copy) return std::move(copy).take_error();
+      std::string description;
+      for (char c : image.alt) {
+        if (c == '\\') description += "\\\\";
+        else if (c == '[') description += "\\[";
+        else if (c == ']') description += "\\]";
+        else description += c;
+      }
+      std::string title;
+      if (!image.title.empty()) {
+        std::string quoted;
+        for (char c : image.title) {
+          if (c == '"') quoted += "&quot;";
+          else if (c == '\\') quoted += "&#92;";
+          else quoted += c;
+        }
+        title = " \"" + quoted + "\"";
+      }
+      rebuilt.push_back({image.span, "![" + description + "](<" + *copy + ">" + title + ")"});
+    }
+    std::string out = text;
+    for (auto it = rebuilt.rbegin(); it != rebuilt.rend(); ++it)
+      out.replace(it->span.start, it->span.end - it->span.start, it->with);
     return out;
   }
 };
@@ -183,10 +224,8 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
     json::Array copied;
     for (const json::Value& account : list->as_array()) {
       if (!account.is_object()) return make_error("Invalid source lore account");
-      const json::Value* own_id = account.find("id");
-      const std::string key = !own_id               ? std::string()
-                              : own_id->is_string() ? own_id->as_string()
-                                                    : json::write_compact(*own_id);
+      // An `id` that is not text reads as the empty text, like every other text member.
+      const std::string& key = text_of(account, "id");
       json::Value copy = account;
       copy.as_object().insert_or_assign(
           "id", json::Value(copy_identity(context.request.operation_id, "account", id + ":" + key)));
@@ -300,8 +339,8 @@ std::string copy_identity(std::string_view operation_id, std::string_view scope,
 
 IndependentCopyRequest copy_request_as_sent(model::IndependentCopyRequest record) {
   IndependentCopyRequest request;
-  auto canonical = canonical_uuid(record.operation_id);
-  request.operation_id = canonical ? *canonical : std::move(record.operation_id);
+  // The identity as received: its exact text enters every copy identity and names the receipt.
+  request.operation_id = std::move(record.operation_id);
   request.entries = std::move(record.entries);
   for (auto& [key, choice] : record.references) request.references.emplace(key, std::move(choice));
   request.names = std::move(record.names);
@@ -653,9 +692,17 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                        domain::entity_name_or_id(context.source, to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
+    // Only a selected end has a copy to carry the line; looking the other end up must not give
+    // it an empty copy identity that later references would take for a mapping.
+    const auto copy_of = [&](const std::string& source_id) -> const std::string* {
+      const auto found = context.entry_map.find(source_id);
+      return found == context.entry_map.end() ? nullptr : &found->second;
+    };
+    const std::string* from_copy = copy_of(from);
+    const std::string* to_copy = copy_of(to);
     for (json::Value& entry : copied) {
       const std::string& id = text_of(entry, "id");
-      if (id == context.entry_map[from] || id == context.entry_map[to])
+      if ((from_copy && id == *from_copy) || (to_copy && id == *to_copy))
         entry.as_object().insert_or_assign("body", json::Value(with_paragraph(entry, "body", line)));
     }
   }

@@ -40,8 +40,8 @@ struct IndependentCopyPlan {
 std::string copy_identity(std::string_view operation_id, std::string_view scope, std::string_view key);
 
 // The request as the front end sends it, read as the model's record (object or positional form,
-// `names` optional, keys it does not know skipped), with its operation identity in canonical
-// form; and its compact JSON, keys in a fixed order.
+// `names` optional), its operation identity checked as UUID text and kept exactly as received;
+// and its compact JSON, keys in a fixed order.
 Result<IndependentCopyRequest> copy_request_from_record(model::IndependentCopyRequest record);
 // The same request with an identity that is not UUID text kept as sent: each operation refuses
 // it with its own text, behind the session guard.

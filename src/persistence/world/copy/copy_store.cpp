@@ -30,8 +30,32 @@ struct InspectedWorld {
   std::string bytes;
   json::Value document;
   model::World world;
-  std::string revision;  // over the World file and the series registry
+  std::string revision;  // the copy owner revision
 };
+
+}  // namespace
+
+// Every file the inspection read, the registry and the dormant drafts, but not the folders: the
+// review's revision names the two World folders itself.
+std::string copy_owner_revision(const WorldOwnerInspection& inspection) {
+  json::Array sources;
+  for (const SourceRevision& s : inspection.sources)
+    sources.emplace_back(json::Object{{"owner", json::Value(s.owner)},
+                                      {"path", json::Value(s.path)},
+                                      {"revision", s.revision ? json::Value(*s.revision) : json::Value()}});
+  json::Object dormant;
+  for (const auto& [key, files] : inspection.dormant_files) {
+    json::Array list;
+    for (const std::string& file : files) list.emplace_back(file);
+    dormant.insert_or_assign(key, json::Value(std::move(list)));
+  }
+  return content_hash_hex(json::write_compact(json::Value(json::Array{
+      json::Value(std::move(sources)),
+      inspection.registry_revision ? json::Value(*inspection.registry_revision) : json::Value(),
+      json::Value(std::move(dormant))})));
+}
+
+namespace {
 
 // One reading of a World file with everything that owns it: its bytes, its parse, its typed form,
 // and the revision of every file the reading depended on.
@@ -40,7 +64,7 @@ Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path&
   if (!inspection) return std::move(inspection).take_error();
   auto world = model::deserialize_world_value_ref(inspection->world_document);
   if (!world) return make_error("Cannot inspect the World: " + world.error());
-  const std::string revision = inspection_revision(*inspection);
+  const std::string revision = copy_owner_revision(*inspection);
   return InspectedWorld{inspection->world_file.parent_path(), std::move(inspection->world_bytes),
                         std::move(inspection->world_document), std::move(*world), revision};
 }
@@ -48,8 +72,10 @@ Result<InspectedWorld> inspect_world(const fs::path& world_file, const fs::path&
 TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{"world", folder}}; }
 
 std::string request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
-  return content_hash_hex(json::write_compact(json::Value(
-      json::Array{json::Value(canonical_source.string()), json::Value(write_copy_request_json(request))})));
+  // The request enters as the object of its compact form (its keys in their declared order),
+  // not as a string holding it.
+  return content_hash_hex("[" + json::write_compact(json::Value(canonical_source.string())) + "," +
+                          write_copy_request_json(request) + "]");
 }
 
 std::string before_path(const std::string& operation_id) {
@@ -119,9 +145,8 @@ IndependentCopyResult existing_result(const IndependentCopyRequest& request, con
 }  // namespace
 
 Result<std::string> copy_receipt_path(std::string_view operation_id) {
-  auto canonical = canonical_uuid(operation_id);
-  if (!canonical) return make_error("Invalid copy operation ID");
-  return std::string(kCopyReceiptFolder) + "/" + *canonical + ".json";
+  if (!canonical_uuid(operation_id)) return make_error("Invalid copy operation ID");
+  return std::string(kCopyReceiptFolder) + "/" + std::string(operation_id) + ".json";
 }
 
 std::string write_copy_receipt(const CopyReceipt& r) {
@@ -259,12 +284,14 @@ Result<IndependentCopyReview> build_independent_copy_review(const fs::path& sour
   // The review's revision names both folders in JSON text, which only Unicode paths can be.
   if (!json::is_valid_utf8(source->folder.string()) || !json::is_valid_utf8(destination->folder.string()))
     return make_error("path contains invalid UTF-8 characters");
-  auto request_value = json::parse(write_copy_request_json(request));
-  const json::Value inputs(json::Array{json::Value(source->revision), json::Value(destination->revision),
-                                       json::Value(source->folder.string()),
-                                       json::Value(destination->folder.string()), *request_value,
-                                       json::Value(std::move(digests)), plan->world});
-  review.revision = content_hash_hex(json::write_compact(inputs));
+  // The request is written in its own key order; the World JSON with its keys in byte order.
+  std::string inputs = "[";
+  for (const json::Value& item : {json::Value(source->revision), json::Value(destination->revision),
+                                  json::Value(source->folder.string()), json::Value(destination->folder.string())})
+    inputs += json::write_compact(item) + ",";
+  inputs += write_copy_request_json(request) + "," + json::write_compact(json::Value(std::move(digests))) + "," +
+            json::write_compact(plan->world) + "]";
+  review.revision = content_hash_hex(inputs);
   review.source_name = source->world.name;
   review.destination_name = destination->world.name;
   review.source_folder = source->folder;
@@ -454,8 +481,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
   if (!start->receipt_bytes) return make_error("The independent-copy receipt is unavailable.");
   auto receipt = read_copy_receipt(*start->receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
-  const std::string canonical = *canonical_uuid(operation_id);
-  if (receipt->operation_id != canonical || receipt->undone)
+  if (receipt->operation_id != operation_id || receipt->undone)
     return make_error("This independent copy has already been undone.");
   if (content_hash_hex(start->destination.bytes) != receipt->world_after)
     return make_error(
@@ -463,12 +489,12 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
         "instead.");
   std::vector<FileChange> files;
   for (const auto& [path, digest] : receipt->assets) {
-    if (!is_generated_copy_image(path, canonical)) return make_error("Invalid copied-image receipt.");
+    if (!is_generated_copy_image(path, operation_id)) return make_error("Invalid copied-image receipt.");
     files.push_back(FileChange{"world", path, digest, std::nullopt});
   }
   std::string before = receipt->world_before;
   if (before.empty()) {
-    auto path = resolve_transaction_path(start->owners, "world", before_path(canonical));
+    auto path = resolve_transaction_path(start->owners, "world", before_path(operation_id));
     if (!path) return std::move(path).take_error();
     auto kept = read_file_limited(*path, kWorldLimit);
     if (!kept) return std::move(kept).take_error();
@@ -498,7 +524,7 @@ Result<IndependentCopyResult> undo_independent_copy(const fs::path& destination_
                                        folders);
       !r)
     return std::move(r).take_error();
-  return IndependentCopyResult{canonical, std::move(*parsed), receipt->entry_ids, false};
+  return IndependentCopyResult{operation_id, std::move(*parsed), receipt->entry_ids, false};
 }
 
 Result<void> recover_independent_copy(const fs::path& folder) {
@@ -512,14 +538,9 @@ Result<void> recover_independent_copy(const fs::path& folder) {
   auto again = link_metadata(journal_folder);
   if (!again) return std::move(again).take_error();
   if (!again->has_value()) return {};
-  // The names are judged from the journal's own text before anything it names is touched.
-  auto journal_path =
-      resolve_transaction_path(owners, "world", std::string(kCopyJournalFolder) + "/journal.json");
-  if (!journal_path) return std::move(journal_path).take_error();
-  auto journal_text = read_optional_regular_file(*journal_path);
-  if (!journal_text) return std::move(journal_text).take_error();
-  if (!journal_text->has_value()) return recover_file_transaction(journal_folder, owners);
-  auto journal = read_journal(**journal_text);
+  // The journal is read and its names judged before anything it names is touched; a journal
+  // that cannot be read is refused, never rolled anywhere.
+  auto journal = load_transaction_journal(journal_folder, owners);
   if (!journal) return std::move(journal).take_error();
   auto own_file = [](const std::string& path) {
     if (path == "world.json") return true;

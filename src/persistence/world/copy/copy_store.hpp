@@ -13,6 +13,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "src/persistence/world/copy/copy_engine.hpp"
+#include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 
@@ -60,8 +61,11 @@ struct CopyReceipt {
 
 std::string write_copy_receipt(const CopyReceipt& receipt);
 Result<CopyReceipt> read_copy_receipt(std::string_view text);
-// ".world-copies/{id}.json" with the identity in canonical lower-case form.
+// ".world-copies/{id}.json" with the identity exactly as received, once it reads as a UUID.
 Result<std::string> copy_receipt_path(std::string_view operation_id);
+
+// SHA-256 of the compact [sources, registryRevision, dormantFiles] of an owner inspection.
+std::string copy_owner_revision(const WorldOwnerInspection& inspection);
 
 Result<IndependentCopyReview> build_independent_copy_review(const std::filesystem::path& source_file,
                                                             const std::filesystem::path& destination_file,

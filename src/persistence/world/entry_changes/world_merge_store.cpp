@@ -21,6 +21,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/entry_changes/manuscript_entry_references.hpp"
+#include "src/domain/world_steps/world_file_entry.hpp"
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
@@ -276,7 +277,7 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (world_bytes.size() > kWorldOutputLimit)
     return make_error("The changed World exceeds the 32 MiB limit.");
   change.files.push_back(
-      {kWorld, "world.json", content_hash_hex(inspection->world_bytes), std::move(world_bytes)});
+      {kWorld, domain::kWorldFileName, content_hash_hex(inspection->world_bytes), std::move(world_bytes)});
   std::size_t total = plan->retained.size() + plan->rewrites.size();
   for (const OwnerManuscript& m : inspection->owners) {
     auto rewritten = rewrite_manuscript(request, m.value);
@@ -423,7 +424,7 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   std::set<std::string> backed_up;
   for (const FileChange& f : change->files) {
     const std::string* current = nullptr;
-    if (f.owner == kWorld && f.path == "world.json") {
+    if (domain::is_world_file_entry(f.owner, f.path)) {
       current = &change->inspection.world_bytes;
     } else {
       for (const OwnerManuscript& m : change->inspection.owners)
@@ -647,7 +648,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   for (const model::SavedFile& saved : receipt->files) {
     if (!seen.insert({saved.owner, saved.path}).second || !is_content_hash(saved.before))
       return make_error("Invalid or duplicate entry change backup.");
-    const bool is_world = saved.owner == kWorld && saved.path == "world.json";
+    const bool is_world = domain::is_world_file_entry(saved.owner, saved.path);
     const OwnerManuscript* manuscript = nullptr;
     for (const OwnerManuscript& m : inspection->owners)
       if (m.owner == saved.owner && m.path == saved.path) manuscript = &m;
@@ -690,14 +691,14 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       break;
     }
   for (FileChange& f : restoring)
-    if (f.owner == kWorld && f.path == "world.json" && !(*prepared == *world_backup))
+    if (domain::is_world_file_entry(f.owner, f.path) && !(*prepared == *world_backup))
       f.after = model::write_branch_document_json(*prepared);
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;
   std::string world_bytes;
   for (const FileChange& f : restoring)
-    if (f.owner == kWorld && f.path == "world.json") world_bytes = *f.after;
+    if (domain::is_world_file_entry(f.owner, f.path)) world_bytes = *f.after;
   restoring.push_back(
       {kWorld, record + "/receipt.json", content_hash_hex(*receipt_bytes), json::write_pretty(*receipt)});
   if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)

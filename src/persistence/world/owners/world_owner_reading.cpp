@@ -14,8 +14,8 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
-#include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
@@ -35,9 +35,8 @@ Result<bool> path_present(const fs::path& path) {
   return info->has_value();
 }
 
-// Pending work of the folder is finished first; what cannot be finished refuses it.
-Result<void> open_folder(const fs::path& folder) {
-  if (auto r = check_pending_recoveries(folder); !r) return std::move(r).take_error();
+// The inspection only reads: a book with unfinished work is refused, never recovered here.
+Result<void> refuse_pending_work(const fs::path& folder) {
   if (auto r = check_suggestion_recovery(folder); !r) return r;
   return ensure_no_pending_recovery(folder);
 }
@@ -90,8 +89,7 @@ Result<ReadManuscript> read_manuscript_bytes(const std::string& bytes, const std
 Result<void> inspect_owning_book(WorldOwnerInspection& inspection, const fs::path& folder,
                                  const std::optional<model::ExperimentalBranch>& expected_branch,
                                  const std::optional<std::string>& expected_book_id) {
-  if (folder != inspection.world_file.parent_path())
-    if (auto gate = open_folder(folder); !gate) return gate;
+  if (auto gate = refuse_pending_work(folder); !gate) return gate;
   auto pending = path_present(folder / ".drafts-transaction.json");
   if (!pending) return std::move(pending).take_error();
   if (*pending) return make_error("Finish the pending draft switch before reviewing an entry merge.");
@@ -274,19 +272,13 @@ std::optional<fs::path> world_json_in_folder(const fs::path& book_folder,
 
 Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, const fs::path& registry) {
   auto guard = storage_lock();
+  if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate)
+    return std::move(gate).take_error();
   if (world_file.filename() != "world.json")
     return make_error("Choose an authoring world.json file for entry merging.");
-  auto parent = parent_of(world_file);
-  if (!parent || parent->empty()) return make_error("The World folder is missing.");
-  auto folder = canonical_path(*parent);
-  if (!folder) return std::move(folder).take_error();
-  if (auto gate = open_folder(*folder); !gate) return std::move(gate).take_error();
-  if (auto gate = ensure_output_outside_pending_recovery(*folder / "world.json"); !gate)
-    return std::move(gate).take_error();
 
   WorldOwnerInspection inspection;
-  inspection.world_file = *folder / "world.json";
-  auto bytes = read_merge_source(inspection.world_file, kWorldLimit);
+  auto bytes = read_merge_source(world_file, kWorldLimit);
   if (!bytes) return std::move(bytes).take_error();
   if (!*bytes) return make_error("The World file is missing.");
   auto value = json::parse(**bytes);
@@ -294,12 +286,21 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   auto world = model::deserialize_world_value_ref(*value);
   if (!world) return make_error("Cannot inspect the World: " + world.error());
   if (auto r = check_world_identities(*value); !r) return std::move(r).take_error();
+  auto canonical = canonical_path(world_file);
+  if (!canonical) return std::move(canonical).take_error();
+  auto parent = parent_of(*canonical);
+  if (!parent || parent->empty()) return make_error("The World folder is missing.");
+  const fs::path* folder = &*parent;
+  inspection.world_file = *canonical;
   std::optional<model::ExperimentalBranch> branch;
   if (const json::Value* stated = value->find("experimentalBranch")) {
     auto read = json::read_value<model::ExperimentalBranch>(*stated);
     if (!read) return make_error("Invalid branch identity: " + read.error());
     branch = std::move(*read);
   }
+
+  auto branch_book = resolve_world_branch_book_locked(inspection.world_file, *world, branch);
+  if (!branch_book) return std::move(branch_book).take_error();
 
   auto registry_bytes = read_registry(registry);
   if (!registry_bytes) return std::move(registry_bytes).take_error();
@@ -320,9 +321,11 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   inspection.world_document = std::move(*value);
   inspection.world_id = world->id;
 
-  if (branch) {
+  if (*branch_book) {
     // A branch's working World is owned by the branch book beside it, and by nothing else.
-    if (auto r = inspect_owning_book(inspection, *folder, branch, std::nullopt); !r)
+    const model::Book& owner = (*branch_book)->book;
+    if (!owner.metadata.experimental_branch) return make_error("The branch book identity is missing.");
+    if (auto r = inspect_owning_book(inspection, *folder, owner.metadata.experimental_branch, owner.id); !r)
       return std::move(r).take_error();
   } else {
     std::set<fs::path> books;

@@ -13,6 +13,7 @@
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/series/origin_receipt_paths.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
+#include "src/persistence/world/promotion/canonical_world.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -25,22 +26,6 @@ Result<bool> exists_unfollowed(const fs::path& path) {
   return info->has_value();
 }
 
-// A World that may stand as a canonical source: outside a branch base, carrying no branch
-// identity, not inside a branch folder.
-Result<void> check_canonical_world(const fs::path& world_file, const json::Value& document) {
-  if (auto r = ensure_outside_branch_base(world_file); !r) return r;
-  constexpr const char* kBranch =
-      "An experimental branch World cannot be the canonical source of another branch.";
-  if (document.find("experimentalBranch")) return make_error(kBranch);
-  const fs::path folder = world_file.parent_path();
-  if (folder.has_parent_path()) {
-    auto branch = exists_unfollowed(folder.parent_path() / "branch.json");
-    if (!branch) return std::move(branch).take_error();
-    if (*branch) return make_error(kBranch);
-  }
-  return {};
-}
-
 struct ReadWorld {
   std::string bytes;
   json::Value document;
@@ -51,6 +36,7 @@ Result<ReadWorld> read_world_at(const TransactionOwners& owners, const std::stri
                                 bool check_digest, const std::string& digest) {
   auto path = resolve_transaction_path(owners, "shared", relative);
   if (!path) return std::move(path).take_error();
+  if (auto r = ensure_canonical_world(*path); !r) return std::move(r).take_error();
   auto bytes = read_required_file(*path);
   if (!bytes) return std::move(bytes).take_error();
   if (check_digest && content_hash_hex(*bytes) != digest)
@@ -58,7 +44,6 @@ Result<ReadWorld> read_world_at(const TransactionOwners& owners, const std::stri
         "The original World backup changed or is damaged. Keep it for inspection; nothing was restored.");
   auto document = json::parse(*bytes);
   if (!document) return std::move(document).take_error();
-  if (auto r = check_canonical_world(*path, *document); !r) return std::move(r).take_error();
   auto world = model::deserialize_world_value_ref(*document);
   if (!world) return std::move(world).take_error();
   return ReadWorld{std::move(*bytes), std::move(*document), std::move(*world)};

@@ -104,18 +104,16 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
     return make_error(
         "Original World restoration owners changed. Restore their original registration and paths; backups "
         "retained.");
-  // The history folder is named from the marker: only its canonical spelling is one this
-  // system writes.
-  const auto id = canonical_uuid(record->id);
-  if (!id || *id != record->id) return make_error("Invalid original World restoration recovery record.");
+  // The history folder is named by the marker's identity as it was given to the restore.
   const TransactionOwners roots{{"book", fs::path(found.book.identity.root)}};
-  const std::string history = std::string(kPromotionRestoreHistory) + "/" + *id;
+  const std::string history = std::string(kPromotionRestoreHistory) + "/" + record->id;
   auto journal = promotion_restore_journal(registry);
   if (!journal) return std::move(journal).take_error();
   if (auto r = recover_file_transaction_promotion_restore(
           *journal, roots, history,
-          [](const std::string& restore_folder, const std::string& path, bool as_folder) {
-            return is_promotion_restore_destination(restore_folder, "book", path, as_folder);
+          [](const std::string& restore_folder, const std::string& owner, const std::string& path,
+             bool as_folder) {
+            return is_promotion_restore_destination(restore_folder, owner, path, as_folder);
           });
       !r)
     return std::move(r).take_error();

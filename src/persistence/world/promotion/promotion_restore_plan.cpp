@@ -54,9 +54,10 @@ json::Value nullable(const std::optional<std::string>& text) {
 Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, const std::string& series_id,
                                                     const std::string& id_text,
                                                     const std::string& prepared_at) {
-  // One restore names one history folder however its identity was spelt.
-  const auto id = canonical_uuid(id_text);
-  if (!id || !rfc3339_instant(prepared_at)) return make_error("Invalid original World restoration review.");
+  // The identity names the history folder and the record exactly as given.
+  if (!is_uuid(id_text) || !rfc3339_instant(prepared_at))
+    return make_error("Invalid original World restoration review.");
+  const std::string& id = id_text;
   auto found = read_world_origin(registry, series_id);
   if (!found) return std::move(found).take_error();
   if (!*found) return make_error("This series has no retained promotion original.");
@@ -96,7 +97,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   if (!original_document) return std::move(original_document).take_error();
   const std::vector<std::string> missing = missing_world_media(*original_document, original.files);
 
-  const std::string history = std::string(kPromotionRestoreHistory) + "/" + *id;
+  const std::string history = std::string(kPromotionRestoreHistory) + "/" + id;
   auto history_path = resolve_transaction_path(plan.roots, "book", history);
   if (!history_path) return std::move(history_path).take_error();
   auto history_present = entry_present(*history_path);
@@ -152,7 +153,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   const std::string source_file = (origin.shared_root / ".world-origin/world.json").string();
   const json::Value receipt(json::Object{{"createdAt", json::Value(prepared_at)},
                                          {"files", json::Value(std::move(receipt_files))},
-                                         {"id", json::Value(*id)},
+                                         {"id", json::Value(id)},
                                          {"originalSha256", json::Value(origin.receipt.source_sha256)},
                                          {"originalSource", json::Value(source_file)},
                                          {"seriesId", json::Value(series_id)},
@@ -167,7 +168,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
 
   plan.record = model::world_promotion::Record{1,
                                                series_id,
-                                               *id,
+                                               id,
                                                origin.registry_hash,
                                                origin.book.identity,
                                                origin.shared_root.string(),
@@ -194,7 +195,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
 
   model::promotion_restore::Review& review = plan.review;
   review.series_id = series_id;
-  review.id = *id;
+  review.id = id;
   review.prepared_at = prepared_at;
   review.revision = content_hash_hex(json::write_pretty(basis));
   review.book_title = origin.book_title;

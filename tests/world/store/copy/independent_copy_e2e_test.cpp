@@ -140,15 +140,15 @@ TEST_F(IndependentCopyInvoke, TheCopySharesNoIdentityAndTheUndoGivesTheBytesBack
   EXPECT_EQ(judged["shared"].size(), 0u) << sorvel::json::write_compact(judged);
   EXPECT_GE(judged["sourceIdentities"].as_uint(), 8u);
 
-  // The same operation in another spelling is the same operation.
+  // The identity is kept as sent: another spelling of it is another operation, with no receipt.
   std::string upper = "{" + op + "}";
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  Value again = applying;
-  again.as_object().find("request")->as_object().insert_or_assign("operationId", Value(upper));
-  EXPECT_TRUE(answer("world_apply_independent_copy", again)["alreadyCompleted"].as_bool());
+  Value other(sorvel::json::Object{{"destinationFile", Value(destination_file().string())},
+                                   {"operationId", Value(upper)}});
+  EXPECT_EQ(refusal("world_undo_independent_copy", other), "The independent-copy receipt is unavailable.");
 
   Value undo(sorvel::json::Object{{"destinationFile", Value(destination_file().string())},
-                                  {"operationId", Value("urn:uuid:" + upper.substr(1, 36))}});
+                                  {"operationId", Value(op)}});
   answer("world_undo_independent_copy", undo);
   EXPECT_EQ(slurp(destination_file()), kDestination);
   EXPECT_EQ(slurp(source_file()), kSource);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/copy/copy_store.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -56,13 +57,26 @@ TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
       *json::parse(R"({"operationId":"not-a-uuid","entries":["a"],"references":{},"includeNotes":false})"));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
-  // Every spelling of one identity is one operation: the braced upper-case and URN forms read
-  // as the hyphenated lower-case form that names its files.
+  // A key the request does not have is refused, not skipped.
+  auto extra = read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) +
+                                              R"(","entries":["a"],"references":{},"includeNotes":false,"more":1})"));
+  ASSERT_FALSE(extra);
+  EXPECT_NE(extra.error().find("unknown field `more`"), std::string::npos) << extra.error();
+  // Every UUID spelling is accepted and kept exactly as sent: it names the receipt and enters
+  // every copy identity unchanged.
   for (const std::string spelling :
        {"{6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B}", "urn:uuid:6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b",
-        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B"}) {
+        "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B", "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B"}) {
     EXPECT_EQ(canonical_uuid(spelling), std::optional<std::string>(kId)) << spelling;
-    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + std::string(kId) + ".json");
+    EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + spelling + ".json");
+    auto sent = read_copy_request(*json::parse(R"({"operationId":)" + json::write_compact(json::Value(spelling)) +
+                                               R"(,"entries":["a"],"references":{},"includeNotes":false})"));
+    ASSERT_TRUE(sent) << sent.error();
+    EXPECT_EQ(sent->operation_id, spelling);
+    auto plan = copy_entries_independently(source, destination, *sent);
+    ASSERT_TRUE(plan) << plan.error();
+    EXPECT_EQ(plan->entries[0]["id"].as_string(), copy_identity(spelling, "entry", "a"));
+    EXPECT_EQ(copy_identity(spelling, "entry", "a").rfind("copy-" + spelling + "-", 0), 0u);
   }
 }
 
@@ -82,8 +96,16 @@ TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
   EXPECT_EQ((*third).world["schemaVersion"].as_uint(), 37u);
   EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"d"})).error(),
             "Give the copied entry a name.");
-  EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":" "})")).error(),
-            "Give the copied entry a name.");
+  // Blank is judged by Unicode white space: a no-break, ideographic or next-line space alone is
+  // no name, and a name is trimmed of them.
+  for (const char* blank : {" ", "\\u00a0", "\\u3000", "\\u0085", "\\u2003\\t"})
+    EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":")" + std::string(blank) + "\"}"))
+                  .error(),
+              "Give the copied entry a name.")
+        << blank;
+  auto spaced = copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":"\u00a0Ada\u3000"})"));
+  ASSERT_TRUE(spaced) << spaced.error();
+  EXPECT_EQ(names_of(*spaced), (std::vector<std::string>{"Ada"}));
 }
 
 // Accounts follow their entries: sources that cannot follow (outside the selection, the account's
@@ -109,7 +131,7 @@ TEST(IndependentCopyEngine, CarriesLoreAccountsWithTheirSourcesOrTheirHistory) {
   EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]),
             R"([{"id":"b","name":"Bo"},{"id":"a","name":"Ada"},{"id":"s","name":"Sal"}])");
   const json::Value& later = building["accountsByEntry"][s][1];
-  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:7"));
+  EXPECT_EQ(later["id"].as_string(), copy_identity(kId, "account", "s:"));  // a numeric id reads as empty
   EXPECT_EQ(json::write_compact(later["copiedSourceHistory"]), "[]");
   EXPECT_EQ(json::write_compact(later["copiedSourceHistory_"]), R"([{"id":"b","name":"Bo"}])");
   EXPECT_EQ(json::write_compact(building["accountsByEntry"][s][2]["sourceIds"]), "[]");
@@ -174,6 +196,21 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
   EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
 }
 
+TEST(IndependentCopyEngine, AnEntryLeftBehindByOneRelationStaysUnmappedForTheNext) {
+  const json::Value source =
+      world("s", R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"})",
+            R"(,"relations":[{"id":"r1","from":"b","to":"a","kind":"parent_of"},)"
+            R"({"id":"r2","from":"b","to":"a","kind":"mentor_of"}],)"
+            R"("worldBuilding":{"version":1,"accountsByEntry":{"a":[{"id":"x","text":"Told","sourceIds":["b"]}]}})");
+  auto plan = copy_entries_independently(source, world("d", ""), request({"a"}));
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->world["relations"].size(), 0u) << json::write_compact(plan->world["relations"]);
+  EXPECT_EQ(plan->entries[0]["body"].as_string(), "\n\nBo \u00b7 parent of \u00b7 Ada\n\nBo \u00b7 mentor of \u00b7 Ada");
+  const json::Value& told = plan->world["worldBuilding"]["accountsByEntry"][copy_identity(kId, "entry", "a")][0];
+  EXPECT_EQ(json::write_compact(told["sourceIds"]), "[]");
+  EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]), R"([{"id":"b","name":"Bo"}])");
+}
+
 TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
   const auto source_with = [](const std::string& body) {
     return world("s", R"({"id":"a","kind":"k","name":"Ada","body":)" +
@@ -201,6 +238,42 @@ TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
   }
 }
 
+// Pictures shown from the World's image folder are listed for copying and rebuilt under their
+// copies' names; pictures from elsewhere and all other text stay as written.
+TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
+  const std::string pic = copy_identity(kId, "asset", "pic.png") + ".png";
+  const std::string raw = copy_identity(kId, "asset", "raw") + ".bin";
+  const std::string jpg = copy_identity(kId, "asset", "photo.JPG") + ".JPG";
+  const struct {
+    std::string body;
+    std::string copied;  // or the refusal
+    std::map<std::string, std::string> assets;
+  } cases[] = {
+      {"![A map](pic.png) and again ![x](pic.png)",
+       "![A map](<" + pic + ">) and again ![x](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![web](https://example.org/a.png) ![far](//host/a.png)",
+       "![web](https://example.org/a.png) ![far](//host/a.png)", {}},
+      {"![in](images/pic.png)",
+       "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
+      {R"(![say "hi" \[now\]](pic.png "a \"q\" \\ b"))",
+       R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))", {{"pic.png", pic}}},
+      {"![nothing]()", "![nothing](<>)", {}},
+      {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
+      {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
+      {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
+  };
+  for (const auto& c : cases) {
+    const json::Value source = world(
+        "s", R"({"id":"a","kind":"k","name":"Ada","body":)" + json::write_compact(json::Value(c.body)) + "}");
+    auto plan = copy_entries_independently(source, world("d", ""), request({"a"}));
+    const std::string got = plan ? plan->entries[0]["body"].as_string() : plan.error();
+    EXPECT_EQ(got, c.copied) << c.body;
+    if (plan) {
+      EXPECT_EQ(plan->assets, c.assets) << c.body;
+    }
+  }
+}
+
 TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
   const std::string fields =
       R"([{"id":"n","label":"Age","type":"number"},{"id":"d","label":"Born","type":"date"},)"
@@ -216,6 +289,8 @@ TEST(IndependentCopyEngine, RefusesCopiedAnswersTheirPropertiesRuleOut) {
   } cases[] = {
       {R"({"n":" 4.5 ","d":"-12","s":"High","t":"anything","e":"b"})", ""},
       {R"({"n":"   "})", ""},
+      {R"({"n":"\u00a0\u3000"})", ""},
+      {R"({"n":"\u00a04.5\u2003"})", ""},
       {R"({"n":"four"})", mismatch},
       {R"({"n":"inf"})", mismatch},
       {R"({"d":"1.5"})",
@@ -269,6 +344,54 @@ TEST_F(IndependentCopyStore, KeepsTheEarlierWorldBesideTheReceipt) {
   EXPECT_EQ(testing::read_text(destination()), destination_bytes);
 }
 
+// A picture the copied text shows arrives in the destination's image folder under its copy's name.
+TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
+  testing::write_text(source(), json::write_compact(
+                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  fs::create_directories(root() / "S/world");
+  testing::write_text(root() / "S/world/pic.png", "picture bytes");
+  ASSERT_TRUE(apply());
+  const std::string copy = copy_identity(kId, "asset", "pic.png") + ".png";
+  EXPECT_EQ(testing::read_text(root() / "D/world" / copy), "picture bytes");
+  auto after = json::parse(testing::read_text(destination()));
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["entities"][0]["body"].as_string(), "![m](<" + copy + ">)");
+}
+
+// An identity in upper-case hexadecimal names its receipt in upper case, and undo finds it so.
+TEST_F(IndependentCopyStore, NamesTheReceiptByTheIdentityAsSent) {
+  const std::string upper = "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B";
+  IndependentCopyRequest sent = request({"a"});
+  sent.operation_id = upper;
+  auto review = build_independent_copy_review(source(), destination(), {}, sent);
+  ASSERT_TRUE(review) << review.error();
+  ASSERT_TRUE(apply_independent_copy(source(), destination(), {}, sent, review->revision));
+  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (upper + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->operation_id, upper);
+  EXPECT_FALSE(fs::exists(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  ASSERT_TRUE(undo_independent_copy(destination(), {}, upper));
+  EXPECT_EQ(testing::read_text(destination()), destination_bytes);
+}
+
+// The receipt's hashes: the request enters its hash as an object beside the canonical source
+// path, and the source revision covers what the inspection read but not its folders.
+TEST_F(IndependentCopyStore, TheReceiptHashesTheRequestObjectAndTheOwnersFiles) {
+  ASSERT_TRUE(apply());
+  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  const std::string canonical_source = fs::canonical(source()).string();
+  EXPECT_EQ(receipt->request_hash,
+            content_hash_hex("[" + json::write_compact(json::Value(canonical_source)) + "," +
+                             write_copy_request_json(request({"a"})) + "]"));
+  auto inspection = read_world_with_owner(source(), {});
+  ASSERT_TRUE(inspection) << inspection.error();
+  EXPECT_EQ(receipt->source_revision,
+            content_hash_hex(R"([[{"owner":"world","path":"world.json","revision":")" +
+                             content_hash_hex(testing::read_text(source())) + R"("}],null,{}])"));
+  EXPECT_EQ(receipt->source_revision, copy_owner_revision(*inspection));
+}
+
 TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
   const fs::path odd = root() / "D\xff";
   fs::create_directories(odd);
@@ -315,7 +438,8 @@ TEST_F(IndependentCopyStore, NeverReplaysAJournalThatNamesOtherFiles) {
   fs::create_directories(journal);
   testing::write_text(journal / "journal.json",
                       R"({"version":3,"entries":[{"owner":"world","path":"notes.txt","before":null,)"
-                      R"("after":null,"temp":null}],"directories":[]})");
+                      R"("after":null,"temp":".branch-write-0a0b0c0d-0000-4000-8000-000000000000"}],)"
+                      R"("directories":[]})");
   EXPECT_EQ(recover_independent_copy(root() / "D").error(),
             "The recovery journal contains an unrelated destination; backups retained.");
   EXPECT_EQ(apply_independent_copy(source(), destination(), {}, request({"a"}), "any").error(),

@@ -175,9 +175,10 @@ Result<std::vector<ReferenceElement>> collect_docx_reference_elements(std::strin
     if (event.kind != archive::XmlEventKind::StartElement) return archive::XmlNext::Continue;
     const std::string_view local = archive::local_name(event.name);
     if (!kNames.contains(local)) return archive::XmlNext::Continue;
+    // Of two attributes with one local name (two prefixes on one name) the later one wins.
     ReferenceElement element{std::string(local), {}};
     for (const auto& attribute : *event.attributes)
-      element.attributes.emplace(std::string(archive::local_name(attribute.name)), attribute.value);
+      element.attributes.insert_or_assign(std::string(archive::local_name(attribute.name)), attribute.value);
     elements.push_back(std::move(element));
     return archive::XmlNext::Continue;
   });
@@ -208,7 +209,7 @@ Result<void> check_images(const std::map<std::string, std::string>& parts, DocxI
       if (event.kind == archive::XmlEventKind::StartElement &&
           archive::local_name(event.name) == "Relationship") {
         Attributes attributes;
-        for (const auto& a : *event.attributes) attributes.emplace(a.name, a.value);
+        for (const auto& a : *event.attributes) attributes.insert_or_assign(a.name, a.value);
         relationships.push_back(std::move(attributes));
       }
       return archive::XmlNext::Continue;

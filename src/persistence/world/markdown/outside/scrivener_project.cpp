@@ -6,6 +6,8 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "src/domain/citations/reference_text.hpp"
+#include "src/domain/routines/routines.hpp"
 #include "src/import/scrivener/scrivener_reader.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
@@ -32,11 +34,8 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out;
-  unicode(text).toLower().toUTF8String(out);
-  return out;
-}
+// Lower-cased the same in every locale (a Turkish one would lower "I" to a dotless i).
+std::string lowered(std::string_view text) { return domain::references::lowercase(text); }
 
 // The project's name as the author sees it: the ".scriv" folder's name, also when its binder
 // file was chosen.
@@ -135,11 +134,7 @@ Result<ScrivenerMapping> map_scrivener_documents(const fs::path& project) {
     ids.insert(entry.id);
     entry.kind = scrivener_entry_kind(document.folders);
     // Folders as tags, outermost first, each once whatever its letter case.
-    std::set<std::string> seen;
-    for (const auto& folder : document.folders) {
-      const std::string tag = trimmed(folder);
-      if (!tag.empty() && seen.insert(lowered(tag)).second) entry.tags.push_back(tag);
-    }
+    entry.tags = domain::routines::unique_trimmed_texts(document.folders);
     entry.path = note_path(document, i, paths);
     paths.insert(entry.path);
     if (document.unreadable) mapping.report.unreadable.push_back(document.title);

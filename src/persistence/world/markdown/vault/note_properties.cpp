@@ -8,6 +8,7 @@
 #include <set>
 
 #include "json/utf8/ascii_case.hpp"
+#include "src/domain/world_steps/front_matter_text.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;
@@ -26,8 +27,6 @@ constexpr std::size_t kBlockLimit = 131'072;
 constexpr std::size_t kEventLimit = 4'096;
 constexpr std::size_t kDepthLimit = 16;
 constexpr std::size_t kKeyLimit = 256;
-constexpr std::size_t kListLimit = 256;
-constexpr std::size_t kTextLimit = 512;
 
 struct Node {
   enum class Kind { Scalar, List, Mapping, Alias } kind = Kind::Scalar;
@@ -111,24 +110,21 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlank) - start + 1);
 }
 
-// A plain list of at most 256 text scalars, or one text scalar; each text, trimmed, not empty, at
-// most 512 characters and free of control characters. The texts stay as written.
+// A plain list of text scalars, or one text scalar, as the front-matter text rules take them (at
+// most 256 texts, none blank after Unicode white space, at most 512 characters, no control
+// character). The texts stay as written.
 std::optional<std::vector<std::string>> text_list(const Node& value) {
-  std::vector<const Node*> items;
+  json::Array texts;
   if (value.kind == Node::Kind::List) {
-    if (!plain_collection(value) || value.items.size() > kListLimit) return std::nullopt;
-    for (const Node& item : value.items) items.push_back(&item);
-  } else {
-    items.push_back(&value);
+    if (!plain_collection(value)) return std::nullopt;
+    for (const Node& item : value.items) {
+      if (!is_text_scalar(item)) return std::nullopt;
+      texts.emplace_back(item.text);
+    }
+    return domain::front_matter_text_list(json::Value(std::move(texts)));
   }
-  std::vector<std::string> out;
-  for (const Node* item : items) {
-    if (!is_text_scalar(*item)) return std::nullopt;
-    const auto [count, control] = characters(item->text);
-    if (trimmed(item->text).empty() || count > kTextLimit || control) return std::nullopt;
-    out.push_back(item->text);
-  }
-  return out;
+  if (!is_text_scalar(value)) return std::nullopt;
+  return domain::front_matter_text_list(json::Value(value.text));
 }
 
 // Builds one node from `events` at `at`; nothing when an end event comes unexpectedly.

@@ -492,6 +492,8 @@ struct TreeContext {
   // (which the caller has handed over) instead of being copied. Never with a sink, and never
   // where a value may be read again (the alternatives of an untagged choice).
   bool consume = false;
+  // Refuse a field key that the parsed object's text repeated (ReadOptions::refuse_repeated_keys).
+  bool refuse_repeats = false;
 };
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
 

@@ -796,6 +796,10 @@ struct ReadOptions {
   // for a reader written by hand that buffers such a body itself, so its messages match the
   // engine's (a long positional form expects "N elements in sequence", and so on).
   bool buffered_content = false;
+  // A parsed object keeps the last value of a key its text repeated, and records read it so.
+  // This refuses such a key of a record's own with "duplicate field `key`", as the text road
+  // does: for the callers whose rules refuse a repeated key in an argument they are handed.
+  bool refuse_repeated_keys = false;
 };
 
 namespace engine {

@@ -3,9 +3,10 @@
 // Numbers keep the form they were written in: a non-negative integer is UInt (u64), a negative
 // integer Int (i64), anything else (fraction, exponent, beyond both ranges, -0) Float (f64).
 // Objects hold each key once, in ascending byte order of the keys; parsing keeps the last of
-// repeated keys and remembers which keys were repeated, so that a record read from the value
-// refuses a repeated key of its own as a record read from the text does. Those properties are
-// what every value-path reader relies on.
+// repeated keys, and a record read from the value reads that last value without complaint (only
+// the text road refuses a repeated key). Parsing also remembers which keys were repeated, for the
+// few readers of a wire message that refuse them themselves. Those properties are what every
+// value-path reader relies on.
 #pragma once
 
 #include <cstddef>

@@ -152,8 +152,10 @@ void run_check(const RecordInfo& rec, void* out) {
 }
 
 // Keyed form over members in their stored order (byte order for a parsed value, document order
-// for buffered content). `skip` is a tag key already taken by the caller.
-// `repeats`: the parsed object the members come from, which knows the keys its text repeated.
+// for buffered content). `skip` is a tag key already taken by the caller. A parsed object holds
+// each key once (the last value its text gave), so only buffered content can repeat a key here,
+// unless the caller asked for the keys its text repeated to be refused: then `repeats` is the
+// parsed object the members come from.
 void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>& members, TreeContext& ctx,
                      std::string_view skip, const Object* repeats = nullptr) {
   FieldMarks seen(rec.count);
@@ -202,8 +204,9 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
     const Field& f = rec.fields[flat];
     Object o;
     o.raw_members() = std::move(held);
-    TreeContext inner{true, ctx.sink, ctx.path};
-    read_keyed_tree(*static_cast<const RecordInfo*>(f.type->info), f.access(out), o.raw_members(), inner, {});
+    TreeContext inner{true, ctx.sink, ctx.path, false, ctx.refuse_repeats};
+    read_keyed_tree(*static_cast<const RecordInfo*>(f.type->info), f.access(out), o.raw_members(), inner, {},
+                    repeats);
   }
   run_check(rec, out);
 }
@@ -225,10 +228,14 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Value* elems, 
   run_check(rec, out);
 }
 
+const Object* repeats_to_refuse(const Object& o, const TreeContext& ctx) {
+  return ctx.refuse_repeats && o.has_repeated_keys() ? &o : nullptr;
+}
+
 void read_record_tree(const RecordInfo& rec, void* out, const Value& in, TreeContext& ctx) {
   if (in.is_object()) {
     const Object& o = in.as_object();
-    read_keyed_tree(rec, out, o.raw_members(), ctx, {}, o.has_repeated_keys() ? &o : nullptr);
+    read_keyed_tree(rec, out, o.raw_members(), ctx, {}, repeats_to_refuse(o, ctx));
   } else if (in.is_array() && positional_allowed(rec)) {
     read_positional_tree(rec, out, in.as_array().data(), in.as_array().size(), ctx);
   } else {
@@ -255,7 +262,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   if (in.is_object()) {
     std::size_t variant = SIZE_MAX;
-    if (in.as_object().key_was_repeated(ti.tag)) tree_fail(duplicate_field(ti.tag));
+    if (ctx.refuse_repeats && in.as_object().key_was_repeated(ti.tag)) tree_fail(duplicate_field(ti.tag));
     for (const Member& m : in.as_object().raw_members()) {
       if (m.first != ti.tag) continue;
       if (variant != SIZE_MAX) tree_fail(duplicate_field(ti.tag));
@@ -264,10 +271,10 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     if (variant == SIZE_MAX) tree_fail(missing_field(ti.tag));
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
-    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume, ctx.refuse_repeats};
     if (alt.tag == TypeTag::Record) {
       read_keyed_tree(*static_cast<const RecordInfo*>(alt.info), p, in.as_object().raw_members(), inner,
-                      ti.tag);
+                      ti.tag, repeats_to_refuse(in.as_object(), ctx));
     } else {
       Object body;
       for (const Member& m : in.as_object().raw_members()) {
@@ -283,7 +290,7 @@ void read_tagged_tree(const TypeOps& t, void* out, const Value& in, TreeContext&
     std::size_t variant = tag_from_value(ti, a[0], ctx);
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
-    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume};
+    TreeContext inner{true, ctx.sink, ctx.path, ctx.consume, ctx.refuse_repeats};
     if (alt.tag == TypeTag::Record) {
       const auto& rec = *static_cast<const RecordInfo*>(alt.info);
       if (!positional_allowed(rec)) tree_fail(invalid_type("sequence", record_expected(rec)));
@@ -362,7 +369,7 @@ void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& c
   const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
   run_on_threads_rethrowing(threads, [&](unsigned k) {
     RaisedFlag inside(inside_read_split);
-    TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume};
+    TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume, ctx.refuse_repeats};
     for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
       PathScope scope(run, i);
       read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
@@ -529,6 +536,7 @@ Result<void> read_value(const TypeOps& type, void* out, const Value& in, const R
     internal::TreeContext ctx;
     ctx.sink = options.unknown_keys;
     ctx.content = options.buffered_content;
+    ctx.refuse_repeats = options.refuse_repeated_keys;
     internal::read_tree(type, out, in, ctx);
     return {};
   } catch (internal::TreeError& e) {

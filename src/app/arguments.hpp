@@ -28,6 +28,18 @@ T Call::arg(std::string_view key) {
 }
 
 template <class T>
+T Call::arg_refusing_repeated_keys(std::string_view key) {
+  const json::Value* value = find_argument(*this, key);
+  if (value == nullptr)
+    throw ArgumentError(invalid_args_text(key, command(), missing_key_message(command(), key)));
+  json::ReadOptions options;
+  options.refuse_repeated_keys = true;
+  Result<T> read = json::read_value<T>(*value, options);
+  if (!read) throw ArgumentError(invalid_args_text(key, command(), read.error()));
+  return std::move(read).value();
+}
+
+template <class T>
 std::optional<T> Call::optional_arg(std::string_view key) {
   const json::Value* value = find_argument(*this, key);
   if (value == nullptr || value->is_null()) return std::nullopt;

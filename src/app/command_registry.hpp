@@ -91,6 +91,10 @@ class Call {
   // the call. optional_arg: a missing key or null reads as nullopt.
   template <class T>
   T arg(std::string_view key);
+  // arg, for the few arguments whose rules refuse a key their text repeated: a key of the
+  // record's own given twice rejects the call with "duplicate field `key`" (arg keeps the last).
+  template <class T>
+  T arg_refusing_repeated_keys(std::string_view key);
   template <class T>
   std::optional<T> optional_arg(std::string_view key);
 

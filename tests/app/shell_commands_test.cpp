@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "shell_fixture.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
@@ -111,6 +113,28 @@ TEST_F(ShellTest, DocumentStateMustReadWhole) {
                 .value(),
             "null");
   EXPECT_EQ(app.states().find<DesktopState>()->document_generation.load(), 2u);
+  // The document's rules refuse a key of its own given twice, nested ones included; a foreign key
+  // given twice is ignored.
+  struct Repeat {
+    const char* args;
+    const char* error;
+  };
+  for (const Repeat& r : std::vector<Repeat>{
+           {R"({"document":{"title":"T","title":"U","dirty":true,"recent":[],"recentLabel":"r","emptyLabel":"e"}})",
+            "duplicate field `title`"},
+           {R"({"document":{"title":"T","dirty":true,"recent":[{"name":"A","path":"/a","path":"/b"}],)"
+            R"("recentLabel":"r","emptyLabel":"e"}})",
+            "duplicate field `path`"},
+           {R"({"document":{"title":"T","x":1,"x":2,"dirty":true,"recent":[],"recentLabel":"r","emptyLabel":"e"}})",
+            nullptr}}) {
+    auto answer = call("native_document_state", r.args);
+    if (r.error) {
+      EXPECT_EQ(answer.error(), std::string("invalid args `document` for command `native_document_state`: ") +
+                                    r.error);
+    } else {
+      EXPECT_EQ(answer.value(), "null") << answer.error();
+    }
+  }
 }
 
 TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
@@ -136,6 +160,10 @@ TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
       call("native_reminders_replace", R"({"reminders":[["r","Write",1700000000000,"b"]]})").error(),
       "invalid args `reminders` for command `native_reminders_replace`: invalid type: string \"Write\", "
       "expected i64");
+  EXPECT_EQ(call("native_reminders_replace",
+                 R"({"reminders":[{"id":"r","title":"t","body":"b","fireAt":1,"fireAt":2}]})")
+                .error(),
+            "invalid args `reminders` for command `native_reminders_replace`: duplicate field `fireAt`");
 }
 
 TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {

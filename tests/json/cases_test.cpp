@@ -325,8 +325,29 @@ TEST(Row10RepeatedKeys, Table) {
             "invalid type: null, expected a string at line 1 column 13");
   EXPECT_EQ(text<Part>(R"({"id":"a","displayName":null,"displayName":"b"})"),
             "duplicate field `displayName` at line 1 column 42");
-  // A parsed value remembers the keys its text repeated: the record refuses them there too.
-  EXPECT_EQ(value<BookMetadata>(in), "duplicate field `title`");
+  // A parsed value holds each key once, with the last value its text gave; records read it so on
+  // the borrowing and the consuming road, a record that refuses unknown keys included.
+  EXPECT_EQ(value<BookMetadata>(in), "ok: {\"title\":\"b\"}");
+  EXPECT_EQ(value<BookMetadata>(R"({"title":"b","title":null})"), "invalid type: null, expected a string");
+  EXPECT_EQ(value<EntryDeleteRequest>(R"({"entryId":"a","entryId":"b"})"), "ok: {\"entryId\":\"b\"}");
+  EXPECT_EQ(value<Empty>(R"({"x":1,"x":2})"), "unknown field `x`, there are no fields");
+  auto taken = json::take_value<BookMetadata>(json::parse(in).value());
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  EXPECT_EQ(taken->title, "b");
+  // A caller whose own rules refuse a repeated key asks for it: a field's key is refused, at any
+  // depth and for a tag too; an unknown key is still passed over.
+  json::ReadOptions refusing;
+  refusing.refuse_repeated_keys = true;
+  const auto refused = [&](std::string_view text, auto record) {
+    auto r = json::read_value<decltype(record)>(json::parse(text).value(), refusing);
+    return r ? std::string("ok") : r.error();
+  };
+  EXPECT_EQ(refused(in, BookMetadata{}), "duplicate field `title`");
+  EXPECT_EQ(refused(R"({"title":"a","x":1,"x":2})", BookMetadata{}), "ok");
+  EXPECT_EQ(refused(R"([{"title":"a","title":"b"}])", std::vector<BookMetadata>{}), "duplicate field `title`");
+  EXPECT_EQ(refused(R"({"kind":"Part","id":"c","title":"t","kind":"chapter"})", Section{}),
+            "duplicate field `kind`");
+  EXPECT_EQ(refused(R"({"kind":"Part","id":"c","title":"t","id":"d"})", Section{}), "duplicate field `id`");
   EXPECT_EQ(value<BookMetadata>(R"({"title":"a","x":1,"x":2})"), "ok: {\"title\":\"a\"}");
   EXPECT_EQ(
       json::read_strict_json(in).error(),
@@ -360,7 +381,6 @@ TEST(Row11Section, Table) {
         {"5", "invalid type: integer `5`, expected internally tagged enum Section"},
         {"null", "invalid type: null, expected internally tagged enum Section"},
         {"true", "invalid type: boolean `true`, expected internally tagged enum Section"},
-        {R"({"kind":"chapter","kind":"chapter"})", "duplicate field `kind`"},
         {R"({"kind":1,"id":"c","title":"t"})", "invalid type: integer `1`, expected variant identifier"},
         {R"({"kind":"Volume","id":"v","title":"V","sections":[{"kind":1,"id":"c","title":"t"}]})",
          "ok: "
@@ -382,7 +402,6 @@ TEST(Row11Section, Table) {
     for (const Case& c : both) {
       std::string v = value<Section>(c.input);
       if (c.input == R"(["scene_break",1])") v = value<ContentNode>(c.input);
-      // A parsed value remembers the repeated tag: the same refusal as the text's.
       EXPECT_EQ(v, c.expected) << c.input;
       std::string t = c.input == R"(["scene_break",1])" ? text<ContentNode>(c.input) : text<Section>(c.input);
       if (c.expected.rfind("ok:", 0) == 0) {
@@ -398,6 +417,15 @@ TEST(Row11Section, Table) {
               "`Volume` at line 1 column 17");
     EXPECT_EQ(text<Section>(R"({"id":"c","kind":"chapter","kind":"chapter"})"),
               "duplicate field `kind` at line 1 column 33");
+    // The text refuses a repeated tag, even when both agree; a parsed value holds it once, with
+    // the last value, and reads.
+    EXPECT_EQ(text<Section>(R"({"kind":"chapter","kind":"chapter"})"),
+              "duplicate field `kind` at line 1 column 24");
+    EXPECT_EQ(text<Section>(R"({"kind":"Part","id":"c","title":"t","kind":"chapter"})"),
+              "duplicate field `kind` at line 1 column 42");
+    EXPECT_EQ(value<Section>(R"({"kind":"Part","id":"c","title":"t","kind":"chapter"})"),
+              "ok: {\"kind\":\"chapter\",\"id\":\"c\",\"title\":\"t\",\"nodes\":[]}");
+    EXPECT_EQ(value<Section>(R"({"kind":"chapter","kind":"chapter"})"), "missing field `id`");
   }
   json::internal::g_force_buffered_tags = false;
 }

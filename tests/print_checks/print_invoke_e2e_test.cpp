@@ -214,6 +214,13 @@ TEST_F(PrintInvoke, SampleBookChecksProofAndBrief) {
   EXPECT_EQ(no_footer.status, 1);
   EXPECT_NE(no_footer.err.find("missing field `footer`"), std::string::npos) << no_footer.err;
   EXPECT_FALSE(std::filesystem::exists(refused));
+  // A payload naming a key twice is refused too, though other arguments keep the last value.
+  auto twice = invoke("export_brief_pdf", "{\"path\":" + json_string(refused) +
+                                              ",\"payload\":{\"title\":\"T\",\"title\":\"U\",\"book_title\":\"B\","
+                                              "\"sections\":[],\"footer\":\"f\"}}");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("duplicate field `title`"), std::string::npos) << twice.err;
+  EXPECT_FALSE(std::filesystem::exists(refused));
 }
 
 }  // namespace

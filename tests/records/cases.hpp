@@ -23,7 +23,8 @@ std::string text_error(std::string_view text) {
 
 // Parsed-value path: the text is parsed first, then read; messages carry no position. The text
 // path must agree: the same message with its position, except that an array too long for its
-// record or its pair is "trailing characters" there.
+// record or its pair is "trailing characters" there, and that a key given twice is refused only
+// by the text.
 template <class T>
 std::string value_error(std::string_view text) {
   auto v = json::parse(text);
@@ -40,7 +41,9 @@ std::string value_error(std::string_view text) {
     }
   }
   const std::string from_text = text_error<T>(text);
-  if (from_value.empty() || from_text.empty()) {
+  if (from_text.rfind("duplicate field `", 0) == 0) {
+    // Only the text refuses a repeated key; the parsed value keeps its last value and reads on.
+  } else if (from_value.empty() || from_text.empty()) {
     EXPECT_EQ(from_text, from_value) << "text and value paths differ for " << text;
   } else if (from_value.find("expected fewer elements in array") != std::string::npos ||
              (from_value.find(", expected an array of length ") != std::string::npos &&

@@ -1,5 +1,5 @@
 // The printed cover sheet against the worked figures for both services and both bindings, and
-// the refusal of degenerate sizes.
+// zero sizes laid out as given, and the refusal of sizes that are not usable numbers.
 #include "src/domain/style/cover_geometry.hpp"
 
 #include <gtest/gtest.h>
@@ -81,20 +81,47 @@ TEST(CoverGeometry, WrittenForm) {
             std::string::npos);
 }
 
-TEST(CoverGeometry, RefusesSizesThatGiveNoSheet) {
+TEST(CoverGeometry, ZeroSizesAreLaidOutAndOnlyBrokenNumbersRefused) {
+  // A zero spine is a real sheet: the paperback spine span is 0, a hardback keeps its boards and,
+  // for IngramSpark, its hinge gaps.
+  const double kdp_board = 2.4 * (1 / 25.4);
+  struct Zero {
+    PrintChannel channel;
+    bool hardback;
+    double spine_span;
+  };
+  for (const Zero& z : std::vector<Zero>{{PrintChannel::kdp, false, 0},
+                                         {PrintChannel::ingramspark, false, 0},
+                                         {PrintChannel::kdp, true, 2 * kdp_board},
+                                         {PrintChannel::ingramspark, true, 2 * 0.098 + 2 * 0.25}}) {
+    auto r = cover_geometry(6, 9, 0, z.channel, z.hardback);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->spine_in, 0);
+    EXPECT_NEAR(r->spine_span_in, z.spine_span, 1e-12);
+  }
+  // A zero trim is used unchanged too.
+  auto flat = cover_geometry(0, 0, 0.5, PrintChannel::kdp, false);
+  ASSERT_TRUE(flat) << flat.error();
+  EXPECT_EQ(flat->width_in, 0.75);
+  EXPECT_EQ(flat->height_in, 0.25);
+
+  // A negative or non-finite size would write a broken PDF, so it gives no sheet.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Bad {
     double w, h, spine;
     const char* message;
   };
-  const char* trim = "The trim size must be greater than zero in both directions to lay out the cover.";
+  const char* trim =
+      "The trim size must be a finite number, zero or more, in both directions to lay out the cover.";
   const char* spine =
-      "The spine width must be greater than zero to lay out the cover; check the page count and paper.";
-  for (const Bad& b : std::vector<Bad>{{0, 9, 0.5, trim},
+      "The spine width must be a finite number, zero or more, to lay out the cover; check the page count and "
+      "paper.";
+  for (const Bad& b : std::vector<Bad>{{-6, 9, 0.5, trim},
                                        {6, -9, 0.5, trim},
                                        {nan, 9, 0.5, trim},
-                                       {6, 9, 0, spine},
+                                       {6, INFINITY, 0.5, trim},
                                        {6, 9, -0.1, spine},
+                                       {6, 9, nan, spine},
                                        {6, 9, INFINITY, spine}}) {
     for (bool hardback : {false, true}) {
       auto r = cover_geometry(b.w, b.h, b.spine, PrintChannel::ingramspark, hardback);

@@ -1,7 +1,6 @@
 // Field tables of the knowledge, change-review and assistance-decision records.
 #include "model/world/knowledge/knowledge.hpp"
 
-#include "json/whole_value.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
 
 namespace sorvel::model {
@@ -18,8 +17,7 @@ constexpr j::RecordOptions variant_body() {
 // A finding's evidence item is taken whole as a value, then read and checked from it.
 Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
   // Taken whole, a key its text gave twice keeps its last value.
-  auto evidence = j::holds_repeated_keys(in) ? j::read_value<ReviewEvidence>(j::without_repeated_keys(in))
-                                             : j::read_value<ReviewEvidence>(in);
+  auto evidence = j::read_value<ReviewEvidence>(in);
   if (!evidence) return std::move(evidence).take_error();
   out = std::move(evidence).value();
   return {};
@@ -29,9 +27,7 @@ Result<void> read_evidence_item(const j::Value& in, ReviewEvidence& out) {
 Result<void> read_evidence_item_reporting(const j::Value& in, void* out, j::UnknownKeySink& sink) {
   j::ReadOptions options;
   options.unknown_keys = &sink;
-  auto evidence = j::holds_repeated_keys(in)
-                      ? j::read_value<ReviewEvidence>(j::without_repeated_keys(in), options)
-                      : j::read_value<ReviewEvidence>(in, options);
+  auto evidence = j::read_value<ReviewEvidence>(in, options);
   if (!evidence) return std::move(evidence).take_error();
   *static_cast<ReviewEvidence*>(out) = std::move(evidence).value();
   return {};

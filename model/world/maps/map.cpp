@@ -131,10 +131,7 @@ Result<MapStrokeStyles> read_map_stroke_styles_from_value(const j::Value& object
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {
   if (!metadata.is_object()) return make_error("Custom item metadata must be an object");
   // The item is one whole value first: a key its text gave twice counts once, with its last value.
-  const auto& members = metadata.as_object();
-  auto wire = members.has_repeated_keys()
-                  ? j::read_value<Wire>(j::Object::from_members({members.begin(), members.end()}))
-                  : j::read_value<Wire>(metadata);
+  auto wire = j::read_value<Wire>(metadata);
   if (!wire) return std::move(wire).take_error();
   return wire.value().symbol;
 }

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <variant>
 
-#include "json/whole_value.hpp"
 #include "model/world/maps/studio_map.hpp"
 #include "src/domain/world/map_story_validation/map_story_shape.hpp"
 
@@ -205,9 +204,7 @@ Result<MapStory> read_map_story_field(const json::Value& story) {
   if (auto shape = domain::check_map_story_shape(story); !shape) return std::move(shape).take_error();
   // The story is a whole JSON value before its records are read: a key its text gave twice keeps
   // its last value.
-  auto typed = json::holds_repeated_keys(story)
-                   ? json::read_value<MapStory>(json::without_repeated_keys(story))
-                   : json::read_value<MapStory>(story);
+  auto typed = json::read_value<MapStory>(story);
   if (!typed) return typed;
   if (auto content = validate_map_story(typed.value()); !content) return std::move(content).take_error();
   return typed;

@@ -62,14 +62,8 @@ SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(MapFloorDetail, "MapFloorDetail", read_floor
 Result<MapFloorDetail> read_map_floor_detail(const j::Value& detail) {
   if (!detail.is_object()) return make_error("Floor details must be an object");
   // The detail is one whole value first: a key its text gave twice counts once, with its last value.
-  const auto& members = detail.as_object();
-  const j::Value once = members.has_repeated_keys()
-                            ? j::Value(j::Object::from_members({members.begin(), members.end()}))
-                            : j::Value();
   MapFloorDetail out;
-  if (auto r = j::engine::read_value(kFloorDetailWrittenOps, &out,
-                                     members.has_repeated_keys() ? once : detail, {});
-      !r)
+  if (auto r = j::engine::read_value(kFloorDetailWrittenOps, &out, detail, {}); !r)
     return std::move(r).take_error();
   return out;
 }

@@ -16,7 +16,8 @@ namespace sorvel::commands {
 namespace {
 
 app::Answer native_document_state(app::Call& call) {
-  auto document = call.arg<DocumentState>("document");
+  // The desktop state's rules refuse a key given twice in the document, unlike other arguments.
+  auto document = call.arg_refusing_repeated_keys<DocumentState>("document");
   auto& state = call.state<app::DesktopState>("state");
   return record_document_state(call.app(), state, document.title);
 }
@@ -33,7 +34,8 @@ app::Answer native_take_open_requests(app::Call& call) {
 }
 
 app::Answer native_reminders_replace(app::Call& call) {
-  (void)call.arg<std::vector<Reminder>>("reminders");  // every element must read; none is scheduled
+  // Every element must read, a key given twice refused; none is scheduled.
+  (void)call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders");
   return app::null_answer();
 }
 

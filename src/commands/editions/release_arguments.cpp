@@ -5,26 +5,10 @@
 namespace sorvel::commands {
 namespace {
 
-// The parsed value as these records take it: a key the front end's text named twice counts once,
-// with its last value, and is not refused (the value remembers repeats so that other records can
-// refuse them as their text readers do).
-json::Value without_repeats(const json::Value& value) {
-  if (value.is_array()) {
-    json::Array out;
-    out.reserve(value.as_array().size());
-    for (const auto& item : value.as_array()) out.push_back(without_repeats(item));
-    return out;
-  }
-  if (!value.is_object()) return value;
-  std::vector<json::Member> members;
-  members.reserve(value.as_object().size());
-  for (const auto& [key, member] : value.as_object()) members.emplace_back(key, without_repeats(member));
-  return json::Object::from_members(std::move(members));
-}
-
+// A key the front end's text named twice counts once, with its last value, as on every value road.
 template <class T>
 Result<T> read_release_record(const json::Value& value) {
-  return json::read_value<T>(without_repeats(value));
+  return json::read_value<T>(value);
 }
 
 }  // namespace

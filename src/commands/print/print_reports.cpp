@@ -162,7 +162,8 @@ app::Answer page_score_report(app::Call& call) {
 
 app::Answer export_brief_pdf(app::Call& call) {
   auto output = path_arg(call, "path");
-  auto brief = call.arg<model::BriefPdfPayload>("payload");
+  // A payload naming a key twice is refused before anything is drawn.
+  auto brief = call.arg_refusing_repeated_keys<model::BriefPdfPayload>("payload");
   return storage_job(call, [=]() -> Result<std::string> {
     auto lock = p::storage_lock();
     if (auto outside = p::ensure_output_outside_pending_recovery(output); !outside)

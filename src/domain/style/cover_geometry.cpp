@@ -36,19 +36,20 @@ std::string short_number(double v) {
   return s;
 }
 
-bool positive(double v) { return std::isfinite(v) && v > 0; }
+// Zero is a size the sheet is computed for (a zero spine is a real case); only a value that is
+// not a number, infinite or negative is refused, since it would write a broken PDF.
+bool usable(double v) { return std::isfinite(v) && v >= 0; }
 
 }  // namespace
 
 Result<CoverGeometry> cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
                                      PrintChannel channel, bool hardback) {
-  // A degenerate sheet would reach the printer as a broken cover; say which value is wrong.
-  if (!positive(trim_width_in) || !positive(trim_height_in)) {
-    return make_error("The trim size must be greater than zero in both directions to lay out the cover.");
+  if (!usable(trim_width_in) || !usable(trim_height_in)) {
+    return make_error("The trim size must be a finite number, zero or more, in both directions to lay out the cover.");
   }
-  if (!positive(spine_in)) {
+  if (!usable(spine_in)) {
     return make_error(
-        "The spine width must be greater than zero to lay out the cover; check the page count and paper.");
+        "The spine width must be a finite number, zero or more, to lay out the cover; check the page count and paper.");
   }
 
   CoverGeometry g;

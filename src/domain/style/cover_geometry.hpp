@@ -44,8 +44,8 @@ struct CoverGeometry {
 };
 SORVEL_JSON_RECORD(CoverGeometry);
 
-// The sheet for a trim size and spine width. A trim side or spine width that is not a positive
-// finite number gives no sheet but a sentence saying which value is wrong.
+// The sheet for a trim size and spine width; zero sizes are laid out as given. A trim side or
+// spine width that is negative or not a finite number gives no sheet but a sentence saying which.
 Result<CoverGeometry> cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
                                      PrintChannel channel, bool hardback);
 

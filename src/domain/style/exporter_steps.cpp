@@ -46,16 +46,21 @@ std::string escape_html(std::string_view text) {
   return out;
 }
 
+void append_html_with_breaks(std::string_view text, std::string& out) {
+  // Escaped first, so the breaks are the only markup added.
+  for (char c : escape_html(text)) {
+    if (c == '\n') {
+      out += "<br/>";
+    } else {
+      out += c;
+    }
+  }
+}
+
 void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::string& out) {
   for (const std::string& p : paragraphs) {
     out += "<p>";
-    for (char c : escape_html(p)) {
-      if (c == '\n') {
-        out += "<br/>";
-      } else {
-        out += c;
-      }
-    }
+    append_html_with_breaks(p, out);
     out += "</p>\n";
   }
 }

@@ -16,7 +16,10 @@ namespace sorvel::domain {
 // "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;"; quotes are copied.
 std::string escape_html(std::string_view text);
 
-// Each paragraph escaped, its line feeds as "<br/>", appended as "<p>...</p>\n".
+// The text escaped, its line feeds as "<br/>" (a carriage return is copied), appended to `out`.
+void append_html_with_breaks(std::string_view text, std::string& out);
+
+// Each paragraph as above, appended as "<p>...</p>\n".
 void append_html_paragraphs(const std::vector<std::string>& paragraphs, std::string& out);
 
 // Appends the characters of `text` from its start, as UTF-8, until `limit` characters were

@@ -4,6 +4,7 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
+#include "src/domain/style/exporter_steps.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -24,17 +25,6 @@ std::string placeholder_figure(const char* kind, const char* word, const model::
                                 : "<p>[" + std::string(word) + "]</p>";
   if (caption && !caption->empty()) out += "<figcaption>" + e(*caption) + "</figcaption>";
   return out + "</figure>\n";
-}
-
-std::string line_breaks(std::string_view text) {
-  std::string out;
-  for (char c : escape_html(text)) {
-    if (c == '\n')
-      out += "<br/>";
-    else
-      out += c;
-  }
-  return out;
 }
 
 struct NodeHtml {
@@ -85,9 +75,12 @@ struct NodeHtml {
       // The heading is the program's own localized word, not author text.
       out += "<div class=\"social-post-comments\"><p><strong>" + model::social_comments_heading(language) +
              "</strong></p>";
-      for (const model::SocialPostComment& c : post.comments)
+      for (const model::SocialPostComment& c : post.comments) {
         out += "<div class=\"social-post-comment\"><p><strong>" + e(model::comment_author_line(c)) +
-               "</strong></p><p>" + line_breaks(c.text) + "</p></div>";
+               "</strong></p><p>";
+        domain::append_html_with_breaks(c.text, out);
+        out += "</p></div>";
+      }
       out += "</div>";
     }
     return out + "</div>\n";

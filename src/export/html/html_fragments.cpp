@@ -93,17 +93,7 @@ std::string text_lines_html(std::string_view text) {
 
 std::string texts_html_with_breaks(const std::vector<std::string>& texts) {
   std::string out;
-  for (const std::string& text : texts) {
-    out += "<p>";
-    // Escaped first, so the breaks are the only markup added.
-    for (char c : escape_html(text)) {
-      if (c == '\n')
-        out += "<br/>";
-      else
-        out += c;
-    }
-    out += "</p>\n";
-  }
+  domain::append_html_paragraphs(texts, out);
   return out;
 }
 

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <limits>
 #include <mutex>
 
 #include "json/text.hpp"
+#include "src/domain/style/exporter_steps.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -25,41 +25,6 @@ constexpr std::string_view kNotSaved = "Your review team could not be saved.";
 std::mutex& arc_team_save_lock() {
   static std::mutex lock;
   return lock;
-}
-
-// Whether the UTF-8 text is empty once the Unicode White_Space characters at both ends are gone.
-bool blank(std::string_view text) {
-  static constexpr std::string_view kSpaces[] = {" ",
-                                                 "\t",
-                                                 "\n",
-                                                 "\v",
-                                                 "\f",
-                                                 "\r",
-                                                 "\xc2\x85",
-                                                 "\xc2\xa0",
-                                                 "\xe1\x9a\x80",
-                                                 "\xe2\x80\xa8",
-                                                 "\xe2\x80\xa9",
-                                                 "\xe2\x80\xaf",
-                                                 "\xe2\x81\x9f",
-                                                 "\xe3\x80\x80"};
-  while (!text.empty()) {
-    bool cut = false;
-    for (std::string_view space : kSpaces)
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        cut = true;
-        break;
-      }
-    // U+2000 to U+200A
-    if (!cut && text.size() >= 3 && text[0] == '\xe2' && text[1] == '\x80' &&
-        static_cast<unsigned char>(text[2]) >= 0x80 && static_cast<unsigned char>(text[2]) <= 0x8a) {
-      text.remove_prefix(3);
-      cut = true;
-    }
-    if (!cut) return false;
-  }
-  return true;
 }
 
 bool exists_here(const fs::path& path) {
@@ -83,19 +48,6 @@ Result<fs::path> resolve_project_side_file(const fs::path& project, const std::s
   if (!id) return make_error("The branch identity is invalid.");
   if (name.size() < 5 || !name.ends_with(".json")) return make_error("Invalid ARC sidecar name.");
   return project / (name.substr(0, name.size() - 5) + "." + *id + ".json");
-}
-
-bool is_known_arc_member_state(const std::string& state) {
-  static constexpr std::string_view kStates[] = {"invited",  "sent",     "downloaded",
-                                                 "reviewed", "accepted", "declined"};
-  return std::find(std::begin(kStates), std::end(kStates), state) != std::end(kStates);
-}
-
-std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member) {
-  if (blank(member.email)) return std::nullopt;
-  if (blank(member.id)) member.id = new_uuid_v4();
-  if (!is_known_arc_member_state(member.state)) member.state = "invited";
-  return member;
 }
 
 Result<model::ArcTeam> load_arc_team(const fs::path& project) {
@@ -125,8 +77,7 @@ Result<model::ArcTeam> save_arc_team(const fs::path& project, std::vector<model:
   model::ArcTeam team;
   team.generation = loaded->generation == std::numeric_limits<std::uint64_t>::max() ? loaded->generation
                                                                                     : loaded->generation + 1;
-  for (auto& member : members)
-    if (auto kept = normalize_arc_team_member(std::move(member))) team.members.push_back(std::move(*kept));
+  team.members = domain::normalize_team_members(std::move(members), new_uuid_v4);
   auto path = resolve_project_side_file(project, "arc-team.json");
   if (!path) return std::move(path).take_error();
   if (!write_file_atomically(*path, json::write_pretty(team))) return make_error(std::string(kNotSaved));

@@ -20,10 +20,6 @@ namespace sorvel::persistence {
 Result<std::filesystem::path> resolve_project_side_file(const std::filesystem::path& project,
                                                         const std::string& name);
 
-bool is_known_arc_member_state(const std::string& state);
-// Nothing when the member has no address; a blank id gets a new one, an unknown state "invited".
-std::optional<model::ArcTeamMember> normalize_arc_team_member(model::ArcTeamMember member);
-
 Result<model::ArcTeam> load_arc_team(const std::filesystem::path& project);
 Result<model::ArcTeam> save_arc_team(const std::filesystem::path& project,
                                      std::vector<model::ArcTeamMember> members,

@@ -122,8 +122,8 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
        "trailing characters", 129, "invalid length 7, expected fewer elements in array"},
       {"evidence of three elements", evidence_of(R"(["n",null,1])"), "trailing characters", 192,
        "invalid length 3, expected fewer elements in array"},
-      {"a note given twice", evidence_of(R"({"note":null,"note":"x"})"), "duplicate field `note`", 200,
-       "duplicate field `note`"},
+      // A key given twice: the text refuses it, a parsed value keeps the later value.
+      {"a note given twice", evidence_of(R"({"note":null,"note":"x"})"), "duplicate field `note`", 200, "ok"},
       {"a passage as text", evidence_of(R"({"passage":"p"})"),
        "invalid type: string \"p\", expected struct KnowledgePassage", 195, ""},
       {"a passage of three texts", evidence_of(R"({"passage":["b","s","n"]})"),
@@ -146,7 +146,7 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
        "unknown variant `Belief`, expected one of `knowledge`, `belief`, `disclosure`", 120, ""},
       {"a characterId null then given",
        knowledge("[]", R"([{"id":"k","characterId":null,"characterId":"c"}])"),
-       "duplicate field `characterId`", 137, ""},
+       "duplicate field `characterId`", 137, "missing field `kind`"},
       {"a basis as text", knowledge(R"([["p","s","x","true","day",{}]])"),
        "invalid type: string \"day\", expected internally tagged enum KnowledgeBasis", 107, ""},
       {"a basis of kind Day", knowledge(R"([["p","s","x","true",{"kind":"Day"},{}]])"),
@@ -168,7 +168,7 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
       {"a change of kind Pin", review("change", R"({"kind":"Pin"})"),
        "unknown variant `Pin`, expected one of `birth`, `pin`, `rule`", 133, ""},
       {"a change with its kind twice", review("change", R"({"kind":"rule","kind":"rule"})"),
-       "duplicate field `kind`", 141, ""},
+       "duplicate field `kind`", 141, "missing field `systemId`"},
       {"a null change", review("change", "null"),
        "invalid type: null, expected internally tagged enum ReviewFactChange", 124, ""},
       {"a birth day of 2.5", review("change", R"({"kind":"birth","entityId":"e","value":2.5})"),
@@ -276,7 +276,8 @@ TEST(WorldDocumentReviewErrors, EachReaderGivesTheRecordsMessages) {
         << c.name;
     auto value = json::parse(c.input);
     ASSERT_TRUE(value.ok()) << c.name << ": " << value.error();
-    const std::string expected = c.value_message.empty() ? c.message : c.value_message;
+    const std::string expected =
+        c.value_message.empty() ? c.message : (c.value_message == "ok" ? std::string() : c.value_message);
     auto borrowed = deserialize_world_value_ref(*value);
     EXPECT_EQ(borrowed ? std::string() : borrowed.error(), expected) << c.name;
     auto owned = deserialize_world_value(json::Value(*value));

@@ -264,8 +264,9 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
       {"schema version as text", world(R"(,"schemaVersion":"37")"),
        "invalid type: string \"37\", expected u32 at line 1 column 73", ""},
       {"theme null, then theme again", world(R"(,"theme":null,"theme":{})"),
-       "duplicate field `theme` at line 1 column 73", ""},
-      {"id given twice", R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14", ""},
+       "duplicate field `theme` at line 1 column 73", "missing field `version`"},
+      {"id given twice", R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14",
+       "missing field `name`"},
       {"an empty array", "[]", "invalid length 10, expected struct World with 27 elements at line 1 column 2",
        ""},
       {"an array of ten", "[null,null,[],[],null,37,[],[],[],[]]",
@@ -310,7 +311,8 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        ""},
       {"a studio map naming its generator twice",
        world(drawn_map_holding(studio_map(R"(,"generatorVersion":2)"))),
-       "duplicate field `generatorVersion` at line 1 column 311", ""},
+       "duplicate field `generatorVersion` at line 1 column 311",
+       "Unsupported map studio version; open it with a compatible Sorvel."},
       {"a studio map of version 2",
        world(drawn_map_holding(
            R"({"version":2,"generatorVersion":1,"kind":"realm","theme":"vellum","width":800,)"

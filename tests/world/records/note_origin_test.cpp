@@ -16,8 +16,7 @@ TEST(NoteOrigins, EveryTextMayBeLeftOutButNoneIsNull) {
       {"null surface", value_error<WorldNoteOrigin>, R"({"surface":null})",
        "invalid type: null, expected a string"},
       {"an unknown key holding a list", value_error<WorldNoteOrigin>, R"({"extra":{"a":[1,2]}})", ""},
-      {"bookId twice", value_error<WorldNoteOrigin>, R"({"bookId":"a","bookId":"b"})",
-       "duplicate field `bookId`"},
+      {"bookId twice", value_error<WorldNoteOrigin>, R"({"bookId":"a","bookId":"b"})", ""},
       {"array of six", value_error<WorldNoteOrigin>, R"(["a","b","c","d","e","f"])",
        "invalid length 6, expected fewer elements in array"},
   });

@@ -99,8 +99,9 @@ TEST(ReviewSources, TheReviewRecordsOnTheirOwn) {
   EXPECT_EQ(text(read_review_fact_change(*json::parse(R"(["birth","e",null])"))),
             R"({"kind":"birth","entityId":"e","value":null})");
   EXPECT_EQ(text(read_knowledge_basis(R"(["day",12])")), R"({"kind":"day","day":12})");
+  // A parsed value holds the repeated tag once.
   EXPECT_EQ(text(read_knowledge_basis(*json::parse(R"({"kind":"day","kind":"day","day":1})"))),
-            "duplicate field `kind`");
+            R"({"kind":"day","day":1})");
   EXPECT_EQ(text(read_review_fact_value(*json::parse("7"))), "7.0");
   EXPECT_EQ(text(read_review_fact_value(R"({"x":1})")),
             "data did not match any variant of untagged enum ReviewFactValue at line 1 column 7");

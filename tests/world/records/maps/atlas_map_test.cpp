@@ -70,8 +70,8 @@ TEST(AtlasMaps, ReadersRefuseWhatTheRecordCannotHold) {
        "invalid length 1, expected struct MapLayer with 7 elements"},
       {"layer array of two", value_error<MapLayer>, R"([null,"l"])",
        "invalid length 2, expected struct MapLayer with 7 elements"},
-      {"layer opacity twice", value_error<MapLayer>, R"({"id":"l","name":"n","opacity":1,"opacity":2})",
-       "duplicate field `opacity`"},
+      // A parsed value keeps the last of a repeated key; only the text refuses it.
+      {"layer opacity twice", value_error<MapLayer>, R"({"id":"l","name":"n","opacity":1,"opacity":2})", ""},
       {"region without id, first book 0", value_error<MapRegion>, R"({"firstVisibleIn":0})", kFirstBook},
       {"region without id", value_error<MapRegion>, "{}", "missing field `id`"},
       {"region fill opacity as text", value_error<MapRegion>, R"({"id":"r","fillOpacity":"1"})",

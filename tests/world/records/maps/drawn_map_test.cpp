@@ -44,8 +44,9 @@ TEST(DrawnMaps, TheDocumentReadsItsFourRequiredKeysAndItsParts) {
       {"null strokes", value_error<StampDocument>, doc(R"(,"strokes":null)"),
        "invalid type: null, expected a sequence"},
       {"null paper and studio", value_error<StampDocument>, doc(R"(,"paper":null,"studio":null)"), ""},
+      // A parsed value keeps the last `studio`, which then lacks its version; the text refuses the key.
       {"studio twice", value_error<StampDocument>, doc(R"(,"studio":null,"studio":{})"),
-       "duplicate field `studio`"},
+       "missing field `version`"},
       {"an older terrain key", value_error<StampDocument>, doc(R"(,"terrain":{"cells":[]})"), ""},
       {"widthIn as text", value_error<StampDocument>, R"({"id":"d","name":"n","widthIn":"8","heightIn":1})",
        "invalid type: string \"8\", expected f64"},
@@ -153,8 +154,7 @@ TEST(DrawnMaps, TheMapCreatorReadsVersionOneOnly) {
        "invalid type: null, expected a string"},
       {"null label style", value_error<MapCreatorSettings>, R"([1,"p",[],{},{},{"l":null}])",
        "invalid type: null, expected struct MapCreatorLabelStyle"},
-      {"label color twice", value_error<MapCreatorLabelStyle>, R"({"role":null,"role":"t"})",
-       "duplicate field `role`"},
+      {"label color twice", value_error<MapCreatorLabelStyle>, R"({"role":null,"role":"t"})", ""},
   });
   // A palette refused before the version is seen answers first on the text road.
   EXPECT_EQ(testing::text_error<StampDocument>(creator(R"("palette":3,"version":2)")),

@@ -261,6 +261,9 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
       {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
       {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
       {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
+      {"![`a[0]*b` &amp; c](pic.png)", "![a\\[0\\]*b & c](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![`` x_`y`_ `` &#233;&#x41; &bogus; a`b](pic.png)", "![x_`y`_ \u00e9A &bogus; a`b](<" + pic + ">)",
+       {{"pic.png", pic}}},
   };
   for (const auto& c : cases) {
     const json::Value source = world(

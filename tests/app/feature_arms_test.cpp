@@ -1,5 +1,8 @@
 // The synchronous arms of features not built yet: argument contract, own limits, guard.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "shell_fixture.hpp"
 #include "src/app/managed_states.hpp"
@@ -67,6 +70,28 @@ TEST_F(ShellTest, NothingRunningToCancelOrRelease) {
       call("world_speech_job_cancel", "{}").error(),
       "invalid args `id` for command `world_speech_job_cancel`: command world_speech_job_cancel missing "
       "required key id");
+}
+
+// The undo resolves the series registry before it reads the World: without a home folder that
+// is the answer, even for a World file that is no World's. The user id is changed in a child.
+TEST_F(ShellTest, WorldMarkdownUndoFindsTheRegistryFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id without a home needs the superuser";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string undo =
+      R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})";
+  EXPECT_EXIT(
+      {
+        ::unsetenv("HOME");
+        if (::setuid(54321) != 0) std::_Exit(3);
+        auto& collab = *app.states().find<CollabState>();
+        collab.live_session_open = true;
+        const bool guarded = call("world_markdown_undo", undo).error() ==
+                             "Finish the editing session before reviewing or replacing saved project data";
+        collab.live_session_open = false;
+        const bool homeless = call("world_markdown_undo", undo).error() == "Could not determine your home folder.";
+        std::_Exit(guarded && homeless ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {

@@ -71,12 +71,14 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
                                                         json::write_compact(book) + "}");
   ASSERT_TRUE(committed) << committed.error();
   EXPECT_NE(saved_book(), before);
-  // The book had no design of its own: it takes the one the import was read with.
+  // The book is written and answered exactly as sent: a book without a design stays without one
+  // (the import screen gives it the prepared book's design when the author's book has none).
   ASSERT_TRUE(book.style_profiles.empty());
   ASSERT_EQ(pasted_book->style_profiles.size(), 1u);
-  book.style_profiles = pasted_book->style_profiles;
-  book.active_style_profile_id = pasted_book->active_style_profile_id;
   EXPECT_EQ(pt::book_from(saved_book()), book);
+  const auto answered = json::read_value<model::Book>(parsed(committed));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*answered, book);
   EXPECT_FALSE(std::filesystem::exists(project_ / ".manuscript-import-transaction"));
   EXPECT_FALSE(std::filesystem::exists(project_ / "reimport-source.json"));  // pasted text
   // The saved book was kept as a "pre-import" snapshot before the commit wrote.
@@ -143,31 +145,6 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
     else
       EXPECT_EQ(answer, "null") << c.record;
   }
-}
-
-// A book without any design cannot be exported; an import committed into it brings the design it
-// was read with, so the imported manuscript exports at once.
-TEST_F(ImportCommands, AnImportGivesABookWithoutADesignOneItCanExportWith) {
-  const auto export_both = [&] {
-    std::vector<std::string> answers;
-    for (const std::string command : {"export_pdf", "export_epub"}) {
-      const auto output = root() / (command + (command == "export_pdf" ? ".pdf" : ".epub"));
-      auto exported = call(command, R"({"projectPath":)" + quoted(project_.string()) + R"(,"outputPath":)" +
-                                        quoted(output.string()) +
-                                        (command == "export_epub" ? R"(,"targets":["generic"]})" : "}"));
-      answers.push_back(!exported ? exported.error() : fs::exists(output) && fs::file_size(output) > 0 ? "written" : *exported);
-    }
-    return answers;
-  };
-  ASSERT_TRUE(pt::book_from(saved_book()).style_profiles.empty());
-  EXPECT_EQ(export_both(), (std::vector<std::string>{"No style profiles defined in this book",
-                                                     "No style profiles defined in this book"}));
-  auto prepared = parsed(call("prepare_pasted_manuscript",
-                              R"({"text":"Chapter 1\nWords.","projectPath":)" + quoted(project_.string()) + "}"));
-  const auto saved = commit_as_whole_book(prepared);
-  ASSERT_EQ(saved.style_profiles.size(), 1u);
-  EXPECT_EQ(saved.active_style_profile_id, saved.style_profiles[0].id);
-  EXPECT_EQ(export_both(), (std::vector<std::string>{"written", "written"}));
 }
 
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {

@@ -258,5 +258,22 @@ TEST(ImportErrorCodes, NameTheLastComponentOfThePath) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(coded_import_error("CODE", path), expected) << path;
 }
 
+// The extension is what follows the last period of the name, so a name that is only ".md" is Markdown.
+TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
+  const struct {
+    std::string path, format;
+    bool fits;
+  } cases[] = {
+      {"/books/.md", "md", true},          {"/books/.markdown", "md", true}, {"/books/Story.MD", "md", true},
+      {"/books/.docx", "docx", true},      {"/books/story.", "md", false},   {"/books/md", "md", false},
+      {"/books/a.b/story", "md", false},   {"/books/x.tar.txt", "txt", true}, {"/books/.md", "txt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
+  EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
+  EXPECT_EQ(reimport_format_from_extension("/books/.md"), "markdown");
+  EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), "docx");
+  EXPECT_EQ(reimport_format_from_extension("/books/notes"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace sorvel::importers

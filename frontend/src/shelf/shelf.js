@@ -25,6 +25,7 @@ import * as editionsPanel from "../panels/editions/editions-panel.js";
 import * as exportPanel from "../panels/export/export-panel.js";
 import * as fontsPanel from "../panels/fonts/fonts-panel.js";
 import * as importPanel from "../panels/import/import-panel.js";
+import { withDesignOf } from "../panels/import/import-merge.js";
 import * as printPanel from "../panels/print/print-panel.js";
 import * as provenancePanel from "../panels/provenance/provenance-panel.js";
 import * as reviewTeamPanel from "../panels/review-team/review-team-panel.js";
@@ -254,9 +255,10 @@ async function makeImported() {
   review = null;
   $("import-review").hidden = true;
   const found = prepared.book;
-  const book = { ...created.book, sections: found.sections, assets: [...created.book.assets, ...found.assets],
+  const book = withDesignOf({ ...created.book, sections: found.sections,
+    assets: [...created.book.assets, ...found.assets],
     metadata: { ...created.book.metadata, title: found.metadata.title || created.book.metadata.title,
-      authorName: found.metadata.authorName || created.book.metadata.authorName } };
+      authorName: found.metadata.authorName || created.book.metadata.authorName } }, found);
   const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
   if (!committed) {

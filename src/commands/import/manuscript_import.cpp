@@ -170,20 +170,6 @@ app::Answer discard_manuscript_import(app::Call& call) {
   return app::null_answer();
 }
 
-// A book that reaches the commit without any design takes the design its import was read with
-// (the one profile every importer gives a new book), so that an imported manuscript can be
-// exported at once; a book that has a design keeps it.
-void give_design_of_import(model::Book& merged, const std::vector<std::shared_ptr<void>>& taken) {
-  if (!merged.style_profiles.empty()) return;
-  for (const auto& entry : taken) {
-    const model::Book& prepared = prepared_of(entry).book;
-    if (prepared.style_profiles.empty()) continue;
-    merged.style_profiles = prepared.style_profiles;
-    merged.active_style_profile_id = prepared.active_style_profile_id;
-    return;
-  }
-}
-
 Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, const std::string& project_path,
                                             const std::vector<std::string>& ids, model::Book book) {
   auto guard = p::storage_lock();
@@ -232,7 +218,6 @@ Result<model::Book> commit_prepared_imports(app::ManuscriptImports& imports, con
   }
   std::vector<model::ImageAsset> images;
   for (auto& [id, asset] : accepted) images.push_back(std::move(asset));
-  give_design_of_import(book, taken);
   if (auto committed =
           im::commit_import_transaction(prepared_of(taken.front()).baseline, staged, images, book, "pre-import");
       !committed)

@@ -10,6 +10,7 @@
 #include "src/app/dispatcher.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/world_frame.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
 
@@ -59,7 +60,10 @@ app::Answer world_markdown_undo(app::Call& call) {
   const auto batch = call.arg<std::string>("batchId");
   auto& state = call.state<app::CollabState>("state");
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
-    auto world = p::undo_markdown_import(world_file, expected, batch);
+    // The registry first: without a home folder nothing else is read.
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    auto world = p::undo_markdown_import(world_file, expected, batch, *registry);
     if (!world) return std::move(world).take_error();
     std::string out;
     model::world_to_json_writer(*world, out);

@@ -377,16 +377,15 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
   convert_notes(parts.footnotes, parts.endnotes, context);
   auto sections = split_into_sections(parts.blocks, parts.pictures, context);
 
-  // The title the file name gives, else the one the package states of itself.
+  // The title the file name gives; the package's own metadata is never read.
   std::string title = title_from_filename(source.stem().string());
-  if (title.empty()) title = parts.properties.title;
   if (title.empty()) title = "Imported Book";
 
   std::vector<model::ImageAsset> assets;
   for (const auto& [id, asset] : parts.pictures) assets.push_back(asset);
   model::Book book = new_imported_book(std::move(title), std::move(sections), std::move(assets));
 
-  // The author's name from a copyright line ("© 2024 Jane Doe"), else the package's own.
+  // The author's name from a copyright line ("© 2024 Jane Doe"); otherwise none.
   for (const auto& block : parts.blocks) {
     const auto* p = std::get_if<ImportedParagraph>(&block);
     if (!p) continue;
@@ -401,7 +400,6 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
       break;
     }
   }
-  if (book.metadata.author_name.empty()) book.metadata.author_name = parts.properties.author;
 
   // A tall picture opening the title page is the cover.
   for (const auto& section : book.sections) {

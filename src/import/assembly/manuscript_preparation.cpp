@@ -13,9 +13,11 @@
 
 namespace sorvel::importers {
 std::string extension_of(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.size() <= 1) return "";
-  extension.erase(0, 1);
+  // After the last period of the name, so ".md" counts as Markdown (path::extension() gives it none).
+  const std::string name = path.filename().string();
+  const auto period = name.rfind('.');
+  if (period == std::string::npos) return "";
+  std::string extension = name.substr(period + 1);
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return extension;
@@ -82,7 +84,6 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
     if (!imported) return make_error(coded_import_error("IMPORT_CANNOT_READ", source));
     prepared.book = std::move(imported->book);
     prepared.pictures_dropped = imported->pictures_dropped;
-    prepared.outside_files = std::move(imported->outside_files);
   } else if (format == "rtf") {
     auto imported = read_rtf_manuscript(source, staging, progress);
     if (!imported)

@@ -26,11 +26,10 @@ struct PreparedManuscript {
   // The comments of a DOCX or ODT source placed on its blocks, and how many found no place.
   std::vector<model::ImportedComment> comments;
   std::uint32_t comments_dropped = 0;
-  // Pictures brought in from outside the manuscript's folder (Markdown), for the review.
-  std::vector<std::string> outside_files;
 };
 
-// The extension without its dot, ASCII letters lower-cased; empty when there is none.
+// What follows the last period of the file name, ASCII letters lower-cased; empty when the
+// name holds no period.
 std::string extension_of(const std::filesystem::path& path);
 
 // "CODE:file name", or the bare code when the path has no file name.

@@ -79,7 +79,6 @@ struct DocumentParts {
   NoteMap footnotes, endnotes;
   std::map<std::string, model::ImageAsset> pictures;  // relationship id -> staged picture
   DocxNumbering numbering;                            // ODT: list style name for both ids
-  PackageProperties properties;                       // title and author the package states
 };
 
 struct TrackedChangeCounts {

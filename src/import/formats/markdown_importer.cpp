@@ -165,14 +165,14 @@ bool only_of(std::string_view text, char c) {
 // Brings the referenced pictures into `<staging>/assets`; answers the dropped count.
 Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vector<ImageReference>& references,
                                              const std::filesystem::path& source,
-                                             const std::filesystem::path& staging,
-                                             std::vector<std::string>& outside_files) {
+                                             const std::filesystem::path& staging) {
   if (references.empty()) return 0u;
   const auto assets = staging / "assets";
   if (auto made = persistence::make_folders(assets); !made) return std::move(made).take_error();
   const auto folder = source.parent_path();
-  const auto canonical_folder = persistence::canonical_path(folder.empty() ? "." : folder);
-  std::map<std::string, std::string> path_to_asset, node_to_asset;
+  // Paths compare component by component; ".." is left for the system to resolve, through links.
+  std::map<std::filesystem::path, std::string> path_to_asset;
+  std::map<std::string, std::string> node_to_asset;
   for (const auto& reference : references) {
     const std::string lower = json::ascii_lower(reference.source);
     if (lower.find("://") != std::string::npos || lower.rfind("data:", 0) == 0 || lower.rfind("mailto:", 0) == 0)
@@ -185,7 +185,6 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
       if (folder.empty() && !source.has_parent_path()) continue;
       path = folder / path;
     }
-    path = std::filesystem::absolute(path).lexically_normal();
     // The picture itself may not be a link; folders on the way may (a manuscript opened
     // through a linked folder keeps its pictures).
     struct stat info {};
@@ -194,21 +193,16 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
       continue;
     auto media_type = image_media_type(path.string());
     if (!media_type) continue;
-    if (auto known = path_to_asset.find(path.string()); known != path_to_asset.end()) {
+    if (auto known = path_to_asset.find(path); known != path_to_asset.end()) {
       node_to_asset[reference.node_id] = known->second;
       continue;
     }
     auto bytes = persistence::read_file(path, persistence::FileKind::Asset, persistence::Links::Refuse);
     if (!bytes || bytes->size() > kPictureCap) continue;
-    if (canonical_folder) {
-      const auto canonical = persistence::canonical_path(path);
-      const auto relative = (canonical ? *canonical : path).lexically_relative(*canonical_folder);
-      if (relative.empty() || relative.native().starts_with("..")) outside_files.push_back(path.string());
-    }
     auto staged = stage_picture(assets, path.filename().string(), *bytes, *media_type);
     if (auto* failure = std::get_if<std::string>(&staged)) return make_error(*failure);
     auto& asset = std::get<model::ImageAsset>(staged);
-    path_to_asset[path.string()] = asset.id;
+    path_to_asset[path] = asset.id;
     node_to_asset[reference.node_id] = asset.id;
     book.assets.push_back(std::move(asset));
   }
@@ -374,7 +368,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
   MarkdownImport result;
   result.book = new_imported_book(book_title_from_path(source), std::move(reader.sections), {});
   report(progress, "images", 3);
-  auto dropped = import_markdown_images(result.book, reader.images, source, staging, result.outside_files);
+  auto dropped = import_markdown_images(result.book, reader.images, source, staging);
   if (!dropped) return std::move(dropped).take_error();
   result.pictures_dropped = *dropped;
   report(progress, "building", 4);

@@ -1,9 +1,9 @@
 // A Markdown manuscript read into a new book: "#" headings divide chapters, lists, quotes,
 // scene breaks and fenced code are kept, and picture lines bring their files in.
 //
-// Pictures are looked up beside the manuscript. A picture reached through a symbolic link is
-// never read (it counts as dropped); a picture outside the manuscript's folder is brought in
-// but named in `outside_files`, so the review shows the author every such file.
+// Pictures are looked up beside the manuscript, the path resolved by the system as written (a
+// ".." after a linked folder leads out of the link's target). A picture that is itself a
+// symbolic link is never read (it counts as dropped).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ namespace sorvel::importers {
 struct MarkdownImport {
   model::Book book;
   std::uint32_t pictures_dropped = 0;
-  std::vector<std::string> outside_files;
 };
 
 Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& staging,

@@ -28,14 +28,6 @@ Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::stri
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);
 
-// A title and author a package would state of itself. The importers leave both empty: a
-// manuscript's title comes from its file name and its author from its copyright line, and the
-// package's own metadata part is never read.
-struct PackageProperties {
-  std::string title;
-  std::string author;
-};
-
 // "image/png", "image/jpeg", "image/gif", "image/webp", "image/tiff" by the name's ending; none
 // for any other ending and for names of three characters or fewer.
 std::optional<std::string> image_media_type(std::string_view name);

@@ -285,11 +285,10 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
   // A sentence over an underline is no title: it stays text of the chapter.
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).nodes.size(), 2u);
-  // One file, one asset; the link and the web address are dropped; the outside file is named.
+  // One file, one asset; the link and the web address are dropped; a file outside the folder is read.
   EXPECT_EQ(book.assets.size(), 2u);
   EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
   EXPECT_EQ(imported->pictures_dropped, 2u);
-  EXPECT_EQ(imported->outside_files, std::vector<std::string>{(root() / "elsewhere" / "out.png").string()});
 }
 
 // Paragraph lines are joined as written (inner spaces kept), list items sit at depth 0, and a
@@ -301,14 +300,18 @@ TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
   std::filesystem::create_symlink(root() / "real" / "pics", root() / "real" / "linked");
   std::filesystem::create_symlink(root() / "real", root() / "via");
   std::filesystem::create_symlink(root() / "real" / "pics" / "a.png", root() / "real" / "pics" / "b.png");
+  // "far/.." is the parent of the link's target, as the system reads it, not "real" folded by text.
+  std::filesystem::create_directories(root() / "other" / "deep");
+  write("other/up.png", kPng);
+  std::filesystem::create_symlink(root() / "other" / "deep", root() / "real" / "far");
   write("real/Raw.md", "# Chapter 1\nfoo  \n  bar\n\n- item\n\n*\u00A0*\u00A0*\n![A](pics/a.png\u3000\"A title\")\n"
-                       "![L](linked/a.png)\n![Self](pics/b.png)\n");
+                       "![L](linked/a.png)\n![Self](pics/b.png)\n![Far](far/../up.png)\n");
   auto imported = import_markdown(root() / "via" / "Raw.md", staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(imported) << imported.error();
   const auto& chapter = std::get<model::Chapter>(imported->book.sections.at(0));
   std::vector<std::string> kinds;
   for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
-  ASSERT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "scene_break", "image", "image"}));
+  ASSERT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "scene_break", "image", "image", "image"}));
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs.at(0).text, "foo     bar");
   const auto& list = std::get<model::ListBlock>(chapter.nodes[1]);
   ASSERT_EQ(list.items.size(), 1u);
@@ -316,9 +319,9 @@ TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
   // The source ends at the ideographic space before its title.
   EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[3]).asset_id.empty());
   EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[4]).asset_id.empty());
-  EXPECT_EQ(imported->book.assets.size(), 2u);
+  EXPECT_FALSE(std::get<model::ImageNode>(chapter.nodes[5]).asset_id.empty());
+  EXPECT_EQ(imported->book.assets.size(), 3u);
   EXPECT_EQ(imported->pictures_dropped, 1u);
-  EXPECT_TRUE(imported->outside_files.empty());
 }
 
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {

@@ -197,7 +197,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
   fs::copy(folder, applied, fs::copy_options::recursive);
   auto undo = [&] {
     auto world = load_world_file(world_file);
-    return undo_markdown_import(world_file, **world, batch).ok();
+    return undo_markdown_import(world_file, **world, batch, *series_registry_path()).ok();
   };
   const int undo_steps = testing::count_steps([&] { undo(); });
   ASSERT_GE(undo_steps, 4);

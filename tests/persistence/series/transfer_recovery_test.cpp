@@ -152,6 +152,24 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
          write_text(marker, text);
        },
        "Invalid original World restoration recovery record."},
+      // The marker is parsed before it is read: the reader's words carry no line and column, and
+      // an identity of four texts expects fewer elements.
+      {"a book identity of four texts",
+       [&] {
+         std::string text = record;
+         const std::size_t open = text.find('{', text.find(R"("book")"));
+         text.replace(open, text.find('}', open) + 1 - open, R"(["a","b","c","d"])");
+         write_text(marker, text);
+       },
+       "invalid length 4, expected fewer elements in array"},
+      {"a key of its own",
+       [&] {
+         std::string text = record;
+         text.insert(text.find('{') + 1, R"("extra": 1,)");
+         write_text(marker, text);
+       },
+       "unknown field `extra`, expected one of `version`, `seriesId`, `id`, `registryHash`, `book`, `sharedRoot`, "
+       "`originHash`"},
       {"a marker too large to read",
        [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
        "Portable World file exceeds the supported size limit or is not a regular file."},

@@ -12,6 +12,7 @@
 #include "src/archive/zip_writer.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -22,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_text;
 using testing::write_text;
+
+// The series registry the undo is handed, as the command resolves it.
+fs::path registry() { return *series_registry_path(); }
 
 const char* kWorld =
     R"({"id":"w1","name":"Saga","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z",
@@ -273,12 +277,12 @@ TEST_F(MarkdownImportTest, ApplyWritesTheWorldReceiptAndPicturesAndUndoPutsThemB
   ASSERT_TRUE(history) << history.error();
   ASSERT_EQ(history->size(), 1u);
   EXPECT_TRUE((*history)[0].conflicts.empty());
-  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
+  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id, registry());
   ASSERT_TRUE(undone) << undone.error();
   auto restored = world_value(), original = *json::parse(before);
   EXPECT_EQ(restored["entities"], original["entities"]);
   EXPECT_EQ(restored["relations"], original["relations"]);
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
+  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id, registry()).error(),
             "This import cannot be undone in this World.");
   history = markdown_import_history(world_file(), saved());
   EXPECT_TRUE((*history)[0].undone);
@@ -301,12 +305,12 @@ TEST_F(MarkdownImportTest, TheReceiptIsNamedByTheBatchIdAsGiven) {
   }
   for (const std::string& refused : {std::string("not-a-batch"), "../" + applied.batch_id, std::string()})
     EXPECT_EQ(markdown_receipt_file_name(refused).error(), "Invalid import batch") << refused;
-  auto respelled = undo_markdown_import(world_file(), saved(), "{" + upper + "}");
+  auto respelled = undo_markdown_import(world_file(), saved(), "{" + upper + "}", registry());
   ASSERT_FALSE(respelled);
   EXPECT_NE(respelled.error(), "Unsupported import history.");
-  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
+  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id, registry());
   ASSERT_TRUE(undone) << undone.error();
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
+  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id, registry()).error(),
             "This import cannot be undone in this World.");
   std::size_t receipts = 0;
   for (const auto& entry : fs::directory_iterator(root() / "w"))
@@ -375,7 +379,7 @@ TEST_F(MarkdownImportTest, AReceiptIsReadByTheRulesOfItsRecord) {
   }
   // Undone from its positional form, the created entry goes and the receipt is written as an object.
   positional();
-  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id);
+  auto undone = undo_markdown_import(world_file(), saved(), applied.batch_id, registry());
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(world_value()["entities"].size(), 3u);
   json::Value expected = stored;
@@ -420,13 +424,13 @@ TEST_F(MarkdownImportTest, UndoRefusesWhatTheAuthorChangedOrLinkedSinceTheImport
   const std::string created = entities.back()["id"].as_string();
   entities[0].as_object().insert_or_assign("body", json::Value("See [[" + created + "|the tale]]"));
   write_text(world_file(), json::write_pretty(value));
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
+  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id, registry()).error(),
             "New links now refer to imported entries. Remove those links before undoing.");
   entities.back().as_object().insert_or_assign("summary", json::Value("edited"));
   entities.back().as_object().insert_or_assign("tags",
                                                json::Value(json::Array{}));  // an empty list is no change
   write_text(world_file(), json::write_pretty(value));
-  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id).error(),
+  EXPECT_EQ(undo_markdown_import(world_file(), saved(), applied.batch_id, registry()).error(),
             "Changed since import: Tale\nNew links now refer to imported entries. Remove those links before "
             "undoing.");
 }
@@ -466,13 +470,13 @@ TEST_F(MarkdownUndoInABookTest, UndoRefusesWhileAnyDraftOfTheBookLinksToAnImport
                                created + R"("}]})"));
   section.insert_or_assign("nodes", json::Value(std::move(nodes)));
   write_text(book / dormant, json::write_pretty(manuscript));
-  EXPECT_EQ(undo_markdown_import(world_file, saved(), applied->batch_id).error(),
+  EXPECT_EQ(undo_markdown_import(world_file, saved(), applied->batch_id, registry()).error(),
             "A manuscript now links to an imported entry. Remove that link before undoing.");
 
   section = plain_section.as_object();
   section.insert_or_assign("title", json::Value(created));
   write_text(book / dormant, json::write_pretty(manuscript));
-  auto undone = undo_markdown_import(world_file, saved(), applied->batch_id);
+  auto undone = undo_markdown_import(world_file, saved(), applied->batch_id, registry());
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_EQ(undone->entities.size(), 3u);
 }

@@ -306,7 +306,7 @@ TEST_F(OutsidePackagesTest, AGifPictureOfAWordFileBecomesAPng) {
   write_text(root() / "dot.md", "A dot:\n\n![The dot](dot.gif)\n");
   test_support::run("cd '" + root().string() + "' && pandoc -f markdown -o dot.docx dot.md");
   ASSERT_TRUE(fs::exists(root() / "dot.docx"));
-  auto whole = persistence::read_docx_world(root() / "dot.docx");
+  auto whole = persistence::map_docx_world(root() / "dot.docx");
   ASSERT_TRUE(whole) << whole.error();
   std::vector<std::string> pictures;
   for (const auto& [name, bytes] : whole->files)
@@ -364,7 +364,7 @@ TEST_F(OutsidePackagesTest, AStoryBibleWrittenByPandocBecomesOneLoreEntryWithIts
   EXPECT_NE(body.find("![The harbour at dawn](<"), std::string::npos) << body;
 
   // Read as a whole new World: one lore entry, its picture and the source kept beside it.
-  auto whole = persistence::read_docx_world(root() / "bible.docx");
+  auto whole = persistence::map_docx_world(root() / "bible.docx");
   ASSERT_TRUE(whole) << whole.error();
   const std::string digest = persistence::content_hash_hex((root() / "bible.docx").string());
   EXPECT_EQ(whole->folders, (std::vector<std::string>{"world", "world/docx-source"}));

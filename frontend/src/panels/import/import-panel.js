@@ -4,6 +4,7 @@
 // book in one step, or drop it. The book is saved first, because an import is prepared against
 // the book as it is on disk.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { appendedToBook } from "./import-merge.js";
 import { reimportSection } from "./reimport-section.js";
 
 export const title = "Import";
@@ -180,8 +181,7 @@ export async function mount(container, context) {
   async function addToBook() {
     if (!prepared) return;
     const book = context.book;
-    const merged = { ...book, sections: [...book.sections, ...prepared.book.sections],
-      assets: [...book.assets, ...prepared.book.assets] };
+    const merged = appendedToBook(book, prepared.book);
     const preparedComments = prepared.comments ?? [];
     const done = await step("Adding the manuscript to the book…", () =>
       invoke("commit_manuscript_import", { projectPath: context.projectPath,

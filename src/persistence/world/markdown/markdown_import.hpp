@@ -83,8 +83,10 @@ bool value_links_to_any(const json::Value& value, const std::set<std::string>& i
 std::set<std::string> created_entry_ids(const MarkdownReceipt& receipt);
 std::vector<std::string> markdown_import_conflicts(const json::Value& world, const MarkdownReceipt& receipt);
 
+// `registry` is the series registry, resolved by the caller before anything else is read.
 Result<model::World> undo_markdown_import(const std::filesystem::path& world_file,
-                                          const model::World& expected, std::string_view batch_id);
+                                          const model::World& expected, std::string_view batch_id,
+                                          const std::filesystem::path& registry);
 
 struct MarkdownHistoryRow {
   std::string id;

@@ -110,7 +110,7 @@ std::vector<std::string> markdown_import_conflicts(const json::Value& world, con
 }
 
 Result<model::World> undo_markdown_import(const fs::path& world_file, const model::World& expected,
-                                          std::string_view batch_id) {
+                                          std::string_view batch_id, const fs::path& registry) {
   auto guard = storage_lock();
   auto loaded = load_world_for_markdown_import(world_file, expected);
   if (!loaded) return std::move(loaded).take_error();
@@ -129,9 +129,7 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   // sharing it, or of the branch that owns it.
   const std::set<std::string> created = created_entry_ids(receipt);
   {
-    auto registry = series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    auto owners = read_world_with_owner(world_file, *registry);
+    auto owners = read_world_with_owner(world_file, registry);
     if (!owners) return std::move(owners).take_error();
     if (manuscripts_link_to_any(owners->owners, created))
       return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");

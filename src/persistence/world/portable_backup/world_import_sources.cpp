@@ -35,7 +35,7 @@ constexpr FormatRow kFormats[] = {
     {"portable", "a portable World folder", nullptr},
     {"obsidian", "an Obsidian vault", &obsidian_vault},
     {"notion", "a Notion export", &outside_world<read_notion_world>},
-    {"docx", "a DOCX story bible", &outside_world<read_docx_world>},
+    {"docx", "a DOCX story bible", &outside_world<map_docx_world>},
     {"scrivener", "a Scrivener project", &outside_world<read_scrivener_world>},
 };
 

@@ -90,7 +90,10 @@ Result<bool> recover_promotion_restore(const fs::path& registry) {
   auto bytes = read_registry_marker(marker);
   if (!bytes) return std::move(bytes).take_error();
   if (!bytes->has_value()) return false;
-  auto record = json::read_text<model::world_promotion::Record>(**bytes);
+  // Parsed first, then read: a wrong element is the reader's text alone, with no position.
+  auto parsed = json::parse(**bytes);
+  if (!parsed) return std::move(parsed).take_error();
+  auto record = json::take_value<model::world_promotion::Record>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1 || !is_uuid(record->id))
     return make_error("Invalid original World restoration recovery record.");

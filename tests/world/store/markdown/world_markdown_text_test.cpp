@@ -85,6 +85,14 @@ TEST(PortableImageLinks, ImageTextAndTargetsAsRewritten) {
       {"<div>\n![x](a.png)\n</div>\n", "<div>\n![x](a.png)\n</div>\n"},
       {"<span title=\"![x](a.png)\">", "<span title=\"![x](a.png)\">"},
       {"See ![x][r].\n\n[r]: a.png\n", "See ![x](<media/a.png>).\n\n[r]: a.png\n"},
+      // The alt text as the parser reads it: literal brackets and asterisks stay, references
+      // arrive decoded, raw HTML adds nothing, an autolink gives its address.
+      {"![Chart [2020]](a.png)", "![Chart \\[2020\\]](<media/a.png>)"},
+      {"![5 * 3](a.png)", "![5 \\* 3](<media/a.png>)"},
+      {"![A &amp; B &#233;](a.png)", "![A \\& B \xC3\xA9](<media/a.png>)"},
+      {"![a <b>bold</b> c](a.png)", "![a bold c](<media/a.png>)"},
+      {"![see <https://x.org>](a.png)", "![see https\\:\\/\\/x\\.org](<media/a.png>)"},
+      {"![a ![i](i.png) b](a.png) ![c](i.png)", "![a i b](<media/a.png>) ![c](<media/i.png>)"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_markdown_image_links(in, "media/"), out) << in;
   EXPECT_EQ(escape_markdown_text("**"), "\\*\\*");

@@ -314,7 +314,7 @@ bool is_safe_package_path(std::string_view name) {
   }
 }
 
-json::Value docx_import_report_json(const DocxImportReport& report) {
+json::Value docx_import_report(const DocxImportReport& report) {
   json::Object object;
   auto& members = object.raw_members();
   const auto texts = [](const std::vector<std::string>& values) {

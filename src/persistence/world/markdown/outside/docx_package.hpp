@@ -30,7 +30,7 @@ struct DocxImportReport {
   std::vector<std::string> blocked;  // categories that stop the import
 };
 
-json::Value docx_import_report_json(const DocxImportReport& report);
+json::Value docx_import_report(const DocxImportReport& report);
 
 void count_simplified(DocxImportReport& report, const std::string& category);
 

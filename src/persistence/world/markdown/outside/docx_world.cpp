@@ -206,9 +206,10 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
       count_simplified(mapping.report, "imageFormat");
     }
     const std::string name = "docx-" + content_hash_hex(*image) + extension;
+    // Counted before it is stored, a repeated picture too, though it then shares the stored file.
+    if (asset_bytes + image->size() > kAssetLimit) return make_error("Mapped DOCX assets exceed 256 MiB.");
     if (!mapping.pictures.contains(name)) {
       asset_bytes += image->size();
-      if (asset_bytes > kAssetLimit) return make_error("Mapped DOCX assets exceed 256 MiB.");
       mapping.pictures.emplace(name, std::move(*image));
     }
     names[asset.id] = name;
@@ -229,7 +230,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
   return mapping;
 }
 
-Result<DocxNotes> map_docx_world(const fs::path& source) {
+Result<DocxNotes> map_docx_notes(const fs::path& source) {
   auto mapping = map_docx_document(source);
   if (!mapping) return std::move(mapping).take_error();
   DocxNotes notes;

@@ -44,6 +44,6 @@ struct DocxMapping {
 };
 Result<DocxMapping> map_docx_document(const std::filesystem::path& source);
 
-Result<DocxNotes> map_docx_world(const std::filesystem::path& source);
+Result<DocxNotes> map_docx_notes(const std::filesystem::path& source);
 
 }  // namespace sorvel::persistence

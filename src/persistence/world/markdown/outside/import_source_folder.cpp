@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -67,7 +68,8 @@ class FolderReader {
       }
       auto metadata = link_metadata(root_ / path);
       if (!metadata) return std::move(metadata).take_error();
-      if (!metadata->has_value()) return make_error("The import source changed while it was read.");
+      // Listed but gone by now: the system's own words for a missing entry.
+      if (!metadata->has_value()) return make_error(os_error_text(ENOENT));
       const mode_t mode = (*metadata)->st_mode;
       if (S_ISLNK(mode)) return fail(" cannot contain symbolic links outside excluded hidden folders.");
       if (S_ISDIR(mode)) {

@@ -28,9 +28,9 @@ Result<OutsideNotes> read_outside_notes(const std::string& format, const std::ve
   }
   if (format == "docx") {
     if (inputs.size() != 1) return make_error("Choose one Word document.");
-    auto document = map_docx_world(inputs.front());
+    auto document = map_docx_notes(inputs.front());
     if (!document) return std::move(document).take_error();
-    return OutsideNotes{std::move(document->sources), docx_import_report_json(document->report)};
+    return OutsideNotes{std::move(document->sources), docx_import_report(document->report)};
   }
   return make_error(
       "Choose Markdown notes, an Obsidian vault, a Notion export, a Scrivener project or a DOCX file.");

@@ -46,7 +46,7 @@ Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project) 
   return OutsideWorld{std::move(*text), {}, {"world"}, scrivener_import_report_json(mapping->report)};
 }
 
-Result<OutsideWorld> read_docx_world(const std::filesystem::path& source) {
+Result<OutsideWorld> map_docx_world(const std::filesystem::path& source) {
   auto mapping = map_docx_document(source);
   if (!mapping) return std::move(mapping).take_error();
   model::World world = model::new_world("docx-" + mapping->digest, mapping->name, "");
@@ -62,7 +62,7 @@ Result<OutsideWorld> read_docx_world(const std::filesystem::path& source) {
   auto text = pretty_world(world, "Mapped DOCX World exceeds 32 MiB.");
   if (!text) return std::move(text).take_error();
   out.world_json = std::move(*text);
-  out.report = docx_import_report_json(mapping->report);
+  out.report = docx_import_report(mapping->report);
   return out;
 }
 

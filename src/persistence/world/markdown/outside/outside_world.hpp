@@ -26,6 +26,6 @@ Result<OutsideWorld> read_scrivener_world(const std::filesystem::path& project);
 
 // One lore entry holding the document as Markdown, its pictures as World pictures and the file
 // itself kept under "world/docx-source/"; a blocked document gives a World without entries.
-Result<OutsideWorld> read_docx_world(const std::filesystem::path& source);
+Result<OutsideWorld> map_docx_world(const std::filesystem::path& source);
 
 }  // namespace sorvel::persistence

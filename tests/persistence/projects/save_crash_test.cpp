@@ -760,7 +760,9 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAnEntryChangeAndItsRecovery) {
   };
   const auto revision = [&] {
     auto inspection = read_world_with_owner(world_file, *registry);
-    return inspection ? inspection_revision(*inspection) : inspection.error();
+    if (!inspection) return inspection.error();
+    auto revision = inspection_revision(*inspection);
+    return revision ? *revision : revision.error();
   };
   const std::string at = "2026-03-01T09:00:00Z";
   const model::EntryMergeRequest merge{"a", "b", {}};

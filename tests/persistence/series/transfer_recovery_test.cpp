@@ -231,6 +231,31 @@ TEST_F(TransferRecovery, ARestoreJournalEntryOfAnotherOwnerIsNeverReplayed) {
   EXPECT_EQ(read_text(shared / "world.json"), "shared World");
 }
 
+// With the roots the restore's recovery passes (the book alone), the journal is read against them
+// first: an entry of another owner answers the resolver's refusal, and nothing is replayed.
+TEST_F(TransferRecovery, ARestoreJournalReadAgainstTheBookAloneRefusesAnotherOwner) {
+  const fs::path book = root() / "B", shared = root() / "S", journal = root() / "J";
+  for (const fs::path& folder : {book, shared, journal}) fs::create_directories(folder);
+  write_text(shared / "world.json", "shared World");
+  const std::string text =
+      R"({"version":3,"entries":[{"owner":"shared","path":"world.json","before":null,"after":null,)"
+      R"("temp":".branch-write-0a0b0c0d-0000-4000-8000-000000000000"}],"directories":[]})";
+  write_text(journal / "journal.json", text);
+  const TransactionOwners roots{{"book", fs::canonical(book)}};
+  const std::string history = std::string(kPromotionRestoreHistory) + "/0a0b0c0d-0000-4000-8000-000000000000";
+  for (int again = 0; again < 2; ++again) {
+    auto recovered = recover_file_transaction_promotion_restore(
+        fs::canonical(journal), roots, history,
+        [](const std::string& folder, const std::string& owner, const std::string& path, bool as_folder) {
+          return is_promotion_restore_destination(folder, owner, path, as_folder);
+        });
+    ASSERT_FALSE(recovered);
+    EXPECT_EQ(recovered.error(), "Unknown transaction owner");
+  }
+  EXPECT_EQ(read_text(journal / "journal.json"), text);
+  EXPECT_EQ(read_text(shared / "world.json"), "shared World");
+}
+
 TEST(RegistryOperations, ARegistryPathWithoutAFolderIsRefused) {
   for (const fs::path& registry : {fs::path("/"), fs::path("")}) {
     SCOPED_TRACE(registry.string());

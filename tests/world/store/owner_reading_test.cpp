@@ -47,15 +47,15 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
   for (const SourceRevision& s : inspection->sources)
     if (s.path == "drafts.json") drafts_listed = !s.revision.has_value();
   EXPECT_TRUE(drafts_listed);
-  const std::string revision = inspection_revision(*inspection);
-  EXPECT_EQ(inspection_revision(*read_world_with_owner(book / "world.json", registry())), revision);
+  const std::string revision = *inspection_revision(*inspection);
+  EXPECT_EQ(*inspection_revision(*read_world_with_owner(book / "world.json", registry())), revision);
 
   // A file of another kind in the drafts folder is no manuscript; an unlisted `.json` one stops.
   fs::create_directories(book / "drafts");
   write_text(book / "drafts/notes.txt", "n");
   auto again = read_world_with_owner(book / "world.json", registry());
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(inspection_revision(*again), revision);
+  EXPECT_EQ(*inspection_revision(*again), revision);
   write_text(book / "drafts/stray.json", "{}");
   EXPECT_EQ(read_world_with_owner(book / "world.json", registry()).error(),
             "A dormant manuscript is not registered in its draft list: drafts/stray.json");
@@ -70,6 +70,23 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
             "Transaction paths cannot contain symlinks");
   EXPECT_EQ(read_world_with_owner(share_world(book), registry()).error(),
             "Transaction paths cannot contain symlinks");
+}
+
+// The revision names every folder it read as JSON text; a folder whose name is not Unicode is
+// refused rather than written with its bad bytes replaced, which could make two folders one.
+TEST_F(OwnerInspection, ARevisionRefusesAFolderWhoseNameIsNotUnicode) {
+  const fs::path made = make_project("Dawn");
+  const fs::path book = made.parent_path() / "Dawn\xff";
+  fs::rename(made, book);
+  write_text(book / "world.json", kWorld);
+  auto inspection = read_world_with_owner(book / "world.json", registry());
+  ASSERT_TRUE(inspection) << inspection.error();
+  auto revision = inspection_revision(*inspection);
+  ASSERT_FALSE(revision);
+  EXPECT_EQ(revision.error(), "path contains invalid UTF-8 characters");
+  auto after = inspection_revision_after(*inspection, {});
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), "path contains invalid UTF-8 characters");
 }
 
 // The owning book's manifest is read strictly: a key given twice is refused, not settled by the

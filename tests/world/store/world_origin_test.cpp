@@ -1,11 +1,13 @@
 // Telling a branch's working World from a canonical one before it is written.
 #include "src/persistence/world/store/world_origin.hpp"
 #include "src/persistence/world/promotion/canonical_world.hpp"
+#include "src/persistence/world/promotion/promotion_origin.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/series/series.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -34,6 +36,21 @@ TEST_F(WorldOriginTest, ABranchCopyAnswersItsBookOnlyForItsOwnWorldFile) {
     auto other = resolve_world_branch_book(copy / name, nullptr, *identity);
     ASSERT_FALSE(other) << name;
     EXPECT_EQ(other.error(), "The World does not match its experimental branch.") << name;
+  }
+}
+
+// A registry that is no list of series answers the reader's own message.
+TEST_F(WorldOriginTest, ASeriesRegistryThatIsNoListAnswersTheReadersMessage) {
+  fs::create_directories(registry().parent_path());
+  for (const char* text : {"{}", "7", R"("series")", R"([{"id":"s1"},3])"}) {
+    write_text(registry(), text);
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    auto expected = json::read_value<std::vector<model::Series>>(*parsed);
+    ASSERT_FALSE(expected) << text;
+    auto origin = read_world_origin(registry(), "s1");
+    ASSERT_FALSE(origin) << text;
+    EXPECT_EQ(origin.error(), expected.error()) << text;
   }
 }
 

@@ -73,8 +73,9 @@ TransactionOwners owners_of(const fs::path& folder) { return TransactionOwners{{
 
 std::string request_hash(const fs::path& canonical_source, const IndependentCopyRequest& request) {
   // The request enters as the object of its compact form (its keys in their declared order),
-  // not as a string holding it.
-  return content_hash_hex("[" + json::write_compact(json::Value(canonical_source.string())) + "," +
+  // not as a string holding it. The source path enters as text, bad byte sequences replaced, so
+  // that any folder name gives a receipt the JSON reader accepts.
+  return content_hash_hex("[" + json::write_compact(json::Value(path_display_text(canonical_source))) + "," +
                           write_copy_request_json(request) + "]");
 }
 
@@ -104,22 +105,39 @@ struct OperationStart {
   std::optional<std::string> receipt_bytes;
 };
 
-Result<OperationStart> start_operation(const fs::path& destination_file, const fs::path& registry,
-                                       std::string_view operation_id) {
+// Finishes what the destination was left in, then inspects it.
+Result<OperationStart> inspect_destination(const fs::path& destination_file, const fs::path& registry) {
   if (!destination_file.has_parent_path()) return make_error("Missing destination folder");
   if (auto r = recover_independent_copy(destination_file.parent_path()); !r) return std::move(r).take_error();
   auto destination = inspect_world(destination_file, registry);
   if (!destination) return std::move(destination).take_error();
   OperationStart start{std::move(*destination), {}, {}, {}};
   start.owners = owners_of(start.destination.folder);
+  return start;
+}
+
+Result<void> name_receipt(OperationStart& start, std::string_view operation_id) {
   auto receipt = copy_receipt_path(operation_id);
   if (!receipt) return make_error("Invalid copy operation ID");
   start.receipt_path = *receipt;
+  return {};
+}
+
+Result<void> read_receipt(OperationStart& start) {
   auto path = resolve_transaction_path(start.owners, "world", start.receipt_path);
   if (!path) return std::move(path).take_error();
   auto bytes = read_optional_regular_file(*path);
   if (!bytes) return std::move(bytes).take_error();
   start.receipt_bytes = std::move(*bytes);
+  return {};
+}
+
+Result<OperationStart> start_operation(const fs::path& destination_file, const fs::path& registry,
+                                       std::string_view operation_id) {
+  auto start = inspect_destination(destination_file, registry);
+  if (!start) return std::move(start).take_error();
+  if (auto r = name_receipt(*start, operation_id); !r) return std::move(r).take_error();
+  if (auto r = read_receipt(*start); !r) return std::move(r).take_error();
   return start;
 }
 
@@ -362,12 +380,16 @@ Result<RequestedOperation> start_requested_operation(const fs::path& source_file
                                                      const fs::path& destination_file,
                                                      const fs::path& registry,
                                                      const IndependentCopyRequest& request) {
-  auto start = start_operation(destination_file, registry, request.operation_id);
+  // The source is made canonical before the identity names a receipt, so a missing source
+  // answers as such whatever identity came with it.
+  auto start = inspect_destination(destination_file, registry);
   if (!start) return std::move(start).take_error();
   auto source = canonical_path(source_file);
   if (!source) return std::move(source).take_error();
   RequestedOperation requested{std::move(*start), std::move(*source), {}, std::nullopt};
+  if (auto r = name_receipt(requested.start, request.operation_id); !r) return std::move(r).take_error();
   requested.hash = request_hash(requested.source, request);
+  if (auto r = read_receipt(requested.start); !r) return std::move(r).take_error();
   if (requested.start.receipt_bytes) {
     auto receipt = read_copy_receipt(*requested.start.receipt_bytes);
     if (!receipt) return std::move(receipt).take_error();
@@ -411,7 +433,7 @@ Result<IndependentCopyResult> apply_independent_copy(const fs::path& source_file
   CopyReceipt receipt;
   receipt.operation_id = request.operation_id;
   receipt.request_hash = hash;
-  receipt.source_file = source.string();
+  receipt.source_file = path_display_text(source);
   receipt.source_revision = review->source_revision;
   receipt.world_after = content_hash_hex(bytes);
   for (const json::Value& entry : review->plan.entries) receipt.entry_ids.push_back(entry["id"].as_string());
@@ -456,7 +478,7 @@ Result<std::optional<IndependentCopyResult>> resolve_independent_copy(const fs::
   CopyReceipt retired;
   retired.operation_id = request.operation_id;
   retired.request_hash = hash;
-  retired.source_file = source.string();
+  retired.source_file = path_display_text(source);
   retired.world_after = content_hash_hex(start.destination.bytes);
   retired.undone = true;
   retired.retired = true;

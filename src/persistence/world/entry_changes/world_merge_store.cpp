@@ -227,7 +227,9 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (!rfc3339_instant(prepared_at)) return make_error("The entry change review timestamp is invalid.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
-  if (inspection_revision(*inspection) != source_revision)
+  auto revision = inspection_revision(*inspection);
+  if (!revision) return std::move(revision).take_error();
+  if (*revision != source_revision)
     return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
   if (use_kept) {
     if (auto kept =
@@ -513,8 +515,10 @@ Result<std::string> read_entry_change(const fs::path& world_file, const fs::path
   compared.schema_version = saved->schema_version;
   if (!(compared == *saved))
     return make_error("The saved World changed. Reopen it before reviewing an entry change.");
+  auto revision = inspection_revision(*inspection);
+  if (!revision) return std::move(revision).take_error();
   std::string out = "{\"revision\":";
-  json::append_quoted(out, inspection_revision(*inspection));
+  json::append_quoted(out, *revision);
   out += ",\"preparedAt\":";
   json::append_quoted(out, current_timestamp());
   out += '}';
@@ -573,7 +577,9 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   auto present = history_folder_exists(inspection->roots, history);
   if (!present) return std::move(present).take_error();
   if (!*present) return std::string("[]");
-  const std::string current = inspection_revision(*inspection);
+  auto revision = inspection_revision(*inspection);
+  if (!revision) return std::move(revision).take_error();
+  const std::string current = *revision;
   std::vector<model::Receipt> items;
   auto entries = list_folder(inspection->roots.at(kWorld) / history);
   if (!entries) return std::move(entries).take_error();
@@ -636,7 +642,9 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   if (!receipt) return std::move(receipt).take_error();
   if (!model::receipt_can_be_undone(*receipt, history, *id))
     return make_error("This entry change cannot be undone from this history record.");
-  if (inspection_revision(*inspection) != receipt->after_revision)
+  auto revision = inspection_revision(*inspection);
+  if (!revision) return std::move(revision).take_error();
+  if (*revision != receipt->after_revision)
     return make_error(
         "The World, drafts or ownership changed after this entry change. Undo would replace newer work; "
         "originals "

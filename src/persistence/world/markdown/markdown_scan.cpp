@@ -1,5 +1,7 @@
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
+#include "src/persistence/world/markdown/markdown_entities.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -271,8 +273,35 @@ class Inline {
     return target;
   }
 
-  // The words of a picture's text: escapes resolved, emphasis and code marks and the destinations
-  // of links inside left out, every line break one blank.
+  // The length of the character reference ("&amp;", "&#38;", "&#x26;") that opens `text`, or 0.
+  static std::size_t reference_length(std::string_view text) {
+    if (text.size() < 3 || text[0] != '&') return 0;
+    std::size_t i = 1;
+    std::size_t most = 32;
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    auto name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    bool (*accepts)(char) = +name;
+    if (text[i] == '#') {
+      ++i;
+      most = 7;
+      accepts = +digit;
+      if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+        ++i;
+        most = 6;
+        accepts = +hex;
+      }
+    }
+    const std::size_t first = i;
+    while (i < text.size() && i - first < most && accepts(text[i])) ++i;
+    if (i == first || i >= text.size() || text[i] != ';') return 0;
+    if (text[1] != '#' && !std::isalpha(static_cast<unsigned char>(text[1]))) return 0;
+    return i + 1;
+  }
+
+  // A picture's description: the plain text and code spans inside it. Escapes and character
+  // references resolved, code spans kept as written, emphasis marks, brackets and the
+  // destinations of links inside left out, every line break one blank.
   static std::string alt_text(std::string_view inner) {
     std::string out;
     for (std::size_t i = 0; i < inner.size(); ++i) {
@@ -281,6 +310,33 @@ class Inline {
         out.push_back(inner[++i]);
       } else if (c == '\\' && i + 1 < inner.size() && inner[i + 1] == '\n') {
         continue;
+      } else if (c == '`') {
+        std::size_t run = 1;
+        while (i + run < inner.size() && inner[i + run] == '`') ++run;
+        std::size_t close = inner.find('`', i + run);
+        while (close != std::string_view::npos) {
+          std::size_t length = 1;
+          while (close + length < inner.size() && inner[close + length] == '`') ++length;
+          if (length == run) break;
+          close = inner.find('`', close + length);
+        }
+        if (close == std::string_view::npos) {  // no closing run: the marks are text
+          out.append(inner.substr(i, run));
+          i += run - 1;
+          continue;
+        }
+        std::string code(inner.substr(i + run, close - i - run));
+        std::replace(code.begin(), code.end(), '\n', ' ');
+        std::replace(code.begin(), code.end(), '\r', ' ');
+        if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
+            code.find_first_not_of(' ') != std::string::npos)
+          code = code.substr(1, code.size() - 2);
+        out += code;
+        i = close + run - 1;
+      } else if (c == '&' && reference_length(inner.substr(i)) > 0) {
+        const std::size_t length = reference_length(inner.substr(i));
+        append_character_reference(out, inner.substr(i, length));
+        i += length - 1;
       } else if (c == '\n' || c == '\r') {
         if (c == '\n' || i + 1 >= inner.size() || inner[i + 1] != '\n') {
           while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -290,7 +346,7 @@ class Inline {
       } else if (c == ']' && i + 1 < inner.size() && inner[i + 1] == '(') {
         const std::size_t close = inner.find(')', i);
         i = close == std::string_view::npos ? inner.size() : close;
-      } else if (c != '*' && c != '`' && c != '[' && c != ']' && !(c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') &&
+      } else if (c != '*' && c != '[' && c != ']' && !(c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') &&
                  !(c == '_' && (i == 0 || i + 1 == inner.size() || !std::isalnum(static_cast<unsigned char>(inner[i - 1])) ||
                                 !std::isalnum(static_cast<unsigned char>(inner[i + 1]))))) {
         out.push_back(c);

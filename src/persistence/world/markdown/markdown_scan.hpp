@@ -28,7 +28,7 @@ struct ScannedLink {
 struct ScannedImage {
   SourceSpan span;
   std::string destination;  // as parsed; empty for a reference whose label is not defined
-  std::string alt;          // the words of its text: markup left out, line breaks as blanks
+  std::string alt;          // its description: plain text and code spans, references resolved
   std::string title;        // as parsed (escapes resolved); empty when it has none
   SourceSpan text;          // its text as written, between "![" and the matching "]"
 };

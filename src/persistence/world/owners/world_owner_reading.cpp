@@ -221,11 +221,15 @@ Result<void> check_again(const WorldOwnerInspection& inspection, const fs::path&
   return {};
 }
 
-json::Value revision_basis(const WorldOwnerInspection& inspection,
-                           const std::vector<SourceRevision>& sources) {
+// The folders enter as JSON text, which only a Unicode path can be: two folders whose names
+// differ only in bytes that are not Unicode would otherwise give one revision.
+Result<json::Value> revision_basis(const WorldOwnerInspection& inspection,
+                                   const std::vector<SourceRevision>& sources) {
   json::Object roots, dormant;
-  for (const auto& [key, root] : inspection.roots)
-    roots.insert_or_assign(key, json::Value(path_display_text(root)));
+  for (const auto& [key, root] : inspection.roots) {
+    if (!json::is_valid_utf8(root.native())) return make_error("path contains invalid UTF-8 characters");
+    roots.insert_or_assign(key, json::Value(root.native()));
+  }
   json::Array rows;
   for (const SourceRevision& s : sources)
     rows.emplace_back(json::Object{{"owner", json::Value(s.owner)},
@@ -367,8 +371,10 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
   return inspection;
 }
 
-std::string inspection_revision(const WorldOwnerInspection& inspection) {
-  return content_hash_hex(json::write_compact(revision_basis(inspection, inspection.sources)));
+Result<std::string> inspection_revision(const WorldOwnerInspection& inspection) {
+  auto basis = revision_basis(inspection, inspection.sources);
+  if (!basis) return std::move(basis).take_error();
+  return content_hash_hex(json::write_compact(*basis));
 }
 
 Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspection,
@@ -382,7 +388,9 @@ Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspec
     if (source->revision != change.before) return make_error("A merge output has the wrong before revision.");
     source->revision = change.after ? std::optional(content_hash_hex(*change.after)) : std::nullopt;
   }
-  return content_hash_hex(json::write_compact(revision_basis(inspection, sources)));
+  auto basis = revision_basis(inspection, sources);
+  if (!basis) return std::move(basis).take_error();
+  return content_hash_hex(json::write_compact(*basis));
 }
 
 }  // namespace sorvel::persistence

@@ -72,7 +72,8 @@ Result<std::optional<std::string>> read_merge_source(const std::filesystem::path
 std::optional<std::filesystem::path> world_json_in_folder(const std::filesystem::path& book_folder,
                                                           const std::optional<std::string>& series_world);
 
-std::string inspection_revision(const WorldOwnerInspection& inspection);
+// Refuses a folder whose name is not Unicode.
+Result<std::string> inspection_revision(const WorldOwnerInspection& inspection);
 // The revision the files will have after `changes`, which may only change files the inspection
 // read, each from the digest it read.
 Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspection,

@@ -58,7 +58,6 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   if (!registry_bytes->has_value()) return make_error("The required file is missing: " + registry.string());
   auto registry_value = json::parse(**registry_bytes);
   if (!registry_value) return std::move(registry_value).take_error();
-  if (!registry_value->is_array()) return make_error("invalid type: the series registry must be a list");
   auto list = json::read_value<std::vector<model::Series>>(*registry_value);
   if (!list) return std::move(list).take_error();
   const model::Series* series = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/copy/copy_store.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -261,6 +262,9 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
       {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
       {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
       {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
+      {"![`a[0]*b` &amp; c](pic.png)", "![a\\[0\\]*b & c](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![`` x_`y`_ `` &#233;&#x41; &bogus; a`b](pic.png)", "![x_`y`_ \u00e9A &bogus; a`b](<" + pic + ">)",
+       {{"pic.png", pic}}},
   };
   for (const auto& c : cases) {
     const json::Value source = world(
@@ -400,6 +404,34 @@ TEST_F(IndependentCopyStore, RefusesAFolderWhoseNameIsNotUnicode) {
   ASSERT_FALSE(review);
   EXPECT_EQ(review.error(), "path contains invalid UTF-8 characters");
   EXPECT_EQ(testing::read_text(odd / "world.json"), destination_bytes);
+}
+
+// The source is made canonical before the identity names a receipt: a missing source answers
+// as such whatever identity came with it.
+TEST_F(IndependentCopyStore, AMissingSourceAnswersBeforeTheIdentityIsJudged) {
+  const fs::path missing = root() / "gone/world.json";
+  const std::string expected = canonical_path(missing).error();
+  IndependentCopyRequest sent = request({"a"});
+  sent.operation_id = "nope";
+  EXPECT_EQ(resolve_independent_copy(missing, destination(), {}, sent).error(), expected);
+  EXPECT_EQ(apply_independent_copy(missing, destination(), {}, sent, "r").error(), expected);
+  EXPECT_FALSE(fs::exists(root() / "D/.world-copies"));
+}
+
+// A source folder whose name is not Unicode is written into the receipt as text, so the receipt
+// reads back and the identity answers again.
+TEST_F(IndependentCopyStore, ASourceFolderNotInUnicodeGivesAReceiptThatReadsBack) {
+  const fs::path odd = root() / "S\xff";
+  fs::create_directories(odd);
+  testing::write_text(odd / "world.json", testing::read_text(source()));
+  auto first = resolve_independent_copy(odd / "world.json", destination(), {}, request({"a"}));
+  ASSERT_TRUE(first) << first.error();
+  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  ASSERT_TRUE(receipt) << receipt.error();
+  EXPECT_EQ(receipt->source_file, (fs::canonical(root()) / "S\uFFFD/world.json").string());
+  auto again = resolve_independent_copy(odd / "world.json", destination(), {}, request({"a"}));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(*again);
 }
 
 TEST_F(IndependentCopyStore, RefusesWhatItsReceiptsRuleOut) {

@@ -31,8 +31,11 @@ TEST(CoverWrap, SpineWidthsByPrinterAndPaper) {
   EXPECT_EQ(paper_code_from_word(std::nullopt), 0);
   EXPECT_EQ(paper_code_from_word("ivory"), 0);
   EXPECT_EQ(paper_code_from_word("premium_color"), 3);
-  // Groundwood is not printed by IngramSpark: a spine of 0 is refused with the sheet.
-  EXPECT_FALSE(cover_wrap_dimensions(book("ingram", "groundwood"), 300));
+  // Groundwood is not printed by IngramSpark: its spine is 0 and the sheet is still laid out (the
+  // paper rule refuses the export, not the geometry).
+  const auto groundwood = cover_wrap_dimensions(book("ingram", "groundwood"), 300);
+  ASSERT_TRUE(groundwood) << groundwood.error();
+  EXPECT_EQ(groundwood->spine.width, 0);
   for (const char* word : {"ingram", "ingramspark"})
     EXPECT_TRUE(cover_wrap_dimensions(book(word, "white"), 300)->ingramspark);
   for (const char* word : {"IngramSpark", "kdp"})

@@ -69,13 +69,18 @@ TEST(WritingStatsSettings, ValuesAreReadUncheckedAndRefusalsAreTheReadersOwn) {
       {R"({"writingDays":null})", "invalid type: null, expected a sequence at line 1 column 19"},
       {R"({"minActiveMinutes":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 22"},
       {R"({"enabled":1})", "invalid type: integer `1`, expected a boolean at line 1 column 12"},
-      {R"({"minWords":1,"minWords":2})", "duplicate field `minWords` at line 1 column 24"},
       {R"("on")", "invalid type: string \"on\", expected struct WritingStatsSettings at line 1 column 4"},
       {"[true,true,4,[],null,100,10,true,null,null,false,1140,false,false,null,null,false,1]",
        "trailing characters at line 1 column 83", "invalid length 18, expected fewer elements in array"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(settings_outcome(row.input, nullptr, row.value_message), row.message) << row.input;
+  // A key given twice: the text refuses it, a parsed value holds its last value.
+  const std::string twice = R"({"minWords":1,"minWords":2})";
+  EXPECT_EQ(read_writing_stats_settings(twice).error(), "duplicate field `minWords` at line 1 column 24");
+  auto from_value = read_writing_stats_settings(*json::parse(twice));
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(from_value->min_words, 2u);
 }
 
 TEST(WritingStatsSettings, AShortPositionalFormKeepsTheDefaultWritingDays) {

@@ -119,6 +119,12 @@ SORVEL_JSON_RECORD_TABLE(SnapshotMeta, "SnapshotMeta", j::RecordOptions{}, j::fi
                          j::field<&SnapshotMeta::word_count>("wordCount"),
                          j::field<&SnapshotMeta::content_hash>("contentHash", j::defaulted));
 
+SORVEL_JSON_RECORD_TABLE(SourceImportResult, "SourceImportResult", j::RecordOptions{},
+                         j::field<&SourceImportResult::sources>("sources"),
+                         j::field<&SourceImportResult::warnings>("warnings"),
+                         j::field<&SourceImportResult::added>("added"),
+                         j::field<&SourceImportResult::duplicates>("duplicates"));
+
 SORVEL_JSON_ENUM_WORDS(MeasureConfidence, "exact", "measured", "inferred");
 
 SORVEL_JSON_RECORD_TABLE(MeasuredValue, "MeasuredValue", j::RecordOptions{},

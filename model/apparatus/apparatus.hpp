@@ -195,6 +195,16 @@ struct SnapshotMeta {
 };
 SORVEL_JSON_RECORD(SnapshotMeta);
 
+// The answer of a reference import: the apparatus's sources after the import, the reader's
+// warnings, and how many records were added or matched an existing citekey.
+struct SourceImportResult {
+  std::vector<Source> sources;
+  std::vector<std::string> warnings;
+  std::uint64_t added = 0;
+  std::uint64_t duplicates = 0;
+};
+SORVEL_JSON_RECORD(SourceImportResult);
+
 // The page design of a PDF the author picks (its document facts are model::PdfSourceMetadata of
 // model/reading).
 enum class MeasureConfidence { Exact, Measured, Inferred };

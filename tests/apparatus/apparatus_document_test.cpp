@@ -198,3 +198,10 @@ TEST(ApparatusUpgrade, NewerFilesKeepTheirVersionAndAreNotSavedOver) {
 
 }  // namespace
 }  // namespace sorvel::model
+
+TEST(ApparatusDocument, AnImportAnswersItsFourKeysAlways) {
+  sorvel::model::SourceImportResult r;
+  r.warnings = {"w"};
+  r.added = 1;
+  EXPECT_EQ(sorvel::json::write_compact(r), R"({"sources":[],"warnings":["w"],"added":1,"duplicates":0})");
+}

@@ -62,12 +62,9 @@ app::Answer apparatus_import_sources(app::Call& call) {
     if (!imported) return std::move(imported).take_error();
     auto updated = persistence::update_apparatus_locked(project_path, std::move(imported->sources));
     if (!updated) return std::move(updated).take_error();
-    return ObjectText()
-        .raw("sources", json::write_compact(updated->apparatus.sources))
-        .raw("warnings", json::write_compact(imported->warnings))
-        .raw("added", std::to_string(updated->added))
-        .raw("duplicates", std::to_string(updated->duplicates))
-        .done();
+    const model::SourceImportResult result{std::move(updated->apparatus.sources), std::move(imported->warnings),
+                                           updated->added, updated->duplicates};
+    return json::write_compact(result);
   });
 }
 

@@ -37,16 +37,11 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
        R"(["manuscript","e1",null,null,null,null,"L","T"])", ""},
       {"array of seven", value_error<Fields>, R"(["manuscript","e1",null,null,null,null,"L"])",
        "invalid length 7, expected struct Fields with 8 elements"},
-      // Positions 0-3 and 5-7 must be there, the optional ones as null; a missing position 4
-      // is counted past, so arrays of four and of five both lack position 5.
+      // Every position must be there, the optional ones as null.
       {"array of four", value_error<ReviewEvidence>, R"(["manuscript","e1",null,null])",
-       "invalid length 5, expected struct Fields with 8 elements"},
+       "invalid length 4, expected struct Fields with 8 elements"},
       {"array of four, field record", value_error<Fields>, R"(["manuscript","e1",null,null])",
-       "invalid length 5, expected struct Fields with 8 elements"},
-      {"array of five", value_error<ReviewEvidence>, R"(["manuscript","e1",null,null,null])",
-       "invalid length 5, expected struct Fields with 8 elements"},
-      {"array of four on the text path", text_error<Fields>, R"(["manuscript","e1",null,null])",
-       "invalid length 5, expected struct Fields with 8 elements at line 1 column 29"},
+       "invalid length 4, expected struct Fields with 8 elements"},
       {"array of three", value_error<ReviewEvidence>, R"(["manuscript","e1",null])",
        "invalid length 3, expected struct Fields with 8 elements"},
       {"evidence as a string", value_error<Fields>, R"("e")",

@@ -85,7 +85,7 @@ void merge_in_a_large_world(benchmark::State& state) {
       "e1", "e2", {{"/entry/name", "target"}, {"/entry/parentId", "source"}}};
   for (auto _ : state) {
     auto inspection = p::read_world_with_owner(world_file, registry);
-    const std::string source = p::inspection_revision(*inspection);
+    const std::string source = *p::inspection_revision(*inspection);
     auto review = p::prepare_entry_merge(world_file, registry, source, request, "2026-03-01T09:00:00Z");
     if (!review) {
       state.SkipWithError(review.error().c_str());

@@ -150,9 +150,15 @@ Result<ApparatusFile> read_apparatus_json(std::string_view text) {
   return j::read_text_depth_limited<ApparatusFile>(text);
 }
 
-std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
 
-std::string write_apparatus_json_compact(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
+
+Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
+  return j::read_value<ApparatusFile>(value);
+}
+
+j::Value write_apparatus_value(const ApparatusFile& apparatus) { return j::to_value(apparatus); }
 
 Result<CitationStyle> citation_style_from_name(std::string_view name) {
   return j::read_value<CitationStyle>(j::Value(name));
@@ -175,7 +181,7 @@ std::optional<std::string> unless_empty(const std::string& text) {
 
 }  // namespace
 
-void upgrade_apparatus_version(ApparatusFile& apparatus) {
+void upgrade_apparatus_file(ApparatusFile& apparatus) {
   if (apparatus.version >= kApparatusVersion) return;
   std::set<std::string> granted;
   for (const RightsGrant& grant : apparatus.rights) granted.insert(grant.id);

@@ -238,8 +238,12 @@ SORVEL_JSON_RECORD(PageMeasurement);
 // within the JSON core's nesting budget, undeclared keys' values included; written pretty for the
 // file and compact for the commands' answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
+std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);
-std::string write_apparatus_json_compact(const ApparatusFile& apparatus);
+// The same document as a parsed value (an apparatus that arrives inside a command's arguments
+// or leaves inside a larger answer); the reader's refusal is the error text.
+Result<ApparatusFile> read_apparatus_from_value(const json::Value& value);
+json::Value write_apparatus_value(const ApparatusFile& apparatus);
 
 // The style whose name equals `name` exactly, or the unknown-variant message.
 Result<CitationStyle> citation_style_from_name(std::string_view name);
@@ -249,7 +253,7 @@ std::string_view source_kind_name(SourceKind kind);
 // Brings a version 0 or 1 document to the current version: each permission row whose id is not
 // yet a grant's becomes an inbound rights grant. Newer and current documents are left untouched,
 // so that a newer file keeps the version that makes saving over it refuse.
-void upgrade_apparatus_version(ApparatusFile& apparatus);
+void upgrade_apparatus_file(ApparatusFile& apparatus);
 
 // A document written by a newer release carries keys this build drops on reading; saving it
 // would lose them. The refusal names what to do.

@@ -41,16 +41,30 @@ std::string error_of(std::string_view text) {
 }
 
 TEST(ApparatusDocument, EmptyApparatusHasItsExactText) {
-  EXPECT_EQ(write_apparatus_json(ApparatusFile{}), kEmptyApparatus);
+  EXPECT_EQ(write_apparatus_json_pretty(ApparatusFile{}), kEmptyApparatus);
   ApparatusFile enabled;
   enabled.permissions_enabled = true;
   std::string expected = kEmptyApparatus;
   expected.replace(expected.find("\"permissionsEnabled\": false"), 27, "\"permissionsEnabled\": true");
-  EXPECT_EQ(write_apparatus_json(enabled), expected);
-  EXPECT_EQ(write_apparatus_json_compact(ApparatusFile{}),
+  EXPECT_EQ(write_apparatus_json_pretty(enabled), expected);
+  EXPECT_EQ(write_apparatus_json(ApparatusFile{}),
             R"({"version":2,"style":"chicago-note","sources":[],"citations":[],"indexMarks":[],)"
             R"("indexSettings":{"columns":2,"letterHeadings":true,"collapseRanges":true,"title":"Index"},)"
             R"("permissions":[],"permissionsEnabled":false,"claims":[],"rights":[]})");
+}
+
+TEST(ApparatusDocument, TheValueFormReadsAndWritesTheSameDocument) {
+  ApparatusFile a;
+  a.style = CitationStyle::Apa;
+  a.permissions_enabled = true;
+  const json::Value v = write_apparatus_value(a);
+  EXPECT_EQ(json::write_compact(v), json::write_compact(json::parse(write_apparatus_json(a)).value()));
+  auto back = read_apparatus_from_value(v);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(write_apparatus_json(*back), write_apparatus_json(a));
+  auto refused = read_apparatus_from_value(json::parse(R"({"version":2,"style":{"apa":null}})").value());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "invalid type: map, expected variant identifier");
 }
 
 TEST(ApparatusDocument, RootReadsAndRefuses) {
@@ -74,10 +88,15 @@ TEST(ApparatusDocument, RootReadsAndRefuses) {
       {"style capitalised", root, R"({"version":2,"style":"Chicago-Note"})",
        "unknown variant `Chicago-Note`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
        "`harvard`, `vancouver`"},
-      {"style null", text_only, R"({"version":2,"style":null})", "expected value"},
+      {"style null", text_only, R"({"version":2,"style":null})",
+       "invalid type: null, expected variant identifier"},
       {"style null as a value", value_only, R"({"version":2,"style":null})",
-       "invalid type: null, expected string or map"},
-      {"style as object", root, R"({"version":2,"style":{"mla":null}})", ""},
+       "invalid type: null, expected variant identifier"},
+      {"style as object", root, R"({"version":2,"style":{"mla":null}})",
+       "invalid type: map, expected variant identifier"},
+      {"source kind as object", root,
+       R"({"version":2,"sources":[{"id":"a","kind":{"book":null},"citekey":"a","title":"A"}]})",
+       "invalid type: map, expected variant identifier"},
       {"sources null", root, R"({"version":2,"sources":null})", "invalid type: null, expected a sequence"},
       {"version twice", text_only, R"({"version":2,"version":2})", "duplicate field `version`"},
       {"version max", root, R"({"version":4294967295})", ""},
@@ -107,8 +126,8 @@ TEST(ApparatusDocument, UnknownKeysAreSkippedAndNotWrittenBack) {
   auto r = read_apparatus_json(
       R"({"future":{"a":[1,{"b":null}]},"version":2,"citations":[{"id":"c","sourceId":"s","x":1}]})");
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(write_apparatus_json(*r).find("future"), std::string::npos);
-  EXPECT_EQ(write_apparatus_json(*r).find("\"x\""), std::string::npos);
+  EXPECT_EQ(write_apparatus_json_pretty(*r).find("future"), std::string::npos);
+  EXPECT_EQ(write_apparatus_json_pretty(*r).find("\"x\""), std::string::npos);
 }
 
 // The document's arrays and objects, the root included, fit the JSON core's nesting budget: 127
@@ -136,7 +155,7 @@ TEST(ApparatusDocument, RealisticFileWritesBackByteForByte) {
   ASSERT_FALSE(text.empty());
   auto from_text = read_apparatus_json(text);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
-  EXPECT_EQ(write_apparatus_json(*from_text), text);
+  EXPECT_EQ(write_apparatus_json_pretty(*from_text), text);
   auto value = json::parse(text);
   ASSERT_TRUE(value.ok());
   auto from_value = json::read_value<ApparatusFile>(*value);
@@ -167,7 +186,7 @@ TEST(ApparatusUpgrade, PermissionRowsBecomeInboundGrants) {
   ASSERT_TRUE(r.ok()) << r.error();
   ApparatusFile a = *r;
   const auto rows = a.permissions;
-  upgrade_apparatus_version(a);
+  upgrade_apparatus_file(a);
   EXPECT_EQ(a.version, 2u);
   EXPECT_EQ(a.permissions, rows);
   EXPECT_EQ(
@@ -183,7 +202,7 @@ TEST(ApparatusUpgrade, NewerFilesKeepTheirVersionAndAreNotSavedOver) {
   auto r = read_apparatus_json(R"({"version":7,"permissions":[{"id":"p"}],"newerThing":{"k":1}})");
   ASSERT_TRUE(r.ok()) << r.error();
   ApparatusFile a = *r;
-  upgrade_apparatus_version(a);
+  upgrade_apparatus_file(a);
   EXPECT_EQ(a.version, 7u);
   EXPECT_TRUE(a.rights.empty());
   auto refused = check_apparatus_version_for_save(a.version);

@@ -54,7 +54,7 @@ model::ApparatusFile load_apparatus_file(const std::filesystem::path& project) {
     (void)set_damaged_apparatus_aside(project);
     return model::ApparatusFile{};
   }
-  model::upgrade_apparatus_version(*apparatus);
+  model::upgrade_apparatus_file(*apparatus);
   return std::move(apparatus).value();
 }
 
@@ -65,7 +65,7 @@ Result<model::ApparatusFile> peek_apparatus_file(const std::filesystem::path& pr
   auto apparatus = model::read_apparatus_json(**text);
   if (!apparatus)
     return make_error(std::string("Could not read ") + kApparatusFile + ": " + apparatus.error());
-  model::upgrade_apparatus_version(*apparatus);
+  model::upgrade_apparatus_file(*apparatus);
   return apparatus;
 }
 
@@ -91,7 +91,7 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
                         aside.error() + "), so it is left as it is.");
     }
   }
-  if (auto written = write_file_atomically(path, model::write_apparatus_json(apparatus)); !written) {
+  if (auto written = write_file_atomically(path, model::write_apparatus_json_pretty(apparatus)); !written) {
     return make_error("The apparatus could not be saved: IO error: " + written.error());
   }
   return {};

@@ -335,9 +335,15 @@ Result<bool> history_folder_exists(const TransactionOwners& roots, const std::st
 }
 
 // The open book's refreshed manuscript, when the change touched the open project's active one.
-Result<Value> active_book_update(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
-                                 const std::optional<fs::path>& project) {
-  if (!project) return Value();
+struct ActiveBookUpdate {
+  std::string project_path;
+  Value book;
+};
+
+Result<std::optional<ActiveBookUpdate>> active_book_update(const WorldOwnerInspection& inspection,
+                                                           const std::vector<FileChange>& files,
+                                                           const std::optional<fs::path>& project) {
+  if (!project) return std::optional<ActiveBookUpdate>();
   auto canonical = canonical_path(*project);
   if (!canonical) return std::move(canonical).take_error();
   for (const OwnerManuscript& m : inspection.owners) {
@@ -350,9 +356,20 @@ Result<Value> active_book_update(const WorldOwnerInspection& inspection, const s
         if (!parsed) return std::move(parsed).take_error();
         book = std::move(*parsed);
       }
-    return Value(json::Object{{"book", std::move(book)}, {"projectPath", Value(canonical->string())}});
+    return std::optional(ActiveBookUpdate{canonical->string(), std::move(book)});
   }
-  return Value();
+  return std::optional<ActiveBookUpdate>();
+}
+
+// The markers go only once the journal is gone, checked again under the lock.
+Result<void> finish_entry_merge_commit(const model::EntryMergeRecoveryRecord& marker) {
+  auto guard = storage_lock();
+  auto journal = entry_merge_transaction_folder(marker);
+  if (!journal) return std::move(journal).take_error();
+  auto info = link_metadata(*journal);
+  if (!info) return std::move(info).take_error();
+  if (info->has_value()) return make_error("Entry merge recovery is still pending.");
+  return remove_entry_merge_markers(marker);
 }
 
 Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
@@ -364,22 +381,30 @@ Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const s
   auto committed = commit_file_transaction(*journal, inspection.roots, files, directories);
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
-  // A journal left behind is recovery's to finish: the markers stay and the change is not done.
-  if (info->has_value()) {
-    if (committed) return make_error("Entry merge recovery is still pending.");
-    return committed;
-  }
-  if (auto removed = remove_entry_merge_markers(*marker); !removed) return removed;
+  // A journal left behind is recovery's to finish: the markers stay with it, and the commit's own
+  // answer stands.
+  if (info->has_value()) return committed;
+  if (auto finished = finish_entry_merge_commit(*marker); !finished) return finished;
   return committed;
 }
 
-std::string result_json(const std::string& receipt_id, const Value& world, const Value& book) {
+// Records keep their declared key order, so the result is written field by field.
+std::string result_json(const std::string& receipt_id, const Value& world,
+                        const std::optional<ActiveBookUpdate>& book) {
   std::string out = "{\"receiptId\":";
   json::append_quoted(out, receipt_id);
   out += ",\"world\":";
   json::write_compact(world, out);
   out += ",\"book\":";
-  json::write_compact(book, out);
+  if (book) {
+    out += "{\"projectPath\":";
+    json::append_quoted(out, book->project_path);
+    out += ",\"book\":";
+    json::write_compact(book->book, out);
+    out += '}';
+  } else {
+    out += "null";
+  }
   out += '}';
   return out;
 }
@@ -586,8 +611,8 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   for (const FolderEntry& entry : *entries) {
     const std::string& name = entry.name;
     if (!json::is_valid_utf8(name)) return make_error("Invalid entry change history filename");
-    auto id = canonical_uuid(name);
-    if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
+    // Any spelling a UUID reads in will do here; the receipt's own `id` must then be the name.
+    if (!canonical_uuid(name)) return make_error("An entry change history folder has an invalid identity.");
     if (items.size() >= 1000)
       return make_error("Entry change history exceeds the 1,000-record review limit.");
     auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
@@ -630,17 +655,17 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
                                       const std::optional<fs::path>& project) {
   auto guard = storage_lock();
   const std::string history(history_name);
-  // Every spelling of one identity names the same record folder, so a change is undone once.
-  auto id = canonical_uuid(receipt_id);
-  if (!id) return make_error("Invalid entry change history identity.");
+  // The identity must read as a UUID, but the record folder and the receipt are named by the text
+  // exactly as given: another spelling is another (usually missing) record, never this one.
+  if (!canonical_uuid(receipt_id)) return make_error("Invalid entry change history identity.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
-  const std::string record = history + "/" + *id;
+  const std::string record = history + "/" + receipt_id;
   auto receipt_bytes = read_history_file(inspection->roots, record + "/receipt.json", kReceiptLimit);
   if (!receipt_bytes) return std::move(receipt_bytes).take_error();
   auto receipt = read_receipt(*receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
-  if (!model::receipt_can_be_undone(*receipt, history, *id))
+  if (!model::receipt_can_be_undone(*receipt, history, receipt_id))
     return make_error("This entry change cannot be undone from this history record.");
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();
@@ -712,7 +737,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)
     return std::move(committed).take_error();
   auto world = json::parse(world_bytes);
-  return result_json(*id, world ? *world : Value(), *book);
+  return result_json(receipt_id, world ? *world : Value(), *book);
 }
 
 }  // namespace sorvel::persistence

@@ -50,7 +50,7 @@ Result<std::string> apply_entry_delete(const std::filesystem::path& world_file,
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<std::filesystem::path>& project);
 
-// Newest first: by the instant of `preparedAt`, then its text, then the id, all descending.
+// Newest first: by the text of `preparedAt` byte by byte, then the id, both descending.
 Result<std::string> entry_change_history(std::string_view history, const std::filesystem::path& world_file,
                                          const std::filesystem::path& registry);
 Result<std::string> undo_entry_change(std::string_view history, const std::filesystem::path& world_file,

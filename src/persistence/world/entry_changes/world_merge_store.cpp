@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -183,47 +182,9 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
   return std::pair{std::move(copy), std::move(selected)};
 }
 
-// The change the last review showed, kept for the apply that follows it. A change is a pure
-// function of the files the inspection read (its revision digests every one of their bytes, the
-// owners and the registry), the request and the review's time, so an apply that finds the same
-// revision takes the kept change instead of planning it again; any other call plans afresh.
-struct KeptChange {
-  std::string key;
-  PreparedEntryChange change;  // without its inspection: the apply brings the one it just read
-};
-std::mutex kept_mutex;
-std::optional<KeptChange> kept_change;
-
-std::string kept_key(const WorldOwnerInspection& inspection, const fs::path& registry,
-                     const std::string& source_revision, const ChangeRequest& request,
-                     const std::string& prepared_at) {
-  std::string key = inspection.world_file.string();
-  for (const std::string& part :
-       {registry.string(), source_revision, request.history(), request.json(), prepared_at})
-    key += '\0' + part;
-  return key;
-}
-
-void keep_change(const fs::path& registry, const ChangeRequest& request, PreparedEntryChange change) {
-  std::string key =
-      kept_key(change.inspection, registry, change.source_revision, request, change.prepared_at);
-  change.inspection = WorldOwnerInspection{};
-  std::lock_guard lock(kept_mutex);
-  kept_change = KeptChange{std::move(key), std::move(change)};
-}
-
-std::optional<PreparedEntryChange> take_kept_change(const std::string& key) {
-  std::lock_guard lock(kept_mutex);
-  if (!kept_change || kept_change->key != key) return std::nullopt;
-  PreparedEntryChange change = std::move(kept_change->change);
-  kept_change.reset();
-  return change;
-}
-
 Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const fs::path& registry,
                                                const std::string& source_revision,
-                                               const ChangeRequest& request, const std::string& prepared_at,
-                                               bool use_kept = false) {
+                                               const ChangeRequest& request, const std::string& prepared_at) {
   if (!rfc3339_instant(prepared_at)) return make_error("The entry change review timestamp is invalid.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
@@ -231,13 +192,6 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (!revision) return std::move(revision).take_error();
   if (*revision != source_revision)
     return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
-  if (use_kept) {
-    if (auto kept =
-            take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
-      kept->inspection = std::move(*inspection);
-      return std::move(*kept);
-    }
-  }
   auto plan = request.merge ? plan_entry_merge(inspection->world_document, *request.merge)
                             : plan_entry_delete(inspection->world_document, request.deletion->entry_id);
   if (!plan) return std::move(plan).take_error();
@@ -414,7 +368,8 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<fs::path>& project) {
   auto guard = storage_lock();
-  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at, true);
+  // Nothing survives the review: the change is planned again from the files as they are now.
+  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at);
   if (!change) return std::move(change).take_error();
   if (change->revision != revision || !change->plan.unresolved.empty() || !change->plan.blockers.empty())
     return make_error(
@@ -558,9 +513,7 @@ Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::pa
   const ChangeRequest change_request{&request, nullptr};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  std::string review = review_json(*change);
-  keep_change(registry, change_request, std::move(*change));
-  return review;
+  return review_json(*change);
 }
 
 Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::path& registry,
@@ -571,9 +524,7 @@ Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::p
   const ChangeRequest change_request{nullptr, &request};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  std::string review = review_json(*change);
-  keep_change(registry, change_request, std::move(*change));
-  return review;
+  return review_json(*change);
 }
 
 Result<std::string> apply_entry_merge(const fs::path& world_file, const fs::path& registry,

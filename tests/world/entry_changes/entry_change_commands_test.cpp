@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
@@ -282,6 +284,29 @@ TEST_F(EntryChangeTest, TheOpenBookComesBackWithItsFolderFirst) {
   ASSERT_TRUE(undone) << undone.error();
   EXPECT_NE(undone->find(opened), std::string::npos) << *undone;
   EXPECT_NE(ok(undone)["book"]["book"]["id"].as_string(), "");
+}
+
+// The World is written as the generic value it was edited as: every object's keys in byte order,
+// the branch record the branch book puts in it too.
+TEST_F(EntryChangeTest, TheChangedWorldKeepsEveryObjectInKeyOrder) {
+  const fs::path solo = make_project("Solo", persistence::testing::book_text());
+  write_text(solo / "world.json", referencing_world());
+  auto source = persistence::resolve_branch_owners(solo.string(), registry());
+  ASSERT_TRUE(source) << source.error();
+  auto storage = persistence::branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage) << storage.error();
+  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
+                                             source->book_sha256, source->world_sha256, source->series_id});
+  ASSERT_TRUE(created) << created.error();
+  world_folder_ = created->project_path;
+  ok(apply("merge", review("merge", kMergeAnswered)));
+  const std::string written = read_text(world_file());
+  auto parsed = json::parse(written);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(written, json::write_pretty(*parsed));
+  const json::Value& branch = (*parsed)["experimentalBranch"];
+  ASSERT_TRUE(branch.is_object()) << written;
+  EXPECT_NE(written.find("\"experimentalBranch\": {\n    \"baseBookId\": "), std::string::npos) << written;
 }
 
 TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {

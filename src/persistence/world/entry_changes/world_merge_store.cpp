@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "model/book/branch_identity_text.hpp"
 #include "json/text.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -165,6 +164,16 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
     if (r.entry_id == S && !(request.merge && S == request.merge->target_id))
       selected.push_back(std::move(r));
   for (const ManuscriptEntryReference& r : selected) {
+    if (request.merge) {
+      // A merge repoints the value the whole pointer names, wherever it stands.
+      Value* at = resolve_pointer(copy, r.path);
+      if (!at) return make_error("A manuscript reference location changed during planning.");
+      if (!at->is_string() || at->as_string() != S)
+        return make_error("A manuscript reference changed during planning.");
+      *at = Value(request.merge->target_id);
+      continue;
+    }
+    // A deletion removes the key from the object that holds it.
     const std::size_t slash = r.path.rfind('/');
     if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
@@ -174,10 +183,7 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
     Value* at = parent->as_object().find(key);
     if (!at || !at->is_string() || at->as_string() != S)
       return make_error("A manuscript reference changed during planning.");
-    if (request.merge)
-      *at = Value(request.merge->target_id);
-    else
-      parent->as_object().erase(key);
+    parent->as_object().erase(key);
   }
   return std::pair{std::move(copy), std::move(selected)};
 }
@@ -205,12 +211,14 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   proposed.as_object().insert_or_assign("updatedAt", Value(prepared_at));
   if (Value* entities = member(proposed, "entities"); entities && entities->is_array()) {
     const Value* before = inspection->world_document.find("entities");
+    bool target_stamped = false;  // a merge stamps its first surviving entry and no other
     for (Value& e : entities->as_array()) {
       if (!e.is_object()) continue;
       const Value* id = e.as_object().find("id");
       bool stamp = false;
       if (request.merge) {
-        stamp = id && id->is_string() && id->as_string() == request.merge->target_id;
+        stamp = !target_stamped && id && id->is_string() && id->as_string() == request.merge->target_id;
+        target_stamped = target_stamped || stamp;
       } else {
         const Value* old = nullptr;
         if (before && before->is_array() && id)
@@ -229,7 +237,8 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
       proposed.as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
       break;
     }
-  std::string world_bytes = model::write_branch_document_json(proposed);
+  // A generic value: written with its keys in byte order, the branch record's included.
+  std::string world_bytes = json::write_pretty(proposed);
   if (world_bytes.size() > kWorldOutputLimit)
     return make_error("The changed World exceeds the 32 MiB limit.");
   change.files.push_back(
@@ -676,7 +685,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     }
   for (FileChange& f : restoring)
     if (domain::is_world_file_entry(f.owner, f.path) && !(*prepared == *world_backup))
-      f.after = model::write_branch_document_json(*prepared);
+      f.after = json::write_pretty(*prepared);
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;

@@ -51,6 +51,7 @@ class EpubBlockMarkup : public ::testing::Test {
   }
 
   std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
+  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) { return node_xhtml(node, in, false); }
 
   model::Book book;
   model::StyleProfile style;
@@ -184,6 +185,33 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
     EXPECT_EQ(markup(list), std::string("<") + tag + ">\n<li>one</li>\n</" + tag + ">") << type;
+  }
+}
+
+// An endnote block leaves its reference where it stands: into the book's endnotes page for a
+// book-end note, into its own document otherwise; the anchor the backlink returns to is given once.
+TEST_F(EpubBlockMarkup, EndnoteBlocksWriteTheirReference) {
+  struct Case {
+    std::optional<std::string> placement;
+    std::string target;
+  };
+  for (const Case& c : std::vector<Case>{{"book_end", "endnotes.xhtml#en-e1"},
+                                         {"chapter_end", "#en-e1"},
+                                         {std::nullopt, "#en-e1"},
+                                         {"Book_End", "#en-e1"}}) {
+    MarkupContext fresh = context;
+    model::EndnoteNode note;
+    note.id = "e1";
+    note.marker = "<i>";
+    note.content = "The body is printed elsewhere.";
+    note.placement = c.placement;
+    EXPECT_EQ(markup_in(note, fresh), "<sup id=\"enref-e1\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" +
+                                          c.target + "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
+        << c.placement.value_or("(none)");
+    EXPECT_EQ(fresh.note_refs, std::set<std::string>{"e1"});
+    EXPECT_EQ(markup_in(note, fresh), "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"" + c.target +
+                                          "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
+        << "a second reference carries no second id";
   }
 }
 

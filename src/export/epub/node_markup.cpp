@@ -272,8 +272,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
     const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
     std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
-    if (q->attribution && !trimmed(*q->attribution).empty())
-      out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
+    if (q->attribution) out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
@@ -287,8 +286,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
     const std::string tag = list->list_type == "numbered" ? "ol" : "ul";
-    std::string out = "<" + tag + ">\n";
-    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>\n";
+    std::string out = "<" + tag + ">";
+    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
     return out + "</" + tag + ">";
   }
   if (auto* table = std::get_if<model::TableBlock>(&node))

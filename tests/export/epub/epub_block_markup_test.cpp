@@ -163,6 +163,9 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   quote.runs = {said};
   quote.attribution = "Ma";
   EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212; Ma</footer></blockquote>");
+  // A blank attribution is still an attribution.
+  quote.attribution = " ";
+  EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212;  </footer></blockquote>");
   quote.attribution.reset();
   style.block_styles = model::BlockStyleRules{};
   for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
@@ -180,11 +183,13 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
   model::TextRun one;
   one.text = "one";
   model::ListBlock list;
-  list.items = {model::ListItem{{one}, {}}};
+  model::TextRun two;
+  two.text = "two & three";
+  list.items = {model::ListItem{{one}, {}}, model::ListItem{{two}, {}}};
   for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
-    EXPECT_EQ(markup(list), std::string("<") + tag + ">\n<li>one</li>\n</" + tag + ">") << type;
+    EXPECT_EQ(markup(list), std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">") << type;
   }
 }
 

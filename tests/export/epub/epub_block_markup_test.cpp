@@ -310,6 +310,30 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
             std::string::npos);
 }
 
+// White space is the Unicode set: a text of no-break and ideographic spaces has no content, and
+// such spaces part the words the initials come from.
+TEST_F(EpubBlockMarkup, SocialPostsTakeUnicodeWhiteSpaceAsBlank) {
+  struct Case {
+    std::string name, initials;
+  };
+  for (const Case& c : std::vector<Case>{{"north\u00A0wind rising", "NW"},
+                                         {"\u3000\u00E9mile\u3000zola", "\u00C9Z"},
+                                         {"a\u2003b\u2003c", "AB"},
+                                         {"\u00A0\u3000", ""}}) {
+    model::SocialPostBlock post;
+    post.display_name = c.name;
+    post.handle = "@h";
+    EXPECT_NE(markup(post).find("<span>" + c.initials + "</span>"), std::string::npos) << c.name;
+  }
+  model::SocialPostBlock post;
+  post.location = "\u00A0\u3000";
+  post.engagement = "\u2003";
+  post.timestamp = "\u00A0";
+  const std::string out = markup(post);
+  for (const char* left_out : {"social-post-location", "social-post-engagement", "social-post-timestamp"})
+    EXPECT_EQ(out.find(left_out), std::string::npos) << left_out << "\n" << out;
+}
+
 // The package is built from the book as a text export sees it: a text frame that reads into a
 // chapter the book lacks stops it with the frame's own message.
 TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {

@@ -186,6 +186,27 @@ TEST_F(EpubTextPackage, EndnoteReferencesResolveInTheirChapterAndOnTheNotesPage)
       << *notes;
 }
 
+// A design that names the handwriting face embeds it as one of its own fonts, beside the copy
+// every package carries for written notes; epubcheck takes both.
+TEST_F(EpubTextPackage, ADesignNamingCaveatEmbedsItsFace) {
+  book.style_profiles[0].typography.heading_font_family = "Caveat";
+  const auto file = write("caveat.epub");
+  ASSERT_TRUE(file);
+  const test_support::ToolRun check = epubcheck(*file);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  auto css = zip->read("OEBPS/styles.css");
+  ASSERT_TRUE(css);
+  EXPECT_NE(css->find("@font-face { font-family: 'Caveat'; font-weight: normal; font-style: normal; "
+                      "src: url('fonts/font0.ttf') format('truetype'); }\n"),
+            std::string::npos)
+      << css->substr(0, 600);
+  EXPECT_TRUE(zip->read("OEBPS/fonts/font0.ttf"));
+  EXPECT_TRUE(zip->read("OEBPS/fonts/Caveat-Regular.ttf"));
+}
+
 TEST_F(EpubTextPackage, NoEmojiNoLicence) {
   const auto file = write("plain.epub");
   ASSERT_TRUE(file);

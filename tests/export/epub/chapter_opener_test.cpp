@@ -58,11 +58,11 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
 }
 
 // Written numbers are English words only for an English tag, however the author wrote it.
-TEST(IsEnglishLanguage, TrimmedAnyCaseFirstPartEnOrEng) {
+TEST(IsEnglish, TrimmedAnyCaseFirstPartEnOrEng) {
   for (const char* tag : {"EN-us", " en ", "eng_GB", "English", "", "en"})
-    EXPECT_TRUE(is_english_language(tag)) << '"' << tag << '"';
+    EXPECT_TRUE(is_english(tag)) << '"' << tag << '"';
   for (const char* tag : {"enm", "fr", "e", "engl-x", "english-gb", "-en"})
-    EXPECT_FALSE(is_english_language(tag)) << '"' << tag << '"';
+    EXPECT_FALSE(is_english(tag)) << '"' << tag << '"';
 }
 
 TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelowTheTitle) {
@@ -126,6 +126,21 @@ TEST(ChapterOpener, AnUntitledChapterShowsOnlyItsNumberAndPointOfView) {
   chapter.pov.reset();
   style.chapter_number_format = "none";
   EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup, "");
+}
+
+// The number paragraph follows the number the chapter carries; an unnumbered chapter is one
+// without a number (the outline takes it away), not one whose number is hidden here.
+TEST(ChapterOpener, TheNumberShownIsTheNumberTheChapterCarries) {
+  model::StyleProfile style;
+  model::Chapter chapter;
+  chapter.title = "Interlude";
+  chapter.numbered = false;
+  EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup,
+            "<div class=\"chapter-opener\">\n<h1 class=\"section-title\">Interlude</h1>\n</div>\n");
+  chapter.chapter_number = 4;
+  EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup,
+            "<div class=\"chapter-opener\">\n<p class=\"chapter-number\">Chapter 4</p>\n"
+            "<h1 class=\"section-title\">Interlude</h1>\n</div>\n");
 }
 
 TEST(ChapterOpener, TakesAPageOfItsOwnWhenItHasAHeading) {

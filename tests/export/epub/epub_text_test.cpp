@@ -122,6 +122,22 @@ TEST_F(EpubText, NoteReferencesAndLinks) {
        },
        "<a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" id=\"enref-e1\"><sup>"
        "<span class=\"small-caps\">1</span></sup></a>"},
+      {"an index mark around a footnote reference",
+       [](auto& r) {
+         r.footnote_ref = "n1";
+         r.index_ref = "m7";
+       },
+       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" "
+       "id=\"fnref-n1\"><sup>1</sup></a></span>"},
+      {"an index mark around an endnote reference",
+       [](auto& r) {
+         r.endnote_ref = "e1";
+         r.index_ref = "m7";
+       },
+       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" "
+       "id=\"enref-e1\"><sup>1</sup></a></span>"},
+      {"an index mark around a link", [](auto& r) { r.href = "https://example.org/", r.index_ref = "m7"; },
+       "<span id=\"idx-m7\"><a href=\"https://example.org/\">1</a></span>"},
       {"a reference to a note printed elsewhere stays a marked superscript",
        [](auto& r) {
          r.footnote_ref = "gone";

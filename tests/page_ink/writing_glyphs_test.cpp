@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "src/domain/page_ink/page_ink.hpp"
 #include "src/domain/page_ink/passage_filter.hpp"
 
@@ -11,7 +14,13 @@ namespace sorvel::domain::page_ink {
 namespace {
 
 // A glyph of 10 pt type at x, baseline 700 of a 612 × 792 page (y down, glyph space up).
-PlacedGlyph glyph(std::string text, double x) { return {std::move(text), {0.01, 0, 0, -0.01, x, 700}, 500}; }
+PlacedGlyph glyph(std::string text, double x, std::optional<double> advance = 500) {
+  PlacedGlyph placed;
+  placed.text = std::move(text);
+  placed.to_page = {0.01, 0, 0, -0.01, x, 700};
+  placed.advance = advance;
+  return placed;
+}
 
 struct Located {
   std::uint64_t offset, end;
@@ -101,17 +110,45 @@ TEST(WritingGlyphs, OffsetsCarryOverFromTheEarlierPageAndOtherBlocksAreNotLocate
   EXPECT_NEAR(device.glyphs[0].bottom, 700.0 / 792 + 0.18 * em, 1e-12);
 }
 
-TEST(PageInkDevice, SpaceGlyphsAddTextButNoInk) {
+// The device hands each run to the collector: a space glyph keeps its box like any other, a
+// glyph whose font gives no advance is 500 units wide, and a Type 3 glyph takes its font's width.
+TEST(PageInkDevice, EveryGlyphOfARunIsBoxedByTheCollectorsRules) {
+  const struct {
+    const char* name;
+    std::vector<PlacedGlyph> run;
+    double x0, x1;
+  } cases[] = {
+      {"leading spaces are boxed", {glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)}, 45, 60},
+      {"a trailing space is boxed", {glyph("A", 55), glyph(" ", 60)}, 55, 65},
+      {"no advance from the font", {glyph("A", 55, std::nullopt)}, 55, 60},
+      {"a glyph without text", {glyph("", 55, 300)}, 55, 58},
+  };
+  for (const auto& c : cases) {
+    InkDevice device;
+    device.begin_marked("SorvelEdit-q");
+    device.glyph_run(c.run);
+    device.end_marked();
+    ASSERT_EQ(device.collector.keys, std::vector<std::string>{"q"}) << c.name;
+    const InkBox& box = device.collector.boxes.at("q");
+    EXPECT_NEAR(box.x0, c.x0, 1e-9) << c.name;
+    EXPECT_NEAR(box.x1, c.x1, 1e-9) << c.name;
+    // The em band of 10 pt type: 1.8 pt below the baseline to 8.2 pt above it.
+    EXPECT_NEAR(box.y0, 700 - 8.2, 1e-9) << c.name;
+    EXPECT_NEAR(box.y1, 700 + 1.8, 1e-9) << c.name;
+  }
   InkDevice device;
-  device.begin_marked("SorvelEdit-q");
   device.glyph_run({glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)});
-  device.end_marked();
   device.glyph_run({glyph("x", 300)});  // outside every block: text, no box
-  ASSERT_EQ(device.collector.keys, std::vector<std::string>{"q"});
-  const InkBox& box = device.collector.boxes.at("q");
-  EXPECT_NEAR(box.x0, 55, 1e-9);
-  EXPECT_NEAR(box.x1 - box.x0, 5, 1e-9);
+  EXPECT_TRUE(device.collector.keys.empty());
   EXPECT_EQ(device.collector.text, "\xE2\x80\x83 A x ");
+
+  PlacedGlyph type3 = glyph("B", 55, 900);
+  type3.code = 66;
+  type3.type3 = std::make_shared<Type3Widths>(Type3Widths{65, {100.0f, 400.0f}, 50.0f, 0.002f});
+  device.begin_marked("SorvelEdit-t");
+  device.glyph_run({type3});
+  device.end_marked();
+  EXPECT_NEAR(device.collector.boxes.at("t").x1, 55 + 8, 1e-6);  // 400 × 0.002 × 1000 units
 }
 
 TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {

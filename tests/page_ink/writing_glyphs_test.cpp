@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "src/domain/page_ink/page_device.hpp"
 #include "src/domain/page_ink/page_ink.hpp"
 #include "src/domain/page_ink/passage_filter.hpp"
 
@@ -182,6 +184,53 @@ TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {
   const auto other = passage_operations(ops, "p10");
   EXPECT_EQ(other[5], K::drop);
   EXPECT_EQ(other[10], K::copy);
+}
+
+// A page whose one text run is set in a Type 3 font, with its object offsets worked out.
+std::string type3_pdf() {
+  const std::string content = "/SorvelEdit-k BMC BT /F1 10 Tf 72 92 Td (ABC) Tj ET EMC";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /a /a] >> "
+      "/FirstChar 65 /LastChar 66 /Widths [100 400] /FontDescriptor 7 0 R >>",
+      "<< /Length 9 >>\nstream\n0 0 0 0 d0\nendstream",
+      "<< /Type /FontDescriptor /FontName /T3 /Flags 32 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+      "/MissingWidth 300 >>",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t at : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Through the interpreter: A and B take their widths from the font's table and C, past its end,
+// the descriptor's missing width, each times the font matrix's 0.002 (10 pt type).
+TEST(PageInkDevice, AType3FontGivesItsOwnWidths) {
+  auto pdf = open_interpreted_pdf(type3_pdf());
+  ASSERT_TRUE(pdf) << pdf.error();
+  InkDevice device;
+  (*pdf)->interpret(1, device);
+  ASSERT_EQ(device.collector.keys, std::vector<std::string>{"k"});
+  const InkBox& box = device.collector.boxes.at("k");
+  EXPECT_NEAR(box.x0, 72, 1e-6);
+  EXPECT_NEAR(box.x1, 72 + 2 + 8 + 6, 1e-4);
 }
 
 }  // namespace

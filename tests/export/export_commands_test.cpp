@@ -342,7 +342,8 @@ TEST_F(ExportCommands, DocxOpensInLibreOfficeAndReadsBackByPandoc) {
 // named before a missing key.
 TEST_F(ExportCommands, DocxSceneOptionsAreReadInBothForms) {
   const fs::path docx = root_ / "exports/scenes.docx";
-  EXPECT_EQ(ok("export_docx", args(docx, R"(,"sceneOptions":[true,false,"***"])")).as_string(), docx.string());
+  EXPECT_EQ(ok("export_docx", args(docx, R"(,"sceneOptions":[true,false,"***"])")).as_string(),
+            docx.string());
   const std::string argument_error = "invalid args `sceneOptions` for command `export_docx`: ";
   const struct {
     const char* options;

@@ -1,6 +1,5 @@
 #include "src/commands/exports/exports.hpp"
 
-
 #include <sys/stat.h>
 
 #include <algorithm>

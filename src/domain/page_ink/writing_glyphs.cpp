@@ -100,8 +100,8 @@ void GlyphLocator::glyph_run(const std::vector<PlacedGlyph>& run) {
     const double w = size_.width, h = size_.height;
     const double em = std::fabs(t.d * 1000.0) / h;
     const double advance = glyph_advance(ink_glyph_of(glyph));
-    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * advance) / w,
-                      t.f / h - 0.82 * em, t.f / h + 0.18 * em});
+    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * advance) / w, t.f / h - 0.82 * em,
+                      t.f / h + 0.18 * em});
   }
 }
 

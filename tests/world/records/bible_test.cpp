@@ -107,8 +107,8 @@ void put_big_endian(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 std::uint32_t chunk_crc(std::string_view type_and_data) {
-  return static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()), static_cast<uInt>(type_and_data.size())));
+  return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()),
+                                          static_cast<uInt>(type_and_data.size())));
 }
 
 // The PNG with one IHDR byte changed and the chunk's checksum made right again.
@@ -257,8 +257,8 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
        section_with(picture_of(colour_type_1, 3, 2)), "The Bible picture header is damaged."},
       {"picture a million and one pixels wide", value_error<SeriesBibleSection>,
        section_with(picture_of(very_wide, 1'000'001, 1)), ""},
-      {"picture with a 9 MB chunk", value_error<SeriesBibleSection>, section_with(picture_of(large_chunk, 3, 2)),
-       ""},
+      {"picture with a 9 MB chunk", value_error<SeriesBibleSection>,
+       section_with(picture_of(large_chunk, 3, 2)), ""},
       {"picture of other dimensions", value_error<SeriesBibleSection>, section_with(picture_of(png, 2, 3)),
        "The Bible picture dimensions do not match its captured bytes."},
       {"picture cut short", value_error<SeriesBibleSection>, section_with(picture_of(truncated, 3, 2)),

@@ -40,7 +40,8 @@ TEST(WorldFileEntry, AnyRecordByTheMembersItNames) {
     std::string path;
     std::string after;
   };
-  std::vector<Change> changes = {{"book", "book.json", ""}, {"world", "World.json", ""}, {"world", "world.json", ""}};
+  std::vector<Change> changes = {
+      {"book", "book.json", ""}, {"world", "World.json", ""}, {"world", "world.json", ""}};
   RecordedFileWalkOf<Change> walk{changes};
   EXPECT_EQ(find_world_file_entry(walk, &Change::owner, &Change::path), &changes[2]);
   EXPECT_EQ(find_world_file_entry(walk, &Change::owner, &Change::path), nullptr);

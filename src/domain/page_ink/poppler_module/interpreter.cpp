@@ -85,7 +85,8 @@ std::shared_ptr<const Type3Widths> read_type3_widths(XRef* xref, const GfxFont& 
     for (int i = 0; i < list.arrayGetLength(); ++i) widths->widths.push_back(number_of(list.arrayGet(i)));
   }
   const Object descriptor = dict.dictLookup("FontDescriptor");
-  if (descriptor.isDict()) widths->default_width = number_of(descriptor.dictLookup("MissingWidth")).value_or(0.0f);
+  if (descriptor.isDict())
+    widths->default_width = number_of(descriptor.dictLookup("MissingWidth")).value_or(0.0f);
   const Object matrix = dict.dictLookup("FontMatrix");
   if (matrix.isArray() && matrix.arrayGetLength() == 6) {
     if (auto a = number_of(matrix.arrayGet(0))) widths->font_matrix_a = *a;

@@ -8,6 +8,7 @@
 
 #include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
+#include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 
 namespace sorvel::exporting {
@@ -270,6 +271,24 @@ TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {
       paragraph("p5", long_text)};
   EXPECT_EQ(first_paragraph_flags(nodes),
             (std::vector<bool>{false, true, false, true, false, false, false, true, false, false}));
+}
+
+// The families of the heading rules: the first rule of each of levels 1 to 3, trimmed, once
+// each; a first rule without a usable family hides a later one of its level.
+TEST(HeadingLevelStyles, FirstRuleOfEachLevelOnceEach) {
+  const auto rule = [](std::uint8_t level, std::optional<std::string> family) {
+    model::HeadingStyleRule r;
+    r.level = level;
+    r.font_family = std::move(family);
+    return r;
+  };
+  model::StyleProfile profile;
+  EXPECT_TRUE(heading_level_styles(profile).empty());
+  profile.heading_rules = {rule(2, " Lora "), rule(1, "Lora"), rule(3, "  "), rule(3, "Inter"),
+                           rule(4, "Caveat"), rule(2, "Inter")};
+  EXPECT_EQ(heading_level_styles(profile), (std::vector<std::string>{"Lora"}));
+  profile.heading_rules = {rule(3, "Inter"), rule(1, std::nullopt), rule(1, "Lora"), rule(2, "Caveat")};
+  EXPECT_EQ(heading_level_styles(profile), (std::vector<std::string>{"Caveat", "Inter"}));
 }
 
 }  // namespace

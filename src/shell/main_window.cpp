@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/platform/deep_links.hpp"
 #include "src/shell/window.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
@@ -255,6 +256,9 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
       return answer(json_string(std::to_string(webkit_get_major_version()) + "." +
                                 std::to_string(webkit_get_minor_version()) + "." +
                                 std::to_string(webkit_get_micro_version())));
+  } else if (plugin == "deep-link" && name == "get_current") {
+    const auto links = platform::current_deep_links();
+    return answer(links ? platform::deep_link_payload(*links) : std::string("null"));
   } else if (plugin == "event") {
     if (name == "listen") return answer(std::to_string(next_listener_++));
     if (name == "unlisten") return answer("null");

@@ -7,8 +7,8 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/series/shared_block_store.hpp"
@@ -113,7 +113,7 @@ Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::p
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   const auto is_source = [&](const model::SeriesBookRef& m) {
-    return paths_equivalent(m.project_path, source_project);
+    return series_store::paths_equivalent(m.project_path, source_project);
   };
   if (std::none_of(members->begin(), members->end(), is_source))
     return make_error("The source book is not part of this series.");

@@ -4,7 +4,6 @@
 
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -107,7 +106,7 @@ Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
   const auto is_source = [&](const model::SeriesBookRef& m) {
-    return paths_equivalent(m.project_path, source_project);
+    return series_store::paths_equivalent(m.project_path, source_project);
   };
   if (std::none_of(series->books.begin(), series->books.end(), is_source))
     return make_error("The book to match is not part of this series.");

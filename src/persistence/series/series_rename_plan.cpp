@@ -14,7 +14,6 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -52,8 +51,9 @@ std::string changed_text(const std::string& what) {
 bool same_json(const json::Value& a, const json::Value& b) { return a == b; }
 
 bool member_of(const model::Series& series, std::string_view path) {
-  return std::any_of(series.books.begin(), series.books.end(),
-                     [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, path); });
+  return std::any_of(series.books.begin(), series.books.end(), [&](const model::SeriesBookRef& b) {
+    return series_store::paths_equivalent(b.project_path, path);
+  });
 }
 
 // The files the plan writes, each under the canonical folder that holds it.
@@ -144,7 +144,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < updates.size(); ++i) {
     const model::SeriesBookUpdate& update = updates[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(updates[k].project_path, update.project_path))
+      if (series_store::paths_equivalent(updates[k].project_path, update.project_path))
         return make_error("The same book appeared twice in the rename plan.");
     }
     if (!member_of(*series, update.project_path))
@@ -166,19 +166,14 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < worlds.size(); ++i) {
     const model::SeriesWorldUpdate& update = worlds[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(worlds[k].world_file, update.world_file))
+      if (series_store::paths_equivalent(worlds[k].world_file, update.world_file))
         return make_error("The same world appeared twice in the rename plan.");
     }
-    if (std::none_of(allowed_worlds.begin(), allowed_worlds.end(),
-                     [&](const fs::path& p) { return paths_equivalent(p.string(), update.world_file); }))
+    if (std::none_of(allowed_worlds.begin(), allowed_worlds.end(), [&](const fs::path& p) {
+          return series_store::paths_equivalent(p.string(), update.world_file);
+        }))
       return make_error("A rename target is not this series' world.");
-    auto branch = load_world_for_write(update.world_file);
-    if (!branch) return std::move(branch).take_error();
-    if (branch->has_value())
-      return make_error(
-          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-          "Review "
-          "and accept its selected changes into canon instead.");
+    if (auto r = refuse_branch_world(update.world_file); !r) return std::move(r).take_error();
     auto loaded = load_world_file(update.world_file);
     if (!loaded) return std::move(loaded).take_error();
     if (!loaded->has_value())
@@ -201,7 +196,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < apparatus.size(); ++i) {
     const model::SeriesApparatusUpdate& update = apparatus[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(apparatus[k].project_path, update.project_path))
+      if (series_store::paths_equivalent(apparatus[k].project_path, update.project_path))
         return make_error("The same index appeared twice in the rename plan.");
     }
     if (!member_of(*series, update.project_path))

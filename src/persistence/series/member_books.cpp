@@ -139,42 +139,46 @@ model::MatchValues collect_match_values(const model::Book& book) {
   return values;
 }
 
+model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref) {
+  model::SeriesBookSummary row;
+  row.project_path = ref.project_path;
+  row.position = ref.position;
+  row.last_export_at = latest_export_time(ref.project_path);
+  auto member = load_member_book(ref.project_path);
+  if (!member) {
+    row.error = member.error();
+  } else {
+    row.title = member->book.metadata.title;
+    row.author_name = member->book.metadata.author_name;
+    row.word_count = domain::book_word_total(member->book);
+    row.updated_at = member->manifest.updated_at;
+  }
+  return row;
+}
+
+model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref) {
+  model::SeriesBookValuesRow row;
+  row.project_path = ref.project_path;
+  row.position = ref.position;
+  auto member = load_member_book(ref.project_path);
+  if (!member) {
+    row.error = member.error();
+  } else {
+    row.title = member->book.metadata.title;
+    row.values = collect_match_values(member->book);
+  }
+  return row;
+}
+
 std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs) {
   std::vector<model::SeriesBookSummary> rows;
-  for (const model::SeriesBookRef& ref : refs) {
-    model::SeriesBookSummary row;
-    row.project_path = ref.project_path;
-    row.position = ref.position;
-    row.last_export_at = latest_export_time(ref.project_path);
-    auto member = load_member_book(ref.project_path);
-    if (!member) {
-      row.error = member.error();
-    } else {
-      row.title = member->book.metadata.title;
-      row.author_name = member->book.metadata.author_name;
-      row.word_count = domain::book_word_total(member->book);
-      row.updated_at = member->manifest.updated_at;
-    }
-    rows.push_back(std::move(row));
-  }
+  for (const model::SeriesBookRef& ref : refs) rows.push_back(summarize_member_book(ref));
   return rows;
 }
 
 std::vector<model::SeriesBookValuesRow> series_book_values(const std::vector<model::SeriesBookRef>& refs) {
   std::vector<model::SeriesBookValuesRow> rows;
-  for (const model::SeriesBookRef& ref : refs) {
-    model::SeriesBookValuesRow row;
-    row.project_path = ref.project_path;
-    row.position = ref.position;
-    auto member = load_member_book(ref.project_path);
-    if (!member) {
-      row.error = member.error();
-    } else {
-      row.title = member->book.metadata.title;
-      row.values = collect_match_values(member->book);
-    }
-    rows.push_back(std::move(row));
-  }
+  for (const model::SeriesBookRef& ref : refs) rows.push_back(collect_match_row(ref));
   return rows;
 }
 

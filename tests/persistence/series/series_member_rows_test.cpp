@@ -8,6 +8,8 @@
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/series/member_books.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_member_walks.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -114,6 +116,30 @@ TEST_F(SeriesMemberRows, LinksInTheExportsFolderAreFollowedToFoldersAndCountedOt
       {0, UTIME_OMIT}, {static_cast<time_t>(when.count() / 1'000'000'000), when.count() % 1'000'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (exports / "latest.pdf").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   EXPECT_EQ(latest_export_time(book), at(std::chrono::minutes(30)));
+}
+
+// The overview walks read the registry, keep stable position order and never write it back.
+TEST_F(SeriesMemberRows, TheOverviewWalksFollowPositionOrder) {
+  const fs::path one = make_project("One"), two = make_project("Two");
+  const fs::path registry = root() / "home" / ".sorvel" / "series.json";
+  ASSERT_TRUE(write_series_registry(
+      registry,
+      {{"s", "S", {{"/gone", 2, {}, {}}, {two.string(), 1, {}, {}}, {one.string(), 1, {}, {}}}, {}}}));
+  const std::string stored = testing::read_text(registry);
+  auto summaries = summarize_series_walk(registry, "s");
+  ASSERT_TRUE(summaries) << summaries.error();
+  auto values = collect_series_match_walk(registry, "s");
+  ASSERT_TRUE(values) << values.error();
+  std::vector<std::string> order, value_order;
+  for (const auto& row : *summaries) order.push_back(row.project_path);
+  for (const auto& row : *values) value_order.push_back(row.project_path);
+  EXPECT_EQ(order, (std::vector<std::string>{two.string(), one.string(), "/gone"}));
+  EXPECT_EQ(value_order, order);
+  EXPECT_TRUE((*summaries)[2].error && (*values)[2].error);
+  EXPECT_EQ(testing::read_text(registry), stored);
+  for (const auto& error :
+       {summarize_series_walk(registry, "S").error(), collect_series_match_walk(registry, "S").error()})
+    EXPECT_EQ(error, "That series could not be found. It may have been deleted.");
 }
 
 }  // namespace

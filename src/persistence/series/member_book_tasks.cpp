@@ -159,11 +159,9 @@ Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const fs::path& reg
   return outcomes;
 }
 
-Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::path& registry,
-                                                                   std::string_view series_id,
-                                                                   const model::ReleasePreset& preset,
-                                                                   bool watermark,
-                                                                   const ReleasePackExport& export_book) {
+Result<std::vector<model::SeriesExportOutcome>> export_series_walk(
+    const fs::path& registry, std::string_view series_id, const model::ReleasePreset& preset, bool watermark,
+    const ReleasePackExport& export_book, const ExportRowDone& row_done) {
   if (preset.formats.empty()) return make_error("No formats selected for the release pack.");
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
@@ -182,6 +180,7 @@ Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::pat
       row.ok = std::all_of(row.artifacts.begin(), row.artifacts.end(),
                            [](const model::ReleaseArtifact& a) { return a.ok; });
     }
+    if (row_done) row_done(row, outcomes.size(), members->size());
     outcomes.push_back(std::move(row));
   }
   return outcomes;

@@ -160,26 +160,23 @@ app::Answer series_push_style(app::Call& call) {
   });
 }
 
-// Each finished book is reported as "series-export-progress" (the book's folder, its place
-// and the number of books), besides the per-file "export-progress" of its release pack.
+// Each member is reported as "series-export-progress" once its row is finished (the book's
+// folder, its place and the number of books), besides the per-file "export-progress" of its
+// release pack. The pack is made from the book the walk opened.
 app::Answer series_batch_export(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   auto* app = &call.app();
   return with_registry(call, [id, preset, watermark, app](const fs::path& registry) -> Result<std::string> {
-    auto series = p::series_get_task(registry, id);
-    const std::uint64_t total = series ? series->books.size() : 0;
-    std::uint64_t done = 0;
     auto rows = p::series_batch_export_task(
         registry, id, preset, watermark,
-        [app, total, &done](const model::Book&, const fs::path& project, const model::ReleasePreset& used) {
-          auto artifacts = build_release_pack(*app, project, used);
-          const bool ok = artifacts && std::all_of(artifacts->begin(), artifacts->end(),
-                                                   [](const model::ReleaseArtifact& a) { return a.ok; });
+        [app](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
+          return build_release_pack(*app, book, project, used);
+        },
+        [app](const model::SeriesExportOutcome& row, std::size_t index, std::size_t total) {
           (void)app->emit("series-export-progress",
-                          json::write_compact(ExportProgress{project.string(), done++, total, ok}));
-          return artifacts;
+                          json::write_compact(ExportProgress{row.project_path, index, total, row.ok}));
         });
     return as_json(std::move(rows));
   });

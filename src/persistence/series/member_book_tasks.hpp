@@ -57,9 +57,13 @@ Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(
 using ReleasePackExport = std::function<Result<std::vector<model::ReleaseArtifact>>(
     const model::Book& book, const std::filesystem::path& project, const model::ReleasePreset& preset)>;
 
+// Told of every row as it is finished, with its place (from 0) and the number of members.
+using ExportRowDone =
+    std::function<void(const model::SeriesExportOutcome& row, std::size_t index, std::size_t total)>;
+
 Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
     const std::filesystem::path& registry, std::string_view series_id, const model::ReleasePreset& preset,
-    bool watermark, const ReleasePackExport& export_book);
+    bool watermark, const ReleasePackExport& export_book, const ExportRowDone& row_done = {});
 
 Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const std::filesystem::path& registry,
                                                                         std::string_view series_id);

@@ -180,8 +180,16 @@ TEST_F(MemberBookTasks, BatchExportReportsEachMember) {
     if (b.metadata.title == "Failing") return make_error("Cannot create release pack folder: x");
     return std::vector<model::ReleaseArtifact>{{"print", true, "/p.pdf"}, {"epub", false, "e"}};
   };
-  auto outcomes = series_batch_export_task(registry(), "s", preset, true, fake);
+  // Every member is told as its row is finished, the unopened one too.
+  std::vector<std::string> finished;
+  const ExportRowDone row_done = [&](const model::SeriesExportOutcome& row, std::size_t index,
+                                     std::size_t total) {
+    finished.push_back(std::to_string(index) + "/" + std::to_string(total) + " " +
+                       fs::path(row.project_path).stem().string());
+  };
+  auto outcomes = series_batch_export_task(registry(), "s", preset, true, fake, row_done);
   ASSERT_TRUE(outcomes.ok()) << outcomes.error();
+  EXPECT_EQ(finished, (std::vector<std::string>{"0/3 Good", "1/3 Failing", "2/3 Gone"}));
   ASSERT_EQ(outcomes->size(), 3u);
   EXPECT_FALSE((*outcomes)[0].ok);  // one artifact failed
   EXPECT_EQ((*outcomes)[0].artifacts.size(), 2u);

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -89,6 +90,54 @@ TEST_F(SeriesTasks, RemovingAMemberClosesTheGapInPositionOrder) {
   EXPECT_EQ(series_remove_book_task(registry(), "s", "/nowhere").error(),
             "That book is not part of this series.");
   EXPECT_EQ(testing::read_text(registry()), before);
+}
+
+// A member is the same text or the same existing folder; the texts of a folder that does not
+// exist never match each other.
+TEST_F(SeriesTasks, MembersMatchByTextOrByTheFolderTheyName) {
+  const fs::path book = make_project("Here");
+  fs::create_symlink(book, root() / "link.bookproj");
+  const std::string gone = (root() / "nowhere" / "x.bookproj").string();
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {gone, gone, true},
+      {gone, gone + "/", false},
+      {(root() / "nowhere").string() + "//x.bookproj", gone, false},
+      {book.string(), book.string() + "/", true},
+      {book.string(), (root() / "link.bookproj").string(), true},
+      {book.string(), gone, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(series_store::paths_equivalent(c.a, c.b), c.same) << c.a << " | " << c.b;
+
+  store({{"s", "S", {ref(gone, 1)}, std::nullopt}});
+  EXPECT_EQ(series_remove_book_task(registry(), "s", (root() / "nowhere").string() + "//x.bookproj/").error(),
+            "That book is not part of this series.");
+  EXPECT_EQ(stored()[0].books.size(), 1u);
+}
+
+// The project rename asks this before it renames: trailing separators never hide a member.
+TEST_F(SeriesTasks, SeriesMembershipIgnoresTrailingSeparators) {
+  const fs::path book = make_project("Member");
+  const std::string gone = (root() / "gone.bookproj").string();
+  store({{"a", "A", {ref("/other", 1)}, std::nullopt},
+         {"b", "B", {ref(gone + "\\/", 1), ref(book.string(), 2)}, std::nullopt}});
+  const struct {
+    std::string path;
+    bool member;
+  } cases[] = {
+      {gone, true},
+      {gone + "/", true},
+      {gone + "//", true},
+      {(root() / "gone.bookproj" / "..").string(), false},
+      {(book.parent_path() / "." / book.filename()).string(), true},
+      {(root() / "other.bookproj").string(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_series_member(registry(), c.path), c.member) << c.path;
+  testing::write_text(registry(), "{}");
+  EXPECT_FALSE(is_series_member(registry(), book.string()));
 }
 
 TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {

@@ -102,5 +102,33 @@ TEST(WorldBuildingReferences, AViewFilterNamesAnEntryOnlyThroughATextColumnId) {
   EXPECT_EQ(building_places(view("null", "null")), "");
 }
 
+// Removals run highest index first within each list, indexes compared as numbers (10 before 2),
+// so a list holding the entry twice loses exactly those two items; a graph layout item goes whole.
+TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
+  std::string layout, archived;
+  for (int i = 0; i < 12; ++i) {
+    const std::string item = i == 2 || i == 10 ? "e-bob" : "n" + std::to_string(i);
+    layout += std::string(i ? "," : "") + R"({"id":")" + item + R"(","x":)" + std::to_string(i) + "}";
+    archived += std::string(i ? "," : "") + '"' + item + '"';
+  }
+  const json::Value world = parsed(R"({"entities":[{"id":"e-bob","name":"Bob"}],"worldBuilding":{"version":1,)"
+                                   R"("archivedEntityIds":[)" + archived + R"(],"graphLayout":[)" + layout + "]}}");
+  auto plan = plan_entry_delete(world, "e-bob");
+  ASSERT_TRUE(plan) << plan.error();
+  std::string kept_layout, kept_archived;
+  for (const json::Value& item : plan->proposed["worldBuilding"]["graphLayout"].as_array())
+    kept_layout += item["id"].as_string() + " ";
+  for (const json::Value& id : plan->proposed["worldBuilding"]["archivedEntityIds"].as_array())
+    kept_archived += id.as_string() + " ";
+  const std::string expected = "n0 n1 n3 n4 n5 n6 n7 n8 n9 n11 ";
+  EXPECT_EQ(kept_layout, expected);
+  EXPECT_EQ(kept_archived, expected);
+  std::vector<std::string> paths;
+  for (const EntryRewrite& r : plan->rewrites) paths.push_back(r.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id", "/worldBuilding/graphLayout/2/id",
+                                             "/worldBuilding/archivedEntityIds/10",
+                                             "/worldBuilding/archivedEntityIds/2"}));
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

@@ -17,4 +17,11 @@ std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<Owner
   return out;
 }
 
+std::vector<domain::OwningManuscript> owning_manuscript_places(const std::vector<OwnerManuscript>& manuscripts) {
+  std::vector<domain::OwningManuscript> out;
+  out.reserve(manuscripts.size());
+  for (const OwnerManuscript& manuscript : manuscripts) out.push_back({manuscript.owner, manuscript.path, {}});
+  return out;
+}
+
 }  // namespace sorvel::persistence

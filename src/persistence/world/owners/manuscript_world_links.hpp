@@ -11,4 +11,7 @@ namespace sorvel::persistence {
 
 std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<OwnerManuscript>& manuscripts);
 
+// Owner and path only, in the same order, for the lookups that need no links.
+std::vector<domain::OwningManuscript> owning_manuscript_places(const std::vector<OwnerManuscript>& manuscripts);
+
 }  // namespace sorvel::persistence

@@ -13,6 +13,7 @@
 #include "json/value.hpp"
 #include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
+#include "model/world/command_result_writer.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -143,11 +144,5 @@ struct DerivedEditionsSaveResult {
   bool operator==(const DerivedEditionsSaveResult&) const = default;
 };
 SORVEL_JSON_RECORD(DerivedEditionsSaveResult);
-
-// The command-result writer: the record in the compact form, the body of the command's reply.
-template <class T>
-std::string to_json_value_boxed(T record) {
-  return json::write_compact(record);
-}
 
 }  // namespace sorvel::model

@@ -8,6 +8,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
+#include "model/world/command_result_writer.hpp"
 #include "src/app/command_registry.hpp"
 
 namespace sorvel::app {
@@ -51,8 +52,8 @@ std::optional<T> Call::optional_arg(std::string_view key) {
 // Answers written as compact JSON.
 inline Answer json_answer(const json::Value& value) { return json::write_compact(value); }
 template <class T>
-Answer record_answer(const T& record) {
-  return json::write_compact(record);
+Answer record_answer(T record) {
+  return model::to_json_value_boxed(std::move(record));
 }
 
 // Emits an event with a JSON payload through the application's event sink.

@@ -100,6 +100,24 @@ TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {
                                                        "Gelasio/normal/italic", "Gelasio/bold/italic"}));
 }
 
+// Faces equal on family match, family and style are ordered by the path of their font file.
+TEST(ExportFaces, EqualFacesSortByTheirFontFilePath) {
+  std::vector<ExportFontFace> project;
+  for (const char* path : {"/fonts/zeta.ttf", "/fonts/alpha.ttf", "/fonts/mid.ttf"}) {
+    ExportFontFace face;
+    face.family = "DejaVu Sans";
+    face.data = *read_font_file(test::kDejaVuSans);
+    face.path = path;
+    project.push_back(std::move(face));
+  }
+  model::StyleProfile style;
+  style.typography.body_font_family = "DejaVu-Sans";
+  std::vector<std::string> paths;
+  for (const ExportFontFace& face : collect_export_font_faces(project, style, book_titled("Plain")))
+    if (!face.path.empty()) paths.push_back(face.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/fonts/alpha.ttf", "/fonts/mid.ttf", "/fonts/zeta.ttf"}));
+}
+
 TEST(GlyphCoverage, RowsNameMissingCharactersAndFallbackFamilies) {
   model::Book book;
   std::vector<ExportFontFace> fallbacks = {*builtin_export_face("Gelasio", FaceStyle::Regular),

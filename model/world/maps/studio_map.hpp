@@ -99,6 +99,5 @@ bool is_valid_studio_identity(std::string_view text);
 // At most `limit` characters (Unicode scalar values).
 bool fits_char_limit(std::string_view text, std::size_t limit);
 bool map_parent_is_invalid(const MapParent& parent);
-bool any_floor_name_too_long(const std::vector<std::string>& floors);
 
 }  // namespace sorvel::model

@@ -11,6 +11,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/maps/map_story_checks.hpp"
 #include "model/world/maps/studio_map.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 
 namespace sorvel::model {
 
@@ -77,7 +78,7 @@ Result<void> check_floors(const StudioMapWire& map) {
     return {};
   }
   const std::vector<std::string>& floors = *map.floors;
-  if (floors.empty() || floors.size() > kMaxFloors || any_floor_name_too_long(floors) ||
+  if (floors.empty() || floors.size() > kMaxFloors || domain::has_overlong_floor_name(floors) ||
       (map.active_floor && *map.active_floor >= floors.size())) {
     return invalid("floor names or selection");
   }
@@ -182,13 +183,6 @@ bool is_valid_studio_identity(std::string_view text) {
 
 bool map_parent_is_invalid(const MapParent& parent) {
   return !is_valid_studio_identity(parent.map_id) || !is_valid_studio_identity(parent.feature_id);
-}
-
-bool any_floor_name_too_long(const std::vector<std::string>& floors) {
-  for (const std::string& name : floors) {
-    if (!fits_char_limit(name, kNameCharacters)) return true;
-  }
-  return false;
 }
 
 Result<void> validate_map_studio(const StudioMapWire& map) {

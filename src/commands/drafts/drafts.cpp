@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 template <class T>
 app::Answer record_or_error(Result<T> result) {
   if (!result) return std::move(result).take_error();
-  return app::record_answer(*result);
+  return app::record_answer(std::move(*result));
 }
 
 // A draft operation that succeeded brings the book's portable folder up to date behind it.

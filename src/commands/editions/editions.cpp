@@ -4,6 +4,7 @@
 #include "src/commands/editions/editions.hpp"
 
 #include "src/app/arguments.hpp"
+#include "model/world/command_results.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/editions/release_arguments.hpp"
 #include "src/commands/projects/project_support.hpp"
@@ -72,11 +73,8 @@ app::Answer derived_editions_save(app::Call& call) {
   auto book = call.arg<model::Book>("book");
   auto saved = p::save_derived_edition(project, record, expected, book);
   if (!saved) return std::move(saved).take_error();
-  return ObjectText()
-      .raw("version", std::to_string(saved->editions.version))
-      .raw("editions", json::write_compact(saved->editions.editions))
-      .raw("book", json::write_compact(saved->book))
-      .done();
+  return model::to_json_value_boxed(model::DerivedEditionsSaveResult{
+      saved->editions.version, std::move(saved->editions.editions), std::move(saved->book)});
 }
 
 app::Answer team_or_error(Result<model::ArcTeam> team) {

@@ -36,7 +36,7 @@ app::Answer with_registry(app::Call& call, Work work) {
 template <class T>
 Result<std::string> as_json(Result<T> result) {
   if (!result) return std::move(result).take_error();
-  return json::write_compact(*result);
+  return model::to_json_value_boxed(std::move(*result));
 }
 
 app::Answer series_list(app::Call& call) {

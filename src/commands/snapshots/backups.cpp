@@ -44,7 +44,7 @@ Result<T> text_of(p::ProjectResult<T> result) {
 template <class T>
 app::Answer record_or_error(Result<T> result) {
   if (!result) return std::move(result).take_error();
-  return app::record_answer(*result);
+  return app::record_answer(std::move(*result));
 }
 
 // The book's title, trimmed; the manifest's name when the title is blank.

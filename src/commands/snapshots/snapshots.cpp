@@ -38,7 +38,7 @@ Result<fs::path> world_file(app::Call& call) {
 template <class T>
 app::Answer record_or_error(Result<T> result) {
   if (!result) return std::move(result).take_error();
-  return app::record_answer(*result);
+  return app::record_answer(std::move(*result));
 }
 
 app::Answer snapshot_project(app::Call& call) {

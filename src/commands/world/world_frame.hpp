@@ -37,10 +37,6 @@ inline app::Answer with_series_registry(
 }
 
 // The answer of an operation that gives a World: its compact JSON.
-inline app::Answer world_answer(const model::World& world) {
-  std::string out;
-  model::world_to_json_writer(world, out);
-  return out;
-}
+inline app::Answer world_answer(model::World world) { return model::to_json_value_boxed(std::move(world)); }
 
 }  // namespace sorvel::commands

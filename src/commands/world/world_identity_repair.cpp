@@ -52,7 +52,7 @@ app::Answer world_apply_identity_repair(app::Call& call) {
     return p::apply_identity_repair(world_file, expected, source_revision, draft, revision);
   });
   if (!applied) return std::move(applied).take_error();
-  return world_answer(*applied);
+  return world_answer(std::move(*applied));
 }
 
 }  // namespace

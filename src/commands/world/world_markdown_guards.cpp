@@ -5,6 +5,7 @@
 #include "src/commands/world/world_markdown_guards.hpp"
 
 #include "model/style/feature_records.hpp"
+#include "model/world/command_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
@@ -45,12 +46,7 @@ app::Answer world_markdown_apply(app::Call& call) {
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto applied = p::apply_markdown_import(request, revision);
     if (!applied) return std::move(applied).take_error();
-    std::string out = "{\"world\":";
-    model::world_to_json_writer(applied->world, out);
-    out += ",\"batchId\":";
-    json::append_quoted(out, applied->batch_id);
-    out += "}";
-    return out;
+    return model::to_json_value_boxed(std::move(*applied));
   });
 }
 
@@ -65,9 +61,7 @@ app::Answer world_markdown_undo(app::Call& call) {
     if (!registry) return std::move(registry).take_error();
     auto world = p::undo_markdown_import(world_file, expected, batch, *registry);
     if (!world) return std::move(world).take_error();
-    std::string out;
-    model::world_to_json_writer(*world, out);
-    return out;
+    return model::to_json_value_boxed(std::move(*world));
   });
 }
 

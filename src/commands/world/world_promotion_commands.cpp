@@ -33,7 +33,7 @@ app::Answer world_prepare_series_transfer(app::Call& call) {
 Result<std::string> apply_transfer(const fs::path& registry, const model::SeriesTransferReview& review) {
   auto world = p::apply_series_transfer(registry, review);
   if (!world) return std::move(world).take_error();
-  return json::write_compact(*world);
+  return model::to_json_value_boxed(std::move(*world));
 }
 
 app::Answer world_apply_series_transfer(app::Call& call) {
@@ -77,7 +77,7 @@ app::Answer world_apply_promotion_restore(app::Call& call) {
   return with_series_registry(call, [&](const fs::path& registry) -> Result<std::string> {
     auto world = p::apply_promotion_restore(registry, review, replace);
     if (!world) return std::move(world).take_error();
-    return json::write_compact(*world);
+    return model::to_json_value_boxed(std::move(*world));
   });
 }
 

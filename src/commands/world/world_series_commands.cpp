@@ -57,7 +57,7 @@ app::Answer world_series_decisions_save(app::Call& call) {
   }
   auto saved = p::series_decisions_save(*lookup->world_file, expected, decisions);
   if (!saved) return std::move(saved).take_error();
-  return world_answer(*saved);
+  return world_answer(std::move(*saved));
 }
 
 Result<std::vector<p::SeriesSeedChoice>> series_seed_choices(const fs::path& registry,

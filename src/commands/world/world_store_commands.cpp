@@ -173,7 +173,7 @@ app::Answer world_create_for_book(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto world = p::create_world_for_book(project, name, p::current_timestamp());
   if (!world) return std::move(world).take_error();
-  return world_answer(*world);
+  return world_answer(std::move(*world));
 }
 
 app::Answer lookup_answer(Result<WorldLookup> lookup) {

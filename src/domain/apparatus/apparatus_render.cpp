@@ -15,6 +15,7 @@
 #include "src/domain/citations/citation_text.hpp"
 #include "src/domain/citations/reference_text.hpp"
 #include "src/domain/citations/source_order.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 
 namespace sorvel::domain::apparatus {
 namespace refs = sorvel::domain::references;
@@ -285,26 +286,9 @@ std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile&
     if (!entry.locators.empty() || entry.see || !entry.see_also.empty()) entries.push_back(std::move(entry));
   }
 
-  struct Keyed {
-    std::string lower_term;
-    std::optional<std::string> lower_sub;
-    ApparatusIndexEntry entry;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (ApparatusIndexEntry& e : entries) {
-    std::optional<std::string> sub;
-    if (e.subentry) sub = refs::lowercase(*e.subentry);
-    keyed.push_back({refs::lowercase(e.term), std::move(sub), std::move(e)});
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.lower_term != b.lower_term) return a.lower_term < b.lower_term;
-    if (a.entry.term != b.entry.term) return a.entry.term < b.entry.term;
-    if (a.lower_sub.has_value() != b.lower_sub.has_value()) return !a.lower_sub.has_value();
-    return a.lower_sub.value_or("") < b.lower_sub.value_or("");
+  std::stable_sort(entries.begin(), entries.end(), [](const ApparatusIndexEntry& a, const ApparatusIndexEntry& b) {
+    return domain::index_entry_order({a.term, a.subentry}, {b.term, b.subentry});
   });
-  entries.clear();
-  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
   return entries;
 }
 

@@ -199,6 +199,7 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
       face.family = file.family;
       face.format = lower_extension(file.path).substr(1);
       face.data = *bytes;
+      face.path = file.path.string();
       project_faces.push_back(std::move(face));
     }
   }

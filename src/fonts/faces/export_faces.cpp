@@ -4,6 +4,7 @@
 #include <span>
 
 #include "json/record.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -105,15 +106,6 @@ std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::
   return std::nullopt;
 }
 
-FaceMatchKey font_face_match_key(const std::string& body, const std::string& heading,
-                                 const ExportFontFace& face) {
-  FaceMatchKey key;
-  key.family = normalize_font_family(face.family);
-  key.rank = key.family == body ? 0 : key.family == heading ? 1 : 2;
-  key.variant = static_cast<std::uint8_t>((face.weight == "bold" ? 1 : 0) + (face.style == "italic" ? 2 : 0));
-  return key;
-}
-
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book) {
@@ -130,13 +122,11 @@ std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFo
                      ? "italic"
                      : "normal";
   }
-  std::string body = normalize_font_family(style.typography.body_font_family);
-  std::string heading = normalize_font_family(style.typography.heading_font_family);
+  const domain::FontRequest request{domain::normalize_font_family_name(style.typography.body_font_family),
+                                    domain::normalize_font_family_name(style.typography.heading_font_family)};
   std::stable_sort(faces.begin(), faces.end(), [&](const ExportFontFace& a, const ExportFontFace& b) {
-    FaceMatchKey ka = font_face_match_key(body, heading, a), kb = font_face_match_key(body, heading, b);
-    if (std::tie(ka.rank, ka.family, ka.variant) != std::tie(kb.rank, kb.family, kb.variant))
-      return std::tie(ka.rank, ka.family, ka.variant) < std::tie(kb.rank, kb.family, kb.variant);
-    return *a.data < *b.data;
+    return domain::font_candidate_order(request, {a.family, a.weight, a.style, a.path},
+                                        {b.family, b.weight, b.style, b.path});
   });
   for (const BuiltinNeed& need : builtin_export_needs(book))
     append_builtin(faces, need.family, need.style, need.skip_identical);

@@ -18,15 +18,6 @@ namespace sorvel::fonts {
 std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::const_iterator& it,
                                                    std::vector<ExportFontFace>::const_iterator end);
 
-struct FaceMatchKey {
-  std::string family;      // normalised
-  std::uint64_t rank = 2;  // 0 body family, 1 heading family, 2 neither
-  std::uint8_t variant = 0;
-  auto operator<=>(const FaceMatchKey&) const = default;
-};
-FaceMatchKey font_face_match_key(const std::string& body, const std::string& heading,
-                                 const ExportFontFace& face);
-
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book);

@@ -143,6 +143,7 @@ std::vector<ExportFontFace> collect_project_font_faces(const fs::path& project,
     face.family = file.family;
     face.format = file.path.extension().string().substr(1);
     face.data = *bytes;
+    face.path = file.path.string();
     if (auto info = inspect_font_file(**bytes, file.family)) {
       std::string sub = normalize_font_family(info->subfamily);
       face.weight = sub.find("bold") != std::string::npos ? "bold" : "normal";

@@ -21,6 +21,7 @@ struct ExportFontFace {
   std::string style = "normal";   // "normal" or "italic"
   std::string format = "ttf";
   FontBytes data;
+  std::string path;  // the font file it was read from; empty for built-in and asset faces
 
   bool operator==(const ExportFontFace& other) const;
 };

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/feature/library/library_index.hpp"
+#include "model/series/series.hpp"
 #include "model/world/command_results.hpp"
 
 namespace sorvel::model {
@@ -53,6 +55,17 @@ TEST(CommandResults, KeysInOrderWithTheirOmissions) {
             R"({"sourceRevision":"s","revision":"r","preparedAt":"t","world":{},"manuscripts":[]})");
   EXPECT_EQ(to_json_value_boxed(MarkdownImportResult{new_world("w", "W", "t"), "b"}),
             R"({"world":{"schemaVersion":37,"id":"w","name":"W","createdAt":"t","updatedAt":"t"},"batchId":"b"})");
+}
+
+TEST(CommandResults, OptionalKeysOfTheSeriesAndLibraryAnswers) {
+  Series series{"s1", "Saga", {}, std::nullopt};
+  EXPECT_EQ(to_json_value_boxed(series), R"({"id":"s1","name":"Saga","books":[]})");
+  series.world_path = "/w";
+  EXPECT_EQ(to_json_value_boxed(series), R"({"id":"s1","name":"Saga","books":[],"worldPath":"/w"})");
+  LibraryIndex index;
+  EXPECT_EQ(to_json_value_boxed(index), R"({"version":1,"entries":[]})");
+  index.unavailable_projects = {"/gone"};
+  EXPECT_EQ(to_json_value_boxed(index), R"({"version":1,"entries":[],"unavailableProjects":["/gone"]})");
 }
 
 TEST(CommandResults, AWorldReplyIsItsStoredFormWithoutLayout) {

@@ -102,5 +102,37 @@ TEST(WorldBuildingReferences, AViewFilterNamesAnEntryOnlyThroughATextColumnId) {
   EXPECT_EQ(building_places(view("null", "null")), "");
 }
 
+// Removals run highest index first within each list, indexes compared as numbers (10 before 2),
+// so a list holding the entry twice loses exactly those two items; a graph layout item (its ids are
+// unique) goes whole.
+TEST(EntryDeletion, RemovesListItemsFromTheHighestIndexDown) {
+  json::Array layout, archived;
+  for (int i = 0; i < 12; ++i) {
+    const std::string item = "n" + std::to_string(i);
+    layout.emplace_back(json::Object{{"id", json::Value(i == 10 ? std::string("e-bob") : item)},
+                                     {"x", json::Value(std::uint64_t(i))}, {"y", json::Value(std::uint64_t(0))}});
+    archived.emplace_back(i == 2 || i == 10 ? std::string("e-bob") : item);
+  }
+  json::Value world = parsed(commands::testing::referencing_world());
+  json::Value& building = *world.as_object().find("worldBuilding");
+  building.as_object().insert_or_assign("graphLayout", json::Value(std::move(layout)));
+  building.as_object().insert_or_assign("archivedEntityIds", json::Value(std::move(archived)));
+  auto plan = plan_entry_delete(world, "e-bob");
+  ASSERT_TRUE(plan) << plan.error();
+  std::string kept_layout, kept_archived;
+  for (const json::Value& item : plan->proposed["worldBuilding"]["graphLayout"].as_array())
+    kept_layout += item["id"].as_string() + " ";
+  for (const json::Value& id : plan->proposed["worldBuilding"]["archivedEntityIds"].as_array())
+    kept_archived += id.as_string() + " ";
+  EXPECT_EQ(kept_layout, "n0 n1 n2 n3 n4 n5 n6 n7 n8 n9 n11 ");
+  EXPECT_EQ(kept_archived, "n0 n1 n3 n4 n5 n6 n7 n8 n9 n11 ");
+  std::vector<std::string> paths;
+  for (const EntryRewrite& r : plan->rewrites)
+    if (r.path.starts_with("/worldBuilding/graphLayout") || r.path.starts_with("/worldBuilding/archived"))
+      paths.push_back(r.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/worldBuilding/graphLayout/10/id", "/worldBuilding/archivedEntityIds/10",
+                                             "/worldBuilding/archivedEntityIds/2"}));
+}
+
 }  // namespace
 }  // namespace sorvel::persistence

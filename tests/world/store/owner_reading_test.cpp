@@ -45,7 +45,7 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
   // A book without a draft list still has it as a source, read as missing.
   bool drafts_listed = false;
   for (const SourceRevision& s : inspection->sources)
-    if (s.path == "drafts.json") drafts_listed = !s.revision.has_value();
+    if (s.path == "drafts.json") drafts_listed = !s.digest.has_value();
   EXPECT_TRUE(drafts_listed);
   const std::string revision = *inspection_revision(*inspection);
   EXPECT_EQ(*inspection_revision(*read_world_with_owner(book / "world.json", registry())), revision);

@@ -71,9 +71,7 @@ app::Answer world_import_portable(app::Call& call) {
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto world = p::import_world_source(request, revision);
     if (!world) return std::move(world).take_error();
-    std::string out;
-    model::world_to_json_writer(*world, out);
-    return out;
+    return model::to_json_value_boxed(std::move(*world));
   });
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <queue>
 
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -191,22 +192,14 @@ Point exit_point(const RouteObstacle& o, Point p, Point direction) {
   return {p[0], direction[1] >= 0 ? o.y0 + o.height : o.y0};
 }
 
-struct OpenEntry {
-  bool has_parent = false;
-  std::size_t parent = 0;
-  std::size_t i = 0, j = 0;
-  int direction = 0;
-  double g = 0, f = 0;
-  std::uint64_t sequence = 0;
-};
-
-struct Worse {
-  bool operator()(const OpenEntry& a, const OpenEntry& b) const {
-    if (a.f != b.f) return a.f > b.f;
-    if (a.g != b.g) return a.g < b.g;
-    return a.sequence > b.sequence;
+// The heap keeps the step that leaves first on top, so it orders by "leaves later".
+struct LeavesLater {
+  bool operator()(const domain::RouteStep& a, const domain::RouteStep& b) const {
+    return domain::route_queue_order(b, a);
   }
 };
+
+std::size_t at(std::int64_t grid_index) { return static_cast<std::size_t>(grid_index); }
 
 std::size_t position_of(const std::vector<double>& values, double v) {
   return static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin());
@@ -249,27 +242,29 @@ std::optional<Polyline> route_board_edge(const RouteIndex& index, const Polyline
   const auto key = [&](std::size_t i, std::size_t j, int d) {
     return static_cast<std::size_t>(d) + 2 * (j + i * ys.size());
   };
+  const auto step_key = [&](const domain::RouteStep& s) { return key(at(s.column), at(s.row), s.direction); };
 
   std::unordered_map<std::size_t, double> best;
-  std::priority_queue<OpenEntry, std::vector<OpenEntry>, Worse> open;
-  std::vector<OpenEntry> closed;
+  std::priority_queue<domain::RouteStep, std::vector<domain::RouteStep>, LeavesLater> open;
+  std::vector<domain::RouteStep> closed;
   std::uint64_t sequence = 0;
   best[key(si, sj, start_direction)] = 0;
-  open.push({false, 0, si, sj, start_direction, 0, route_estimate({xs[si], ys[sj]}, entry), sequence++});
+  open.push({std::nullopt, static_cast<std::int64_t>(si), static_cast<std::int64_t>(sj),
+             static_cast<std::uint8_t>(start_direction), 0, route_estimate({xs[si], ys[sj]}, entry), sequence++});
   std::size_t taken = 0;
   while (true) {
     if (taken >= kExpansionLimit || open.empty()) return std::nullopt;
-    OpenEntry current = open.top();
+    domain::RouteStep current = open.top();
     open.pop();
     ++taken;
-    auto recorded = best.find(key(current.i, current.j, current.direction));
+    auto recorded = best.find(step_key(current));
     if (recorded == best.end() || recorded->second != current.g) continue;
-    if (current.i == gi && current.j == gj) {
+    if (at(current.column) == gi && at(current.row) == gj) {
       Polyline chain;
-      for (const OpenEntry* at = &current;;) {
-        chain.push_back({xs[at->i], ys[at->j]});
-        if (!at->has_parent) break;
-        at = &closed[at->parent];
+      for (const domain::RouteStep* step = &current;;) {
+        chain.push_back({xs[at(step->column)], ys[at(step->row)]});
+        if (!step->came_from) break;
+        step = &closed[*step->came_from];
       }
       std::reverse(chain.begin(), chain.end());
       Polyline points{p, exit};
@@ -293,13 +288,13 @@ std::optional<Polyline> route_board_edge(const RouteIndex& index, const Polyline
     }
     closed.push_back(current);
     const std::size_t parent = closed.size() - 1;
-    const Point here{xs[current.i], ys[current.j]};
+    const Point here{xs[at(current.column)], ys[at(current.row)]};
     struct Step {
       long di, dj;
       int direction;
     };
     for (const Step step : {Step{1, 0, 0}, Step{0, 1, 1}, Step{-1, 0, 0}, Step{0, -1, 1}}) {
-      const long ni = static_cast<long>(current.i) + step.di, nj = static_cast<long>(current.j) + step.dj;
+      const long ni = static_cast<long>(current.column) + step.di, nj = static_cast<long>(current.row) + step.dj;
       if (ni < 0 || nj < 0 || ni >= static_cast<long>(xs.size()) || nj >= static_cast<long>(ys.size()))
         continue;
       const Point there{xs[static_cast<std::size_t>(ni)], ys[static_cast<std::size_t>(nj)]};
@@ -312,8 +307,8 @@ std::optional<Polyline> route_board_edge(const RouteIndex& index, const Polyline
       auto known = best.find(k);
       if (known != best.end() && !(g < known->second)) continue;
       best[k] = g;
-      open.push({true, parent, static_cast<std::size_t>(ni), static_cast<std::size_t>(nj), step.direction, g,
-                 g + route_estimate(there, entry), sequence++});
+      open.push({parent, ni, nj, static_cast<std::uint8_t>(step.direction), g, g + route_estimate(there, entry),
+                 sequence++});
     }
   }
 }

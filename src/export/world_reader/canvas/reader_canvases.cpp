@@ -1,7 +1,9 @@
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 
 #include <algorithm>
+#include <map>
 
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/export/world_reader/canvas/board_geometry.hpp"
 #include "src/export/world_reader/canvas/canvas_connectors.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
@@ -154,10 +156,10 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
 
   std::vector<std::pair<std::size_t, const CanvasGroup*>> ordered;
   for (std::size_t k = 0; k < canvas.groups.size(); ++k) ordered.emplace_back(k + 1, &canvas.groups[k]);
+  std::map<std::string, domain::GroupBox> boxes;
+  for (const auto& [id, r] : rects) boxes.emplace(id, domain::GroupBox{r.x, r.y, r.width, r.height});
   std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
-    const CanvasRect& ra = rects.at(a.second->id);
-    const CanvasRect& rb = rects.at(b.second->id);
-    return ra.width * ra.height > rb.width * rb.height;
+    return domain::larger_group_first(boxes, a.second->id, b.second->id);
   });
   for (const auto& [k, group] : ordered) {
     const CanvasRect& r = rects.at(group->id);

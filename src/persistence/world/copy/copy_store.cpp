@@ -42,7 +42,7 @@ std::string copy_owner_revision(const WorldOwnerInspection& inspection) {
   for (const SourceRevision& s : inspection.sources)
     sources.emplace_back(json::Object{{"owner", json::Value(s.owner)},
                                       {"path", json::Value(s.path)},
-                                      {"revision", s.revision ? json::Value(*s.revision) : json::Value()}});
+                                      {"revision", s.digest ? json::Value(*s.digest) : json::Value()}});
   json::Object dormant;
   for (const auto& [key, files] : inspection.dormant_files) {
     json::Array list;

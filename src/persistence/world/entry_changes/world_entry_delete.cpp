@@ -8,6 +8,7 @@
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -232,49 +233,39 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
 
   // World-building references: terrain, lexemes, the archived list and the graph layout lose the
   // entry; lore accounts, card designs, profiles and table views keep it (listed as retained).
-  std::vector<std::string> removals;
+  // A graph layout item names the entry by its "id" and goes as a whole, so its removal place is
+  // the item; every other place is the reference itself. Places are removed in the shared deletion
+  // order, highest index of each list first, so no removal shifts one still to come.
+  struct Removal {
+    std::string place;
+    std::string reference;
+  };
+  std::vector<Removal> removals;
   visit_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
     if (ref != id) return;
-    const std::string p(pointer);
+    std::string p(pointer);
     if (p.find("/accountsByEntry/") != std::string::npos) return;
     for (const char* kept : {"/worldBuilding/entryTable/cardDesigns/", "/worldBuilding/entryTable/profiles/",
                              "/worldBuilding/entryTable/views/"})
       if (p.rfind(kept, 0) == 0) return;
-    removals.push_back(p);
+    constexpr std::string_view kGraphItem = "/worldBuilding/graphLayout/";
+    std::string place = p.rfind(kGraphItem, 0) == 0 ? p.substr(0, p.rfind('/')) : p;
+    removals.push_back(Removal{std::move(place), std::move(p)});
   });
-  struct Key {
-    std::string container;
-    std::optional<std::size_t> index;
-  };
-  const auto key_of = [](const std::string& p) {
-    const std::size_t last = p.rfind('/');
-    if (p.find("/graphLayout/") != std::string::npos) {
-      const std::size_t before = p.rfind('/', last - 1);
-      return Key{"/worldBuilding/graphLayout",
-                 index_of(std::string_view(p).substr(before + 1, last - before - 1))};
-    }
-    return Key{p.substr(0, last), index_of(std::string_view(p).substr(last + 1))};
-  };
-  std::stable_sort(removals.begin(), removals.end(), [&](const std::string& a, const std::string& b) {
-    const Key x = key_of(a), y = key_of(b);
-    if (x.container != y.container) return x.container > y.container;
-    if (x.index.has_value() != y.index.has_value()) return x.index.has_value();
-    return x.index && *x.index > *y.index;
+  std::stable_sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
+    return domain::deletion_path_order(a.place, b.place);
   });
-  for (const std::string& p : removals) {
-    const Key key = key_of(p);
-    if (p.find("/graphLayout/") != std::string::npos) {
-      Value* graph = resolve_pointer(proposed, "/worldBuilding/graphLayout");
-      if (graph && graph->is_array() && key.index && *key.index < graph->as_array().size())
-        graph->as_array().erase(graph->as_array().begin() + static_cast<std::ptrdiff_t>(*key.index));
-    } else if (Value* holder = resolve_pointer(proposed, key.container)) {
-      const std::string last = unescape_pointer_token(p.substr(p.rfind('/') + 1));
+  for (Removal& r : removals) {
+    const std::size_t last = r.place.rfind('/');
+    if (Value* holder = resolve_pointer(proposed, r.place.substr(0, last))) {
+      const std::string token = r.place.substr(last + 1);
+      const auto index = index_of(token);
       if (holder->is_object())
-        holder->as_object().erase(last);
-      else if (holder->is_array() && key.index && *key.index < holder->as_array().size())
-        holder->as_array().erase(holder->as_array().begin() + static_cast<std::ptrdiff_t>(*key.index));
+        holder->as_object().erase(unescape_pointer_token(token));
+      else if (holder->is_array() && index && *index < holder->as_array().size())
+        holder->as_array().erase(holder->as_array().begin() + static_cast<std::ptrdiff_t>(*index));
     }
-    push(p);
+    push(std::move(r.reference));
   }
 
   for (auto& [pointer, ref] : world_entry_reference_places(proposed))

@@ -22,6 +22,7 @@
 #include "src/domain/world_steps/world_file_entry.hpp"
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/owners/manuscript_world_links.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
@@ -413,15 +414,15 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   receipt.prepared_at = prepared_at;
   std::vector<FileChange> files;
   std::set<std::string> backed_up;
+  const std::vector<domain::OwningManuscript> owning = owning_manuscript_places(change->inspection.owners);
   for (const FileChange& f : change->files) {
     const std::string* current = nullptr;
     if (domain::is_world_file_entry(f.owner, f.path)) {
       current = &change->inspection.world_bytes;
-    } else {
-      for (const OwnerManuscript& m : change->inspection.owners)
-        if (m.owner == f.owner && m.path == f.path) current = &m.bytes;
+    } else if (const auto at = domain::next_matching_entry(owning, f.owner, f.path)) {
+      current = &change->inspection.owners[*at].bytes;
     }
-    if (!current) return make_error("An entry change output is not an owning manuscript.");
+    if (!current) return make_error(std::string(domain::kNotAnOwningManuscript));
     const std::string digest = content_hash_hex(*current);
     if (!f.before || *f.before != digest)
       return make_error("An entry change backup disagrees with its source.");
@@ -635,6 +636,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
         "originals "
         "remain in entry change history.");
   std::vector<FileChange> restoring;
+  const std::vector<domain::OwningManuscript> owning = owning_manuscript_places(inspection->owners);
   std::set<std::pair<std::string, std::string>> seen;
   std::optional<Value> world_backup;
   std::uint64_t total = 0;
@@ -643,8 +645,8 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       return make_error("Invalid or duplicate entry change backup.");
     const bool is_world = domain::is_world_file_entry(saved.owner, saved.path);
     const OwnerManuscript* manuscript = nullptr;
-    for (const OwnerManuscript& m : inspection->owners)
-      if (m.owner == saved.owner && m.path == saved.path) manuscript = &m;
+    if (const auto at = domain::next_matching_entry(owning, saved.owner, saved.path))
+      manuscript = &inspection->owners[*at];
     if (!is_world && !manuscript) return make_error("Entry change backup no longer has a native owner.");
     const std::string& current = is_world ? inspection->world_bytes : manuscript->bytes;
     if (content_hash_hex(current) != saved.after)

@@ -14,6 +14,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
+#include "model/world/command_results.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
@@ -70,10 +71,8 @@ struct MarkdownImportRequest {
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request);
 
-struct MarkdownApplyResult {
-  model::World world;
-  std::string batch_id;
-};
+// The imported World and the batch id that undoes it.
+using MarkdownApplyResult = model::MarkdownImportResult;
 Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
                                                   const std::string& revision);
 

@@ -131,8 +131,8 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   {
     auto owners = read_world_with_owner(world_file, registry);
     if (!owners) return std::move(owners).take_error();
-    if (manuscripts_link_to_any(owners->owners, created))
-      return make_error("A manuscript now links to an imported entry. Remove that link before undoing.");
+    if (domain::batch_ids_referenced(owning_manuscripts(owners->owners), created))
+      return make_error(std::string(domain::kBatchEntryLinked));
   }
   json::Value world = loaded->value;
   const std::pair<const char*, const std::vector<MarkdownDelta>*> groups[] = {

@@ -4,11 +4,24 @@
 
 namespace sorvel::persistence {
 
-bool manuscripts_link_to_any(const std::vector<OwnerManuscript>& manuscripts, const std::set<std::string>& ids) {
-  for (const OwnerManuscript& manuscript : manuscripts)
-    for (const ManuscriptEntryReference& reference : find_manuscript_entry_references(manuscript.value))
-      if (ids.contains(reference.entry_id)) return true;
-  return false;
+std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<OwnerManuscript>& manuscripts) {
+  std::vector<domain::OwningManuscript> out;
+  out.reserve(manuscripts.size());
+  for (const OwnerManuscript& manuscript : manuscripts) {
+    domain::OwningManuscript& owning = out.emplace_back();
+    owning.owner = manuscript.owner;
+    owning.path = manuscript.path;
+    for (ManuscriptEntryReference& reference : find_manuscript_entry_references(manuscript.value))
+      owning.entry_links.push_back(std::move(reference.entry_id));
+  }
+  return out;
+}
+
+std::vector<domain::OwningManuscript> owning_manuscript_places(const std::vector<OwnerManuscript>& manuscripts) {
+  std::vector<domain::OwningManuscript> out;
+  out.reserve(manuscripts.size());
+  for (const OwnerManuscript& manuscript : manuscripts) out.push_back({manuscript.owner, manuscript.path, {}});
+  return out;
 }
 
 }  // namespace sorvel::persistence

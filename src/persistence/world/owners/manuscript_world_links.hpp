@@ -1,15 +1,17 @@
-// Whether a manuscript that uses a World still points at some of its entries: a World reference
-// is a text run's `worldRef` mark, compared with the ids as exact text.
+// The manuscripts that use a World as the ordering and lookup rules see them: owner, path and the
+// entry id of each World reference (a text run's `worldRef` mark, kept as exact text).
 #pragma once
 
-#include <set>
-#include <string>
 #include <vector>
 
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 
 namespace sorvel::persistence {
 
-bool manuscripts_link_to_any(const std::vector<OwnerManuscript>& manuscripts, const std::set<std::string>& ids);
+std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<OwnerManuscript>& manuscripts);
+
+// Owner and path only, in the same order, for the lookups that need no links.
+std::vector<domain::OwningManuscript> owning_manuscript_places(const std::vector<OwnerManuscript>& manuscripts);
 
 }  // namespace sorvel::persistence

@@ -211,7 +211,7 @@ Result<void> check_again(const WorldOwnerInspection& inspection, const fs::path&
     auto bytes = read_merge_source(*path, kSourceLimit);
     if (!bytes) return std::move(bytes).take_error();
     const std::optional<std::string> now = *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt;
-    if (now != source.revision) return make_error("A merge source changed during inspection. Review again.");
+    if (now != source.digest) return make_error("A merge source changed during inspection. Review again.");
   }
   auto bytes = read_registry(registry);
   if (!bytes) return std::move(bytes).take_error();
@@ -234,7 +234,7 @@ Result<json::Value> revision_basis(const WorldOwnerInspection& inspection,
   for (const SourceRevision& s : sources)
     rows.emplace_back(json::Object{{"owner", json::Value(s.owner)},
                                    {"path", json::Value(s.path)},
-                                   {"revision", s.revision ? json::Value(*s.revision) : json::Value()}});
+                                   {"revision", s.digest ? json::Value(*s.digest) : json::Value()}});
   for (const auto& [key, files] : inspection.dormant_files) {
     json::Array list;
     for (const std::string& file : files) list.emplace_back(file);
@@ -381,12 +381,11 @@ Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspec
                                               const std::vector<FileChange>& changes) {
   std::vector<SourceRevision> sources = inspection.sources;
   for (const FileChange& change : changes) {
-    auto source = std::find_if(sources.begin(), sources.end(), [&](const SourceRevision& s) {
-      return s.owner == change.owner && s.path == change.path;
-    });
-    if (source == sources.end()) return make_error("A merge output is not a reviewed source.");
-    if (source->revision != change.before) return make_error("A merge output has the wrong before revision.");
-    source->revision = change.after ? std::optional(content_hash_hex(*change.after)) : std::nullopt;
+    const SourceRevision* found = domain::find_owner_file(sources, change.owner, change.path);
+    if (!found) return make_error("A merge output is not a reviewed source.");
+    SourceRevision& source = sources[static_cast<std::size_t>(found - sources.data())];
+    if (source.digest != change.before) return make_error("A merge output has the wrong before revision.");
+    source.digest = change.after ? std::optional(content_hash_hex(*change.after)) : std::nullopt;
   }
   auto basis = revision_basis(inspection, sources);
   if (!basis) return std::move(basis).take_error();

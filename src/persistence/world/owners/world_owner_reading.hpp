@@ -16,6 +16,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/book/book.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
@@ -36,12 +37,8 @@ struct OwnerManuscript {
   bool active = false;
 };
 
-// One file the inspection read: none when it did not exist.
-struct SourceRevision {
-  std::string owner;
-  std::string path;
-  std::optional<std::string> revision;
-};
+// One file the inspection read, with its digest: none when it did not exist.
+using SourceRevision = domain::OwnerFileRecord;
 
 struct WorldOwnerInspection {
   std::filesystem::path world_file;  // canonical

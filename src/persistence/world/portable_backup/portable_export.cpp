@@ -13,6 +13,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -188,8 +189,7 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   if (!view) return std::move(view).take_error();
   for (auto& [path, text] : *view) plan.files.insert_or_assign(path, std::move(text));
 
-  if (std::find(plan.folders.begin(), plan.folders.end(), "world") == plan.folders.end())
-    plan.folders.push_back("world");
+  if (!domain::has_world_entry(plan.folders)) plan.folders.push_back("world");
   plan.folders.push_back("entities");
   std::sort(plan.folders.begin(), plan.folders.end());
   plan.folders.erase(std::unique(plan.folders.begin(), plan.folders.end()), plan.folders.end());

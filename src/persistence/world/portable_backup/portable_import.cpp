@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
 #include "model/world/reading/world_value_report.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -182,7 +183,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     plan.staged.insert_or_assign(std::string(kWorldFileName), reading.world_json);
   }
   plan.owners = TransactionOwners{{std::string(kWorldTransactionOwner), *folder}};
-  if (std::find(folders.begin(), folders.end(), "world") == folders.end()) folders.push_back("world");
+  if (!domain::has_world_entry(folders)) folders.push_back("world");
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   auto changes = plan_import_changes(plan.staged, folders, plan.owners);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "json/text.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -116,7 +117,7 @@ Result<WorldImportChanges> plan_import_changes(const std::map<std::string, std::
     if (!change) return std::move(change).take_error();
     changes.files.push_back(std::move(*change));
   }
-  if (std::find(folders.begin(), folders.end(), "world") == folders.end()) folders.push_back("world");
+  if (!domain::has_world_entry(folders)) folders.push_back("world");
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const auto& folder : folders) {

@@ -394,3 +394,48 @@ test("the atlas lays the map's picture from the back end under its marks, and a 
   screen.unmount();
   host.remove();
 });
+
+test("a board keeps the view the author moves to and opens where it was left; opening it changes nothing", () => {
+  assert.equal(boards.keptView({}), null);
+  assert.equal(boards.keptView({ pan: [1, "2"] }), null);
+  assert.deepEqual(boards.keptView({ zoom: 2 }), { x: 0, y: 0, k: 2 });
+  assert.deepEqual(boards.keptView({ pan: [-30, 40.5], zoom: 0.5 }), { x: -30, y: 40.5, k: 0.5 });
+  const kept = { pan: [10, 20], zoom: 1.5 };
+  assert.equal(boards.keepView(kept, { x: 10.001, y: 19.999, k: 1.50001 }), false);  // the same place
+  assert.equal(boards.keepView(kept, { x: NaN, y: 0, k: 1 }), false);
+  assert.equal(boards.keepView(kept, { x: 70.123, y: 20, k: 1.5 }), true);
+  assert.deepEqual(kept, { pan: [70.12, 20], zoom: 1.5 });
+
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u",
+    boards: [{ id: "b1", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0 }], pan: [120, -40], zoom: 2 }] };
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  let screen = mountBoards(host, session);
+  const layer = () => host.querySelector(".board-surface > g");
+  assert.equal(layer().getAttribute("transform"), "translate(120,-40) scale(2)");
+  assert.equal(session.changes, 0);
+  key(host.querySelector("#board-stage"), "ArrowLeft");  // pans the view 60 pixels right
+  assert.deepEqual(world.boards[0].pan, [180, -40]);
+  assert.equal(world.boards[0].zoom, 2);
+  key(host.querySelector("#board-stage"), "+");
+  assert.equal(world.boards[0].zoom, 2.5);
+  assert.equal(session.changes, 2);
+  screen.unmount();
+  screen = mountBoards(host, session);
+  assert.match(layer().getAttribute("transform"), /scale\(2\.5\)$/);
+  assert.equal(session.changes, 2);
+  screen.unmount();
+
+  // A board that keeps no view is shown whole, and keeps none until the author moves it.
+  delete world.boards[0].pan;
+  delete world.boards[0].zoom;
+  screen = mountBoards(host, session);
+  assert.equal(session.changes, 2);
+  assert.equal("pan" in world.boards[0] || "zoom" in world.boards[0], false);
+  click([...host.querySelectorAll("button")].find((b) => b.textContent === "Whole board"));
+  assert.equal(session.changes, 3);
+  assert.equal(world.boards[0].pan.length, 2);
+  screen.unmount();
+  host.remove();
+});

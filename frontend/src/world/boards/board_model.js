@@ -13,6 +13,27 @@ export function cardBox(node) {
   return { minX: x, minY: y, maxX: x + w, maxY: y + h, id: node.id };
 }
 
+// The view the board keeps (`pan` as x then y, `zoom`), or null when it keeps none or keeps
+// something that is not a place: a board without one is shown whole when it opens.
+export function keptView(board) {
+  const pan = board?.pan, zoom = board?.zoom;
+  const hasPan = Array.isArray(pan) && pan.length === 2 && pan.every(Number.isFinite);
+  const hasZoom = Number.isFinite(zoom) && zoom > 0;
+  if (!hasPan && !hasZoom) return null;
+  return { x: hasPan ? pan[0] : 0, y: hasPan ? pan[1] : 0, k: hasZoom ? zoom : 1 };
+}
+
+// Keeps the view the author moved to; false (and nothing changed) when it is the one kept.
+export function keepView(board, view) {
+  if (![view.x, view.y, view.k].every(Number.isFinite) || !(view.k > 0)) return false;
+  const pan = [Math.round(view.x * 100) / 100, Math.round(view.y * 100) / 100];
+  const zoom = Math.round(view.k * 10000) / 10000;
+  if (Array.isArray(board.pan) && board.pan[0] === pan[0] && board.pan[1] === pan[1] && board.zoom === zoom) return false;
+  board.pan = pan;
+  board.zoom = zoom;
+  return true;
+}
+
 export function newBoard(name) {
   return { id: newId(), name, nodes: [], edges: [] };
 }

@@ -3,7 +3,8 @@
 // "Link to" on the right) links it to the card it is let go on. Rooms inside the board and the
 // room around it are a click away; a saved moment is shown as it was, to look at. With "Draw"
 // on (D), a drag on the ground draws a line in the chosen pen; cards ticked on the right are
-// gathered into a named group.
+// gathered into a named group. The board opens at the view it keeps (`pan`, `zoom`) and keeps the
+// one the author moves to.
 import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as model from "./board_model.js";
@@ -29,7 +30,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     html("span", { class: "map-gap" }),
     html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in"),
     html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out"),
-    html("button", { type: "button", title: "The whole board (0)", onclick: () => fitAll() }, "Whole board"));
+    html("button", { type: "button", title: "The whole board (0)", onclick: () => fitByAuthor() }, "Whole board"));
   const defs = svg("defs", {});
   defs.append(marker("board-arrow-end", "auto"), marker("board-arrow-start", "auto-start-reverse"));
   const layer = svg("g", {});
@@ -40,7 +41,18 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     "aria-label": "The board: arrows pan, + and − zoom, N adds a card, Delete removes the chosen card" }, surface);
   const side = html("aside", { class: "map-side", "aria-label": "The chosen card and the board's cards" });
   container.replaceChildren(html("div", { class: "atlas" }, rooms, toolbar, html("div", { class: "map-body" }, stage, side), status));
-  const view = attachZoom(surface, layer, { min: 0.1, max: 6 });
+  // The view the author pans and zooms to is kept with the board (saved with the World a moment
+  // later); the board opens where it was left.
+  const view = attachZoom(surface, layer, { min: 0.1, max: 6, onZoom: (t) => showView(t), onEnd: (t) => keepView(t) });
+  function keepView(t) {
+    const b = board();
+    if (b && model.keepView({ pan: b.pan, zoom: b.zoom }, t)) change((bb) => model.keepView(bb, t));
+  }
+  // "Whole board" (0), asked for by the author: kept as one move.
+  function fitByAuthor() {
+    view.quietly(() => fitAll());
+    keepView(view.transform);
+  }
   let index = cardIndex([]);
 
   function redraw() {
@@ -299,9 +311,17 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       if (n && d) change((b) => model.moveCard(b, n.id, { x: num(n.x) + d[0], y: num(n.y) + d[1] }));
       return;
     }
-    if (e.key === "0") { e.preventDefault(); fitAll(); return; }
+    if (e.key === "0") { e.preventDefault(); fitByAuthor(); return; }
     if (view.key(e)) e.preventDefault();
   });
+
+  function showView(t) { document.body.dataset.boardView = `${Math.round(t.x)},${Math.round(t.y)},${Math.round(t.k * 1000) / 1000}`; }
+  // The view the board keeps, or the whole board when it keeps none; either is the screen's own
+  // move, not the author's, so it changes nothing in the World.
+  function openView() {
+    const kept = model.keptView(board());
+    view.quietly(() => { if (kept) view.set(kept.x, kept.y, kept.k); else fitAll(); });
+  }
 
   // The whole board in view; an empty board at its natural size.
   function fitAll() {
@@ -316,8 +336,8 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
 
   const unlisten = session.onChange(() => redraw());
   redraw();
-  fitAll();
-  afterLayout(() => { fitAll(); redraw(); });
+  openView();
+  afterLayout(() => { openView(); redraw(); });
   say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
   return {
     // The board as it is shown now (or the moment shown), for a plate: its cards, links, lines

@@ -444,3 +444,57 @@ print("; ".join(faults))
   EXPECT_NE(lookup.find("Act one"), std::string::npos) << lookup;
   stop();
 }
+
+// A new book's new World: a board made from the keyboard, zoomed in and panned by the keys. The
+// view is saved with the board, and the board opens there again after the window is started anew;
+// opening it without moving it changes nothing in the file.
+TEST_F(WorldMaps, ABoardOpensAtTheViewTheAuthorLeftIt) {
+  const fs::path book = new_book("View Book");
+  ASSERT_TRUE(open_with_new_world(book, "View Book"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(focus_on("new-board-name"));
+  type("The plot");
+  keys("Tab Return");
+  ASSERT_TRUE(wait_page_has("boardStage"));
+  ASSERT_TRUE(wait_focus("DIV#board-stage"));
+  ASSERT_TRUE(wait_page_has("boardView"));
+  const std::string opened = page_value("boardView");
+  keys("plus plus Left Left Up");
+  const std::string left = wait_page_change("boardView", opened, 10s);
+  for (int i = 0; i < 50 && page_value("boardView") != left; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(500ms);
+  const std::string view = page_value("boardView");
+  ASSERT_NE(view, opened);
+  keys("ctrl+s");
+  // The saved board keeps that view, in the page's own rounding ("x,y,zoom").
+  constexpr const char* kSavedView = R"PY(
+import json, math, sys
+w = json.load(open(sys.argv[1]))
+b = w.get("boards", [{}])[0]
+if "pan" in b and "zoom" in b:
+    k = math.floor(b["zoom"] * 1000 + 0.5) / 1000
+    print("%d,%d,%s" % (math.floor(b["pan"][0] + 0.5), math.floor(b["pan"][1] + 0.5), ("%.3f" % k).rstrip("0").rstrip(".")), end="")
+)PY";
+  std::ofstream(dir_ / "saved_view.py") << kSavedView;
+  const auto saved_view = [&] {
+    return run("python3 " + quoted((dir_ / "saved_view.py").string()) + " " + quoted((book / "world.json").string()));
+  };
+  for (int i = 0; i < 300 && saved_view() != view; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(saved_view(), view) << slurp(book / "world.json");
+  world_shot("board-kept-view.png");
+  stop();
+
+  // Started again on the book: the board opens where it was left, and the file stays as it was.
+  const std::string before = slurp(book / "world.json");
+  open(book, "View Book");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(wait_page("boardView", view));
+  world_shot("board-reopened-view.png");
+  keys("ctrl+s");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(slurp(book / "world.json"), before);
+  stop();
+}

@@ -439,3 +439,58 @@ test("a board keeps the view the author moves to and opens where it was left; op
   screen.unmount();
   host.remove();
 });
+
+test("a moment is kept from the board as it is, within the room's limits, and renamed or deleted", () => {
+  const board = { id: "b", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0 }], edges: [], strokes: [{ id: "s", points: [[0, 0]] }],
+    experience: { identity: { font: "humanist", texture: "none", accent: "#123456", palette: [] } } };
+  assert.deepEqual(boards.momentBasis("day", "12"), { basis: { kind: "day", day: 12 } });
+  for (const bad of ["", "1.5", "abc", String(2 ** 53)]) assert.ok(boards.momentBasis("day", bad).refused, bad);
+  assert.deepEqual(boards.momentBasis("event", "ev1"), { basis: { kind: "event", eventId: "ev1" } });
+  assert.ok(boards.momentBasis("event", "  ").refused);
+  assert.equal(boards.keepMoment(board, "  ", { kind: "day", day: 1 }).refused, "Give the moment a name first.");
+  assert.ok(boards.keepMoment(board, "x".repeat(201), { kind: "day", day: 1 }).refused);
+  const { moment } = boards.keepMoment(board, " Before the storm ", { kind: "day", day: 12 });
+  assert.equal(moment.name, "Before the storm");
+  assert.deepEqual(moment.basis, { kind: "day", day: 12 });
+  assert.deepEqual([moment.nodes, moment.strokes, moment.identity], [board.nodes, board.strokes, board.experience.identity]);
+  assert.notEqual(moment.nodes, board.nodes);  // a copy: the board and the moment change apart
+  boards.addCard(moment, { x: 10, y: 10 }, "The storm");
+  assert.equal(board.nodes.length, 1);
+  assert.equal(boards.renameMoment(board, moment.id, "After").moment.name, "After");
+  assert.ok(boards.renameMoment(board, moment.id, "").refused);
+  board.experience.moments.push(...Array.from({ length: 127 }, (_, i) => ({ id: `m${i}`, name: "m", nodes: [] })));
+  assert.equal(boards.keepMoment(board, "One too many", { kind: "day", day: 0 }).refused, "A room keeps at most 128 moments.");
+  board.experience.moments.length = 1;
+  assert.equal(boards.deleteMoment(board, moment.id), true);
+  assert.deepEqual(Object.keys(board.experience), ["identity"]);
+  const plain = { id: "p", name: "P", nodes: [], edges: [] };
+  boards.keepMoment(plain, "Only", { kind: "day", day: 0 });
+  boards.deleteMoment(plain, plain.experience.moments[0].id);
+  assert.equal("experience" in plain, false);  // a board that kept no room layer keeps none
+});
+
+test("on the board screen a moment is kept, chosen, changed apart from the board, renamed and deleted", () => {
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u", events: [{ id: "ev1", title: "The storm", day: 3 }],
+    boards: [{ id: "b1", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0, text: "The letter" }], edges: [] }] };
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  const screen = mountBoards(host, session);
+  host.querySelector("#moment-name").value = "Before the storm";
+  choose(host.querySelector("#moment-when"), "ev1", false);
+  click(host.querySelector("#moment-keep"));
+  const moments = () => world.boards[0].experience?.moments ?? [];
+  assert.deepEqual(moments().map((m) => [m.name, m.basis]), [["Before the storm", { kind: "event", eventId: "ev1" }]]);
+  choose(host.querySelector("#board-moment"), moments()[0].id);
+  click(host.querySelector("#board-add-card"));
+  assert.equal(moments()[0].nodes.length, 2);
+  assert.equal(world.boards[0].nodes.length, 1);
+  host.querySelector("#moment-rename").value = "The eve";
+  click(host.querySelector("#moment-rename-do"));
+  assert.equal(moments()[0].name, "The eve");
+  click(host.querySelector("#moment-delete"));
+  assert.equal("experience" in world.boards[0], false);
+  assert.equal(session.changes, 4);
+  screen.unmount();
+  host.remove();
+});

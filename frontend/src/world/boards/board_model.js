@@ -102,6 +102,72 @@ export function contentOf(board, momentId) {
   return moment ?? board;
 }
 
+// The limits a room keeps for its saved moments: 128 moments, 100,000 cards over all of them, a
+// name of 200 characters, a day of the calendar a whole number within ±(2^53 − 1).
+export const kMaxMoments = 128;
+export const kMaxMomentCards = 100000;
+export const kMaxMomentName = 200;
+const kMaxDay = Number.MAX_SAFE_INTEGER;
+
+function momentName(name) {
+  const text = String(name ?? "").trim();
+  if (!text) return { refused: "Give the moment a name first." };
+  if ([...text].length > kMaxMomentName) return { refused: `A moment's name is at most ${kMaxMomentName} characters.` };
+  return { text };
+}
+
+// The point of the story a moment holds for: a day of the World's calendar or one of its events.
+export function momentBasis(kind, value) {
+  if (kind === "event") {
+    const id = String(value ?? "").trim();
+    return id ? { basis: { kind: "event", eventId: id } } : { refused: "Choose the event the moment belongs to." };
+  }
+  const day = typeof value === "number" ? value : Number(String(value ?? "").trim() || NaN);
+  if (!Number.isInteger(day) || Math.abs(day) > kMaxDay) return { refused: "The moment's day must be a whole number." };
+  return { basis: { kind: "day", day } };
+}
+
+// Keeps what the board holds now (cards, links, groups, lines, ground and the room's look) as a
+// saved moment of the room, named and tied to `basis`. Answers { moment } or { refused: words }.
+export function keepMoment(board, name, basis) {
+  const named = momentName(name);
+  if (named.refused) return named;
+  const moments = board.experience?.moments ?? [];
+  if (moments.length >= kMaxMoments) return { refused: `A room keeps at most ${kMaxMoments} moments.` };
+  const cards = moments.reduce((sum, m) => sum + (m.nodes?.length ?? 0), 0) + (board.nodes?.length ?? 0);
+  if (cards > kMaxMomentCards) return { refused: "The moments of a room hold at most 100,000 cards together." };
+  const moment = { id: newId(), name: named.text, basis: structuredClone(basis),
+    nodes: structuredClone(board.nodes ?? []), edges: structuredClone(board.edges ?? []) };
+  if (board.groups?.length) moment.groups = structuredClone(board.groups);
+  if (board.strokes?.length) moment.strokes = structuredClone(board.strokes);
+  if (board.ground) moment.ground = structuredClone(board.ground);
+  if (board.experience?.identity) moment.identity = structuredClone(board.experience.identity);
+  board.experience ??= {};
+  (board.experience.moments ??= []).push(moment);
+  return { moment };
+}
+
+export function renameMoment(board, id, name) {
+  const moment = board.experience?.moments?.find((m) => m.id === id);
+  const named = momentName(name);
+  if (!moment) return { refused: "That moment is no longer on the board." };
+  if (named.refused) return named;
+  moment.name = named.text;
+  return { moment };
+}
+
+// Takes a saved moment off the room; a room layer left holding nothing goes with it.
+export function deleteMoment(board, id) {
+  const moments = board.experience?.moments;
+  if (!moments?.some((m) => m.id === id)) return false;
+  board.experience.moments = moments.filter((m) => m.id !== id);
+  if (!board.experience.moments.length) {
+    delete board.experience.moments;
+    if (!Object.keys(board.experience).length) delete board.experience;
+  }
+  return true;
+}
+
 // A group's box: around its cards (and inner groups), or a small box at its own place when empty.
 export function groupBox(content, group, seen = new Set()) {
   if (seen.has(group.id)) return null;

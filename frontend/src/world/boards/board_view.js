@@ -231,7 +231,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     };
     return html("section", { class: "map-chosen", "aria-label": "The saved moment" }, html("h3", {}, `The saved moment “${moment.name || "A moment"}”`),
       html("p", { class: "hint" }, "What you change here changes this moment, not the board now. Choose “Now” under Moment for the board."),
-      html("div", { class: "map-row" }, labelled("New name", name), html("button", { type: "button", id: "moment-rename-do", onclick: rename }, "Rename")),
+      labelled("New name", name), html("button", { type: "button", id: "moment-rename-do", onclick: rename }, "Rename"),
       html("button", { type: "button", id: "moment-delete", onclick: remove }, "Delete the moment"));
   }
 

@@ -394,3 +394,103 @@ test("the atlas lays the map's picture from the back end under its marks, and a 
   screen.unmount();
   host.remove();
 });
+
+test("a board keeps the view the author moves to and opens where it was left; opening it changes nothing", () => {
+  assert.equal(boards.keptView({}), null);
+  assert.equal(boards.keptView({ pan: [1, "2"] }), null);
+  assert.deepEqual(boards.keptView({ zoom: 2 }), { x: 0, y: 0, k: 2 });
+  assert.deepEqual(boards.keptView({ pan: [-30, 40.5], zoom: 0.5 }), { x: -30, y: 40.5, k: 0.5 });
+  const kept = { pan: [10, 20], zoom: 1.5 };
+  assert.equal(boards.keepView(kept, { x: 10.001, y: 19.999, k: 1.50001 }), false);  // the same place
+  assert.equal(boards.keepView(kept, { x: NaN, y: 0, k: 1 }), false);
+  assert.equal(boards.keepView(kept, { x: 70.123, y: 20, k: 1.5 }), true);
+  assert.deepEqual(kept, { pan: [70.12, 20], zoom: 1.5 });
+
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u",
+    boards: [{ id: "b1", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0 }], pan: [120, -40], zoom: 2 }] };
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  let screen = mountBoards(host, session);
+  const layer = () => host.querySelector(".board-surface > g");
+  assert.equal(layer().getAttribute("transform"), "translate(120,-40) scale(2)");
+  assert.equal(session.changes, 0);
+  key(host.querySelector("#board-stage"), "ArrowLeft");  // pans the view 60 pixels right
+  assert.deepEqual(world.boards[0].pan, [180, -40]);
+  assert.equal(world.boards[0].zoom, 2);
+  key(host.querySelector("#board-stage"), "+");
+  assert.equal(world.boards[0].zoom, 2.5);
+  assert.equal(session.changes, 2);
+  screen.unmount();
+  screen = mountBoards(host, session);
+  assert.match(layer().getAttribute("transform"), /scale\(2\.5\)$/);
+  assert.equal(session.changes, 2);
+  screen.unmount();
+
+  // A board that keeps no view is shown whole, and keeps none until the author moves it.
+  delete world.boards[0].pan;
+  delete world.boards[0].zoom;
+  screen = mountBoards(host, session);
+  assert.equal(session.changes, 2);
+  assert.equal("pan" in world.boards[0] || "zoom" in world.boards[0], false);
+  click([...host.querySelectorAll("button")].find((b) => b.textContent === "Whole board"));
+  assert.equal(session.changes, 3);
+  assert.equal(world.boards[0].pan.length, 2);
+  screen.unmount();
+  host.remove();
+});
+
+test("a moment is kept from the board as it is, within the room's limits, and renamed or deleted", () => {
+  const board = { id: "b", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0 }], edges: [], strokes: [{ id: "s", points: [[0, 0]] }],
+    experience: { identity: { font: "humanist", texture: "none", accent: "#123456", palette: [] } } };
+  assert.deepEqual(boards.momentBasis("day", "12"), { basis: { kind: "day", day: 12 } });
+  for (const bad of ["", "1.5", "abc", String(2 ** 53)]) assert.ok(boards.momentBasis("day", bad).refused, bad);
+  assert.deepEqual(boards.momentBasis("event", "ev1"), { basis: { kind: "event", eventId: "ev1" } });
+  assert.ok(boards.momentBasis("event", "  ").refused);
+  assert.equal(boards.keepMoment(board, "  ", { kind: "day", day: 1 }).refused, "Give the moment a name first.");
+  assert.ok(boards.keepMoment(board, "x".repeat(201), { kind: "day", day: 1 }).refused);
+  const { moment } = boards.keepMoment(board, " Before the storm ", { kind: "day", day: 12 });
+  assert.equal(moment.name, "Before the storm");
+  assert.deepEqual(moment.basis, { kind: "day", day: 12 });
+  assert.deepEqual([moment.nodes, moment.strokes, moment.identity], [board.nodes, board.strokes, board.experience.identity]);
+  assert.notEqual(moment.nodes, board.nodes);  // a copy: the board and the moment change apart
+  boards.addCard(moment, { x: 10, y: 10 }, "The storm");
+  assert.equal(board.nodes.length, 1);
+  assert.equal(boards.renameMoment(board, moment.id, "After").moment.name, "After");
+  assert.ok(boards.renameMoment(board, moment.id, "").refused);
+  board.experience.moments.push(...Array.from({ length: 127 }, (_, i) => ({ id: `m${i}`, name: "m", nodes: [] })));
+  assert.equal(boards.keepMoment(board, "One too many", { kind: "day", day: 0 }).refused, "A room keeps at most 128 moments.");
+  board.experience.moments.length = 1;
+  assert.equal(boards.deleteMoment(board, moment.id), true);
+  assert.deepEqual(Object.keys(board.experience), ["identity"]);
+  const plain = { id: "p", name: "P", nodes: [], edges: [] };
+  boards.keepMoment(plain, "Only", { kind: "day", day: 0 });
+  boards.deleteMoment(plain, plain.experience.moments[0].id);
+  assert.equal("experience" in plain, false);  // a board that kept no room layer keeps none
+});
+
+test("on the board screen a moment is kept, chosen, changed apart from the board, renamed and deleted", () => {
+  const world = { id: "w", name: "W", createdAt: "c", updatedAt: "u", events: [{ id: "ev1", title: "The storm", day: 3 }],
+    boards: [{ id: "b1", name: "Plot", nodes: [{ id: "n1", kind: "note", x: 0, y: 0, text: "The letter" }], edges: [] }] };
+  const session = sessionOf(world);
+  const host = document.createElement("div");
+  document.body.append(host);
+  const screen = mountBoards(host, session);
+  host.querySelector("#moment-name").value = "Before the storm";
+  choose(host.querySelector("#moment-when"), "ev1", false);
+  click(host.querySelector("#moment-keep"));
+  const moments = () => world.boards[0].experience?.moments ?? [];
+  assert.deepEqual(moments().map((m) => [m.name, m.basis]), [["Before the storm", { kind: "event", eventId: "ev1" }]]);
+  choose(host.querySelector("#board-moment"), moments()[0].id);
+  click(host.querySelector("#board-add-card"));
+  assert.equal(moments()[0].nodes.length, 2);
+  assert.equal(world.boards[0].nodes.length, 1);
+  host.querySelector("#moment-rename").value = "The eve";
+  click(host.querySelector("#moment-rename-do"));
+  assert.equal(moments()[0].name, "The eve");
+  click(host.querySelector("#moment-delete"));
+  assert.equal("experience" in world.boards[0], false);
+  assert.equal(session.changes, 4);
+  screen.unmount();
+  host.remove();
+});

@@ -444,3 +444,124 @@ print("; ".join(faults))
   EXPECT_NE(lookup.find("Act one"), std::string::npos) << lookup;
   stop();
 }
+
+// A new book's new World: a board made from the keyboard, zoomed in and panned by the keys. The
+// view is saved with the board, and the board opens there again after the window is started anew;
+// opening it without moving it changes nothing in the file.
+TEST_F(WorldMaps, ABoardOpensAtTheViewTheAuthorLeftIt) {
+  const fs::path book = new_book("View Book");
+  ASSERT_TRUE(open_with_new_world(book, "View Book"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(focus_on("new-board-name"));
+  type("The plot");
+  keys("Tab Return");
+  ASSERT_TRUE(wait_page_has("boardStage"));
+  ASSERT_TRUE(wait_focus("DIV#board-stage"));
+  ASSERT_TRUE(wait_page_has("boardView"));
+  const std::string opened = page_value("boardView");
+  keys("plus plus Left Left Up");
+  const std::string left = wait_page_change("boardView", opened, 10s);
+  for (int i = 0; i < 50 && page_value("boardView") != left; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(500ms);
+  const std::string view = page_value("boardView");
+  ASSERT_NE(view, opened);
+  keys("ctrl+s");
+  // The saved board keeps that view, in the page's own rounding ("x,y,zoom").
+  constexpr const char* kSavedView = R"PY(
+import json, math, sys
+w = json.load(open(sys.argv[1]))
+b = w.get("boards", [{}])[0]
+if "pan" in b and "zoom" in b:
+    k = math.floor(b["zoom"] * 1000 + 0.5) / 1000
+    print("%d,%d,%s" % (math.floor(b["pan"][0] + 0.5), math.floor(b["pan"][1] + 0.5), ("%.3f" % k).rstrip("0").rstrip(".")), end="")
+)PY";
+  std::ofstream(dir_ / "saved_view.py") << kSavedView;
+  const auto saved_view = [&] {
+    return run("python3 " + quoted((dir_ / "saved_view.py").string()) + " " + quoted((book / "world.json").string()));
+  };
+  for (int i = 0; i < 300 && saved_view() != view; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(saved_view(), view) << slurp(book / "world.json");
+  world_shot("board-kept-view.png");
+  stop();
+
+  // Started again on the book: the board opens where it was left, and the file stays as it was.
+  const std::string before = slurp(book / "world.json");
+  open(book, "View Book");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(wait_page("boardView", view));
+  world_shot("board-reopened-view.png");
+  keys("ctrl+s");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(slurp(book / "world.json"), before);
+  stop();
+}
+
+// A new book's new World: a board of one card kept as a moment on day 12 of the calendar, the
+// moment chosen and given a card of its own, all by keys. The saved board keeps its one card and
+// the moment both, and the back end reads the World back with its room checks passed.
+TEST_F(WorldMaps, AMomentIsKeptFromTheBoardAndChangedApartFromIt) {
+  const fs::path book = new_book("Moment Book");
+  ASSERT_TRUE(open_with_new_world(book, "Moment Book"));
+  keys("alt+7");
+  ASSERT_TRUE(wait_page("worldSection", "Boards"));
+  ASSERT_TRUE(focus_on("new-board-name"));
+  type("The plot");
+  keys("Tab Return");
+  ASSERT_TRUE(wait_focus("DIV#board-stage"));
+  keys("n");
+  ASSERT_TRUE(wait_page("boardCards", "1"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The letter");
+  ASSERT_TRUE(focus_on("moment-name"));
+  type("Before the storm");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("SELECT#moment-when"));
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#moment-day"));
+  keys("ctrl+a");
+  type("12");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("BUTTON#moment-keep"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("boardMoments", "1"));
+
+  // The moment chosen by its first letter, then a card added to it.
+  ASSERT_TRUE(focus_on("board-moment", "shift+Tab"));
+  keys("b");
+  ASSERT_TRUE(wait_page("boardMoment", "Before the storm"));
+  ASSERT_TRUE(focus_on("board-stage"));
+  keys("n");
+  ASSERT_TRUE(wait_page("boardCards", "2"));
+  ASSERT_TRUE(wait_focus("TEXTAREA#card-text"));
+  type("The storm");
+  keys("Tab");
+  // Moved down off the first card by Alt+arrows, in the moment only.
+  ASSERT_TRUE(focus_on("board-stage"));
+  keys("alt+Down alt+Down alt+Down alt+Down alt+Down");
+  world_shot("board-moment-changed.png");
+  keys("ctrl+s");
+
+  constexpr const char* kSavedMoment = R"PY(
+import json, sys
+w = json.load(open(sys.argv[2]))
+faults = []
+b = (w.get("boards") or [{}])[0]
+if [n.get("text") for n in b.get("nodes", [])] != ["The letter"]: faults.append("board cards: %r" % b.get("nodes"))
+moments = b.get("experience", {}).get("moments", [])
+if len(moments) != 1: faults.append("moments: %r" % moments)
+for m in moments:
+    if m["name"] != "Before the storm" or m["basis"] != {"kind": "day", "day": 12}: faults.append("moment: %r" % m)
+    if sorted(n.get("text", "") for n in m["nodes"]) != ["The letter", "The storm"]: faults.append("moment cards: %r" % m["nodes"])
+    ys = {n.get("text"): n.get("y") for n in m["nodes"]}
+    if ys.get("The storm", 0) - ys.get("The letter", 0) <= 72: faults.append("the moment's card not moved: %r" % m["nodes"])
+    if b["nodes"][0].get("y") != ys.get("The letter"): faults.append("the board's card moved: %r" % b["nodes"])
+print("; ".join(faults))
+)PY";
+  EXPECT_EQ(compare_saved(kSavedMoment, book / "world.json", book / "world.json"), "") << slurp(book / "world.json");
+  const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(lookup.find("Before the storm"), std::string::npos) << lookup;
+  stop();
+}

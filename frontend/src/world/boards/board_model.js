@@ -13,6 +13,27 @@ export function cardBox(node) {
   return { minX: x, minY: y, maxX: x + w, maxY: y + h, id: node.id };
 }
 
+// The view the board keeps (`pan` as x then y, `zoom`), or null when it keeps none or keeps
+// something that is not a place: a board without one is shown whole when it opens.
+export function keptView(board) {
+  const pan = board?.pan, zoom = board?.zoom;
+  const hasPan = Array.isArray(pan) && pan.length === 2 && pan.every(Number.isFinite);
+  const hasZoom = Number.isFinite(zoom) && zoom > 0;
+  if (!hasPan && !hasZoom) return null;
+  return { x: hasPan ? pan[0] : 0, y: hasPan ? pan[1] : 0, k: hasZoom ? zoom : 1 };
+}
+
+// Keeps the view the author moved to; false (and nothing changed) when it is the one kept.
+export function keepView(board, view) {
+  if (![view.x, view.y, view.k].every(Number.isFinite) || !(view.k > 0)) return false;
+  const pan = [Math.round(view.x * 100) / 100, Math.round(view.y * 100) / 100];
+  const zoom = Math.round(view.k * 10000) / 10000;
+  if (Array.isArray(board.pan) && board.pan[0] === pan[0] && board.pan[1] === pan[1] && board.zoom === zoom) return false;
+  board.pan = pan;
+  board.zoom = zoom;
+  return true;
+}
+
 export function newBoard(name) {
   return { id: newId(), name, nodes: [], edges: [] };
 }
@@ -79,6 +100,72 @@ export function parentRoom(boards, board) {
 export function contentOf(board, momentId) {
   const moment = momentId ? board.experience?.moments?.find((m) => m.id === momentId) : null;
   return moment ?? board;
+}
+
+// The limits a room keeps for its saved moments: 128 moments, 100,000 cards over all of them, a
+// name of 200 characters, a day of the calendar a whole number within ±(2^53 − 1).
+export const kMaxMoments = 128;
+export const kMaxMomentCards = 100000;
+export const kMaxMomentName = 200;
+const kMaxDay = Number.MAX_SAFE_INTEGER;
+
+function momentName(name) {
+  const text = String(name ?? "").trim();
+  if (!text) return { refused: "Give the moment a name first." };
+  if ([...text].length > kMaxMomentName) return { refused: `A moment's name is at most ${kMaxMomentName} characters.` };
+  return { text };
+}
+
+// The point of the story a moment holds for: a day of the World's calendar or one of its events.
+export function momentBasis(kind, value) {
+  if (kind === "event") {
+    const id = String(value ?? "").trim();
+    return id ? { basis: { kind: "event", eventId: id } } : { refused: "Choose the event the moment belongs to." };
+  }
+  const day = typeof value === "number" ? value : Number(String(value ?? "").trim() || NaN);
+  if (!Number.isInteger(day) || Math.abs(day) > kMaxDay) return { refused: "The moment's day must be a whole number." };
+  return { basis: { kind: "day", day } };
+}
+
+// Keeps what the board holds now (cards, links, groups, lines, ground and the room's look) as a
+// saved moment of the room, named and tied to `basis`. Answers { moment } or { refused: words }.
+export function keepMoment(board, name, basis) {
+  const named = momentName(name);
+  if (named.refused) return named;
+  const moments = board.experience?.moments ?? [];
+  if (moments.length >= kMaxMoments) return { refused: `A room keeps at most ${kMaxMoments} moments.` };
+  const cards = moments.reduce((sum, m) => sum + (m.nodes?.length ?? 0), 0) + (board.nodes?.length ?? 0);
+  if (cards > kMaxMomentCards) return { refused: "The moments of a room hold at most 100,000 cards together." };
+  const moment = { id: newId(), name: named.text, basis: structuredClone(basis),
+    nodes: structuredClone(board.nodes ?? []), edges: structuredClone(board.edges ?? []) };
+  if (board.groups?.length) moment.groups = structuredClone(board.groups);
+  if (board.strokes?.length) moment.strokes = structuredClone(board.strokes);
+  if (board.ground) moment.ground = structuredClone(board.ground);
+  if (board.experience?.identity) moment.identity = structuredClone(board.experience.identity);
+  board.experience ??= {};
+  (board.experience.moments ??= []).push(moment);
+  return { moment };
+}
+
+export function renameMoment(board, id, name) {
+  const moment = board.experience?.moments?.find((m) => m.id === id);
+  const named = momentName(name);
+  if (!moment) return { refused: "That moment is no longer on the board." };
+  if (named.refused) return named;
+  moment.name = named.text;
+  return { moment };
+}
+
+// Takes a saved moment off the room; a room layer left holding nothing goes with it.
+export function deleteMoment(board, id) {
+  const moments = board.experience?.moments;
+  if (!moments?.some((m) => m.id === id)) return false;
+  board.experience.moments = moments.filter((m) => m.id !== id);
+  if (!board.experience.moments.length) {
+    delete board.experience.moments;
+    if (!Object.keys(board.experience).length) delete board.experience;
+  }
+  return true;
 }
 
 // A group's box: around its cards (and inner groups), or a small box at its own place when empty.

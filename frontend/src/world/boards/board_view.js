@@ -1,9 +1,11 @@
 // One board: its groups, strokes, links and cards on a canvas that pans and zooms. A double click
 // on the ground (or N) adds a card, a card dragged moves, a card dragged with Shift held (or
 // "Link to" on the right) links it to the card it is let go on. Rooms inside the board and the
-// room around it are a click away; a saved moment is shown as it was, to look at. With "Draw"
+// room around it are a click away; a saved moment is kept from the board as it is, and, chosen,
+// shown and changed like the board itself (renamed or deleted on the right). With "Draw"
 // on (D), a drag on the ground draws a line in the chosen pen; cards ticked on the right are
-// gathered into a named group.
+// gathered into a named group. The board opens at the view it keeps (`pan`, `zoom`) and keeps the
+// one the author moves to.
 import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as model from "./board_model.js";
@@ -17,7 +19,8 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   const boards = () => session.world.boards ?? [];
   const board = () => boards().find((b) => b.id === boardId);
   const change = (fn) => session.change((world) => { const b = (world.boards ?? []).find((x) => x.id === boardId); if (b) fn(b); });
-  const editable = () => !state.moment;
+  // Changes what is shown: the board now, or the saved moment chosen.
+  const editContent = (fn) => change((b) => fn(model.contentOf(b, state.moment)));
 
   const status = html("p", { class: "status info", role: "status", "aria-live": "polite" });
   const rooms = html("div", { class: "map-toolbar", role: "navigation", "aria-label": "Rooms and moments" });
@@ -29,7 +32,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     html("span", { class: "map-gap" }),
     html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in"),
     html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out"),
-    html("button", { type: "button", title: "The whole board (0)", onclick: () => fitAll() }, "Whole board"));
+    html("button", { type: "button", title: "The whole board (0)", onclick: () => fitByAuthor() }, "Whole board"));
   const defs = svg("defs", {});
   defs.append(marker("board-arrow-end", "auto"), marker("board-arrow-start", "auto-start-reverse"));
   const layer = svg("g", {});
@@ -40,7 +43,18 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     "aria-label": "The board: arrows pan, + and − zoom, N adds a card, Delete removes the chosen card" }, surface);
   const side = html("aside", { class: "map-side", "aria-label": "The chosen card and the board's cards" });
   container.replaceChildren(html("div", { class: "atlas" }, rooms, toolbar, html("div", { class: "map-body" }, stage, side), status));
-  const view = attachZoom(surface, layer, { min: 0.1, max: 6 });
+  // The view the author pans and zooms to is kept with the board (saved with the World a moment
+  // later); the board opens where it was left.
+  const view = attachZoom(surface, layer, { min: 0.1, max: 6, onZoom: (t) => showView(t), onEnd: (t) => keepView(t) });
+  function keepView(t) {
+    const b = board();
+    if (b && model.keepView({ pan: b.pan, zoom: b.zoom }, t)) change((bb) => model.keepView(bb, t));
+  }
+  // "Whole board" (0), asked for by the author: kept as one move.
+  function fitByAuthor() {
+    view.quietly(() => fitAll());
+    keepView(view.transform);
+  }
   let index = cardIndex([]);
 
   function redraw() {
@@ -76,6 +90,8 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     document.body.dataset.boardLinks = String(content.edges?.length ?? 0);
     document.body.dataset.boardStrokes = String(content.strokes?.length ?? 0);
     document.body.dataset.boardGroups = String(content.groups?.length ?? 0);
+    document.body.dataset.boardMoments = String(b.experience?.moments?.length ?? 0);
+    document.body.dataset.boardMoment = state.moment ? content.name ?? "" : "";
   }
 
   function edgeMark(e, a, b) {
@@ -131,7 +147,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       html("strong", {}, b.name || "Untitled board"),
       parent ? html("button", { type: "button", onclick: () => go(parent.id) }, `Up to ${parent.name || "the room around"}`) : null,
       ...inside.map((r) => html("button", { type: "button", class: "link", onclick: () => go(r.id) }, `Into ${r.name || "a room"}`)),
-      moments.length ? labelled("Moment", html("select", { id: "board-moment", onchange: (e) => { state.moment = e.target.value; state.chosen = null; if (state.moment) setDrawing(false); redraw(); } },
+      moments.length ? labelled("Moment", html("select", { id: "board-moment", onchange: (e) => { state.moment = e.target.value; state.chosen = null; state.grouped.clear(); redraw(); } },
         html("option", { value: "" }, "Now"), ...moments.map((m) => { const o = html("option", { value: m.id }, m.name || "A moment"); if (m.id === state.moment) o.selected = true; return o; }))) : null);
   }
 
@@ -139,19 +155,19 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     const nodes = content.nodes ?? [];
     const n = nodes.find((x) => x.id === state.chosen);
     let chosen = null;
-    if (n && editable()) {
+    if (n) {
       const others = nodes.filter((x) => x.id !== n.id);
       const target = html("select", { id: "card-link-to", "aria-label": "Link to" }, ...others.map((o) => html("option", { value: o.id }, cardWords(o) || "An empty card")));
       chosen = html("section", { class: "map-chosen", "aria-label": "The chosen card" }, html("h3", {}, "The chosen card"),
         n.kind === "junction" ? html("p", { class: "hint" }, "A junction carries no words.")
-          : labelled("Words", html("textarea", { id: "card-text", rows: "3", onchange: (e) => change((bb) => model.setCardText(bb, n.id, e.target.value)) }, n.text ?? "")),
+          : labelled("Words", html("textarea", { id: "card-text", rows: "3", onchange: (e) => editContent((bb) => model.setCardText(bb, n.id, e.target.value)) }, n.text ?? "")),
         others.length ? html("div", { class: "map-row" }, labelled("Link to", target),
           html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
         html("button", { type: "button", id: "card-delete", onclick: () => removeCard(n.id) }, "Delete the card"));
     }
     for (const id of [...state.grouped]) if (!nodes.some((x) => x.id === id)) state.grouped.delete(id);
     const groupName = html("input", { type: "text", id: "group-name", placeholder: "The group's name", "aria-label": "The group's name" });
-    const grouping = editable() && nodes.length ? html("section", { class: "map-chosen", "aria-label": "Make a group" }, html("h3", {}, "Make a group"),
+    const grouping = nodes.length ? html("section", { class: "map-chosen", "aria-label": "Make a group" }, html("h3", {}, "Make a group"),
       html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("label", {},
         html("input", { type: "checkbox", id: `group-card-${i}`, checked: state.grouped.has(x.id),
           onchange: (e) => { if (e.target.checked) state.grouped.add(x.id); else state.grouped.delete(x.id); } }), ` ${cardWords(x) || "An empty card"}`)))),
@@ -159,25 +175,69 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     const groups = content.groups ?? [];
     const strokes = content.strokes ?? [];
     fill(side, 
-      state.moment ? html("p", { class: "hint" }, "This is a saved moment, shown as it was. Choose “Now” to change the board.") : null,
+      state.moment ? momentEditor(b, content) : momentKeeper(b),
       chosen,
       grouping,
       groups.length ? html("h3", {}, `Groups (${groups.length})`) : null,
       groups.length ? html("ul", { class: "map-list" }, ...groups.map((g, i) => html("li", {}, `${g.name || "A group"} `,
-        editable() ? html("button", { type: "button", class: "small", id: `group-delete-${i}`, onclick: () => { change((bb) => model.deleteGroup(bb, g.id)); say(status, "Group taken off; its cards stay."); } }, "Take off") : null))) : null,
+        html("button", { type: "button", class: "small", id: `group-delete-${i}`, onclick: () => { editContent((bb) => model.deleteGroup(bb, g.id)); say(status, "Group taken off; its cards stay."); } }, "Take off")))) : null,
       strokes.length ? html("h3", {}, `Drawn lines (${strokes.length})`) : null,
       strokes.length ? html("ul", { class: "map-list" }, ...strokes.map((st, i) => html("li", {}, `${st.name || "A line"} `,
-        editable() ? html("button", { type: "button", class: "small", id: `stroke-delete-${i}`, onclick: () => { change((bb) => model.deleteStroke(bb, st.id)); say(status, "Line rubbed out."); } }, "Rub out") : null))) : null,
+        html("button", { type: "button", class: "small", id: `stroke-delete-${i}`, onclick: () => { editContent((bb) => model.deleteStroke(bb, st.id)); say(status, "Line rubbed out."); } }, "Rub out")))) : null,
       html("h3", {}, `Cards (${nodes.length})`),
       html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
         onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
       html("p", { class: "hint" }, [count(content.edges, "link"), count(content.groups, "group"), count(content.strokes, "drawn line")].join(" · ")));
   }
 
+  // "Keep as a moment": the board as it is now, named and tied to a day or an event of the World.
+  function momentKeeper(b) {
+    const name = html("input", { type: "text", id: "moment-name", placeholder: "The moment's name", "aria-label": "The moment's name" });
+    const events = (session.world.events ?? []).filter((e) => e?.id);
+    const when = html("select", { id: "moment-when", "aria-label": "The moment holds for" },
+      html("option", { value: "" }, "A day of the calendar"),
+      ...events.map((e) => html("option", { value: e.id }, `The event “${e.title || e.name || "untitled"}”`)));
+    const day = html("input", { type: "number", id: "moment-day", step: "1", value: "0", "aria-label": "The day", class: "narrow" });
+    const keep = () => {
+      const basis = when.value ? model.momentBasis("event", when.value) : model.momentBasis("day", day.value);
+      if (basis.refused) { say(status, basis.refused); return; }
+      let kept = null;
+      change((bb) => { kept = model.keepMoment(bb, name.value, basis.basis); });
+      if (kept?.refused) { say(status, kept.refused); name.focus(); return; }
+      redraw();
+      say(status, `The board is kept as the moment “${kept.moment.name}”. Choose it under Moment to see or change it.`);
+    };
+    return html("section", { class: "map-chosen", "aria-label": "Keep as a moment" }, html("h3", {}, "Keep as a moment"),
+      labelled("Name", name), labelled("Holds for", when), labelled("Day", day),
+      html("button", { type: "button", id: "moment-keep", onclick: keep }, "Keep as a moment"));
+  }
+
+  // The saved moment shown: what is changed changes it; renamed or deleted here.
+  function momentEditor(b, moment) {
+    const name = html("input", { type: "text", id: "moment-rename", placeholder: "A new name", "aria-label": "The moment's new name" });
+    const rename = () => {
+      let done = null;
+      change((bb) => { done = model.renameMoment(bb, moment.id, name.value); });
+      say(status, done?.refused ?? `The moment is now “${done.moment.name}”.`);
+      redraw();
+    };
+    const remove = () => {
+      change((bb) => model.deleteMoment(bb, moment.id));
+      state.moment = "";
+      state.chosen = null;
+      redraw();
+      say(status, "Moment deleted; the board now is shown.");
+      stage.focus();
+    };
+    return html("section", { class: "map-chosen", "aria-label": "The saved moment" }, html("h3", {}, `The saved moment “${moment.name || "A moment"}”`),
+      html("p", { class: "hint" }, "What you change here changes this moment, not the board now. Choose “Now” under Moment for the board."),
+      labelled("New name", name), html("button", { type: "button", id: "moment-rename-do", onclick: rename }, "Rename"),
+      html("button", { type: "button", id: "moment-delete", onclick: remove }, "Delete the moment"));
+  }
+
   function addAt(p) {
-    if (!editable()) { say(status, "A saved moment cannot be changed; choose “Now” first."); return; }
     let card;
-    change((b) => { card = model.addCard(b, { x: p.x - model.kCardW / 2, y: p.y - model.kCardH / 2 }); });
+    editContent((b) => { card = model.addCard(b, { x: p.x - model.kCardW / 2, y: p.y - model.kCardH / 2 }); });
     state.chosen = card?.id ?? null;
     redraw();
     say(status, "Card added. Write on it on the right.");
@@ -186,18 +246,17 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   function addAtCentre() { addAt(view.centre()); }
 
   function group(name) {
-    if (!editable()) { say(status, "A saved moment cannot be changed; choose “Now” first."); return; }
     if (!state.grouped.size) { say(status, "Tick the cards the group gathers first."); return; }
     if (!String(name).trim()) { say(status, "Give the group a name first."); side.querySelector("#group-name")?.focus(); return; }
     let made = null;
-    change((b) => { made = model.makeGroup(b, [...state.grouped], name); });
+    editContent((b) => { made = model.makeGroup(b, [...state.grouped], name); });
     if (made) state.grouped.clear();
     say(status, made ? `The group “${made.name}” gathers ${made.nodeIds.length} card${made.nodeIds.length === 1 ? "" : "s"}.` : "This board holds as many groups as it may.");
     redraw();
   }
 
   function setDrawing(on) {
-    state.drawing = on && editable();
+    state.drawing = on;
     toolbar.querySelector("#board-draw").setAttribute("aria-pressed", String(state.drawing));
     // While drawing, a drag on the ground draws instead of panning.
     if (state.drawing) ground.setAttribute("data-mark", "ground"); else ground.removeAttribute("data-mark");
@@ -207,7 +266,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
 
   // A line follows the pointer from where it went down to where it is let go; one change then.
   ground.addEventListener("pointerdown", (event) => {
-    if (!state.drawing || !editable() || event.button) return;
+    if (!state.drawing || event.button) return;
     event.preventDefault();
     stage.focus();
     const points = [view.toDrawing(event.clientX, event.clientY)];
@@ -223,7 +282,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       window.removeEventListener("pointerup", onUp);
       line.remove();
       let made = null;
-      change((b) => { made = model.addStroke(b, points, { color: state.pen, width }, 1 / view.scale); });
+      editContent((b) => { made = model.addStroke(b, points, { color: state.pen, width }, 1 / view.scale); });
       say(status, made ? "Line drawn." : "This board holds as many drawn lines as it may.");
       redraw();
     };
@@ -233,13 +292,13 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
 
   function link(from, to) {
     let made = null;
-    change((b) => { made = model.connect(b, from, to); });
+    editContent((b) => { made = model.connect(b, from, to); });
     say(status, made ? "Linked." : "Those two cards are linked already, or they are the same card.");
     redraw();
   }
 
   function removeCard(id) {
-    change((b) => model.deleteCard(b, id));
+    editContent((b) => model.deleteCard(b, id));
     state.chosen = null;
     say(status, "Card deleted.");
     redraw();
@@ -261,19 +320,19 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       last = view.toDrawing(e.clientX, e.clientY);
       moved = moved || Math.hypot(last.x - from.x, last.y - from.y) * view.scale > 3;
       if (line) { line.setAttribute("x2", String(last.x)); line.setAttribute("y2", String(last.y)); }
-      else if (moved && editable()) g.setAttribute("transform", `translate(${box.minX + last.x - from.x},${box.minY + last.y - from.y})`);
+      else if (moved) g.setAttribute("transform", `translate(${box.minX + last.x - from.x},${box.minY + last.y - from.y})`);
     };
     const onUp = () => {
       window.removeEventListener("pointermove", onMove);
       window.removeEventListener("pointerup", onUp);
       line?.remove();
       state.chosen = id;
-      if (linking && moved && editable()) {
+      if (linking && moved) {
         const target = index.at(last.x, last.y);
         if (target && target !== id) { link(id, target); return; }
         say(status, "Let go on another card to link them.");
-      } else if (moved && editable()) {
-        change((b) => model.moveCard(b, id, { x: box.minX + last.x - from.x, y: box.minY + last.y - from.y }));
+      } else if (moved) {
+        editContent((b) => model.moveCard(b, id, { x: box.minX + last.x - from.x, y: box.minY + last.y - from.y }));
       }
       redraw();
     };
@@ -291,17 +350,25 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     if (e.ctrlKey || e.metaKey) return;
     if (e.key === "n" || e.key === "N") { e.preventDefault(); addAtCentre(); return; }
     if ((e.key === "d" || e.key === "D") && !e.altKey) { e.preventDefault(); setDrawing(!state.drawing); return; }
-    if ((e.key === "Delete" || e.key === "Backspace") && state.chosen && editable()) { e.preventDefault(); removeCard(state.chosen); return; }
-    if (e.altKey && state.chosen && editable() && e.key.startsWith("Arrow")) {
+    if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); removeCard(state.chosen); return; }
+    if (e.altKey && state.chosen && e.key.startsWith("Arrow")) {
       e.preventDefault();
-      const n = board().nodes?.find((x) => x.id === state.chosen);
+      const n = model.contentOf(board(), state.moment).nodes?.find((x) => x.id === state.chosen);
       const d = { ArrowLeft: [-20, 0], ArrowRight: [20, 0], ArrowUp: [0, -20], ArrowDown: [0, 20] }[e.key];
-      if (n && d) change((b) => model.moveCard(b, n.id, { x: num(n.x) + d[0], y: num(n.y) + d[1] }));
+      if (n && d) editContent((b) => model.moveCard(b, n.id, { x: num(n.x) + d[0], y: num(n.y) + d[1] }));
       return;
     }
-    if (e.key === "0") { e.preventDefault(); fitAll(); return; }
+    if (e.key === "0") { e.preventDefault(); fitByAuthor(); return; }
     if (view.key(e)) e.preventDefault();
   });
+
+  function showView(t) { document.body.dataset.boardView = `${Math.round(t.x)},${Math.round(t.y)},${Math.round(t.k * 1000) / 1000}`; }
+  // The view the board keeps, or the whole board when it keeps none; either is the screen's own
+  // move, not the author's, so it changes nothing in the World.
+  function openView() {
+    const kept = model.keptView(board());
+    view.quietly(() => { if (kept) view.set(kept.x, kept.y, kept.k); else fitAll(); });
+  }
 
   // The whole board in view; an empty board at its natural size.
   function fitAll() {
@@ -316,8 +383,8 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
 
   const unlisten = session.onChange(() => redraw());
   redraw();
-  fitAll();
-  afterLayout(() => { fitAll(); redraw(); });
+  openView();
+  afterLayout(() => { openView(); redraw(); });
   say(status, "Double-click the board (or press N) to add a card; drag a card with Shift held onto another to link them.");
   return {
     // The board as it is shown now (or the moment shown), for a plate: its cards, links, lines

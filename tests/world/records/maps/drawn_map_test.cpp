@@ -174,6 +174,42 @@ std::string terrain_data(const std::string& extra = "") {
   return "{" + extra + R"("version":2,"width":20,"depth":20,"h":[0],"b":[0]})";
 }
 
+// The terrain checks run wherever a World is read: from its file's text, from a parsed value (a
+// save from the window) and from one borrowed. Each row breaks one rule of the height field.
+TEST(DrawnMaps, EveryWorldReadRunsTheTerrainChecks) {
+  const auto world = [](const std::string& data) {
+    return R"({"schemaVersion":37,"id":"w","name":"W","createdAt":"c","updatedAt":"u","drawnMaps":[)" +
+           terrain(R"({"version":1,"data":)" + data + "}") + "]}";
+  };
+  const struct {
+    const char* name;
+    std::string data;
+    bool accepted;
+  } rows[] = {
+      {"the smallest field", terrain_data(), true},
+      {"a width of 19", R"({"version":2,"width":19,"depth":20,"h":[0],"b":[0]})", false},
+      {"a height of 8001", R"({"version":2,"width":20,"depth":20,"h":[8001],"b":[0]})", false},
+      {"a biome past the 14 built in", R"({"version":2,"width":20,"depth":20,"h":[0],"b":[14]})", false},
+      {"fewer biomes than heights", R"({"version":2,"width":20,"depth":20,"h":[0,0],"b":[0]})", false},
+      {"origin and extent both", terrain_data(R"("geographicOrigin":[0,0,0,0],"geographicExtent":[0,0,1,1],)"),
+       false},
+  };
+  for (const auto& row : rows) {
+    const std::string text = world(row.data);
+    const auto from_text = world_from_json_text(text);
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed) << row.name;
+    const auto borrowed = deserialize_world_value_ref(*parsed);
+    const auto owned = deserialize_world_value(std::move(*parsed));
+    for (const auto* read : {&from_text, &borrowed, &owned}) {
+      EXPECT_EQ(static_cast<bool>(*read), row.accepted) << row.name;
+      if (!*read) {
+        EXPECT_NE(read->error().find(kTerrainRefused), std::string::npos) << row.name << ": " << read->error();
+      }
+    }
+  }
+}
+
 TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {
   std::string deep = "0";
   for (int i = 0; i < 41; ++i) deep = "[" + deep + "]";

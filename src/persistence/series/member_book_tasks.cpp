@@ -105,7 +105,7 @@ Result<void> push_style_into_member_book(const fs::path& project, const model::S
   return {};
 }
 
-Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::path& registry,
                                                                      std::string_view series_id,
                                                                      std::string_view source_project,
                                                                      std::string_view profile_id) {
@@ -134,9 +134,9 @@ Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::p
   return outcomes;
 }
 
-Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const fs::path& registry,
-                                                             const fs::path& shared_blocks,
-                                                             std::string_view series_id) {
+Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::path& registry,
+                                                                    const fs::path& shared_blocks,
+                                                                    std::string_view series_id) {
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   auto blocks = read_shared_blocks(shared_blocks);
@@ -159,11 +159,9 @@ Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const fs::path& reg
   return outcomes;
 }
 
-Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::path& registry,
-                                                                   std::string_view series_id,
-                                                                   const model::ReleasePreset& preset,
-                                                                   bool watermark,
-                                                                   const ReleasePackExport& export_book) {
+Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+    const fs::path& registry, std::string_view series_id, const model::ReleasePreset& preset, bool watermark,
+    const ReleasePackExport& export_book) {
   if (preset.formats.empty()) return make_error("No formats selected for the release pack.");
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
@@ -187,8 +185,8 @@ Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::pat
   return outcomes;
 }
 
-Result<std::vector<model::SeriesBookOutcome>> also_by_walk(const fs::path& registry,
-                                                           std::string_view series_id) {
+Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const fs::path& registry,
+                                                                        std::string_view series_id) {
   StorageGuard guard = storage_lock();
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();

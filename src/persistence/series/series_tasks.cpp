@@ -36,7 +36,7 @@ std::string_view bare_path(std::string_view path) {
 
 }  // namespace
 
-Result<std::vector<model::SeriesListEntry>> list_series_entries(const fs::path& registry) {
+Result<std::vector<model::SeriesListEntry>> series_list_task(const fs::path& registry) {
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   std::vector<model::SeriesListEntry> rows;
@@ -45,14 +45,14 @@ Result<std::vector<model::SeriesListEntry>> list_series_entries(const fs::path& 
   return rows;
 }
 
-Result<model::Series> get_series(const fs::path& registry, std::string_view series_id) {
+Result<model::Series> series_get_task(const fs::path& registry, std::string_view series_id) {
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   if (const model::Series* found = model::find_series_by_id(*list, series_id)) return *found;
   return make_error(std::string(kSeriesNotFound));
 }
 
-Result<model::Series> create_series(const fs::path& registry, std::string_view name) {
+Result<model::Series> series_create_task(const fs::path& registry, std::string_view name) {
   StorageGuard guard = storage_lock();
   auto trimmed = series_name(name);
   if (!trimmed) return std::move(trimmed).take_error();
@@ -64,8 +64,8 @@ Result<model::Series> create_series(const fs::path& registry, std::string_view n
   return created;
 }
 
-Result<model::Series> rename_series(const fs::path& registry, std::string_view series_id,
-                                    std::string_view name) {
+Result<model::Series> series_rename_task(const fs::path& registry, std::string_view series_id,
+                                         std::string_view name) {
   StorageGuard guard = storage_lock();
   auto trimmed = series_name(name);
   if (!trimmed) return std::move(trimmed).take_error();
@@ -79,7 +79,7 @@ Result<model::Series> rename_series(const fs::path& registry, std::string_view s
   return renamed;
 }
 
-Result<void> delete_series(const fs::path& registry, std::string_view series_id) {
+Result<void> series_delete_task(const fs::path& registry, std::string_view series_id) {
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
@@ -88,8 +88,8 @@ Result<void> delete_series(const fs::path& registry, std::string_view series_id)
   return write_series_registry(registry, *list);
 }
 
-Result<model::Series> remove_series_book(const fs::path& registry, std::string_view series_id,
-                                         std::string_view project_path) {
+Result<model::Series> series_remove_book_task(const fs::path& registry, std::string_view series_id,
+                                              std::string_view project_path) {
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();

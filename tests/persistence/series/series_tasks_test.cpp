@@ -30,18 +30,18 @@ class SeriesTasks : public testing::ProjectTest {
 };
 
 TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
-  auto rows = list_series_entries(registry());
+  auto rows = series_list_task(registry());
   ASSERT_TRUE(rows.ok());
   EXPECT_TRUE(rows->empty());
-  EXPECT_EQ(get_series(registry(), "x").error(), kSeriesNotFound);
-  EXPECT_EQ(rename_series(registry(), "x", "N").error(), kSeriesNotFound);
-  EXPECT_EQ(delete_series(registry(), "x").error(), kSeriesNotFound);
-  EXPECT_EQ(remove_series_book(registry(), "x", "/b").error(), kSeriesNotFound);
+  EXPECT_EQ(series_get_task(registry(), "x").error(), kSeriesNotFound);
+  EXPECT_EQ(series_rename_task(registry(), "x", "N").error(), kSeriesNotFound);
+  EXPECT_EQ(series_delete_task(registry(), "x").error(), kSeriesNotFound);
+  EXPECT_EQ(series_remove_book_task(registry(), "x", "/b").error(), kSeriesNotFound);
   EXPECT_FALSE(fs::exists(registry()));
 
-  EXPECT_EQ(create_series(registry(), " \n\u00a0\t").error(), "A series needs a name.");
+  EXPECT_EQ(series_create_task(registry(), " \n\u00a0\t").error(), "A series needs a name.");
   EXPECT_FALSE(fs::exists(registry()));
-  auto made = create_series(registry(), "  The Long Road \u3000");
+  auto made = series_create_task(registry(), "  The Long Road \u3000");
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(made->name, "The Long Road");
   EXPECT_EQ(made->id.size(), 36u);
@@ -50,10 +50,10 @@ TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
   EXPECT_EQ(testing::read_text(registry()), json::write_pretty(std::vector<model::Series>{*made}));
 
   // Names need not be unique; the second is appended after the first.
-  auto twin = create_series(registry(), "The Long Road");
+  auto twin = series_create_task(registry(), "The Long Road");
   ASSERT_TRUE(twin.ok());
   EXPECT_NE(twin->id, made->id);
-  rows = list_series_entries(registry());
+  rows = series_list_task(registry());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ(json::write_compact((*rows)[0]),
             R"({"id":")" + made->id + R"(","name":"The Long Road","bookCount":0})");
@@ -62,14 +62,14 @@ TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
 
 TEST_F(SeriesTasks, RenameAndDeleteChangeOnlyTheirSeries) {
   store({{"a", "A", {ref("/b1", 2), ref("/b2", 1)}, std::string("/world")}, {"b", "B", {}, std::nullopt}});
-  auto renamed = rename_series(registry(), "a", "  Anew ");
+  auto renamed = series_rename_task(registry(), "a", "  Anew ");
   ASSERT_TRUE(renamed.ok());
   EXPECT_EQ(renamed->name, "Anew");
   EXPECT_EQ(renamed->books, stored()[0].books);
   EXPECT_EQ(stored()[0].world_path, std::optional<std::string>("/world"));
-  EXPECT_EQ(rename_series(registry(), "a", "").error(), "A series needs a name.");
-  EXPECT_EQ(get_series(registry(), "A").error(), kSeriesNotFound);  // ids are exact
-  ASSERT_TRUE(delete_series(registry(), "a"));
+  EXPECT_EQ(series_rename_task(registry(), "a", "").error(), "A series needs a name.");
+  EXPECT_EQ(series_get_task(registry(), "A").error(), kSeriesNotFound);  // ids are exact
+  ASSERT_TRUE(series_delete_task(registry(), "a"));
   ASSERT_EQ(stored().size(), 1u);
   EXPECT_EQ(stored()[0].id, "b");
 }
@@ -79,14 +79,15 @@ TEST_F(SeriesTasks, RemovingAMemberClosesTheGapInPositionOrder) {
   store({{"s", "S", {ref("/x", 5), ref("/y", 3), ref(kept.string(), 2), ref("/z", 3)}, std::nullopt}});
   // Named by another path text of the same folder.
   const std::string alias = (kept.parent_path() / "." / kept.filename()).string();
-  auto changed = remove_series_book(registry(), "s", alias);
+  auto changed = series_remove_book_task(registry(), "s", alias);
   ASSERT_TRUE(changed.ok()) << changed.error();
   const std::vector<model::SeriesBookRef> expected = {ref("/y", 1), ref("/z", 2), ref("/x", 3)};
   EXPECT_EQ(changed->books, expected);
   EXPECT_EQ(stored()[0].books, expected);
 
   const std::string before = testing::read_text(registry());
-  EXPECT_EQ(remove_series_book(registry(), "s", "/nowhere").error(), "That book is not part of this series.");
+  EXPECT_EQ(series_remove_book_task(registry(), "s", "/nowhere").error(),
+            "That book is not part of this series.");
   EXPECT_EQ(testing::read_text(registry()), before);
 }
 
@@ -155,14 +156,14 @@ TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
   fs::create_directories(registry().parent_path());
   for (const char* damaged : {R"({"id":"s"})", R"([] x)", R"([{"id":"s","name":"N"}])"}) {
     testing::write_text(registry(), damaged);
-    EXPECT_EQ(list_series_entries(registry()).error(),
+    EXPECT_EQ(series_list_task(registry()).error(),
               "Your series list file appears to be damaged and could not be read.")
         << damaged;
-    EXPECT_FALSE(create_series(registry(), "N").ok());
+    EXPECT_FALSE(series_create_task(registry(), "N").ok());
     EXPECT_EQ(testing::read_text(registry()), damaged);
   }
   testing::write_text(registry(), " [ ]\n\t");
-  EXPECT_TRUE(list_series_entries(registry()).ok());
+  EXPECT_TRUE(series_list_task(registry()).ok());
 
   testing::write_text(registry().parent_path() / ".world-series-transfer.json", "{}");
   EXPECT_EQ(write_series_registry(registry(), {}).error(),

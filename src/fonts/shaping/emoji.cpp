@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "src/fonts/faces/resources.hpp"
+#include "src/fonts/shaping/colour_bitmaps.hpp"
 #include "src/fonts/shaping/emoji_names.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
@@ -54,17 +55,13 @@ ShapedEmoji emoji_from_shaped_glyphs(const LoadedFace& face, const std::vector<s
   // A glyph id beyond 16 bits is not a glyph of this font: no answer, and none kept.
   if (id > 0xFFFF) return {std::nullopt, false};
   ShapedEmoji shaped;
-  hb_blob_t* png = hb_ot_color_glyph_reference_png(face.hb_font(), id);
-  unsigned size = 0;
-  const char* data = hb_blob_get_data(png, &size);
-  if (size > 0) {
+  if (auto bitmap = colour_bitmap_of(face.hb_face(), static_cast<std::uint16_t>(id)); bitmap && !bitmap->image.empty()) {
     EmojiGlyph glyph;
-    glyph.png = std::make_shared<const std::string>(data, size);
+    glyph.png = std::make_shared<const std::string>(bitmap->image);
     glyph.glyph = static_cast<std::uint16_t>(id);
     glyph.advance_em = static_cast<float>(face.glyph_advance(id)) / static_cast<float>(face.units_per_em());
     shaped.glyph = std::move(glyph);
   }
-  hb_blob_destroy(png);
   return shaped;
 }
 

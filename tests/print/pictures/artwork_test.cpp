@@ -149,18 +149,38 @@ TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
   ArtworkRenderer renderer({wash, chapter_only}, pictures, kPage);
   domain::ArtworkPage page;
   page.right_hand = true;
-  auto first = renderer.render(page, {255, 255, 255});
+  auto first = renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255});
   ASSERT_TRUE(first);
-  EXPECT_EQ(renderer.render(page, {255, 255, 255}), first);
+  EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255}), first);
   // 96 dpi over the page; the wash is black at the foot and clear at the head.
   EXPECT_EQ(first->pixels.width, static_cast<std::uint32_t>(std::lround(100 / 25.4 * 96)));
   EXPECT_EQ(first->pixels.rgb.front(), 255);
   EXPECT_EQ(first->pixels.rgb.back(), 0);
   page.blank = true;
-  EXPECT_FALSE(renderer.render(page, {255, 255, 255})) << "blank pages keep no artwork unless asked";
+  EXPECT_FALSE(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255})) << "blank pages keep no artwork unless asked";
   page.blank = false;
-  for (std::uint8_t paper = 0; paper < 10; ++paper) renderer.render(page, {paper, paper, paper});
+  for (std::uint8_t paper = 0; paper < 10; ++paper) renderer.render_artwork_raster(page, SpreadSide::single, {paper, paper, paper});
   EXPECT_LE(renderer.cached_rasters(), ArtworkRenderer::kRastersKept);
+}
+
+// The spread mode is the caller's and part of the raster's key: a facing-spread layer shows
+// nothing on a single page and its own half on each page of a spread.
+TEST(ArtworkRaster, TheSpreadModeChoosesTheHalfAndKeysTheRaster) {
+  PictureSource pictures(std::filesystem::temp_directory_path(), {});
+  auto fade = layer("overlay");
+  fade.layout_type = "facing-spread";
+  fade.overlay = model::PrintArtworkOverlay{"#000000", 1.0, "bottom", 1.0};
+  ArtworkRenderer renderer({fade}, pictures, kPage);
+  domain::ArtworkPage page;
+  page.right_hand = true;
+  EXPECT_FALSE(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255}));
+  const auto left = renderer.render_artwork_raster(page, SpreadSide::left, {255, 255, 255});
+  const auto right = renderer.render_artwork_raster(page, SpreadSide::right, {255, 255, 255});
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(right);
+  EXPECT_NE(left, right);
+  EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::left, {255, 255, 255}), left);
+  EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::right, {255, 255, 255}), right);
 }
 
 }  // namespace

@@ -172,6 +172,37 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
   }
 }
 
+// A layer is priced at its own bounding box under its transform, and text at the box of its
+// outlines; the renderer's canvas-sized layer surfaces are priced as well (nested layers on a
+// large canvas would take more memory than the budget, many filter passes minutes).
+TEST(ReaderPictureSanitiser, LayersAndTextArePricedAtTheirOwnBoxes) {
+  std::string nested_layers = "<rect x=\"10\" y=\"10\" width=\"4\" height=\"4\"/>";
+  for (int k = 0; k < 12; ++k) nested_layers = "<g opacity=\"0.9\">" + nested_layers + "</g>";
+  std::string small_layers;
+  for (int k = 0; k < 10; ++k) small_layers += "<g opacity=\"0.5\"><rect x=\"10\" width=\"4\" height=\"4\"/></g>";
+  const std::string blur = "<filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>";
+  const std::string square = "width=\"100\" height=\"100\"";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* code;
+  } cases[] = {
+      {"a faded group whose picture is drawn 10,000 times its size",
+       svg("<g opacity=\"0.5\"><rect width=\"1\" height=\"1\" transform=\"scale(10000)\"/></g>", square),
+       "imageTooLarge"},
+      {"a blurred group drawn 50 times its size",
+       svg(blur + "<g filter=\"url(#f)\" transform=\"scale(50)\"><rect width=\"100\" height=\"100\"/></g>", square),
+       "imageTooLarge"},
+      {"a text drawn 1,000 times its size", svg("<text transform=\"scale(1000)\" font-size=\"16\">Hello world</text>", square),
+       "imageTooLarge"},
+      {"the same text at its size", svg("<text y=\"20\" font-size=\"16\">Hello world</text>", square), "png"},
+      {"ten small faded groups on a 1,000 × 1,000 canvas", svg(small_layers, "width=\"1000\" height=\"1000\""), "png"},
+      {"twelve nested faded groups on a 4,000 × 4,000 canvas", svg(nested_layers, "width=\"4000\" height=\"4000\""),
+       "imageTooLarge"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(code_of(read_image_or_svg(c.bytes)), c.code) << c.what;
+}
+
 TEST(ReaderPictureSanitiser, OrdinaryPicturesBecomePng) {
   const std::string png = png_of(3, 2);
   struct Case {

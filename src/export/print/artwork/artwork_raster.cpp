@@ -170,8 +170,9 @@ std::shared_ptr<const pw::RgbaImage> ArtworkRenderer::load_artwork_image(const s
   return image;
 }
 
-std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render(const d::ArtworkPage& page,
-                                                             std::array<std::uint8_t, 3> paper) {
+std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(const d::ArtworkPage& page,
+                                                                            SpreadSide spread_mode,
+                                                                            std::array<std::uint8_t, 3> paper) {
   std::vector<const model::PrintArtworkLayer*> chosen;
   std::string key;
   for (const auto& layer : layers_) {
@@ -181,6 +182,7 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render(const d::ArtworkPag
   }
   if (chosen.empty()) return nullptr;
   key += page.right_hand ? "|r|" : "|l|";
+  key += std::to_string(static_cast<int>(spread_mode)) + "|";
   for (auto c : paper) key += std::to_string(c) + ".";
   if (const auto* found = rasters_.find(key)) return *found;
 
@@ -190,14 +192,13 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render(const d::ArtworkPag
   };
   std::stable_sort(chosen.begin(), chosen.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
 
-  const SpreadSide side = page.right_hand ? SpreadSide::right : SpreadSide::left;
   ArtworkImageLoader load = [this](const std::string& id, int turns, bool fh, bool fv) {
     return load_artwork_image(id, turns, fh, fv);
   };
   std::vector<ArtworkPlacement> placements;
   for (const auto* layer : chosen) {
     const bool spread = layer->layout_type == "facing-spread" && layer->layer_type != "border";
-    if (auto placed = place_artwork_layer(*layer, page_, page.right_hand, spread ? side : SpreadSide::single, load))
+    if (auto placed = place_artwork_layer(*layer, page_, page.right_hand, spread ? spread_mode : SpreadSide::single, load))
       placements.push_back(std::move(*placed));
   }
 

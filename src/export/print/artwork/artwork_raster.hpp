@@ -54,8 +54,11 @@ class ArtworkRenderer {
                                                                  bool flip_horizontal, bool flip_vertical);
 
   // The page's raster, or none when no layer shows anything on it. Facing-spread layers show
-  // their half of the spread (left on a verso, right on a recto).
-  std::shared_ptr<const ArtworkRaster> render(const domain::ArtworkPage& page, std::array<std::uint8_t, 3> paper);
+  // the half of the spread the spread mode names, and nothing on a single page; the other
+  // layers are laid on the page alone. Kept by the chosen layers, the page side, the spread
+  // mode and the paper colour.
+  std::shared_ptr<const ArtworkRaster> render_artwork_raster(const domain::ArtworkPage& page, SpreadSide spread_mode,
+                                                             std::array<std::uint8_t, 3> paper);
 
   // Whether a facing-spread layer takes the page and shows something: a picture that can be read
   // or a coloured fade.

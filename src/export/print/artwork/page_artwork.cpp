@@ -56,43 +56,52 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
   return PageArtwork(book, ArtworkRenderer(*layers, pictures, page), {255, 255, 255});
 }
 
-d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
-  const PageRecord& record = context.pages.back();
-  if (!record.section_id.empty()) section_ = record.section_id;
+d::ArtworkPage PageArtwork::section_role(const std::string& section_id, bool current_page, bool force_blank,
+                                         bool right_page, d::PageSectionKind kind) const {
   d::ArtworkPage page;
-  page.blank = record.blank;
-  page.right_hand = context.page_count % 2 == 1;
-  page.opening = record.opens_section;
-  // A section opening on a left-hand page with spread art opens across the spread: the page
-  // after it carries the other half.
-  if (page.opening && !page.right_hand && !record.blank && section_has_spread_art(section_))
-    spread_opening_ = context.page_count;
-  if (!page.opening && spread_opening_ && context.page_count == *spread_opening_ + 1) page.opening = true;
-  page.section_kind = record.role == PageRole::front  ? d::PageSectionKind::front_matter
-                      : record.role == PageRole::back ? d::PageSectionKind::back_matter
-                                                      : d::PageSectionKind::body;
-  if (!section_.empty()) {
-    page.section_id = section_;
-    if (auto found = sections_.find(section_); found != sections_.end()) {
+  page.blank = force_blank;
+  page.right_hand = right_page;
+  page.opening = current_page;
+  page.section_kind = kind;
+  if (!section_id.empty()) {
+    page.section_id = section_id;
+    if (auto found = sections_.find(section_id); found != sections_.end()) {
       page.role = found->second.role;
       page.section_kind = found->second.kind;
-      if (found->second.chapter) page.chapter_id = section_;
+      if (found->second.chapter) page.chapter_id = section_id;
     }
   }
   if (page.blank) page.role = "blank";
   return page;
 }
 
+d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
+  const PageRecord& record = context.pages.back();
+  if (!record.section_id.empty()) section_ = record.section_id;
+  const bool right_hand = context.page_count % 2 == 1;
+  bool opening = record.opens_section;
+  // A section opening on a left-hand page with spread art opens across the spread: the page
+  // after it carries the other half.
+  if (opening && !right_hand && !record.blank && section_has_spread_art(section_))
+    spread_opening_ = context.page_count;
+  if (!opening && spread_opening_ && context.page_count == *spread_opening_ + 1) opening = true;
+  const d::PageSectionKind kind = record.role == PageRole::front  ? d::PageSectionKind::front_matter
+                                  : record.role == PageRole::back ? d::PageSectionKind::back_matter
+                                                                  : d::PageSectionKind::body;
+  return section_role(section_, opening, record.blank, right_hand, kind);
+}
+
+std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const std::string& section_id,
+                                                                         bool current_page, bool force_blank,
+                                                                         bool right_page, SpreadSide spread_mode,
+                                                                         std::array<std::uint8_t, 3> paper,
+                                                                         d::PageSectionKind kind) {
+  return renderer_.render_artwork_raster(section_role(section_id, current_page, force_blank, right_page, kind),
+                                         spread_mode, paper);
+}
+
 bool PageArtwork::section_has_spread_art(const std::string& section_id) {
-  d::ArtworkPage page;
-  page.opening = true;
-  page.section_id = section_id;
-  if (auto found = sections_.find(section_id); found != sections_.end()) {
-    page.role = found->second.role;
-    page.section_kind = found->second.kind;
-    if (found->second.chapter) page.chapter_id = section_id;
-  }
-  return renderer_.has_spread_art(page);
+  return renderer_.has_spread_art(section_role(section_id, true, false, false, d::PageSectionKind::body));
 }
 
 void PageArtwork::draw(PdfWriterContext& context) {
@@ -103,7 +112,11 @@ void PageArtwork::draw(PdfWriterContext& context) {
     const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
     paper = {byte(colour->red), byte(colour->green), byte(colour->blue)};
   }
-  auto raster = renderer_.render(page_of(context), paper);
+  const d::ArtworkPage page = page_of(context);
+  // Facing-spread art shows on every page its scope takes, the half on the page's side.
+  auto raster = render_section_artwork(section_, page.opening, page.blank, page.right_hand,
+                                       page.right_hand ? SpreadSide::right : SpreadSide::left, paper,
+                                       page.section_kind);
   if (!raster || raster->pixels.width == 0 || raster->pixels.height == 0 || !(raster->dpi > 0)) return;
   pw::ImagePlacement placement;
   placement.x_pt = raster->place.x * pt_per_mm;

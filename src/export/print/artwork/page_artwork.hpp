@@ -29,8 +29,19 @@ class PageArtwork {
   // How the scopes see the current page of the context.
   domain::ArtworkPage page_of(const PdfWriterContext& context);
 
+  // The raster of a page of the section: `current_page` for a page the section opens on,
+  // `force_blank` for a blank page, `right_page` for a recto; `spread_mode` names the half of a
+  // facing spread the page shows (single for a page alone). `kind` is the matter of a page
+  // outside any section the book lists.
+  std::shared_ptr<const ArtworkRaster> render_section_artwork(
+      const std::string& section_id, bool current_page, bool force_blank, bool right_page, SpreadSide spread_mode,
+      std::array<std::uint8_t, 3> paper, domain::PageSectionKind kind = domain::PageSectionKind::body);
+
  private:
   PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper);
+
+  domain::ArtworkPage section_role(const std::string& section_id, bool current_page, bool force_blank,
+                                   bool right_page, domain::PageSectionKind kind) const;
 
   struct SectionRole {
     std::string role;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "pdfwriter/parallel_jobs.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
+#include "model/hash/sha256.hpp"
 #include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
 #include "src/domain/style/page_design.hpp"
 
@@ -29,17 +32,25 @@ std::string paper_key(PaperColour paper) {
 }
 
 // The book's picture laid on the page's paper at the opacity, so that its transparent parts
-// show the page's colour rather than a white box.
+// show the page's colour rather than a white box. The file is read for every placement and the
+// reworked picture is found by the digest of those very bytes and every input of the flattening,
+// so a picture changed under the same name is made again, and otherwise the kept one is what
+// decoding afresh would give.
 Result<std::optional<PlacedPicture>> flattened_asset(Composition& composition, const std::string& asset_id,
                                                      double opacity = 1) {
   const PaperColour paper = page_paper(*composition.context);
-  return reworked(composition, "asset:" + asset_id + ":" + std::to_string(opacity) + ":" + paper_key(paper), asset_id,
-                  [&]() -> Result<std::optional<pw::RgbImage>> {
-                    auto pixels = composition.pictures.pixels(asset_id);
-                    if (!pixels) return make_error(pixels.error());
-                    if (!pixels.value()) return std::optional<pw::RgbImage>{};
-                    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper, opacity));
-                  });
+  auto bytes = composition.pictures.checked_bytes(asset_id);
+  if (!bytes) return make_error(bytes.error());
+  if (!bytes.value()) return std::optional<PlacedPicture>{};
+  char exact_opacity[40];
+  std::snprintf(exact_opacity, sizeof exact_opacity, "%a", opacity);
+  const std::string key =
+      "asset:" + model::sha256_hex(**bytes) + ":" + exact_opacity + ":" + paper_key(paper);
+  return reworked(composition, key, "", [&]() -> Result<std::optional<pw::RgbImage>> {
+    auto pixels = decode_picture(**bytes);
+    if (!pixels) return std::optional<pw::RgbImage>{};
+    return std::optional<pw::RgbImage>(flatten_onto_paper(*pixels, paper, opacity));
+  });
 }
 
 // A built-in ornament in its ink, laid on the page's paper.

@@ -43,6 +43,11 @@ class PictureSource {
   // faded or tinted), which their callers keep in their own form.
   Result<std::optional<pdfwriter::RgbaImage>> pixels(const std::string& asset_id);
 
+  // The picture file's bytes after the name and pixel-limit checks, as they are now (or as
+  // read_files_now read them); nothing when the book names no such asset or the file cannot be
+  // read or has no pixels.
+  Result<std::optional<std::string>> checked_bytes(const std::string& asset_id);
+
   // Reads the files now, so that composing later needs no storage access (the preview reads
   // under the storage lock and composes without it).
   void read_files_now(const std::vector<std::string>& asset_ids);
@@ -62,8 +67,6 @@ class PictureSource {
   };
   const model::ImageAsset* asset_for(const std::string& asset_id) const;
   Result<std::optional<std::string>> file_bytes(const std::string& asset_id);
-  // The file's bytes after the name and pixel-limit checks.
-  Result<std::optional<std::string>> checked_bytes(const std::string& asset_id);
   void remember(const std::string& asset_id, PlacedPicture picture, std::size_t bytes);
 
   std::filesystem::path project_;

@@ -1,8 +1,10 @@
 // The drawing budget of an SVG picture, walked over our own parse of the document: librsvg keeps
-// its render tree to itself, so the groups, layers, filters, paths, pictures and pattern tiles it
-// would build are found here from the elements that make them, with the transforms they are
-// drawn under. Layers are counted at the size of the picture's canvas, where the renderer makes
-// them.
+// its render tree to itself, so the groups, layers, filters, paths, text outlines, pictures and
+// pattern tiles it would build are found here from the elements that make them, with the
+// transforms they are drawn under. A layer is counted at its own bounding box under its
+// transform. librsvg itself makes every layer and every filter result as large as the canvas,
+// so a second count prices them at the canvas size as well: without it a few nested layers on a
+// large canvas run out of memory, and many small ones take minutes.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -304,10 +306,67 @@ std::string referenced_id(std::string_view value) {
   return inner.starts_with("#") ? std::string(inner.substr(1)) : std::string{};
 }
 
+
+// The stroke's half width added round a stroked shape's box.
+double stroke_margin(pugi::xml_node e) {
+  const std::string stroke = property(e, "stroke");
+  if (stroke.empty() || stroke == "none") return 0;
+  const std::string width = property(e, "stroke-width");
+  const double w = width.empty() ? 1 : length(width, 0);
+  return std::isfinite(w) && w > 0 ? w / 2 : 0;
+}
+
+// The characters of the element's text, for the outline box of a text.
+std::size_t text_characters(pugi::xml_node e) {
+  std::size_t count = 0;
+  for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+      for (unsigned char c : std::string_view(n.value())) count += (c & 0xC0) != 0x80;
+    } else if (n.type() == pugi::node_element) {
+      count += text_characters(n);
+    }
+  }
+  return count;
+}
+
+// A box holding the outlines of a text: from its first position, one em per character across and
+// from an em above the baseline to half an em below (the built-in faces draw no wider glyph).
+Box text_box(pugi::xml_node e, double w, double h) {
+  const std::string size_text = property(e, "font-size");
+  double size = size_text.empty() ? 16 : length(size_text, 16);
+  if (!(size >= 0) || !std::isfinite(size)) size = 16;
+  // Every position the text or its spans name, with the run of all its characters after each.
+  Box at;
+  at.add(0, 0);
+  std::vector<pugi::xml_node> pending{e};
+  while (!pending.empty()) {
+    pugi::xml_node n = pending.back();
+    pending.pop_back();
+    for (double x : numbers(n.attribute("x").value())) at.add(length(std::to_string(x), w), at.y0);
+    for (double y : numbers(n.attribute("y").value())) at.add(at.x0, length(std::to_string(y), h));
+    for (pugi::xml_node c : n.children())
+      if (c.type() == pugi::node_element) pending.push_back(c);
+  }
+  Box box;
+  box.add(at.x0 - size, at.y0 - size * 1.5);
+  box.add(at.x1 + size * static_cast<double>(text_characters(e) + 1), at.y1 + size * 1.5);
+  return box;
+}
+
+// Elements that draw nothing where they stand: they are drawn, if at all, where referenced.
+bool is_hidden(std::string_view name) {
+  static constexpr std::string_view hidden[] = {
+      "defs",  "clipPath", "mask", "pattern",  "filter", "linearGradient", "radialGradient",
+      "style", "title",    "desc", "metadata", "symbol", "marker"};
+  return std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden);
+}
+
 struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
   double width, height;  // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
+  // The same layers and filters at the canvas size, as librsvg makes them.
+  std::uint64_t surface_memory = 0, surface_work = 0;
 
   pugi::xml_node by_id(const std::string& id) const {
     auto found = ids.find(id);
@@ -350,7 +409,77 @@ struct Walk {
     return out;
   }
 
-  Result<void> layer(pugi::xml_node element, const Affine& t) {
+  // The box of what the element draws, in its own user space (its transform not applied).
+  Box content_box(pugi::xml_node element, int depth) const {
+    Box box;
+    if (depth > 200) return box;
+    const std::string_view name = local_name(element.name());
+    auto unite = [&](const Box& inner, const Affine& t) {
+      if (inner.empty()) return;
+      if (auto seen = device_box(inner, t)) {
+        box.add(seen->x0, seen->y0);
+        box.add(seen->x1, seen->y1);
+      } else {
+        box.add(-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity());
+        box.add(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+      }
+    };
+    if (name == "text") return text_box(element, width, height);
+    if (auto own = shape_box(element, name, width, height)) {
+      const double margin = stroke_margin(element);
+      own->add(own->x0 - margin, own->y0 - margin);
+      own->add(own->x1 + margin, own->y1 + margin);
+      return *own;
+    }
+    if (name == "use") {
+      const char* href = element.attribute("href") ? element.attribute("href").value()
+                                                   : element.attribute("xlink:href").value();
+      const std::string_view target_id = href;
+      if (target_id.starts_with("#"))
+        if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
+          unite(content_box(target, depth + 1), parse_transform(target.attribute("transform").value()));
+      return box;
+    }
+    for (pugi::xml_node child : element.children()) {
+      if (child.type() != pugi::node_element || is_hidden(local_name(child.name()))) continue;
+      Affine ct = parse_transform(child.attribute("transform").value());
+      const std::string_view child_name = local_name(child.name());
+      if (child_name == "use" || child_name == "svg")
+        ct = ct * Affine{1, 0, 0, 1, length(child.attribute("x").value(), width),
+                         length(child.attribute("y").value(), height)};
+      unite(content_box(child, depth + 1), ct);
+    }
+    return box;
+  }
+
+  // The filter region round the box: the filter's own, in user space or as fractions of the
+  // box (by default 10 % more on every side).
+  Box filter_region(pugi::xml_node element, const Box& box) const {
+    pugi::xml_node filter = by_id(referenced_id(property(element, "filter")));
+    if (!filter) return box;
+    const bool user = std::string_view(filter.attribute("filterUnits").value()) == "userSpaceOnUse";
+    auto value = [&](const char* key, const char* fallback, double relative) {
+      const char* text = filter.attribute(key) ? filter.attribute(key).value() : fallback;
+      return length(text, relative);
+    };
+    Box region;
+    if (user) {
+      const double x = value("x", "-10%", width), y = value("y", "-10%", height);
+      region.add(x, y);
+      region.add(x + value("width", "120%", width), y + value("height", "120%", height));
+      return region;
+    }
+    if (box.empty()) return box;
+    const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    const double x = box.x0 + value("x", "-10%", 1) * bw, y = box.y0 + value("y", "-10%", 1) * bh;
+    region.add(x, y);
+    region.add(x + value("width", "120%", 1) * bw, y + value("height", "120%", 1) * bh);
+    return region;
+  }
+
+  // A layer of its own, when the element needs one: priced at its bounding box under `t`, and
+  // again at the canvas size, where librsvg makes it. Gives whether the element needed one.
+  Result<bool> layer(pugi::xml_node element, const Affine& t) {
     const std::string opacity = property(element, "opacity");
     const std::string blend = property(element, "mix-blend-mode");
     const std::vector<pugi::xml_node> primitives = filter_primitives(element);
@@ -359,8 +488,13 @@ struct Walk {
                        !referenced_id(property(element, "clip-path")).empty() ||
                        !referenced_id(property(element, "mask")).empty() || !primitives.empty() ||
                        (!blend.empty() && blend != "normal");
-    if (!needs) return {};
-    const double pixels = (std::ceil(width) + 4) * (std::ceil(height) + 4);
+    if (!needs) return false;
+    Box box = content_box(element, 0);
+    if (!primitives.empty()) box = filter_region(element, box);
+    if (box.empty()) box.add(0, 0);
+    const std::optional<Box> seen = device_box(box, t);
+    if (!seen) return too_large();
+    const double pixels = (std::ceil(seen->x1 - seen->x0) + 4) * (std::ceil(seen->y1 - seen->y0) + 4);
     for (pugi::xml_node primitive : primitives) {
       work = saturating_add(work, pixels * filter_pixel_cost(primitive, t));
       if (work > kWorkBudget) return too_large();
@@ -369,7 +503,17 @@ struct Walk {
                                         ? 8 * pixels
                                         : 4 * pixels * (2 + 4 * static_cast<double>(primitives.size())));
     if (memory > kMemoryBudget) return too_large();
-    return {};
+    // The renderer's own surfaces, each as large as the canvas: the layer and every filter result.
+    const double canvas = (std::ceil(width) + 4) * (std::ceil(height) + 4);
+    for (pugi::xml_node primitive : primitives) {
+      surface_work = saturating_add(surface_work, canvas * filter_pixel_cost(primitive, t));
+      if (surface_work > kWorkBudget) return too_large();
+    }
+    surface_memory = saturating_add(surface_memory, primitives.empty()
+                                                        ? 8 * canvas
+                                                        : 4 * canvas * (2 + 4 * static_cast<double>(primitives.size())));
+    if (surface_memory > kMemoryBudget) return too_large();
+    return true;
   }
 
   Result<void> pattern_paint(pugi::xml_node element, const Affine& t, const Box& box) {
@@ -396,7 +540,7 @@ struct Walk {
 
   Result<void> group(pugi::xml_node element, const Affine& t, int depth) {
     if (auto r = count_node(); !r) return r;
-    if (auto r = layer(element, t); !r) return r;
+    if (auto r = layer(element, t); !r) return std::move(r).take_error();
     return children(element, t, depth);
   }
 
@@ -415,10 +559,7 @@ struct Walk {
     for (pugi::xml_node child : element.children()) {
       if (child.type() != pugi::node_element) continue;
       const std::string_view name = local_name(child.name());
-      static constexpr std::string_view hidden[] = {
-          "defs",  "clipPath", "mask", "pattern",  "filter", "linearGradient", "radialGradient",
-          "style", "title",    "desc", "metadata", "symbol", "marker"};
-      if (std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden)) continue;
+      if (is_hidden(name)) continue;
       if (auto r = count_node(); !r) return r;
       const Affine ct = t * parse_transform(child.attribute("transform").value());
       if (name == "g" || name == "svg" || name == "a" || name == "switch" || name == "use") {
@@ -457,7 +598,7 @@ struct Walk {
         if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
         continue;
       }
-      if (auto r = layer(child, ct); !r) return r;
+      if (auto r = layer(child, ct); !r) return std::move(r).take_error();
       if (auto r = drawn(child, name, ct); !r) return r;
       if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
     }
@@ -465,8 +606,10 @@ struct Walk {
   }
 
   Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t) {
-    std::optional<Box> box = shape_box(element, name, width, height);
-    if (!box) return {};  // text and the like: counted as nodes only
+    // A text's outlines are paths of their own, within the text's box.
+    std::optional<Box> box =
+        name == "text" ? std::optional<Box>(text_box(element, width, height)) : shape_box(element, name, width, height);
+    if (!box) return {};
     std::optional<Box> seen = device_box(*box, t);
     if (!seen) return too_large();
     work = saturating_add(work, (std::ceil(seen->x1 - seen->x0) + 2) * (std::ceil(seen->y1 - seen->y0) + 2));
@@ -498,6 +641,7 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.width = canvas_width;
   walk.height = canvas_height;
   walk.memory = memory;
+  walk.surface_memory = memory;
   if (memory > kMemoryBudget) return too_large();
   std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {

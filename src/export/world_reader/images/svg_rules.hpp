@@ -32,7 +32,8 @@ bool char_has_glyph(char32_t c);
 Result<void> check_svg_document(const pugi::xml_node& document);
 
 // The budget of the drawing alone: at most 100,000 nodes visited, 256,000,000 of pixel work and
-// 256,000,000 bytes of canvas, layer and pattern memory (starting from `memory`).
+// 256,000,000 bytes of canvas, layer and pattern memory (starting from `memory`); layers are priced
+// at their own bounding box and again at the canvas size, where the renderer makes them.
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory);
 

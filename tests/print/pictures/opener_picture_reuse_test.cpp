@@ -1,0 +1,63 @@
+// An opener picture is made again when its file changes under the same name, within one
+// composition as well as between compositions: what is kept is only ever what decoding the file
+// afresh would give.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_picture(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+  domain::RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 200)};
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << *domain::encode_png(picture);
+}
+
+TEST(OpenerPictureReuse, AChangedFileUnderTheSameNameIsDecodedAfresh) {
+  const fs::path project = fs::path(::testing::TempDir()) / "opener-picture-reuse";
+  fs::remove_all(project);
+  fs::create_directories(project / "assets");
+  const fs::path file = project / "assets" / "header.png";
+  model::ImageAsset asset;
+  asset.id = "header";
+  asset.filename = "header.png";
+  model::Book book;
+  PictureSource pictures(project, {asset});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 11;
+  Composition composition(book, style, pictures);
+  composition.context = std::make_unique<PdfWriterContext>();
+  composition.context->style = &composition.style;
+  composition.context->page_width_mm = 152.4f;
+  composition.context->margin_inner_mm = composition.context->margin_outer_mm = 20;
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.header_image_asset_id = "header";
+
+  // 300 px is 25.4 mm at 300 dpi; the picture is never enlarged, and 4 mm of gap follows it.
+  const struct {
+    const char* state;
+    std::uint32_t width, height;  // 0: no file
+    float drawn_mm;
+  } states[] = {
+      {"first picture", 300, 150, 12.7f + 4},
+      {"taller picture, same name", 300, 300, 25.4f + 4},
+      {"file removed", 0, 0, 0},
+      {"first picture again", 300, 150, 12.7f + 4},
+  };
+  for (const auto& s : states) {
+    if (s.width) write_picture(file, s.width, s.height); else fs::remove(file);
+    EXPECT_NEAR(chapter_header_image_height(composition, chapter), s.drawn_mm, 0.01f) << s.state;
+  }
+  fs::remove_all(project);
+}
+
+}  // namespace
+}  // namespace sorvel::print

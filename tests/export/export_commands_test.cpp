@@ -353,6 +353,8 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   // The swatch is a picture block, so DOCX embeds it: that name climbs out too.
   book = std::regex_replace(book, std::regex("\"specimen-swatch\\.png\""), "\"../secret.png\"");
   spit(book_file, book);
+  EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")), "DOCX image file is missing");
+  spit(fs::path(project_) / "secret.png", "beside the assets, not in them");
   EXPECT_EQ(refused("export_docx", args(root_ / "exports/book.docx")),
             "DOCX image file is outside the project assets");
   // The HTML file (whose maps are text) refuses the picture block that names a file of the
@@ -362,6 +364,23 @@ TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   EXPECT_EQ(refused("export_html", args(root_ / "exports/book.html")),
             "HTML image must be inside the project assets folder");
   EXPECT_FALSE(fs::exists(root_ / "exports/book.html"));
+}
+
+// A picture kept in a folder of its own under the assets, or reached there through a link that
+// stays inside them, is the project's picture: DOCX embeds it.
+TEST_F(ExportCommands, DocxTakesAPictureFromAFolderInsideTheAssets) {
+  const fs::path assets = fs::path(project_) / "assets";
+  fs::create_directories(assets / "plates");
+  fs::copy_file(assets / "specimen-swatch.png", assets / "plates" / "swatch.png");
+  fs::create_symlink("plates/swatch.png", assets / "linked.png");
+  fs::path book_file = fs::path(project_) / "book.json";
+  const std::string original = slurp(book_file);
+  for (const char* name : {"plates/swatch.png", "linked.png"}) {
+    spit(book_file, std::regex_replace(original, std::regex("\"specimen-swatch\\.png\""),
+                                       std::string("\"") + name + "\""));
+    const fs::path docx = root_ / "exports/plates.docx";
+    EXPECT_EQ(ok("export_docx", args(docx)).as_string(), docx.string()) << name;
+  }
 }
 
 TEST_F(ExportCommands, ImageFileIsWrittenWholeOrNotAtAll) {

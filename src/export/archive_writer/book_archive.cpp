@@ -20,6 +20,7 @@
 #include "src/export/archive_writer/zip64_stream.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/branch_notices.hpp"
+#include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/fonts/faces/font_names.hpp"
@@ -199,13 +200,7 @@ std::vector<ArchiveGap> typeface_gaps(const model::Book& book, const fs::path& p
   if (profile->chapter_title_font_family) add(*profile->chapter_title_font_family);
   if (profile->chapter_number_font_family) add(*profile->chapter_number_font_family);
   if (profile->drop_cap && profile->drop_cap->font_family) add(*profile->drop_cap->font_family);
-  for (int level = 1; level <= 3; ++level) {
-    for (const auto& rule : profile->heading_rules) {
-      if (rule.level != level) continue;
-      if (rule.font_family) add(*rule.font_family);
-      break;
-    }
-  }
+  for (const std::string& family : heading_level_styles(*profile)) add(family);
   if (profile->custom_fonts)
     for (const auto& font : *profile->custom_fonts) add(font.name);
   for (const std::string& face : named) {

@@ -76,17 +76,25 @@ std::vector<model::TextRun*> node_text_runs(model::ContentNode& node) {
       static_cast<model::ContentNodeVariant&>(node));
 }
 
+void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers) {
+  for (const model::Section& section : sections)
+    if (const auto* nodes = section_nodes(section))
+      for (const model::ContentNode& node : *nodes)
+        if (const auto* note = std::get_if<model::FootnoteNode>(&node)) markers[note->id] = note->marker;
+}
+
+FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections) {
+  FootnoteMarkers markers;
+  collect_footnote_markers(sections, markers);
+  return markers;
+}
+
 std::optional<model::Book> number_notes(const model::Book& book) {
   const auto scheme = scheme_of(book);
   if (!scheme || !has_footnote(book)) return std::nullopt;
 
-  // The marker each note carried before numbering; of two notes sharing an id, the later one's.
-  std::unordered_map<std::string, std::string> stored_markers;
-  for (const model::Section& section : book.sections)
-    if (const auto* nodes = section_nodes(section))
-      for (const model::ContentNode& node : *nodes)
-        if (const auto* note = std::get_if<model::FootnoteNode>(&node))
-          stored_markers[note->id] = note->marker;
+  // The marker each note carried before numbering.
+  const FootnoteMarkers stored_markers = footnote_markers_by_id(book.sections);
 
   model::Book copy = book;
   std::unordered_map<std::string, std::string> numbers;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -14,6 +17,13 @@ namespace sorvel::exporting {
 // prose kinds and story blocks, every item of a list in order; none for the other kinds (a
 // story document with redacted ranges included, so that no reference leaks through a redaction).
 std::vector<model::TextRun*> node_text_runs(model::ContentNode& node);
+
+// The marker the author gave each footnote, by id: front matter, chapters and back matter in
+// order (parts and volumes contribute nothing); of two notes sharing an id, the later one's.
+using FootnoteMarkers = std::unordered_map<std::string, std::string>;
+FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections);
+// Its step over a slice of sections, adding to `markers`.
+void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers);
 
 // The renumbered copy, or nothing when the profile asks for no numbering ("continuous" or
 // "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes.

@@ -1,5 +1,7 @@
 #include "src/export/common/project_assets.hpp"
 
+#include <algorithm>
+
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 
@@ -12,6 +14,31 @@ Result<std::string> read_project_asset(const std::filesystem::path& project, con
   auto path = persistence::resolve_project_child_path(project, "assets/" + filename, persistence::ChildKind::File);
   if (!path) return make_error(path.error_text());
   return persistence::read_file(*path, persistence::FileKind::Asset);
+}
+
+namespace {
+
+// Whether `path` lies beneath `folder`; both are canonical.
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end() && rest != path.end();
+}
+
+}  // namespace
+
+AssetFile resolve_asset_file(const std::filesystem::path& project, const std::string& filename) {
+  namespace fs = std::filesystem;
+  // The folder comes through the guarded resolver (no link, inside the project) first.
+  auto folder = persistence::resolve_project_child_path(project, "assets", persistence::ChildKind::Folder);
+  std::error_code error;
+  const fs::path assets = folder ? fs::canonical(*folder, error) : fs::path();
+  if (!folder || error || !fs::is_directory(assets, error)) return {AssetFileFault::folder_missing, {}};
+  // A NUL would cut the name short where it reaches the system, so such a name names no file.
+  if (filename.find('\0') != std::string::npos) return {AssetFileFault::file_missing, {}};
+  const fs::path file = fs::canonical(assets / filename, error);
+  if (error) return {AssetFileFault::file_missing, {}};
+  if (!lies_under(file, assets)) return {AssetFileFault::outside, {}};
+  return {AssetFileFault::none, file};
 }
 
 }  // namespace sorvel::exporting

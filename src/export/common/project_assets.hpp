@@ -13,4 +13,15 @@ namespace sorvel::exporting {
 // separator, is empty, "." or "..", or passes through a link is refused.
 Result<std::string> read_project_asset(const std::filesystem::path& project, const std::string& filename);
 
+// The canonical path of an asset's file where the exporter's picture steps want one: the assets
+// folder resolved to its canonical path, the file name joined to it and resolved too (links
+// followed, subfolders allowed), and the result held inside the canonical folder. Each exporter
+// words the three faults its own way.
+enum class AssetFileFault { none, folder_missing, file_missing, outside };
+struct AssetFile {
+  AssetFileFault fault = AssetFileFault::none;
+  std::filesystem::path path;  // canonical, when there is no fault
+};
+AssetFile resolve_asset_file(const std::filesystem::path& project, const std::string& filename);
+
 }  // namespace sorvel::exporting

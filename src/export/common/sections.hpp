@@ -2,6 +2,7 @@
 // section shows, and the sections in reading order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ SplitSections split_back_matter(const std::vector<model::Section>& sections);
 
 // The plain text of runs, joined.
 std::string runs_text(const std::vector<model::TextRun>& runs);
+
+// The runs an exporter may trust for a text record: its own runs while they still spell its text
+// byte for byte, else one run of the whole text with no marks (an editor may have changed the
+// text without rewriting the runs).
+std::vector<model::TextRun> effective_text_runs(const std::string& text,
+                                                const std::optional<std::vector<model::TextRun>>& runs);
 
 // Trimmed of ASCII white space at both ends.
 std::string trimmed(std::string_view text);

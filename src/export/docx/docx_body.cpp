@@ -63,15 +63,6 @@ std::string run_properties(const model::TextRun& run) {
   return out + "</w:rPr>";
 }
 
-// Formatted runs are trusted only while they still spell the record's text.
-std::vector<model::TextRun> effective_runs(const std::optional<std::vector<model::TextRun>>& runs,
-                                           const std::string& text) {
-  if (runs && !runs->empty() && runs_text(*runs) == text) return *runs;
-  model::TextRun plain;
-  plain.text = text;
-  return {plain};
-}
-
 }  // namespace
 
 std::string escape_xml_attr(std::string_view text) {
@@ -189,7 +180,7 @@ std::string node_markup(const model::ContentNode& node, const DocxExportContext&
     return out;
   }
   if (auto* h = std::get_if<model::Heading>(&node))
-    return docx_paragraph_runs(effective_runs(h->runs, h->text),
+    return docx_paragraph_runs(effective_text_runs(h->text, h->runs),
                                h->level == 1   ? "Heading1"
                                : h->level == 2 ? "Heading2"
                                                : "Heading3",
@@ -249,7 +240,7 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes,
     if (auto* h = std::get_if<model::Heading>(&node);
         h && h->level == 2 && i > 0 && ordinary_break(previous)) {
       if (scenes->include_scene_titles)
-        out += docx_paragraph_runs(effective_runs(h->runs, h->text), "SorvelSceneTitle", "", context);
+        out += docx_paragraph_runs(effective_text_runs(h->text, h->runs), "SorvelSceneTitle", "", context);
       continue;
     }
     out += node_markup(node, context);

@@ -9,6 +9,7 @@
 #include "src/export/common/project_assets.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/persistence/comments/comments_store.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -85,15 +86,18 @@ Result<DocxImage> resolve_picture(const model::Book& book, const std::string& as
     return make_error(
         "DOCX supports embedded PNG, JPEG and GIF images. Convert this image before exporting.");
   image.mime_type = asset->mime_type;
-  auto folder = persistence::resolve_project_child_path(project, "assets", persistence::ChildKind::Folder);
-  std::error_code ec;
-  if (!folder || !std::filesystem::is_directory(*folder, ec))
-    return make_error("DOCX image folder is missing");
-  const std::string& name = asset->filename;
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
-    return make_error("DOCX image file is outside the project assets");
-  if (!std::filesystem::exists(*folder / name, ec)) return make_error("DOCX image file is missing");
-  auto bytes = read_project_asset(project, name);
+  const AssetFile file = resolve_asset_file(project, asset->filename);
+  switch (file.fault) {
+    case AssetFileFault::folder_missing:
+      return make_error("DOCX image folder is missing");
+    case AssetFileFault::file_missing:
+      return make_error("DOCX image file is missing");
+    case AssetFileFault::outside:
+      return make_error("DOCX image file is outside the project assets");
+    case AssetFileFault::none:
+      break;
+  }
+  auto bytes = persistence::read_file(file.path, persistence::FileKind::Asset);
   if (!bytes) return std::move(bytes).take_error();
   auto header = read_image_header(*bytes);
   if (!header) return make_error("DOCX image cannot be decoded");

@@ -58,9 +58,10 @@ std::string section_link(std::string_view href) {
   return std::string(href.substr(0, hash)) + "#idx-" + id_token(href.substr(hash + 5));
 }
 
-// A note reference keeps its run's marks inside the link's superscript. A reference whose note
-// is neither in this document nor on the book's endnotes page stays a bare superscript, so that
-// no link points nowhere.
+// A note reference keeps its run's marks inside the link's superscript. A reference to a
+// book-end note points into the endnotes page, since its own document holds no such note; one
+// whose note is neither in this document nor on that page stays a bare superscript, so that no
+// link points nowhere.
 std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   // A reference without text of its own shows its note's identifier rather than an empty link.
   const std::string& shown = run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or("")) : run.text;
@@ -88,28 +89,47 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          "</a>";
 }
 
-}  // namespace
+// The reference an endnote block leaves where it stands; its body is printed at the chapter's end
+// or, for a book-end note, on the book's endnotes page.
+std::string endnote_node_reference(const model::EndnoteNode& note, MarkupContext& context) {
+  const std::string anchor = id_token(note.id);
+  const std::string target = (note.placement == "book_end" ? "endnotes.xhtml#en-" : "#en-") + anchor;
+  const std::string id = once_id(context, "enref-" + anchor);
+  if (!id.empty()) context.note_refs.insert(note.id);
+  return "<sup" + id + "><a class=\"noteref\" epub:type=\"noteref\" href=\"" + target +
+         "\" role=\"doc-noteref\">" + escape_xhtml(note.marker) + "</a></sup>";
+}
 
-std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
-  if (run.footnote_ref || run.endnote_ref) return note_reference(run, context);
-  std::string text = with_run_marks(run, escape_xhtml_lines(run.text));
+// The run's outside or internal link around its marked text, when it has one.
+std::string with_link(const model::TextRun& run, std::string text) {
   if (run.href) {
     // Only web and mail links (and the index's links into sections) become links; a link of any
     // other scheme stays plain text.
-    if (is_outside_link(*run.href))
-      text = "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
-    else if (run.href->starts_with("section_"))
-      text = "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
-  } else if (run.internal_link_target && !run.internal_link_target->empty()) {
+    if (is_outside_link(*run.href)) return "<a href=\"" + escape_xhtml(*run.href) + "\">" + text + "</a>";
+    if (run.href->starts_with("section_"))
+      return "<a href=\"" + escape_xhtml(section_link(*run.href)) + "\">" + text + "</a>";
+    return text;
+  }
+  if (run.internal_link_target && !run.internal_link_target->empty()) {
     // "section#fragment"; resolved to the document that holds the section once every document is
     // known, the fragment kept.
     const std::string& target = *run.internal_link_target;
     const auto hash = target.find('#');
     const std::string fragment = hash == std::string::npos ? "" : target.substr(hash + 1);
-    text = "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
+    return "<a href=\"section_" + escape_xhtml(target.substr(0, hash)) + ".xhtml" +
            (fragment.empty() ? "" : "#" + escape_xhtml(fragment)) + "\">" + text + "</a>";
   }
-  // An index mark is the target of the back-of-book index's locators.
+  return text;
+}
+
+}  // namespace
+
+std::string run_xhtml(const model::TextRun& run, MarkupContext& context) {
+  // A note reference is the run's only link.
+  std::string text = run.footnote_ref || run.endnote_ref
+                         ? note_reference(run, context)
+                         : with_link(run, with_run_marks(run, escape_xhtml_lines(run.text)));
+  // An index mark is the target of the back-of-book index's locators, a note reference included.
   if (run.index_ref) {
     if (const std::string id = once_id(context, "idx-" + id_token(*run.index_ref)); !id.empty())
       text = "<span" + id + ">" + text + "</span>";
@@ -252,8 +272,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
     const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
     std::string out = "<blockquote" + css_class + "><p>" + runs_xhtml_with_exceptions(q->runs, "", context) + "</p>";
-    if (q->attribution && !trimmed(*q->attribution).empty())
-      out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
+    if (q->attribution) out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
@@ -267,8 +286,8 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
     const std::string tag = list->list_type == "numbered" ? "ol" : "ul";
-    std::string out = "<" + tag + ">\n";
-    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>\n";
+    std::string out = "<" + tag + ">";
+    for (const model::ListItem& item : list->items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
     return out + "</" + tag + ">";
   }
   if (auto* table = std::get_if<model::TableBlock>(&node))
@@ -276,7 +295,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* note = std::get_if<model::FootnoteNode>(&node))
     return "<div" + once_id(context, "fn-" + id_token(note->id)) + " class=\"footnote\"><p><sup>" +
            escape_xhtml(note->marker) + "</sup> " + concat_rendered_items(note->content, context) + "</p></div>";
-  if (std::holds_alternative<model::EndnoteNode>(node)) return "";
+  if (auto* note = std::get_if<model::EndnoteNode>(&node)) return endnote_node_reference(*note, context);
   return story_block_lines(node);
 }
 

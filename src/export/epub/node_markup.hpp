@@ -43,9 +43,9 @@ std::string run_xhtml(const model::TextRun& run, MarkupContext& context);
 // "padding-top:{q}em;" and "padding-bottom:{q}em;" for the spacing that is set, in quarter ems.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after);
 
-// One block; the empty text for blocks printed elsewhere (endnotes). `first` marks a paragraph
-// that opens the section or follows a break (set flush); `drop_cap` the paragraph chosen for the
-// chapter's drop capital.
+// One block; an endnote block gives only its reference, its body being printed elsewhere. `first`
+// marks a paragraph that opens the section or follows a break (set flush); `drop_cap` the
+// paragraph chosen for the chapter's drop capital.
 std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap = false);
 
 // The asset with that id, or null.

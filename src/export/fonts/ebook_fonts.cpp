@@ -88,11 +88,9 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
 
   append_new(list, fonts::collect_export_font_faces({}, profile, book), true);
 
-  // Caveat's regular face is carried in every package under its own name (font_face_rules).
-  std::erase_if(list, [](const EbookFont& font) {
-    const bool carried = font.family == "Caveat" && font.weight == "normal" && font.style == "normal";
-    return carried || !usable(font);
-  });
+  // Only faces that cannot be used leave; a design that names Caveat keeps its face beside the
+  // handwriting face every package carries.
+  std::erase_if(list, [](const EbookFont& font) { return !usable(font); });
   list = fonts_with_media_types(std::move(list));
   return list;
 }

@@ -6,6 +6,7 @@
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/export/common/project_assets.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_fragments.hpp"
@@ -31,12 +32,6 @@ const char* mime_type_of(domain::RasterFormat format) {
   return "image/webp";
 }
 
-// Whether `path` is `folder` itself or lies beneath it; both are canonical.
-bool lies_under(const fs::path& path, const fs::path& folder) {
-  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return end == folder.end() && rest != path.end();
-}
-
 std::string width_text(const std::optional<float>& width_pct) {
   float width = width_pct.value_or(100.0f);
   width = std::isfinite(width) ? std::clamp(width, 1.0f, 100.0f) : 100.0f;
@@ -51,18 +46,18 @@ Result<std::string> HtmlPictures::data_address(const std::string& asset_id) {
   if (auto cached = cache_.find(asset_id); cached != cache_.end()) return cached->second;
   const model::ImageAsset* asset = find_asset(book_, asset_id);
   if (!asset) return make_error("HTML image asset is missing");
-  // The assets folder through the guarded resolver (no link, inside the project), then its
-  // canonical path, against which the picture's own resolved path is held.
-  auto folder = persistence::resolve_project_child_path(project_, "assets", persistence::ChildKind::Folder);
-  std::error_code error;
-  const fs::path assets = folder ? fs::canonical(*folder, error) : fs::path();
-  if (!folder || error || !fs::is_directory(assets, error)) return make_error("HTML image folder is missing");
-  // A NUL would cut the name short where it reaches the system, so such a name names no file.
-  if (asset->filename.find('\0') != std::string::npos) return make_error("HTML image file is missing");
-  const fs::path file = fs::canonical(assets / asset->filename, error);
-  if (error) return make_error("HTML image file is missing");
-  if (!lies_under(file, assets)) return make_error("HTML image must be inside the project assets folder");
-  auto bytes = persistence::read_file(file, persistence::FileKind::Asset);
+  const AssetFile file = resolve_asset_file(project_, asset->filename);
+  switch (file.fault) {
+    case AssetFileFault::folder_missing:
+      return make_error("HTML image folder is missing");
+    case AssetFileFault::file_missing:
+      return make_error("HTML image file is missing");
+    case AssetFileFault::outside:
+      return make_error("HTML image must be inside the project assets folder");
+    case AssetFileFault::none:
+      break;
+  }
+  auto bytes = persistence::read_file(file.path, persistence::FileKind::Asset);
   if (!bytes) return make_error("Cannot read HTML image: " + bytes.error());
   const auto format = domain::detect_raster_format(*bytes);
   if (!format) return make_error("Unsupported HTML image format");

@@ -2,7 +2,6 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/book/branch_identity_text.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -66,15 +65,6 @@ Result<void> write_json_value_file(const fs::path& path, const Value& value) {
   return write_file_atomically(path, json::write_pretty(value));
 }
 
-namespace {
-
-// A document of the working copy that carries the branch identity, written in the record's order.
-Result<void> write_branch_document(const fs::path& path, Value& value) {
-  return write_file_atomically(path, model::write_branch_document_json(value));
-}
-
-}  // namespace
-
 Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   const auto& s = plan.snapshot;
   const Value identity = json::to_value(s.identity);
@@ -113,8 +103,8 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
   }
 
   if (auto read = model::deserialize_book_value(book); !read) return std::move(read).take_error();
-  if (auto w = write_branch_document(plan.working / s.book_file, book); !w) return w;
-  if (auto w = write_branch_document(plan.working / "world.json", world); !w) return w;
+  if (auto w = write_json_value_file(plan.working / s.book_file, book); !w) return w;
+  if (auto w = write_json_value_file(plan.working / "world.json", world); !w) return w;
 
   Value manifest = std::move(plan.manifest);
   if (manifest.is_object()) {
@@ -145,7 +135,7 @@ Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {
         return marked;
       }
     }
-    if (auto w = write_branch_document(path, document); !w) return w;
+    if (auto w = write_json_value_file(path, document); !w) return w;
   }
   return {};
 }

@@ -121,6 +121,7 @@ Result<void> check_book_music(const model::Book& book, bool& found_music) {
 ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
   bool music = false;
   if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  StorageGuard guard = storage_lock();  // re-entrant: callers that hold it already pass at once
   auto binding = find_branch_of_project(folder);
   if (!binding) return binding.error();
   const auto& claimed = book.metadata.experimental_branch;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "json/text.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -112,17 +113,23 @@ Result<void> check_promotion_restore_pending(const fs::path& registry_path) {
       "Reopen this series to finish its pending original World restoration before editing.");
 }
 
+Result<std::optional<fs::path>> companion_marker_path(const fs::path& project) {
+  auto parent = parent_of(project);
+  const std::string name = last_component(project);
+  if (!parent || name.empty() || !json::is_valid_utf8(name)) return std::optional<fs::path>();
+  const fs::path folder = parent->empty() ? fs::path(".") : *parent;
+  auto info = followed_metadata(folder);
+  if (!info || !info->has_value()) return std::optional<fs::path>();
+  auto canonical = canonical_path(folder);
+  if (!canonical) return std::move(canonical).take_error();
+  return std::optional<fs::path>(*canonical / (".sorvel-companion-" + content_hash_hex(name)));
+}
+
 Result<void> read_companion_marker(const fs::path& path) {
-  auto parent = parent_of(path);
-  const std::string name = last_component(path);
-  if (!parent || name.empty()) return {};
-  const fs::path parent_folder = parent->empty() ? fs::path(".") : *parent;
-  auto parent_info = followed_metadata(parent_folder);
-  if (!parent_info || !parent_info->has_value()) return {};
-  auto canonical_parent = canonical_path(parent_folder);
-  if (!canonical_parent) return std::move(canonical_parent).take_error();
-  return refuse_if_marker(*canonical_parent / (".sorvel-companion-" + content_hash_hex(name)),
-                          "Reopen the companion to finish its pending recovery before editing.");
+  auto marker = companion_marker_path(path);
+  if (!marker) return std::move(marker).take_error();
+  if (!*marker) return {};
+  return refuse_if_marker(**marker, "Reopen the companion to finish its pending recovery before editing.");
 }
 
 Result<void> check_manuscript_import_pending(const fs::path& folder) {

@@ -28,6 +28,10 @@ Result<void> check_promotion_restore_pending(const std::filesystem::path& regist
 // Built with the entry merge recovery (world_merge_recovery), which owns the marker's reader and
 // the per-thread slot the gate consults.
 Result<void> check_entry_merge_pending(const std::filesystem::path& folder);
+// ".sorvel-companion-<SHA-256 of the folder name>" in the project's canonical parent: the marker
+// of a companion commit still under way. None when the project has no parent, the parent cannot
+// be examined or the folder name is not UTF-8.
+Result<std::optional<std::filesystem::path>> companion_marker_path(const std::filesystem::path& project);
 Result<void> read_companion_marker(const std::filesystem::path& path);
 Result<void> check_manuscript_import_pending(const std::filesystem::path& folder);
 Result<void> read_world_import_transaction(const std::filesystem::path& folder);

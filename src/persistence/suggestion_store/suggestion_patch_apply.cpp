@@ -17,12 +17,6 @@ using domain::is_valid_identifier_text;
 constexpr const char* kStableIdentities = "Suggested edits require stable section and paragraph identities.";
 constexpr std::size_t kMaxPatchValues = 10000;
 
-const std::string* identifier_of(const json::Value& value) {
-  const json::Value* id = value.find("id");
-  if (id == nullptr || !id->is_string() || !is_valid_identifier_text(id->as_string())) return nullptr;
-  return &id->as_string();
-}
-
 struct IdentitySets {
   std::unordered_set<std::string> sections;
   std::unordered_set<std::string> paragraphs;
@@ -30,16 +24,16 @@ struct IdentitySets {
 
 Result<void> walk_sections(const json::Value& sections, IdentitySets& seen) {
   for (const json::Value& section : sections.as_array()) {
-    const std::string* id = identifier_of(section);
-    if (id == nullptr) return make_error(kStableIdentities);
-    if (!seen.sections.insert(*id).second)
+    auto id = stable_id_of(section);
+    if (!id) return std::move(id).take_error();
+    if (!seen.sections.insert(std::move(*id)).second)
       return make_error("The manuscript has duplicate section identities.");
     if (const json::Value* nodes = section.find("nodes")) {
       if (!nodes->is_array()) return make_error("Invalid manuscript paragraphs.");
       for (const json::Value& node : nodes->as_array()) {
-        const std::string* node_id = identifier_of(node);
-        if (node_id == nullptr) return make_error(kStableIdentities);
-        if (!seen.paragraphs.insert(*node_id).second) {
+        auto node_id = stable_id_of(node);
+        if (!node_id) return std::move(node_id).take_error();
+        if (!seen.paragraphs.insert(std::move(*node_id)).second) {
           return make_error("The manuscript has duplicate paragraph identities.");
         }
       }
@@ -50,34 +44,6 @@ Result<void> walk_sections(const json::Value& sections, IdentitySets& seen) {
     }
   }
   return {};
-}
-
-// The section with the id at any depth, searched depth-first.
-json::Value* find_section(json::Value& sections, const std::string& id) {
-  if (!sections.is_array()) return nullptr;
-  for (json::Value& section : sections.as_array()) {
-    if (!section.is_object()) continue;
-    const json::Value* own = section.find("id");
-    if (own != nullptr && own->is_string() && own->as_string() == id) return &section;
-    if (json::Value* nested = section.as_object().find("sections")) {
-      if (json::Value* found = find_section(*nested, id)) return found;
-    }
-  }
-  return nullptr;
-}
-
-json::Value* find_patch_section(json::Value& book, const std::string& id) {
-  if (json::Value* sections = book.as_object().find("sections")) {
-    if (json::Value* found = find_section(*sections, id)) return found;
-  }
-  json::Value* box = book.as_object().find("boxSetBooks");
-  if (box == nullptr || !box->is_array()) return nullptr;
-  for (json::Value& entry : box->as_array()) {
-    json::Value* sections = entry.is_object() ? entry.as_object().find("sections") : nullptr;
-    if (sections == nullptr || !sections->is_array()) return nullptr;
-    if (json::Value* found = find_section(*sections, id)) return found;
-  }
-  return nullptr;
 }
 
 const json::Value* find_section_const(const json::Value& sections, std::string_view id) {
@@ -93,12 +59,35 @@ const json::Value* find_section_const(const json::Value& sections, std::string_v
   return nullptr;
 }
 
+// The `nodes` of the patch's section in the working copy: the main book's sections when one of
+// them has that id, otherwise the first box-set book's that has it (the search stops at a book
+// without a sections array).
+json::Value* find_patch_nodes(json::Value& book, const std::string& id) {
+  const json::Value* found = nullptr;
+  const json::Value* sections = book.find("sections");
+  if (sections != nullptr && section_exists(*sections, id)) {
+    found = find_section_nodes(*sections, id);
+  } else if (const json::Value* box = book.find("boxSetBooks"); box != nullptr && box->is_array()) {
+    for (const json::Value& entry : box->as_array()) {
+      const json::Value* inner = entry.find("sections");
+      if (inner == nullptr || !inner->is_array()) break;
+      if (section_exists(*inner, id)) {
+        found = find_section_nodes(*inner, id);
+        break;
+      }
+    }
+  }
+  // The lookups read; the array they found lies inside `book`, which this caller may change.
+  return const_cast<json::Value*>(found);
+}
+
 }  // namespace
 
 Result<std::string> stable_id_of(const json::Value& object) {
-  const std::string* id = identifier_of(object);
-  if (id == nullptr) return make_error(kStableIdentities);
-  return *id;
+  const json::Value* id = object.find("id");
+  if (id == nullptr || !id->is_string() || !is_valid_identifier_text(id->as_string()))
+    return make_error(kStableIdentities);
+  return id->as_string();
 }
 
 bool section_exists(const json::Value& sections, std::string_view id) {
@@ -134,8 +123,8 @@ Result<void> validate_suggestion_patch(const model::SuggestionPatch& patch) {
   for (const auto* list : {&patch.before, &patch.after}) {
     std::unordered_set<std::string> ids;
     for (const json::Value& value : *list) {
-      const std::string* id = identifier_of(value);
-      if (id == nullptr) return make_error(kStableIdentities);
+      auto id = stable_id_of(value);
+      if (!id) return std::move(id).take_error();
       if (!ids.insert(*id).second) return make_error("Duplicate paragraph identities in a suggested edit.");
       if (*id == patch.preceding_id || *id == patch.following_id) {
         return make_error("Suggested-edit boundaries cannot be part of the changed passage.");
@@ -167,22 +156,19 @@ Result<json::Value> apply_suggestion_patch(const json::Value& stored, const mode
   if (auto identities = check_manuscript_identities(stored); !identities)
     return std::move(identities).take_error();
   json::Value book = stored;
-  json::Value* section = find_patch_section(book, patch.section_id);
-  json::Value* nodes_value = section == nullptr ? nullptr : section->as_object().find("nodes");
-  if (nodes_value == nullptr || !nodes_value->is_array()) {
-    return make_error("The original section is no longer available.");
-  }
+  json::Value* nodes_value = find_patch_nodes(book, patch.section_id);
+  if (nodes_value == nullptr) return make_error("The original section is no longer available.");
   json::Array& nodes = nodes_value->as_array();
 
   std::size_t start = 0;
   std::size_t end = 0;
   if (!patch.before.empty()) {
-    const std::string* first = identifier_of(patch.before.front());
-    if (first == nullptr) return make_error(kStableIdentities);
+    auto first = stable_id_of(patch.before.front());
+    if (!first) return std::move(first).take_error();
     start = nodes.size();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const std::string* id = identifier_of(nodes[i]);
-      if (id != nullptr && *id == *first) {
+      auto id = stable_id_of(nodes[i]);
+      if (id && *id == *first) {
         start = i;
         break;
       }
@@ -199,27 +185,27 @@ Result<json::Value> apply_suggestion_patch(const json::Value& stored, const mode
   } else if (patch.preceding_id) {
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < nodes.size() && !found; ++i) {
-      const std::string* id = identifier_of(nodes[i]);
-      if (id != nullptr && *id == *patch.preceding_id) found = i;
+      auto id = stable_id_of(nodes[i]);
+      if (id && *id == *patch.preceding_id) found = i;
     }
     if (!found) return make_error("The insertion point is no longer available.");
     start = end = *found + 1;
   }
 
-  const std::string* before_id = nullptr;
-  const std::string* after_id = nullptr;
+  std::optional<std::string> before_id;
+  std::optional<std::string> after_id;
   if (start > 0) {
-    before_id = identifier_of(nodes[start - 1]);
-    if (before_id == nullptr) return make_error(kStableIdentities);
+    auto id = stable_id_of(nodes[start - 1]);
+    if (!id) return std::move(id).take_error();
+    before_id = std::move(*id);
   }
   if (end < nodes.size()) {
-    after_id = identifier_of(nodes[end]);
-    if (after_id == nullptr) return make_error(kStableIdentities);
+    auto id = stable_id_of(nodes[end]);
+    if (!id) return std::move(id).take_error();
+    after_id = std::move(*id);
   }
-  const bool preceding_ok =
-      patch.preceding_id ? (before_id != nullptr && *before_id == *patch.preceding_id) : start == 0;
-  const bool following_ok =
-      patch.following_id ? (after_id != nullptr && *after_id == *patch.following_id) : end == nodes.size();
+  const bool preceding_ok = patch.preceding_id ? before_id == patch.preceding_id : start == 0;
+  const bool following_ok = patch.following_id ? after_id == patch.following_id : end == nodes.size();
   if (!preceding_ok || !following_ok) {
     return make_error(
         "The surrounding paragraphs changed. Review this suggestion against the current manuscript.");

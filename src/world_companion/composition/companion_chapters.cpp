@@ -7,6 +7,7 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "model/hash/sha256.hpp"
+#include "model/story/utf.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -17,13 +18,12 @@ namespace j = sorvel::json;
 
 j::Value text(std::string_view s) { return j::Value(std::string(s)); }
 
-// The body's paragraphs: trimmed of white space at both ends, split at "\n\n", empty pieces
-// skipped; a piece is kept as it is (a third line feed starts the next piece).
+// The body's paragraphs: trimmed of Unicode white space at both ends (the white space that makes
+// a body blank), split at "\n\n", empty pieces skipped; a piece is kept as it is (a third line
+// feed starts the next piece).
 std::vector<std::string> body_paragraphs(std::string_view body) {
-  const auto first = body.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = body.find_last_not_of(" \t\n\r\f\v");
-  body = body.substr(first, last - first + 1);
+  body = model::utf::trim(body);
+  if (body.empty()) return {};
   std::vector<std::string> pieces;
   std::size_t at = 0;
   while (true) {

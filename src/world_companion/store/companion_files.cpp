@@ -51,18 +51,6 @@ Result<std::string> read_required_companion_file(const fs::path& path) {
   return std::move(**bytes);
 }
 
-Result<std::optional<fs::path>> companion_marker_path(const fs::path& project) {
-  auto parent = p::parent_of(project);
-  const std::string name = p::last_component(project);
-  if (!parent || name.empty() || !json::is_valid_utf8(name)) return std::optional<fs::path>();
-  const fs::path folder = parent->empty() ? fs::path(".") : *parent;
-  auto info = p::followed_metadata(folder);
-  if (!info || !info->has_value()) return std::optional<fs::path>();
-  auto canonical = p::canonical_path(folder);
-  if (!canonical) return std::move(canonical).take_error();
-  return std::optional<fs::path>(*canonical / (".sorvel-companion-" + p::content_hash_hex(name)));
-}
-
 Result<void> ensure_outside_branch_base(const fs::path& project) {
   for (fs::path at = project; !at.empty(); at = at.parent_path()) {
     if (p::last_component(at) == "base") {

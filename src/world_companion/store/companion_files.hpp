@@ -10,6 +10,7 @@
 #include <string>
 
 #include "json/result.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 
 namespace sorvel::companion {
@@ -24,9 +25,8 @@ Result<std::optional<std::string>> read_companion_file(const std::filesystem::pa
 // The same; absence is "The companion file is missing: <path>".
 Result<std::string> read_required_companion_file(const std::filesystem::path& path);
 
-// ".sorvel-companion-<SHA-256 of the folder name>" in the project's canonical parent; none when
-// the project has no parent, the parent cannot be examined or the name is not UTF-8.
-Result<std::optional<std::filesystem::path>> companion_marker_path(const std::filesystem::path& project);
+// The marker's place; the gates share the one rule.
+using persistence::companion_marker_path;
 
 // Refuses a project at or below a folder named exactly "base" that has "branch.json" beside it.
 Result<void> ensure_outside_branch_base(const std::filesystem::path& project);

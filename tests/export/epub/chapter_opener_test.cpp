@@ -8,6 +8,7 @@
 
 #include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
+#include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 
 namespace sorvel::exporting {
@@ -57,11 +58,11 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
 }
 
 // Written numbers are English words only for an English tag, however the author wrote it.
-TEST(IsEnglishLanguage, TrimmedAnyCaseFirstPartEnOrEng) {
+TEST(IsEnglish, TrimmedAnyCaseFirstPartEnOrEng) {
   for (const char* tag : {"EN-us", " en ", "eng_GB", "English", "", "en"})
-    EXPECT_TRUE(is_english_language(tag)) << '"' << tag << '"';
+    EXPECT_TRUE(is_english(tag)) << '"' << tag << '"';
   for (const char* tag : {"enm", "fr", "e", "engl-x", "english-gb", "-en"})
-    EXPECT_FALSE(is_english_language(tag)) << '"' << tag << '"';
+    EXPECT_FALSE(is_english(tag)) << '"' << tag << '"';
 }
 
 TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelowTheTitle) {
@@ -125,6 +126,21 @@ TEST(ChapterOpener, AnUntitledChapterShowsOnlyItsNumberAndPointOfView) {
   chapter.pov.reset();
   style.chapter_number_format = "none";
   EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup, "");
+}
+
+// The number paragraph follows the number the chapter carries; an unnumbered chapter is one
+// without a number (the outline takes it away), not one whose number is hidden here.
+TEST(ChapterOpener, TheNumberShownIsTheNumberTheChapterCarries) {
+  model::StyleProfile style;
+  model::Chapter chapter;
+  chapter.title = "Interlude";
+  chapter.numbered = false;
+  EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup,
+            "<div class=\"chapter-opener\">\n<h1 class=\"section-title\">Interlude</h1>\n</div>\n");
+  chapter.chapter_number = 4;
+  EXPECT_EQ(write_chapter_opener(english_book(), chapter, style, {}).markup,
+            "<div class=\"chapter-opener\">\n<p class=\"chapter-number\">Chapter 4</p>\n"
+            "<h1 class=\"section-title\">Interlude</h1>\n</div>\n");
 }
 
 TEST(ChapterOpener, TakesAPageOfItsOwnWhenItHasAHeading) {
@@ -270,6 +286,24 @@ TEST(FirstParagraphFlags, FlagTheFirstLongParagraphAndThoseAfterAVisibleBreak) {
       paragraph("p5", long_text)};
   EXPECT_EQ(first_paragraph_flags(nodes),
             (std::vector<bool>{false, true, false, true, false, false, false, true, false, false}));
+}
+
+// The families of the heading rules: the first rule of each of levels 1 to 3, trimmed, once
+// each; a first rule without a usable family hides a later one of its level.
+TEST(HeadingLevelStyles, FirstRuleOfEachLevelOnceEach) {
+  const auto rule = [](std::uint8_t level, std::optional<std::string> family) {
+    model::HeadingStyleRule r;
+    r.level = level;
+    r.font_family = std::move(family);
+    return r;
+  };
+  model::StyleProfile profile;
+  EXPECT_TRUE(heading_level_styles(profile).empty());
+  profile.heading_rules = {rule(2, " Lora "), rule(1, "Lora"), rule(3, "  "), rule(3, "Inter"),
+                           rule(4, "Caveat"), rule(2, "Inter")};
+  EXPECT_EQ(heading_level_styles(profile), (std::vector<std::string>{"Lora"}));
+  profile.heading_rules = {rule(3, "Inter"), rule(1, std::nullopt), rule(1, "Lora"), rule(2, "Caveat")};
+  EXPECT_EQ(heading_level_styles(profile), (std::vector<std::string>{"Caveat", "Inter"}));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class EpubBlockMarkup : public ::testing::Test {
   }
 
   std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
+  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) { return node_xhtml(node, in, false); }
 
   model::Book book;
   model::StyleProfile style;
@@ -162,6 +163,9 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   quote.runs = {said};
   quote.attribution = "Ma";
   EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212; Ma</footer></blockquote>");
+  // A blank attribution is still an attribution.
+  quote.attribution = " ";
+  EXPECT_EQ(markup(quote), "<blockquote><p>Go &amp; see.</p><footer>&#8212;  </footer></blockquote>");
   quote.attribution.reset();
   style.block_styles = model::BlockStyleRules{};
   for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
@@ -179,11 +183,40 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
   model::TextRun one;
   one.text = "one";
   model::ListBlock list;
-  list.items = {model::ListItem{{one}, {}}};
+  model::TextRun two;
+  two.text = "two & three";
+  list.items = {model::ListItem{{one}, {}}, model::ListItem{{two}, {}}};
   for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
-    EXPECT_EQ(markup(list), std::string("<") + tag + ">\n<li>one</li>\n</" + tag + ">") << type;
+    EXPECT_EQ(markup(list), std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">") << type;
+  }
+}
+
+// An endnote block leaves its reference where it stands: into the book's endnotes page for a
+// book-end note, into its own document otherwise; the anchor the backlink returns to is given once.
+TEST_F(EpubBlockMarkup, EndnoteBlocksWriteTheirReference) {
+  struct Case {
+    std::optional<std::string> placement;
+    std::string target;
+  };
+  for (const Case& c : std::vector<Case>{{"book_end", "endnotes.xhtml#en-e1"},
+                                         {"chapter_end", "#en-e1"},
+                                         {std::nullopt, "#en-e1"},
+                                         {"Book_End", "#en-e1"}}) {
+    MarkupContext fresh = context;
+    model::EndnoteNode note;
+    note.id = "e1";
+    note.marker = "<i>";
+    note.content = "The body is printed elsewhere.";
+    note.placement = c.placement;
+    EXPECT_EQ(markup_in(note, fresh), "<sup id=\"enref-e1\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" +
+                                          c.target + "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
+        << c.placement.value_or("(none)");
+    EXPECT_EQ(fresh.note_refs, std::set<std::string>{"e1"});
+    EXPECT_EQ(markup_in(note, fresh), "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"" + c.target +
+                                          "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
+        << "a second reference carries no second id";
   }
 }
 
@@ -275,6 +308,30 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   bare.timestamp = "2h";
   EXPECT_NE(markup(bare).find("<div class=\"social-post-header\"><p class=\"social-post-timestamp\">2h</p></div>"),
             std::string::npos);
+}
+
+// White space is the Unicode set: a text of no-break and ideographic spaces has no content, and
+// such spaces part the words the initials come from.
+TEST_F(EpubBlockMarkup, SocialPostsTakeUnicodeWhiteSpaceAsBlank) {
+  struct Case {
+    std::string name, initials;
+  };
+  for (const Case& c : std::vector<Case>{{"north\u00A0wind rising", "NW"},
+                                         {"\u3000\u00E9mile\u3000zola", "\u00C9Z"},
+                                         {"a\u2003b\u2003c", "AB"},
+                                         {"\u00A0\u3000", ""}}) {
+    model::SocialPostBlock post;
+    post.display_name = c.name;
+    post.handle = "@h";
+    EXPECT_NE(markup(post).find("<span>" + c.initials + "</span>"), std::string::npos) << c.name;
+  }
+  model::SocialPostBlock post;
+  post.location = "\u00A0\u3000";
+  post.engagement = "\u2003";
+  post.timestamp = "\u00A0";
+  const std::string out = markup(post);
+  for (const char* left_out : {"social-post-location", "social-post-engagement", "social-post-timestamp"})
+    EXPECT_EQ(out.find(left_out), std::string::npos) << left_out << "\n" << out;
 }
 
 // The package is built from the book as a text export sees it: a text frame that reads into a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json/record.hpp"
@@ -92,6 +93,27 @@ TEST(EpubSectionDocuments, TheBranchIdentityHeadingMayBreakAnywhere) {
   EXPECT_EQ(documents[1].content.find("overflow-wrap"), std::string::npos);
 }
 
+// The identity page is named by the identity's heading in the book's language, not by the
+// branch's name.
+TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
+  for (const auto& [language, title] : {std::pair{"en", "Experimental branch"},
+                                        std::pair{"fr-CA", "Branche exp\u00e9rimentale"},
+                                        std::pair{"xx", "Experimental branch"}}) {
+    model::Book book;
+    book.metadata.title = "Salt Roads";
+    book.metadata.language = language;
+    book.metadata.experimental_branch = model::ExperimentalBranch{"branch-1", "North", "book", "world"};
+    book.sections = outline(R"([{"kind":"chapter","id":"c1","title":"One","nodes":[]}])");
+    auto marked = mark_branch_export(book);
+    ASSERT_TRUE(marked && *marked);
+    const auto documents = documents_of(**marked);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[0].title, title) << language;
+    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + "</title>"), std::string::npos) << language;
+    EXPECT_EQ(documents[1].title, "One");
+  }
+}
+
 TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
   model::Book book;
   book.metadata.language = "en&GB";
@@ -135,6 +157,26 @@ TEST(EpubSectionDocuments, PartVolumeAndBoxSetTitlePagesUseTheShortFrame) {
             head + "The First" + link +
                 "<div class=\"volume-title-page\">\n<h1 class=\"volume-title\">The First</h1>\n"
                 "<p class=\"volume-author\"></p>\n</div>\n</body>\n</html>");
+}
+
+// A part's or volume's page shows its own title; its display name only names it in the contents.
+TEST(EpubSectionDocuments, TitlePagesShowTheirOwnTitle) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([
+    {"kind":"Part","id":"p","title":"Rise & Fall","displayName":"  Part the First "},
+    {"kind":"Volume","id":"v","title":"Book One","displayName":"Volume I","sections":[]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 2u);
+  for (const auto& [document, title, heading] :
+       {std::tuple{documents[0], "Part the First", "<title>Rise &amp; Fall</title>"},
+        std::tuple{documents[1], "Volume I", "<title>Book One</title>"}}) {
+    EXPECT_EQ(document.title, title);
+    EXPECT_NE(document.content.find(heading), std::string::npos) << document.content;
+    EXPECT_EQ(document.content.find(title), std::string::npos) << document.content;
+  }
+  EXPECT_NE(documents[0].content.find("<h1 class=\"part-title\">Rise &amp; Fall</h1>"), std::string::npos);
+  EXPECT_NE(documents[1].content.find("<h1 class=\"volume-title\">Book One</h1>"), std::string::npos);
 }
 
 // The pages the export makes itself carry both namespaces, the language once, and the head on

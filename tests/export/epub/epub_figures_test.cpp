@@ -66,10 +66,9 @@ TEST_F(EpubFigures, PictureWidthsWrapAndModifiers) {
        with(picture("wide", 40), [](auto& n) { n.wrap = "right"; }), false,
        "<figure class=\"image-block image-block--plain image-block--wrap-right\" style=\"width:40%\">" + wide +
            "/></figure>"},
-      {"a narrow centred picture takes its wrap class",
+      {"a narrow centred picture does not wrap: its width stays on the picture",
        with(picture("wide", 40), [](auto& n) { n.wrap = "center"; }), false,
-       "<figure class=\"image-block image-block--plain image-block--wrap-center\" style=\"width:40%\">" + wide +
-           "/></figure>"},
+       "<figure class=\"image-block image-block--plain\">" + wide + " style=\"width:40%\"/></figure>"},
       {"an unknown wrap name does not wrap", with(picture("wide", 40), [](auto& n) { n.wrap = "centre"; }), false,
        "<figure class=\"image-block image-block--plain\">" + wide + " style=\"width:40%\"/></figure>"},
       {"wide picture does not float", with(picture("wide", 60), [](auto& n) { n.wrap = "right"; }), false,

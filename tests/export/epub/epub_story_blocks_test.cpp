@@ -146,7 +146,7 @@ TEST_F(EpubStoryBlocks, OptionalPartsVariantsAndLabels) {
             "<div class=\"song\" style=\"line-height:1.2;padding-top:0;padding-bottom:0;margin-top:0.5em;"
             "margin-bottom:0.5em;\"></div>");
   EXPECT_EQ(markup(model::SongBlock{.line_height_multiplier = 3.0f, .compact = false}),
-            "<div class=\"song\" style=\"line-height:3;\"></div>");
+            "<div class=\"song\" style=\"line-height:2.5;\"></div>");
   EXPECT_EQ(markup(model::SignBlock{.text = "Exit", .sign_style = "notice", .compact = true}),
             "<div class=\"sign sign--notice\" style=\"padding-top:0;padding-bottom:0;margin-top:0.5em;"
             "margin-bottom:0.5em;\"><p>Exit</p></div>");

@@ -139,6 +139,74 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   EXPECT_NE(navigation->find("class=\"sorvel-emoji\""), std::string::npos) << "the title's anchor as a picture";
 }
 
+// Endnote blocks leave their references in the text; a chapter-end note is printed after the
+// chapter, a book-end note on the endnotes page, each with its way back, and every link resolves.
+TEST_F(EpubTextPackage, EndnoteReferencesResolveInTheirChapterAndOnTheNotesPage) {
+  auto& chapter = std::get<model::Chapter>(book.sections[0]);
+  model::TextRun near = run("1");
+  near.endnote_ref = "e1";
+  model::TextRun far = run("2");
+  far.endnote_ref = "e2";
+  chapter.nodes.push_back(paragraph({run("The tide turned"), near, run(" and the bell rang"), far, run(".")}));
+  model::EndnoteNode here;
+  here.id = "e1";
+  here.marker = "1";
+  here.content = "At the end of the chapter.";
+  model::EndnoteNode later = here;
+  later.id = "e2";
+  later.marker = "2";
+  later.content = "At the end of the book.";
+  later.placement = "book_end";
+  chapter.nodes.push_back(here);
+  chapter.nodes.push_back(later);
+
+  const auto file = write("notes.epub");
+  ASSERT_TRUE(file);
+  const test_support::ToolRun check = epubcheck(*file);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  auto text = zip->read("OEBPS/chapter_0.xhtml");
+  ASSERT_TRUE(text);
+  for (const char* markup : {
+           "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\">1</a></sup>\n",
+           "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"endnotes.xhtml#en-e2\" "
+           "role=\"doc-noteref\">2</a></sup>\n",
+           "<li id=\"en-e1\"><p>At the end of the chapter. <a href=\"#enref-e1\" role=\"doc-backlink\">[back]</a>",
+       })
+    EXPECT_NE(text->find(markup), std::string::npos) << markup << "\n---\n" << *text;
+  EXPECT_EQ(text->find("At the end of the book."), std::string::npos);
+  auto notes = zip->read("OEBPS/endnotes.xhtml");
+  ASSERT_TRUE(notes);
+  EXPECT_NE(notes->find("<li id=\"en-e2\"><p>At the end of the book. <a href=\"chapter_0.xhtml#enref-e2\" "
+                        "role=\"doc-backlink\">[back]</a>"),
+            std::string::npos)
+      << *notes;
+}
+
+// A design that names the handwriting face embeds it as one of its own fonts, beside the copy
+// every package carries for written notes; epubcheck takes both.
+TEST_F(EpubTextPackage, ADesignNamingCaveatEmbedsItsFace) {
+  book.style_profiles[0].typography.heading_font_family = "Caveat";
+  const auto file = write("caveat.epub");
+  ASSERT_TRUE(file);
+  const test_support::ToolRun check = epubcheck(*file);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  auto css = zip->read("OEBPS/styles.css");
+  ASSERT_TRUE(css);
+  EXPECT_NE(css->find("@font-face { font-family: 'Caveat'; font-weight: normal; font-style: normal; "
+                      "src: url('fonts/font0.ttf') format('truetype'); }\n"),
+            std::string::npos)
+      << css->substr(0, 600);
+  EXPECT_TRUE(zip->read("OEBPS/fonts/font0.ttf"));
+  EXPECT_TRUE(zip->read("OEBPS/fonts/Caveat-Regular.ttf"));
+}
+
 TEST_F(EpubTextPackage, NoEmojiNoLicence) {
   const auto file = write("plain.epub");
   ASSERT_TRUE(file);

@@ -122,6 +122,22 @@ TEST_F(EpubText, NoteReferencesAndLinks) {
        },
        "<a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" id=\"enref-e1\"><sup>"
        "<span class=\"small-caps\">1</span></sup></a>"},
+      {"an index mark around a footnote reference",
+       [](auto& r) {
+         r.footnote_ref = "n1";
+         r.index_ref = "m7";
+       },
+       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\" "
+       "id=\"fnref-n1\"><sup>1</sup></a></span>"},
+      {"an index mark around an endnote reference",
+       [](auto& r) {
+         r.endnote_ref = "e1";
+         r.index_ref = "m7";
+       },
+       "<span id=\"idx-m7\"><a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" "
+       "id=\"enref-e1\"><sup>1</sup></a></span>"},
+      {"an index mark around a link", [](auto& r) { r.href = "https://example.org/", r.index_ref = "m7"; },
+       "<span id=\"idx-m7\"><a href=\"https://example.org/\">1</a></span>"},
       {"a reference to a note printed elsewhere stays a marked superscript",
        [](auto& r) {
          r.footnote_ref = "gone";
@@ -169,7 +185,7 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   EXPECT_EQ(para(p),
             "<p style=\"break-after:avoid;page-break-after:avoid;break-inside:avoid;page-break-inside:avoid;"
             "text-indent:8em;text-align:center;text-indent:0;padding-top:0.25em;padding-bottom:12em;"
-            "line-height:1.23;\">Words enough for a line</p>");
+            "line-height:1.25;\">Words enough for a line</p>");
 
   // Right to left from the book: aligned to its start, never given a drop capital.
   book.metadata.writing_direction = "rtl";
@@ -190,9 +206,10 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
     tall.line_height_multiplier = bad;
     EXPECT_EQ(para(tall), "<p>x</p>");
   }
-  // Two decimals without trailing zeros, and no clamp.
-  for (const auto& [value, css] : {std::pair{3.0f, "3"}, std::pair{1.5f, "1.5"}, std::pair{0.5f, "0.5"},
-                                   std::pair{1.999f, "2"}, std::pair{1.004f, "1"}}) {
+  // Steps of 0.05 between 0.9 and 2.5, written without trailing zeros.
+  for (const auto& [value, css] : {std::pair{3.0f, "2.5"}, std::pair{1.234f, "1.25"}, std::pair{1.5f, "1.5"},
+                                   std::pair{0.5f, "0.9"}, std::pair{1.999f, "2"}, std::pair{1.004f, "1"},
+                                   std::pair{1.224f, "1.2"}}) {
     tall.line_height_multiplier = value;
     EXPECT_EQ(para(tall), std::string("<p style=\"line-height:") + css + ";\">x</p>") << value;
   }

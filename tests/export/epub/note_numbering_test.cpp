@@ -173,5 +173,23 @@ TEST(NoteNumbering, VolumesHeadingsAndRedactedDocumentsAreNotLookedInto) {
             "i");
 }
 
+// The markers the author gave: of two notes of one id the later's; none from inside a volume.
+TEST(FootnoteMarkers, TheLaterMarkerOfAnIdWinsAndVolumesAreNotEntered) {
+  EXPECT_TRUE(footnote_markers_by_id(std::vector<model::Section>{chapter("c", {paragraph({text("x")})})}).empty());
+  model::Volume volume;
+  volume.id = "v";
+  volume.sections = {chapter("vc", {note("inside", "v")})};
+  model::FrontMatterBlock front;
+  front.id = "f";
+  front.nodes = {note("front", "a")};
+  model::BackMatterBlock back;
+  back.id = "b";
+  back.nodes = {note("back", "z")};
+  const std::vector<model::Section> sections = {front, chapter("c", {note("n", "*"), note("n", "\u2020")}),
+                                                volume, back};
+  const FootnoteMarkers markers = footnote_markers_by_id(sections);
+  EXPECT_EQ(markers, (FootnoteMarkers{{"front", "a"}, {"n", "\u2020"}, {"back", "z"}}));
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

@@ -78,3 +78,44 @@ TEST(RoleTitle, UnknownRoleIsMadeFromItsKeyInTitleCase) {
 
 }  // namespace
 }  // namespace sorvel::exporting
+
+namespace sorvel::exporting {
+namespace {
+
+// Runs are trusted only while they spell their record's text byte for byte; otherwise the text
+// is written plain, its formatting dropped.
+TEST(EffectiveTextRuns, RunsAreTrustedOnlyWhileTheySpellTheText) {
+  model::TextRun bold;
+  bold.text = "Dark";
+  bold.bold = true;
+  model::TextRun rest;
+  rest.text = " Water";
+  using Runs = std::optional<std::vector<model::TextRun>>;
+  const struct {
+    const char* what;
+    std::string text;
+    Runs runs;
+    bool kept;
+  } cases[] = {
+      {"runs absent", "Dark Water", std::nullopt, false},
+      {"runs empty", "Dark Water", std::vector<model::TextRun>{}, false},
+      {"a trailing blank differs", "Dark Water ", std::vector{bold, rest}, false},
+      {"a changed word", "Dark Wafer", std::vector{bold, rest}, false},
+      {"the same text", "Dark Water", std::vector{bold, rest}, true},
+      {"empty text, no runs", "", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const auto runs = effective_text_runs(c.text, c.runs);
+    if (c.kept) {
+      ASSERT_EQ(runs.size(), 2u) << c.what;
+      EXPECT_TRUE(runs[0].bold.value_or(false)) << c.what;
+      continue;
+    }
+    ASSERT_EQ(runs.size(), 1u) << c.what;
+    EXPECT_EQ(runs[0].text, c.text) << c.what;
+    EXPECT_FALSE(runs[0].bold.has_value()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -133,6 +133,19 @@ TEST_F(EbookFontPackage, EmbedsTheProfileFacesAndTheHandwritingFacePruned) {
       << css->substr(0, 400);
 }
 
+// A profile naming the handwriting face embeds it like any other face: only unusable faces leave
+// the list.
+TEST_F(EbookFontPackage, AProfileNamingCaveatKeepsItsRegularFace) {
+  book.style_profiles[0].typography.heading_font_family = "Caveat";
+  const std::vector<EbookFont> faces = ebook_font_faces(book, project, book.style_profiles[0]);
+  const auto caveat = std::find_if(faces.begin(), faces.end(), [](const EbookFont& font) {
+    return font.family == "Caveat" && font.weight == "normal" && font.style == "normal";
+  });
+  ASSERT_NE(caveat, faces.end());
+  EXPECT_EQ(caveat->media_type, "font/ttf");
+  EXPECT_EQ(*caveat->data, *fonts::builtin_face_bytes("Caveat", fonts::FaceStyle::Regular));
+}
+
 TEST_F(EbookFontPackage, AnArabicBookFallsBackToTheEmbeddedNaskhFace) {
   book.metadata.language = "ar";
   book.sections[0] = [] {

@@ -89,11 +89,13 @@ TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
   EXPECT_FALSE(wworld.find("changeReviews") || wworld.find("assistanceDecisions"));
   EXPECT_FALSE(wworld["knowledge"].find("decisions"));
   EXPECT_EQ(wworld["entities"][0]["bookId"].as_string(), s.branch_book_id);
-  // The identity is written in its record's order where it is inserted, not in key order.
-  EXPECT_NE(read_text(working / "world.json").find(identity_text(s.identity, "  ")), std::string::npos)
-      << read_text(working / "world.json");
-  EXPECT_NE(read_text(working / s.book_file).find(identity_text(s.identity, "    ")), std::string::npos)
-      << read_text(working / s.book_file);
+  // Creation edits generic trees, so every document it writes keeps its keys in byte order, the
+  // identity's too; nothing else is added or lost on the way.
+  for (const fs::path& written : {working / "world.json", working / s.book_file}) {
+    const std::string text = read_text(written);
+    EXPECT_EQ(text, json::write_pretty(read_json(written))) << written;
+    EXPECT_EQ(text.find(identity_text(s.identity, "  ")), std::string::npos) << text;
+  }
   EXPECT_FALSE(wworld["entities"][0].find("sharedBlockId"));
   EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"Working.bookproj", "base", "branch.json"}));
   EXPECT_EQ(folder_names(folder.parent_path()), std::vector<std::string>{s.identity.id});
@@ -195,7 +197,7 @@ TEST_F(BranchTest, ASaveInTheWorkingCopyAuditsIdentities) {
   ASSERT_TRUE(world_lock_guard(world_file, world));
   const std::string before = read_text(world_file);
   EXPECT_EQ(read_json(world_file)["experimentalBranch"]["id"].as_string(), created.snapshot.identity.id);
-  // The save writes the branch record in its own order, as creation did.
+  // A save writes the branch record in its own order (the World writer's rule).
   EXPECT_NE(before.find(identity_text(created.snapshot.identity, "  ")), std::string::npos) << before;
 
   world.entities.push_back(world.entities.front());

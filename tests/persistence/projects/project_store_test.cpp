@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -266,6 +271,23 @@ TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
   EXPECT_EQ(state.error_text(),
             "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
   EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
+}
+
+// The branch record is read under the storage lock: while another thread holds it, the check waits.
+TEST_F(Projects, TheBranchCheckWaitsForTheStorageLock) {
+  const fs::path folder = make_project();
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    StorageGuard guard = storage_lock();
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  auto state = std::async(std::launch::async, [&] { return companion_book_state(folder, book_from(book_text())); });
+  EXPECT_EQ(state.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  release.set_value();
+  holder.join();
+  EXPECT_TRUE(state.get().ok());
 }
 
 TEST_F(Projects, SavingWithoutAStoredBookWritesNothing) {

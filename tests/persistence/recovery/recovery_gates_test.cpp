@@ -185,6 +185,18 @@ TEST_F(RecoveryGates, CompanionMarkerOfTheTargetItselfRefusesEvenBeforeItExists)
   EXPECT_TRUE(ensure_output_outside_pending_recovery(parent / "Other.bookproj"));
 }
 
+// A folder name that is not UTF-8 has no companion marker, whatever lies beside it.
+TEST_F(RecoveryGates, AFolderNameThatIsNotUtf8HasNoCompanionMarker) {
+  const std::string name = "Book\xff.bookproj";
+  const fs::path book = make_book(name);
+  write_text(book.parent_path() / (".sorvel-companion-" + content_hash_hex(name)), "");
+  auto marker = companion_marker_path(book);
+  ASSERT_TRUE(marker) << marker.error();
+  EXPECT_FALSE(marker->has_value());
+  EXPECT_TRUE(read_companion_marker(book));
+  EXPECT_TRUE(ensure_no_pending_recovery(book));
+}
+
 // The entry merge gate reads the marker as its recovery does: one it cannot read is refused in the
 // reader's words, not taken for a pending change (the recovering thread's pass is tested with the
 // entry changes).

@@ -241,6 +241,36 @@ TEST(SuggestionPatches, APatchAppliesOnlyWhereItsPassageAndNeighboursStand) {
   EXPECT_FALSE(domain::is_valid_identifier_text(std::string(255, 'a') + "\U0001F600"));
 }
 
+// The patch's section is found at any depth of the main book, else in the box-set books; a
+// section without paragraphs is no place for a patch.
+TEST(SuggestionPatches, ThePatchFindsItsSectionNestedOrInABoxSetBook) {
+  const auto book = *json::parse(
+      R"({"id":"b","sections":[{"id":"part","sections":[{"id":"deep","nodes":[{"id":"a","kind":"paragraph","runs":[]}]}]},)"
+      R"({"id":"bare"}],"boxSetBooks":[{"sections":[{"id":"m1","nodes":[]}]},{"sections":[{"id":"m2","nodes":[]}]}]})");
+  const auto node = *json::parse(R"({"id":"n","kind":"paragraph","runs":[]})");
+  const struct {
+    const char* section;
+    const char* error;  // empty: applies
+  } cases[] = {{"deep", ""}, {"m2", ""}, {"bare", "The original section is no longer available."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    const std::optional<std::string> after_a =
+        std::string(c.section) == "deep" ? std::optional<std::string>("a") : std::nullopt;
+    auto applied = apply_suggestion_patch(book, model::SuggestionPatch{c.section, {}, {node}, after_a, {}});
+    if (*c.error) {
+      ASSERT_FALSE(applied);
+      EXPECT_EQ(applied.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(applied) << applied.error();
+    const json::Value* nodes = std::string(c.section) == "deep"
+                                   ? find_section_nodes((*applied)["sections"], c.section)
+                                   : find_section_nodes((*applied)["boxSetBooks"][1]["sections"], c.section);
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_EQ(nodes->as_array().back(), node);
+  }
+}
+
 // The size of an edit counts both runs of paragraphs; sections are found at any depth and a
 // box-set book without sections is refused.
 TEST(SuggestionPatches, EditSizeAndSectionLookups) {

@@ -98,6 +98,9 @@ TEST(CompanionCompose, BodiesSplitAtBlankLinesAndEmptyPiecesAreSkipped) {
       {"one\n\n\n\ntwo", {"one", "two"}},
       {"one\n\n\ntwo", {"one", "\ntwo"}},
       {"  \n one \n", {"one"}},
+      // Unicode white space frames the text as ASCII white space does.
+      {"\xc2\xa0one\n\ntwo\xe3\x80\x80", {"one", "two"}},
+      {"\xe2\x80\x83\n\xe3\x80\x80", {}},
   };
   for (const Case& c : cases) {
     CompositionContext context{{}, "rec", {}, {}, {}};
@@ -120,6 +123,12 @@ TEST(CompanionCompose, OnePictureInTwoSectionsIsOneAssetAndATakenNameGetsAFreshO
   const auto& a = std::get<model::Chapter>(twice->book.sections[1]);
   ASSERT_EQ(a.nodes.size(), 1u);  // no body: only the picture
   EXPECT_EQ(std::get<model::ImageNode>(a.nodes[0]).asset_id, twice->book.assets[0].id);
+  // A body of an ideographic space is blank too: the picture stands alone.
+  auto spaced = compose(bible_text(bible_section("c", "C", "\xe3\x80\x80", picture_json(kRed))));
+  ASSERT_TRUE(spaced.ok()) << spaced.error();
+  const auto& c = std::get<model::Chapter>(spaced->book.sections[1]);
+  ASSERT_EQ(c.nodes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<model::ImageNode>(c.nodes[0]));
 
   // A file of the candidate's name with other bytes: the picture takes a "wc-" + UUID id.
   const auto section = bible_of(bible_text(bible_section("a", "A", "", picture_json(kRed)))).sections[0];

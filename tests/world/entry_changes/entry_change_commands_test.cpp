@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "src/persistence/branches/branch_owners.hpp"
+#include "src/persistence/branches/lifecycle/branch_creation.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/entry_changes/entry_change_fixture.hpp"
 
@@ -206,17 +210,103 @@ TEST_F(EntryChangeTest, AReceiptOrItsFileWithAKeyOfItsOwnIsRefusedWithoutAPositi
   }
 }
 
-TEST_F(EntryChangeTest, AnotherSpellingOfAReceiptIdentityNamesTheSameRecord) {
+TEST_F(EntryChangeTest, OnlyTheReceiptsOwnSpellingOfItsIdentityUndoesIt) {
   json::Value answered = review("merge", kMergeAnswered);
   ASSERT_TRUE(answered["world"]["unresolved"].as_array().empty())
       << json::write_compact(answered["world"]["unresolved"]);
   const std::string id = ok(apply("merge", answered))["receiptId"].as_string();
   std::string upper = id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ok(undo("merge", "{" + upper + "}"));
-  EXPECT_EQ(error(undo("merge", "urn:uuid:" + id)),
-            "This entry change cannot be undone from this history record.");
+  const fs::path merges = world_folder_ / ".world-entry-merges";
+  const auto applied = files();
+  // Another spelling names another record folder, which does not exist.
+  for (const std::string& other : {upper, "{" + id + "}", "urn:uuid:" + id}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(error(undo("merge", other)), persistence::os_error_text(ENOENT));
+  }
+  // A folder of that spelling holding the record is still not the receipt's own identity.
+  fs::copy(merges / id, merges / upper, fs::copy_options::recursive);
+  EXPECT_EQ(error(undo("merge", upper)), "This entry change cannot be undone from this history record.");
+  EXPECT_EQ(files(), applied);
+  // The history reads that name as an identity, and then finds the receipt is not its own.
+  EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}")),
+            "Entry change history has a conflicting identity.");
+  fs::rename(merges / upper, merges / "not-an-id");
+  EXPECT_EQ(error(call("world_entry_merge_history", R"({"worldFile":)" + world_arg() + "}")),
+            "An entry change history folder has an invalid identity.");
+  fs::rename(merges / "not-an-id", merges / upper);
+  fs::remove_all(merges / upper);
   EXPECT_EQ(error(undo("merge", "not-an-id")), "Invalid entry change history identity.");
+  EXPECT_EQ(ok(undo("merge", id))["receiptId"].as_string(), id);
+  EXPECT_EQ(error(undo("merge", id)), "This entry change cannot be undone from this history record.");
+}
+
+// A journal that is still there after a successful commit is recovery's: the apply answers the
+// commit's own success and leaves the markers for that recovery.
+TEST_F(EntryChangeTest, ACommitWhoseJournalStaysAnswersItsOwnResultAndKeepsTheMarkers) {
+  json::Value answered = review("merge", kMergeAnswered);
+  static fs::path folder, journal;
+  folder = world_folder_;
+  journal.clear();
+  persistence::set_storage_step_hook([](const char* step) {
+    const std::string_view at(step);
+    if (at == "commit:committed")
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_directory() && e.path().filename().string().starts_with(".world-entry-merge-"))
+          journal = e.path();
+    if (at == "transaction:retired" && !journal.empty()) fs::create_directory(journal);
+  });
+  const auto before = files();
+  app::Answer applied = apply("merge", answered);
+  persistence::set_storage_step_hook(nullptr);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_FALSE(ok(applied)["receiptId"].as_string().empty());
+  EXPECT_NE(files(), before);
+  EXPECT_TRUE(fs::is_directory(journal));
+  EXPECT_TRUE(fs::exists(world_folder_ / ".world-entry-merge-recovery.json"));
+  EXPECT_TRUE(fs::exists(books_[0] / ".world-entry-merge-recovery.json"));
+}
+
+// The open book comes back as its record, keys in their declared order: the folder, then the book.
+TEST_F(EntryChangeTest, TheOpenBookComesBackWithItsFolderFirst) {
+  json::Value answered = review("merge", kMergeAnswered);
+  const std::string project = R"(,"projectPath":)" + quoted(books_[1].string());
+  app::Answer applied =
+      call("world_apply_entry_merge", last_args_ + R"(,"revision":)" + quoted(answered["revision"].as_string()) +
+                                          project + "}");
+  ASSERT_TRUE(applied) << applied.error();
+  const std::string opened = R"("book":{"projectPath":)" + quoted(fs::canonical(books_[1]).string()) +
+                             R"(,"book":{)";
+  EXPECT_NE(applied->find(opened), std::string::npos) << *applied;
+  const std::string id = ok(applied)["receiptId"].as_string();
+  app::Answer undone = call("world_undo_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"receiptId":)" +
+                                                          quoted(id) + project + "}");
+  ASSERT_TRUE(undone) << undone.error();
+  EXPECT_NE(undone->find(opened), std::string::npos) << *undone;
+  EXPECT_NE(ok(undone)["book"]["book"]["id"].as_string(), "");
+}
+
+// The World is written as the generic value it was edited as: every object's keys in byte order,
+// the branch record the branch book puts in it too.
+TEST_F(EntryChangeTest, TheChangedWorldKeepsEveryObjectInKeyOrder) {
+  const fs::path solo = make_project("Solo", persistence::testing::book_text());
+  write_text(solo / "world.json", referencing_world());
+  auto source = persistence::resolve_branch_owners(solo.string(), registry());
+  ASSERT_TRUE(source) << source.error();
+  auto storage = persistence::branch_storage_dir(source->project_path, true);
+  ASSERT_TRUE(storage) << storage.error();
+  auto created = persistence::create_branch({source->project_path, source->world_file, *storage, "Try",
+                                             source->book_sha256, source->world_sha256, source->series_id});
+  ASSERT_TRUE(created) << created.error();
+  world_folder_ = created->project_path;
+  ok(apply("merge", review("merge", kMergeAnswered)));
+  const std::string written = read_text(world_file());
+  auto parsed = json::parse(written);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(written, json::write_pretty(*parsed));
+  const json::Value& branch = (*parsed)["experimentalBranch"];
+  ASSERT_TRUE(branch.is_object()) << written;
+  EXPECT_NE(written.find("\"experimentalBranch\": {\n    \"baseBookId\": "), std::string::npos) << written;
 }
 
 TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {

@@ -224,11 +224,12 @@ std::string title_page_xhtml(const Assembly& assembly, std::string_view css, std
   return out;
 }
 
+// The page shows the part's or volume's own title; the contents name it by its display title.
 void add_title_page(Assembly& assembly, const model::Section& section, std::string_view css,
                     std::string_view heading, const std::string& title,
                     const std::optional<std::string>& subtitle, std::optional<std::string> number_line,
                     const std::optional<std::string>& author) {
-  add_document(assembly, section, title,
+  add_document(assembly, section, section_display_title(section),
                title_page_xhtml(assembly, css, heading, title, subtitle, number_line, author), subtitle,
                std::nullopt);
 }
@@ -257,7 +258,10 @@ std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
 void add_section_document(Assembly& assembly, const model::Section& section) {
   const std::string file_name = assembly.next_file_name();
   const std::string& language = assembly.book.metadata.language;
-  std::string title = section_display_title(section, language);
+  // The branch's identity page is named by the identity's heading in the book's language.
+  std::string title = is_branch_identity_section(assembly.book, section)
+                          ? std::string(branch_identity_for(language).label)
+                          : section_display_title(section, language);
   const auto* chapter = std::get_if<model::Chapter>(&section);
   if (chapter && trimmed(title).empty())
     title = chapter->chapter_number
@@ -317,12 +321,12 @@ void add_section(Assembly& assembly, const model::Section& section) {
     std::optional<std::string> number;
     if (part->part_number)
       number = "<p class=\"part-number\">Part " + std::to_string(*part->part_number) + "</p>\n";
-    add_title_page(assembly, section, "part-title-page", "part-title", section_display_title(section),
+    add_title_page(assembly, section, "part-title-page", "part-title", part->title,
                    part->subtitle, number, std::nullopt);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
-    add_title_page(assembly, section, "volume-title-page", "volume-title", section_display_title(section),
+    add_title_page(assembly, section, "volume-title-page", "volume-title", volume->title,
                    volume->subtitle, std::nullopt, volume->author_name);
     for (const model::Section& inner : volume->sections) add_section(assembly, inner);
     return;

@@ -47,7 +47,7 @@ std::string below_title_picture(const model::Book& book, const model::Chapter& c
 }  // namespace
 
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language) {
-  if (!is_english_language(language)) return std::nullopt;
+  if (!is_english(language)) return std::nullopt;
   static constexpr std::array<const char*, 20> small = {
       "Zero",     "One",     "Two",     "Three",     "Four",     "Five",    "Six",
       "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
@@ -93,8 +93,9 @@ ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter
   std::string pieces;
   if (pictures.openers) pieces += opener_decoration_markup(chapter, style, *pictures.openers);
 
-  // A chapter the author set apart as unnumbered shows no number, whatever it was given.
-  if (chapter.chapter_number && chapter.numbered.value_or(true) &&
+  // The number shows unless the title already names the chapter; a chapter set apart as
+  // unnumbered carries no number (the outline and the importers take it away).
+  if (chapter.chapter_number &&
       (format == "number" ||
        domain::full_lowercase(chapter.title).find(domain::full_lowercase(label)) == std::string::npos)) {
     if (auto text = chapter_number_text(*chapter.chapter_number, format, language, label))
@@ -119,7 +120,7 @@ ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter
   return opener;
 }
 
-bool is_english_language(std::string_view language) {
+bool is_english(std::string_view language) {
   std::string tag = domain::full_lowercase(utf::trim(language));
   if (tag.empty() || tag == "english") return true;
   const std::string primary = tag.substr(0, tag.find_first_of("-_"));

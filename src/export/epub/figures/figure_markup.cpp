@@ -38,10 +38,10 @@ std::optional<long> portrait_width(const model::ImageAsset& asset) {
   return std::clamp<long>(static_cast<long>(share), 1, 100);
 }
 
-// The side a narrow picture wraps on, outside centred and title layouts; the same three names as
-// the printed book's.
+// The side a narrow picture wraps on, outside centred and title layouts. Text flows round a
+// picture only on its left or right; a centred picture stands on its own.
 std::optional<std::string> wrap_side(const model::ImageNode& image, bool display_layout) {
-  if (image.wrap != "left" && image.wrap != "center" && image.wrap != "right") return std::nullopt;
+  if (image.wrap != "left" && image.wrap != "right") return std::nullopt;
   const auto width = width_percent(image);
   if (display_layout || !width || *width > 50) return std::nullopt;
   return *image.wrap;

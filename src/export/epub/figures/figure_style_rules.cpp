@@ -74,8 +74,7 @@ std::string map_plate_and_picture_block_rules() {
          ".image-block--align-left {\n  text-align: left;\n}\n"
          ".image-block--align-right {\n  text-align: right;\n}\n"
          ".image-block--wrap-left {\n  float: left;\n  margin: 0 1em 0.5em 0;\n}\n"
-         ".image-block--wrap-right {\n  float: right;\n  margin: 0 0 0.5em 1em;\n}\n"
-         ".image-block--wrap-center {\n  margin-left: auto;\n  margin-right: auto;\n}\n";
+         ".image-block--wrap-right {\n  float: right;\n  margin: 0 0 0.5em 1em;\n}\n";
 }
 
 std::string figure_feature_rules(std::span<const ChapterDocument> documents) {

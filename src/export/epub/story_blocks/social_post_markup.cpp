@@ -4,6 +4,7 @@
 
 #include "model/story/labels.hpp"
 #include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -11,33 +12,30 @@
 namespace sorvel::exporting {
 namespace {
 
-bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
+// White space is the Unicode set, as everywhere else in the book's text.
 template <class Text>
 bool has_content(const Text& text) {
-  return text && std::any_of(text->begin(), text->end(), [](char c) { return !is_blank_char(c); });
+  return text && !model::utf::is_blank(*text);
 }
 
 std::size_t character_count(std::string_view text) {
   return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
-std::size_t utf8_length(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
-
-// The first character of each of the first two words, upper-cased.
+// The first character of each of the first two white-space-separated words, upper-cased.
 std::string initials(const std::optional<std::string>& name) {
   if (!name) return "";
   std::string letters;
   int words = 0;
+  bool in_word = false;
   for (std::size_t i = 0; i < name->size() && words < 2;) {
-    if (is_blank_char((*name)[i])) {
-      ++i;
-      continue;
+    const std::size_t at = i;
+    const bool blank = model::utf::is_white_space(model::utf::next(*name, i));
+    if (!blank && !in_word) {
+      letters += name->substr(at, i - at);
+      ++words;
     }
-    const std::size_t length = std::min(utf8_length(static_cast<unsigned char>((*name)[i])), name->size() - i);
-    letters += name->substr(i, length);
-    ++words;
-    while (i < name->size() && !is_blank_char((*name)[i])) ++i;
+    in_word = !blank;
   }
   return domain::full_uppercase(letters);
 }

@@ -46,6 +46,19 @@ model::HeadingStyleRule built_in(std::uint8_t level, float size, float before, f
 
 }  // namespace
 
+std::vector<std::string> heading_level_styles(const model::StyleProfile& profile) {
+  std::vector<std::string> families;
+  for (int level = 1; level <= 3; ++level) {
+    const auto rule = std::find_if(profile.heading_rules.begin(), profile.heading_rules.end(),
+                                   [&](const model::HeadingStyleRule& r) { return r.level == level; });
+    if (rule == profile.heading_rules.end() || !rule->font_family) continue;
+    const std::string family(model::utf::trim(*rule->font_family));
+    if (!family.empty() && std::find(families.begin(), families.end(), family) == families.end())
+      families.push_back(family);
+  }
+  return families;
+}
+
 std::array<model::HeadingStyleRule, 3> heading_records(const model::StyleProfile& profile) {
   std::array<model::HeadingStyleRule, 3> records{built_in(1, 22, 1.5f, 0.75f), built_in(2, 17, 1.2f, 0.5f),
                                                  built_in(3, 14, 1.0f, 0.4f)};

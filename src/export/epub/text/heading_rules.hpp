@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "model/style/style_profile.hpp"
 
@@ -14,6 +15,10 @@ namespace sorvel::exporting {
 // `tracking_em` holds the letter spacing to write (the rule's own, else the small-capitals
 // tracking for a small-capitals rule), none when it comes to nothing.
 std::array<model::HeadingStyleRule, 3> heading_records(const model::StyleProfile& profile);
+
+// The font families the heading rules of levels 1, 2 and 3 name, in level order: of each level
+// only its first rule counts, its family trimmed, a blank or repeated one adding nothing.
+std::vector<std::string> heading_level_styles(const model::StyleProfile& profile);
 
 // The h1, h2 and h3 rules; `heading_stack` is the font-family value of a heading without a family
 // of its own. Part and volume titles stay centred under a left or right aligned h1.

@@ -47,6 +47,12 @@ struct CopyContext {
   std::map<std::string, model::CopyReference> external;
   std::map<std::string, std::string> assets;
 
+  // The copy of a selected entry; none for an entry left behind.
+  const std::string* copy_of(const std::string& id) const {
+    const auto found = entry_map.find(id);
+    return found == entry_map.end() ? nullptr : &found->second;
+  }
+
   const json::Value* source_entry(std::string_view id) const {
     for (const json::Value& entry : array_of(source, "entities"))
       if (text_of(entry, "id") == id) return &entry;
@@ -655,12 +661,12 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
         ++plan.notes;
       }
       if (taken.empty()) continue;
-      auto owner = context.entry_map.find(text_of(board, "entityId"));
+      const std::string* owner = context.copy_of(text_of(board, "entityId"));
       boards.push_back(json::Value(json::Object{
           {"id", json::Value(copy_identity(request.operation_id, "board", board_id))},
           {"name", json::Value(text_of(board, "name") + " (independent copy)")},
           {"nodes", json::Value(std::move(taken))},
-          {"entityId", json::Value(owner == context.entry_map.end() ? std::string() : owner->second)}}));
+          {"entityId", json::Value(owner ? *owner : std::string())}}));
     }
   }
 
@@ -692,14 +698,9 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                        domain::entity_name_or_id(context.source, to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
-    // Only a selected end has a copy to carry the line; looking the other end up must not give
-    // it an empty copy identity that later references would take for a mapping.
-    const auto copy_of = [&](const std::string& source_id) -> const std::string* {
-      const auto found = context.entry_map.find(source_id);
-      return found == context.entry_map.end() ? nullptr : &found->second;
-    };
-    const std::string* from_copy = copy_of(from);
-    const std::string* to_copy = copy_of(to);
+    // Only a selected end has a copy to carry the line.
+    const std::string* from_copy = context.copy_of(from);
+    const std::string* to_copy = context.copy_of(to);
     for (json::Value& entry : copied) {
       const std::string& id = text_of(entry, "id");
       if ((from_copy && id == *from_copy) || (to_copy && id == *to_copy))

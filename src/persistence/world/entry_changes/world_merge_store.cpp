@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <set>
 
-#include "model/book/branch_identity_text.hpp"
 #include "json/text.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -166,6 +164,16 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
     if (r.entry_id == S && !(request.merge && S == request.merge->target_id))
       selected.push_back(std::move(r));
   for (const ManuscriptEntryReference& r : selected) {
+    if (request.merge) {
+      // A merge repoints the value the whole pointer names, wherever it stands.
+      Value* at = resolve_pointer(copy, r.path);
+      if (!at) return make_error("A manuscript reference location changed during planning.");
+      if (!at->is_string() || at->as_string() != S)
+        return make_error("A manuscript reference changed during planning.");
+      *at = Value(request.merge->target_id);
+      continue;
+    }
+    // A deletion removes the key from the object that holds it.
     const std::size_t slash = r.path.rfind('/');
     if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
@@ -175,55 +183,14 @@ Result<std::pair<Value, std::vector<ManuscriptEntryReference>>> rewrite_manuscri
     Value* at = parent->as_object().find(key);
     if (!at || !at->is_string() || at->as_string() != S)
       return make_error("A manuscript reference changed during planning.");
-    if (request.merge)
-      *at = Value(request.merge->target_id);
-    else
-      parent->as_object().erase(key);
+    parent->as_object().erase(key);
   }
   return std::pair{std::move(copy), std::move(selected)};
 }
 
-// The change the last review showed, kept for the apply that follows it. A change is a pure
-// function of the files the inspection read (its revision digests every one of their bytes, the
-// owners and the registry), the request and the review's time, so an apply that finds the same
-// revision takes the kept change instead of planning it again; any other call plans afresh.
-struct KeptChange {
-  std::string key;
-  PreparedEntryChange change;  // without its inspection: the apply brings the one it just read
-};
-std::mutex kept_mutex;
-std::optional<KeptChange> kept_change;
-
-std::string kept_key(const WorldOwnerInspection& inspection, const fs::path& registry,
-                     const std::string& source_revision, const ChangeRequest& request,
-                     const std::string& prepared_at) {
-  std::string key = inspection.world_file.string();
-  for (const std::string& part :
-       {registry.string(), source_revision, request.history(), request.json(), prepared_at})
-    key += '\0' + part;
-  return key;
-}
-
-void keep_change(const fs::path& registry, const ChangeRequest& request, PreparedEntryChange change) {
-  std::string key =
-      kept_key(change.inspection, registry, change.source_revision, request, change.prepared_at);
-  change.inspection = WorldOwnerInspection{};
-  std::lock_guard lock(kept_mutex);
-  kept_change = KeptChange{std::move(key), std::move(change)};
-}
-
-std::optional<PreparedEntryChange> take_kept_change(const std::string& key) {
-  std::lock_guard lock(kept_mutex);
-  if (!kept_change || kept_change->key != key) return std::nullopt;
-  PreparedEntryChange change = std::move(kept_change->change);
-  kept_change.reset();
-  return change;
-}
-
 Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const fs::path& registry,
                                                const std::string& source_revision,
-                                               const ChangeRequest& request, const std::string& prepared_at,
-                                               bool use_kept = false) {
+                                               const ChangeRequest& request, const std::string& prepared_at) {
   if (!rfc3339_instant(prepared_at)) return make_error("The entry change review timestamp is invalid.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
@@ -231,13 +198,6 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   if (!revision) return std::move(revision).take_error();
   if (*revision != source_revision)
     return make_error("The World, manuscript drafts or ownership changed. Review the entry change again.");
-  if (use_kept) {
-    if (auto kept =
-            take_kept_change(kept_key(*inspection, registry, source_revision, request, prepared_at))) {
-      kept->inspection = std::move(*inspection);
-      return std::move(*kept);
-    }
-  }
   auto plan = request.merge ? plan_entry_merge(inspection->world_document, *request.merge)
                             : plan_entry_delete(inspection->world_document, request.deletion->entry_id);
   if (!plan) return std::move(plan).take_error();
@@ -251,12 +211,14 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
   proposed.as_object().insert_or_assign("updatedAt", Value(prepared_at));
   if (Value* entities = member(proposed, "entities"); entities && entities->is_array()) {
     const Value* before = inspection->world_document.find("entities");
+    bool target_stamped = false;  // a merge stamps its first surviving entry and no other
     for (Value& e : entities->as_array()) {
       if (!e.is_object()) continue;
       const Value* id = e.as_object().find("id");
       bool stamp = false;
       if (request.merge) {
-        stamp = id && id->is_string() && id->as_string() == request.merge->target_id;
+        stamp = !target_stamped && id && id->is_string() && id->as_string() == request.merge->target_id;
+        target_stamped = target_stamped || stamp;
       } else {
         const Value* old = nullptr;
         if (before && before->is_array() && id)
@@ -275,7 +237,8 @@ Result<PreparedEntryChange> build_entry_change(const fs::path& world_file, const
       proposed.as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
       break;
     }
-  std::string world_bytes = model::write_branch_document_json(proposed);
+  // A generic value: written with its keys in byte order, the branch record's included.
+  std::string world_bytes = json::write_pretty(proposed);
   if (world_bytes.size() > kWorldOutputLimit)
     return make_error("The changed World exceeds the 32 MiB limit.");
   change.files.push_back(
@@ -335,9 +298,15 @@ Result<bool> history_folder_exists(const TransactionOwners& roots, const std::st
 }
 
 // The open book's refreshed manuscript, when the change touched the open project's active one.
-Result<Value> active_book_update(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
-                                 const std::optional<fs::path>& project) {
-  if (!project) return Value();
+struct ActiveBookUpdate {
+  std::string project_path;
+  Value book;
+};
+
+Result<std::optional<ActiveBookUpdate>> active_book_update(const WorldOwnerInspection& inspection,
+                                                           const std::vector<FileChange>& files,
+                                                           const std::optional<fs::path>& project) {
+  if (!project) return std::optional<ActiveBookUpdate>();
   auto canonical = canonical_path(*project);
   if (!canonical) return std::move(canonical).take_error();
   for (const OwnerManuscript& m : inspection.owners) {
@@ -350,9 +319,20 @@ Result<Value> active_book_update(const WorldOwnerInspection& inspection, const s
         if (!parsed) return std::move(parsed).take_error();
         book = std::move(*parsed);
       }
-    return Value(json::Object{{"book", std::move(book)}, {"projectPath", Value(canonical->string())}});
+    return std::optional(ActiveBookUpdate{canonical->string(), std::move(book)});
   }
-  return Value();
+  return std::optional<ActiveBookUpdate>();
+}
+
+// The markers go only once the journal is gone, checked again under the lock.
+Result<void> finish_entry_merge_commit(const model::EntryMergeRecoveryRecord& marker) {
+  auto guard = storage_lock();
+  auto journal = entry_merge_transaction_folder(marker);
+  if (!journal) return std::move(journal).take_error();
+  auto info = link_metadata(*journal);
+  if (!info) return std::move(info).take_error();
+  if (info->has_value()) return make_error("Entry merge recovery is still pending.");
+  return remove_entry_merge_markers(marker);
 }
 
 Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const std::vector<FileChange>& files,
@@ -364,22 +344,30 @@ Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const s
   auto committed = commit_file_transaction(*journal, inspection.roots, files, directories);
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
-  // A journal left behind is recovery's to finish: the markers stay and the change is not done.
-  if (info->has_value()) {
-    if (committed) return make_error("Entry merge recovery is still pending.");
-    return committed;
-  }
-  if (auto removed = remove_entry_merge_markers(*marker); !removed) return removed;
+  // A journal left behind is recovery's to finish: the markers stay with it, and the commit's own
+  // answer stands.
+  if (info->has_value()) return committed;
+  if (auto finished = finish_entry_merge_commit(*marker); !finished) return finished;
   return committed;
 }
 
-std::string result_json(const std::string& receipt_id, const Value& world, const Value& book) {
+// Records keep their declared key order, so the result is written field by field.
+std::string result_json(const std::string& receipt_id, const Value& world,
+                        const std::optional<ActiveBookUpdate>& book) {
   std::string out = "{\"receiptId\":";
   json::append_quoted(out, receipt_id);
   out += ",\"world\":";
   json::write_compact(world, out);
   out += ",\"book\":";
-  json::write_compact(book, out);
+  if (book) {
+    out += "{\"projectPath\":";
+    json::append_quoted(out, book->project_path);
+    out += ",\"book\":";
+    json::write_compact(book->book, out);
+    out += '}';
+  } else {
+    out += "null";
+  }
   out += '}';
   return out;
 }
@@ -389,7 +377,8 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<fs::path>& project) {
   auto guard = storage_lock();
-  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at, true);
+  // Nothing survives the review: the change is planned again from the files as they are now.
+  auto change = build_entry_change(world_file, registry, source_revision, request, prepared_at);
   if (!change) return std::move(change).take_error();
   if (change->revision != revision || !change->plan.unresolved.empty() || !change->plan.blockers.empty())
     return make_error(
@@ -533,9 +522,7 @@ Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::pa
   const ChangeRequest change_request{&request, nullptr};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  std::string review = review_json(*change);
-  keep_change(registry, change_request, std::move(*change));
-  return review;
+  return review_json(*change);
 }
 
 Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::path& registry,
@@ -546,9 +533,7 @@ Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::p
   const ChangeRequest change_request{nullptr, &request};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  std::string review = review_json(*change);
-  keep_change(registry, change_request, std::move(*change));
-  return review;
+  return review_json(*change);
 }
 
 Result<std::string> apply_entry_merge(const fs::path& world_file, const fs::path& registry,
@@ -586,8 +571,8 @@ Result<std::string> entry_change_history(std::string_view history_name, const fs
   for (const FolderEntry& entry : *entries) {
     const std::string& name = entry.name;
     if (!json::is_valid_utf8(name)) return make_error("Invalid entry change history filename");
-    auto id = canonical_uuid(name);
-    if (!id || *id != name) return make_error("An entry change history folder has an invalid identity.");
+    // Any spelling a UUID reads in will do here; the receipt's own `id` must then be the name.
+    if (!canonical_uuid(name)) return make_error("An entry change history folder has an invalid identity.");
     if (items.size() >= 1000)
       return make_error("Entry change history exceeds the 1,000-record review limit.");
     auto bytes = read_history_file(inspection->roots, history + "/" + name + "/receipt.json", kReceiptLimit);
@@ -630,17 +615,17 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
                                       const std::optional<fs::path>& project) {
   auto guard = storage_lock();
   const std::string history(history_name);
-  // Every spelling of one identity names the same record folder, so a change is undone once.
-  auto id = canonical_uuid(receipt_id);
-  if (!id) return make_error("Invalid entry change history identity.");
+  // The identity must read as a UUID, but the record folder and the receipt are named by the text
+  // exactly as given: another spelling is another (usually missing) record, never this one.
+  if (!canonical_uuid(receipt_id)) return make_error("Invalid entry change history identity.");
   auto inspection = read_world_with_owner(world_file, registry);
   if (!inspection) return std::move(inspection).take_error();
-  const std::string record = history + "/" + *id;
+  const std::string record = history + "/" + receipt_id;
   auto receipt_bytes = read_history_file(inspection->roots, record + "/receipt.json", kReceiptLimit);
   if (!receipt_bytes) return std::move(receipt_bytes).take_error();
   auto receipt = read_receipt(*receipt_bytes);
   if (!receipt) return std::move(receipt).take_error();
-  if (!model::receipt_can_be_undone(*receipt, history, *id))
+  if (!model::receipt_can_be_undone(*receipt, history, receipt_id))
     return make_error("This entry change cannot be undone from this history record.");
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();
@@ -700,7 +685,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     }
   for (FileChange& f : restoring)
     if (domain::is_world_file_entry(f.owner, f.path) && !(*prepared == *world_backup))
-      f.after = model::write_branch_document_json(*prepared);
+      f.after = json::write_pretty(*prepared);
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;
@@ -712,7 +697,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)
     return std::move(committed).take_error();
   auto world = json::parse(world_bytes);
-  return result_json(*id, world ? *world : Value(), *book);
+  return result_json(receipt_id, world ? *world : Value(), *book);
 }
 
 }  // namespace sorvel::persistence

@@ -2,8 +2,8 @@
 // manuscript that names the entry, shows it as a review, and writes a reviewed change in one
 // journalled transaction with exact backups and a receipt, from which the history lists it and
 // undo restores it. The source revision, the request and the review's time reproduce the same
-// review as long as the files are unchanged; the last one prepared is kept only so that its apply
-// need not plan it again when the files are still the ones it was planned from.
+// review as long as the files are unchanged, so nothing is kept between a review and its apply:
+// the apply plans the change again and compares the revisions.
 #pragma once
 
 #include <filesystem>
@@ -50,7 +50,7 @@ Result<std::string> apply_entry_delete(const std::filesystem::path& world_file,
                                        const std::string& prepared_at, const std::string& revision,
                                        const std::optional<std::filesystem::path>& project);
 
-// Newest first: by the instant of `preparedAt`, then its text, then the id, all descending.
+// Newest first: by the text of `preparedAt` byte by byte, then the id, both descending.
 Result<std::string> entry_change_history(std::string_view history, const std::filesystem::path& world_file,
                                          const std::filesystem::path& registry);
 Result<std::string> undo_entry_change(std::string_view history, const std::filesystem::path& world_file,

@@ -20,6 +20,10 @@
 #include "src/app/runtime.hpp"
 #include "src/app/state_registry.hpp"
 
+namespace sorvel::model {
+struct Reminder;
+}
+
 namespace sorvel::app {
 
 class Call;
@@ -97,6 +101,8 @@ class AppContext {
   // Shows a file or folder selected in the system file manager; the error text on
   // failure. Empty: the desktop's own (the file manager over D-Bus, else xdg-open).
   std::function<Result<void>(const std::filesystem::path&)> reveal_in_file_manager;
+  // Replaces the reminders shown while the window's loop runs; empty without a window.
+  std::function<void(const std::vector<model::Reminder>&)> schedule_reminders;
 
   // Handlers by command-table index; an empty slot answers the not-available text.
   void set_handler(std::size_t index, Handler handler) { handlers_[index] = handler; }

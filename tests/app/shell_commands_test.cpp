@@ -5,6 +5,7 @@
 #include "shell_fixture.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/commands/desktop/native_desktop.hpp"
 
 namespace sorvel::app::testing {
 namespace {
@@ -164,6 +165,57 @@ TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
                  R"({"reminders":[{"id":"r","title":"t","body":"b","fireAt":1,"fireAt":2}]})")
                 .error(),
             "invalid args `reminders` for command `native_reminders_replace`: duplicate field `fireAt`");
+}
+
+// Of the reminders read, only the program's own go to the desktop, at most fourteen, their texts cut
+// by characters.
+TEST_F(ShellTest, RemindersAreCleanedBeforeTheDesktopSchedulesThem) {
+  std::vector<std::vector<model::Reminder>> handed;
+  app.schedule_reminders = [&](const std::vector<model::Reminder>& kept) { handed.push_back(kept); };
+  const std::string id = "sorvel-reminder-";
+  auto repeat = [](const std::string& unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    model::Reminder given;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {{id + repeat("x", 48), 1, "a", "b"}, true},    // 64 bytes
+      {{id + repeat("x", 49), 1, "a", "b"}, false},   // 65 bytes
+      {{"Sorvel-reminder-1", 1, "a", "b"}, false},    // the prefix is matched exactly
+      {{"reminder-1", 1, "a", "b"}, false},
+      {{id, 0, "a", "b"}, false},                     // a firing time must be above 0
+      {{id, -1, "a", "b"}, false},
+      {{id + "\xc3\xa9", 1700000000000, "", ""}, true},
+  };
+  std::vector<model::Reminder> given, expected;
+  for (const auto& c : cases) {
+    given.push_back(c.given);
+    if (c.kept) expected.push_back(c.given);
+  }
+  EXPECT_EQ(commands::sanitize_native_reminders(given), expected);
+
+  // The fifteenth valid reminder is dropped; 81 characters of title keep 80, 401 of body 400.
+  std::string list = R"({"reminders":[)";
+  for (int i = 0; i < 15; ++i) {
+    list += (i ? "," : "") + std::string(R"({"id":"sorvel-reminder-)") + std::to_string(i) +
+            R"(","fireAt":1700000000000,"title":")" + repeat("\xc3\xa9", 81) + R"(","body":")" +
+            repeat("b", 401) + R"("})";
+  }
+  list += "]}";
+  EXPECT_EQ(call("native_reminders_replace", list).value(), "null");
+  ASSERT_EQ(handed.size(), 1u);
+  ASSERT_EQ(handed[0].size(), 14u);
+  EXPECT_EQ(handed[0].back().id, "sorvel-reminder-13");
+  EXPECT_EQ(handed[0][0].title, repeat("\xc3\xa9", 80));
+  EXPECT_EQ(handed[0][0].body, repeat("b", 400));
+  // An empty list is handed on too: it cancels what was scheduled.
+  EXPECT_EQ(call("native_reminders_replace", R"({"reminders":[]})").value(), "null");
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_TRUE(handed[1].empty());
 }
 
 TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {

@@ -436,7 +436,7 @@ TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
             InboundQueue::Status::Ended);
   while (!connection->writes_done()) std::this_thread::sleep_for(1ms);  // the writer has stopped too
   ConnectionOptions options;
-  auto room = request_relay_room(connection, "token", "Hana", "The Book", options, options.clock());
+  auto room = request_relay_room(connection, "token", "Hana", "The Book", options);
   ASSERT_TRUE(std::holds_alternative<CollabError>(room));
   EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::Unreachable);
 }
@@ -454,10 +454,17 @@ SteadyTime open_on_test_clock(testing::RelayStandIn::Behaviour behaviour, Collab
   std::thread stepper([&] {
     // The clock stands still until the relay has the request (or the connection, for a relay that
     // never upgrades): on a loaded machine the connection's own real time must not count as waiting.
-    if (behaviour == testing::RelayStandIn::Behaviour::NeverUpgrades)
+    if (behaviour == testing::RelayStandIn::Behaviour::NeverUpgrades) {
       relay.wait_until_accepted();
-    else
+    } else if (behaviour == testing::RelayStandIn::Behaviour::UpgradesLate) {
+      // A connection that takes 12 seconds: the handshake is answered only then.
+      relay.wait_until_accepted();
+      clock.advance(12s);
+      relay.upgrade_held();
       relay.wait_until_heard();
+    } else {
+      relay.wait_until_heard();
+    }
     while (!done) {
       clock.advance(250ms);
       std::this_thread::sleep_for(1ms);  // pacing only: the verdict reads the test clock
@@ -477,11 +484,16 @@ TEST(RelaySession, ARoomThatIsNotOpenedInTimeFailsOnTheClock) {
   auto silent = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverAnswers, kind);
   EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
   EXPECT_GE(silent - SteadyTime{}, 15s);
-  EXPECT_LT(silent - SteadyTime{}, 20s);
-  // A relay that takes the connection and never opens the WebSocket: 20 seconds in all.
+  EXPECT_LT(silent - SteadyTime{}, 17s);
+  // A slow connection does not shorten that wait: it counts from the request on.
+  auto late = open_on_test_clock(testing::RelayStandIn::Behaviour::UpgradesLate, kind);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
+  EXPECT_GE(late - SteadyTime{}, 27s);
+  EXPECT_LT(late - SteadyTime{}, 29s);
+  // A relay that takes the connection and never opens the WebSocket: the connection's 30 seconds.
   auto stalled = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverUpgrades, kind);
   EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
-  EXPECT_GE(stalled - SteadyTime{}, 20s);
+  EXPECT_GE(stalled - SteadyTime{}, 30s);
 }
 
 }  // namespace

@@ -35,6 +35,21 @@ class LoopbackWsServer {
 
   std::uint16_t port() const { return port_; }
 
+  // Answers the handshake of the connections held so far (a server that was slow to upgrade).
+  void upgrade_held() {
+    std::vector<boost::asio::ip::tcp::socket> held;
+    {
+      std::lock_guard lock(mutex_);
+      held.swap(stalled_);
+    }
+    for (auto& socket : held) {
+      auto executor = socket.get_executor();
+      boost::asio::post(executor, [this, socket = std::make_shared<boost::asio::ip::tcp::socket>(std::move(socket))] {
+        upgrade(std::move(*socket));
+      });
+    }
+  }
+
   // Waits (at most a minute of real time) until a connection has been accepted, upgraded or not.
   void wait_until_accepted() {
     std::unique_lock lock(mutex_);
@@ -87,18 +102,22 @@ class LoopbackWsServer {
                                stalled_.push_back(std::move(socket));
                                accepted_.notify_all();
                              } else {
-                               accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
-                                 if (!c) return;
-                                 std::lock_guard lock(mutex_);
-                                 if (stopped_) return c->abort();
-                                 std::size_t index = connections_.size();
-                                 connections_.push_back(c);
-                                 accepted_.notify_all();
-                                 threads_.emplace_back([this, c, index] { serve(c, index); });
-                               });
+                               upgrade(std::move(socket));
                              }
                              accept_next();
                            });
+  }
+
+  void upgrade(boost::asio::ip::tcp::socket socket) {
+    accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
+      if (!c) return;
+      std::lock_guard lock(mutex_);
+      if (stopped_) return c->abort();
+      std::size_t index = connections_.size();
+      connections_.push_back(c);
+      accepted_.notify_all();
+      threads_.emplace_back([this, c, index] { serve(c, index); });
+    });
   }
 
   std::condition_variable accepted_;

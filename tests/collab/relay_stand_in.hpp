@@ -16,10 +16,12 @@ namespace sorvel::collab::testing {
 
 class RelayStandIn : public LoopbackWsServer {
  public:
-  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades };
+  // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
+  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades, UpgradesLate };
 
   explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
-      : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades), behaviour_(behaviour) {
+      : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades && behaviour != Behaviour::UpgradesLate),
+        behaviour_(behaviour) {
     start();
   }
   ~RelayStandIn() override { stop(); }
@@ -52,7 +54,7 @@ class RelayStandIn : public LoopbackWsServer {
     auto first = parse_relay_msg(text);
     if (!first) return c->abort();
     if (first->kind == RelayKind::OpenRoom) {
-      if (behaviour_ == Behaviour::NeverAnswers) {
+      if (behaviour_ == Behaviour::NeverAnswers || behaviour_ == Behaviour::UpgradesLate) {
         while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         }
         return;

@@ -41,8 +41,12 @@ TEST(ContextPack, NamesAreCapitalisedWordsInsideSentences) {
       // A term that is also a name (in lower case) is only a name; common words never count.
       {{"the river Thames. Thames water, the thames. See Thames, thames and Thames and thames."},
        R"({"names":["Thames"],"terms":[]})"},
-      // The common words are those of the one shared table: "autumn" is one, "battle" is not.
-      {{"autumn battle autumn battle autumn battle"}, R"({"names":[],"terms":["battle"]})"},
+      // Only the fixed common words are left out: "battle", "could" and "friends" are among them;
+      // "autumn", "however" and "yesterday" are not.
+      {{"autumn battle autumn battle autumn battle"}, R"({"names":[],"terms":["autumn"]})"},
+      {{"it could rain, however it could snow, however yesterday could hail, however yesterday",
+        "friends friends friends yesterday"},
+       R"({"names":[],"terms":["however","yesterday"]})"},
       // Twice is not enough; three times is.
       {{"lantern lantern beacon beacon beacon"}, R"({"names":[],"terms":["beacon"]})"},
       // Every text opens a sentence of its own.

@@ -48,27 +48,27 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
   auto checked = check_relay_address(relay_address);
   if (!checked) return unavailable;
   const RelayEndpoint* endpoint = &*checked;
-  const SteadyTime start = options.clock();
   // Each frame reaches the host inside a relay message as an escaped string, which can take up
   // to twice the frame's own size.
   options.message_limit = kRelayHostMessageLimit;
   WsAddress address{endpoint->secure, endpoint->host, endpoint->port, endpoint->path};
-  auto opened = connect_ws(runtime.io(), address, kRoomOpenLimit, options);
+  auto opened = connect_ws(runtime.io(), address, kRelayConnectLimit, options);
   auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
   if (!connection) return unavailable;
-  return request_relay_room(*connection, token, host_name, book_title, options, start);
+  return request_relay_room(*connection, token, host_name, book_title, options);
 }
 
 CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
-                                           const ConnectionOptions& options, SteadyTime start) {
+                                           const ConnectionOptions& options) {
   RelayMsg open;
   open.kind = RelayKind::OpenRoom;
   open.token = token;
   open.name = host_name;
   open.book_title = book_title;
   relay->send(write_relay_msg(open));
-  const SteadyTime until = std::min(options.clock() + kRoomAnswerWait, start + kRoomOpenLimit);
+  // However long the connection took, the relay has its full wait from the request on.
+  const SteadyTime until = options.clock() + kRoomAnswerWait;
   // The room request that never reached the socket is a failure to send, not the relay's silence.
   auto failed = [&] {
     relay->abort();

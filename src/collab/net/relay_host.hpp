@@ -13,7 +13,8 @@
 namespace sorvel::collab {
 
 inline constexpr std::chrono::seconds kRoomAnswerWait{15};
-inline constexpr std::chrono::seconds kRoomOpenLimit{20};
+// The relay connection's own time-out, for the connect and the handshake.
+inline constexpr std::chrono::seconds kRelayConnectLimit{30};
 inline constexpr std::size_t kRelayHostMessageLimit = 67'108'864;
 
 struct RelayRoom {
@@ -21,17 +22,17 @@ struct RelayRoom {
   std::shared_ptr<WsConnection> connection;
 };
 
-// Opens a room at the relay address: the answer to openRoom is awaited at most 15 seconds and
-// the whole opening at most 20 seconds, both on the options' clock. A refusal gives the
-// relay's kind, a room request that could not be sent Unreachable, and everything else that
-// fails RelayUnavailable.
+// Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
+// to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
+// refusal gives the relay's kind, a room request that could not be sent Unreachable, and
+// everything else that fails RelayUnavailable.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options);
-// The room request and its answer on a relay connection opened at `start`.
+// The room request and its answer on an open relay connection.
 CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
-                                           const ConnectionOptions& options, SteadyTime start);
+                                           const ConnectionOptions& options);
 
 // The host's relay connection task; it runs until the session stops, the relay refuses the
 // room or the relay connection ends (the last two stop the session).

@@ -1,5 +1,5 @@
 // The desktop bridge: the open document's title on the main window, the queue of open
-// requests, reminders (none on the desktop), and the native dialogs, which the window
+// requests, reminders (shown by the window's loop while it runs), and the native dialogs, which the window
 // provides and which are unavailable without one.
 #include "src/commands/desktop/native_desktop.hpp"
 
@@ -34,8 +34,10 @@ app::Answer native_take_open_requests(app::Call& call) {
 }
 
 app::Answer native_reminders_replace(app::Call& call) {
-  // Every element must read, a key given twice refused; none is scheduled.
-  (void)call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders");
+  // Every element must read, a key given twice refused. The kept ones replace the earlier
+  // reminders of the window's loop; without a window nothing is scheduled.
+  auto kept = sanitize_native_reminders(call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders"));
+  if (call.app().schedule_reminders) call.app().schedule_reminders(kept);
   return app::null_answer();
 }
 
@@ -75,6 +77,19 @@ std::string first_characters(const std::string& text, std::size_t limit) {
 }
 
 }  // namespace
+
+std::vector<model::Reminder> sanitize_native_reminders(std::vector<model::Reminder> reminders) {
+  constexpr std::string_view prefix = "sorvel-reminder-";
+  std::vector<model::Reminder> kept;
+  for (auto& reminder : reminders) {
+    if (kept.size() == 14) break;
+    if (reminder.id.rfind(prefix, 0) != 0 || reminder.id.size() > 64 || reminder.fire_at <= 0) continue;
+    reminder.title = first_characters(reminder.title, 80);
+    reminder.body = first_characters(reminder.body, 400);
+    kept.push_back(std::move(reminder));
+  }
+  return kept;
+}
 
 app::Answer record_document_state(app::AppContext& app, app::DesktopState& state, const std::string& title) {
   std::string kept = first_characters(title, 512);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "model/feature/exchange.hpp"
 #include "src/app/app_context.hpp"
 #include "src/app/managed_states.hpp"
 
@@ -10,5 +12,10 @@ namespace sorvel::commands {
 // Keeps the first 512 characters of `title`, takes the next document number and asks
 // the main thread to show the title on the main window unless a newer state came since.
 app::Answer record_document_state(app::AppContext& app, app::DesktopState& state, const std::string& title);
+
+// The reminders this program may hand to the desktop, in order: ids beginning "sorvel-reminder-"
+// of at most 64 bytes with a firing time above 0, at most 14 of them, each title cut to 80
+// characters and each body to 400. The others are dropped without a word.
+std::vector<model::Reminder> sanitize_native_reminders(std::vector<model::Reminder> reminders);
 
 }  // namespace sorvel::commands

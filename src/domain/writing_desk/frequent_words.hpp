@@ -16,7 +16,10 @@ struct WordEntry {
   std::uint64_t count = 0;
 };
 
-// The fixed table of common English words, all lower case: 1,041 rows, 1,036 of them distinct.
+// The everyday words that are never a book's recurring terms: 1,036 lower-case words, once each.
+std::span<const std::string_view> common_words();
+
+// The filter's table of the same words, all lower case: 1,041 rows, five words standing twice.
 std::span<const std::string_view> common_english_words();
 
 // Whether the entry passes: counted at least three times, not a row of the table (exact bytes, so

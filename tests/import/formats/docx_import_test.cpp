@@ -104,6 +104,27 @@ TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
   EXPECT_TRUE(std::filesystem::is_regular_file(root() / "stage" / "assets" / asset.filename));
 }
 
+// A front-matter heading with nothing under it before the next one makes no page.
+TEST_F(DocxImport, AFrontMatterHeadingAloneMakesNoPage) {
+  const std::string body = paragraph("Dedication", "Heading1") + paragraph("Epigraph", "Heading1") +
+                           paragraph("Some words first.") + paragraph("Chapter One", "Heading1") +
+                           paragraph("It began.");
+  const auto source = write("Alone.docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                    {.name = "word/styles.xml", .content = kStyles}}));
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  std::vector<std::string> outline;
+  for (const auto& section : std::get<model::Book>(result).sections) {
+    if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
+      outline.push_back("front " + front->title.value_or("") + " " + std::to_string(front->nodes.size()));
+    else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      outline.push_back("chapter " + chapter->title + " " + std::to_string(chapter->nodes.size()));
+    else
+      outline.push_back("other");
+  }
+  EXPECT_EQ(outline, (std::vector<std::string>{"front Epigraph 1", "chapter Chapter One 1"}));
+}
+
 TEST_F(DocxImport, RefusesWhatItCannotTake) {
   struct Case {
     std::string name;

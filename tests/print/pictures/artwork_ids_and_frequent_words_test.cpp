@@ -60,6 +60,14 @@ TEST(FrequentWords, TheTableHasItsRowsInLowerCaseWithFiveWordsTwice) {
   EXPECT_TRUE(std::equal(opening.begin(), opening.end(), table.begin()));
   EXPECT_EQ(table[table.size() - 2], "possible");
   EXPECT_EQ(table.back(), "impossible");
+
+  // Its words are the book's common words, no more and no fewer.
+  const auto words = domain::common_words();
+  ASSERT_EQ(words.size(), 1036u);
+  EXPECT_EQ(distinct, std::set<std::string_view>(words.begin(), words.end()));
+  for (auto word : {"could", "would", "first", "friends", "color", "colour", "battle"})
+    EXPECT_TRUE(distinct.count(word)) << word;
+  for (auto word : {"however", "yesterday", "ago", "despite", "autumn"}) EXPECT_FALSE(distinct.count(word)) << word;
 }
 
 TEST(FrequentWords, CountTableAndExclusionsDecideInTurn) {

@@ -1,16 +1,15 @@
 #include "src/export/print/preview/page_picture.hpp"
 
 #include <cairo.h>
-#include <png.h>
 #include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "src/export/print/preview/fast_png.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::print {
@@ -89,37 +88,6 @@ struct ContextRelease {
   const PreviewLibraries* lib;
   void operator()(cairo_t* context) const { lib->destroy(context); }
 };
-
-void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-// 8-bit RGBA rows as a PNG, with zlib's fastest compression and adaptive row filters: a page is
-// encoded on every edit, and the fastest level costs a few per cent in size.
-std::optional<std::string> encode_fast_png(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                           std::uint32_t height) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return std::nullopt;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return std::nullopt;
-  }
-  png_set_write_fn(png, &out, append_png_bytes, nullptr);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  // Pages are mostly paper, whose rows repeat the row above: that one filter makes pictures a
-  // few hundredths larger than trying all five on every row, in a third of the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<std::size_t>(y) * width * 4]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 using Document = std::unique_ptr<PopplerDocument, ObjectRelease>;
 
@@ -217,7 +185,7 @@ Result<PagePicture> draw_pdf_page(std::string_view pdf, std::uint32_t page) {
     }
   }
   auto png = encode_fast_png(rgba, picture.width_px, picture.height_px);
-  if (!png) return make_error("The page picture could not be encoded as PNG.");
+  if (!png) return std::move(png).take_error();
   picture.png = std::move(*png);
   if (char* text = lib->page_get_text(shown.get())) {
     picture.text = text;
@@ -291,7 +259,7 @@ Result<std::vector<std::optional<PageCrop>>> crop_pdf_pages(std::string_view pdf
       }
     }
     auto png = encode_fast_png(rgba, cut_width, cut_height);
-    if (!png) return make_error("The passage picture could not be encoded as PNG.");
+    if (!png) return std::move(png).take_error();
     PageCrop crop{static_cast<std::uint32_t>(left),
                   static_cast<std::uint32_t>(top),
                   static_cast<std::uint32_t>(right),

@@ -155,6 +155,33 @@ TEST(GlyphCoverage, RowsNameMissingCharactersAndFallbackFamilies) {
   EXPECT_EQ(row("body", "No Such Serif", {"x"}, {}).face, "Gelasio");
 }
 
+// Among the project's faces of a family, the coverage command reads the one the exports would
+// take first: the regular face before a bold one whatever their file names, and among equals
+// the smaller path.
+TEST(GlyphCoverage, TheSlotFaceIsTheFirstProjectCandidate) {
+  namespace fs = std::filesystem;
+  const fs::path project = fs::temp_directory_path() / ("sorvel-slot-face-" + std::to_string(::getpid()));
+  fs::remove_all(project);
+  fs::create_directories(project / "fonts");
+  const std::string bold_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  fs::copy_file(bold_path, project / "fonts" / "a-plain.ttf");  // a bold face under a plain name
+  fs::copy_file(test::kDejaVuSans, project / "fonts" / "b-plain.ttf");
+  auto listed = list_project_font_files(project);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0].weight, "bold");
+  EXPECT_EQ((*listed)[1].weight, "normal");
+  const std::string regular = **read_font_file(test::kDejaVuSans);
+  EXPECT_EQ(*resolve_slot_face(*listed, "DejaVu Sans").bytes, regular);
+  EXPECT_EQ(*resolve_slot_face({(*listed)[0]}, "dejavu-sans").bytes, **read_font_file(bold_path));
+
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  std::vector<ProjectFontFile> regulars = {{"m.ttf", "DejaVu Sans", "normal", "normal", mono},
+                                           {"s.ttf", "DejaVu Sans", "normal", "normal", test::kDejaVuSans}};
+  EXPECT_EQ(*resolve_slot_face(regulars, "DejaVu Sans").bytes, regular);
+  fs::remove_all(project);
+}
+
 TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   auto gelasio = builtin_face_bytes("Gelasio", FaceStyle::Regular);
   auto shape = face_shape_metrics(*gelasio);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "json/record.hpp"
+#include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_names.hpp"
@@ -76,7 +77,13 @@ Result<std::vector<ProjectFontFile>> list_project_font_files(const fs::path& pro
     file.path = path;
     file.family = path.stem().string();
     if (auto bytes = read_project_font_file(path))
-      if (auto info = inspect_font_file(**bytes, file.family)) file.family = info->family;
+      if (auto info = inspect_font_file(**bytes, file.family)) {
+        file.family = info->family;
+        std::string sub = normalize_font_family(info->subfamily);
+        if (sub.find("bold") != std::string::npos) file.weight = "bold";
+        if (sub.find("italic") != std::string::npos || sub.find("oblique") != std::string::npos)
+          file.style = "italic";
+      }
     files.push_back(std::move(file));
   }
   std::sort(files.begin(), files.end(),
@@ -87,13 +94,14 @@ Result<std::vector<ProjectFontFile>> list_project_font_files(const fs::path& pro
 SlotFace resolve_slot_face(const std::vector<ProjectFontFile>& files, const std::string& family) {
   std::string wanted = normalize_font_family(family);
   if (!wanted.empty()) {
+    const domain::FontRequest request{domain::normalize_font_family_name(family), {}};
     const ProjectFontFile* best = nullptr;
     for (const ProjectFontFile& file : files) {
       if (normalize_font_family(file.family) != wanted || lower_extension(file.path) == ".woff2") continue;
-      std::string stem = normalize_font_family(file.path.stem().string());
-      bool plain = stem.find("bold") == std::string::npos && stem.find("italic") == std::string::npos;
-      if (best == nullptr || plain) best = &file;
-      if (plain) break;
+      if (best == nullptr ||
+          domain::font_candidate_order(request, {file.family, file.weight, file.style, file.path.string()},
+                                       {best->family, best->weight, best->style, best->path.string()}))
+        best = &file;
     }
     if (best != nullptr)
       if (auto bytes = read_project_font_file(best->path)) return {*bytes, family};

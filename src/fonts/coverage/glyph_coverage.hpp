@@ -20,6 +20,8 @@ namespace sorvel::fonts {
 struct ProjectFontFile {
   std::string file_name;
   std::string family;
+  std::string weight = "normal";  // "bold" or "normal", from the face's own subfamily name
+  std::string style = "normal";   // "italic" or "normal"
   std::filesystem::path path;
 };
 
@@ -27,7 +29,8 @@ struct ProjectFontFile {
 // gives an empty list.
 Result<std::vector<ProjectFontFile>> list_project_font_files(const std::filesystem::path& project);
 
-// A face file for the family: the project's, else the system's, else the built-in regular
+// A face file for the family: the project's (among several, the first by font-candidate
+// order, so the regular face before bold or italic ones), else the system's, else the built-in regular
 // face of "Inter" (sans families) or "Gelasio"; the name is the family or the built-in one.
 struct SlotFace {
   FontBytes bytes;

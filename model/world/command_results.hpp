@@ -1,7 +1,7 @@
 // Records that World, series and edition commands answer with, written compact by the
 // command-result writer. Field order is the written key order; the tables live in
-// command_results.cpp. Parts whose own records belong to later features (an entry change's
-// plan and manuscripts, an import's source details) are held as the JSON values they are.
+// command_results.cpp. An import's source details are held as the JSON values they are; an
+// entry change's plan and manuscripts are records of their own (entry_change_records.hpp).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
 #include "model/world/command_result_writer.hpp"
+#include "model/world/entry_change_records.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -23,8 +24,8 @@ struct EntryChangeReview {
   std::string source_revision;
   std::string revision;
   std::string prepared_at;
-  json::Value world;                     // the change planned in the World
-  std::vector<json::Value> manuscripts;  // the manuscripts whose references change
+  EntryChangePlan world;                         // the change planned in the World
+  std::vector<EntryChangeManuscript> manuscripts;  // the manuscripts whose references change
   bool operator==(const EntryChangeReview&) const = default;
 };
 SORVEL_JSON_RECORD(EntryChangeReview);
@@ -114,9 +115,10 @@ struct SeriesUpdateCounts {
 };
 SORVEL_JSON_RECORD(SeriesUpdateCounts);
 
+// The active book as the change left it on disk, written as stored.
 struct EntryChangeBookResult {
   std::string project_path;
-  Book book;
+  json::Value book;
   bool operator==(const EntryChangeBookResult&) const = default;
 };
 SORVEL_JSON_RECORD(EntryChangeBookResult);

@@ -51,10 +51,42 @@ TEST(CommandResults, KeysInOrderWithTheirOmissions) {
   EXPECT_EQ(to_json_value_boxed(EntryChangeOutcome{"rc", json::Value(json::Object{}), std::nullopt}),
             R"({"receiptId":"rc","world":{},"book":null})");
   EXPECT_EQ(to_json_value_boxed(SeriesUpdateCounts{2, 1, 0}), R"({"books":2,"worlds":1,"apparatus":0})");
-  EXPECT_EQ(to_json_value_boxed(EntryChangeReview{"s", "r", "t", json::Value(json::Object{}), {}}),
-            R"({"sourceRevision":"s","revision":"r","preparedAt":"t","world":{},"manuscripts":[]})");
+  EXPECT_EQ(to_json_value_boxed(EntryChangeReview{"s", "r", "t", EntryChangePlan{}, {}}),
+            R"({"sourceRevision":"s","revision":"r","preparedAt":"t","world":{"sourceEntry":null,)"
+            R"("targetEntry":null,"conflicts":[],"unresolved":[],"blockers":[],"rewrites":[],)"
+            R"("proposed":null},"manuscripts":[]})");
   EXPECT_EQ(to_json_value_boxed(MarkdownImportResult{new_world("w", "W", "t"), "b"}),
             R"({"world":{"schemaVersion":37,"id":"w","name":"W","createdAt":"t","updatedAt":"t"},"batchId":"b"})");
+}
+
+// An entry change's review is written from its records: the plan in its own key order
+// (`retained`, `label` and `span` only when present) and each manuscript with its nine keys,
+// `references` always.
+TEST(CommandResults, EntryChangeReviewsAreWrittenFromTheirRecords) {
+  EntryChangePlan plan;
+  plan.retained.push_back({"/a", "kept"});
+  plan.source_entry = json::Value(json::Object{{"id", json::Value("s")}, {"name", json::Value("S")}});
+  plan.conflicts.push_back({"/c", "differs", {{"source", json::Value(1)}}});
+  plan.blockers.push_back("b");
+  plan.rewrites.push_back({std::nullopt, "/p", "s", "t", std::nullopt});
+  plan.rewrites.push_back({"Label", "/q", "s", "t", WikiReference{true, 1, 9, "s", "L", 3, 4}});
+  plan.proposed = json::Value(json::Object{});
+  EntryChangeManuscript bare{"o", "/p", "book.json", "b1", "T", "d1", "Draft", false, {}};
+  EntryChangeManuscript linked{"o", "/p", "book.json", "b1", "T", "d1", "Draft", true,
+                               {{"/sections/0/nodes/0/runs/0/worldRef", "s", "c1", "n1", "x"}}};
+  EXPECT_EQ(to_json_value_boxed(EntryChangeReview{"s", "r", "t", std::move(plan), {bare, linked}}),
+            R"({"sourceRevision":"s","revision":"r","preparedAt":"t","world":{)"
+            R"("retained":[{"path":"/a","reason":"kept"}],"sourceEntry":{"id":"s","name":"S"},)"
+            R"("targetEntry":null,"conflicts":[{"path":"/c","reason":"differs",)"
+            R"("options":[{"id":"source","value":1}]}],"unresolved":[],"blockers":["b"],)"
+            R"("rewrites":[{"path":"/p","from":"s","to":"t"},{"label":"Label","path":"/q","from":"s",)"
+            R"("to":"t","span":{"start":3,"end":4,"entryId":"s","label":"L"}}],"proposed":{}},)"
+            R"("manuscripts":[{"owner":"o","projectPath":"/p","path":"book.json","bookId":"b1",)"
+            R"("title":"T","draftId":"d1","draftName":"Draft","active":false,"references":[]},)"
+            R"({"owner":"o","projectPath":"/p","path":"book.json","bookId":"b1","title":"T",)"
+            R"("draftId":"d1","draftName":"Draft","active":true,"references":[{"path":)"
+            R"("/sections/0/nodes/0/runs/0/worldRef","entryId":"s","sectionId":"c1","nodeId":"n1",)"
+            R"("text":"x"}]}]})");
 }
 
 TEST(CommandResults, OptionalKeysOfTheSeriesAndLibraryAnswers) {

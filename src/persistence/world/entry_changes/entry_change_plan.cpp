@@ -88,77 +88,7 @@ std::string entry_display_name(const json::Value* value) {
 }
 
 void append_entry_change_plan_json(const EntryChangePlan& plan, std::string& out) {
-  out += '{';
-  if (!plan.retained.empty()) {
-    out += "\"retained\":[";
-    for (std::size_t i = 0; i < plan.retained.size(); ++i) {
-      if (i) out += ',';
-      out += "{\"path\":";
-      json::append_quoted(out, plan.retained[i].path);
-      out += ",\"reason\":";
-      json::append_quoted(out, plan.retained[i].reason);
-      out += '}';
-    }
-    out += "],";
-  }
-  out += "\"sourceEntry\":";
-  json::write_compact(plan.source_entry, out);
-  out += ",\"targetEntry\":";
-  json::write_compact(plan.target_entry, out);
-  out += ",\"conflicts\":[";
-  for (std::size_t i = 0; i < plan.conflicts.size(); ++i) {
-    const MergeConflict& c = plan.conflicts[i];
-    if (i) out += ',';
-    out += "{\"path\":";
-    json::append_quoted(out, c.path);
-    out += ",\"reason\":";
-    json::append_quoted(out, c.reason);
-    out += ",\"options\":[";
-    for (std::size_t k = 0; k < c.options.size(); ++k) {
-      if (k) out += ',';
-      out += "{\"id\":";
-      json::append_quoted(out, c.options[k].id);
-      out += ",\"value\":";
-      json::write_compact(c.options[k].value, out);
-      out += '}';
-    }
-    out += "]}";
-  }
-  out += "],\"unresolved\":[";
-  for (std::size_t i = 0; i < plan.unresolved.size(); ++i) {
-    if (i) out += ',';
-    json::append_quoted(out, plan.unresolved[i]);
-  }
-  out += "],\"blockers\":[";
-  for (std::size_t i = 0; i < plan.blockers.size(); ++i) {
-    if (i) out += ',';
-    json::append_quoted(out, plan.blockers[i]);
-  }
-  out += "],\"rewrites\":[";
-  for (std::size_t i = 0; i < plan.rewrites.size(); ++i) {
-    const EntryRewrite& r = plan.rewrites[i];
-    if (i) out += ',';
-    out += '{';
-    if (r.label) {
-      out += "\"label\":";
-      json::append_quoted(out, *r.label);
-      out += ',';
-    }
-    out += "\"path\":";
-    json::append_quoted(out, r.path);
-    out += ",\"from\":";
-    json::append_quoted(out, r.from);
-    out += ",\"to\":";
-    json::append_quoted(out, r.to);
-    if (r.span) {
-      out += ",\"span\":";
-      append_wiki_reference_json(*r.span, out);
-    }
-    out += '}';
-  }
-  out += "],\"proposed\":";
-  json::write_compact(plan.proposed, out);
-  out += '}';
+  json::write_compact(plan, out);
 }
 
 }  // namespace sorvel::persistence

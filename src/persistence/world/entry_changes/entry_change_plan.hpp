@@ -13,46 +13,18 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
+#include "model/world/entry_change_records.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {
 
 inline constexpr std::size_t kEntryChangeReviewLimit = 20'000;
 
-struct EntryRewrite {
-  std::optional<std::string> label;
-  std::string path;
-  std::string from;
-  std::string to;
-  std::optional<WikiReference> span;
-};
-
-struct RetainedReference {
-  std::string path;
-  std::string reason;
-};
-
-struct MergeOption {
-  std::string id;
-  json::Value value;
-};
-
-struct MergeConflict {
-  std::string path;
-  std::string reason;
-  std::vector<MergeOption> options;
-};
-
-struct EntryChangePlan {
-  std::vector<RetainedReference> retained;
-  json::Value source_entry;
-  json::Value target_entry;  // null for a deletion
-  std::vector<MergeConflict> conflicts;
-  std::vector<std::string> unresolved;
-  std::vector<std::string> blockers;
-  std::vector<EntryRewrite> rewrites;
-  json::Value proposed;
-};
+using model::EntryChangePlan;
+using model::EntryRewrite;
+using model::MergeConflict;
+using model::MergeOption;
+using model::RetainedReference;
 
 Result<EntryChangePlan> plan_entry_merge(const json::Value& world, const model::EntryMergeRequest& request);
 Result<EntryChangePlan> plan_entry_delete(const json::Value& world, const std::string& entry_id);

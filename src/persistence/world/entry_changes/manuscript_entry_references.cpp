@@ -83,18 +83,4 @@ std::vector<ManuscriptEntryReference> find_manuscript_entry_references(const Val
   return out;
 }
 
-void append_manuscript_reference_json(const ManuscriptEntryReference& r, std::string& out) {
-  out += "{\"path\":";
-  json::append_quoted(out, r.path);
-  out += ",\"entryId\":";
-  json::append_quoted(out, r.entry_id);
-  out += ",\"sectionId\":";
-  json::append_quoted(out, r.section_id);
-  out += ",\"nodeId\":";
-  json::append_quoted(out, r.node_id);
-  out += ",\"text\":";
-  json::append_quoted(out, r.text);
-  out += '}';
-}
-
 }  // namespace sorvel::persistence

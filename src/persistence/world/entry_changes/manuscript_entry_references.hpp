@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "model/world/entry_change_records.hpp"
 
 namespace sorvel::persistence {
 
-struct ManuscriptEntryReference {
-  std::string path;  // ".../runs/{r}/worldRef"
-  std::string entry_id;
-  std::string section_id;
-  std::string node_id;
-  std::string text;
-};
+using ManuscriptEntryReference = model::EntryChangeReference;
 
 std::vector<ManuscriptEntryReference> find_manuscript_entry_references(const json::Value& book);
-
-void append_manuscript_reference_json(const ManuscriptEntryReference& reference, std::string& out);
 
 }  // namespace sorvel::persistence

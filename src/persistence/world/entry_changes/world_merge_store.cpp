@@ -8,6 +8,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "model/world/command_results.hpp"
 #include "model/world/history.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -39,17 +40,7 @@ constexpr std::uint64_t kBackupLimit = 134'217'728;
 constexpr std::uint64_t kUndoLimit = 536'870'912;
 const std::string kWorld(kWorldOwner);
 
-struct ChangeManuscript {
-  std::string owner;
-  std::string project_path;
-  std::string path;
-  std::string book_id;
-  std::string title;
-  std::string draft_id;
-  std::string draft_name;
-  bool active = false;
-  std::vector<ManuscriptEntryReference> references;
-};
+using ChangeManuscript = model::EntryChangeManuscript;
 
 struct PreparedEntryChange {
   WorldOwnerInspection inspection;
@@ -75,47 +66,12 @@ struct ChangeRequest {
 Value* member(Value& v, std::string_view key) { return v.is_object() ? v.as_object().find(key) : nullptr; }
 bool blank(const std::string& s) { return trim_text_space(s).empty(); }
 
-void append_manuscript_json(const ChangeManuscript& m, std::string& out) {
-  out += "{\"owner\":";
-  json::append_quoted(out, m.owner);
-  out += ",\"projectPath\":";
-  json::append_quoted(out, m.project_path);
-  out += ",\"path\":";
-  json::append_quoted(out, m.path);
-  out += ",\"bookId\":";
-  json::append_quoted(out, m.book_id);
-  out += ",\"title\":";
-  json::append_quoted(out, m.title);
-  out += ",\"draftId\":";
-  json::append_quoted(out, m.draft_id);
-  out += ",\"draftName\":";
-  json::append_quoted(out, m.draft_name);
-  out += ",\"active\":";
-  out += m.active ? "true" : "false";
-  out += ",\"references\":[";
-  for (std::size_t i = 0; i < m.references.size(); ++i) {
-    if (i) out += ',';
-    append_manuscript_reference_json(m.references[i], out);
-  }
-  out += "]}";
-}
-
-std::string review_json(const PreparedEntryChange& change) {
-  std::string out = "{\"sourceRevision\":";
-  json::append_quoted(out, change.source_revision);
-  out += ",\"revision\":";
-  json::append_quoted(out, change.revision);
-  out += ",\"preparedAt\":";
-  json::append_quoted(out, change.prepared_at);
-  out += ",\"world\":";
-  append_entry_change_plan_json(change.plan, out);
-  out += ",\"manuscripts\":[";
-  for (std::size_t i = 0; i < change.manuscripts.size(); ++i) {
-    if (i) out += ',';
-    append_manuscript_json(change.manuscripts[i], out);
-  }
-  out += "]}";
-  return out;
+// Takes the change over: the plan holds the proposed World, written once and then released.
+std::string review_json(PreparedEntryChange&& change) {
+  return model::to_json_value_boxed(model::EntryChangeReview{std::move(change.source_revision),
+                                                             std::move(change.revision),
+                                                             std::move(change.prepared_at), std::move(change.plan),
+                                                             std::move(change.manuscripts)});
 }
 
 std::string review_revision(const PreparedEntryChange& change) {
@@ -128,7 +84,7 @@ std::string review_revision(const PreparedEntryChange& change) {
   out += ",[";
   for (std::size_t i = 0; i < change.manuscripts.size(); ++i) {
     if (i) out += ',';
-    append_manuscript_json(change.manuscripts[i], out);
+    json::write_compact(change.manuscripts[i], out);
   }
   out += "],[";
   for (std::size_t i = 0; i < change.files.size(); ++i) {
@@ -352,25 +308,10 @@ Result<void> commit_entry_change(const WorldOwnerInspection& inspection, const s
   return committed;
 }
 
-// Records keep their declared key order, so the result is written field by field.
-std::string result_json(const std::string& receipt_id, const Value& world,
-                        const std::optional<ActiveBookUpdate>& book) {
-  std::string out = "{\"receiptId\":";
-  json::append_quoted(out, receipt_id);
-  out += ",\"world\":";
-  json::write_compact(world, out);
-  out += ",\"book\":";
-  if (book) {
-    out += "{\"projectPath\":";
-    json::append_quoted(out, book->project_path);
-    out += ",\"book\":";
-    json::write_compact(book->book, out);
-    out += '}';
-  } else {
-    out += "null";
-  }
-  out += '}';
-  return out;
+std::string result_json(const std::string& receipt_id, Value world, std::optional<ActiveBookUpdate> book) {
+  std::optional<model::EntryChangeBookResult> answered;
+  if (book) answered = model::EntryChangeBookResult{std::move(book->project_path), std::move(book->book)};
+  return model::to_json_value_boxed(model::EntryChangeOutcome{receipt_id, std::move(world), std::move(answered)});
 }
 
 Result<std::string> apply_entry_change(const fs::path& world_file, const fs::path& registry,
@@ -436,7 +377,7 @@ Result<std::string> apply_entry_change(const fs::path& world_file, const fs::pat
   if (auto committed = commit_entry_change(change->inspection, files, directories); !committed)
     return std::move(committed).take_error();
   // The World just written is the proposed one: its pretty text reads back as this very value.
-  return result_json(id, change->plan.proposed, *book);
+  return result_json(id, std::move(change->plan.proposed), std::move(*book));
 }
 
 // A stored receipt is parsed first and then read, so a wrong element is the reader's text alone,
@@ -523,7 +464,7 @@ Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::pa
   const ChangeRequest change_request{&request, nullptr};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  return review_json(*change);
+  return review_json(std::move(*change));
 }
 
 Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::path& registry,
@@ -534,7 +475,7 @@ Result<std::string> prepare_entry_delete(const fs::path& world_file, const fs::p
   const ChangeRequest change_request{nullptr, &request};
   auto change = build_entry_change(world_file, registry, source_revision, change_request, prepared_at);
   if (!change) return std::move(change).take_error();
-  return review_json(*change);
+  return review_json(std::move(*change));
 }
 
 Result<std::string> apply_entry_merge(const fs::path& world_file, const fs::path& registry,
@@ -699,7 +640,7 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
   if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)
     return std::move(committed).take_error();
   auto world = json::parse(world_bytes);
-  return result_json(receipt_id, world ? *world : Value(), *book);
+  return result_json(receipt_id, world ? std::move(*world) : Value(), std::move(*book));
 }
 
 }  // namespace sorvel::persistence

@@ -538,13 +538,4 @@ std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
   return fields;
 }
 
-void append_wiki_reference_json(const WikiReference& reference, std::string& out) {
-  out += "{\"start\":" + std::to_string(reference.id_start) + ",\"end\":" + std::to_string(reference.id_end) +
-         ",\"entryId\":";
-  json::append_quoted(out, reference.entry_id);
-  out += ",\"label\":";
-  json::append_quoted(out, reference.label);
-  out += '}';
-}
-
 }  // namespace sorvel::persistence

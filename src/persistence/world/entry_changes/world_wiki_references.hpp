@@ -11,20 +11,13 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/world/entry_change_records.hpp"
 
 namespace sorvel::persistence {
 
 inline constexpr std::size_t kWikiTextLimit = 2'097'152;  // 2 MiB
 
-struct WikiReference {
-  bool whole = false;       // the whole `[[ID|label]]` lies unchanged in the stored text
-  std::uint64_t start = 0;  // offset of the first "[" (only when whole)
-  std::uint64_t end = 0;    // just after the last "]" (only when whole)
-  std::string entry_id;
-  std::string label;
-  std::uint64_t id_start = 0;
-  std::uint64_t id_end = 0;
-};
+using model::WikiReference;
 
 // `inline_mode` for one-line fields (summaries, free-form entry fields); block mode otherwise.
 Result<std::vector<WikiReference>> find_wiki_references(std::string_view text, bool inline_mode);
@@ -41,8 +34,6 @@ struct WikiTextField {
 std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
                                             const std::vector<std::string>& reference_pointers);
 
-// {"start":idStart,"end":idEnd,"entryId":...,"label":...}
-void append_wiki_reference_json(const WikiReference& reference, std::string& out);
 
 // Text white space as the scanner and the planners trim it.
 bool is_text_space(char32_t c);

@@ -247,6 +247,22 @@ TEST_F(Shelf, StatusRecordsLeaveAbsentMembersOutAndExportsAreFoundWhereverTheySi
   EXPECT_EQ(probe_shelf_status(root() / "elsewhere").state, "unreadable");
 }
 
+// An exports folder that is itself a link to a folder is walked from its target; a link inside
+// it still counts as an entry and is not entered.
+TEST_F(Shelf, ALinkedExportsFolderIsWalked) {
+  const fs::path p = make_project();
+  fs::create_directories(root() / "shared-exports" / "deep");
+  write_text(root() / "shared-exports" / "deep" / "book.epub", "x");
+  fs::create_directory_symlink(root() / "shared-exports", p / "exports");
+  ShelfStatus status = probe_shelf_status(p);
+  EXPECT_EQ(status.state, "current");
+  EXPECT_TRUE(status.last_export.has_value());
+  // A dangling link has no metadata: no export.
+  fs::remove(p / "exports");
+  fs::create_directory_symlink(root() / "gone", p / "exports");
+  EXPECT_EQ(probe_shelf_status(p).state, "draft");
+}
+
 TEST_F(Shelf, CountsWordsAndChapters) {
   const std::string chapter =
       R"({"kind":"chapter","id":"c","title":"t","nodes":[{"kind":"paragraph","id":"p",)"

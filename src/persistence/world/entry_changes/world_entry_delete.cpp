@@ -8,6 +8,8 @@
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
+#include "src/domain/world/operations/ordering.hpp"
+#include "src/domain/world/operations/path_orderings.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
 
@@ -242,37 +244,28 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
       if (p.rfind(kept, 0) == 0) return;
     removals.push_back(p);
   });
-  struct Key {
-    std::string container;
-    std::optional<std::size_t> index;
-  };
-  const auto key_of = [](const std::string& p) {
-    const std::size_t last = p.rfind('/');
-    if (p.find("/graphLayout/") != std::string::npos) {
-      const std::size_t before = p.rfind('/', last - 1);
-      return Key{"/worldBuilding/graphLayout",
-                 index_of(std::string_view(p).substr(before + 1, last - before - 1))};
-    }
-    return Key{p.substr(0, last), index_of(std::string_view(p).substr(last + 1))};
+  // A graph-layout reference is removed with its whole element, so it sorts by the element's
+  // path ("/worldBuilding/graphLayout", N): removing element 3 never shifts element 12 first.
+  const auto graph_point = [](const std::string& p) { return p.find("/graphLayout/") != std::string::npos; };
+  const auto removal_path = [&](const std::string& p) {
+    return graph_point(p) ? std::string_view(p).substr(0, p.rfind('/')) : std::string_view(p);
   };
   std::stable_sort(removals.begin(), removals.end(), [&](const std::string& a, const std::string& b) {
-    const Key x = key_of(a), y = key_of(b);
-    if (x.container != y.container) return x.container > y.container;
-    if (x.index.has_value() != y.index.has_value()) return x.index.has_value();
-    return x.index && *x.index > *y.index;
+    return domain::deletion_path_order(removal_path(a), removal_path(b));
   });
   for (const std::string& p : removals) {
-    const Key key = key_of(p);
-    if (p.find("/graphLayout/") != std::string::npos) {
+    const auto key = domain::reference_removal_key(removal_path(p));
+    if (!key) continue;
+    if (graph_point(p)) {
       Value* graph = resolve_pointer(proposed, "/worldBuilding/graphLayout");
-      if (graph && graph->is_array() && key.index && *key.index < graph->as_array().size())
-        graph->as_array().erase(graph->as_array().begin() + static_cast<std::ptrdiff_t>(*key.index));
-    } else if (Value* holder = resolve_pointer(proposed, key.container)) {
+      if (graph && graph->is_array() && key->index && *key->index < graph->as_array().size())
+        graph->as_array().erase(graph->as_array().begin() + static_cast<std::ptrdiff_t>(*key->index));
+    } else if (Value* holder = resolve_pointer(proposed, key->parent)) {
       const std::string last = unescape_pointer_token(p.substr(p.rfind('/') + 1));
       if (holder->is_object())
         holder->as_object().erase(last);
-      else if (holder->is_array() && key.index && *key.index < holder->as_array().size())
-        holder->as_array().erase(holder->as_array().begin() + static_cast<std::ptrdiff_t>(*key.index));
+      else if (holder->is_array() && key->index && *key->index < holder->as_array().size())
+        holder->as_array().erase(holder->as_array().begin() + static_cast<std::ptrdiff_t>(*key->index));
     }
     push(p);
   }

@@ -4,14 +4,12 @@
 // against its composition.
 #include "model/bible/bible.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <set>
 #include <tuple>
 
+#include "model/bible/bible_png.hpp"
 #include "model/bible/bible_source_kind.hpp"
 #include "model/hash/sha256.hpp"
 
@@ -151,24 +149,6 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-std::uint32_t big_endian(std::string_view s, std::size_t at) {
-  return (std::uint32_t(static_cast<unsigned char>(s[at])) << 24) |
-         (std::uint32_t(static_cast<unsigned char>(s[at + 1])) << 16) |
-         (std::uint32_t(static_cast<unsigned char>(s[at + 2])) << 8) |
-         std::uint32_t(static_cast<unsigned char>(s[at + 3]));
-}
-
-bool decodes_as_png(std::string_view bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
 }  // namespace
 
 bool is_white_space_only(std::string_view text) {
@@ -266,15 +246,16 @@ Result<void> bible_illustration_from_wire(const IllustrationWire& wire) {
   if (!bytes) return make_error("The Bible picture is not valid PNG data.");
   if (sha256_hex(*bytes) != wire.sha256)
     return make_error("The Bible picture hash does not match its captured bytes.");
-  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes->size() < 24 || std::memcmp(bytes->data(), kSignature, 8) != 0 || big_endian(*bytes, 8) != 13 ||
-      bytes->compare(12, 4, "IHDR") != 0) {
-    return make_error("The Bible picture header is damaged.");
+  switch (check_bible_png(*bytes, wire.width, wire.height)) {
+    case BiblePngCheck::ok:
+      break;
+    case BiblePngCheck::header_damaged:
+      return make_error("The Bible picture header is damaged.");
+    case BiblePngCheck::other_dimensions:
+      return make_error("The Bible picture dimensions do not match its captured bytes.");
+    case BiblePngCheck::undecodable:
+      return make_error("The Bible picture could not be decoded.");
   }
-  if (big_endian(*bytes, 16) != wire.width || big_endian(*bytes, 20) != wire.height) {
-    return make_error("The Bible picture dimensions do not match its captured bytes.");
-  }
-  if (!decodes_as_png(*bytes)) return make_error("The Bible picture could not be decoded.");
   return {};
 }
 

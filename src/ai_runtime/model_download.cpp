@@ -36,16 +36,24 @@ fs::path legacy_size_path(const fs::path& folder) {
   return folder / (std::string(kModelFileName) + ".bytes");
 }
 
+// The models folder is the author's own: a model, partial or digest file placed there as a link
+// stands for the file it leads to.
 std::optional<struct stat> info_of(const fs::path& path) {
-  auto info = p::link_metadata(path);
+  auto info = p::followed_metadata(path);
   if (!info || !info->has_value()) return std::nullopt;
   return **info;
+}
+
+// Deleting removes the name itself (a link, not the file it leads to).
+bool name_exists(const fs::path& path) {
+  auto info = p::link_metadata(path);
+  return info && info->has_value();
 }
 
 std::string file_error(const std::string& text) { return "File error: " + text; }
 
 std::optional<std::string> read_small_text(const fs::path& path) {
-  auto text = p::read_file_if_present(path, p::FileKind::Settings, p::Links::Refuse);
+  auto text = p::read_file_if_present(path, p::FileKind::Settings, p::Links::Follow);
   if (!text || !text->has_value() || !json::is_valid_utf8(**text)) return std::nullopt;
   std::string_view s = **text;
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -137,7 +145,7 @@ Result<fs::path> models_folder() {
 }
 
 std::string sha256_file_hex(const fs::path& path, std::string* error) {
-  auto opened = p::open_for_reading(path, p::Links::Refuse, UINT64_MAX);
+  auto opened = p::open_for_reading(path, p::Links::Follow, UINT64_MAX);
   if (opened.problem != p::OpenProblem::None) {
     *error = p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Asset);
     return {};
@@ -166,10 +174,10 @@ AiModelStatus model_file_status(const fs::path& folder) {
       shown += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
     status.path = shown;
   }
-  if (auto partial = info_of(partial_path(folder)); partial && S_ISREG(partial->st_mode))
+  if (auto partial = info_of(partial_path(folder)); partial && !S_ISDIR(partial->st_mode))
     status.partial_bytes = static_cast<std::uint64_t>(partial->st_size);
   auto model = info_of(model_path(folder));
-  if (!model || !S_ISREG(model->st_mode)) return status;
+  if (!model || S_ISDIR(model->st_mode)) return status;
   status.present = true;
   status.bytes = static_cast<std::uint64_t>(model->st_size);
   status.actual_sha = read_small_text(digest_path(folder));
@@ -184,7 +192,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
   fs::create_directories(folder, ec);
   if (ec) return make_error(file_error(p::os_error_text(ec.value())));
   std::uint64_t offset = 0;
-  if (auto partial = info_of(partial_path(folder)); partial && S_ISREG(partial->st_mode))
+  if (auto partial = info_of(partial_path(folder)); partial && !S_ISDIR(partial->st_mode))
     offset = static_cast<std::uint64_t>(partial->st_size);
 
   updates::HttpsRequest request;
@@ -263,7 +271,7 @@ Result<AiModelStatus> download_model_file(const fs::path& folder, const ModelSou
 Result<AiModelStatus> delete_model_files(const fs::path& folder) {
   for (const fs::path& path :
        {model_path(folder), partial_path(folder), digest_path(folder), legacy_size_path(folder)}) {
-    if (!info_of(path)) continue;
+    if (!name_exists(path)) continue;
     if (::unlink(path.c_str()) != 0) return make_error(file_error(p::os_error_text(errno)));
   }
   return model_file_status(folder);

@@ -1,6 +1,7 @@
 #include "src/platform/deep_links.hpp"
 
 #include <cctype>
+#include <mutex>
 #include <thread>
 
 #include "json/text.hpp"
@@ -18,7 +19,28 @@ bool has_scheme(std::string_view argument, std::string_view scheme) {
   return true;
 }
 
+std::mutex& current_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::optional<std::vector<std::string>>& current() {
+  static std::optional<std::vector<std::string>> links;
+  return links;
+}
+
+void remember(const std::vector<std::string>& links) {
+  if (links.empty()) return;
+  std::lock_guard hold(current_lock());
+  current() = links;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> current_deep_links() {
+  std::lock_guard hold(current_lock());
+  return current();
+}
 
 std::vector<std::string> deep_link_schemes(std::string_view deep_link_settings_json) {
   std::vector<std::string> schemes;
@@ -53,6 +75,7 @@ std::string deep_link_payload(const std::vector<std::string>& links) {
 
 void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links,
                                 std::chrono::milliseconds delay) {
+  remember(links);
   if (links.empty() || !emit) return;
   std::thread([emit = std::move(emit), payload = deep_link_payload(links), delay] {
     std::this_thread::sleep_for(delay);
@@ -69,6 +92,7 @@ void handle_second_launch(const SecondLaunch& launch, const std::vector<std::str
   std::vector<std::string> arguments = launch.arguments;
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program name
   const auto links = deep_links_in(arguments, schemes);
+  remember(links);
   if (!links.empty() && emit) {
     try {
       emit(kDeepLinkEvent, deep_link_payload(links));

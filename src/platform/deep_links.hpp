@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ std::string deep_link_payload(const std::vector<std::string>& links);
 // "deep-link-received" once with all of them. Errors of the emit are ignored.
 void deliver_startup_deep_links(EmitEvent emit, std::vector<std::string> links,
                                 std::chrono::milliseconds delay = std::chrono::milliseconds(500));
+
+// The links the program was last opened with (those of the start, replaced by those of each
+// later start that brought any); none before any link came. What the page's query of the
+// current links answers.
+std::optional<std::vector<std::string>> current_deep_links();
 
 // The guard's handler of a later start: its links (arguments after the program name)
 // are emitted as "deep-link-received" at once, then the main window is brought forward.

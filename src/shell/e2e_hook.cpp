@@ -108,8 +108,17 @@ void MainWindow::e2e_load_assets(std::string page_json) {
       "'no').join(' ');"
       " const fetched = await fetch('/assets/app.css').then("
       "(r) => r.status + ' ' + r.headers.get('content-type'), (error) => String(error));"
+      // The shell's own plug-ins answer through the same call path: the links of the start,
+      // and the scoped refusals of a URL outside the HTTP scope and of an opener call naming a program.
+      " const answered = (p) => p.then((a) => JSON.stringify(a), (error) => String(error));"
+      " const current = await answered(window.__SORVEL__.invoke('plugin:deep-link|get_current', {}));"
+      " const scoped = [await answered(window.__SORVEL__.invoke('plugin:http|fetch',"
+      " {clientConfig: {method: 'GET', url: 'http://127.0.0.1:8001/'}})),"
+      " await answered(window.__SORVEL__.invoke('plugin:opener|open_url',"
+      " {url: 'https://sorvel.app/auth/desktop/x', with: 'xterm'}))].join(' | ');"
       " return JSON.stringify({allowed: await load(" +
-      url(allowed) + "), refused: await load(" + url(refused) + "), bytes, fetched, storage, links, media});";
+      url(allowed) + "), refused: await load(" + url(refused) +
+      "), bytes, fetched, storage, links, media, current, scoped});";
   webkit_web_view_call_async_javascript_function(
       main_->view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {

@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/platform/deep_links.hpp"
 #include "src/shell/window.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
@@ -162,7 +163,7 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   const cfg::CallOrigin origin{from.label, from.label, local, uri ? uri : ""};
   auto access = cfg::check_page_call(context_.authority.access, command, origin);
   if (!access) return settle(from, id, std::move(access).take_error());
-  if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args);
+  if (command.rfind("plugin:", 0) == 0) return handle_plugin(from, id, command, args, *access);
 
   // SORVEL_COMMAND_TIMING: each command's times on stderr, for finding what holds up the window.
   static const bool timed = env_set("SORVEL_COMMAND_TIMING");
@@ -209,7 +210,24 @@ void MainWindow::handle_call(View& from, double id, const std::string& command, 
   if (!known) settle(from, id, make_error(app::unknown_command_text(command)));
 }
 
-void MainWindow::handle_plugin(View& from, double id, const std::string& command, JSCValue* args) {
+shell_plugins::ScopedPlugins& MainWindow::scoped_plugins() {
+  if (scoped_plugins_) return *scoped_plugins_;
+  shell_plugins::PluginHooks hooks;
+  // The system's default handler for the URL: no program named by the page, no shell between.
+  hooks.open_default = [](const std::string& url) -> Result<void> {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+    std::string text = error ? error->message : "Opening failed.";
+    if (error) g_error_free(error);
+    return make_error(text);
+  };
+  hooks.run_blocking = [this](std::function<void()> job) { app_.runtime().spawn_blocking(std::move(job)); };
+  scoped_plugins_ = std::make_unique<shell_plugins::ScopedPlugins>(context_.authority.access, std::move(hooks));
+  return *scoped_plugins_;
+}
+
+void MainWindow::handle_plugin(View& from, double id, const std::string& command, JSCValue* args,
+                               const std::vector<const cfg::CommandGrant*>& grants) {
   const std::size_t bar = command.find('|');
   const std::string plugin = command.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
   const std::string name = bar == std::string::npos ? command : command.substr(bar + 1);
@@ -217,13 +235,30 @@ void MainWindow::handle_plugin(View& from, double id, const std::string& command
   const auto fail = [&](std::string text) { settle(from, id, make_error(std::move(text))); };
   GtkWindow* window = GTK_WINDOW(from.window);
 
-  if (plugin == "app") {
+  if (plugin == "http" || plugin == "opener") {
+    std::string args_json = "{}";
+    if (!jsc_value_is_undefined(args) && !jsc_value_is_null(args)) {
+      if (char* json = jsc_value_to_json(args, 0)) {
+        args_json = json;
+        g_free(json);
+      }
+    }
+    View* to = &from;
+    // A request's answer may come from a pool thread; the page is touched on the main thread only.
+    const shell_plugins::Reply reply = [this, to, id](Result<std::string> a) {
+      (void)post([this, to, id, a = std::move(a)] { settle(*to, id, a); });
+    };
+    if (scoped_plugins().handle(plugin, name, args_json, grants, reply)) return;
+  } else if (plugin == "app") {
     if (auto known = cfg::app_module_answer(context_, name)) return answer(std::move(*known));
     if (name == "supports_multiple_windows") return answer("true");
     if (name == "shell_version")
       return answer(json_string(std::to_string(webkit_get_major_version()) + "." +
                                 std::to_string(webkit_get_minor_version()) + "." +
                                 std::to_string(webkit_get_micro_version())));
+  } else if (plugin == "deep-link" && name == "get_current") {
+    const auto links = platform::current_deep_links();
+    return answer(links ? platform::deep_link_payload(*links) : std::string("null"));
   } else if (plugin == "event") {
     if (name == "listen") return answer(std::to_string(next_listener_++));
     if (name == "unlisten") return answer("null");

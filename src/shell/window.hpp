@@ -28,6 +28,7 @@
 #include "src/shell/dialogs.hpp"
 #include "src/shell/embedded_front_end.hpp"
 #include "src/shell/support.hpp"
+#include "src/shell_plugins/scoped_plugins.hpp"
 
 #if __has_include("src/commands/world/world_reference.hpp")
 #include "src/commands/world/world_reference.hpp"
@@ -197,7 +198,9 @@ class MainWindow final : public app::Shell,
                                       WebKitPolicyDecisionType type, gpointer);
 
   void handle_call(View& from, double id, const std::string& command, JSCValue* args, bool bytes, bool json_text);
-  void handle_plugin(View& from, double id, const std::string& command, JSCValue* args);
+  void handle_plugin(View& from, double id, const std::string& command, JSCValue* args,
+                     const std::vector<const cfg::CommandGrant*>& grants);
+  shell_plugins::ScopedPlugins& scoped_plugins();
   void settle(View& to, double id, const app::Answer& answer);
   void run_script(View& in, const std::string& script);
   void destroy_reference_windows();
@@ -221,6 +224,7 @@ class MainWindow final : public app::Shell,
   const cfg::AppContext& context_;
   const std::string key_;
   WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<shell_plugins::ScopedPlugins> scoped_plugins_;  // made at the first scoped call
   std::vector<std::unique_ptr<View>> views_;
   View* main_ = nullptr;
   mutable std::mutex labels_mutex_;

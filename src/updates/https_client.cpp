@@ -44,6 +44,9 @@ bool deliver_head(Transfer* t) {
   if (t->head_delivered) return true;
   t->head_delivered = true;
   t->api->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->head.status);
+  char* redirect = nullptr;
+  if (t->api->easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr)
+    t->head.redirect_url = redirect;
   if (t->callbacks->on_head) {
     if (auto stop = t->callbacks->on_head(t->head)) {
       t->stop_reason = std::move(stop);
@@ -126,9 +129,20 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
 
   CURL* c = curl.get();
   api->easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
+  api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
+  api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  if (!request.method.empty()) api->easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") api->easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (request.body) {
+    api->easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    api->easy_setopt(c, CURLOPT_POSTFIELDS, request.body->data());
+    if (request.method.empty()) api->easy_setopt(c, CURLOPT_CUSTOMREQUEST, "POST");
+  }
+  curl_slist* connect_list =
+      request.connect_to.empty() ? nullptr : api->slist_append(nullptr, request.connect_to.c_str());
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> connect_guard(connect_list, api->slist_free_all);
+  if (connect_list != nullptr) api->easy_setopt(c, CURLOPT_CONNECT_TO, connect_list);
   api->easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);

@@ -1,6 +1,7 @@
-// A small HTTPS client on libcurl for the updater: one GET at a time, body delivered
-// chunk by chunk as it arrives. Only https is spoken, redirects included, so a manifest
-// cannot send the updater to a local file or a plain-text host.
+// A small HTTPS client on libcurl for the updater and the page's scoped HTTP requests: one
+// request at a time, body delivered chunk by chunk as it arrives. Unless the caller widens
+// `protocols`, only https is spoken, redirects included, so a manifest cannot send the updater to
+// a local file or a plain-text host.
 #pragma once
 
 #include <chrono>
@@ -28,12 +29,21 @@ struct HttpsRequest {
   std::chrono::seconds stall_timeout{30};
   std::string proxy;    // empty: libcurl's usual environment-driven choice
   std::string ca_file;  // trusted certificates in place of the system's; empty: the system's
+  std::string method;   // empty: GET
+  std::optional<std::string> body;  // sent as the request's content
+  std::string protocols = "https";  // libcurl's list, such as "http,https"
+  // Off: a redirect is answered as it is, its target in `redirect_url`, for the caller to judge.
+  bool follow_redirects = true;
+  // Connects to another address than the URL names ("HOST:PORT:TO_HOST:TO_PORT"), the URL and
+  // its Host header unchanged: lets tests serve a fixed address from a loopback port of their own.
+  std::string connect_to;
 };
 
 struct HttpsResponseHead {
   long status = 0;
   // Header values by lower-case name, of the final response only.
   std::map<std::string, std::string> headers;
+  std::string redirect_url;  // where a redirect that was not followed leads; empty otherwise
 };
 
 struct HttpsCallbacks {

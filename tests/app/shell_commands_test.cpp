@@ -265,5 +265,32 @@ TEST_F(ShellTest, BranchAcceptanceRequestIsOpenAndItsSelectionsClosed) {
             argument_error + "invalid length 2, expected struct Request with 3 elements");
 }
 
+TEST_F(ShellTest, ArchiveRestoreRefusesARepeatedOrOtherKeyInTheReview) {
+  const std::string source =
+      R"({"projectPath":"/no/such/book.bookproj","worldFile":"/no/w.json","bookId":"b","worldId":"w",)"
+      R"("bookTitle":"T","worldName":"W","bookSha256":"0","worldSha256":"0","seriesId":null})";
+  auto restore = [&](const std::string& tail) {
+    return call("branch_archive_restore",
+                R"({"projectPath":"/no/such/book.bookproj","expected":{"archivePath":"/no/a.zip",)"
+                R"("archiveSha256":"0","source":)" +
+                    source + R"(,"branchId":"x")" + tail + "}}");
+  };
+  const std::string argument_error = "invalid args `expected` for command `branch_archive_restore`: ";
+  const struct {
+    const char* tail;
+    const char* error;
+  } cases[] = {
+      {R"(,"name":"a","name":"b")", "duplicate field `name`"},
+      {R"(,"name":"a","branchId":"y")", "duplicate field `branchId`"},
+      {R"(,"name":"a","extra":1)",
+       "unknown field `extra`, expected one of `archivePath`, `archiveSha256`, `source`, `branchId`, `name`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(restore(c.tail).error(), argument_error + c.error) << c.tail;
+  // A well-formed review passes the reading and fails later, at the work itself.
+  const auto whole = restore(R"(,"name":"a")");
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().find(argument_error), std::string::npos) << whole.error();
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

@@ -81,9 +81,13 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
 }
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
-  std::ofstream(project_ / kApparatusFile) << "{";
-  EXPECT_EQ(snapshot_apparatus(project_, "x").error(), "The saved apparatus could not be read, so no snapshot was taken.");
-  EXPECT_FALSE(fs::exists(folder()));
+  // Not JSON, and bytes that are not even UTF-8: both are read, neither is an apparatus.
+  for (const std::string bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
+    std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
+              "The saved apparatus could not be read, so no snapshot was taken.");
+    EXPECT_FALSE(fs::exists(folder()));
+  }
 }
 
 TEST_F(ApparatusSnapshots, SameMillisecondGetsACounter) {

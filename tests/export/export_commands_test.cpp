@@ -338,6 +338,33 @@ TEST_F(ExportCommands, DocxOpensInLibreOfficeAndReadsBackByPandoc) {
             "Unsupported DOCX scene marker");
 }
 
+// The scene options are the command's option record, read in either form; a wrong value is
+// named before a missing key.
+TEST_F(ExportCommands, DocxSceneOptionsAreReadInBothForms) {
+  const fs::path docx = root_ / "exports/scenes.docx";
+  EXPECT_EQ(ok("export_docx", args(docx, R"(,"sceneOptions":[true,false,"***"])")).as_string(),
+            docx.string());
+  const std::string argument_error = "invalid args `sceneOptions` for command `export_docx`: ";
+  const struct {
+    const char* options;
+    const char* error;
+  } cases[] = {
+      {"{}", "missing field `interpretScenePairs`"},
+      {R"({"interpretScenePairs":1,"includeSceneTitles":true,"sceneMarker":""})",
+       "invalid type: integer `1`, expected a boolean"},
+      {R"({"sceneMarker":5})", "invalid type: integer `5`, expected a string"},
+      {R"([true,false])", "invalid length 2, expected struct DocxSceneOptions with 3 elements"},
+      {R"([true,null,""])", "invalid type: null, expected a boolean"},
+      {R"([false,true,"* * *",7])", "invalid length 4, expected fewer elements in array"},
+      {"\"***\"", "invalid type: string \"***\", expected struct DocxSceneOptions"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refused("export_docx", args(docx, std::string(R"(,"sceneOptions":)") + c.options)),
+              argument_error + c.error)
+        << c.options;
+  }
+}
+
 TEST_F(ExportCommands, AnAssetNameThatClimbsOutOfTheProjectIsRefused) {
   fs::path book_file = fs::path(project_) / "book.json";
   std::string book = slurp(book_file);

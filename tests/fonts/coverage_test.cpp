@@ -158,9 +158,29 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   EXPECT_FALSE(font_metric_match(*shape, "Broken", "imported", "not a font"));
 }
 
+// The resolver handed to the coverage answers what the resource lookup answers, error texts unchanged.
+TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
+  const BuiltinFontPathResolver resolve = builtin_font_path_resolver();
+  for (const char* path : {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
+                           "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
+    const auto expected = resolve_builtin_font_path(path);
+    const auto answered = resolve(path);
+    ASSERT_EQ(answered.ok(), expected.ok()) << path;
+    if (expected.ok()) {
+      EXPECT_TRUE(answered->is_absolute()) << path;
+      EXPECT_EQ(*answered, *expected) << path;
+    } else {
+      EXPECT_EQ(answered.error(), expected.error()) << path;
+    }
+  }
+  EXPECT_EQ(resolve("resources/fonts/curated/Nothing-Regular.ttf").error().rfind(
+                "Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
+            0u);
+}
+
 // Suggestions for a slot that misses characters: only candidates that cover every missing
 // character are scored, the closest to the face in use wins, and a curated winner carries its id.
-// The resource reader decides which curated families can be read at all.
+// The font path resolver decides which curated families can be read at all.
 TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   namespace fs = std::filesystem;
   const fs::path project = fs::temp_directory_path() / ("sorvel-suggestions-" + std::to_string(::getpid()));
@@ -179,12 +199,15 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   slot.slot = "ebook-body";  // no fallbacks: Gelasio alone misses the Cyrillic letters
   slot.family = "Gelasio";
 
+  // The program's own resolver for the listed files; any other path is one that cannot be
+  // resolved, and its error text is what the coverage sees.
   std::vector<std::string> asked;
-  auto only = [&](std::vector<std::string> files) {
-    return [&asked, files](const std::string& file) -> Result<FontBytes> {
+  auto only = [&](std::vector<std::string> files) -> BuiltinFontPathResolver {
+    return [&asked, files](const std::string& file) -> Result<std::filesystem::path> {
       asked.push_back(file);
-      if (std::find(files.begin(), files.end(), file) == files.end()) return make_error("unreadable");
-      return read_resource_font_file(file);
+      if (std::find(files.begin(), files.end(), file) == files.end())
+        return builtin_font_path_resolver()("resources/fonts/curated/Unresolvable-Regular.ttf");
+      return builtin_font_path_resolver()(file);
     };
   };
   const std::string lora = "resources/fonts/curated/Lora-Regular.ttf";

@@ -58,6 +58,24 @@ TEST_F(NarrationAppTest, AnAudiobookPackageIsWrittenIntoANewFolderEachTime) {
             "Project folder not found: /no/such/book");
 }
 
+// A front- or back-matter section without a title is read by the words of its role.
+TEST_F(NarrationAppTest, UntitledMatterIsReadByTheWordsOfItsRole) {
+  std::string text = persistence::testing::book_text();
+  const std::string one = R"({"kind":"chapter","id":"c1","title":"One","labels":[],"nodes":[]})";
+  const std::string para = R"([{"kind":"paragraph","id":"p","runs":[{"text":"Words."}]}])";
+  text.replace(text.find(one), one.size(),
+               R"({"kind":"front_matter","id":"f","role":"half_title","nodes":)" + para + "}," + one +
+                   R"(,{"kind":"back_matter","id":"b","role":"full_page_image","title":" ","nodes":)" + para +
+                   "}");
+  book = make_project("Matter", text);
+  const auto exported = ok("export_audiobook", with_book());
+  const fs::path folder(exported["folder"].as_string());
+  EXPECT_EQ(read_text(folder / "chapter-01-half-title.txt"), "Half Title.\n\nWords.\n");
+  EXPECT_EQ(read_text(folder / "chapter-03-full-page-image.txt"), "Full Page Image.\n\nWords.\n");
+  const auto manifest = *json::parse(read_text(folder / "manifest.json"));
+  EXPECT_EQ(manifest["chapters"][0]["title"].as_string(), "Half Title");
+}
+
 // The sheet lists what the writing desk finds in the chapters: the names seen three times, then
 // the recurring terms, less every word the dictionary already holds (compared by term key).
 // Headings and one-off capitalised words are not asked about.

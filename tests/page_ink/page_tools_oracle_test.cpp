@@ -180,8 +180,11 @@ class PageToolsOracle : public ShellTest {
         EXPECT_LE(right, box.x1 + kTol + 0.1 * em) << where;
         EXPECT_GE(top, box.y0 - kTol - 0.1 * em) << where;
         EXPECT_LE(bottom, box.y1 + kTol + 0.1 * em) << where;
-        // ...and the box is no larger than what the block paints.
-        EXPECT_LE(pleft, box.x0 + kTol + 0.15 * em) << where;
+        // ...and the box is no larger than what the block paints. A space glyph is boxed like
+        // any other glyph (its advance across the em band), so a block whose lines are led by
+        // white space (an em space, a code line's indent) begins where those spaces begin, up to
+        // half an em before its first painted pixel.
+        EXPECT_LE(pleft, box.x0 + kTol + 0.5 * em) << where;
         EXPECT_GE(pright, box.x1 - kTol - 0.15 * em) << where;
         EXPECT_LE(ptop, box.y0 + kTol + 0.35 * em) << where;
         EXPECT_GE(pbottom, box.y1 - kTol - 0.7 * em) << where;

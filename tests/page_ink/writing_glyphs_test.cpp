@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "src/domain/page_ink/page_device.hpp"
 #include "src/domain/page_ink/page_ink.hpp"
 #include "src/domain/page_ink/passage_filter.hpp"
 
@@ -11,7 +16,13 @@ namespace sorvel::domain::page_ink {
 namespace {
 
 // A glyph of 10 pt type at x, baseline 700 of a 612 × 792 page (y down, glyph space up).
-PlacedGlyph glyph(std::string text, double x) { return {std::move(text), {0.01, 0, 0, -0.01, x, 700}, 500}; }
+PlacedGlyph glyph(std::string text, double x, std::optional<double> advance = 500) {
+  PlacedGlyph placed;
+  placed.text = std::move(text);
+  placed.to_page = {0.01, 0, 0, -0.01, x, 700};
+  placed.advance = advance;
+  return placed;
+}
 
 struct Located {
   std::uint64_t offset, end;
@@ -101,17 +112,45 @@ TEST(WritingGlyphs, OffsetsCarryOverFromTheEarlierPageAndOtherBlocksAreNotLocate
   EXPECT_NEAR(device.glyphs[0].bottom, 700.0 / 792 + 0.18 * em, 1e-12);
 }
 
-TEST(PageInkDevice, SpaceGlyphsAddTextButNoInk) {
+// The device hands each run to the collector: a space glyph keeps its box like any other, a
+// glyph whose font gives no advance is 500 units wide, and a Type 3 glyph takes its font's width.
+TEST(PageInkDevice, EveryGlyphOfARunIsBoxedByTheCollectorsRules) {
+  const struct {
+    const char* name;
+    std::vector<PlacedGlyph> run;
+    double x0, x1;
+  } cases[] = {
+      {"leading spaces are boxed", {glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)}, 45, 60},
+      {"a trailing space is boxed", {glyph("A", 55), glyph(" ", 60)}, 55, 65},
+      {"no advance from the font", {glyph("A", 55, std::nullopt)}, 55, 60},
+      {"a glyph without text", {glyph("", 55, 300)}, 55, 58},
+  };
+  for (const auto& c : cases) {
+    InkDevice device;
+    device.begin_marked("SorvelEdit-q");
+    device.glyph_run(c.run);
+    device.end_marked();
+    ASSERT_EQ(device.collector.keys, std::vector<std::string>{"q"}) << c.name;
+    const InkBox& box = device.collector.boxes.at("q");
+    EXPECT_NEAR(box.x0, c.x0, 1e-9) << c.name;
+    EXPECT_NEAR(box.x1, c.x1, 1e-9) << c.name;
+    // The em band of 10 pt type: 1.8 pt below the baseline to 8.2 pt above it.
+    EXPECT_NEAR(box.y0, 700 - 8.2, 1e-9) << c.name;
+    EXPECT_NEAR(box.y1, 700 + 1.8, 1e-9) << c.name;
+  }
   InkDevice device;
-  device.begin_marked("SorvelEdit-q");
   device.glyph_run({glyph("\xE2\x80\x83", 45), glyph(" ", 50), glyph("A", 55)});
-  device.end_marked();
   device.glyph_run({glyph("x", 300)});  // outside every block: text, no box
-  ASSERT_EQ(device.collector.keys, std::vector<std::string>{"q"});
-  const InkBox& box = device.collector.boxes.at("q");
-  EXPECT_NEAR(box.x0, 55, 1e-9);
-  EXPECT_NEAR(box.x1 - box.x0, 5, 1e-9);
+  EXPECT_TRUE(device.collector.keys.empty());
   EXPECT_EQ(device.collector.text, "\xE2\x80\x83 A x ");
+
+  PlacedGlyph type3 = glyph("B", 55, 900);
+  type3.code = 66;
+  type3.type3 = std::make_shared<Type3Widths>(Type3Widths{65, {100.0f, 400.0f}, 50.0f, 0.002f});
+  device.begin_marked("SorvelEdit-t");
+  device.glyph_run({type3});
+  device.end_marked();
+  EXPECT_NEAR(device.collector.boxes.at("t").x1, 55 + 8, 1e-6);  // 400 × 0.002 × 1000 units
 }
 
 TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {
@@ -145,6 +184,53 @@ TEST(PassageFilter, OnlyTheBlocksOwnDrawingIsKept) {
   const auto other = passage_operations(ops, "p10");
   EXPECT_EQ(other[5], K::drop);
   EXPECT_EQ(other[10], K::copy);
+}
+
+// A page whose one text run is set in a Type 3 font, with its object offsets worked out.
+std::string type3_pdf() {
+  const std::string content = "/SorvelEdit-k BMC BT /F1 10 Tf 72 92 Td (ABC) Tj ET EMC";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /a /a] >> "
+      "/FirstChar 65 /LastChar 66 /Widths [100 400] /FontDescriptor 7 0 R >>",
+      "<< /Length 9 >>\nstream\n0 0 0 0 d0\nendstream",
+      "<< /Type /FontDescriptor /FontName /T3 /Flags 32 /FontBBox [0 0 500 500] /ItalicAngle 0 "
+      "/MissingWidth 300 >>",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t at : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Through the interpreter: A and B take their widths from the font's table and C, past its end,
+// the descriptor's missing width, each times the font matrix's 0.002 (10 pt type).
+TEST(PageInkDevice, AType3FontGivesItsOwnWidths) {
+  auto pdf = open_interpreted_pdf(type3_pdf());
+  ASSERT_TRUE(pdf) << pdf.error();
+  InkDevice device;
+  (*pdf)->interpret(1, device);
+  ASSERT_EQ(device.collector.keys, std::vector<std::string>{"k"});
+  const InkBox& box = device.collector.boxes.at("k");
+  EXPECT_NEAR(box.x0, 72, 1e-6);
+  EXPECT_NEAR(box.x1, 72 + 2 + 8 + 6, 1e-4);
 }
 
 }  // namespace

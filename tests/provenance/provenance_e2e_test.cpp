@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "json/text.hpp"
 #include "tests/projects/invoke_fixture.hpp"
@@ -78,8 +79,14 @@ TEST_F(LedgerInvokeTest, TwoDevicesRecordMergeAndVerify) {
 TEST_F(LedgerInvokeTest, TheCertificateQrReadsAsItsVerificationAddress) {
   const std::string project = book("book");
   on("me", "provenance_record", "{\"projectPath\":" + project + ",\"events\":" + session(10) + "}");
+  // The answer is the payload alone, whatever service address the settings hold: sending it is
+  // the page's, and the page sends nothing but over https.
+  fs::create_directories(root_ / "me" / ".config" / "sorvel");
+  std::ofstream(root_ / "me" / ".config" / "sorvel" / "app_settings.json")
+      << R"({"certificateService":"http://plain.example.org/certify"})";
   auto request = on("me", "provenance_certificate_request",
                     "{\"projectPath\":" + project + ",\"title\":\"Tides\",\"author\":\"Ann\"}");
+  ASSERT_EQ(request.as_object().size(), 1u) << json::write_compact(request);
   auto payload = json::parse(request.as_object().find("payloadJson")->as_string());
   ASSERT_TRUE(payload.ok());
   EXPECT_EQ(payload->as_object().find("schema")->as_uint(), 1u);

@@ -78,7 +78,11 @@ TEST_F(WindowTest, OpensTheFirstPageAndTheBridgeWorksBothWays) {
         // and keeps data in local storage and IndexedDB, below the test's own XDG data folder
         "\"storage\":\"kept indexeddb\"",
         // the link the program was started with reaches the page, though it came early
-        "\"links\":\"Opened with sorvel://book/open?id=7\""})
+        "\"links\":\"Opened with sorvel://book/open?id=7\"",
+        // and is what the deep-link query answers; the scoped plug-ins refuse before any contact
+        "\"current\":\"[\\\"sorvel://book/open?id=7\\\"]\"",
+        "\"scoped\":\"url not allowed on the configured scope: http://127.0.0.1:8001/ | "
+        "Not allowed to open url https://sorvel.app/auth/desktop/x\""})
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   // The page and its files came from the embedded table.
   for (const char* served : {"200 sorvel-app://localhost/index.html -> /index.html",

@@ -204,6 +204,42 @@ TEST_F(AiModel, AModelFileIsReportedAsItIsAndNeverFetchedAgain) {
   EXPECT_EQ(status()["partialBytes"].as_uint(), 700u);
 }
 
+// Files of the models folder reached through links stand for the files they lead to: a linked
+// model is present with its size and digest and is not fetched again; a linked partial file resumes.
+TEST_F(AiModel, LinkedModelFilesStandForTheFilesTheyLeadTo) {
+  const std::string file = bytes_of(3000);
+  serve(file);
+  const fs::path elsewhere = home() / "kept";
+  fs::create_directories(elsewhere);
+  fs::create_directories(folder());
+  write_file(elsewhere / "model.gguf", file);
+  write_file(elsewhere / "model.sha256", " " + sha256_hex(file) + "\n");
+  fs::create_symlink(elsewhere / "model.gguf", model());
+  fs::create_symlink(elsewhere / "model.sha256", folder() / (std::string(ai_runtime::kModelFileName) + ".sha256"));
+  for (const char* command : {"ai_model_status", "ai_model_download"}) {
+    auto shown = status(command);
+    EXPECT_TRUE(shown["present"].as_bool()) << command;
+    EXPECT_EQ(shown["bytes"].as_uint(), file.size()) << command;
+    EXPECT_EQ(shown["actualSha"].as_string(), sha256_hex(file)) << command;
+  }
+  EXPECT_TRUE(server->requests().empty());
+  EXPECT_TRUE(fs::is_symlink(model()));
+
+  // Deleting removes the links, not the files they lead to.
+  EXPECT_FALSE(status("ai_model_delete")["present"].as_bool());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(model())));
+  EXPECT_EQ(read_whole(elsewhere / "model.gguf"), file);
+
+  write_file(elsewhere / "model.part", file.substr(0, 1000));
+  fs::create_symlink(elsewhere / "model.part", partial());
+  EXPECT_EQ(status()["partialBytes"].as_uint(), 1000u);
+  auto after = status("ai_model_download");
+  EXPECT_TRUE(after["present"].as_bool());
+  EXPECT_EQ(server->requests().back().headers.at("range"), "bytes=1000-");
+  EXPECT_EQ(after["bytes"].as_uint(), file.size());
+  EXPECT_EQ(read_whole(model()), file);
+}
+
 TEST_F(AiModel, OneDownloadAtATimeAndNoneWhileAiIsOff) {
   std::mutex m;
   std::condition_variable cv;

@@ -69,5 +69,16 @@ TEST(DeepLinks, SecondLaunchReportsItsLinksAndBringsTheWindowForward) {
   EXPECT_EQ(steps, (std::vector<std::string>{"forward", "forward"}));
 }
 
+// What the page's query of the current links answers: the latest start's links, kept when a
+// later start brings none.
+TEST(DeepLinks, TheCurrentLinksAreThoseOfTheLatestStartThatBroughtAny) {
+  deliver_startup_deep_links({}, {"sorvel://book/open?id=1"});
+  EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"sorvel://book/open?id=1"}));
+  handle_second_launch({{"sorvel", "--no-link"}, "/"}, {"sorvel"}, {}, {});
+  EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"sorvel://book/open?id=1"}));
+  handle_second_launch({{"sorvel", "SORVEL://b", "sorvel://c"}, "/"}, {"sorvel"}, {}, {});
+  EXPECT_EQ(current_deep_links(), (std::vector<std::string>{"SORVEL://b", "sorvel://c"}));
+}
+
 }  // namespace
 }  // namespace sorvel::platform

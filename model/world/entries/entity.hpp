@@ -18,8 +18,8 @@ namespace sorvel::model {
 
 // Unknown keys are skipped. Only `id`, `kind` and `name` are required, and only they are always
 // written; every other key is written when it is not at its default. Reading checks the
-// reference model at once ("Invalid 3D reference model."), then, once the entry is read, its
-// media links and its voice memos (entry_attachments.hpp).
+// reference model ("Invalid 3D reference model."), the media links and the voice memos
+// (entry_attachments.hpp) each at its own key, before the entry's next key is read.
 struct WorldEntity {
   std::string id;
   std::string kind;

@@ -84,8 +84,4 @@ class QueueSink : public GuestSink {
 // What the host keeps for each connected guest, shared by the guest's entry and its connection.
 using GuestOutbox = QueueSink;
 
-// Hands one text frame to the guest: appended to the queue in call order, or dropped without a
-// word once the guest's connection has closed the queue. Never waits for the network.
-inline void send_guest_text(GuestOutbox& outbox, std::string text) { outbox.send(std::move(text)); }
-
 }  // namespace sorvel::collab

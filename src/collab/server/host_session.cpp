@@ -121,7 +121,7 @@ void send_unsequenced(GuestSink& sink, const WireBody& body) {
   WireMsg msg;
   msg.body = body;
   auto frame = encode_wire_frame(msg, false);
-  if (auto* text = std::get_if<std::string>(&frame)) sink.send(std::move(*text));
+  if (auto* text = std::get_if<std::string>(&frame)) send_guest_text(sink, std::move(*text));
 }
 
 CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& body) {
@@ -130,7 +130,7 @@ CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& b
   std::string& text = std::get<std::string>(frame);
   std::uint64_t seq = entry.next_seq++;
   replay_push(entry.replay, seq, text);
-  if (entry.sink) entry.sink->send(std::move(text));
+  if (entry.sink) send_guest_text(*entry.sink, std::move(text));
   return std::monostate{};
 }
 
@@ -147,7 +147,7 @@ CollabResult<std::monostate> broadcast_body(HostSession& session, const WireBody
   for (std::size_t i = 0; i < guests.size(); ++i) {
     std::uint64_t seq = guests[i].next_seq++;
     replay_push(guests[i].replay, seq, frames[i]);
-    if (guests[i].sink) guests[i].sink->send(std::move(frames[i]));
+    if (guests[i].sink) send_guest_text(*guests[i].sink, std::move(frames[i]));
   }
   return std::monostate{};
 }
@@ -221,7 +221,7 @@ std::variant<ResumedGuest, std::string> resume_guest(HostSession& session, const
   entry.disconnected_since.reset();
   send_unsequenced(*entry.sink,
                    resume_ok_body(entry.id, session.host_name(), session.book_title(), replay.size()));
-  for (const std::string* frame : replay) entry.sink->send(*frame);
+  for (const std::string* frame : replay) send_guest_text(*entry.sink, *frame);
   if (old_sink) old_sink->close();
   return ResumedGuest{entry.id, entry.generation};
 }

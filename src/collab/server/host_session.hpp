@@ -54,6 +54,11 @@ class GuestSink {
   virtual void close() = 0;
 };
 
+// Hands one text frame to the guest, the one road for every frame the host sends: appended to
+// the guest's queue in call order, or dropped without a word once the guest's connection has
+// closed it. Never waits for the network.
+inline void send_guest_text(GuestSink& sink, std::string text) { sink.send(std::move(text)); }
+
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
 inline constexpr std::size_t kMaxGuests = 8;
 

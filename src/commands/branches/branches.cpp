@@ -150,7 +150,8 @@ app::Answer branch_archive_review(app::Call& call) {
 
 app::Answer branch_archive_restore(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto expected = call.arg<model::ArchiveReview>("expected");
+  // The review comes back from the front end: a key given twice is refused, not guessed.
+  auto expected = call.arg_refusing_repeated_keys<model::ArchiveReview>("expected");
   auto& state = call.state<app::CollabState>("state");
   return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
     auto registry = p::series_registry_path();

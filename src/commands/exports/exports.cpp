@@ -1,11 +1,11 @@
 #include "src/commands/exports/exports.hpp"
 
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "model/style/export_options.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -117,29 +117,11 @@ app::Answer export_html(app::Call& call) {
   });
 }
 
-// The scene options of the DOCX export: absent or null for none, else all three keys.
-std::optional<exporting::DocxSceneOptions> scene_options_arg(app::Call& call) {
-  auto value = call.optional_arg<json::Value>("sceneOptions");
-  if (!value) return std::nullopt;
-  auto field = [&](std::string_view key) -> const json::Value& {
-    const json::Value* found = value->is_object() ? value->find(key) : nullptr;
-    if (!found)
-      throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: missing field `" +
-                               std::string(key) + "`");
-    return *found;
-  };
-  const json::Value& pairs = field("interpretScenePairs");
-  const json::Value& titles = field("includeSceneTitles");
-  const json::Value& marker = field("sceneMarker");
-  if (!pairs.is_bool() || !titles.is_bool() || !marker.is_string())
-    throw app::ArgumentError("invalid args `sceneOptions` for command `export_docx`: invalid type");
-  return exporting::DocxSceneOptions{pairs.as_bool(), titles.as_bool(), marker.as_string()};
-}
-
 app::Answer export_docx(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
-  auto scenes = scene_options_arg(call);
+  // Absent or null: the export runs without scene options.
+  auto scenes = call.optional_arg<model::DocxSceneOptions>("sceneOptions");
   return storage_job(call, [project_path, output_path, scenes]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (auto w = exporting::write_docx_package(book, output_path, scenes, fs::path(project_path)); !w)

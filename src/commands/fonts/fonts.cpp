@@ -86,7 +86,7 @@ app::Answer font_glyph_coverage(app::Call& call) {
     if (!project) return make_error(project.error_text());
     auto rows = fonts::glyph_coverage_with_suggestions(
         project->book, active_style(project->book), *folder, slots,
-        [](const std::string& file) { return fonts::read_resource_font_file(file); });
+        fonts::builtin_font_path_resolver());
     return json::write_compact(rows);
   });
 }

@@ -40,32 +40,33 @@ Result<std::string> as_json(Result<T> result) {
 }
 
 app::Answer series_list(app::Call& call) {
-  return with_registry(call,
-                       [](const fs::path& registry) { return as_json(p::list_series_entries(registry)); });
+  return with_registry(call, [](const fs::path& registry) { return as_json(p::series_list_task(registry)); });
 }
 
 app::Answer series_get(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  return with_registry(call, [id](const fs::path& registry) { return as_json(p::get_series(registry, id)); });
+  return with_registry(call,
+                       [id](const fs::path& registry) { return as_json(p::series_get_task(registry, id)); });
 }
 
 app::Answer series_create(app::Call& call) {
   auto name = call.arg<std::string>("name");
   return with_registry(
-      call, [name](const fs::path& registry) { return as_json(p::create_series(registry, name)); });
+      call, [name](const fs::path& registry) { return as_json(p::series_create_task(registry, name)); });
 }
 
 app::Answer series_rename(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto name = call.arg<std::string>("name");
-  return with_registry(
-      call, [id, name](const fs::path& registry) { return as_json(p::rename_series(registry, id, name)); });
+  return with_registry(call, [id, name](const fs::path& registry) {
+    return as_json(p::series_rename_task(registry, id, name));
+  });
 }
 
 app::Answer series_delete(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   return with_registry(call, [id](const fs::path& registry) -> Result<std::string> {
-    if (auto r = p::delete_series(registry, id); !r) return std::move(r).take_error();
+    if (auto r = p::series_delete_task(registry, id); !r) return std::move(r).take_error();
     return std::string("null");
   });
 }
@@ -82,7 +83,7 @@ app::Answer series_remove_book(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto project = path_arg(call, "projectPath");
   return with_registry(call, [id, project](const fs::path& registry) {
-    return as_json(p::remove_series_book(registry, id, project));
+    return as_json(p::series_remove_book_task(registry, id, project));
   });
 }
 
@@ -128,8 +129,8 @@ app::Answer series_sync_metadata(app::Call& call) {
 
 app::Answer series_apply_also_by(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
-  return with_registry(call,
-                       [id](const fs::path& registry) { return as_json(p::also_by_walk(registry, id)); });
+  return with_registry(
+      call, [id](const fs::path& registry) { return as_json(p::series_apply_also_by_task(registry, id)); });
 }
 
 app::Answer series_stale_books(app::Call& call) {
@@ -137,7 +138,7 @@ app::Answer series_stale_books(app::Call& call) {
   return with_registry(call, [id](const fs::path& registry) -> Result<std::string> {
     auto blocks = p::shared_blocks_path();
     if (!blocks) return std::move(blocks).take_error();
-    return as_json(p::stale_books_walk(registry, *blocks, id));
+    return as_json(p::series_stale_books_task(registry, *blocks, id));
   });
 }
 
@@ -155,30 +156,27 @@ app::Answer series_push_style(app::Call& call) {
   auto source = path_arg(call, "sourceProjectPath");
   auto profile = call.arg<std::string>("profileId");
   return with_registry(call, [id, source, profile](const fs::path& registry) {
-    return as_json(p::push_series_style_walk(registry, id, source, profile));
+    return as_json(p::series_push_style_task(registry, id, source, profile));
   });
 }
 
-// Each finished book is reported as "series-export-progress" (the book's folder, its place
-// and the number of books), besides the per-file "export-progress" of its release pack.
+// Each member is reported as "series-export-progress" once its row is finished (the book's
+// folder, its place and the number of books), besides the per-file "export-progress" of its
+// release pack. The pack is made from the book the walk opened.
 app::Answer series_batch_export(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
   auto* app = &call.app();
   return with_registry(call, [id, preset, watermark, app](const fs::path& registry) -> Result<std::string> {
-    auto series = p::get_series(registry, id);
-    const std::uint64_t total = series ? series->books.size() : 0;
-    std::uint64_t done = 0;
-    auto rows = p::export_series_walk(
+    auto rows = p::series_batch_export_task(
         registry, id, preset, watermark,
-        [app, total, &done](const model::Book&, const fs::path& project, const model::ReleasePreset& used) {
-          auto artifacts = build_release_pack(*app, project, used);
-          const bool ok = artifacts && std::all_of(artifacts->begin(), artifacts->end(),
-                                                   [](const model::ReleaseArtifact& a) { return a.ok; });
+        [app](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
+          return build_release_pack(*app, book, project, used);
+        },
+        [app](const model::SeriesExportOutcome& row, std::size_t index, std::size_t total) {
           (void)app->emit("series-export-progress",
-                          json::write_compact(ExportProgress{project.string(), done++, total, ok}));
-          return artifacts;
+                          json::write_compact(ExportProgress{row.project_path, index, total, row.ok}));
         });
     return as_json(std::move(rows));
   });

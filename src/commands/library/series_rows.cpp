@@ -1,46 +1,40 @@
 #include "src/commands/library/series_rows.hpp"
 
-#include <algorithm>
-
+#include "json/record.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
+#include "src/commands/projects/project_support.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/series/member_books.hpp"
-#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_member_walks.hpp"
 
 namespace sorvel::commands {
 
 namespace {
 
-// The series' member references in position order (equal positions keep registry order).
-Result<std::vector<model::SeriesBookRef>> series_members(const std::string& series_id) {
-  auto registry = persistence::series_registry_path();
-  if (!registry) return std::move(registry).take_error();
-  auto list = persistence::load_series_list(*registry);
-  if (!list) return std::move(list).take_error();
-  const model::Series* series = model::find_series_by_id(*list, series_id);
-  if (series == nullptr) return make_error("That series could not be found. It may have been deleted.");
-  std::vector<model::SeriesBookRef> refs = series->books;
-  std::stable_sort(refs.begin(), refs.end(),
-                   [](const model::SeriesBookRef& a, const model::SeriesBookRef& b) { return a.position < b.position; });
-  return refs;
+namespace fs = std::filesystem;
+
+// The walk's rows as JSON, run on the storage pool once the registry is found.
+template <class Walk>
+app::Answer rows_of(app::Call& call, Walk walk) {
+  auto series_id = call.arg<std::string>("seriesId");
+  return storage_job(call, [series_id, walk]() -> Result<std::string> {
+    auto registry = persistence::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    auto rows = walk(*registry, series_id);
+    if (!rows) return std::move(rows).take_error();
+    return json::write_compact(*rows);
+  });
 }
 
 app::Answer series_summary(app::Call& call) {
-  auto series_id = call.arg<std::string>("seriesId");
-  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
-    auto refs = series_members(series_id);
-    if (!refs) return std::move(refs).take_error();
-    return json::write_compact(persistence::series_book_summaries(*refs));
+  return rows_of(call, [](const fs::path& registry, const std::string& id) {
+    return persistence::summarize_series_walk(registry, id);
   });
 }
 
 app::Answer series_match_values(app::Call& call) {
-  auto series_id = call.arg<std::string>("seriesId");
-  return call.app().runtime().run_blocking<std::string>([&]() -> Result<std::string> {
-    auto refs = series_members(series_id);
-    if (!refs) return std::move(refs).take_error();
-    return json::write_compact(persistence::series_book_values(*refs));
+  return rows_of(call, [](const fs::path& registry, const std::string& id) {
+    return persistence::collect_series_match_walk(registry, id);
   });
 }
 

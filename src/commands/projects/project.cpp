@@ -25,12 +25,12 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_names.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/settings/app_settings.hpp"
@@ -334,18 +334,6 @@ void write_rename_warning(std::string& out, const RenameWarning& warning) {
   out += ObjectText().text("code", warning.code).text("detail", warning.detail).done();
 }
 
-// Whether some series lists a member in this folder; a registry that cannot be read lists none.
-bool series_list_has_book(const fs::path& registry, const std::string& project) {
-  auto list = p::load_series_list(registry);
-  if (!list) return false;
-  for (const model::Series& series : *list) {
-    for (const model::SeriesBookRef& book : series.books) {
-      if (p::paths_equivalent(book.project_path, project)) return true;
-    }
-  }
-  return false;
-}
-
 app::Answer rename_project(app::Call& call) {
   auto path = path_arg(call, "path");
   auto new_name = path_arg(call, "newName", "project name");
@@ -355,7 +343,7 @@ app::Answer rename_project(app::Call& call) {
   return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
-    const bool in_series = registry && series_list_has_book(*registry, path);
+    const bool in_series = registry && p::is_series_member(*registry, path);
     // The portable folder's settings are keyed by the folder's canonical path: taken before.
     auto portable_settings = portable::portable_settings_path(path);
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);

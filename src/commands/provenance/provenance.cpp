@@ -13,8 +13,6 @@
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/settings/certificate_service.hpp"
-#include "src/platform/app_folders.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -98,16 +96,8 @@ app::Answer provenance_certificate_request(app::Call& call) {
   auto payload = p::gather_certificate_request(*project, title, author);
   if (!payload)
     return make_error("Nothing recorded yet \u2014 write for a while first, then generate the certificate.");
-  // Where the request goes: the service of the settings, refused before anything is sent when
-  // it is not an https address.
-  auto folder = platform::application_data_folder();
-  auto service = folder ? p::read_certificate_service(*folder)
-                        : Result<std::string>(std::string(p::kDefaultCertificateService));
-  if (!service) return std::move(service).take_error();
-  std::string answer = json::write_compact(model::CertificateRequestResult{std::move(*payload)});
-  answer.pop_back();
-  answer += ",\"serviceUrl\":" + json::write_compact(json::Value(*service)) + "}";
-  return answer;
+  // The payload alone: where it is sent is the page's, from the settings it reads itself.
+  return json::write_compact(model::CertificateRequestResult{std::move(*payload)});
 }
 
 app::Answer provenance_store_certificate(app::Call& call) {

@@ -112,12 +112,18 @@ Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& bo
 
 // The frame both commands share: the project's state, the folder present, the book loaded. Each
 // exporter adds the apparatus (citations, bibliography, index) to its own copy.
-Result<model::Book> load_book_for_release(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
+Result<void> check_release_frame(const std::string& project_path, const std::vector<ReleaseFormat>* formats) {
   auto state = p::check_project_folder_state(project_path);
   if (!state) return std::move(state).take_error();
   struct stat info {};
   if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   if (formats && formats->empty()) return make_error("No formats selected for the release pack.");
+  return {};
+}
+
+Result<model::Book> load_book_for_release(const std::string& project_path,
+                                          const std::vector<ReleaseFormat>* formats) {
+  if (auto frame = check_release_frame(project_path, formats); !frame) return std::move(frame).take_error();
   auto loaded = p::load_project(project_path);
   if (!loaded) return make_error(loaded.error_text());
   return std::move(loaded->book);
@@ -152,19 +158,20 @@ const char* retailer_name(model::Retailer retailer) {
   return "kdp";
 }
 
-// The pack in a new folder beside the book, under the storage lock; one provenance event for the
-// pack, also when some products failed.
-Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, const std::string& project_path,
+// The pack of a book already opened, in a new folder beside it, under the storage lock; one
+// provenance event for the pack, also when some products failed.
+Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, const model::Book& book,
+                                                        const std::string& project_path,
                                                         const model::ReleasePreset& preset) {
-  auto book = load_book_for_release(project_path, &preset.formats);
-  if (!book) return std::move(book).take_error();
+  if (auto frame = check_release_frame(project_path, &preset.formats); !frame)
+    return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
   if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
   auto results =
-      write_release_formats(*book, project_path, *folder, preset.formats, preset.watermark,
+      write_release_formats(book, project_path, *folder, preset.formats, preset.watermark,
                             [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
@@ -176,7 +183,9 @@ app::Answer export_release_pack(app::Call& call) {
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto* app = &call.app();
   return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
-    auto results = write_release_pack(*app, project_path, preset);
+    auto book = load_book_for_release(project_path, &preset.formats);
+    if (!book) return std::move(book).take_error();
+    auto results = write_release_pack(*app, *book, project_path, preset);
     if (!results) return std::move(results).take_error();
     return write_artifacts(*results);
   });
@@ -184,9 +193,10 @@ app::Answer export_release_pack(app::Call& call) {
 
 }  // namespace
 
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const fs::path& project,
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const model::Book& book,
+                                                               const fs::path& project,
                                                                const model::ReleasePreset& preset) {
-  auto results = write_release_pack(app, project.string(), preset);
+  auto results = write_release_pack(app, book, project.string(), preset);
   if (!results) return std::move(results).take_error();
   std::vector<model::ReleaseArtifact> artifacts;
   for (const auto& r : *results) artifacts.push_back({r.artifact, r.ok, r.path_or_error});

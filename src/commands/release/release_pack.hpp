@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "model/book/book.hpp"
 #include "model/series/outcomes.hpp"
 #include "model/style/export_options.hpp"
 #include "src/app/app_context.hpp"
@@ -14,9 +15,10 @@ namespace sorvel::commands {
 
 void register_release_pack_commands(app::AppContext& app);
 
-// The release pack of one project with a preset, into a new dated folder under its exports; the
-// series batch export calls it for each member book.
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const std::filesystem::path& project,
+// The release pack of a project's book, already opened, with a preset, into a new dated folder
+// under its exports; the series batch export calls it for each member book it opened.
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const model::Book& book,
+                                                               const std::filesystem::path& project,
                                                                const model::ReleasePreset& preset);
 
 }  // namespace sorvel::commands

@@ -9,6 +9,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/narration/words_label.hpp"
 #include "src/domain/story_blocks/narration.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 
@@ -58,7 +59,7 @@ void speak_nodes(Context& c, ScriptBuilder& builder, const std::vector<model::Co
 template <typename Block>
 void add_matter(Context& c, const Block& block) {
   ScriptBuilder builder(*c.entries);
-  const std::string heading = !blank(block.title) ? *block.title : humanize_role(block.role);
+  const std::string heading = !blank(block.title) ? *block.title : words_label(block.role);
   push_heading(builder, heading);
   speak_nodes(c, builder, block.nodes);
   finish(c, builder, heading);
@@ -153,13 +154,6 @@ std::string spoken_heading(std::string_view text) {
   const char last = out.back();
   if (last == '.' || last == '!' || last == '?' || last == ':') return out;
   return out + ".";
-}
-
-std::string humanize_role(std::string_view role) {
-  std::string out(role);
-  for (char& ch : out)
-    if (ch == '_') ch = ' ';
-  return out;
 }
 
 std::uint64_t spoken_word_count(std::string_view text) {

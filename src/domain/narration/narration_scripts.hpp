@@ -34,7 +34,5 @@ std::string narration_file_stem(std::uint64_t number, std::string_view title);
 
 // "Chapter 3" stays "Chapter 3." for speech; a text ending in . ! ? or : stays as it is.
 std::string spoken_heading(std::string_view text);
-// "about_the_author" gives "about the author".
-std::string humanize_role(std::string_view role);
 
 }  // namespace sorvel::domain

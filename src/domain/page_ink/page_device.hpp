@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,26 @@ namespace sorvel::domain::page_ink {
 
 // One glyph of a shown run: its Unicode text (empty when the font gives none), the transform
 // from its glyph space in thousandths of an em (the baseline at y 0, up positive) into page
-// space, and its advance in thousandths of an em.
+// space, its character code, and the advance its font gives in thousandths of an em (none when
+// the font gives none). A glyph of a Type 3 font carries that font's widths instead.
 struct PlacedGlyph {
   std::string text;
   Transform to_page;
-  double advance = 500;
+  std::uint32_t code = 0;
+  std::optional<double> advance;
+  std::shared_ptr<const Type3Widths> type3;
 };
+
+// The glyph as the ink collector takes it; it borrows the Type 3 widths of `glyph`.
+inline InkGlyph ink_glyph_of(const PlacedGlyph& glyph) {
+  InkGlyph ink;
+  if (!glyph.text.empty()) ink.text = glyph.text;
+  ink.transform = glyph.to_page;
+  ink.code = glyph.code;
+  ink.type3 = glyph.type3.get();
+  ink.advance = glyph.advance;
+  return ink;
+}
 
 class PageDevice {
  public:

@@ -67,15 +67,6 @@ void collect_paragraph_texts(const std::vector<model::Section>& sections, const 
   }
 }
 
-bool is_white_space_text(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    auto [cp, n] = next_char(text, at);
-    if (!is_white_space(cp)) return false;
-    at += n;
-  }
-  return !text.empty();
-}
-
 void GlyphLocator::begin_marked(std::string_view tag) { mark_begin(marks_, tag); }
 void GlyphLocator::end_marked() { mark_end(marks_); }
 
@@ -108,8 +99,9 @@ void GlyphLocator::glyph_run(const std::vector<PlacedGlyph>& run) {
     const Transform& t = glyph.to_page;
     const double w = size_.width, h = size_.height;
     const double em = std::fabs(t.d * 1000.0) / h;
-    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * glyph.advance) / w,
-                      t.f / h - 0.82 * em, t.f / h + 0.18 * em});
+    const double advance = glyph_advance(ink_glyph_of(glyph));
+    glyphs.push_back({found->first, offset, end, t.e / w, (t.e + t.a * advance) / w, t.f / h - 0.82 * em,
+                      t.f / h + 0.18 * em});
   }
 }
 

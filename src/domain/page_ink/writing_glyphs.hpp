@@ -94,9 +94,6 @@ class BothDevices final : public PageDevice {
   PageDevice& second_;
 };
 
-// True for text made only of Unicode white space (a space glyph draws nothing).
-bool is_white_space_text(std::string_view text);
-
 std::string writing_glyphs_json(const std::vector<WritingGlyph>& glyphs);
 
 }  // namespace sorvel::domain::page_ink

@@ -3,11 +3,7 @@
 namespace sorvel::domain {
 
 RecordedFile* find_world_file_entry(RecordedFileWalk& walk) {
-  while (walk.next < walk.files.size()) {
-    RecordedFile& file = walk.files[walk.next++];
-    if (is_world_file_entry(file.role, file.file_name)) return &file;
-  }
-  return nullptr;
+  return find_world_file_entry(walk, &RecordedFile::role, &RecordedFile::file_name);
 }
 
 }  // namespace sorvel::domain

@@ -16,11 +16,14 @@ struct RecordedFile {
   std::string bytes;
 };
 
-// A walk over the recorded files that a search resumes where the previous one stopped.
-struct RecordedFileWalk {
-  std::span<RecordedFile> files;
+// A walk over the recorded files that a search resumes where the previous one stopped. `File`
+// is any record of a recorded file: the store's own file changes walk as they are.
+template <class File>
+struct RecordedFileWalkOf {
+  std::span<File> files;
   std::size_t next = 0;
 };
+using RecordedFileWalk = RecordedFileWalkOf<RecordedFile>;
 
 inline constexpr const char* kWorldFileRole = "world";
 inline constexpr const char* kWorldFileName = "world.json";
@@ -32,7 +35,17 @@ inline bool is_world_file_entry(std::string_view role, std::string_view file_nam
 }
 
 // The next element whose role is exactly "world" and whose file name is exactly "world.json"
-// (byte for byte), or null when none is left; the walk goes on after the element found.
+// (byte for byte), or null when none is left; the walk goes on after the element found. `role`
+// and `file_name` name the two members of `File` that the search reads.
+template <class File, class Text>
+File* find_world_file_entry(RecordedFileWalkOf<File>& walk, Text File::*role, Text File::*file_name) {
+  while (walk.next < walk.files.size()) {
+    File& file = walk.files[walk.next++];
+    if (is_world_file_entry(file.*role, file.*file_name)) return &file;
+  }
+  return nullptr;
+}
+
 RecordedFile* find_world_file_entry(RecordedFileWalk& walk);
 
 }  // namespace sorvel::domain

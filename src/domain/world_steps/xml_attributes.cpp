@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "json/utf8/lenient_utf8.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -27,9 +29,9 @@ void XMLCALL on_start(void* data, const XML_Char* /*name*/, const XML_Char** att
     captured->attributes.emplace_back(attributes[0], attributes[1]);
 }
 
-std::string local_name(const std::string& qualified) {
+std::string local_name(std::string_view qualified) {
   const auto colon = qualified.rfind(':');
-  return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+  return json::lenient_utf8(colon == std::string_view::npos ? qualified : qualified.substr(colon + 1));
 }
 
 }  // namespace
@@ -59,8 +61,17 @@ Result<XmlAttributeMap> xml_attributes_by_local_name(std::string_view attribute_
     if (last) break;
   }
 
+  std::vector<ReadXmlAttribute> read;
+  read.reserve(captured.attributes.size());
+  for (const auto& [name, value] : captured.attributes) read.push_back({name, value});
+  return xml_attributes_by_local_name(read);
+}
+
+XmlAttributeMap xml_attributes_by_local_name(std::span<const ReadXmlAttribute> attributes) {
+  // Of two attributes with one local name (two prefixes on one name) the later one wins.
   XmlAttributeMap map;
-  for (auto& [name, value] : captured.attributes) map.insert_or_assign(local_name(name), std::move(value));
+  for (const ReadXmlAttribute& attribute : attributes)
+    map.insert_or_assign(local_name(attribute.name), std::string(attribute.value));
   return map;
 }
 

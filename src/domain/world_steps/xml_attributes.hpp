@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,17 @@ using XmlAttributeMap = std::map<std::string, std::string>;
 // attributes with one local name the later wins. A malformed attribute (bytes that are not UTF-8
 // included) or a bad reference answers the XML reader's message.
 Result<XmlAttributeMap> xml_attributes_by_local_name(std::string_view attribute_list);
+
+// One attribute as an XML reader hands it over: the qualified name as written and the value with
+// its references already resolved.
+struct ReadXmlAttribute {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The same map from the attributes of an element an XML reader has already read, in document
+// order (that reader has refused a malformed attribute or a bad reference). A local name that
+// is not UTF-8 keeps its invalid sequences as U+FFFD.
+XmlAttributeMap xml_attributes_by_local_name(std::span<const ReadXmlAttribute> attributes);
 
 }  // namespace sorvel::domain

@@ -11,15 +11,13 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
+#include "model/style/export_options.hpp"
 #include "src/export/docx/docx_comments.hpp"
 
 namespace sorvel::exporting {
 
-struct DocxSceneOptions {
-  bool interpret_scene_pairs = false;
-  bool include_scene_titles = false;
-  std::string scene_marker;
-};
+// How the scenes of a chapter are written: the command's own option record.
+using model::DocxSceneOptions;
 
 struct DocxImage {
   std::uint32_t number = 0;

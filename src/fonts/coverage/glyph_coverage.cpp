@@ -239,7 +239,7 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
                                                              const model::StyleProfile& style,
                                                              const fs::path& project,
                                                              const std::vector<model::CoverageSlot>& slots,
-                                                             const ResourceReader& read_resource) {
+                                                             const BuiltinFontPathResolver& resolve_font) {
   std::vector<SlotCoverageRow> rows = compute_slot_coverage(book, style, project, slots);
   if (std::none_of(rows.begin(), rows.end(), [](const SlotCoverageRow& r) { return r.missing_count > 0; }))
     return rows;
@@ -254,7 +254,9 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
       auto regular = std::find_if(family.faces.begin(), family.faces.end(),
                                   [](const model::CuratedFace& f) { return f.token == "Regular"; });
       if (regular == family.faces.end()) continue;
-      if (auto bytes = read_resource(regular->file)) candidates.push_back({family.family, *bytes, family.id});
+      auto path = resolve_font(regular->file);
+      if (!path) continue;
+      if (auto bytes = read_font_file(*path)) candidates.push_back({family.family, *bytes, family.id});
     }
   }
   auto files = list_project_font_files(project);

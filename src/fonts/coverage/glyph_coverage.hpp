@@ -13,6 +13,7 @@
 #include "model/style/font_reports.hpp"
 #include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/faces/resources.hpp"
 
 namespace sorvel::fonts {
 
@@ -55,11 +56,13 @@ std::vector<SlotCoverageRow> compute_slot_coverage(const model::Book& book, cons
 std::optional<FontSuggestion> font_metric_match(const FaceShape& in_use, const std::string& family,
                                                 const std::string& source, std::string_view candidate_bytes);
 
-using ResourceReader = std::function<Result<FontBytes>(const std::string&)>;
+// The rows with a suggested face for slots that miss characters. The shipped candidates are found
+// through `resolve_font` (a font path text to its absolute path); one it cannot resolve or read is
+// passed over.
 std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& book,
                                                              const model::StyleProfile& style,
                                                              const std::filesystem::path& project,
                                                              const std::vector<model::CoverageSlot>& slots,
-                                                             const ResourceReader& read_resource);
+                                                             const BuiltinFontPathResolver& resolve_font);
 
 }  // namespace sorvel::fonts

@@ -64,6 +64,10 @@ Result<fs::path> resolve_builtin_font_path(std::string_view relative) {
   return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
 }
 
+BuiltinFontPathResolver builtin_font_path_resolver() {
+  return [](const std::string& relative) { return resolve_builtin_font_path(relative); };
+}
+
 Result<FontBytes> read_resource_font_file(std::string_view relative) {
   auto path = resolve_builtin_font_path(relative);
   if (!path) return make_error(path.error());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ namespace sorvel::fonts {
 // build tree's. Paths that leave the folder are refused.
 Result<std::filesystem::path> resolve_builtin_font_path(std::string_view relative);
 Result<FontBytes> read_resource_font_file(std::string_view relative);
+
+// Turns a shipped font's path text into its absolute path for code that opens font files
+// (the glyph coverage): exactly what `resolve_builtin_font_path` answers, its error text included.
+using BuiltinFontPathResolver = std::function<Result<std::filesystem::path>(const std::string&)>;
+BuiltinFontPathResolver builtin_font_path_resolver();
 
 // The bytes of a built-in face: "Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans",
 // "Noto Sans", "Noto Naskh Arabic", "Noto Sans Bengali", "Noto Sans Devanagari",

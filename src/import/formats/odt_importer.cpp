@@ -258,8 +258,9 @@ struct BodyReader {
       close_run();
       link = attribute("href");
     } else if (name == "s" && paragraph) {
-      // Runs of spaces are real text, but a few bytes of XML must not become gigabytes of it.
-      const auto count = std::min<std::uint64_t>(unsigned_value(attribute("c").value_or("")).value_or(1), 1000);
+      // Runs of spaces are real text, but a few bytes of XML must not become gigabytes of it:
+      // the document's space budget bounds them all.
+      const auto count = unsigned_value(attribute("c").value_or("")).value_or(1);
       const auto allowed = std::min<std::uint64_t>(count, space_budget);
       space_budget -= allowed;
       if (allowed > 0) append(std::string(allowed, ' '));

@@ -49,25 +49,16 @@ std::optional<std::string> preview_data_url(const std::string& bytes) {
 
 json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
 
-// The block with every "id" removed at every depth and each reference to a picture of the
-// table replaced by the picture's comparison value.
-json::Value substitute_asset_references(const json::Value& value, const IllustrationTable& table) {
+json::Value without_ids(const json::Value& value) {
   if (value.is_array()) {
     json::Array out;
-    for (const auto& item : value.as_array()) out.push_back(substitute_asset_references(item, table));
+    for (const auto& item : value.as_array()) out.push_back(without_ids(item));
     return out;
   }
   if (!value.is_object()) return value;
   json::Object out;
-  for (const auto& [key, member] : value.as_object()) {
-    if (key == "id") continue;
-    if (is_reference_key(key) && member.is_string()) {
-      auto found = table.find(member.as_string());
-      out.insert_or_assign(key, found != table.end() ? found->second.value : member);
-      continue;
-    }
-    out.insert_or_assign(key, substitute_asset_references(member, table));
-  }
+  for (const auto& [key, member] : value.as_object())
+    if (key != "id") out.insert_or_assign(key, without_ids(member));
   return out;
 }
 
@@ -119,12 +110,38 @@ ChapterPictures chapter_pictures(const model::Chapter* chapter, const Illustrati
       if (auto found = table.find(id); found != table.end() && block.is_object())
         pictures.items.push_back(review_item(position, block.as_object(), found->second));
     pictures.comparison.push_back(
-        json::Object{{"block", json::Value(position)}, {"image", substitute_asset_references(block, table)}});
+        json::Object{{"block", json::Value(position)}, {"image", illustration_comparison_form(block, table)}});
   }
   return pictures;
 }
 
 }  // namespace
+
+json::Value illustration_comparison_form(const json::Value& value, const IllustrationTable& table) {
+  if (value.is_array()) {
+    json::Array out;
+    for (const auto& item : value.as_array()) out.push_back(illustration_comparison_form(item, table));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json::Object out;
+  for (const auto& [key, member] : value.as_object()) {
+    if (key == "id") continue;
+    if (is_reference_key(key)) {
+      // A text is a reference; any other value is no reference and is not searched for one,
+      // though its "id" members still go.
+      if (!member.is_string()) {
+        out.insert_or_assign(key, without_ids(member));
+        continue;
+      }
+      auto found = table.find(member.as_string());
+      out.insert_or_assign(key, found != table.end() ? found->second.value : member);
+      continue;
+    }
+    out.insert_or_assign(key, illustration_comparison_form(member, table));
+  }
+  return out;
+}
 
 void collect_asset_references(const json::Value& value, std::set<std::string>& all, std::set<std::string>& plain) {
   if (value.is_array()) {

@@ -33,6 +33,10 @@ struct IllustrationOptions {
 Result<IllustrationTable> build_illustration_table(const model::Book& book, const std::filesystem::path& root,
                                                    const std::string& assets_dir, IllustrationOptions options);
 
+// A block as the review compares it: every "id" removed at every depth and each reference to a
+// picture of the table replaced by the picture's comparison value.
+json::Value illustration_comparison_form(const json::Value& value, const IllustrationTable& table);
+
 // The digest of the table's ids and file digests: previews and names do not count.
 std::string illustration_revision(const IllustrationTable& table);
 

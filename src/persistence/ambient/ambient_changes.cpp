@@ -68,17 +68,18 @@ Result<void> add_bundled(model::AmbientLibrary& library, const fs::path& music_f
   const std::string id = "bundled:" + track_id;
   model::AmbientSource* source = find_source(library, id);
   if (!source && library.sources.size() >= kAmbientSourceCountLimit) return make_error("ambient:limit");
-  if (!music_folder.is_absolute()) return make_error("ambient:localOnly");
-  const std::string file = (music_folder / track->filename).string();
-  if (!json::is_valid_utf8(file)) return make_error("ambient:invalid");
-  auto path = checked_path(file);
+  // The track's file as the refresh and the playback find it: an installed link is the file it leads to.
+  auto file = resolve_ambient_file(music_folder, *track);
+  if (!file) return std::move(file).take_error();
+  if (!json::is_valid_utf8(file->string())) return make_error("ambient:invalid");
+  auto path = checked_path(file->string());
   if (!path) return std::move(path).take_error();
-  if (!validate_ambient_tags(track->genres)) return make_error("ambient:invalid");
-  model::AmbientSource made{id, std::move(path).value(), track->title, "", "", track->genres};
+  auto made = make_catalogue_track_source(*track, *path);
+  if (!made) return std::move(made).take_error();
   if (source) {
-    *source = std::move(made);
+    *source = std::move(made).value();
   } else {
-    library.sources.push_back(std::move(made));
+    library.sources.push_back(std::move(made).value());
   }
   return {};
 }

@@ -13,11 +13,13 @@ bool ambient_source_unavailable(const model::AmbientSource& source,
   if (id.size() >= kBundled.size() && id.substr(0, kBundled.size()) == kBundled) {
     if (!catalogue_has(id.substr(kBundled.size()))) return true;
   }
-  // The file the path leads to, through links: a link to a good audio file plays that file.
   auto info = followed_metadata(source.path);
   if (!info || !info->has_value()) return true;
   const struct stat& entry = **info;
   if (!S_ISREG(entry.st_mode)) return true;
+  // Playing opens the path itself and refuses a link there, so a linked path cannot play.
+  auto own = link_metadata(source.path);
+  if (!own || !own->has_value() || S_ISLNK((*own)->st_mode)) return true;
   const auto size = static_cast<std::uint64_t>(entry.st_size);
   return size == 0 || size > kAmbientSourceLimit;
 }

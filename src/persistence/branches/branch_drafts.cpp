@@ -83,7 +83,10 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
   auto stored = read_draft_document(roots, inventory, "drafts.json");
   if (!stored) return std::move(stored).take_error();
   if (stored->has_value()) {
-    auto state = json::read_record<model::DraftsState>((*stored)->document);
+    // The draft list's own rule: a key its text repeats is a reading error, never the last value.
+    json::ReadOptions options;
+    options.refuse_repeated_keys = true;
+    auto state = json::read_record<model::DraftsState>((*stored)->document, options);
     if (!state) return make_error("Cannot compare the draft list: " + state.error());
     if (state->version != 1 || state->drafts.empty()) {
       return make_error("Resolve the draft list before comparing branches");

@@ -207,28 +207,43 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   return project_ok();
 }
 
-ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book& book) {
+ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book& book,
+                                       const MemberBookCommit& commit) {
   StorageGuard guard = storage_lock();
   if (auto r = check_suggestion_store_settled(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto manifest = resolve_project_files_locked(folder);
   if (!manifest) return manifest.error();
-  bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   if (auto state = companion_book_state(folder, book); !state) return state;
   auto book_path = project_child(folder, manifest->book_file);
   if (!book_path) return book_path.error();
   // The new text is written, to a temporary, and flushed to the disk while the stored file is
   // checked: for a large book each takes tens of milliseconds, the flush far more on a busy disk.
-  // The temporary takes the book's name only once the check passes; else it is removed.
-  auto staged = StagedReplace::begin(*book_path);
-  if (!staged) return ProjectError::io(staged.error());
-  auto written = std::async(std::launch::async, [&] { return staged->write(book_text_for(*book_path, book)); });
-  if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
-  if (auto done = written.get(); !done) return ProjectError::io(done.error());
-  if (auto committed = staged->commit(); !committed) return ProjectError::io(committed.error());
-  storage_step("save-book-written");
+  // The temporary takes the book's name only once every check passes; else it is removed.
+  std::optional<StagedReplace> staged;
+  std::future<Result<void>> written;
+  std::string text;
+  if (commit) {
+    text = book_text_for(*book_path, book);
+  } else {
+    auto begun = StagedReplace::begin(*book_path);
+    if (!begun) return ProjectError::io(begun.error());
+    staged.emplace(std::move(*begun));
+    written = std::async(std::launch::async, [&] { return staged->write(book_text_for(*book_path, book)); });
+  }
+  const ProjectStatus checked = save_book_file_checked(*book_path, book);
+  Result<void> done = written.valid() ? written.get() : Result<void>();
+  if (!checked) return checked;
+  // A book with music is never left under a manifest that claims the older version, even when
+  // its own write fails below.
+  if (auto raised = save_book_file(folder, book); !raised) return raised;
+  bool music = false;
+  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";
+  if (commit) return commit({manifest->book_file, std::move(text), std::move(*manifest)});
+  if (!done) return ProjectError::io(done.error());
+  if (auto committed = staged->commit(); !committed) return ProjectError::io(committed.error());
+  storage_step("save-book-written");
   return write_manifest_to(folder, *manifest);
 }
 

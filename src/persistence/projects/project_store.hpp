@@ -51,7 +51,18 @@ ProjectStatus save_book_file_checked(const std::filesystem::path& book_path, con
 // The save of the book the author holds: under one hold of the storage lock, the gates and the
 // checks above, then the book file and after it the manifest (new updatedAt, version "2" with
 // music).
-ProjectStatus save_updated_member_book(const std::filesystem::path& folder, const model::Book& book);
+//
+// With `commit`, the checks are made the same way but nothing of the book is written here: the
+// book's text and the manifest to write after it are handed to `commit` (the series rename
+// plan writes them in its one transaction with every other file of the plan).
+struct MemberBookFiles {
+  std::string book_file;  // the manifest's `bookFile`, inside the project folder
+  std::string book_text;
+  model::ProjectManifest manifest;
+};
+using MemberBookCommit = std::function<ProjectStatus(MemberBookFiles files)>;
+ProjectStatus save_updated_member_book(const std::filesystem::path& folder, const model::Book& book,
+                                       const MemberBookCommit& commit = {});
 
 // Stores book, styles and manifest (three separate atomic replacements, in that order).
 ProjectStatus save_project_files(const std::filesystem::path& folder, const model::Book& book,

@@ -7,8 +7,8 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/series/shared_block_store.hpp"
@@ -105,7 +105,7 @@ Result<void> push_style_into_member_book(const fs::path& project, const model::S
   return {};
 }
 
-Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const fs::path& registry,
                                                                      std::string_view series_id,
                                                                      std::string_view source_project,
                                                                      std::string_view profile_id) {
@@ -113,7 +113,7 @@ Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::p
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   const auto is_source = [&](const model::SeriesBookRef& m) {
-    return paths_equivalent(m.project_path, source_project);
+    return series_store::paths_equivalent(m.project_path, source_project);
   };
   if (std::none_of(members->begin(), members->end(), is_source))
     return make_error("The source book is not part of this series.");
@@ -134,9 +134,9 @@ Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const fs::p
   return outcomes;
 }
 
-Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const fs::path& registry,
-                                                             const fs::path& shared_blocks,
-                                                             std::string_view series_id) {
+Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(const fs::path& registry,
+                                                                    const fs::path& shared_blocks,
+                                                                    std::string_view series_id) {
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
   auto blocks = read_shared_blocks(shared_blocks);
@@ -159,11 +159,9 @@ Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const fs::path& reg
   return outcomes;
 }
 
-Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::path& registry,
-                                                                   std::string_view series_id,
-                                                                   const model::ReleasePreset& preset,
-                                                                   bool watermark,
-                                                                   const ReleasePackExport& export_book) {
+Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+    const fs::path& registry, std::string_view series_id, const model::ReleasePreset& preset, bool watermark,
+    const ReleasePackExport& export_book, const ExportRowDone& row_done) {
   if (preset.formats.empty()) return make_error("No formats selected for the release pack.");
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();
@@ -182,13 +180,14 @@ Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const fs::pat
       row.ok = std::all_of(row.artifacts.begin(), row.artifacts.end(),
                            [](const model::ReleaseArtifact& a) { return a.ok; });
     }
+    if (row_done) row_done(row, outcomes.size(), members->size());
     outcomes.push_back(std::move(row));
   }
   return outcomes;
 }
 
-Result<std::vector<model::SeriesBookOutcome>> also_by_walk(const fs::path& registry,
-                                                           std::string_view series_id) {
+Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const fs::path& registry,
+                                                                        std::string_view series_id) {
   StorageGuard guard = storage_lock();
   auto members = series_members(registry, series_id);
   if (!members) return std::move(members).take_error();

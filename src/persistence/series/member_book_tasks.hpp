@@ -43,27 +43,29 @@ std::vector<model::AlsoByEntry> also_by_list_for_member(const std::vector<Result
 Result<void> push_style_into_member_book(const std::filesystem::path& project,
                                          const model::StyleProfile& profile);
 
-Result<std::vector<model::SeriesBookOutcome>> push_series_style_walk(const std::filesystem::path& registry,
+Result<std::vector<model::SeriesBookOutcome>> series_push_style_task(const std::filesystem::path& registry,
                                                                      std::string_view series_id,
                                                                      std::string_view source_project,
                                                                      std::string_view profile_id);
 
-Result<std::vector<model::SeriesStaleBook>> stale_books_walk(const std::filesystem::path& registry,
-                                                             const std::filesystem::path& shared_blocks,
-                                                             std::string_view series_id);
+Result<std::vector<model::SeriesStaleBook>> series_stale_books_task(
+    const std::filesystem::path& registry, const std::filesystem::path& shared_blocks,
+    std::string_view series_id);
 
 // The release pack of one loaded book, as its own release-pack export writes it; the export
 // commands provide it.
 using ReleasePackExport = std::function<Result<std::vector<model::ReleaseArtifact>>(
     const model::Book& book, const std::filesystem::path& project, const model::ReleasePreset& preset)>;
 
-Result<std::vector<model::SeriesExportOutcome>> export_series_walk(const std::filesystem::path& registry,
-                                                                   std::string_view series_id,
-                                                                   const model::ReleasePreset& preset,
-                                                                   bool watermark,
-                                                                   const ReleasePackExport& export_book);
+// Told of every row as it is finished, with its place (from 0) and the number of members.
+using ExportRowDone =
+    std::function<void(const model::SeriesExportOutcome& row, std::size_t index, std::size_t total)>;
 
-Result<std::vector<model::SeriesBookOutcome>> also_by_walk(const std::filesystem::path& registry,
-                                                           std::string_view series_id);
+Result<std::vector<model::SeriesExportOutcome>> series_batch_export_task(
+    const std::filesystem::path& registry, std::string_view series_id, const model::ReleasePreset& preset,
+    bool watermark, const ReleasePackExport& export_book, const ExportRowDone& row_done = {});
+
+Result<std::vector<model::SeriesBookOutcome>> series_apply_also_by_task(const std::filesystem::path& registry,
+                                                                        std::string_view series_id);
 
 }  // namespace sorvel::persistence

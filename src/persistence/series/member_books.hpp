@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
@@ -20,6 +21,23 @@ struct MemberBook {
   model::Book book;
 };
 
+namespace series_store {
+
+// Whether two texts name the same series member: the same text, or both canonicalise to one
+// path. A path that cannot be canonicalised (above all, one that no longer exists) matches only
+// its own text. The library's index keeps a rule of its own (library_project_check.hpp).
+bool paths_equivalent(std::string_view a, std::string_view b);
+
+}  // namespace series_store
+
+// Whether some series lists this project: equal texts once trailing separators are dropped, or
+// equivalent paths. A registry that cannot be read lists nothing.
+bool is_series_member(const std::filesystem::path& registry, std::string_view project);
+
+// Refuses a World file that belongs to the working copy of an experimental branch: such a World
+// never becomes the shared World of a series. The World loader's own failures pass unchanged.
+Result<void> refuse_branch_world(const std::filesystem::path& world_file);
+
 // The manifest and book of a member, or the text for the author: the loader's own message is
 // replaced by one plain sentence, and an experimental branch is refused.
 Result<MemberBook> load_member_book(const std::filesystem::path& folder);
@@ -29,13 +47,17 @@ Result<MemberBook> load_member_book(const std::filesystem::path& folder);
 Result<void> refuse_branch_member(const std::filesystem::path& folder,
                                   const std::optional<model::ExperimentalBranch>& branch);
 
-// The newest file time below the project's "exports" folder (sub-folders walked; links are not
-// followed, so a link loop cannot keep the walk going), as stored timestamps are written;
-// nothing when there is no file.
+// The newest time below the project's "exports" folder, as stored timestamps are written:
+// folders (and links to folders) are walked, every other entry counts with the time the folder
+// listing gives it; nothing when there is no such entry.
 std::optional<std::string> latest_export_time(const std::filesystem::path& folder);
 
 // The eight settings the books of a series are matched on.
 model::MatchValues collect_match_values(const model::Book& book);
+
+// The overview row of one member, and its row of match values.
+model::SeriesBookSummary summarize_member_book(const model::SeriesBookRef& ref);
+model::SeriesBookValuesRow collect_match_row(const model::SeriesBookRef& ref);
 
 // One row per reference, in the order given.
 std::vector<model::SeriesBookSummary> series_book_summaries(const std::vector<model::SeriesBookRef>& refs);

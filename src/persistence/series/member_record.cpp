@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/series/member_books.hpp"
 
 namespace sorvel::persistence {
 
@@ -12,7 +12,7 @@ Result<std::optional<model::Member>> member_record_for_book(const std::vector<mo
                                                             std::string_view project_folder) {
   for (const model::Series& series : registry) {
     for (const model::SeriesBookRef& book : series.books) {
-      if (!paths_equivalent(book.project_path, project_folder)) continue;
+      if (!series_store::paths_equivalent(book.project_path, project_folder)) continue;
       auto id = canonical_uuid(series.id);
       if (!id) return make_error("Invalid series identity");
       return std::optional<model::Member>(

@@ -4,7 +4,6 @@
 
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -41,6 +40,26 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
   if (!save_updated_member_book(project, book))
     return {project, false, "The updated book could not be saved."};
   return {project, true, std::nullopt};
+}
+
+Result<std::vector<model::SeriesBookSummary>> summarize_series_walk(const fs::path& registry,
+                                                                    std::string_view series_id) {
+  auto series = find_in_registry(registry, series_id);
+  if (!series) return std::move(series).take_error();
+  std::vector<model::SeriesBookSummary> rows;
+  for (const model::SeriesBookRef& member : sorted_series_members(*series))
+    rows.push_back(summarize_member_book(member));
+  return rows;
+}
+
+Result<std::vector<model::SeriesBookValuesRow>> collect_series_match_walk(const fs::path& registry,
+                                                                          std::string_view series_id) {
+  auto series = find_in_registry(registry, series_id);
+  if (!series) return std::move(series).take_error();
+  std::vector<model::SeriesBookValuesRow> rows;
+  for (const model::SeriesBookRef& member : sorted_series_members(*series))
+    rows.push_back(collect_match_row(member));
+  return rows;
 }
 
 Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const fs::path& registry,
@@ -107,7 +126,7 @@ Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
   const auto is_source = [&](const model::SeriesBookRef& m) {
-    return paths_equivalent(m.project_path, source_project);
+    return series_store::paths_equivalent(m.project_path, source_project);
   };
   if (std::none_of(series->books.begin(), series->books.end(), is_source))
     return make_error("The book to match is not part of this series.");

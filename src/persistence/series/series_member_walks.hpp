@@ -12,6 +12,7 @@
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 #include "model/feature/exchange.hpp"
+#include "model/series/member_rows.hpp"
 #include "model/series/outcomes.hpp"
 #include "model/series/series.hpp"
 
@@ -25,6 +26,12 @@ model::SeriesBookOutcome update_member_book(const model::SeriesBookRef& member, 
 Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const std::filesystem::path& registry,
                                                                         std::string_view series_id,
                                                                         std::string_view series_name);
+// One overview row, or one row of match values, per member in position order. Only the registry
+// read is under the storage lock; each book is opened under the loader's own.
+Result<std::vector<model::SeriesBookSummary>> summarize_series_walk(const std::filesystem::path& registry,
+                                                                    std::string_view series_id);
+Result<std::vector<model::SeriesBookValuesRow>> collect_series_match_walk(
+    const std::filesystem::path& registry, std::string_view series_id);
 // Copies the named settings of the source book into every other member.
 Result<std::vector<model::SeriesBookOutcome>> apply_series_match_walk(
     const std::filesystem::path& registry, std::string_view series_id, std::string_view source_project,

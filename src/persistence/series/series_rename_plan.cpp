@@ -14,7 +14,6 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -52,8 +51,9 @@ std::string changed_text(const std::string& what) {
 bool same_json(const json::Value& a, const json::Value& b) { return a == b; }
 
 bool member_of(const model::Series& series, std::string_view path) {
-  return std::any_of(series.books.begin(), series.books.end(),
-                     [&](const model::SeriesBookRef& b) { return paths_equivalent(b.project_path, path); });
+  return std::any_of(series.books.begin(), series.books.end(), [&](const model::SeriesBookRef& b) {
+    return series_store::paths_equivalent(b.project_path, path);
+  });
 }
 
 // The files the plan writes, each under the canonical folder that holds it.
@@ -144,7 +144,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < updates.size(); ++i) {
     const model::SeriesBookUpdate& update = updates[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(updates[k].project_path, update.project_path))
+      if (series_store::paths_equivalent(updates[k].project_path, update.project_path))
         return make_error("The same book appeared twice in the rename plan.");
     }
     if (!member_of(*series, update.project_path))
@@ -166,19 +166,14 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < worlds.size(); ++i) {
     const model::SeriesWorldUpdate& update = worlds[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(worlds[k].world_file, update.world_file))
+      if (series_store::paths_equivalent(worlds[k].world_file, update.world_file))
         return make_error("The same world appeared twice in the rename plan.");
     }
-    if (std::none_of(allowed_worlds.begin(), allowed_worlds.end(),
-                     [&](const fs::path& p) { return paths_equivalent(p.string(), update.world_file); }))
+    if (std::none_of(allowed_worlds.begin(), allowed_worlds.end(), [&](const fs::path& p) {
+          return series_store::paths_equivalent(p.string(), update.world_file);
+        }))
       return make_error("A rename target is not this series' world.");
-    auto branch = load_world_for_write(update.world_file);
-    if (!branch) return std::move(branch).take_error();
-    if (branch->has_value())
-      return make_error(
-          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-          "Review "
-          "and accept its selected changes into canon instead.");
+    if (auto r = refuse_branch_world(update.world_file); !r) return std::move(r).take_error();
     auto loaded = load_world_file(update.world_file);
     if (!loaded) return std::move(loaded).take_error();
     if (!loaded->has_value())
@@ -201,7 +196,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   for (std::size_t i = 0; i < apparatus.size(); ++i) {
     const model::SeriesApparatusUpdate& update = apparatus[i];
     for (std::size_t k = 0; k < i; ++k) {
-      if (paths_equivalent(apparatus[k].project_path, update.project_path))
+      if (series_store::paths_equivalent(apparatus[k].project_path, update.project_path))
         return make_error("The same index appeared twice in the rename plan.");
     }
     if (!member_of(*series, update.project_path))
@@ -231,31 +226,16 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     const fs::path& project = books[i].project;
     model::Book book = updates[i].book;
     book.updated_at = current_timestamp();
-    if (auto r = check_suggestion_recovery(project); !r) return std::move(r).take_error();
-    // The book file as every project road finds it; a folder without a manifest keeps its book in
-    // "book.json" and has no manifest to update.
-    auto book_path = locate_book_file(project);
-    if (!book_path) return make_error(format_project_error(book_path.error()));
-    auto manifest_entry = link_metadata(project / "manifest.json");
-    if (!manifest_entry) return make_error(format_project_error(ProjectError::io(manifest_entry.error())));
-    std::optional<model::ProjectManifest> manifest;
-    if (manifest_entry->has_value()) {
-      auto read = resolve_project_files_locked(project);
-      if (!read) return make_error(read.error_text());
-      manifest = std::move(*read);
-    }
-    const std::string book_file = manifest ? manifest->book_file : std::string("book.json");
-    bool music = false;
-    if (auto r = check_book_music(book, music); !r) return std::move(r).take_error();
-    if (auto state = companion_book_state(project, book); !state) return make_error(state.error_text());
-    if (auto checked = save_book_file_checked(*book_path, book); !checked) return make_error(checked.error_text());
-    if (auto r = plan.add(project, book_file, json::write_pretty(book)); !r) return std::move(r).take_error();
-    if (manifest) {
-      manifest->updated_at = current_timestamp();
-      if (music) manifest->version = "2";
-      if (auto r = plan.add(project, "manifest.json", model::write_project_manifest(*manifest)); !r)
-        return std::move(r).take_error();
-    }
+    // The single-book saver makes its checks (and raises a version-1 manifest of a book with
+    // music) and hands over what it would write; the plan writes it with every other file.
+    Result<void> added;
+    const ProjectStatus checked = save_updated_member_book(project, book, [&](MemberBookFiles files) {
+      added = plan.add(project, files.book_file, files.book_text);
+      if (added) added = plan.add(project, "manifest.json", model::write_project_manifest(files.manifest));
+      return project_ok();
+    });
+    if (!checked) return make_error(checked.error_text());
+    if (!added) return std::move(added).take_error();
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
     if (auto r = plan.add(update.project_path, "apparatus.json",
@@ -273,12 +253,27 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
   auto canonical_folder = canonical_path(folder);
   if (!canonical_folder) return std::move(canonical_folder).take_error();
   if (auto r = recover_series_rename(registry); !r) return std::move(r).take_error();
+  // Worlds are written under the World save lock, as every World save is (after the storage lock).
+  std::optional<WorldSaveLock> world_lock;
+  if (!worlds.empty()) {
+    world_lock.emplace();
+    if (!world_lock->held()) return make_error(std::string(kWorldSavingUnavailable));
+  }
   if (auto r =
           write_file_atomically(*canonical_folder / std::string(kOwnersName), write_owners(plan.owners()));
       !r)
     return make_error(std::string(kRestored));
   const fs::path transaction = *canonical_folder / std::string(kTransactionName);
-  if (auto committed = commit_file_transaction(transaction, plan.owners(), plan.files(), {}); !committed) {
+  auto commit = [&] {
+    try {
+      return commit_file_transaction(transaction, plan.owners(), plan.files(), {});
+    } catch (...) {
+      // A World write that ends abnormally leaves World saving unavailable for the run.
+      if (world_lock) world_lock->poison();
+      throw;
+    }
+  };
+  if (auto committed = commit(); !committed) {
     auto left = link_metadata(transaction);
     const bool recovered = left && !left->has_value();
     if (recovered) {

@@ -9,7 +9,6 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
@@ -36,7 +35,7 @@ std::string_view bare_path(std::string_view path) {
 
 }  // namespace
 
-Result<std::vector<model::SeriesListEntry>> list_series_entries(const fs::path& registry) {
+Result<std::vector<model::SeriesListEntry>> series_list_task(const fs::path& registry) {
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   std::vector<model::SeriesListEntry> rows;
@@ -45,14 +44,14 @@ Result<std::vector<model::SeriesListEntry>> list_series_entries(const fs::path& 
   return rows;
 }
 
-Result<model::Series> get_series(const fs::path& registry, std::string_view series_id) {
+Result<model::Series> series_get_task(const fs::path& registry, std::string_view series_id) {
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   if (const model::Series* found = model::find_series_by_id(*list, series_id)) return *found;
   return make_error(std::string(kSeriesNotFound));
 }
 
-Result<model::Series> create_series(const fs::path& registry, std::string_view name) {
+Result<model::Series> series_create_task(const fs::path& registry, std::string_view name) {
   StorageGuard guard = storage_lock();
   auto trimmed = series_name(name);
   if (!trimmed) return std::move(trimmed).take_error();
@@ -64,8 +63,8 @@ Result<model::Series> create_series(const fs::path& registry, std::string_view n
   return created;
 }
 
-Result<model::Series> rename_series(const fs::path& registry, std::string_view series_id,
-                                    std::string_view name) {
+Result<model::Series> series_rename_task(const fs::path& registry, std::string_view series_id,
+                                         std::string_view name) {
   StorageGuard guard = storage_lock();
   auto trimmed = series_name(name);
   if (!trimmed) return std::move(trimmed).take_error();
@@ -79,7 +78,7 @@ Result<model::Series> rename_series(const fs::path& registry, std::string_view s
   return renamed;
 }
 
-Result<void> delete_series(const fs::path& registry, std::string_view series_id) {
+Result<void> series_delete_task(const fs::path& registry, std::string_view series_id) {
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
@@ -88,15 +87,15 @@ Result<void> delete_series(const fs::path& registry, std::string_view series_id)
   return write_series_registry(registry, *list);
 }
 
-Result<model::Series> remove_series_book(const fs::path& registry, std::string_view series_id,
-                                         std::string_view project_path) {
+Result<model::Series> series_remove_book_task(const fs::path& registry, std::string_view series_id,
+                                              std::string_view project_path) {
   StorageGuard guard = storage_lock();
   auto list = load_series_list(registry);
   if (!list) return std::move(list).take_error();
   model::Series* found = find_series(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   const auto removed = std::erase_if(found->books, [&](const model::SeriesBookRef& b) {
-    return paths_equivalent(b.project_path, project_path);
+    return series_store::paths_equivalent(b.project_path, project_path);
   });
   if (removed == 0) return make_error("That book is not part of this series.");
   found->books = sorted_series_members(*found);
@@ -117,7 +116,8 @@ Result<std::uint64_t> relink_series_book_path(const fs::path& registry, std::str
   std::uint64_t count = 0;
   for (model::Series& series : *list) {
     for (model::SeriesBookRef& book : series.books) {
-      if (bare_path(book.project_path) != old_bare && !paths_equivalent(book.project_path, old_path))
+      if (bare_path(book.project_path) != old_bare &&
+          !series_store::paths_equivalent(book.project_path, old_path))
         continue;
       book.project_path = std::string(new_path);
       ++count;
@@ -173,7 +173,7 @@ Result<model::Series> add_series_book(const fs::path& registry, std::string_view
   model::Series* found = find_series(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   for (const model::SeriesBookRef& book : found->books) {
-    if (paths_equivalent(book.project_path, project_path))
+    if (series_store::paths_equivalent(book.project_path, project_path))
       return make_error("That book is already in this series.");
   }
   model::SeriesBookRef added;
@@ -199,7 +199,7 @@ Result<model::Series> reorder_series_books(const fs::path& registry, std::string
   std::vector<model::SeriesBookRef> ordered;
   for (const std::string& path : ordered_paths) {
     auto it = std::find_if(pool.begin(), pool.end(), [&](const model::SeriesBookRef& b) {
-      return paths_equivalent(b.project_path, path);
+      return series_store::paths_equivalent(b.project_path, path);
     });
     if (it == pool.end()) return make_error(std::string(kMismatch));
     ordered.push_back(std::move(*it));
@@ -223,7 +223,7 @@ Result<model::Series> set_series_book_details(const fs::path& registry, std::str
   model::Series* found = find_series(*list, series_id);
   if (found == nullptr) return make_error(std::string(kSeriesNotFound));
   auto it = std::find_if(found->books.begin(), found->books.end(), [&](const model::SeriesBookRef& b) {
-    return paths_equivalent(b.project_path, project_path);
+    return series_store::paths_equivalent(b.project_path, project_path);
   });
   if (it == found->books.end()) return make_error("That book is not part of this series.");
   if (blurb) it->blurb = trimmed_or_absent(*blurb);

@@ -20,25 +20,25 @@ inline constexpr std::string_view kSeriesNotFound =
     "That series could not be found. It may have been deleted.";
 
 // One row per series, in registry order.
-Result<std::vector<model::SeriesListEntry>> list_series_entries(const std::filesystem::path& registry);
+Result<std::vector<model::SeriesListEntry>> series_list_task(const std::filesystem::path& registry);
 
 // A copy of the first series with this id.
-Result<model::Series> get_series(const std::filesystem::path& registry, std::string_view series_id);
+Result<model::Series> series_get_task(const std::filesystem::path& registry, std::string_view series_id);
 
 // A new series (random id, the name trimmed of white space, no books), appended to the list.
-Result<model::Series> create_series(const std::filesystem::path& registry, std::string_view name);
+Result<model::Series> series_create_task(const std::filesystem::path& registry, std::string_view name);
 
 // Only the name changes; members, positions and the World stay.
-Result<model::Series> rename_series(const std::filesystem::path& registry, std::string_view series_id,
-                                    std::string_view name);
+Result<model::Series> series_rename_task(const std::filesystem::path& registry, std::string_view series_id,
+                                         std::string_view name);
 
 // Removes every series with this id; member books and the World are not touched.
-Result<void> delete_series(const std::filesystem::path& registry, std::string_view series_id);
+Result<void> series_delete_task(const std::filesystem::path& registry, std::string_view series_id);
 
 // Removes every entry naming the project (equivalent paths), then numbers the rest 1, 2, 3...
 // in position order.
-Result<model::Series> remove_series_book(const std::filesystem::path& registry, std::string_view series_id,
-                                         std::string_view project_path);
+Result<model::Series> series_remove_book_task(const std::filesystem::path& registry,
+                                              std::string_view series_id, std::string_view project_path);
 
 // Points every member entry of a moved book, in every series, at its new folder; answers how many
 // entries were rewritten. Nothing is written when none matched; the new folder must be a book.

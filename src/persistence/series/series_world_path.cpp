@@ -5,6 +5,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
@@ -21,14 +22,8 @@ Result<model::Series> set_series_world_path(const fs::path& registry, const std:
   if (found == list->end()) return make_error("That series could not be found.");
   const std::string trimmed = world_dir ? trim_unicode_space(*world_dir) : std::string();
   if (!trimmed.empty() && folder_holds_world_json(trimmed)) {
-    auto state = load_world_for_write(fs::path(trimmed) / kWorldFileName);
-    if (!state) return std::move(state).take_error();
-    if (state->has_value()) {
-      return make_error(
-          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-          "Review "
-          "and accept its selected changes into canon instead.");
-    }
+    if (auto r = refuse_branch_world(fs::path(trimmed) / kWorldFileName); !r)
+      return std::move(r).take_error();
   }
   if (trimmed.empty()) {
     found->world_path.reset();

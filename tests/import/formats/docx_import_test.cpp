@@ -254,8 +254,8 @@ TEST_F(DocxImport, OdtStylesNotesAndBoundedSpaces) {
   EXPECT_EQ(runs[2].text, " end");
   EXPECT_EQ(runs[3].footnote_ref, std::get<model::FootnoteNode>(chapter.nodes[1]).id);
   EXPECT_EQ(runs[4].text, " after.");
-  // 200 space elements asking for four billion spaces each give at most 1,000 apiece.
-  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[2]).runs[0].text.size(), 200'002u);
+  // 200 space elements asking for four billion spaces each stop at the document's 16 MiB budget.
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[2]).runs[0].text.size(), 16u * 1024 * 1024 + 2);
 }
 
 TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {

@@ -62,12 +62,19 @@ TEST_F(OdtImport, SpacesAndSpansInAParagraph) {
       {R"(<text:p>a<text:s/>b</text:p>)", {"a b"}},
       {R"(<text:p>a<text:s text:c="3"/>b</text:p>)", {"a   b"}},
       {R"(<text:p>a<text:s text:c="many"/>b</text:p>)", {"a b"}},
+      // As many spaces as asked for; only the document's 16 MiB budget of spaces bounds them.
+      {R"(<text:p>a<text:s text:c="5000"/>b</text:p>)", {"a" + std::string(5000, ' ') + "b"}},
       {R"(<text:p>a<text:tab/>b<text:line-break/>c</text:p>)", {"a b c"}},
       // An empty span holds no text and leaves the run it stands in whole.
       {R"(<text:p>ab<text:span text:style-name="B"/>cd</text:p>)", {"abcd"}},
       {R"(<text:p>ab<text:span text:style-name="B">cd</text:span>ef</text:p>)", {"ab", "cd|b", "ef"}},
   };
   for (const auto& c : cases) EXPECT_EQ(runs_of(bold, c.paragraph), c.runs) << c.paragraph;
+  // A count no memory could hold stops at the budget.
+  const auto huge = runs_of(bold, R"(<text:p>a<text:s text:c="18446744073709551615"/>b</text:p>)");
+  ASSERT_EQ(huge.size(), 1u);
+  EXPECT_EQ(huge[0].size(), 16u * 1024 * 1024 + 2);
+  EXPECT_EQ(huge[0].find_first_not_of(' ', 1), 16u * 1024 * 1024 + 1);
 }
 
 TEST_F(OdtImport, TextPositionsRaiseOrLowerTheRun) {

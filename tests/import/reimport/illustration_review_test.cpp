@@ -122,6 +122,23 @@ TEST(AssetReferences, TextValuesOfReferenceKeysOnlyAndNothingBeneathThem) {
   }
 }
 
+TEST(AssetReferences, TheComparisonFormReplacesTextReferencesOnly) {
+  IllustrationTable table;
+  table["x"].value = *json::parse(R"({"sha256":"d"})");
+  const struct {
+    const char* block;
+    const char* form;
+  } cases[] = {
+      {R"({"id":"b","assetId":"x","caption":"c"})", R"({"assetId":{"sha256":"d"},"caption":"c"})"},
+      {R"({"rows":[{"id":"r","avatarAssetId":"x"}],"assetId":"y"})", R"({"assetId":"y","rows":[{"avatarAssetId":{"sha256":"d"}}]})"},
+      // A reference key holding no text is kept as it is, bar its ids.
+      {R"({"avatarAssetId":{"assetId":"x","id":"i"}})", R"({"avatarAssetId":{"assetId":"x"}})"},
+      {R"({"assetId":[{"assetId":"x"}]})", R"({"assetId":[{"assetId":"x"}]})"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(json::write_compact(illustration_comparison_form(*json::parse(c.block), table)), c.form) << c.block;
+}
+
 TEST_F(IllustrationReview, AnEmptyAssetIdIsAReferenceWithoutARecord) {
   auto saved = table(book_of({picture("")}, {}), false, true);
   ASSERT_TRUE(saved) << saved.error();

@@ -116,6 +116,22 @@ TEST_F(AmbientChanges, AnUnusableCatalogueAnswersItsError) {
   EXPECT_EQ(opened.ok() ? "opened" : opened.error(), "ambient:invalid");
 }
 
+// An installed track file that is a link is the file it leads to, for the change as for the playback.
+TEST_F(AmbientChanges, ALinkedTrackFileIsAddedAsTheFileItLeadsTo) {
+  const fs::path target = root() / "installed" / "after-hours.wav";
+  fs::create_directories(target.parent_path());
+  fs::rename(music() / "after-hours.wav", target);
+  fs::create_symlink(target, music() / "after-hours.wav");
+  auto library = apply_ok(change::Bundled{"after-hours"});
+  ASSERT_EQ(library.sources.size(), 1u);
+  EXPECT_EQ(library.sources[0].path, fs::canonical(target).string());
+  EXPECT_EQ(library.sources[0].genres, std::vector<std::string>{"lofi"});
+  auto view = apply(change::Select{std::string("bundled:after-hours")});
+  ASSERT_TRUE(view.ok()) << view.error();
+  EXPECT_TRUE(view->unavailable_ids.empty());
+  EXPECT_TRUE(open_selected_ambient_source(data(), view->library.revision, "bundled:after-hours", music(), lookup).ok());
+}
+
 TEST_F(AmbientChanges, EditsOfExistingSources) {
   const std::string own_path = (sounds() / "harbour.wav").string();
   const std::string own = apply_ok(change::Add{own_path}).sources[0].id;

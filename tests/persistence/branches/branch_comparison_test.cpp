@@ -138,6 +138,33 @@ TEST_F(BranchComparisonTest, DraftManuscriptsMustBeTheirVersionsBook) {
   }
 }
 
+// A draft list whose text gives a key twice is not read by its last value: the comparison
+// never guesses which list or which open draft the author meant.
+TEST_F(BranchComparisonTest, ACanonDraftListWithARepeatedKeyIsNotRead) {
+  const std::string one = R"({"id":"draft-1","name":"Draft 1"})";
+  const struct {
+    std::string list;
+    const char* error;
+  } cases[] = {
+      {R"({"version":1,"activeDraftId":"draft-1","drafts":[],"drafts":[)" + one + "]}",
+       "duplicate field `drafts`"},
+      {R"({"version":1,"activeDraftId":"draft-2","activeDraftId":"draft-1","drafts":[)" + one + "]}",
+       "duplicate field `activeDraftId`"},
+      {R"({"version":1,"activeDraftId":"draft-1","drafts":[{"id":"draft-1","name":"A","name":"B"}]})",
+       "duplicate field `name`"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    auto book = make_book("Lists " + std::to_string(++n));
+    auto created = branch_ok(book);
+    write_text(book / "drafts.json", c.list);
+    auto comparison = compare(created, book);
+    ASSERT_FALSE(comparison.ok());
+    EXPECT_EQ(comparison.error(), std::string("Cannot compare the draft list: ") + c.error);
+  }
+}
+
 // The base copy's drafts are read as books too: a dormant draft that was damaged when the branch
 // was made stops the comparison even after both sides mended it.
 TEST_F(BranchComparisonTest, ADamagedBaseDraftIsInvalid) {

@@ -12,6 +12,7 @@
 #include "src/persistence/library/library_index_file.hpp"
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -249,7 +250,12 @@ TEST_F(Library, ABranchWorldIsNeverASeriesWorld) {
     ASSERT_FALSE(entries) << world_folder;
     EXPECT_EQ(entries.error(), text);
     EXPECT_EQ(load().unavailable_projects, std::vector<std::string>{book});
+    // The series' own check gives the same answer.
+    auto refused = refuse_branch_world(world_folder / "world.json");
+    ASSERT_FALSE(refused) << world_folder;
+    EXPECT_EQ(refused.error(), text);
   }
+  EXPECT_TRUE(refuse_branch_world(origin / "world.json"));
 }
 
 TEST_F(Library, WorldSaveMarksItsProjectsForACheck) {

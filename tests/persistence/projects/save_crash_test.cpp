@@ -73,9 +73,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfASave) {
     ASSERT_TRUE(loaded.ok()) << loaded.error_text();
     ASSERT_TRUE(loaded->book == old_book || loaded->book == new_book);
     (loaded->book == old_book ? old_seen : new_seen)++;
-    // The manifest never claims the older version for a stored book with music once it was raised.
-    if (loaded->manifest.version == "2") {
-      EXPECT_EQ(loaded->book, new_book);
+    // The book with music is never stored under a manifest that claims the older version: the
+    // manifest is raised before the book is written.
+    if (loaded->book == new_book) {
+      EXPECT_EQ(loaded->manifest.version, "2");
     }
     // No temporary is left where a reader would take it for a project file.
     for (const auto& entry : fs::directory_iterator(folder)) {

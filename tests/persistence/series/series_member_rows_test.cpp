@@ -1,11 +1,15 @@
 // The series overview's rows: one per member, a broken member carrying the reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "json/record.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/series/member_books.hpp"
+#include "src/persistence/series/series_list.hpp"
+#include "src/persistence/series/series_member_walks.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence {
@@ -72,6 +76,70 @@ TEST_F(SeriesMemberRows, AnExperimentalBranchIsNotAMember) {
   EXPECT_TRUE(member.error().starts_with("An experimental branch cannot be a canonical series member.") ||
               member.error().starts_with("This book could not be opened."))
       << member.error();
+}
+
+TEST_F(SeriesMemberRows, TheBranchRecordIsLookedForBesideTheProjectHoweverItIsSpelled) {
+  const fs::path book = make_project();
+  ASSERT_TRUE(write_file_atomically(book.parent_path() / "branch.json", "{}"));
+  for (const std::string& spelled : {book.string(), book.string() + "/", book.string() + "//"})
+    EXPECT_FALSE(refuse_branch_member(spelled, std::nullopt)) << spelled;
+  // A record inside the project folder belongs to no branch copy.
+  const fs::path other = make_project("Other");
+  fs::remove(book.parent_path() / "branch.json");
+  ASSERT_TRUE(write_file_atomically(other / "branch.json", "{}"));
+  EXPECT_TRUE(refuse_branch_member(other.string() + "/", std::nullopt));
+}
+
+TEST_F(SeriesMemberRows, LinksInTheExportsFolderAreFollowedToFoldersAndCountedOtherwise) {
+  const fs::path book = make_project();
+  const fs::path exports = book / "exports";
+  ASSERT_TRUE(make_folders(exports));
+  ASSERT_TRUE(make_folders(root() / "elsewhere" / "deep"));
+  const auto now = fs::file_time_type::clock::now();
+  const auto at = [&](std::chrono::minutes ago) {
+    return format_timestamp(
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(fs::file_time_type::clock::to_sys(now - ago)));
+  };
+  ASSERT_TRUE(write_file_atomically(exports / "old.pdf", "pdf"));
+  fs::last_write_time(exports / "old.pdf", now - std::chrono::minutes(180));
+  ASSERT_TRUE(write_file_atomically(root() / "elsewhere" / "deep" / "new.epub", "epub"));
+  fs::last_write_time(root() / "elsewhere" / "deep" / "new.epub", now - std::chrono::minutes(60));
+  fs::create_directory_symlink(root() / "elsewhere", exports / "more");
+  fs::create_directory_symlink(exports, exports / "loop");  // walked once all the same
+  EXPECT_EQ(latest_export_time(book), at(std::chrono::minutes(60)));
+
+  // A link to a file counts with its own time as the listing gives it.
+  fs::create_symlink(exports / "old.pdf", exports / "latest.pdf");
+  const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      fs::file_time_type::clock::to_sys(now - std::chrono::minutes(30)).time_since_epoch());
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<time_t>(when.count() / 1'000'000'000), when.count() % 1'000'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (exports / "latest.pdf").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_EQ(latest_export_time(book), at(std::chrono::minutes(30)));
+}
+
+// The overview walks read the registry, keep stable position order and never write it back.
+TEST_F(SeriesMemberRows, TheOverviewWalksFollowPositionOrder) {
+  const fs::path one = make_project("One"), two = make_project("Two");
+  const fs::path registry = root() / "home" / ".sorvel" / "series.json";
+  ASSERT_TRUE(write_series_registry(
+      registry,
+      {{"s", "S", {{"/gone", 2, {}, {}}, {two.string(), 1, {}, {}}, {one.string(), 1, {}, {}}}, {}}}));
+  const std::string stored = testing::read_text(registry);
+  auto summaries = summarize_series_walk(registry, "s");
+  ASSERT_TRUE(summaries) << summaries.error();
+  auto values = collect_series_match_walk(registry, "s");
+  ASSERT_TRUE(values) << values.error();
+  std::vector<std::string> order, value_order;
+  for (const auto& row : *summaries) order.push_back(row.project_path);
+  for (const auto& row : *values) value_order.push_back(row.project_path);
+  EXPECT_EQ(order, (std::vector<std::string>{two.string(), one.string(), "/gone"}));
+  EXPECT_EQ(value_order, order);
+  EXPECT_TRUE((*summaries)[2].error && (*values)[2].error);
+  EXPECT_EQ(testing::read_text(registry), stored);
+  for (const auto& error :
+       {summarize_series_walk(registry, "S").error(), collect_series_match_walk(registry, "S").error()})
+    EXPECT_EQ(error, "That series could not be found. It may have been deleted.");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/snapshots/book_snapshots.hpp"
 #include "src/persistence/snapshots/world_snapshots.hpp"
@@ -35,6 +38,29 @@ TEST_F(RenamePlanTest, WritesEveryTargetAfterItsSnapshot) {
   // Nothing of the transaction stays beside the registry.
   for (const auto& entry : fs::directory_iterator(plan.registry.parent_path()))
     EXPECT_EQ(entry.path().filename(), "series.json");
+}
+
+// The Worlds of the plan are written under the World save lock: while another writer holds it,
+// nothing of the plan is written.
+TEST_F(RenamePlanTest, WorldsWaitForTheWorldSaveLock) {
+  auto plan = testing::make_rename_plan(root());
+  const std::string world_before = testing::read_text(plan.world_files[1]);
+  const std::string book_before = testing::read_text(plan.books[2] / "book.json");
+  std::future<Result<model::SeriesUpdateCounts>> applied;
+  {
+    WorldSaveLock other_writer;
+    ASSERT_TRUE(other_writer.held());
+    applied = std::async(std::launch::async, [&] {
+      return apply_series_rename_plan(plan.registry, "s-1", plan.updates, plan.worlds, plan.apparatus);
+    });
+    EXPECT_EQ(applied.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    // Read without any lock: the plan holds the storage lock while it waits.
+    EXPECT_EQ(testing::read_text(plan.world_files[1]), world_before);
+    EXPECT_EQ(testing::read_text(plan.books[2] / "book.json"), book_before);
+  }
+  auto counts = applied.get();
+  ASSERT_TRUE(counts.ok()) << counts.error();
+  EXPECT_EQ(load_world_file(plan.world_files[1]).value()->description, "A Tides of Salt world");
 }
 
 TEST_F(RenamePlanTest, RefusesPlansThatNoLongerMatchWithoutWritingAnything) {

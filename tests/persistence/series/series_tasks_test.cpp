@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -30,18 +31,18 @@ class SeriesTasks : public testing::ProjectTest {
 };
 
 TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
-  auto rows = list_series_entries(registry());
+  auto rows = series_list_task(registry());
   ASSERT_TRUE(rows.ok());
   EXPECT_TRUE(rows->empty());
-  EXPECT_EQ(get_series(registry(), "x").error(), kSeriesNotFound);
-  EXPECT_EQ(rename_series(registry(), "x", "N").error(), kSeriesNotFound);
-  EXPECT_EQ(delete_series(registry(), "x").error(), kSeriesNotFound);
-  EXPECT_EQ(remove_series_book(registry(), "x", "/b").error(), kSeriesNotFound);
+  EXPECT_EQ(series_get_task(registry(), "x").error(), kSeriesNotFound);
+  EXPECT_EQ(series_rename_task(registry(), "x", "N").error(), kSeriesNotFound);
+  EXPECT_EQ(series_delete_task(registry(), "x").error(), kSeriesNotFound);
+  EXPECT_EQ(series_remove_book_task(registry(), "x", "/b").error(), kSeriesNotFound);
   EXPECT_FALSE(fs::exists(registry()));
 
-  EXPECT_EQ(create_series(registry(), " \n\u00a0\t").error(), "A series needs a name.");
+  EXPECT_EQ(series_create_task(registry(), " \n\u00a0\t").error(), "A series needs a name.");
   EXPECT_FALSE(fs::exists(registry()));
-  auto made = create_series(registry(), "  The Long Road \u3000");
+  auto made = series_create_task(registry(), "  The Long Road \u3000");
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(made->name, "The Long Road");
   EXPECT_EQ(made->id.size(), 36u);
@@ -50,10 +51,10 @@ TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
   EXPECT_EQ(testing::read_text(registry()), json::write_pretty(std::vector<model::Series>{*made}));
 
   // Names need not be unique; the second is appended after the first.
-  auto twin = create_series(registry(), "The Long Road");
+  auto twin = series_create_task(registry(), "The Long Road");
   ASSERT_TRUE(twin.ok());
   EXPECT_NE(twin->id, made->id);
-  rows = list_series_entries(registry());
+  rows = series_list_task(registry());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ(json::write_compact((*rows)[0]),
             R"({"id":")" + made->id + R"(","name":"The Long Road","bookCount":0})");
@@ -62,14 +63,14 @@ TEST_F(SeriesTasks, WithoutARegistryOnlyCreateSucceeds) {
 
 TEST_F(SeriesTasks, RenameAndDeleteChangeOnlyTheirSeries) {
   store({{"a", "A", {ref("/b1", 2), ref("/b2", 1)}, std::string("/world")}, {"b", "B", {}, std::nullopt}});
-  auto renamed = rename_series(registry(), "a", "  Anew ");
+  auto renamed = series_rename_task(registry(), "a", "  Anew ");
   ASSERT_TRUE(renamed.ok());
   EXPECT_EQ(renamed->name, "Anew");
   EXPECT_EQ(renamed->books, stored()[0].books);
   EXPECT_EQ(stored()[0].world_path, std::optional<std::string>("/world"));
-  EXPECT_EQ(rename_series(registry(), "a", "").error(), "A series needs a name.");
-  EXPECT_EQ(get_series(registry(), "A").error(), kSeriesNotFound);  // ids are exact
-  ASSERT_TRUE(delete_series(registry(), "a"));
+  EXPECT_EQ(series_rename_task(registry(), "a", "").error(), "A series needs a name.");
+  EXPECT_EQ(series_get_task(registry(), "A").error(), kSeriesNotFound);  // ids are exact
+  ASSERT_TRUE(series_delete_task(registry(), "a"));
   ASSERT_EQ(stored().size(), 1u);
   EXPECT_EQ(stored()[0].id, "b");
 }
@@ -79,15 +80,64 @@ TEST_F(SeriesTasks, RemovingAMemberClosesTheGapInPositionOrder) {
   store({{"s", "S", {ref("/x", 5), ref("/y", 3), ref(kept.string(), 2), ref("/z", 3)}, std::nullopt}});
   // Named by another path text of the same folder.
   const std::string alias = (kept.parent_path() / "." / kept.filename()).string();
-  auto changed = remove_series_book(registry(), "s", alias);
+  auto changed = series_remove_book_task(registry(), "s", alias);
   ASSERT_TRUE(changed.ok()) << changed.error();
   const std::vector<model::SeriesBookRef> expected = {ref("/y", 1), ref("/z", 2), ref("/x", 3)};
   EXPECT_EQ(changed->books, expected);
   EXPECT_EQ(stored()[0].books, expected);
 
   const std::string before = testing::read_text(registry());
-  EXPECT_EQ(remove_series_book(registry(), "s", "/nowhere").error(), "That book is not part of this series.");
+  EXPECT_EQ(series_remove_book_task(registry(), "s", "/nowhere").error(),
+            "That book is not part of this series.");
   EXPECT_EQ(testing::read_text(registry()), before);
+}
+
+// A member is the same text or the same existing folder; the texts of a folder that does not
+// exist never match each other.
+TEST_F(SeriesTasks, MembersMatchByTextOrByTheFolderTheyName) {
+  const fs::path book = make_project("Here");
+  fs::create_symlink(book, root() / "link.bookproj");
+  const std::string gone = (root() / "nowhere" / "x.bookproj").string();
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {gone, gone, true},
+      {gone, gone + "/", false},
+      {(root() / "nowhere").string() + "//x.bookproj", gone, false},
+      {book.string(), book.string() + "/", true},
+      {book.string(), (root() / "link.bookproj").string(), true},
+      {book.string(), gone, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(series_store::paths_equivalent(c.a, c.b), c.same) << c.a << " | " << c.b;
+
+  store({{"s", "S", {ref(gone, 1)}, std::nullopt}});
+  EXPECT_EQ(series_remove_book_task(registry(), "s", (root() / "nowhere").string() + "//x.bookproj/").error(),
+            "That book is not part of this series.");
+  EXPECT_EQ(stored()[0].books.size(), 1u);
+}
+
+// The project rename asks this before it renames: trailing separators never hide a member.
+TEST_F(SeriesTasks, SeriesMembershipIgnoresTrailingSeparators) {
+  const fs::path book = make_project("Member");
+  const std::string gone = (root() / "gone.bookproj").string();
+  store({{"a", "A", {ref("/other", 1)}, std::nullopt},
+         {"b", "B", {ref(gone + "\\/", 1), ref(book.string(), 2)}, std::nullopt}});
+  const struct {
+    std::string path;
+    bool member;
+  } cases[] = {
+      {gone, true},
+      {gone + "/", true},
+      {gone + "//", true},
+      {(root() / "gone.bookproj" / "..").string(), false},
+      {(book.parent_path() / "." / book.filename()).string(), true},
+      {(root() / "other.bookproj").string(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_series_member(registry(), c.path), c.member) << c.path;
+  testing::write_text(registry(), "{}");
+  EXPECT_FALSE(is_series_member(registry(), book.string()));
 }
 
 TEST_F(SeriesTasks, RelinkRewritesEveryMatchingEntry) {
@@ -155,14 +205,14 @@ TEST_F(SeriesTasks, ADamagedOrPendingRegistryIsNeverWrittenOver) {
   fs::create_directories(registry().parent_path());
   for (const char* damaged : {R"({"id":"s"})", R"([] x)", R"([{"id":"s","name":"N"}])"}) {
     testing::write_text(registry(), damaged);
-    EXPECT_EQ(list_series_entries(registry()).error(),
+    EXPECT_EQ(series_list_task(registry()).error(),
               "Your series list file appears to be damaged and could not be read.")
         << damaged;
-    EXPECT_FALSE(create_series(registry(), "N").ok());
+    EXPECT_FALSE(series_create_task(registry(), "N").ok());
     EXPECT_EQ(testing::read_text(registry()), damaged);
   }
   testing::write_text(registry(), " [ ]\n\t");
-  EXPECT_TRUE(list_series_entries(registry()).ok());
+  EXPECT_TRUE(series_list_task(registry()).ok());
 
   testing::write_text(registry().parent_path() / ".world-series-transfer.json", "{}");
   EXPECT_EQ(write_series_registry(registry(), {}).error(),

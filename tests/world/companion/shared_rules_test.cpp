@@ -5,7 +5,7 @@
 
 #include "src/collab/server/connection_watch.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
-#include "src/export/common/words_label.hpp"
+#include "src/domain/narration/words_label.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
 
@@ -28,7 +28,7 @@ TEST(SharedRules, UntitledSectionsAreReadByTheWordsOfTheirRole) {
        "SSe X"},
   };
   for (const auto& [identifier, label] : cases)
-    EXPECT_EQ(exporting::words_label(identifier), label) << identifier;
+    EXPECT_EQ(domain::words_label(identifier), label) << identifier;
 }
 
 TEST(SharedRules, EmbeddedFontsAreListedByTheirExtension) {

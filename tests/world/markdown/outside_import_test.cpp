@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "src/persistence/files/file_system.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 #include "tests/world/markdown/outside_import_fixture.hpp"
 #include "tests/world/markdown/shipped_documentation.hpp"
@@ -174,6 +175,15 @@ TEST_F(OutsideImportTest, ANotionDatabaseWithAnUnclosedQuoteIsRefused) {
   const fs::path world_file = world();
   EXPECT_EQ(error(outside_notes_call("world_markdown_prepare", args(world_file, notion, "notion"))),
             "A Notion database has an unclosed quoted field. Table.csv");
+}
+
+// An entry listed but gone when its own metadata is read answers the system's words for a
+// missing file. The process's own descriptor table shows one deterministically: listing it opens
+// a descriptor that is listed and closed again before the entries are looked at.
+TEST(ImportSourceFolder, AnEntryGoneAfterTheListingAnswersTheSystemsText) {
+  auto listing = persistence::read_import_source_folder("/proc/self/fdinfo", persistence::markdown_folder_source_profile());
+  ASSERT_FALSE(listing);
+  EXPECT_EQ(listing.error(), persistence::os_error_text(ENOENT));
 }
 
 }  // namespace

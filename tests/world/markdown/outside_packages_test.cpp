@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <zlib.h>
 
+#include <regex>
 #include <set>
 
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -580,6 +581,41 @@ TEST_F(OutsidePackagesTest, ATrackedChangeOrAMissingPictureIsReviewedAsBlockedAn
     EXPECT_FALSE(outside_notes_call("world_markdown_apply", args(world_file, docx, "docx", plan["revision"].as_string())));
   }
   EXPECT_EQ(read_text(world_file), original);
+}
+
+// The pictures' limit counts every picture the document shows, one repeated under another name
+// too, though the World then holds its bytes once. Shown with a small limit in place of 256 MiB.
+TEST_F(OutsidePackagesTest, ARepeatedPictureCountsTowardsTheAssetLimit) {
+  const std::string drawing =
+      R"(<w:r><w:drawing><a:blip xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:embed="ID"/></w:drawing></w:r>)";
+  const auto shown = [&](const std::string& id) { return std::regex_replace(drawing, std::regex("ID"), id); };
+  auto entries = package(document_xml("<w:p><w:r><w:t>Twice:</w:t></w:r>" + shown("rA") + shown("rB") + "</w:p>"));
+  const std::string image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+  entries.push_back({.name = "word/_rels/document.xml.rels",
+                     .content = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                                R"(<Relationship Id="rA" Type=")" + image + R"(" Target="media/a.png"/>)"
+                                R"(<Relationship Id="rB" Type=")" + image + R"(" Target="media/b.png"/></Relationships>)"});
+  const std::string picture = png(4, 4, 9);
+  entries.push_back({.name = "word/media/a.png", .content = picture});
+  entries.push_back({.name = "word/media/b.png", .content = picture});
+  const fs::path docx = root() / "twice.docx";
+  write_text(docx, make_zip(entries));
+  const std::uint64_t source = fs::file_size(docx);
+
+  auto both = persistence::map_docx_document(docx, source + 2 * picture.size());
+  ASSERT_TRUE(both) << both.error();
+  EXPECT_EQ(both->pictures.size(), 1u);
+  ASSERT_TRUE(both->body);
+  const std::string name = both->pictures.begin()->first;
+  std::size_t shows = 0;
+  for (std::size_t at = both->body->find(name); at != std::string::npos; at = both->body->find(name, at + 1)) ++shows;
+  EXPECT_EQ(shows, 2u) << *both->body;
+  for (const std::uint64_t limit : {source + 2 * picture.size() - 1, source + picture.size()}) {
+    auto refused = persistence::map_docx_document(docx, limit);
+    ASSERT_FALSE(refused) << limit;
+    EXPECT_EQ(refused.error(), "Mapped DOCX assets exceed 256 MiB.");
+  }
 }
 
 // Only Word's own prefix marks a tracked change; an element of another vocabulary named "ins" does not.

@@ -102,8 +102,9 @@ TEST_F(ShippedDocsReplaceTest, AVaultOfShippedDocumentationReplacesTheWorldAsRev
                              "Tools/Git.md -> WebP#Building unsupported",
                              "Tools/Build/ccache.md -> Stupid Content Tracker missing"})
     EXPECT_TRUE(unfound.contains(listed)) << listed << " in " << json::write_pretty(report);
+  // The READMEs' badges are web pictures inside links: pictures all the same, and none of the vault.
   EXPECT_EQ(json::write_compact(report["unresolvedImages"]),
-            R"(["Libraries/WebP.md","Tools/Build/ccache.md"])");
+            R"(["Libraries/WebP.md","Tools/Build/ccache.md","Tools/Git.md"])");
   const std::string gtk = "obsidian-" + persistence::content_hash_hex("Libraries/GTK.md");
   for (const auto& entity : world["entities"].as_array()) {
     const std::string& id = entity["id"].as_string();
@@ -129,7 +130,11 @@ TEST_F(ShippedDocsReplaceTest, ANotionExportOfShippedDocumentationReplacesTheWor
   EXPECT_EQ(json::write_compact(report["tables"]), R"([{"columns":["Name","Package","Opening line"],)"
                                                    R"("duplicateColumns":[],"path":")" +
                                                        libraries + R"(","rows":2}])");
-  EXPECT_TRUE(report["unresolvedImages"].as_array().empty()) << json::write_pretty(report);
+  // Only the READMEs' badges, web pictures inside links, are left unresolved.
+  EXPECT_EQ(json::write_compact(report["unresolvedImages"]),
+            R"(["Tools )" + kToolsId + "/Git " + kGitId + R"(.md","Tools )" + kToolsId + "/ccache " + kCacheId +
+                R"(.md"])")
+      << json::write_pretty(report);
   // Three links from Tools, one each way between Git and ccache, two from WebP.
   EXPECT_GE(report["convertedLinks"].as_uint(), 7u);
   std::set<std::string> unfound;

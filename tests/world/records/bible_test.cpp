@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "model/bible/bible_source_kind.hpp"
 #include "tests/records/cases.hpp"
@@ -101,6 +102,55 @@ std::string tiny_png(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
+void put_big_endian(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+std::uint32_t chunk_crc(std::string_view type_and_data) {
+  return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()),
+                                          static_cast<uInt>(type_and_data.size())));
+}
+
+// The PNG with one IHDR byte changed and the chunk's checksum made right again.
+std::string with_header_byte(std::string png, std::size_t at, char value) {
+  png[at] = value;
+  put_big_endian(png, 29, chunk_crc(std::string_view(png).substr(12, 17)));
+  return png;
+}
+
+std::string chunk_of(const std::string& type, const std::string& data) {
+  std::string chunk(4, '\0');
+  put_big_endian(chunk, 0, static_cast<std::uint32_t>(data.size()));
+  chunk += type + data;
+  chunk += std::string(4, '\0');
+  put_big_endian(chunk, chunk.size() - 4, chunk_crc(std::string_view(chunk).substr(4, 4 + data.size())));
+  return chunk;
+}
+
+// An 8-bit grey PNG put together chunk by chunk: libpng's writer keeps its own width cap.
+std::string raw_grey_png(std::uint32_t width, std::uint32_t height) {
+  std::string header(13, '\0');
+  put_big_endian(header, 0, width);
+  put_big_endian(header, 4, height);
+  header[8] = 8;  // bit depth; colour type 0 (grey), no interlace
+  std::string rows;
+  for (std::uint32_t y = 0; y < height; ++y) rows += '\0' + std::string(width, '\x80');
+  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packed_size, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                     reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size())),
+            Z_OK);
+  packed.resize(packed_size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk_of("IHDR", header) + chunk_of("IDAT", packed) +
+         chunk_of("IEND", "");
+}
+
+// The PNG with an ancillary chunk of `data` placed before its IEND chunk.
+std::string with_chunk_before_end(const std::string& png, const std::string& type, const std::string& data) {
+  const std::size_t end = png.size() - 12;
+  return png.substr(0, end) + chunk_of(type, data) + png.substr(end);
+}
+
 std::string base64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   const int n =
@@ -163,6 +213,14 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
   std::string damaged_header = png;
   damaged_header[12] = 'X';
   std::string truncated = png.substr(0, png.size() - 20);
+  // Headers that pass a look at the signature and the chunk name but not the decoder.
+  std::string header_crc = png;
+  header_crc[29] = static_cast<char>(header_crc[29] ^ 0x55);
+  const std::string bit_depth_3 = with_header_byte(png, 24, 3);
+  const std::string colour_type_1 = with_header_byte(png, 25, 1);
+  // libpng's own caps would refuse these; the picture's rules do not.
+  const std::string very_wide = raw_grey_png(1'000'001, 1);
+  const std::string large_chunk = with_chunk_before_end(png, "prVt", std::string(9'000'000, 'k'));
   testing::run_cases({
       {"section with id and title", value_error<SeriesBibleSection>,
        R"({"id":"s","title":"t","pinned":true})", ""},
@@ -191,6 +249,16 @@ TEST(BibleRecords, SectionsAndTheirPicture) {
        "The Bible picture hash does not match its captured bytes."},
       {"picture with a damaged header", value_error<SeriesBibleSection>,
        section_with(picture_of(damaged_header, 3, 2)), "The Bible picture header is damaged."},
+      {"picture whose header checksum is wrong", value_error<SeriesBibleSection>,
+       section_with(picture_of(header_crc, 3, 2)), "The Bible picture header is damaged."},
+      {"picture of bit depth 3", value_error<SeriesBibleSection>, section_with(picture_of(bit_depth_3, 3, 2)),
+       "The Bible picture header is damaged."},
+      {"picture of colour type 1", value_error<SeriesBibleSection>,
+       section_with(picture_of(colour_type_1, 3, 2)), "The Bible picture header is damaged."},
+      {"picture a million and one pixels wide", value_error<SeriesBibleSection>,
+       section_with(picture_of(very_wide, 1'000'001, 1)), ""},
+      {"picture with a 9 MB chunk", value_error<SeriesBibleSection>,
+       section_with(picture_of(large_chunk, 3, 2)), ""},
       {"picture of other dimensions", value_error<SeriesBibleSection>, section_with(picture_of(png, 2, 3)),
        "The Bible picture dimensions do not match its captured bytes."},
       {"picture cut short", value_error<SeriesBibleSection>, section_with(picture_of(truncated, 3, 2)),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace sorvel::domain {
@@ -30,6 +31,20 @@ TEST(WorldFileEntry, NothingWithoutAMatch) {
   EXPECT_EQ(find_world_file_entry(walk), nullptr);
   RecordedFileWalk empty{};
   EXPECT_EQ(find_world_file_entry(empty), nullptr);
+}
+
+// The same search over another record of a recorded file, by the two members it names.
+TEST(WorldFileEntry, AnyRecordByTheMembersItNames) {
+  struct Change {
+    std::string owner;
+    std::string path;
+    std::string after;
+  };
+  std::vector<Change> changes = {
+      {"book", "book.json", ""}, {"world", "World.json", ""}, {"world", "world.json", ""}};
+  RecordedFileWalkOf<Change> walk{changes};
+  EXPECT_EQ(find_world_file_entry(walk, &Change::owner, &Change::path), &changes[2]);
+  EXPECT_EQ(find_world_file_entry(walk, &Change::owner, &Change::path), nullptr);
 }
 
 }  // namespace

@@ -66,5 +66,21 @@ TEST(XmlAttributes, TheReadersMessageForAMalformedAttributeOrBadReference) {
   }
 }
 
+// The attributes an XML reader has already read: the same local names, the later one winning.
+TEST(XmlAttributes, AttributesAlreadyReadByTheReader) {
+  const struct {
+    const char* name;
+    std::vector<ReadXmlAttribute> attributes;
+    XmlAttributeMap expected;
+  } cases[] = {
+      {"later prefix wins", {{"w:val", "1"}, {"m:val", "2"}}, {{"val", "2"}}},
+      {"after the last colon", {{"a:b:c", "1"}, {"plain", "<&>"}}, {{"c", "1"}, {"plain", "<&>"}}},
+      {"an empty local name", {{"w:", "x"}}, {{"", "x"}}},
+      {"a local name that is not UTF-8", {{"w:v\xFF", "1"}}, {{"v\xEF\xBF\xBD", "1"}}},
+      {"no attributes", {}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xml_attributes_by_local_name(c.attributes), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace sorvel::domain

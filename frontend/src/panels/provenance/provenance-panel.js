@@ -103,7 +103,9 @@ export async function mount(container, context) {
     const request = await step("Preparing the request…", () =>
       invoke("provenance_certificate_request", { projectPath, title: book.title ?? "", author: book.authorName ?? "" }));
     if (!request) return;
-    const service = httpsAddress(request.serviceUrl ?? kCertificateService);
+    // The address of the settings, else the maker's own; nothing goes out but over https.
+    const settings = await invoke("get_app_settings", {}).catch(() => null);
+    const service = httpsAddress(settings?.certificateService || kCertificateService);
     if (!service) return say("The certificate service's address is not an https address, so nothing was sent.", "bad");
     let answer;
     try {

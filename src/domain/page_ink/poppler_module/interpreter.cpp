@@ -8,10 +8,14 @@
 #include <PDFDoc.h>
 #include <Page.h>
 #include <Stream.h>
+#include <XRef.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "src/domain/page_ink/page_device.hpp"
 
@@ -49,10 +53,9 @@ Transform ctm_of(const GfxState* state) {
   return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
-// The advance the font gives a code, in thousandths of an em (Type 3 widths already carry the
-// font matrix's horizontal factor).
-double advance_of(GfxFont* font, CharCode code, int bytes) {
-  if (!font) return 500;
+// The advance the font gives a code, in thousandths of an em; none without a font.
+std::optional<double> advance_of(GfxFont* font, CharCode code, int bytes) {
+  if (!font) return std::nullopt;
   if (font->isCIDFont()) {
     char s[4];
     const int n = std::clamp(bytes, 1, 4);
@@ -60,6 +63,37 @@ double advance_of(GfxFont* font, CharCode code, int bytes) {
     return static_cast<GfxCIDFont*>(font)->getWidth(s, n) * 1000.0;
   }
   return static_cast<Gfx8BitFont*>(font)->getWidth(static_cast<unsigned char>(code & 0xFF)) * 1000.0;
+}
+
+std::optional<float> number_of(const Object& value) {
+  if (!value.isNum()) return std::nullopt;
+  return static_cast<float>(value.getNum());
+}
+
+// A Type 3 font's widths as its dictionary writes them: `FirstChar`, `Widths`, the descriptor's
+// `MissingWidth` as the default, and the first number of `FontMatrix`. None when the dictionary
+// cannot be read (a font written inline has no object of its own).
+std::shared_ptr<const Type3Widths> read_type3_widths(XRef* xref, const GfxFont& font) {
+  if (!xref || font.getID()->num < 0) return nullptr;
+  const Object dict = xref->fetch(*font.getID());
+  if (!dict.isDict()) return nullptr;
+  auto widths = std::make_shared<Type3Widths>();
+  const Object first = dict.dictLookup("FirstChar");
+  if (first.isInt() && first.getInt() >= 0) widths->first_char = static_cast<std::uint32_t>(first.getInt());
+  const Object list = dict.dictLookup("Widths");
+  if (list.isArray()) {
+    for (int i = 0; i < list.arrayGetLength(); ++i) widths->widths.push_back(number_of(list.arrayGet(i)));
+  }
+  const Object descriptor = dict.dictLookup("FontDescriptor");
+  if (descriptor.isDict())
+    widths->default_width = number_of(descriptor.dictLookup("MissingWidth")).value_or(0.0f);
+  const Object matrix = dict.dictLookup("FontMatrix");
+  if (matrix.isArray() && matrix.arrayGetLength() == 6) {
+    if (auto a = number_of(matrix.arrayGet(0))) widths->font_matrix_a = *a;
+  } else {
+    widths->font_matrix_a = static_cast<float>(font.getFontMatrix()[0]);
+  }
+  return widths;
 }
 
 class ReportingDevice final : public OutputDev {
@@ -77,6 +111,11 @@ class ReportingDevice final : public OutputDev {
   bool radialShadedFill(GfxState*, GfxRadialShading*, double, double) override { return true; }
   bool gouraudTriangleShadedFill(GfxState*, GfxGouraudTriangleShading*) override { return true; }
   bool patchMeshShadedFill(GfxState*, GfxPatchMeshShading*) override { return true; }
+
+  void startPage(int, GfxState*, XRef* xref) override {
+    xref_ = xref;
+    type3_.clear();
+  }
 
   void beginMarkedContent(const char* name, Dict*) override { device_.begin_marked(name ? name : ""); }
   void endMarkedContent(GfxState*) override { device_.end_marked(); }
@@ -109,7 +148,10 @@ class ReportingDevice final : public OutputDev {
     PlacedGlyph glyph;
     for (int i = 0; u && i < length; ++i) append_utf8(glyph.text, u[i]);
     GfxFont* font = state->getFont() ? &*state->getFont() : nullptr;
-    glyph.advance = advance_of(font, code, bytes);
+    glyph.code = static_cast<std::uint32_t>(code);
+    if (font && font->getType() == fontType3) glyph.type3 = type3_widths(*font);
+    // Without the Type 3 font's own widths, poppler's (already scaled by its matrix) stand in.
+    if (!glyph.type3) glyph.advance = advance_of(font, code, bytes);
     // Glyph space in thousandths of an em into user space, then the current transform.
     const double* t = state->getTextMat();
     const double across = state->getFontSize() * state->getHorizScaling() / 1000.0;
@@ -145,8 +187,18 @@ class ReportingDevice final : public OutputDev {
   }
   void image(GfxState* state) { device_.image_drawn(ctm_of(state)); }
 
+  // Read once per font and page.
+  std::shared_ptr<const Type3Widths> type3_widths(const GfxFont& font) {
+    const Ref id = *font.getID();
+    auto [at, fresh] = type3_.try_emplace({id.num, id.gen});
+    if (fresh) at->second = read_type3_widths(xref_, font);
+    return at->second;
+  }
+
   PageDevice& device_;
   std::vector<PlacedGlyph> run_;
+  XRef* xref_ = nullptr;
+  std::map<std::pair<int, int>, std::shared_ptr<const Type3Widths>> type3_;
 };
 
 class PopplerPdf final : public InterpretedPdf {

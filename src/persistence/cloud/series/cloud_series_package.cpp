@@ -16,8 +16,8 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/library/library_project_check.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/member_record.hpp"
 #include "src/persistence/series/series_list.hpp"
 
@@ -103,7 +103,7 @@ Result<std::optional<FoundMember>> find_series_member(const std::vector<model::S
   // The same first series that lists the book gives its shared World.
   for (const model::Series& one : series)
     for (const model::SeriesBookRef& ref : one.books)
-      if (paths_equivalent(ref.project_path, book_folder.string()))
+      if (series_store::paths_equivalent(ref.project_path, book_folder.string()))
         return std::optional<FoundMember>(FoundMember{std::move(**member), one.world_path});
   return std::optional<FoundMember>();
 }

@@ -10,7 +10,7 @@
 #include "src/persistence/cloud/series/cloud_series_package.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/library/library_project_check.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 
 namespace sorvel::persistence::cloud_series {
@@ -21,7 +21,7 @@ void upsert_series_book(model::Series& series, const std::string& project_path, 
                         const std::optional<std::string>& blurb, const std::optional<std::string>& link) {
   model::SeriesBookRef entry{project_path, position, blurb, link};
   auto same = std::find_if(series.books.begin(), series.books.end(), [&](const model::SeriesBookRef& book) {
-    return paths_equivalent(book.project_path, project_path);
+    return series_store::paths_equivalent(book.project_path, project_path);
   });
   if (same != series.books.end())
     *same = std::move(entry);
@@ -78,7 +78,7 @@ Result<void> restore_series_membership(const fs::path& registry, const fs::path&
   if (!all) return std::move(all).take_error();
   for (const model::Series& other : *all)
     if (other.id != member->id && std::any_of(other.books.begin(), other.books.end(), [&](const auto& book) {
-          return paths_equivalent(book.project_path, book_text);
+          return series_store::paths_equivalent(book.project_path, book_text);
         }))
       return make_error(
           "This book belongs to a different series on this device. Review its series before opening this "
@@ -91,7 +91,7 @@ Result<void> restore_series_membership(const fs::path& registry, const fs::path&
   }
   model::Series& series = *found;
   const bool listed = std::any_of(series.books.begin(), series.books.end(), [&](const auto& book) {
-    return paths_equivalent(book.project_path, book_text);
+    return series_store::paths_equivalent(book.project_path, book_text);
   });
 
   if (!world_files.empty()) {

@@ -20,10 +20,11 @@ inline Result<int> create_new_file(const std::filesystem::path& path) {
   return fd;
 }
 
-// A download's file, kept between attempts: created when missing, its content kept, never
-// reached through a link. The caller closes the descriptor.
+// A download's file, kept between attempts: created when missing, its content kept. It lies in
+// the author's own data folder, so a link placed there leads to the file written. The caller
+// closes the descriptor.
 inline Result<int> open_download_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return make_error(os_error_text(errno));
   return fd;
 }

@@ -683,15 +683,15 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       prepared->as_object().insert_or_assign("experimentalBranch", json::to_value(*m.branch));
       break;
     }
-  for (FileChange& f : restoring)
-    if (domain::is_world_file_entry(f.owner, f.path) && !(*prepared == *world_backup))
-      f.after = json::write_pretty(*prepared);
+  // The World file's restored bytes become the World as written for this book's branch.
+  domain::RecordedFileWalkOf<FileChange> walk{restoring};
+  FileChange* restored_world = domain::find_world_file_entry(walk, &FileChange::owner, &FileChange::path);
+  if (!restored_world) return make_error("Entry change history is missing its World backup.");
+  if (!(*prepared == *world_backup)) restored_world->after = json::write_pretty(*prepared);
+  const std::string world_bytes = *restored_world->after;
   auto book = active_book_update(*inspection, restoring, project);
   if (!book) return std::move(book).take_error();
   receipt->undone = true;
-  std::string world_bytes;
-  for (const FileChange& f : restoring)
-    if (domain::is_world_file_entry(f.owner, f.path)) world_bytes = *f.after;
   restoring.push_back(
       {kWorld, record + "/receipt.json", content_hash_hex(*receipt_bytes), json::write_pretty(*receipt)});
   if (auto committed = commit_entry_change(*inspection, restoring, {}); !committed)

@@ -2,6 +2,8 @@
 
 #include "src/persistence/world/markdown/markdown_entities.hpp"
 
+#include <md4c.h>
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -273,88 +275,6 @@ class Inline {
     return target;
   }
 
-  // The length of the character reference ("&amp;", "&#38;", "&#x26;") that opens `text`, or 0.
-  static std::size_t reference_length(std::string_view text) {
-    if (text.size() < 3 || text[0] != '&') return 0;
-    std::size_t i = 1;
-    std::size_t most = 32;
-    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    auto name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    bool (*accepts)(char) = +name;
-    if (text[i] == '#') {
-      ++i;
-      most = 7;
-      accepts = +digit;
-      if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-        ++i;
-        most = 6;
-        accepts = +hex;
-      }
-    }
-    const std::size_t first = i;
-    while (i < text.size() && i - first < most && accepts(text[i])) ++i;
-    if (i == first || i >= text.size() || text[i] != ';') return 0;
-    if (text[1] != '#' && !std::isalpha(static_cast<unsigned char>(text[1]))) return 0;
-    return i + 1;
-  }
-
-  // A picture's description: the plain text and code spans inside it. Escapes and character
-  // references resolved, code spans kept as written, emphasis marks, brackets and the
-  // destinations of links inside left out, every line break one blank.
-  static std::string alt_text(std::string_view inner) {
-    std::string out;
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-      const char c = inner[i];
-      if (c == '\\' && i + 1 < inner.size() && is_punct(inner[i + 1])) {
-        out.push_back(inner[++i]);
-      } else if (c == '\\' && i + 1 < inner.size() && inner[i + 1] == '\n') {
-        continue;
-      } else if (c == '`') {
-        std::size_t run = 1;
-        while (i + run < inner.size() && inner[i + run] == '`') ++run;
-        std::size_t close = inner.find('`', i + run);
-        while (close != std::string_view::npos) {
-          std::size_t length = 1;
-          while (close + length < inner.size() && inner[close + length] == '`') ++length;
-          if (length == run) break;
-          close = inner.find('`', close + length);
-        }
-        if (close == std::string_view::npos) {  // no closing run: the marks are text
-          out.append(inner.substr(i, run));
-          i += run - 1;
-          continue;
-        }
-        std::string code(inner.substr(i + run, close - i - run));
-        std::replace(code.begin(), code.end(), '\n', ' ');
-        std::replace(code.begin(), code.end(), '\r', ' ');
-        if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
-            code.find_first_not_of(' ') != std::string::npos)
-          code = code.substr(1, code.size() - 2);
-        out += code;
-        i = close + run - 1;
-      } else if (c == '&' && reference_length(inner.substr(i)) > 0) {
-        const std::size_t length = reference_length(inner.substr(i));
-        append_character_reference(out, inner.substr(i, length));
-        i += length - 1;
-      } else if (c == '\n' || c == '\r') {
-        if (c == '\n' || i + 1 >= inner.size() || inner[i + 1] != '\n') {
-          while (!out.empty() && out.back() == ' ') out.pop_back();
-          out.push_back(' ');
-          while (i + 1 < inner.size() && inner[i + 1] == ' ') ++i;
-        }
-      } else if (c == ']' && i + 1 < inner.size() && inner[i + 1] == '(') {
-        const std::size_t close = inner.find(')', i);
-        i = close == std::string_view::npos ? inner.size() : close;
-      } else if (c != '*' && c != '[' && c != ']' && !(c == '!' && i + 1 < inner.size() && inner[i + 1] == '[') &&
-                 !(c == '_' && (i == 0 || i + 1 == inner.size() || !std::isalnum(static_cast<unsigned char>(inner[i - 1])) ||
-                                !std::isalnum(static_cast<unsigned char>(inner[i + 1]))))) {
-        out.push_back(c);
-      }
-    }
-    return out;
-  }
-
   bool plain(std::size_t start, std::size_t end) {
     for (std::size_t at = start; at < end; ++at) {
       const char c = text_[at];
@@ -368,6 +288,21 @@ class Inline {
       if (math_ && c == '$') return false;
     }
     return true;
+  }
+
+  // Whether a link (not a picture) opens between `start` and `end`; what the trial finds is not kept.
+  bool holds_link(std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end; at += text_[at] == '\\' ? 2 : 1) {
+      if (text_[at] != '[' || (at > start && text_[at - 1] == '!')) continue;
+      const std::size_t links = out_.links.size(), images = out_.images.size(),
+                        literals = out_.inline_literals.size();
+      const bool found = bracketed(at, end, false, at).has_value();
+      out_.links.resize(links);
+      out_.images.resize(images);
+      out_.inline_literals.resize(literals);
+      if (found) return true;
+    }
+    return false;
   }
 
   // A link or picture whose text opens at `open`; `start` is where its source begins ("!" of a
@@ -395,13 +330,14 @@ class Inline {
     }
     if (image) {
       out_.images.push_back(
-          {{start, target->end}, target->destination, alt_text(inner), target->title, {open + 1, *close}});
+          {{start, target->end}, target->destination, {}, target->title, {open + 1, *close}});
       return target->end;
     }
-    if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos) {
-      // Links do not nest: an inner link wins, and the outer brackets are text.
-      const std::size_t inner_open = text_.find('[', open + 1);
-      if (inner_open < *close && bracketed(inner_open, *close, false, inner_open)) return *close + 1;
+    if (inner.find("](") != std::string_view::npos && inner.find('[') != std::string_view::npos &&
+        holds_link(open + 1, *close)) {
+      // Links do not nest: an inner link wins, and the outer bracket is text; the scan goes on
+      // inside it. A picture in the text is no link.
+      return open + 1;
     }
     ScannedLink link;
     link.span = {start, target->end};
@@ -456,6 +392,97 @@ bool html_block_start(std::string_view rest) {
   if (rest.size() < 2 || rest[0] != '<') return false;
   const char c = rest[1];
   return std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '!' || c == '?';
+}
+
+// The descriptions of the pictures as CommonMark reads them (no extensions): text and code
+// appended, references decoded, NUL as U+FFFD, a line feed for each line break, nothing of raw
+// HTML, the text of pictures nested in a picture part of it. Each outermost picture is tied to
+// where it stands by the source offset of the first of its events that points into the text.
+struct ParsedDescription {
+  std::optional<std::size_t> anchor;
+  std::string text;
+};
+
+struct DescriptionReader {
+  std::string_view source;
+  std::vector<ParsedDescription> pictures;
+  int depth = 0;
+
+  void note_position(const MD_CHAR* data) {
+    auto& picture = pictures.back();
+    if (picture.anchor || data < source.data() || data >= source.data() + source.size()) return;
+    picture.anchor = static_cast<std::size_t>(data - source.data());
+  }
+};
+
+int enter_picture(MD_SPANTYPE type, void*, void* user) {
+  auto& reader = *static_cast<DescriptionReader*>(user);
+  if (type == MD_SPAN_IMG && reader.depth++ == 0) reader.pictures.emplace_back();
+  return 0;
+}
+
+int leave_picture(MD_SPANTYPE type, void*, void* user) {
+  if (type == MD_SPAN_IMG) --static_cast<DescriptionReader*>(user)->depth;
+  return 0;
+}
+
+int any_block(MD_BLOCKTYPE, void*, void*) { return 0; }
+
+int picture_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* user) {
+  auto& reader = *static_cast<DescriptionReader*>(user);
+  if (reader.depth == 0) return 0;
+  reader.note_position(data);
+  std::string& text = reader.pictures.back().text;
+  const std::string_view piece(data, size);
+  switch (type) {
+    case MD_TEXT_NORMAL:
+    case MD_TEXT_CODE:
+      text.append(piece);
+      break;
+    case MD_TEXT_ENTITY:
+      append_character_reference(text, piece);
+      break;
+    case MD_TEXT_NULLCHAR:
+      text += "\xEF\xBF\xBD";
+      break;
+    case MD_TEXT_BR:
+    case MD_TEXT_SOFTBR:
+      text += '\n';
+      break;
+    default:  // raw HTML is markup, not words
+      break;
+  }
+  return 0;
+}
+
+void describe_images(std::string_view text, std::vector<ScannedImage>& images) {
+  DescriptionReader reader{text, {}, 0};
+  MD_PARSER parser{};
+  parser.flags = 0;
+  parser.enter_block = any_block;
+  parser.leave_block = any_block;
+  parser.enter_span = enter_picture;
+  parser.leave_span = leave_picture;
+  parser.text = picture_text;
+  if (md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &reader) != 0) return;
+  // The pictures the scan found lie apart (a picture inside another is part of its text); each
+  // takes the first parsed picture whose events begin inside its text.
+  std::vector<std::size_t> order(images.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return images[a].text.start < images[b].text.start; });
+  std::vector<bool> described(images.size(), false);
+  for (auto& picture : reader.pictures) {
+    if (!picture.anchor) continue;
+    const auto after = std::upper_bound(order.begin(), order.end(), *picture.anchor, [&](std::size_t at, std::size_t i) {
+      return at < images[i].text.start;
+    });
+    if (after == order.begin()) continue;
+    const std::size_t i = *(after - 1);
+    if (*picture.anchor >= images[i].text.end || described[i]) continue;
+    images[i].alt = std::move(picture.text);
+    described[i] = true;
+  }
 }
 
 }  // namespace
@@ -564,6 +591,7 @@ MarkdownScan scan_markdown(std::string_view text, bool math) {
 
   Inline scanner(text, math, definitions, out);
   for (const auto& paragraph : paragraphs) scanner.scan(paragraph.start, paragraph.end);
+  if (!out.images.empty()) describe_images(text, out.images);
   return out;
 }
 

@@ -28,7 +28,9 @@ struct ScannedLink {
 struct ScannedImage {
   SourceSpan span;
   std::string destination;  // as parsed; empty for a reference whose label is not defined
-  std::string alt;          // its description: plain text and code spans, references resolved
+  // Its description as CommonMark reads it: text and code spans, references decoded, a line
+  // feed for each line break, no raw HTML, nested pictures' text kept.
+  std::string alt;
   std::string title;        // as parsed (escapes resolved); empty when it has none
   SourceSpan text;          // its text as written, between "![" and the matching "]"
 };

@@ -14,6 +14,7 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_seed_book.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
 #include "src/persistence/world/series_transfer/world_media_tree.hpp"
@@ -171,13 +172,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   if (source) {
     auto world_path = resolve_transaction_path(s.roots, "source", "world.json");
     if (!world_path) return std::move(world_path).take_error();
-    auto opened = load_world_for_write(*world_path);
-    if (!opened) return std::move(opened).take_error();
-    if (*opened)
-      return make_error(
-          "A branch World cannot become a shared canonical World through path repair, seeding or promotion. "
-          "Review "
-          "and accept its selected changes into canon instead.");
+    if (auto r = refuse_branch_world(*world_path); !r) return std::move(r).take_error();
     auto bytes = read_optional_regular_file(*world_path);
     if (!bytes) return std::move(bytes).take_error();
     if (!bytes->has_value()) return make_error("The required file is missing: " + world_path->string());

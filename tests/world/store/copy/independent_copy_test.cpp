@@ -265,6 +265,17 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
       {"![`a[0]*b` &amp; c](pic.png)", "![a\\[0\\]*b & c](<" + pic + ">)", {{"pic.png", pic}}},
       {"![`` x_`y`_ `` &#233;&#x41; &bogus; a`b](pic.png)", "![x_`y`_ \u00e9A &bogus; a`b](<" + pic + ">)",
        {{"pic.png", pic}}},
+      // The description as CommonMark reads it: literal brackets and marks stay, raw HTML adds
+      // nothing, an autolink gives its address, a nested picture its words, a break a line feed.
+      {"![Chart [2020]](pic.png)", "![Chart \\[2020\\]](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![5 * 3 _x](pic.png)", "![5 * 3 _x](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![`[*x*]` *y* __z__](pic.png)", "![\\[*x*\\] y z](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![a <b>x</b>](pic.png)", "![a x](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![see <https://x.org>](pic.png)", "![see https://x.org](<" + pic + ">)", {{"pic.png", pic}}},
+      {"![a ![i](raw) b](pic.png)", "![a i b](<" + pic + ">)", {{"pic.png", pic}}},
+      {"> ![two\n> lines](pic.png)", "> ![two\nlines](<" + pic + ">)", {{"pic.png", pic}}},
+      {"[![in a link](pic.png)](https://x.org) ![second &lt;](raw)",
+       "[![in a link](<" + pic + ">)](https://x.org) ![second <](<" + raw + ">)", {{"pic.png", pic}, {"raw", raw}}},
   };
   for (const auto& c : cases) {
     const json::Value source = world(

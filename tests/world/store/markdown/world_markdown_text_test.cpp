@@ -93,6 +93,9 @@ TEST(PortableImageLinks, ImageTextAndTargetsAsRewritten) {
       {"![a <b>bold</b> c](a.png)", "![a bold c](<media/a.png>)"},
       {"![see <https://x.org>](a.png)", "![see https\\:\\/\\/x\\.org](<media/a.png>)"},
       {"![a ![i](i.png) b](a.png) ![c](i.png)", "![a i b](<media/a.png>) ![c](<media/i.png>)"},
+      // A picture in a link is no inner link; a link in a link leaves the outer bracket text.
+      {"[![in](a.png)](https://x.org)", "[![in](<media/a.png>)](https://x.org)"},
+      {"[a [b](c) ![i](a.png)](d)", "[a [b](c) ![i](<media/a.png>)](d)"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_markdown_image_links(in, "media/"), out) << in;
   EXPECT_EQ(escape_markdown_text("**"), "\\*\\*");

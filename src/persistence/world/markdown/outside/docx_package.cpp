@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/archive/zip_reader.hpp"
+#include "src/domain/world_steps/xml_attributes.hpp"
 #include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::persistence {
@@ -155,7 +156,7 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
   return {};
 }
 
-using Attributes = std::map<std::string, std::string>;
+using Attributes = domain::XmlAttributeMap;
 struct ReferenceElement {
   std::string name;  // local name
   Attributes attributes;
@@ -175,11 +176,10 @@ Result<std::vector<ReferenceElement>> collect_docx_reference_elements(std::strin
     if (event.kind != archive::XmlEventKind::StartElement) return archive::XmlNext::Continue;
     const std::string_view local = archive::local_name(event.name);
     if (!kNames.contains(local)) return archive::XmlNext::Continue;
-    // Of two attributes with one local name (two prefixes on one name) the later one wins.
-    ReferenceElement element{std::string(local), {}};
-    for (const auto& attribute : *event.attributes)
-      element.attributes.insert_or_assign(std::string(archive::local_name(attribute.name)), attribute.value);
-    elements.push_back(std::move(element));
+    std::vector<domain::ReadXmlAttribute> attributes;
+    attributes.reserve(event.attributes->size());
+    for (const auto& attribute : *event.attributes) attributes.push_back({attribute.name, attribute.value});
+    elements.push_back({std::string(local), domain::xml_attributes_by_local_name(attributes)});
     return archive::XmlNext::Continue;
   });
   if (!read) return std::move(read).take_error();

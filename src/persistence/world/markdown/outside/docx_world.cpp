@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSourceLimit = 67'108'864;
 constexpr std::uint64_t kImageLimit = 16'777'216;
-constexpr std::uint64_t kAssetLimit = 268'435'456;
 constexpr std::uint64_t kTextLimit = 33'554'432;
 constexpr std::size_t kTableColumns = 64;
 constexpr std::size_t kTableRows = 1'000;
@@ -158,7 +157,7 @@ Result<std::string> docx_sections_to_markdown(const std::vector<model::Section>&
   return std::move(renderer.out);
 }
 
-Result<DocxMapping> map_docx_document(const fs::path& source) {
+Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asset_limit) {
   if (json::ascii_lower(source.extension().string()) != ".docx")
     return make_error(
         "Choose a local .docx file. Other Word and Google Docs formats are not supported here.");
@@ -207,7 +206,7 @@ Result<DocxMapping> map_docx_document(const fs::path& source) {
     }
     const std::string name = "docx-" + content_hash_hex(*image) + extension;
     // Counted before it is stored, a repeated picture too, though it then shares the stored file.
-    if (asset_bytes + image->size() > kAssetLimit) return make_error("Mapped DOCX assets exceed 256 MiB.");
+    if (asset_bytes + image->size() > asset_limit) return make_error("Mapped DOCX assets exceed 256 MiB.");
     if (!mapping.pictures.contains(name)) {
       asset_bytes += image->size();
       mapping.pictures.emplace(name, std::move(*image));

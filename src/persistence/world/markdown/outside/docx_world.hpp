@@ -42,7 +42,10 @@ struct DocxMapping {
   std::string digest;  // SHA-256 of the path as given
   std::string name;    // the file name without its extension
 };
-Result<DocxMapping> map_docx_document(const std::filesystem::path& source);
+// The most the pictures of one document, with the document itself, may bring into the World.
+inline constexpr std::uint64_t kDocxAssetLimit = 268'435'456;
+Result<DocxMapping> map_docx_document(const std::filesystem::path& source,
+                                      std::uint64_t asset_limit = kDocxAssetLimit);
 
 Result<DocxNotes> map_docx_notes(const std::filesystem::path& source);
 

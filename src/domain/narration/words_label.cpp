@@ -1,10 +1,10 @@
-#include "src/export/common/words_label.hpp"
+#include "src/domain/narration/words_label.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace sorvel::exporting {
+namespace sorvel::domain {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string words_label(std::string_view identifier) {
   return label;
 }
 
-}  // namespace sorvel::exporting
+}  // namespace sorvel::domain

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace sorvel::exporting {
+namespace sorvel::domain {
 
 // Splits at every "_" (empty pieces count), upper-cases the first character of each piece by
 // its full Unicode mapping ("ß" becomes "SS"), leaves the rest as it is, and joins with " ".
 std::string words_label(std::string_view identifier);
 
-}  // namespace sorvel::exporting
+}  // namespace sorvel::domain

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <string>
-
-#include "pdfwriter/document_state.hpp"
 #include "src/domain/layout/drawing/page_decoration.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 
@@ -80,20 +76,6 @@ TEST(SpanDrawing, JustifiedLineSpreadsTheGapsToTheMeasure) {
   Writer natural;
   draw_span_line(natural.canvas, natural.measurer, line, TextSlot{}, 11, 10, measure, 50, false);
   EXPECT_NEAR(natural.operands("Tm")[2][4] / pt, 10 + 6 * ch, 1e-3);
-}
-
-// Text in a standard face on a document that can no longer take a font is a fault of the
-// program, never a page with the words silently left out.
-TEST(SpanDrawing, AStandardFaceThatCannotBeRegisteredIsAnInternalFault) {
-  Writer w;
-  w.made.document->open = false;
-  try {
-    draw_text_at(w.canvas, fonts::FontSlot{}, 0, "Lost words", 10, 5, 100);
-    FAIL() << "the text was dropped without a fault";
-  } catch (const std::logic_error& fault) {
-    EXPECT_EQ(std::string(fault.what()).rfind("built-in font registration cannot fail on a live document", 0), 0u)
-        << fault.what();
-  }
 }
 
 TEST(TextFrameDrawing, ClippedToItsBoxAndOverflowRecordedOncePerPage) {

@@ -25,7 +25,7 @@ sorvel::test_support::NovelProject& novel() {
 void BM_NovelComposition(benchmark::State& state) {
   auto& n = novel();
   for (auto _ : state) {
-    auto run = sorvel::print::run_pdf_export({n.book, n.project});
+    auto run = sorvel::print::collect_cover_risks({n.book, n.project});
     if (!run) return state.SkipWithError(run.error().c_str());
     benchmark::DoNotOptimize(run->bytes.data());
   }
@@ -38,7 +38,7 @@ void BM_NovelPrintRiskAndPageScore(benchmark::State& state) {
   for (auto _ : state) {
     auto risks = d::begin_print_risk_measurement();
     d::install_page_score_collector(std::make_shared<d::PageScoreCollector>());
-    auto run = sorvel::print::run_pdf_export({n.book, n.project});
+    auto run = sorvel::print::collect_cover_risks({n.book, n.project});
     auto measured = d::take_print_risk_collector();
     auto samples = d::take_page_score_collector();
     if (!run) return state.SkipWithError(run.error().c_str());

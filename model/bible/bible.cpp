@@ -237,7 +237,7 @@ Result<void> check_bible_sections(const std::vector<SeriesBibleSection>& section
   return {};
 }
 
-Result<void> bible_illustration_from_wire(const BibleIllustration& wire) {
+Result<void> bible_illustration_from_wire(const IllustrationWire& wire) {
   if (wire.png_base64.size() > 32'000'000 || wire.width == 0 || wire.height == 0 ||
       std::uint64_t(wire.width) * wire.height > 36'000'000 || is_white_space_only(wire.alt)) {
     return make_error("The Bible picture needs alt text and a supported image size.");
@@ -311,11 +311,11 @@ SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
                          j::field<&BibleDerivation::sources>("sources", j::required, {},
                                                              &derivation_sources_ops));
 
-SORVEL_JSON_RECORD_TABLE(BibleIllustration, "IllustrationWire", picture_options(),
-                         j::field<&BibleIllustration::png_base64>("pngBase64"),
-                         j::field<&BibleIllustration::sha256>("sha256"), j::field<&BibleIllustration::width>("width"),
-                         j::field<&BibleIllustration::height>("height"), j::field<&BibleIllustration::alt>("alt"),
-                         j::field<&BibleIllustration::branch_label>("branchLabel", j::optional_defaulted));
+SORVEL_JSON_RECORD_TABLE(IllustrationWire, "IllustrationWire", picture_options(),
+                         j::field<&IllustrationWire::png_base64>("pngBase64"),
+                         j::field<&IllustrationWire::sha256>("sha256"), j::field<&IllustrationWire::width>("width"),
+                         j::field<&IllustrationWire::height>("height"), j::field<&IllustrationWire::alt>("alt"),
+                         j::field<&IllustrationWire::branch_label>("branchLabel", j::optional_defaulted));
 
 SORVEL_JSON_ENUM_WORDS(BibleSectionOrigin, "generated", "author");
 

@@ -64,22 +64,22 @@ struct BibleDerivation {
 };
 SORVEL_JSON_RECORD(BibleDerivation);
 
-// A section's picture, read from its stored form ("struct IllustrationWire") and accepted only
-// when `bible_illustration_from_wire` passes it.
-struct BibleIllustration {
+// The form in which a section's picture is exchanged and stored; accepted only when
+// `bible_illustration_from_wire` passes it.
+struct IllustrationWire {
   std::string png_base64;
   std::string sha256;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::string alt;
   std::optional<std::string> branch_label;
-  bool operator==(const BibleIllustration&) const = default;
+  bool operator==(const IllustrationWire&) const = default;
 };
-SORVEL_JSON_RECORD(BibleIllustration);
+SORVEL_JSON_RECORD(IllustrationWire);
 
 // The picture checks, in order: sizes and alt text, Base64, SHA-256 of the bytes, PNG header,
 // its dimensions, and a full decode. Each failure has its own sentence.
-Result<void> bible_illustration_from_wire(const BibleIllustration& wire);
+Result<void> bible_illustration_from_wire(const IllustrationWire& wire);
 
 // One section of the bible; unknown keys skipped.
 struct SeriesBibleSection {
@@ -89,7 +89,7 @@ struct SeriesBibleSection {
   BibleSectionOrigin origin = BibleSectionOrigin::author;
   std::vector<std::string> source_ids;
   std::optional<BibleDerivation> derivation;
-  std::optional<BibleIllustration> illustration;
+  std::optional<IllustrationWire> illustration;
   bool operator==(const SeriesBibleSection&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesBibleSection);

@@ -12,6 +12,20 @@ namespace {
 constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 }  // namespace
 
+Result<BranchSnapshot> read_branch_snapshot_text(std::string_view text) { return j::read_text<BranchSnapshot>(text); }
+
+Result<BranchSnapshot> read_branch_snapshot_value(const json::Value& value) {
+  return j::read_record<BranchSnapshot>(value);
+}
+
+std::string write_branch_snapshot_json(const BranchSnapshot& snapshot) { return j::write_pretty(snapshot); }
+
+void write_branch_snapshot_compact(const BranchSnapshot& snapshot, std::string& out) {
+  j::write_compact(snapshot, out);
+}
+
+bool archive_review_eq(const ArchiveReview& a, const ArchiveReview& b) { return a == b; }
+
 bool receipt_can_be_undone(const Receipt& receipt, std::string_view folder, std::string_view receipt_id) {
   return receipt.history == folder && receipt.version == 1 && receipt.id == receipt_id && !receipt.undone &&
          !receipt.files.empty() && receipt.files.size() <= 2048;

@@ -95,6 +95,13 @@ struct BranchSnapshot {
 };
 SORVEL_JSON_RECORD(BranchSnapshot);
 
+// `branch.json` read from its text (only white space may follow the value), read from a value
+// already parsed, written in its stored form (two-space indentation), or appended compact.
+Result<BranchSnapshot> read_branch_snapshot_text(std::string_view text);
+Result<BranchSnapshot> read_branch_snapshot_value(const json::Value& value);
+std::string write_branch_snapshot_json(const BranchSnapshot& snapshot);
+void write_branch_snapshot_compact(const BranchSnapshot& snapshot, std::string& out);
+
 // The owners of an original book that a branch is made from (command result and the
 // `expected` argument of branch creation). `seriesId` may be missing when read; it is always
 // written, as null for none. Unknown keys refused.
@@ -181,6 +188,10 @@ struct ArchiveReview {
   bool operator==(const ArchiveReview&) const = default;
 };
 SORVEL_JSON_RECORD(ArchiveReview);
+
+// Two reviews are equal when all five fields are, text byte for byte and the source field by
+// field: a review made after the archive, the canon book or the World changed equals no earlier one.
+bool archive_review_eq(const ArchiveReview& a, const ArchiveReview& b);
 
 // One planned canon file write: digests of the file now and of the new content (null: absent).
 struct AcceptanceFile {

@@ -94,6 +94,23 @@ TEST_F(ShellTest, WorldMarkdownUndoFindsTheRegistryFirst) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The compare reads the branch before it looks for the series registry: without a home folder
+// an unreadable branch still answers with the branch's own error.
+TEST_F(ShellTest, BranchCompareReadsTheBranchBeforeTheRegistry) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user id without a home needs the superuser";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string args = R"({"projectPath":"/no/such/branch.bookproj"})";
+  const std::string branch_error = call("branch_compare", args).error();
+  ASSERT_NE(branch_error, "Could not determine your home folder.");
+  EXPECT_EXIT(
+      {
+        ::unsetenv("HOME");
+        if (::setuid(54321) != 0) std::_Exit(3);
+        std::_Exit(call("branch_compare", args).error() == branch_error ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   const std::string apply =
       R"({"worldFile":"/w/world.json","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"sources":["/a.md"],"choices":[],"revision":"r1"})";

@@ -271,6 +271,7 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
   }
 
   // Batch export of the three books: every PDF and EPUB checked by qpdf and epubcheck.
+  const std::size_t events_before = events_.size();
   auto exported = session(
       {line("series_batch_export",
             "{" + sid +
@@ -295,13 +296,11 @@ TEST_F(SeriesInvoke, ThreeBooksThroughEveryCommand) {
   const auto checks = sorvel::test_support::epubcheck_each(epubs);
   for (std::size_t i = 0; i < epubs.size(); ++i)
     EXPECT_EQ(checks[i].status, 0) << epubs[i] << "\n" << checks[i].out;
-  // One progress report per book, in reading order, as each book is finished.
-  std::vector<std::string> progress;
-  for (const json::Value& event : events_) {
-    if (event["event"].as_string() == "series-export-progress")
-      progress.push_back(event["payload"]["artifact"].as_string());
+  // The batch sends the window no progress at all: neither per book nor per product.
+  for (std::size_t i = events_before; i < events_.size(); ++i) {
+    EXPECT_NE(events_[i]["event"].as_string(), "series-export-progress");
+    EXPECT_NE(events_[i]["event"].as_string(), "export-progress");
   }
-  EXPECT_EQ(progress, (std::vector<std::string>{books[1], books[0], books[2]}));
   EXPECT_EQ(epubs.size(), 3u);
 
   auto removed = session({line("series_remove_book", "{" + sid + R"(,"projectPath":)" + path(0) + "}"),

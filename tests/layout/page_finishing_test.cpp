@@ -370,5 +370,24 @@ TEST(HeadingTextHeight, LinesAtTheLevelsSizeTimesTheLineHeight) {
   EXPECT_NEAR(heading_text_height(table, profile, 2, "ab cd", 4.2f * em10, 1), em10 * 1.5f, 1e-4);
 }
 
+// Small-capital headings split their words at any Unicode white space, not only ASCII blanks.
+TEST(HeadingTextHeight, SmallCapitalWordsSplitAtUnicodeWhiteSpace) {
+  fonts::FontTable table;
+  model::StyleProfile profile;
+  profile.typography.line_height_multiplier = 1.5f;
+  model::HeadingStyleRule rule;
+  rule.level = 2;
+  rule.font_size_pt = 10;
+  rule.small_caps = true;
+  rule.tracking_em = 0.5f;
+  profile.heading_rules.push_back(rule);
+  const float em10 = 10 * mm_per_point;
+  for (const char* blank : {" ", "\u00A0", "\u2009", "\u3000", "\t"}) {
+    const std::string heading = std::string("ab") + blank + "cd";
+    EXPECT_NEAR(heading_text_height(table, profile, 2, heading, 2.5f * em10, 1), 2 * em10 * 1.5f, 1e-4)
+        << heading;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::domain

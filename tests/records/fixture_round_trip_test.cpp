@@ -117,7 +117,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"publishing/CoverageSlot", round_trip<CoverageSlot>},
       {"reader/WorldReaderChoice", round_trip<world_reader::Choice>},
       {"world/CardSelection", round_trip<CardSelection>},
-      {"world/IllustrationWire", round_trip<BibleIllustration>},
+      {"world/IllustrationWire", round_trip<IllustrationWire>},
       {"world/CompanionAsset", round_trip<CompanionAsset>},
       {"publishing/ReimportDecision", round_trip<ReimportDecision>},
       {"world/StoreLink", round_trip<StoreLink>},

@@ -83,11 +83,9 @@ app::Answer branch_original(app::Call& call) {
 
 app::Answer branch_compare(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto registry = p::series_registry_path();
-  if (!registry) return std::move(registry).take_error();
   // The compared books are freed on a thread of their own, after the answer.
   p::SpentParts spent;
-  auto comparison = p::compare_branch_with_owners(project_path, *registry, &spent);
+  auto comparison = p::compare_branch_with_owners(project_path, &spent);
   release_in_background(std::move(spent));
   if (!comparison) return std::move(comparison).take_error();
   return p::write_branch_comparison(*comparison);

@@ -7,7 +7,6 @@
 #include "model/world/command_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/commands/exports/export_progress.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/release/release_pack.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -160,24 +159,19 @@ app::Answer series_push_style(app::Call& call) {
   });
 }
 
-// Each member is reported as "series-export-progress" once its row is finished (the book's
-// folder, its place and the number of books), besides the per-file "export-progress" of its
-// release pack. The pack is made from the book the walk opened.
+// The batch sends the window no progress events (neither per book nor per product); the pack is
+// made from the book the walk opened.
 app::Answer series_batch_export(app::Call& call) {
   auto id = call.arg<std::string>("seriesId");
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto watermark = call.optional_arg<bool>("watermark").value_or(false);
-  auto* app = &call.app();
-  return with_registry(call, [id, preset, watermark, app](const fs::path& registry) -> Result<std::string> {
+  return with_registry(call, [id, preset, watermark](const fs::path& registry) -> Result<std::string> {
     auto rows = p::series_batch_export_task(
         registry, id, preset, watermark,
-        [app](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
-          return build_release_pack(*app, book, project, used);
+        [](const model::Book& book, const fs::path& project, const model::ReleasePreset& used) {
+          return build_release_pack(book, project, used);
         },
-        [app](const model::SeriesExportOutcome& row, std::size_t index, std::size_t total) {
-          (void)app->emit("series-export-progress",
-                          json::write_compact(ExportProgress{row.project_path, index, total, row.ok}));
-        });
+        [](const model::SeriesExportOutcome&, std::size_t, std::size_t) {});
     return as_json(std::move(rows));
   });
 }

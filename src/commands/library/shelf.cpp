@@ -2,7 +2,10 @@
 // does not answer costs the shelf one worker place, never a frozen window.
 #include "src/commands/library/shelf.hpp"
 
+#include <algorithm>
 #include <future>
+#include <map>
+#include <system_error>
 #include <vector>
 
 #include "src/app/arguments.hpp"
@@ -31,18 +34,30 @@ app::Answer shelf_status(app::Call& call) {
 
 app::Answer shelf_statuses(app::Call& call) {
   auto project_paths = call.arg<std::vector<std::string>>("projectPaths");
-  // One read per listed path, all started together; a path listed twice is two reads of one
-  // label, so the second finds the first still registered and answers busy.
-  std::vector<std::future<Result<std::string>>> reads;
-  reads.reserve(project_paths.size());
-  for (const std::string& path : project_paths) {
-    reads.push_back(std::async(std::launch::async, [&call, path] { return guarded_status(call, path); }));
+  // Each distinct path is read once, the reads started together in byte order of their paths;
+  // a path listed twice is answered twice with the one status.
+  std::vector<std::string> distinct = project_paths;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::map<std::string, std::future<Result<std::string>>> reads;
+  std::map<std::string, std::string> statuses;
+  for (const std::string& path : distinct) {
+    try {
+      reads.emplace(path, std::async(std::launch::async, [&call, path] { return guarded_status(call, path); }));
+    } catch (const std::system_error& failure) {
+      // A read that cannot start is that book's failure, never the command's.
+      statuses.emplace(path, p::unreadable_shelf_status(std::string("Could not start reading this book: ") +
+                                                        failure.what()));
+    }
+  }
+  for (auto& [path, read] : reads) {
+    Result<std::string> status = read.get();
+    statuses.emplace(path, status ? std::move(*status) : p::unreadable_shelf_status(status.error()));
   }
   std::string out = "[";
-  for (auto& read : reads) {
-    Result<std::string> status = read.get();
+  for (const std::string& path : project_paths) {
     if (out.size() > 1) out += ",";
-    out += status ? std::move(*status) : p::unreadable_shelf_status(status.error());
+    out += statuses.at(path);
   }
   return out + "]";
 }

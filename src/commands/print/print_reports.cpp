@@ -105,7 +105,7 @@ template <class Install, class Take>
 auto compose_recording(const model::Book& book, const std::string& project, Install install, Take take) {
   install();
   print::PdfExportRequest request(book, project);
-  auto run = print::run_pdf_export(request);
+  auto run = print::collect_cover_risks(request);
   auto collector = take();
   return std::make_pair(std::move(run), std::move(collector));
 }

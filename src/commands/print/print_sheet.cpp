@@ -178,7 +178,7 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
     }
     request.known_facts = std::move(known);
   }
-  auto run = print::run_pdf_export(request);
+  auto run = print::collect_cover_risks(request);
   if (!run) return std::move(run).take_error();
   domain::TypesetSummary summary;
   summary.page_count = static_cast<std::uint32_t>(run->pages.size());

@@ -160,9 +160,9 @@ const char* retailer_name(model::Retailer retailer) {
 
 // The pack of a book already opened, in a new folder beside it, under the storage lock; one
 // provenance event for the pack, also when some products failed.
-Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, const model::Book& book,
-                                                        const std::string& project_path,
-                                                        const model::ReleasePreset& preset) {
+Result<std::vector<ReleaseArtifact>> write_release_pack(const model::Book& book, const std::string& project_path,
+                                                        const model::ReleasePreset& preset,
+                                                        const ProgressSink& progress) {
   if (auto frame = check_release_frame(project_path, &preset.formats); !frame)
     return std::move(frame).take_error();
   p::StorageGuard guard = p::storage_lock();
@@ -170,9 +170,7 @@ Result<std::vector<ReleaseArtifact>> write_release_pack(app::AppContext& app, co
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results =
-      write_release_formats(book, project_path, *folder, preset.formats, preset.watermark,
-                            [&app](const ExportProgress& progress) { emit_export_progress(app, progress); });
+  auto results = write_release_formats(book, project_path, *folder, preset.formats, preset.watermark, progress);
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;
@@ -185,7 +183,9 @@ app::Answer export_release_pack(app::Call& call) {
   return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, &preset.formats);
     if (!book) return std::move(book).take_error();
-    auto results = write_release_pack(*app, *book, project_path, preset);
+    auto results = write_release_pack(*book, project_path, preset, [app](const ExportProgress& progress) {
+      emit_export_progress(*app, progress);
+    });
     if (!results) return std::move(results).take_error();
     return write_artifacts(*results);
   });
@@ -193,10 +193,11 @@ app::Answer export_release_pack(app::Call& call) {
 
 }  // namespace
 
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const model::Book& book,
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book& book,
                                                                const fs::path& project,
                                                                const model::ReleasePreset& preset) {
-  auto results = write_release_pack(app, book, project.string(), preset);
+  // A pack made for a series batch reports nothing as it goes.
+  auto results = write_release_pack(book, project.string(), preset, [](const ExportProgress&) {});
   if (!results) return std::move(results).take_error();
   std::vector<model::ReleaseArtifact> artifacts;
   for (const auto& r : *results) artifacts.push_back({r.artifact, r.ok, r.path_or_error});

@@ -16,8 +16,9 @@ namespace sorvel::commands {
 void register_release_pack_commands(app::AppContext& app);
 
 // The release pack of a project's book, already opened, with a preset, into a new dated folder
-// under its exports; the series batch export calls it for each member book it opened.
-Result<std::vector<model::ReleaseArtifact>> build_release_pack(app::AppContext& app, const model::Book& book,
+// under its exports, reporting no progress; the series batch export calls it for each member book
+// it opened.
+Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book& book,
                                                                const std::filesystem::path& project,
                                                                const model::ReleasePreset& preset);
 

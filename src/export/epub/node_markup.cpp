@@ -11,6 +11,7 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/asset_names.hpp"
+#include "src/export/epub/story_blocks/block_fragments.hpp"
 #include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/epub/navigation/heading_anchors.hpp"
@@ -259,7 +260,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
     const std::string id = anchor.empty() ? "" : once_id(context, anchor);
     std::string style = style_attribute(spacing_css(h->space_before_em, h->space_after_em));
     if (h->text_align == "left" || h->text_align == "center" || h->text_align == "right")
-      style = merge_style_attribute(style, "text-align:" + *h->text_align + ";");
+      style = merge_style_attribute(style, text_align_css(h->text_align));
     return "<" + tag + id + style + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);

@@ -21,13 +21,13 @@ EntryType type_of(mode_t mode) {
   return EntryType::Other;
 }
 
-}  // namespace
-
-Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& named_folder) {
+// The folder itself is opened following links or not; its entries are always described by lstat.
+Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named_folder, bool follow_folder) {
   if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
   // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
   const std::filesystem::path folder = without_trailing_separators(named_folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | (follow_folder ? 0 : O_NOFOLLOW) | O_NONBLOCK |
+                                             O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) return std::vector<FolderEntry>();
@@ -65,6 +65,16 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& named_
   ::closedir(dir);
   if (error != 0) return make_error(os_error_text(error));
   return entries;
+}
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+  return list_entries(folder, false);
+}
+
+Result<std::vector<FolderEntry>> list_folder_reached_through_links(const std::filesystem::path& folder) {
+  return list_entries(folder, true);
 }
 
 Result<void> make_folders(const std::filesystem::path& folder) {

@@ -27,6 +27,10 @@ struct FolderEntry {
 // folder has none; a folder that is a link, or not a folder, is refused with a sentence naming it.
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
+// The same for a folder that may itself be reached through links (a walk's starting folder);
+// its entries are still described without following them.
+Result<std::vector<FolderEntry>> list_folder_reached_through_links(const std::filesystem::path& folder);
+
 // The regular files of a folder, links followed: the folder itself may be reached through links,
 // and an entry that is a link counts when it leads to a regular file (its type then File and its
 // size the target's). Entries whose information cannot be read are left out. For the folders the

@@ -24,6 +24,8 @@ std::string without_trailing_slashes(std::string text) {
 
 }  // namespace
 
+Result<BranchBinding> read_branch_binding_text(std::string_view text) { return j::read_text<BranchBinding>(text); }
+
 ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::path& folder) {
   auto canonical = canonical_path(folder);
   if (!canonical) return ProjectError::io(canonical.error());
@@ -42,8 +44,10 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::pat
   }
   auto binding_path = resolve_project_child_path(*parent, "branch.json", ChildKind::File);
   if (!binding_path) return binding_path.error();
-  auto binding = parse_json_file<BranchBinding>(*binding_path);
-  if (!binding) return binding.error();
+  auto text = read_stored_text(*binding_path, false);
+  if (!text) return text.error();
+  auto binding = read_branch_binding_text(*text);
+  if (!binding) return ProjectError::json(binding.error());
   if (binding->version != 1 || parent->filename() != binding->identity.id) {
     return ProjectError::invalid_manifest("The branch identity does not match its snapshot folder");
   }

@@ -22,6 +22,8 @@ struct BranchBinding {
   model::ExperimentalBranch identity;  // `id` is also the branch folder's name
 };
 SORVEL_JSON_RECORD(BranchBinding);
+// The binding view of a branch.json text; only white space may follow the value.
+Result<BranchBinding> read_branch_binding_text(std::string_view text);
 
 // Validates the manifest and the files it names; returns the manifest. Callers hold the storage lock.
 ProjectResult<model::ProjectManifest> resolve_project_files(const std::filesystem::path& folder);

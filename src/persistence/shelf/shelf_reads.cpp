@@ -34,7 +34,7 @@ std::optional<std::uint64_t> modified_ms(const fs::path& path) {
 }
 
 // The newest last-write time of any entry under the folder that is not a folder itself; links
-// count as entries and are not followed.
+// inside count as entries and are not followed, while the exports folder itself may be a link.
 std::optional<Instant> newest_export(const fs::path& root) {
   auto info = followed_metadata(root);
   if (!info || !info->has_value()) return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<Instant> newest_export(const fs::path& root) {
   while (!folders.empty()) {
     const fs::path folder = std::move(folders.back());
     folders.pop_back();
-    auto entries = list_folder(folder);
+    auto entries = folder == root ? list_folder_reached_through_links(folder) : list_folder(folder);
     if (!entries) continue;
     for (const FolderEntry& entry : *entries) {
       if (entry.type == EntryType::Folder) {

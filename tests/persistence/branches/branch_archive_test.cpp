@@ -2,8 +2,11 @@
 // branch made here and then moved out of the way, as the archive feature lays them out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "json/text.hpp"
 #include "src/persistence/branches/lifecycle/branch_archive.hpp"
@@ -203,6 +206,31 @@ TEST(BranchArchivePaths, SafeNamesAndTargets) {
   EXPECT_EQ(archive_entry_target("project/book.json"), "Working.bookproj/book.json");
   EXPECT_EQ(archive_entry_target("branch/base/world/world.json"), "base/world/world.json");
   EXPECT_EQ(archive_entry_target("README.txt"), std::nullopt);
+}
+
+// The archive's digest is its SHA-256 in lower-case hexadecimal; reviews are equal only field by
+// field, the source's series both absent or both the same text.
+TEST(BranchArchiveReviews, DigestAndEquality) {
+  const fs::path file = fs::temp_directory_path() / ("archive-digest-" + std::to_string(::getpid()));
+  std::ofstream(file) << "abc";
+  EXPECT_EQ(hash_archive_file(file).value(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  fs::remove(file);
+  EXPECT_FALSE(hash_archive_file(file));
+
+  model::ArchiveReview review{"/a.zip", "h", {}, "b", "Try"};
+  review.source.book_sha256 = "k";
+  EXPECT_TRUE(model::archive_review_eq(review, review));
+  const std::function<void(model::ArchiveReview&)> changes[] = {
+      [](auto& r) { r.archive_path = "/b.zip"; },     [](auto& r) { r.archive_sha256 = "H"; },
+      [](auto& r) { r.branch_id = "c"; },             [](auto& r) { r.name = "try"; },
+      [](auto& r) { r.source.book_sha256 = "K"; },    [](auto& r) { r.source.world_sha256 = "w"; },
+      [](auto& r) { r.source.series_id = "s"; },
+  };
+  for (const auto& change : changes) {
+    model::ArchiveReview other = review;
+    change(other);
+    EXPECT_FALSE(model::archive_review_eq(review, other)) << json::write_compact(other);
+  }
 }
 
 // A restore killed at every step of its disk work: the book is never touched, the branch is

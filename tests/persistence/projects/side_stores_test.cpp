@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/runway/runway_store.hpp"
 #include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
@@ -245,6 +247,24 @@ TEST_F(Shelf, StatusRecordsLeaveAbsentMembersOutAndExportsAreFoundWhereverTheySi
   write_text(p / "exports" / "fresh.pdf", "x");
   EXPECT_EQ(probe_shelf_status(p).state, "stale");
   EXPECT_EQ(probe_shelf_status(root() / "elsewhere").state, "unreadable");
+}
+
+// The manifest check already refuses an exports folder that is a link, so the book is unreadable
+// before any walk; the walk itself starts from a linked folder and lists it without following the
+// links inside.
+TEST_F(Shelf, ALinkedExportsFolderIsRefusedByTheManifestAndAWalkMayStartAtALink) {
+  const fs::path p = make_project();
+  fs::create_directories(root() / "shared-exports" / "deep");
+  fs::create_directory_symlink(root() / "shared-exports" / "deep", root() / "shared-exports" / "inner");
+  fs::remove_all(p / "exports");
+  fs::create_directory_symlink(root() / "shared-exports", p / "exports");
+  EXPECT_EQ(probe_shelf_status(p).state, "unreadable");
+  EXPECT_FALSE(list_folder(p / "exports"));
+  auto listed = list_folder_reached_through_links(p / "exports");
+  ASSERT_TRUE(listed) << listed.error();
+  std::map<std::string, EntryType> types;
+  for (const FolderEntry& entry : *listed) types[entry.name] = entry.type;
+  EXPECT_EQ(types, (std::map<std::string, EntryType>{{"deep", EntryType::Folder}, {"inner", EntryType::Link}}));
 }
 
 TEST_F(Shelf, CountsWordsAndChapters) {

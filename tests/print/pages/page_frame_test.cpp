@@ -7,6 +7,7 @@
 
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
+#include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 
 namespace sorvel::print {
@@ -156,6 +157,18 @@ TEST(PageFrame, ChapterRangesEndBeforeTheNextStartAndTheLastAtTheLastPage) {
   EXPECT_EQ(shared["chapter/a"], std::make_pair(3u, 8u));
   EXPECT_EQ(shared["chapter/b"], std::make_pair(3u, 8u));
   EXPECT_EQ(shared["chapter/c"], std::make_pair(9u, 12u));
+}
+
+// The map a measuring composition gives: chapters by their starts to the interior's last page,
+// passages widened over every page they were met on.
+TEST(PageFrame, TheAnchorPageMapJoinsChapterAndPassageRanges) {
+  BuiltDocument measured;
+  measured.pages.resize(20);
+  measured.chapter_start_pages = {{"a", 3}, {"b", 3}, {"c", 9}};
+  measured.passage_anchors = {{"p", 12}, {"p", 9}, {"p", 15}, {"q", 4}};
+  const AnchorPageMap expected = {{"chapter/a", {3, 8}},  {"chapter/b", {3, 8}},  {"chapter/c", {9, 20}},
+                                  {"passage/p", {9, 15}}, {"passage/q", {4, 4}}};
+  EXPECT_EQ(build_anchor_page_map(measured), expected);
 }
 
 // The TrimBox and BleedBox arrays of the saved pages, in page order, as numbers.

@@ -121,6 +121,30 @@ TEST_F(WorldMediaCommands, MapPicturesAreWrittenWholeAndReadBackInsideTheImagesF
   EXPECT_EQ(folder_names(images()), (std::vector<std::string>{"Coast.PNG", "sky.gif"}));
 }
 
+// A trailing "." step names the folder before it; only a name ending in ".." (or none) has no
+// last component.
+TEST_F(WorldMediaCommands, ATrailingDotStepNamesThePictureBeforeIt) {
+  const std::string png = small_png();
+  ASSERT_EQ(write_map("map.png/.", exporting::base64_encode(png)).value(), quoted("map.png"));
+  EXPECT_EQ(read_text(images() / "map.png"), png);
+  const struct {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"map.png/.", true}, {"map.png/./.", true}, {"map.png/.//", true}, {"a/map.png/.", true},
+      {".", false},        {"./.", false},        {"map.png/..", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    auto read = read_map(c.name);
+    if (c.found) {
+      EXPECT_EQ(read.value(), data_url("image/png", png)) << c.name;
+    } else {
+      EXPECT_EQ(read.error(), "That map has no image.") << c.name;
+    }
+  }
+  EXPECT_EQ(write_map("./.", exporting::base64_encode(png)).error(), "That map has no name.");
+}
+
 // Reading takes no lock and passes no recovery gate; writing a picture still waits for the
 // recovery.
 TEST_F(WorldMediaCommands, MapPicturesAreReadWhileAWorldAwaitsRecovery) {

@@ -173,11 +173,11 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-BibleIllustration picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
-  return BibleIllustration{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
+IllustrationWire picture_of(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
+  return IllustrationWire{base64(bytes), sha256_hex(bytes), width, height, "A keep at dusk", std::nullopt};
 }
 
-std::string section_with(const BibleIllustration& picture) {
+std::string section_with(const IllustrationWire& picture) {
   json::Object o{
       {"id", json::Value("s")}, {"title", json::Value("Keep")}, {"illustration", json::to_value(picture)}};
   return json::write_compact(json::Value(std::move(o)));
@@ -200,15 +200,15 @@ TEST(BibleRecords, SourceKindsByName) {
 
 TEST(BibleRecords, SectionsAndTheirPicture) {
   const std::string png = tiny_png(3, 2);
-  const BibleIllustration good = picture_of(png, 3, 2);
-  BibleIllustration no_alt = good;
+  const IllustrationWire good = picture_of(png, 3, 2);
+  IllustrationWire no_alt = good;
   no_alt.alt = " \t";
-  BibleIllustration too_large = good;
+  IllustrationWire too_large = good;
   too_large.width = 6001;
   too_large.height = 6000;
-  BibleIllustration bad_base64 = good;
+  IllustrationWire bad_base64 = good;
   bad_base64.png_base64 += "=";
-  BibleIllustration bad_hash = good;
+  IllustrationWire bad_hash = good;
   bad_hash.sha256[0] = bad_hash.sha256[0] == '0' ? '1' : '0';
   std::string damaged_header = png;
   damaged_header[12] = 'X';
@@ -402,10 +402,10 @@ TEST(BibleRecords, SectionsAgainstTheirComposition) {
   // The picture budget is counted in bytes of Base64 text, before any section is looked at.
   std::vector<SeriesBibleSection> pictured(2, section("a", A));
   for (SeriesBibleSection& s : pictured)
-    s.illustration = BibleIllustration{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
+    s.illustration = IllustrationWire{std::string(32'000'000, 'A'), "", 1, 1, "alt", {}};
   EXPECT_TRUE(check_bible_sections(pictured, std::nullopt).ok());
   pictured.push_back(section("b", G, {}, BibleDerivation{}));
-  pictured.back().illustration = BibleIllustration{"A", "", 1, 1, "alt", {}};
+  pictured.back().illustration = IllustrationWire{"A", "", 1, 1, "alt", {}};
   EXPECT_EQ(check_bible_sections(pictured, std::nullopt).error(),
             "This Bible contains too much picture data. Select fewer pictures or reduce their size.");
 }

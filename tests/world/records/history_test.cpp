@@ -250,6 +250,24 @@ TEST(HistoryRecords, BranchSnapshot) {
   EXPECT_NE(swapped, reordered);
 }
 
+// The stored form and its readers: the text reader takes only white space after the value and
+// refuses a key written twice; the stored form is two-space indented and reads back equal.
+TEST(HistoryRecords, BranchSnapshotTextAndStoredForm) {
+  const BranchSnapshot read = value_read<BranchSnapshot>(snapshot());
+  const std::string stored = write_branch_snapshot_json(read);
+  EXPECT_EQ(stored.rfind("{\n  \"version\": ", 0), 0u) << stored;
+  EXPECT_EQ(read_branch_snapshot_text(stored + " \n").value(), read);
+  EXPECT_FALSE(read_branch_snapshot_text(stored + " x"));
+  const std::string twice = snapshot(R"(,"createdAt":"again")");
+  auto refused = read_branch_snapshot_text(twice);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("duplicate field `createdAt`"), std::string::npos) << refused.error();
+  EXPECT_EQ(read_branch_snapshot_value(*json::parse(snapshot())).value(), read);
+  std::string out = "[";
+  write_branch_snapshot_compact(read, out);
+  EXPECT_EQ(out, "[" + json::write_compact(read));
+}
+
 const char* kIdentity = R"({"root":"/books/a","manifestHash":"m","bookHash":"b"})";
 
 std::string marker(const std::string& book, const std::string& extra = "") {

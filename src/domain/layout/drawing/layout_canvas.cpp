@@ -1,6 +1,7 @@
 #include "src/domain/layout/drawing/layout_canvas.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
@@ -20,7 +21,12 @@ void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_
   pw::PdfLayer* layer = canvas.layer_record();
   if (layer == nullptr || text.empty()) return;
   auto font = pw::add_builtin_font(canvas.fonts.document(), static_cast<pw::BuiltinFace>(face & 3));
-  if (!font) return;
+  // The standard faces are the program's own: a failure here is a fault of ours, and dropping the
+  // text would leave a page with words missing that still reports success.
+  if (!font) {
+    throw std::logic_error("built-in font registration cannot fail on a live document: " +
+                           font.error().display_text());
+  }
   pw::layer_add_operation(*layer, "BT");
   pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
   pw::layer_set_text_matrix(*layer, pw::mm_to_pt(x), pw::mm_to_pt(y));

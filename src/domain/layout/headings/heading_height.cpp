@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
@@ -32,6 +33,24 @@ std::optional<float> usable_tracking(std::optional<float> tracking) {
   const float t = clamp_tracking_em(*tracking);
   if (t == 0) return std::nullopt;
   return t;
+}
+
+// The words of a heading split at Unicode white space (a no-break or ideographic space too), as
+// the paragraph spans split them.
+std::vector<std::string> words_at_white_space(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (model::utf::is_white_space(model::utf::next(text, i))) {
+      if (start != std::string_view::npos) words.emplace_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) words.emplace_back(text.substr(start));
+  return words;
 }
 
 }  // namespace
@@ -64,9 +83,8 @@ float heading_text_height(const fonts::FontTable& table, const model::StyleProfi
     if (measure <= 0) {
       lines = text.empty() ? 0 : 1;
     } else {
-      std::istringstream words{std::string(text)};
       std::string line;
-      for (std::string word; words >> word;) {
+      for (const std::string& word : words_at_white_space(text)) {
         if (line.empty() || width(line) + width(" ") + width(word) <= measure) {
           line = line.empty() ? word : line + " " + word;
         } else {

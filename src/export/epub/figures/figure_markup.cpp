@@ -11,6 +11,7 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/epub/story_blocks/block_fragments.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -177,7 +178,7 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
   const auto width = [&](std::size_t i) { return " style=\"width:" + widths[i] + "%;\""; };
 
   std::string out = "<figure class=\"table-figure";
-  if (variant.style != TableStyle::classic) out += " table-figure--" + std::string(table_style_name(variant.style));
+  out += variant_class_suffix("table-figure", table_style_name(variant.style), variant.style == TableStyle::classic);
   out += "\"><table role=\"table\">";
   if (!table.headers.empty()) {
     out += "<thead role=\"rowgroup\"><tr role=\"row\">";
@@ -211,7 +212,7 @@ std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_
     case model::TextAlignment::justify: style += "justify"; break;
   }
   if (!line_height_css.empty()) style += ";" + line_height_css;
-  const std::string suffix = variant == "classic" ? "" : " verse--" + std::string(variant);
+  const std::string suffix = variant_class_suffix("verse", variant, variant == "classic");
   return "<div class=\"verse" + suffix + "\" style=\"" + style + "\">" + body + "</div>";
 }
 

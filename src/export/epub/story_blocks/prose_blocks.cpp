@@ -50,7 +50,7 @@ std::string epigraph_xhtml(const model::EpigraphBlock& block, MarkupContext& con
   const std::string_view variant = epigraph_variant(context.style);
   const bool marks = variant == "classic" || variant == "flush";
   std::string out = "<div class=\"epigraph";
-  if (variant != "classic") out += " epigraph--" + std::string(variant);
+  out += variant_class_suffix("epigraph", variant, variant == "classic");
   out += "\">";
   if (marks) out += "<p class=\"epigraph-mark epigraph-mark--open\">&#8220;</p>";
   out += "<p class=\"epigraph-text\">" + runs_xhtml_with_exceptions(block.runs, "", context) + "</p>";

@@ -204,7 +204,14 @@ AnchorPageMap passage_page_ranges(const std::vector<PassageAnchor>& passages) {
   return ranges;
 }
 
-Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
+AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
+  AnchorPageMap map =
+      chapter_page_ranges(measured.chapter_start_pages, static_cast<std::uint32_t>(measured.pages.size()));
+  map.merge(passage_page_ranges(measured.passage_anchors));
+  return map;
+}
+
+Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
   // A playlist or cue that names a track the project does not hold stops the print before
   // anything is locked or composed.
@@ -308,9 +315,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     auto built = build_pdf_document(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
-    built->facts.chapter_ranges =
-        chapter_page_ranges(built->chapter_start_pages, static_cast<std::uint32_t>(built->pages.size()));
-    built->facts.passage_ranges = passage_page_ranges(built->passage_anchors);
+    for (auto& [key, range] : build_anchor_page_map(*built)) {
+      AnchorPageMap& kept = key.rfind(passage_anchor_prefix, 0) == 0 ? built->facts.passage_ranges
+                                                                      : built->facts.chapter_ranges;
+      kept.emplace(key, range);
+    }
     return built;
   };
 

@@ -83,8 +83,16 @@ struct PdfExportResult {
   std::optional<PageWindow> window;
 };
 
-// "Print update superseded" when the flag is set before the work or after the last composition.
-Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
+// The entry every print composition runs through: composes the book, and when its passes learn
+// where chapters and passages fall, composes again with those pages. "Print update superseded"
+// when the flag is set before the work or after the last composition.
+Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request);
+
+struct BuiltDocument;
+// The page ranges a measuring composition gives anchored page objects: "chapter/<id>" as
+// `chapter_page_ranges` over its chapter starts and page count, "passage/<id>" as
+// `passage_page_ranges` over the passages it met.
+AnchorPageMap build_anchor_page_map(const BuiltDocument& measured);
 
 // The chapter ranges: each chapter from its first page to the page before the next chapter's
 // start, the last chapter to the last page; never ending before it starts.

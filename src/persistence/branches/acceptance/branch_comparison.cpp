@@ -15,6 +15,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_files.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
 
@@ -353,14 +354,20 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   return out;
 }
 
-Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, const fs::path& series_registry,
-                                                    SpentParts* spent) {
+namespace {
+
+// The branch is read first, so its error ends the command before the registry is looked for.
+template <class FindRegistry>
+Result<BranchComparison> compare_with_owners(const fs::path& working_folder, FindRegistry find_registry,
+                                             SpentParts* spent) {
   StorageGuard guard = storage_lock();
   LoadedBranch loaded;
   auto snapshot = read_branch_state_for_world(working_folder, nullptr, &loaded.books);
   if (!snapshot) return std::move(snapshot).take_error();
+  Result<fs::path> series_registry = find_registry();
+  if (!series_registry) return std::move(series_registry).take_error();
   OwnerBookRead canon_book;
-  auto owners = resolve_branch_owners(snapshot->base_project_path, series_registry, OwnerCheck::Full, &canon_book);
+  auto owners = resolve_branch_owners(snapshot->base_project_path, *series_registry, OwnerCheck::Full, &canon_book);
   if (!owners) return std::move(owners).take_error();
   loaded.snapshot = std::move(snapshot).value();
   auto comparison = compare_branch(working_folder, owners->project_path, owners->world_file, owners->series_id,
@@ -371,6 +378,17 @@ Result<BranchComparison> compare_branch_with_owners(const fs::path& working_fold
     spent->push_back(std::move(canon_book.record));
   }
   return comparison;
+}
+
+}  // namespace
+
+Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, const fs::path& series_registry,
+                                                    SpentParts* spent) {
+  return compare_with_owners(working_folder, [&]() -> Result<fs::path> { return series_registry; }, spent);
+}
+
+Result<BranchComparison> compare_branch_with_owners(const fs::path& working_folder, SpentParts* spent) {
+  return compare_with_owners(working_folder, [] { return series_registry_path(); }, spent);
 }
 
 std::string write_branch_comparison(const BranchComparison& c) {

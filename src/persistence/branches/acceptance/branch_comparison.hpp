@@ -73,6 +73,9 @@ Result<BranchComparison> compare_branch(const std::filesystem::path& working_fol
 Result<BranchComparison> compare_branch_with_owners(const std::filesystem::path& working_folder,
                                                     const std::filesystem::path& series_registry,
                                                     SpentParts* spent);
+// The same with this user's series registry, looked for only once the branch has been read.
+Result<BranchComparison> compare_branch_with_owners(const std::filesystem::path& working_folder,
+                                                    SpentParts* spent);
 
 // Compact JSON in the record's field order.
 std::string write_branch_comparison(const BranchComparison& comparison);

@@ -76,7 +76,9 @@ Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
 Result<model::BranchSnapshot> read_archived_branch_snapshot(archive::ZipArchive& archive) {
   auto bytes = read_record_entry(archive, kSnapshotName);
   if (!bytes) return std::move(bytes).take_error();
-  return parse_record_entry<model::BranchSnapshot>(kSnapshotName, *bytes);
+  auto snapshot = model::read_branch_snapshot_text(*bytes);
+  if (!snapshot) return make_error("Invalid " + std::string(kSnapshotName) + ": " + snapshot.error());
+  return snapshot;
 }
 
 bool is_link_entry(const archive::ZipEntry& entry) {
@@ -134,9 +136,9 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
     return make_error(
         "This archive belongs to a different canon book or World. Open its matching original book before restoring.");
   }
-  auto digest = hash_branch_file(*canonical);
+  auto digest = hash_archive_file(*canonical);
   if (!digest) return std::move(digest).take_error();
-  return model::ArchiveReview{path_display_text(*canonical), digest->sha256, std::move(source).value(), identity.id,
+  return model::ArchiveReview{path_display_text(*canonical), std::move(digest).value(), std::move(source).value(), identity.id,
                               identity.name};
 }
 
@@ -221,7 +223,7 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, con
   snapshot.base_project_path = review.source.project_path;
   snapshot.base_world_file = review.source.world_file;
   snapshot.series_id = review.source.series_id;
-  if (auto written = write_file_atomically(*staged / "branch.json", json::write_pretty(snapshot)); !written) {
+  if (auto written = write_file_atomically(*staged / "branch.json", model::write_branch_snapshot_json(snapshot)); !written) {
     return std::move(written).take_error();
   }
   if (auto loaded = read_branch_state_for_world(*staged / kWorkingFolderName); !loaded) {
@@ -230,7 +232,7 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, con
 
   auto again = review_locked(project_path, registry, review.archive_path);
   if (!again) return std::move(again).take_error();
-  if (!(*again == review)) return make_error("The archive or canon changed during restore. Review it again.");
+  if (!model::archive_review_eq(*again, review)) return make_error("The archive or canon changed during restore. Review it again.");
   auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) return make_error("The branch destination appeared during restore");
@@ -303,6 +305,12 @@ Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
   return BranchArchive{std::move(inventory).value(), std::move(snapshot).value()};
 }
 
+Result<std::string> hash_archive_file(const fs::path& path) {
+  auto digest = hash_branch_file(path);
+  if (!digest) return std::move(digest).take_error();
+  return std::move(digest->sha256);
+}
+
 Result<model::ArchiveReview> review_branch_archive(const std::string& project_path, const fs::path& series_registry,
                                                    const std::string& archive_path) {
   StorageGuard guard = storage_lock();
@@ -315,7 +323,7 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   StorageGuard guard = storage_lock();
   auto review = review_locked(project_path, series_registry, expected.archive_path);
   if (!review) return std::move(review).take_error();
-  if (!(*review == expected)) return make_error("The archive or saved canon changed. Review the restore again.");
+  if (!model::archive_review_eq(*review, expected)) return make_error("The archive or saved canon changed. Review the restore again.");
   auto storage = branch_storage_dir(review->source.project_path, true);
   if (!storage) return std::move(storage).take_error();
   const fs::path destination = *storage / review->branch_id;

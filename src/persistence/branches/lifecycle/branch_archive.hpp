@@ -43,6 +43,9 @@ struct BranchArchive {
 // the inventory, and the archived identity. Reads only the directory and three small entries.
 Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive);
 
+// The SHA-256 of an archive file as 64 lower-case hexadecimal characters, read in 64 KiB pieces.
+Result<std::string> hash_archive_file(const std::filesystem::path& path);
+
 // Under the storage lock; writes nothing.
 Result<model::ArchiveReview> review_branch_archive(const std::string& project_path,
                                                    const std::filesystem::path& series_registry,

@@ -79,7 +79,7 @@ Result<model::CreatedBranch> write_branch_snapshot(CreationPlan plan) {
   for (const char* folder : {"assets", "world", "exports", "cache"}) {
     if (auto made = make_branch_folders(working / folder); !made) return std::move(made).take_error();
   }
-  if (auto written = write_new_branch_file(plan.staging / "branch.json", json::write_pretty(s)); !written) {
+  if (auto written = write_new_branch_file(plan.staging / "branch.json", model::write_branch_snapshot_json(s)); !written) {
     return std::move(written).take_error();
   }
 

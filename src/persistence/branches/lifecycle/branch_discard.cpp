@@ -61,7 +61,7 @@ Result<ReviewedBranch> inspect_branch_for_discard(const std::string& project_pat
   std::string token_text = "[";
   json::write_compact(*source, token_text);
   token_text += ',';
-  json::write_compact(*snapshot, token_text);
+  model::write_branch_snapshot_compact(*snapshot, token_text);
   token_text += ",[";
   json::write_compact(inventory->files, token_text);
   token_text += ',';

@@ -44,7 +44,7 @@ Result<model::BranchSnapshot> load_branch_snapshot(const fs::path& project_path,
 
   auto stored = read_branch_json_value(*branch_folder / "branch.json");
   if (!stored) return std::move(stored).take_error();
-  auto snapshot = json::read_record<model::BranchSnapshot>(*stored);
+  auto snapshot = model::read_branch_snapshot_value(*stored);
   if (!snapshot) return std::move(snapshot).take_error();
   if (snapshot->version != 1 || last_component(*branch_folder) != snapshot->identity.id) {
     return make_error("Invalid branch identity");

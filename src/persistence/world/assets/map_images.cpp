@@ -69,9 +69,17 @@ Result<std::string> copy_map_image_result(const Result<void>& written, std::stri
   return candidate;
 }
 
-// The last component of a stored name, or empty when it has none ("", ".", "..").
+// The last component of a stored name, or empty when it has none ("", ".", "..", or ending in
+// ".."). A trailing "." step names the folder before it, so "map.png/." is "map.png".
 std::string stored_file_name(std::string_view name) {
-  std::string file_name = last_component(fs::path(std::string(name)));
+  std::string_view rest = name;
+  for (;;) {
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    if (rest == ".") return {};
+    if (rest.size() < 2 || rest.substr(rest.size() - 2) != "/.") break;
+    rest.remove_suffix(1);
+  }
+  std::string file_name = last_component(fs::path(std::string(rest)));
   if (file_name == "." || file_name == "..") return {};
   return file_name;
 }

@@ -9,6 +9,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/building/world_building.hpp"
 #include "model/world/world_document.hpp"
+#include "src/domain/world_building/terrain_checks.hpp"
 
 namespace sorvel::model {
 
@@ -32,7 +33,7 @@ Result<void> world_building_size_guard(const World& world) {
   std::size_t total = 0;
   for (const StampDocument& drawn : world.drawn_maps) {
     if (!drawn.terrain_v2) continue;
-    if (!validate_terrain_v2(*drawn.terrain_v2)) return make_error(std::string(kWorldBuildingRefused));
+    if (!domain::check_terrain_record(*drawn.terrain_v2)) return make_error(std::string(kWorldBuildingRefused));
     total += json::write_compact(*drawn.terrain_v2).size();
   }
   if (world.world_building) {

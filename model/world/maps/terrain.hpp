@@ -1,7 +1,7 @@
 // The terrain layer of a drawn map (`terrainV2`): an envelope of its version (1), the terrain
 // data kept as the JSON value it is, and an optional preview picture. It is read under the
-// World-building limits and then checked (data no deeper than 40 levels, at most 5,000,000
-// values and 24 MiB of JSON text; a preview that is a PNG data address of 22 bytes to 2 MiB);
+// World-building limits and then by the terrain checks of the World-building domain (the size
+// walk of the data, the height field and its biomes, and a preview that is a PNG data address);
 // every refusal of the envelope, the data or the preview is the one World-building message.
 #pragma once
 
@@ -21,8 +21,5 @@ struct TerrainV2 {
   bool operator==(const TerrainV2&) const = default;
 };
 SORVEL_JSON_CUSTOM(TerrainV2);
-
-// The checks of a terrain whose envelope has been read.
-Result<void> validate_terrain_v2(const TerrainV2& terrain);
 
 }  // namespace sorvel::model

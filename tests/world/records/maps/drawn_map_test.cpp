@@ -174,8 +174,18 @@ std::string terrain_data(const std::string& extra = "") {
   return "{" + extra + R"("version":2,"width":20,"depth":20,"h":[0],"b":[0]})";
 }
 
-// The terrain checks run wherever a World is read: from its file's text, from a parsed value (a
-// save from the window) and from one borrowed. Each row breaks one rule of the height field.
+// Terrain data with one acceptable custom biome that also holds a member `key`, which the biome
+// rule does not name.
+std::string biome_with_member(const std::string& key) {
+  const std::string decoration = R"({"type":"pine","density":0.5,"size":1,"tint":"#00aa00"})";
+  return terrain_data(R"("customBiomes":[{"name":"Moor","image":"data:image/png;base64,AAAA","tile":")" +
+                      std::string(9'216, 'A') + R"(","colour":"#336699","interior":)" + decoration +
+                      R"(,"edge":)" + decoration + ",\"" + key + "\":1}],");
+}
+
+// The terrain checks run wherever a World is read: from its file's text or bytes, from a parsed
+// value (a save from the window) and from one borrowed. Each row breaks one rule of the height
+// field or of the size walk of the data.
 TEST(DrawnMaps, EveryWorldReadRunsTheTerrainChecks) {
   const auto world = [](const std::string& data) {
     return R"({"schemaVersion":37,"id":"w","name":"W","createdAt":"c","updatedAt":"u","drawnMaps":[)" +
@@ -193,21 +203,45 @@ TEST(DrawnMaps, EveryWorldReadRunsTheTerrainChecks) {
       {"fewer biomes than heights", R"({"version":2,"width":20,"depth":20,"h":[0,0],"b":[0]})", false},
       {"origin and extent both", terrain_data(R"("geographicOrigin":[0,0,0,0],"geographicExtent":[0,0,1,1],)"),
        false},
+      // Members the height field does not name still pass the walk: keys of at most 4,096 bytes.
+      {"a key of 4,096 bytes", terrain_data("\"" + std::string(4'096, 'x') + "\":1,"), true},
+      {"a key of 4,097 bytes", terrain_data("\"" + std::string(4'097, 'x') + "\":1,"), false},
+      {"a custom biome with a member of its own", biome_with_member("note"), true},
+      {"a custom biome with a key of 5,000 bytes", biome_with_member(std::string(5'000, 'x')), false},
   };
   for (const auto& row : rows) {
     const std::string text = world(row.data);
     const auto from_text = world_from_json_text(text);
+    const auto from_bytes = world_from_json_bytes(text);
     auto parsed = json::parse(text);
     ASSERT_TRUE(parsed) << row.name;
     const auto borrowed = deserialize_world_value_ref(*parsed);
     const auto owned = deserialize_world_value(std::move(*parsed));
-    for (const auto* read : {&from_text, &borrowed, &owned}) {
+    for (const auto* read : {&from_text, &from_bytes, &borrowed, &owned}) {
       EXPECT_EQ(static_cast<bool>(*read), row.accepted) << row.name;
       if (!*read) {
         EXPECT_NE(read->error().find(kTerrainRefused), std::string::npos) << row.name << ": " << read->error();
       }
     }
   }
+}
+
+// A World put together in memory reaches the size guard without a reader; the guard checks each
+// terrain before it adds up the sizes.
+TEST(DrawnMaps, TheSizeGuardChecksEachTerrainFirst) {
+  const auto guard = [](const std::string& data) {
+    World world;
+    StampDocument drawn = value_read<StampDocument>(doc(""));
+    auto parsed = json::parse(data);
+    EXPECT_TRUE(parsed);
+    drawn.terrain_v2 = TerrainV2{1, std::move(*parsed), std::nullopt};
+    world.drawn_maps.push_back(std::move(drawn));
+    auto r = world_building_size_guard(world);
+    return r ? std::string() : r.error();
+  };
+  EXPECT_EQ(guard(biome_with_member("note")), "");
+  EXPECT_EQ(guard(biome_with_member(std::string(5'000, 'x'))), kTerrainRefused);
+  EXPECT_EQ(guard(R"({"version":2,"width":19,"depth":20,"h":[0],"b":[0]})"), kTerrainRefused);
 }
 
 TEST(DrawnMaps, TheTerrainIsCheckedAsWorldBuildingData) {

@@ -22,6 +22,17 @@ using testing::read_text;
 using testing::saga_files;
 using testing::write_text;
 
+// A record with a key no reader knows, first in its outer object.
+std::string with_extra_key(std::string text) {
+  text.insert(text.find('{') + 1, R"("extra": 1,)");
+  return text;
+}
+
+// A record padded with blanks to one byte past the 32 MiB read limit.
+std::string padded_past_read_limit(const std::string& text) {
+  return text + std::string(33'554'433 - text.size(), ' ');
+}
+
 class TransferRecovery : public testing::ProjectTest {
  protected:
   void SetUp() override {
@@ -82,15 +93,11 @@ TEST_F(TransferRecovery, AnUntrustedTransferRecordKeepsEverything) {
        "Unsupported series World recovery record; backups retained."},
       // The record is parsed before it is read, so the reader's words carry no line and column.
       {"a key of its own",
-       [&] {
-         std::string text = record;
-         text.insert(text.find('{') + 1, R"("extra": 1,)");
-         write_text(marker, text);
-       },
+       [&] { write_text(marker, with_extra_key(record)); },
        "unknown field `extra`, expected one of `version`, `request`, `registryBefore`, `registryAfter`, "
        "`identities`, `destination`"},
       {"a record too large to read",
-       [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
+       [&] { write_text(marker, padded_past_read_limit(record)); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a registry edited by hand", [&] { write_text(saga.registry, registry + "\n"); },
        "Series World recovery ownership changed. Restore the original registry and book paths; backups "
@@ -163,15 +170,11 @@ TEST_F(TransferRecovery, AnUntrustedRestoreMarkerKeepsEverything) {
        },
        "invalid length 4, expected fewer elements in array"},
       {"a key of its own",
-       [&] {
-         std::string text = record;
-         text.insert(text.find('{') + 1, R"("extra": 1,)");
-         write_text(marker, text);
-       },
+       [&] { write_text(marker, with_extra_key(record)); },
        "unknown field `extra`, expected one of `version`, `seriesId`, `id`, `registryHash`, `book`, `sharedRoot`, "
        "`originHash`"},
       {"a marker too large to read",
-       [&] { write_text(marker, record + std::string(33'554'433 - record.size(), ' ')); },
+       [&] { write_text(marker, padded_past_read_limit(record)); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a book whose manifest changed", [&] { write_text(manifest, manifest_text + " "); },
        "Original World restoration owners changed. Restore their original registration and paths; backups "

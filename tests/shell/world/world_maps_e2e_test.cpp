@@ -190,6 +190,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
   ASSERT_TRUE(wait_page_has("mapStage"));
   ASSERT_TRUE(wait_page("atlasPins", "0"));
+  ASSERT_TRUE(wait_page("atlasFitted", "yes"));
   world_shot("atlas-open.png");
   Box map = box("mapStage");
   ASSERT_GT(map.right - map.left, 400) << page_value("mapStage");
@@ -251,7 +252,10 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   keys("alt+6");
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
   ASSERT_TRUE(wait_page("atlasPins", "1"));
-  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(wait_page("atlasFitted", "yes"));
+  // The stage may have another size than when the pin was placed: the pin is clicked where it is drawn.
+  const Box pin = box("atlasPin");
+  click(pin.x(0.5), pin.y(0.4));
   ASSERT_TRUE(focus_on("pin-entry"));
   keys("g");
   keys("ctrl+s");
@@ -260,7 +264,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
     std::this_thread::sleep_for(100ms);
   ASSERT_NE(slurp(book / "world.json").find("\"entity\": \"e-harbour\""), std::string::npos)
       << slurp(book / "world.json");
-  click(map.x(0.45), map.y(0.4) - 16);
+  click(pin.x(0.5), pin.y(0.4));
   ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
   world_shot("pin-opens-its-entry.png");
   // The back end reads the saved World back whole.

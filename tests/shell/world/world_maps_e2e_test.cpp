@@ -102,17 +102,6 @@ print(",".join(str(round(float(v))) for v in rgb), end="")
 
 class WorldMaps : public WritingRoom {
  protected:
-  // The page's box of a drawing ("left,top,right,bottom").
-  struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int x(double f) const { return left + static_cast<int>((right - left) * f); }
-    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
-  };
-  Box box(const std::string& key) {
-    Box b;
-    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
-    return b;
-  }
   void click(int x, int y, const std::string& how = "click 1") {
     run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
         how);

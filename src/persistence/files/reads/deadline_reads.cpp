@@ -18,6 +18,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -72,10 +73,7 @@ bool is_not_found(const ProjectError& error) {
 
 }  // namespace
 
-std::string unique_read_label(const std::string& kind) {
-  static std::atomic<std::uint64_t> next{0};
-  return kind + ":" + std::to_string(next.fetch_add(1, std::memory_order_relaxed));
-}
+std::string unique_read_label(const std::string& kind) { return kind + ":" + new_uuid_v4(); }
 
 Result<void> check_read_deadline(const ReadDeadline& deadline) {
   if (deadline.cancelled->load() || Clock::now() >= deadline.deadline) return make_error(kReadTimedOut);

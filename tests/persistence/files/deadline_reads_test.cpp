@@ -239,8 +239,18 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().substr(0, 10), "IO error: ");
   }
-  token.cancelled->store(true);
   fs::permissions(folder / "book.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  // The draft and edition settling runs with no record to settle too: its path checks end the
+  // read, here for a `drafts` that is a file where the drafts folder belongs.
+  testing::write_text(folder / "drafts", "not a folder");
+  auto drafts = open_project_read(std::nullopt, folder, token);
+  ASSERT_FALSE(drafts.ok());
+  EXPECT_EQ(drafts.error(), "Invalid manifest: Project path 'drafts' has the wrong file type");
+  fs::remove(folder / "drafts");
+  ASSERT_TRUE(open_project_read(std::nullopt, folder, token).ok());
+
+  token.cancelled->store(true);
   EXPECT_EQ(open_project_read(std::nullopt, folder, token).error(), kReadTimedOut);
 }
 

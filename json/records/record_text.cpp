@@ -14,6 +14,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/records/guarded_text.hpp"
+#include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "json/records/thread_runs.hpp"
 
@@ -671,6 +672,18 @@ Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bo
   } catch (internal::TextError& e) {
     return Error{std::move(e.message)};
   }
+}
+
+Result<void> read_stored_document_text(const TypeOps& type, void* out, std::string_view text) {
+  try {
+    internal::TextReader r(text);
+    int c = r.peek_ws();
+    if (type.tag == TypeTag::Record && c >= 0 && c != '{' && c != '[')
+      r.fail_invalid_type(internal::positional_expected(*static_cast<const RecordInfo*>(type.info)));
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+  return read_text(type, out, text, false);
 }
 
 }  // namespace engine

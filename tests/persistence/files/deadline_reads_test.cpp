@@ -204,6 +204,27 @@ TEST(DeadlineReadsAtExit, AWorkerReturningDuringExitFindsItsGate) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A unique label is the kind, ":" and a random version-4 UUID in its hyphenated lower-case form.
+TEST(DeadlineReadLabels, AreTheKindAndANewUuid) {
+  const std::string first = unique_read_label("recent-projects");
+  const std::string second = unique_read_label("recent-projects");
+  EXPECT_NE(first, second);
+  for (const std::string& label : {first, second}) {
+    ASSERT_EQ(label.size(), std::string("recent-projects:").size() + 36) << label;
+    EXPECT_EQ(label.rfind("recent-projects:", 0), 0u) << label;
+    const std::string uuid = label.substr(label.size() - 36);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+      const char c = uuid[i];
+      if (i == 8 || i == 13 || i == 18 || i == 23)
+        EXPECT_EQ(c, '-') << label;
+      else
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << label;
+    }
+    EXPECT_EQ(uuid[14], '4') << label;
+    EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << label;
+  }
+}
+
 TEST_F(DeadlineReads, OpeningBudgets) {
   const auto now_ms = [] {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -243,8 +264,18 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().substr(0, 10), "IO error: ");
   }
-  token.cancelled->store(true);
   fs::permissions(folder / "book.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  // The draft and edition settling runs with no record to settle too: its path checks end the
+  // read, here for a `drafts` that is a file where the drafts folder belongs.
+  testing::write_text(folder / "drafts", "not a folder");
+  auto drafts = open_project_read(std::nullopt, folder, token);
+  ASSERT_FALSE(drafts.ok());
+  EXPECT_EQ(drafts.error(), "Invalid manifest: Project path 'drafts' has the wrong file type");
+  fs::remove(folder / "drafts");
+  ASSERT_TRUE(open_project_read(std::nullopt, folder, token).ok());
+
+  token.cancelled->store(true);
   EXPECT_EQ(open_project_read(std::nullopt, folder, token).error(), kReadTimedOut);
 }
 

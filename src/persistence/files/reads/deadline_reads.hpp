@@ -35,8 +35,8 @@ inline constexpr const char* kStorageBusy =
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
 
-// A label no other read of this process carries, for reads that never share a place: a counter
-// (a random identifier would load the crypto library's random source on the way).
+// A label no other read carries, for reads that never share a place: the kind, ":" and a new
+// random version-4 UUID.
 std::string unique_read_label(const std::string& kind);
 
 // Fails with the timeout text once the waiting command gave up or the deadline has passed.

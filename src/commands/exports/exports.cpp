@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/style/export_options.hpp"
+#include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -67,12 +68,12 @@ app::Answer export_epub(app::Call& call) {
           if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
         if (!unique.empty()) book.export_settings.epub.targets = unique;
       }
-      auto written = exporting::export_epub_for_targets(book, project_path, output_path, false, nullptr);
+      auto written = export_epub_files(book, project_path, output_path, false);
       if (!written) return std::move(written).take_error();
       std::string out = "[";
-      for (const auto& file : *written) {
+      for (const auto& path : *written) {
         if (out.size() > 1) out += ",";
-        out += json_text(file.path.string());
+        out += json_text(path.string());
       }
       return out + "]";
     }, Apparatus::left_to_exporter);

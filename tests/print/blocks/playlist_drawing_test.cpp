@@ -54,10 +54,10 @@ TEST(PlaylistDrawing, QrRunsAreOneModuleHighFromTheirRowTop) {
   }
   ASSERT_FALSE(runs.empty());
   for (const auto& [low, high] : runs) {
-    EXPECT_NEAR(high - low, m * pt_per_mm, 1e-3);
+    ASSERT_NEAR(high - low, m * pt_per_mm, 1e-3);
     const double rows_down = (top * pt_per_mm - high) / (m * pt_per_mm);
-    EXPECT_NEAR(rows_down, std::round(rows_down), 1e-3);
-    EXPECT_GE(rows_down, 4 - 1e-3);
+    ASSERT_NEAR(rows_down, std::round(rows_down), 1e-3);
+    ASSERT_GE(rows_down, 4 - 1e-3);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
+#include "json/records/guarded_text.hpp"
 #include "json/text.hpp"
 #include "json/records/thread_runs.hpp"
 
@@ -642,9 +643,13 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
       r.fail("data did not match any variant of untagged enum " + std::string(ui.name));
     }
     case TypeTag::Custom: {
+      const auto* info = static_cast<const CustomInfo*>(t.info);
       Value v;
-      r.parse_value(v, false);
-      Result<void> res = static_cast<const CustomInfo*>(t.info)->read(v, out);
+      if (const TextGuard* guard = custom_text_guard(*info))
+        parse_guarded_value(r, v, *guard, 0);
+      else
+        r.parse_value(v, false);
+      Result<void> res = info->read(v, out);
       if (!res) r.fail(res.error());
       return;
     }

@@ -133,6 +133,31 @@ TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
   EXPECT_EQ(*later, "Hung");
 }
 
+// A read holds its label from the moment it starts, before it waits for a place or runs, so
+// reads started one after another are registered in that order; a start that is never run gives
+// its label back.
+TEST_F(DeadlineReads, AReadIsRegisteredWhenItStartsNotWhenItRuns) {
+  auto started = register_deadline_read("status:a", 1000ms, ReadGateKind::Shelf);
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto same = register_deadline_read("status:a", 1000ms, ReadGateKind::Shelf);
+  ASSERT_FALSE(same.ok());
+  EXPECT_EQ(same.error(), kReadStillWaiting);
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 1u);
+  {
+    auto dropped = register_deadline_read("status:b", 1000ms, ReadGateKind::Shelf);
+    ASSERT_TRUE(dropped.ok());
+  }
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 1u);
+
+  auto answer = run_registered_read(
+      std::move(*started), [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); },
+      detached);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, "read");
+  for (int i = 0; i < 200 && registered_read_count(ReadGateKind::Shelf) != 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 0u);
+}
+
 TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
   auto late = read_project_with_deadline(
       "late", 100ms, ReadGateKind::Shelf,

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <semaphore>
 #include <set>
+#include <utility>
 
 #include "src/persistence/suggestion_store/suggestion_store.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
@@ -24,9 +25,6 @@
 #include "src/persistence/settings/recent_projects.hpp"
 
 namespace sorvel::persistence {
-namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct ReadGate {
   explicit ReadGate(std::ptrdiff_t places) : permits(places) {}
@@ -34,6 +32,10 @@ struct ReadGate {
   std::mutex mutex;
   std::set<std::string> pending;
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The gates are never destroyed: a worker that storage left hanging may return while the
 // process exits, after the static destructors ran, and must still find its gate whole.
@@ -82,26 +84,50 @@ Result<void> check_read_deadline(const ReadDeadline& deadline) {
   return {};
 }
 
+ReadRegistration::ReadRegistration(ReadRegistration&& other) noexcept
+    : gate_(std::exchange(other.gate_, nullptr)), label_(std::move(other.label_)), deadline_(other.deadline_) {}
+
+ReadRegistration::~ReadRegistration() {
+  if (gate_ != nullptr) unregister(*gate_, label_);
+}
+
+Result<ReadRegistration> register_deadline_read(const std::string& label, std::chrono::milliseconds budget,
+                                                ReadGateKind kind) {
+  const Clock::time_point wait_deadline = Clock::now() + budget;
+  ReadGate& gate = gate_of(kind);
+  std::lock_guard lock(gate.mutex);
+  if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
+    return make_error(kReadStillWaiting);
+  }
+  gate.pending.insert(label);
+  return ReadRegistration(&gate, label, wait_deadline);
+}
+
+std::size_t registered_read_count(ReadGateKind kind) {
+  ReadGate& gate = gate_of(kind);
+  std::lock_guard lock(gate.mutex);
+  return gate.pending.size();
+}
+
 Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
                                                ReadGateKind kind, DeadlineRead read,
                                                const BlockingSpawner& spawn) {
-  const Clock::time_point wait_deadline = Clock::now() + budget;
+  auto registration = register_deadline_read(label, budget, kind);
+  if (!registration) return std::move(registration).take_error();
+  return run_registered_read(std::move(*registration), std::move(read), spawn);
+}
+
+Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
+                                        const BlockingSpawner& spawn) {
+  const Clock::time_point wait_deadline = registration.deadline_;
   ReadDeadline token;
   token.deadline = wait_deadline;
+  ReadGate& gate = *registration.gate_;
+  if (!gate.permits.try_acquire_until(wait_deadline)) return make_error(kStorageBusy);
 
-  ReadGate& gate = gate_of(kind);
-  {
-    std::lock_guard lock(gate.mutex);
-    if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
-      return make_error(kReadStillWaiting);
-    }
-    gate.pending.insert(label);
-  }
-  if (!gate.permits.try_acquire_until(wait_deadline)) {
-    unregister(gate, label);
-    return make_error(kStorageBusy);
-  }
-
+  // From here the worker owns the label and gives it back when it ends.
+  const std::string label = registration.label_;
+  registration.gate_ = nullptr;
   auto shared = std::make_shared<Rendezvous>();
   spawn([&gate, label, shared, token, read = std::move(read)]() {
     std::optional<Result<std::string>> result;

@@ -6,7 +6,7 @@
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
-#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
+#include "src/export/print/driver/pdf_document_info.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
@@ -351,7 +351,7 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
         }
         set_saved_information(*built->document, book, true);
         auto bytes = pdfwriter::save_pdf_document(*built->document);
-        if (!bytes) return make_error(bytes.error().display_text());
+        if (!bytes) return make_error(pdf_error_text(bytes.error()));
         const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
         auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
         result.passes = 1;
@@ -425,15 +425,14 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   set_saved_information(*built->document, book, request.preview);
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   pdfwriter::drop_pdf_document_aside(built->document);
-  if (!bytes) return make_error(bytes.error().display_text());
+  if (!bytes) return make_error(pdf_error_text(bytes.error()));
   if (request.preview) {
     result.bytes = std::move(*bytes);
   } else {
     // An export's file names its title and author as text strings where the writer's plain ones
     // would not do (a title or author beyond ASCII, a book with a branch mark), and has its
     // duplicate pictures folded; a preview is drawn and dropped.
-    auto named = domain::fix_pdf_title_author(std::move(*bytes), book.metadata.title, book.metadata.author_name,
-                                              exporting::branch_identity_label(request.book).has_value());
+    auto named = stamp_pdf_document_info(book, std::move(*bytes));
     if (!named) return make_error(named.error());
     result.bytes = deduplicate_pdf_images(std::move(*named));
   }

@@ -328,6 +328,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
     left = context.carried_note_lines.size();
   }
+  // The folio the body reached, before the last page's furniture is drawn.
+  const std::uint32_t last_folio = context.in_body_matter ? context.body_folio : 0;
   finish_last_page(context);
   use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
@@ -353,6 +355,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.frame_overflows = context.page_objects->overflows;
   built.block_pages = std::move(context.block_pages);
   built.window_exit = composition.window_exit;
+  built.font_report = fonts::font_report(font_table);
+  built.last_folio = last_folio;
+  built.large_print = context.large_print;
   return built;
 }
 

@@ -12,6 +12,7 @@
 #include "model/book/book.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/export/print/driver/composition.hpp"
+#include "src/fonts/faces/font_report.hpp"
 #include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::print {
@@ -53,6 +54,9 @@ struct BuiltDocument {
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;  // folio and page, once set
   std::optional<std::vector<BlockPageSpan>> block_pages;                   // when asked for
   ChapterBounds window_exit;                                               // a window's chapter
+  std::vector<fonts::LoadedFamily> font_report;  // the families the book's own fonts were loaded as
+  std::uint32_t last_folio = 0;                  // the folio the body reached (0: no body began)
+  bool large_print = false;
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

@@ -121,7 +121,7 @@ TEST(SectionStarts, APartTakesTheNextPageAndTheFirstChapterOpensTheMainMatter) {
   const std::string folio = chapter % 2 == 1 ? "1" : "2";
   EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
   EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
-  EXPECT_EQ(printed.exported->facts.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
+  EXPECT_EQ(printed.exported->places.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
   ASSERT_TRUE(printed.exported->main_matter_start);
   EXPECT_EQ(*printed.exported->main_matter_start,
             (std::pair<std::string, std::uint32_t>{folio, static_cast<std::uint32_t>(chapter)}));
@@ -213,7 +213,7 @@ TEST(SectionStarts, ABlankLayoutChapterTakesAPageOnlyWhereASideOrTheStyleAsks) {
     PrintedBook printed("blank-chapter", book);
     ASSERT_TRUE(printed.exported) << c.name << ": " << printed.exported.error();
     const int first = printed.page_with("Departure");
-    const int second = static_cast<int>(printed.exported->facts.section_pages.at("chapter-2"));
+    const int second = static_cast<int>(printed.exported->places.section_pages.at("chapter-2"));
     EXPECT_EQ(printed.page_with("CHAPTER 2"), 0) << c.name << ": nothing of its opening is drawn";
     if (c.pages_after < 0) {
       EXPECT_GT(second, first) << c.name;

@@ -261,7 +261,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
                                                : print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
-                                            request.known_facts ? &*request.known_facts : nullptr);
+                                            request.known_facts ? &*request.known_facts : nullptr,
+                                            request.known_facts ? &request.known_passages : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
@@ -344,7 +345,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.anchor_labels = context.anchor_labels;
   built.facts.anchor_pages = context.anchor_pages;
   built.facts.section_labels = composition.section_labels;
-  built.facts.section_pages = composition.section_pages;
+  built.places.section_pages = composition.section_pages;
   built.main_matter_start = composition.main_matter_start.value();
   built.facts.note_pages = composition.note_pages;
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);

@@ -40,12 +40,15 @@ struct BuildRequest {
   // When set, only that chapter is set, on a document whose first page stands for the page
   // before it; the document's page n is the book's page entry_page + n - 1.
   const ChapterWindow* window = nullptr;
+  // With known facts: the pages of the passages page objects are anchored to, from that pass.
+  AnchorPageMap known_passages;
 };
 
 struct BuiltDocument {
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
-  PageFacts facts;  // every member but the chapter and passage ranges, which the driver derives
+  PageFacts facts;    // every member but the chapter ranges, which the driver derives
+  PagePlaces places;  // the section pages; the passage ranges are the driver's to derive
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::vector<PassageAnchor> passage_anchors;  // in the order met
   LineStatistics statistics;

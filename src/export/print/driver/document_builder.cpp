@@ -336,8 +336,13 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
-  if (context.fonts)
+  // Set by set: the book's own fonts first, then each chapter style's in key order; last, as a
+  // net, anything set while no set was named.
+  if (context.fonts) {
+    if (auto missing = fonts::check_set_glyphs(*context.fonts, font_table)) return make_error(*missing);
+    if (auto missing = finish_cached_font_sets(composition)) return make_error(*missing);
     if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table)) return make_error(*missing);
+  }
 
   BuiltDocument built;
   built.document = context.document;

@@ -184,7 +184,7 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
   summary.page_count = static_cast<std::uint32_t>(run->pages.size());
   summary.large_print = run->large_print;
   summary.contents_folios = run->facts.section_labels;
-  summary.section_pages = run->facts.section_pages;
+  summary.section_pages = run->places.section_pages;
   for (const auto& [anchor, label] : run->facts.anchor_labels)
     if (anchor.starts_with(kIndexAnchor)) summary.index_folios.emplace(anchor, label);
   for (const auto& [anchor, page] : run->facts.anchor_pages)

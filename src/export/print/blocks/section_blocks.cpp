@@ -19,6 +19,7 @@
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
@@ -191,12 +192,12 @@ std::string scene_break_glyph(const model::StyleProfile& style, const model::Sce
   return scene_break.style_variant ? *scene_break.style_variant : style.scene_break_glyph;
 }
 
-Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break, bool centred) {
+void draw_scene_break(Composition& composition, const model::SceneBreak& scene_break, bool centred) {
   auto& context = *composition.context;
   // A break of the variant "page" is a page break: it draws nothing and adds no space.
   if (is_page_break(scene_break)) {
     if (!at_page_top(context)) start_new_page(context);
-    return {};
+    return;
   }
   float base = context.base_size_pt();
   const std::string glyph = scene_break_glyph(composition.style, scene_break);
@@ -207,11 +208,10 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
       !line_fits(context, context.line_height(base) * 2 + base * mm_per_pt))
     start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
+  // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
   auto ornament = draw_scene_break_ornament(composition, scene_break);
-  if (!ornament) return make_error(ornament.error());
-  if (!ornament.value()) draw_scene_break_text(context, glyph, base);
+  if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
   move_by_spacing(composition, scene_break.space_after_em, 0.5f);
-  return {};
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -434,16 +434,18 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
 void draw_list(Composition& composition, const model::ListBlock& list) {
   auto& context = *composition.context;
   const bool numbered = list.list_type == "numbered";
+  const std::uint64_t per_line = characters_per_line(
+      context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm, context.base_size_pt());
   std::uint32_t number = 0;
   for (const auto& item : list.items) {
     auto style = body_style(composition, model::TextAlignment::left);
-    std::vector<model::TextRun> runs;
-    model::TextRun marker;
-    marker.text = numbered ? std::to_string(++number) + ". " : "\u2022 ";
-    runs.push_back(marker);
-    runs.insert(runs.end(), item.runs.begin(), item.runs.end());
+    style.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
+    // Without a body font the item's lines are counted in characters, the marker's bytes taken
+    // off the line.
+    const std::uint64_t marker_bytes = style.first_line_marker.size();
+    style.line_length_estimate = std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
     auto services = composition.paragraph_services();
-    place_paragraph(context, services, runs, style);
+    place_paragraph(context, services, item.runs, style);
   }
   move_down(context, em_mm(composition, 0.5f));
 }
@@ -462,6 +464,17 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
   runs.insert(runs.end(), note.content.begin(), note.content.end());
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
+}
+
+// An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
+// and kept together like a paragraph's lines; its text is printed once, where the export
+// gathered the notes (the section's end or the book's notes).
+void draw_endnote_node(Composition& composition, const model::EndnoteNode& note, bool centred) {
+  auto& context = *composition.context;
+  const float size = 0.85f * context.base_size_pt();
+  const std::vector<std::string> lines = wrap_text_to_lines(context, note.marker, size, d::face_regular, {});
+  keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
+  for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 
 // A paragraph, verse or song with a line spacing of its own sets its lines at that spacing (to
@@ -594,9 +607,11 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   }
   const std::uint32_t first_page = context.page_count;
   const float start_cursor = context.cursor_y_mm;
-  // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
-  const bool in_flow =
-      !std::holds_alternative<model::FootnoteNode>(node) && !std::holds_alternative<model::EndnoteNode>(node);
+  // A block the style prints as a card is drawn as one, and nothing else here applies to it.
+  const bool styled = domain::block_uses_styled_presentation(node, composition.style.story_blocks);
+  // Footnotes take no place in the flow; every other block keeps clear of the page's wrapping
+  // frames.
+  const bool in_flow = !styled && !std::holds_alternative<model::FootnoteNode>(node);
   if (in_flow) {
     const float size =
         context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
@@ -604,9 +619,12 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
                                     context.line_height(size));
   }
   // Only paragraphs flow on beside a wrapped picture or frame.
-  if (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node)))
+  if (!styled && (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node))))
     close_wrap_region(context);
-  std::visit(
+  if (styled) {
+    drawn = draw_story_card(composition, node);
+    state.after_break = false;
+  } else std::visit(
       [&](const auto& block) {
         using T = std::decay_t<decltype(block)>;
         if constexpr (std::is_same_v<T, model::Paragraph>) {
@@ -619,7 +637,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
               draw_heading_block(composition, block, options.centred, state.heading_after_mm);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-          drawn = draw_scene_break(composition, block, options.centred);
+          draw_scene_break(composition, block, options.centred);
           if (!is_page_break(block)) {
             state.after_break = true;
             state.first_paragraph_to_come = true;
@@ -641,16 +659,14 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
           draw_footnote_node(composition, block);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-          // Printed where the export gathered it: at its section's end or in the book's notes.
+          draw_endnote_node(composition, block, options.centred);
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
           drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           drawn = draw_listening_cue(composition, block, context.base_size_pt());
         } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
-          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks)) {
-            drawn = draw_story_card(composition, node);
-          } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+          if constexpr (std::is_same_v<T, model::VerseBlock>) {
             draw_verse_block(composition, block);
           } else {
             draw_written_note(composition, block);
@@ -658,9 +674,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           state.after_break = false;
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
-          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
-              !draw_plain_story_block(composition, node, options.centred))
-            drawn = draw_story_card(composition, node);
+          if (!draw_plain_story_block(composition, node, options.centred)) drawn = draw_story_card(composition, node);
           state.after_break = false;
         }
       },

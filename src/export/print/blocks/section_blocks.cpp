@@ -61,8 +61,6 @@ struct LoopState {
   // The style's paragraph spacing follows the paragraph: off for the lines of a paragraph with
   // hard line breaks but the last, which stand as lines of one paragraph.
   bool paragraph_spacing = true;
-  // The whole paragraph's own space after, for the last of those lines to add to the style's.
-  std::optional<float> space_after_em;
   // The keep decision was made for the whole paragraph (the lines of one with hard line breaks).
   bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
@@ -99,13 +97,12 @@ void move_by_spacing(Composition& composition, const std::optional<float>& own, 
   move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
 }
 
-// Below a paragraph: the style's paragraph spacing, then the paragraph's own space after (as
-// every block that carries one has it), in one move wherever the cursor stands.
-void move_below_paragraph(Composition& composition, bool paragraph_spacing, const std::optional<float>& own) {
+// Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
+// own space above and below is the block loop's, as for every block that carries one.)
+void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  const float em = (paragraph_spacing && style_em > 0 && std::isfinite(style_em) ? style_em : 0.0f) +
-                   own_spacing_em(own, 0);
-  move_down(*composition.context, em_mm(composition, em));
+  if (paragraph_spacing && style_em > 0 && std::isfinite(style_em))
+    move_down(*composition.context, em_mm(composition, style_em));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -342,9 +339,6 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  move_by_spacing(composition, paragraph.space_before_em, 0);
-  // The space before may have turned the page and left the region behind.
-  if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;
@@ -402,8 +396,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_below_paragraph(composition, state.paragraph_spacing,
-                       state.space_after_em ? state.space_after_em : paragraph.space_after_em);
+  move_below_paragraph(composition, state.paragraph_spacing);
   state.after_break = false;
 }
 
@@ -502,8 +495,6 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
-  // The paragraph's own space before comes first, so that its id falls on the page it opens.
-  move_by_spacing(composition, paragraph.space_before_em, 0);
   const bool drop_cap = takes_drop_cap(state, paragraph, options);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
@@ -517,7 +508,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last) move_below_paragraph(composition, true, paragraph.space_after_em);
+      if (last) move_below_paragraph(composition, true);
       continue;
     }
     model::Paragraph segment;
@@ -528,9 +519,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.line_height_multiplier = paragraph.line_height_multiplier;
     if (j == 0) segment.pro_layout = paragraph.pro_layout;
     LoopState switches;
-    // The lines carry no spacing of their own; the style's and the paragraph's follow the last.
+    // The lines carry no spacing of their own; the style's follows the last.
     switches.paragraph_spacing = last;
-    if (last) switches.space_after_em = paragraph.space_after_em;
     switches.after_break = j == 0 && state.after_break;
     switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
@@ -771,8 +761,12 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     state.after_break = first_marks[n];
+    // A paragraph's own space above and below it (its id falls on the page it opens).
+    const auto* paragraph = std::get_if<model::Paragraph>(&node);
+    if (paragraph) move_by_spacing(composition, paragraph->space_before_em, 0);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
+    if (paragraph) move_by_spacing(composition, paragraph->space_after_em, 0);
   }
   close_wrap_region(context);
   return {};

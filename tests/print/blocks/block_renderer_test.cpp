@@ -1,6 +1,6 @@
 // The block loop on a page of its own, without a body font (lines counted in characters): what a
-// list item's marker takes off its lines, a scene-break ornament that cannot be read, and a
-// styled card drawn before any wrapping frame is looked at.
+// list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
+// card drawn before any wrapping frame is looked at, and a paragraph's own space after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,10 +21,11 @@ model::TextRun text_run(std::string text) {
 }
 
 struct OnePage {
-  explicit OnePage(std::vector<model::ImageAsset> assets = {})
+  explicit OnePage(std::vector<model::ImageAsset> assets = {}, float paragraph_spacing_em = 0)
       : project(std::filesystem::path(::testing::TempDir()) / "block-renderer"), pictures(project, assets) {
     book.assets = std::move(assets);
     style.typography.base_font_size_pt = 10;
+    style.typography.paragraph_spacing_em = paragraph_spacing_em;
     style.scene_break_glyph = "* * *";
     composition = std::make_unique<Composition>(book, style, pictures);
     ContextGeometry frame;
@@ -105,6 +106,27 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
   context.wrap_region = {context.margin_left_mm, context.margin_left_mm + 10, context.cursor_y_mm,
                          context.cursor_y_mm - 5, context.cursor_y_mm - 5, WrapSide::left, context.page_count};
   EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);
+}
+
+// A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
+// when the style's spacing turns the page, the paragraph's own still stands at the new page's top.
+TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage) {
+  OnePage page({}, 3);
+  auto& context = page.context();
+  const float em = em_mm(*page.composition, 1);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  const float top = context.page_height_mm - context.margin_top_mm;
+  // Two lines' room, so that the line stays here; the style's three ems below it do not fit.
+  const float line = context.line_height(10);
+  ASSERT_LT(line, 2.4f * em);
+  context.cursor_y_mm = bottom + 2 * line + 0.5f * em;
+  model::Paragraph paragraph;
+  paragraph.id = "last-on-page";
+  paragraph.runs = {text_run("Last words.")};
+  paragraph.space_after_em = 2;
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
+  EXPECT_EQ(context.page_count, 2u);
+  EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
 }
 
 }  // namespace

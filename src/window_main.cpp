@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
   namespace app = sorvel::app;
   namespace commands = sorvel::commands;
-  int code = 0;
-  {
+  // The configuration comes first, on its own thread and joined; the states, the guard, the
+  // plug-ins and the commands are registered only once it is there.
+  const int code = sorvel::shell::start_with_built_in_configuration([&](sorvel::appconfig::WindowStart start) {
     app::AppContext context;
     auto options = commands::program_startup_options();
     // A second launch hands over its links and brings this window forward.
@@ -23,10 +24,11 @@ int main(int argc, char** argv) {
     app::start_application(context, options);
     // Links are sent once the window takes events: on a busy machine GTK and the page's
     // context can take longer to start than the links' delay.
-    code = sorvel::shell::run_main_window(argc, argv, context,
-                                          [&] { commands::deliver_startup_deep_links(context, argc, argv); });
+    const int ran = sorvel::shell::run_main_window(argc, argv, context, std::move(start),
+                                                   [&] { commands::deliver_startup_deep_links(context, argc, argv); });
     commands::release_single_instance_guard();
-  }
+    return ran;
+  });
   if (code == app::restart_exit_code) commands::restart_after_update(argc, argv);
   return code;
 }

@@ -13,6 +13,8 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
+#include "json/records/guarded_text.hpp"
+#include "json/stored_document.hpp"
 #include "json/text.hpp"
 #include "json/records/thread_runs.hpp"
 
@@ -642,9 +644,13 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
       r.fail("data did not match any variant of untagged enum " + std::string(ui.name));
     }
     case TypeTag::Custom: {
+      const auto* info = static_cast<const CustomInfo*>(t.info);
       Value v;
-      r.parse_value(v, false);
-      Result<void> res = static_cast<const CustomInfo*>(t.info)->read(v, out);
+      if (const TextGuard* guard = custom_text_guard(*info))
+        parse_guarded_value(r, v, *guard, 0);
+      else
+        r.parse_value(v, false);
+      Result<void> res = info->read(v, out);
       if (!res) r.fail(res.error());
       return;
     }
@@ -666,6 +672,18 @@ Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bo
   } catch (internal::TextError& e) {
     return Error{std::move(e.message)};
   }
+}
+
+Result<void> read_stored_document_text(const TypeOps& type, void* out, std::string_view text) {
+  try {
+    internal::TextReader r(text);
+    int c = r.peek_ws();
+    if (type.tag == TypeTag::Record && c >= 0 && c != '{' && c != '[')
+      r.fail_invalid_type(internal::positional_expected(*static_cast<const RecordInfo*>(type.info)));
+  } catch (internal::TextError& e) {
+    return Error{std::move(e.message)};
+  }
+  return read_text(type, out, text, false);
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Field tables of the book family, and the words of the enumerations.
 #include "model/book/book.hpp"
 
+#include "json/stored_document.hpp"
+
 namespace sorvel::model {
 namespace j = sorvel::json;
 
@@ -260,7 +262,7 @@ SORVEL_JSON_CUSTOM_TABLE(ShelfStyleProfiles, "ShelfStyleProfiles", read_shelf_st
 SORVEL_JSON_RECORD_TABLE(
     ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{}, j::field<&ShelfBookMeta::metadata>("metadata"),
     j::field<&ShelfBookMeta::assets>("assets"),
-    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId", j::optional_defaulted,
+    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId", j::optional,
                                                       j::null_when_absent),
     j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
     j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted, j::null_when_absent));
@@ -346,12 +348,14 @@ Result<std::optional<WritingCompanionPreferences>> read_writing_companion_prefer
 Result<Book> deserialize_book(std::string_view text) { return j::read_text<Book>(text); }
 Result<Book> deserialize_book_value(const j::Value& value) { return j::read_value<Book>(value); }
 Result<ProjectManifest> parse_project_manifest(std::string_view text) {
-  return j::read_text<ProjectManifest>(text);
+  return j::read_stored_document<ProjectManifest>(text);
 }
 Result<ProjectManifest> deserialize_project_manifest_value(const j::Value& value) {
   return j::read_value<ProjectManifest>(value);
 }
-Result<StylesFile> parse_styles_file(std::string_view text) { return j::read_text<StylesFile>(text); }
+Result<StylesFile> parse_styles_file(std::string_view text) {
+  return j::read_stored_document<StylesFile>(text);
+}
 std::string write_book(const Book& book) { return j::write_pretty(book); }
 std::string write_project_manifest(const ProjectManifest& manifest) { return j::write_pretty(manifest); }
 std::string write_styles_file(const StylesFile& styles) { return j::write_pretty(styles); }

@@ -109,7 +109,6 @@ constexpr std::array<CommandInfo, command_count> command_table_entries{{
     {"cancel_app_exit", A, o11},
     {"cancel_writing_page", S, o3},
     {"check_live_spelling", S, o3},
-    {"cloud_book_series", A, o12},
     {"cloud_discard_pending_snapshot", A, o12},
     {"cloud_local_book_exists", A, o12},
     {"cloud_local_fingerprint", A, o12},

@@ -23,7 +23,7 @@ struct CommandInfo {
   std::string_view owner;  // the feature that answers it
 };
 
-inline constexpr std::size_t command_count = 406;
+inline constexpr std::size_t command_count = 405;
 
 // All commands, sorted by name (byte order).
 std::span<const CommandInfo, command_count> command_table();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -67,6 +68,25 @@ std::optional<WindowConfig> take_main_window(AppContext& context) {
     return window;
   }
   return std::nullopt;
+}
+
+int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest,
+                         BuildKind kind) {
+  auto on_thread = build_app_context_on_own_thread(assets, kind);
+  if (!on_thread) {  // start-up stops before anything was built
+    std::fprintf(stderr, "sorvel: %s\n", on_thread.error().c_str());
+    return 1;
+  }
+  Result<AppContext>& context = *on_thread;
+  if (!context) {
+    std::fprintf(stderr, "sorvel: the generated configuration panicked during creation: %s\n",
+                 context.error().c_str());
+    return 101;
+  }
+  WindowStart start;
+  start.context = std::make_unique<AppContext>(std::move(*context));
+  start.main_entry = take_main_window(*start.context);
+  return rest(std::move(start));
 }
 
 std::optional<std::string> app_module_answer(const AppContext& context, std::string_view command) {

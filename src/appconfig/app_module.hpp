@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,22 @@ Result<Result<AppContext>> build_app_context_on_own_thread(const FrontEndAssets&
 // The entry labelled "main" whose `create` flag is set: its flag is cleared in the context (the
 // shell does not open it by itself) and a copy is returned for the start-up to open.
 std::optional<WindowConfig> take_main_window(AppContext& context);
+
+// What start-up's first two steps leave for the rest: the built configuration, its main
+// window's entry taken out (absent when none is marked for creation).
+struct WindowStart {
+  std::unique_ptr<AppContext> context;
+  std::optional<WindowConfig> main_entry;
+};
+
+// The window program's run order. First the configuration is built on its own 8 MiB thread and
+// joined, and the main window's entry taken out; nothing else of the program exists or runs
+// until then. Only then does `rest` run (states, the single-instance guard, UpdateState, the
+// plug-ins, the commands, the window and its loop) and its exit code is answered. When the
+// configuration cannot be made, its line goes to standard error, `rest` never runs and the exit
+// code is 1 (the thread could not start) or 101 (the build failed on it).
+int start_window_program(const FrontEndAssets& assets, const std::function<int(WindowStart)>& rest,
+                         BuildKind kind = kThisBuild);
 
 // The JSON answer of the application module's `name`, `version`, `identifier` or
 // `default_window_icon` (an object with `width`, `height` and the `rgba` bytes, or null without

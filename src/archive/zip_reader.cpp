@@ -9,6 +9,7 @@
 
 #include "json/text.hpp"
 #include "json/utf8/utf8.hpp"
+#include "src/archive/zip_entry_names.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
@@ -58,10 +59,6 @@ const char16_t kCp437High[128] = {
     0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-bool is_ascii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 }  // namespace
 
@@ -243,11 +240,10 @@ Result<void> ZipArchive::read_directory() {
     }
 
     entry.utf8_flag = (entry.flags & 0x0800) != 0;
-    if (entry.utf8_flag || is_ascii(entry.raw_name)) {
-      entry.name_is_valid = json::is_valid_utf8(entry.raw_name);
-      if (entry.name_is_valid) entry.name = entry.raw_name;
+    if (auto decoded = decode_zip_entry_name(entry)) {
+      entry.name = std::move(*decoded);
     } else {
-      entry.name = cp437_to_utf8(entry.raw_name);
+      entry.name_is_valid = false;
     }
     if (limits_.refuse_unsafe_entries)
       if (auto reason = unsafe_entry_reason(entry)) return make_error(*reason);
@@ -258,23 +254,12 @@ Result<void> ZipArchive::read_directory() {
   return {};
 }
 
-Result<std::size_t> ZipArchive::find(std::string_view name) const {
-  const std::string not_found = "entry not found in ZIP: " + std::string(name);
-  auto scan = [&](std::optional<std::size_t> skip) -> Result<std::size_t> {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (skip && *skip == i) continue;
-      if (!entries_[i].name_is_valid) return make_error("ZIP entry name is not valid UTF-8");
-      if (entries_[i].name == name) return i;
-    }
-    return make_error(not_found);
-  };
+Result<std::size_t> ZipArchive::find(std::string_view name) const { return find_zip_entry(*this, name); }
+
+std::optional<std::size_t> ZipArchive::indexed(std::string_view name) const {
   auto hit = index_.find(std::string(name));
-  if (hit == index_.end()) {
-    if (is_ascii(name)) return make_error(not_found);
-    return scan(std::nullopt);
-  }
-  if (entries_[hit->second].name == name) return hit->second;
-  return scan(hit->second);
+  if (hit == index_.end()) return std::nullopt;
+  return hit->second;
 }
 
 Result<std::string> ZipArchive::read(std::string_view name) {

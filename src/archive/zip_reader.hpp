@@ -105,7 +105,11 @@ class ZipArchive {
   // in the index first; a non-ASCII name not found there (or an indexed entry whose name does
   // not match) is searched entry by entry. Errors: "entry not found in ZIP: NAME", or
   // "ZIP entry name is not valid UTF-8" when the scan meets such a name.
+  // (`find_zip_entry`, src/archive/zip_entry_names.hpp.)
   Result<std::size_t> find(std::string_view name) const;
+
+  // The entry the reader's own name index holds under this decoded name, if any.
+  std::optional<std::size_t> indexed(std::string_view name) const;
 
   // Whether the entry can be opened at all: not encrypted, stored or deflated, and its local
   // header where the directory says it is. Reading it may still fail on damaged data.

@@ -527,7 +527,12 @@ void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv
 namespace cfg = sorvel::appconfig;
 using detail::MainWindow;
 
-int run_main_window(int argc, char** argv, app::AppContext& app, std::function<void()> on_open) {
+int start_with_built_in_configuration(const std::function<int(cfg::WindowStart)>& rest) {
+  return cfg::start_window_program(sorvel_embedded_front_end(), rest);
+}
+
+int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStart start,
+                    std::function<void()> on_open) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr,
                  "Sorvel cannot open its window: no display was found (DISPLAY and WAYLAND_DISPLAY name none "
@@ -535,21 +540,7 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
                  "sorvel invoke NAME [JSON]\n");
     return 1;
   }
-  auto on_thread = cfg::build_app_context_on_own_thread(sorvel_embedded_front_end());
-  if (!on_thread) {  // start-up stops before anything was built
-    std::fprintf(stderr, "sorvel: %s\n", on_thread.error().c_str());
-    return 1;
-  }
-  Result<cfg::AppContext>& context = *on_thread;
-  if (!context) {
-    std::fprintf(stderr, "sorvel: the generated configuration panicked during creation: %s\n",
-                 context.error().c_str());
-    return 101;
-  }
-  // The shell does not open the main window by itself: its entry is taken out, and the window
-  // opened from that copy below.
-  const std::optional<cfg::WindowConfig> main_entry = cfg::take_main_window(*context);
-  if (!main_entry) {
+  if (!start.main_entry) {
     // A configuration without a main window marked for creation opens none; the program
     // still runs, as the shell would, until it is ended from outside.
     gtk_main();
@@ -557,9 +548,10 @@ int run_main_window(int argc, char** argv, app::AppContext& app, std::function<v
   }
   // Both live until the process ends: runtime threads may still post answers and events
   // while the program shuts down, and posting checks `accepting_` first.
-  auto* shared_context = new cfg::AppContext(std::move(*context));
+  cfg::AppContext* shared_context = start.context.release();
+  const cfg::WindowConfig& main_entry = *start.main_entry;
   auto* window = new MainWindow(app, *shared_context);
-  window->open(*main_entry, argc, argv);
+  window->open(main_entry, argc, argv);
   app.shell = window;
   app.set_event_sink(window);
   // Reminders fire on this loop as desktop notifications; like the window they live until the

@@ -4,10 +4,15 @@
 #include <functional>
 
 #include "src/app/app_context.hpp"
+#include "src/appconfig/app_module.hpp"
 
 namespace sorvel::shell {
 
-// Opens the main window on the embedded front end and runs the event loop on the calling
+// Start-up's first steps with the built-in configuration and the embedded front end (see
+// appconfig::start_window_program): `rest` runs only once the configuration is built and joined.
+int start_with_built_in_configuration(const std::function<int(appconfig::WindowStart)>& rest);
+
+// Opens the main window of `start` on the embedded front end and runs the event loop on the calling
 // (main) thread until the application exits; returns the exit code. Without a display it
 // says so on standard error and returns 1.
 //
@@ -19,6 +24,7 @@ namespace sorvel::shell {
 //
 // `on_open` runs once the window takes the application's events (before that they are
 // dropped): the place to start anything that emits to the page, such as start-up links.
-int run_main_window(int argc, char** argv, app::AppContext& app, std::function<void()> on_open = {});
+int run_main_window(int argc, char** argv, app::AppContext& app, appconfig::WindowStart start,
+                    std::function<void()> on_open = {});
 
 }  // namespace sorvel::shell

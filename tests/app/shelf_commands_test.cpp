@@ -4,13 +4,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/text.hpp"
 #include "shell_fixture.hpp"
+#include "src/persistence/files/reads/deadline_reads.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::app::testing {
@@ -57,6 +60,58 @@ TEST_F(ShellTest, AShelfPathListedTwiceIsReadOnceAndAnsweredTwice) {
   EXPECT_EQ(list[2], list[0]) << *statuses;
   EXPECT_EQ(std::count(manifests_read.begin(), manifests_read.end(), b), 1) << *statuses;
   EXPECT_EQ(call("shelf_statuses", R"({"projectPaths":[]})").value(), "[]");
+}
+
+// Storage that does not answer until the test lets it: every manifest read waits.
+std::condition_variable storage_answers;
+bool storage_holds = false;
+
+void hold_manifest(const fs::path& path) {
+  if (path.filename() != "manifest.json") return;
+  std::unique_lock lock(manifest_mutex);
+  storage_answers.wait(lock, [] { return !storage_holds; });
+}
+
+// The reads start in byte order of their paths: with 258 distinct paths and storage holding the
+// first reads, the 256 first in byte order are registered and the last two answer busy-key.
+TEST_F(ShellTest, TheShelfStartsItsReadsInByteOrderOfTheirPaths) {
+  const fs::path shelf = fs::path(std::getenv("HOME")) / "shelf";
+  fs::create_directories(shelf);
+  auto created = call("create_project", R"({"name":"Held","parentDir":)" + quoted(shelf.string()) + "}");
+  ASSERT_TRUE(created) << created.error();
+  // One folder named 258 ways; more slashes sort later.
+  std::vector<std::string> paths;
+  for (std::size_t slashes = 0; slashes < persistence::kMaxPendingReads + 2; ++slashes)
+    paths.push_back((shelf / "Held.bookproj").string() + std::string(slashes, '/'));
+  std::string list;
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    const std::string& path = *it;
+    list += (list.empty() ? "" : ",") + quoted(path);
+  }
+
+  storage_holds = true;
+  persistence::set_read_hook(&hold_manifest);
+  auto statuses = call("shelf_statuses", R"({"projectPaths":[)" + list + "]}");
+  {
+    std::lock_guard lock(manifest_mutex);
+    storage_holds = false;
+  }
+  storage_answers.notify_all();
+  for (int i = 0; i < 500 && persistence::registered_read_count(persistence::ReadGateKind::Shelf) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  persistence::set_read_hook(nullptr);
+
+  ASSERT_TRUE(statuses) << statuses.error();
+  auto parsed = json::parse(*statuses);
+  ASSERT_TRUE(parsed) << *statuses;
+  const auto& answers = parsed->as_array();
+  ASSERT_EQ(answers.size(), paths.size());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const std::size_t rank = paths.size() - 1 - i;  // the list was given in reverse byte order
+    EXPECT_EQ(answers[i]["state"], json::Value("unreadable")) << rank;
+    const bool busy_key = answers[i]["detail"] == json::Value(persistence::kReadStillWaiting);
+    EXPECT_EQ(busy_key, rank >= persistence::kMaxPendingReads) << rank << ": " << json::write_compact(answers[i]);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "src/persistence/cloud/archive/cloud_archive.hpp"
 #include "src/persistence/cloud/archive/cloud_fingerprint.hpp"
 #include "src/persistence/cloud/archive/cloud_recovered_copy.hpp"
-#include "src/persistence/cloud/series/cloud_book_series.hpp"
 #include "src/persistence/cloud/series/cloud_series_package.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -237,20 +236,6 @@ TEST_F(CloudRecoveryVersionsOfASeriesBook, PuttingBackTheReplacedVersionBringsBa
                       "world" / "map.png"),
             "old map");
 
-  // What the cloud screens are told: the book's place in the series, and the version that
-  // brings the series World back.
-  auto told = cs::cloud_book_series(registry_, book_);
-  ASSERT_TRUE(told.ok()) << told.error();
-  ASSERT_TRUE(told->series.has_value());
-  EXPECT_EQ(told->series->name, "Saga");
-  EXPECT_EQ(told->series->position, 2u);
-  EXPECT_TRUE(told->series->world);
-  ASSERT_EQ(told->versions.size(), 1u);
-  EXPECT_EQ(told->versions[0].file, version_of(before_update));
-  EXPECT_EQ(told->versions[0].series, "Saga");
-  EXPECT_TRUE(told->versions[0].world);
-  EXPECT_FALSE(told->versions[0].problem.has_value());
-
   auto restored = cu::restore_recovery_version(book_, version_of(before_update), fingerprint());
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), "A dragon, perhaps.\n");
@@ -301,10 +286,6 @@ TEST_F(CloudRecoveryVersionsOfASeriesBook, AVersionWhoseSavedWorldIsGoneIsRefuse
   auto refused = cu::restore_recovery_version(book_, version_of(before_update), fingerprint());
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The saved series World is missing");
-  auto told = cs::cloud_book_series(registry_, book_);
-  ASSERT_TRUE(told.ok()) << told.error();
-  ASSERT_EQ(told->versions.size(), 1u);
-  EXPECT_EQ(told->versions[0].problem, std::optional<std::string>("The saved series World is missing"));
   EXPECT_EQ(read_text(book_ / "notes" / "ideas.txt"), notes);
   EXPECT_EQ(read_text(registry_), registry_text);
   EXPECT_EQ(worlds_beside_the_book(), worlds);

@@ -23,10 +23,9 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     ASSERT_TRUE(found) << entry.name;
     EXPECT_EQ(command_table()[*found].name, entry.name);
   }
-  EXPECT_EQ(names.size(), 406u);
-  EXPECT_EQ(asynchronous, 379u);
-  // The one name beyond the shell's list: the cloud panel's series words (see cloud_commands.cpp).
-  EXPECT_TRUE(find_command("cloud_book_series"));
+  EXPECT_EQ(names.size(), 405u);
+  EXPECT_EQ(asynchronous, 378u);
+  EXPECT_FALSE(find_command("cloud_book_series"));
   EXPECT_FALSE(find_command("cloud_book_state"));
   EXPECT_EQ(synchronous, 24u);
   EXPECT_EQ(inline_, 3u);

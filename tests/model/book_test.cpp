@@ -23,6 +23,20 @@ std::string fixture(const char* name) {
 
 using test_support::read_error;
 
+// The project loader's own readers of manifest.json and styles.json, and the shelf's reader.
+std::string manifest_file_error(std::string_view text) {
+  auto r = parse_project_manifest(text);
+  return r ? std::string() : r.error();
+}
+std::string styles_file_error(std::string_view text) {
+  auto r = parse_styles_file(text);
+  return r ? std::string() : r.error();
+}
+std::string shelf_error(std::string_view text) {
+  auto r = read_shelf_book_meta(text);
+  return r ? std::string() : r.error();
+}
+
 // The nine required keys of a book, as object members.
 const std::string kBookRequired =
     R"("id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
@@ -139,6 +153,23 @@ TEST(BookReaders, FollowTheirKeyTables) {
       {"styles file positional", read_error<StylesFile>, R"([[],""])", ""},
       {"styles file of one value", read_error<StylesFile>, "[[]]",
        "invalid length 1, expected struct StylesFile with 2 elements at line 1 column 4"},
+      // The loader's readers name the array form when the document is neither object nor array.
+      {"manifest file holding a string", manifest_file_error, R"("x")",
+       "invalid type: string \"x\", expected struct ProjectManifest with 10 elements at line 1 column 3"},
+      {"manifest file holding a number", manifest_file_error, " 7",
+       "invalid type: integer `7`, expected struct ProjectManifest with 10 elements at line 1 column 2"},
+      {"manifest file of three values", manifest_file_error, R"(["1","p","n"])",
+       "invalid length 4, expected struct ProjectManifest with 10 elements at line 1 column 13"},
+      {"manifest file empty", manifest_file_error, "", "EOF while parsing a value at line 1 column 0"},
+      {"manifest file not JSON", manifest_file_error, "x", "expected value at line 1 column 1"},
+      {"styles file holding null", styles_file_error, "null",
+       "invalid type: null, expected struct StylesFile with 2 elements at line 1 column 4"},
+      {"styles file read by the loader", styles_file_error, R"({"profiles":[],"activeProfileId":""})", ""},
+      // The shelf's active profile is optional, not defaulted: its position must be filled.
+      {"shelf view of two values", shelf_error, R"([{"title":"T","authorName":"A","language":"en"},[]])",
+       "invalid length 2, expected struct ShelfBookMeta with 5 elements at line 1 column 51"},
+      {"shelf view with a null active profile", shelf_error,
+       R"([{"title":"T","authorName":"A","language":"en"},[],null])", ""},
 
       // Images, box-set books, goals, identities.
       {"image of three values", read_error<ImageAsset>, R"(["i","f","m"])",

@@ -274,10 +274,12 @@ TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
   EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"gone.png\"}"),
             "Project not found: Asset not found: gone.png");
 
-  // Whole files in one answer are bounded.
+  // An asset is answered whole, whatever its size: 33 MiB of zero bytes come back encoded.
   fs::resize_file((spit(project / "assets/huge.png", ""), project / "assets/huge.png"), 33u * 1024 * 1024);
-  EXPECT_EQ(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"huge.png\"}"),
-            "That asset is too large to open here (over 32 MB).");
+  const std::string huge =
+      ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"huge.png\"}").as_string();
+  EXPECT_EQ(huge.rfind("data:image/png;base64,AAAA", 0), 0u);
+  EXPECT_EQ(huge.size(), std::string("data:image/png;base64,").size() + (33u * 1024 * 1024 + 2) / 3 * 4);
   fs::create_directories(project / "fonts");
   spit(project / "fonts/Serif.TTF", "font");
   spit(project / "fonts/skip.woff", "font");

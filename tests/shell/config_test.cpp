@@ -121,6 +121,29 @@ TEST(AppContext, IsBuiltOnAThreadOfItsOwnWithAnEightMebibyteStack) {
   EXPECT_EQ(context->authority.access.allowed.size(), 103u);
 }
 
+// The window program's first steps: everything after them (states, guard, plug-ins, window) is
+// handed a configuration already built and joined, with the main window's entry taken out, and
+// runs back on the caller's thread; its exit code is the program's.
+TEST(AppContext, TheRestOfStartUpRunsOnlyOnceTheConfigurationIsBuilt) {
+  const std::thread::id caller = std::this_thread::get_id();
+  int calls = 0;
+  const int code = start_window_program(
+      fixture_front_end(),
+      [&](WindowStart start) {
+        ++calls;
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_TRUE(start.context);
+        if (!start.context) return 1;
+        EXPECT_EQ(start.context->configuration.build.dev_url, "http://localhost:1420/");
+        EXPECT_FALSE(start.context->configuration.windows[0].create);
+        EXPECT_TRUE(start.main_entry && start.main_entry->label == "main");
+        return 7;
+      },
+      BuildKind::release);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(calls, 1);
+}
+
 // A thread that cannot be started is told apart from a failure on the thread: start-up stops
 // with the stack size and the cause, and the work never runs.
 TEST(AppContext, AThreadThatCannotStartNamesItsStackAndTheCause) {

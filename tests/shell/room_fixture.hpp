@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,17 @@ class WritingRoom : public TestHome {
     if (at == std::string::npos) return "";
     const std::size_t from = at + wanted.size();
     return state.substr(from, state.find('"', from) - from);
+  }
+  // The page's box of a drawing or control ("left,top,right,bottom"), and points inside it.
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int x(double f) const { return left + static_cast<int>((right - left) * f); }
+    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
+  };
+  Box box(const std::string& key) {
+    Box b;
+    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+    return b;
   }
   // Waits until the page says KEY is something other than `old`, and answers it.
   std::string wait_page_change(const std::string& key, const std::string& old,

@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 
+#include "json/text_guards.hpp"
 #include "model/story/utf.hpp"
 #include "model/world/building/world_building_copy.hpp"
+#include "model/world/maps/terrain.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -231,6 +233,18 @@ j::Value building_value(const WorldBuilding& in) { return j::engine::to_value(kW
 
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_value, building_value,
                                     &kWrittenOps);
+
+namespace {
+
+// World text is judged while it is read: `worldBuilding` and every `terrainV2` under the limits
+// of the guarded copy, so a hostile file is refused before its whole value is built.
+constexpr j::TextGuard kTextGuard{kMaxLevel,           kMaxArray, kMaxKeys, kWorldBuildingTooDeep,
+                                  kWorldBuildingArrayTooLarge, kWorldBuildingKeys, kWorldBuildingNonFinite};
+[[maybe_unused]] const bool kBuildingTextGuarded =
+    j::guard_custom_text(sorvel_json_custom_info_WorldBuilding, kTextGuard);
+[[maybe_unused]] const bool kTerrainTextGuarded = j::guard_custom_text(sorvel_json_custom_info_TerrainV2, kTextGuard);
+
+}  // namespace
 
 Result<void> check_world_building_limits(const j::Value& data) {
   auto copy = copy_world_building_value(data, 0);

@@ -9,7 +9,6 @@
 #include "src/cloud/flows/cloud_flows.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
 #include "src/persistence/cloud/archive/cloud_size_report.hpp"
-#include "src/persistence/cloud/series/cloud_book_series.hpp"
 #include "src/persistence/cloud/series/cloud_series_members.hpp"
 #include "src/persistence/cloud/update/cloud_recovery_versions.hpp"
 #include "src/persistence/cloud/update/cloud_swap.hpp"
@@ -155,18 +154,6 @@ app::Answer cloud_restore_recovery(app::Call& call) {
                  });
 }
 
-// The book's series and the recovery versions that bring a series World back, for the panel.
-app::Answer cloud_book_series(app::Call& call) {
-  auto project = call.arg<std::string>("projectPath");
-  return on_pool(call, "Checking series membership was interrupted.", [project]() -> app::Answer {
-    auto registry = persistence::series_registry_path();
-    if (!registry) return reject(registry.error());
-    auto answer = persistence::cloud_series::cloud_book_series(*registry, project);
-    if (!answer) return reject(answer.error());
-    return app::record_answer(*answer);
-  });
-}
-
 // Its refusals are plain sentences, unlike the other cloud commands.
 app::Answer cloud_series_members(app::Call& call) {
   auto series_id = call.optional_arg<std::string>("seriesId");
@@ -204,7 +191,6 @@ void register_cloud_commands(app::AppContext& app) {
   app::register_command(app, "cloud_size_report", cloud_size_report);
   app::register_command(app, "cloud_restore_recovery", cloud_restore_recovery);
   app::register_command(app, "cloud_series_members", cloud_series_members);
-  app::register_command(app, "cloud_book_series", cloud_book_series);
 }
 
 }  // namespace sorvel::commands

@@ -21,10 +21,14 @@ using namespace std::chrono_literals;
 
 constexpr auto kShelfBudget = 6000ms;
 
+persistence::DeadlineRead status_read(const std::string& path) {
+  return [path](const p::ReadDeadline&) -> Result<std::string> { return p::read_shelf_status(path); };
+}
+
+std::string status_label(const std::string& path) { return "status:" + path; }
+
 Result<std::string> guarded_status(app::Call& call, const std::string& path) {
-  return deadline_read(
-      call, "status:" + path, kShelfBudget, p::ReadGateKind::Shelf,
-      [path](const p::ReadDeadline&) -> Result<std::string> { return p::read_shelf_status(path); });
+  return deadline_read(call, status_label(path), kShelfBudget, p::ReadGateKind::Shelf, status_read(path));
 }
 
 app::Answer shelf_status(app::Call& call) {
@@ -42,8 +46,19 @@ app::Answer shelf_statuses(app::Call& call) {
   std::map<std::string, std::future<Result<std::string>>> reads;
   std::map<std::string, std::string> statuses;
   for (const std::string& path : distinct) {
+    // The label is registered here, before the next path's, so the reads start in byte order
+    // whatever order their threads run in.
+    auto registration = p::register_deadline_read(status_label(path), kShelfBudget, p::ReadGateKind::Shelf);
+    if (!registration) {
+      statuses.emplace(path, p::unreadable_shelf_status(registration.error()));
+      continue;
+    }
     try {
-      reads.emplace(path, std::async(std::launch::async, [&call, path] { return guarded_status(call, path); }));
+      reads.emplace(path, std::async(std::launch::async,
+                                     [path, started = std::move(*registration)]() mutable {
+                                       return p::run_registered_read(std::move(started), status_read(path),
+                                                                     spawn_read_thread);
+                                     }));
     } catch (const std::system_error& failure) {
       // A read that cannot start is that book's failure, never the command's.
       statuses.emplace(path, p::unreadable_shelf_status(std::string("Could not start reading this book: ") +

@@ -315,8 +315,9 @@ app::Answer save_app_settings(app::Call& call) {
   return storage_job(call, [settings, service]() -> Result<std::string> {
     auto folder = data_folder();
     if (!folder) return make_error("Could not resolve app data directory");
-    auto written = service ? p::write_app_settings(*folder, settings, *service)
-                           : p::write_app_settings(*folder, settings);
+    if (service)
+      if (auto kept = p::write_certificate_service(*folder, *service); !kept) return std::move(kept).take_error();
+    auto written = p::write_app_settings(*folder, settings);
     if (!written) return make_error(written.error_text());
     return std::string("null");
   });

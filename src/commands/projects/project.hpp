@@ -16,9 +16,7 @@ std::string_view sample_book_text();
 std::string_view sample_swatch_png();
 std::string_view sample_map_png();
 
-// One asset goes into one answer to the window whole: bounded so that a huge file cannot exhaust
-// the process. The project's fonts are answered whole, whatever their size.
-inline constexpr std::size_t kAssetAnswerLimit = 32u * 1024 * 1024;
+// An asset and the project's fonts are answered whole, whatever their size.
 inline constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 
 namespace detail {

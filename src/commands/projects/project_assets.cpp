@@ -120,14 +120,13 @@ app::Answer read_asset(app::Call& call) {
           return make_error("Could not read asset: " +
                             (error.kind == p::ProjectErrorKind::Io ? error.message : file.error_text()));
         }
-        p::OpenOutcome opened = p::open_for_reading(*file, p::Links::Refuse, kAssetAnswerLimit);
-        if (opened.problem == p::OpenProblem::TooLarge)
-          return make_error("That asset is too large to open here (over 32 MB).");
+        // Read whole, whatever its size, as the project's fonts are; a link is still refused.
+        p::OpenOutcome opened = p::open_for_reading(*file, p::Links::Refuse, kNoSizeLimit);
         if (opened.problem != p::OpenProblem::None) {
           return make_error("Could not read asset: " +
                             p::open_problem_text(*file, opened.problem, opened.error, p::FileKind::Asset));
         }
-        auto bytes = p::read_open_file(opened.file, *file, p::FileKind::Asset, kAssetAnswerLimit);
+        auto bytes = p::read_open_file(opened.file, *file, p::FileKind::Asset, kNoSizeLimit);
         if (!bytes) return make_error("Could not read asset: " + bytes.error());
         return json_text(data_url(asset_mime(*name), *bytes));
       },

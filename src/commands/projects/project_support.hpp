@@ -78,11 +78,11 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
 // Runs a read under its deadline. The read gets a thread of its own rather than one of the
 // blocking pool: a read that storage never answers must not hold a pool thread, nor keep the
 // program (or `sorvel invoke`) from ending. The read gates bound such threads to five.
+inline void spawn_read_thread(std::function<void()> job) { std::thread(std::move(job)).detach(); }
+
 inline app::Answer deadline_read(app::Call&, const std::string& label, std::chrono::milliseconds budget,
                                  persistence::ReadGateKind kind, persistence::DeadlineRead read) {
-  return persistence::read_project_with_deadline(
-      label, budget, kind, std::move(read),
-      [](std::function<void()> job) { std::thread(std::move(job)).detach(); });
+  return persistence::read_project_with_deadline(label, budget, kind, std::move(read), spawn_read_thread);
 }
 
 }  // namespace sorvel::commands

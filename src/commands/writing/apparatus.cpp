@@ -28,6 +28,19 @@ Result<void> require_existing_project_dir(const std::string& project_path) {
   return {};
 }
 
+// The `apparatus` argument through the document's own value reader; a missing or unreadable one
+// rejects the call as an invalid argument.
+model::ApparatusFile apparatus_arg(app::Call& call) {
+  const json::Value* value = app::find_argument(call, "apparatus");
+  if (value == nullptr) {
+    throw app::ArgumentError(
+        app::invalid_args_text("apparatus", call.command(), app::missing_key_message(call.command(), "apparatus")));
+  }
+  auto apparatus = model::read_apparatus_from_value(*value);
+  if (!apparatus) throw app::ArgumentError(app::invalid_args_text("apparatus", call.command(), apparatus.error()));
+  return std::move(apparatus).value();
+}
+
 app::Answer apparatus_get(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   return storage_job(call, [project_path]() -> Result<std::string> {
@@ -41,7 +54,7 @@ app::Answer apparatus_get(app::Call& call) {
 
 app::Answer apparatus_save(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto apparatus = call.arg<model::ApparatusFile>("apparatus");
+  const model::ApparatusFile apparatus = apparatus_arg(call);
   return storage_job(call, [project_path, apparatus]() -> Result<std::string> {
     if (auto present = require_existing_project_dir(project_path); !present)
       return std::move(present).take_error();

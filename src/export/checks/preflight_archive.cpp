@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/utf8/ascii_case.hpp"
+#include "src/archive/zip_entry_names.hpp"
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/checks/preflight_stages.hpp"
@@ -40,7 +41,7 @@ std::optional<std::string> PreflightRun::read_index(std::size_t index) {
 }
 
 std::optional<std::string> PreflightRun::read_entry_bytes(std::string_view name) {
-  auto index = find_zip_entry(zip_, name);
+  auto index = archive::find_zip_entry(zip_, name);
   if (!index) return std::nullopt;
   return read_index(*index);
 }
@@ -53,11 +54,6 @@ std::optional<std::string> PreflightRun::read_entry_text(std::string_view name) 
 
 Result<archive::ZipArchive> open_epub_archive(persistence::OpenFile file) {
   return archive::ZipArchive::from_open_file(std::move(file), preflight_limits());
-}
-
-Result<std::size_t> find_zip_entry(const archive::ZipArchive& zip, std::string_view name) {
-  // The reader decodes every name once at opening and looks it up the same way.
-  return zip.find(name);
 }
 
 void check_mimetype(PreflightRun& run) {

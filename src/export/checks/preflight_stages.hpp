@@ -66,7 +66,6 @@ class PreflightRun {
 // Archive, mimetype and container.
 archive::ZipLimits preflight_limits();
 Result<archive::ZipArchive> open_epub_archive(persistence::OpenFile file);
-Result<std::size_t> find_zip_entry(const archive::ZipArchive& zip, std::string_view name);
 void check_mimetype(PreflightRun& run);
 ArchiveInventory take_inventory(PreflightRun& run);
 std::optional<std::string> find_package_document(PreflightRun& run, const ArchiveInventory& inventory);

@@ -5,6 +5,7 @@
 #include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
 #include "src/archive/xml_events.hpp"
+#include "src/archive/zip_entry_names.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -27,12 +28,8 @@ std::uint32_t le16(std::string_view b, std::size_t at) {
 
 }  // namespace
 
-Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::string_view name) {
-  return package.find(name);
-}
-
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name) {
-  auto index = find_zip_entry(package, name);
+  auto index = archive::find_zip_entry(package, name);
   if (!index) return ImportError{ImportError::Kind::Failed, "entry not found in ZIP: " + std::string(name)};
   auto bytes = package.read(*index);
   if (!bytes) return ImportError{ImportError::Kind::Io, bytes.error()};

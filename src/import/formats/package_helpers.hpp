@@ -20,10 +20,6 @@ namespace sorvel::importers {
 template <class T>
 using ImportResult = std::variant<T, ImportError>;
 
-// The entry of that exact name (case-sensitive), by the archive's index first and then by the
-// decoded names; the archive reader's error when there is none.
-Result<std::size_t> find_zip_entry(const archive::ZipArchive& package, std::string_view name);
-
 // The whole part, or Failed "entry not found in ZIP: NAME" when it cannot be found, or Io when
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);

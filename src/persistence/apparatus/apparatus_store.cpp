@@ -73,8 +73,11 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
                                  const model::ApparatusFile& apparatus) {
   auto lock = storage_lock();
   const auto path = project / kApparatusFile;
-  // The record itself is written as given; only what it would replace is looked at. A file that
-  // cannot be read might be a newer release's, and a damaged one is kept aside.
+  // The record itself is written as given: not upgraded, not checked. Only the file it would
+  // replace is looked at, and on purpose more closely than a bare overwrite would: a stored file
+  // that cannot be read is never written over (it may be a newer release's, or the author's only
+  // copy), a damaged one is set aside as apparatus.corrupt.json first, and a file of a newer
+  // format version is not saved over, since this build would drop the keys that release added.
   auto stored = read_file_if_present(path, FileKind::Record);
   if (!stored) {
     return make_error(std::string("The apparatus was not saved: ") + kApparatusFile +

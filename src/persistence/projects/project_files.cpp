@@ -22,6 +22,15 @@ std::string without_trailing_slashes(std::string text) {
   return text;
 }
 
+// manifest.json through its own reader, whose messages the damaged-file error shows.
+ProjectResult<model::ProjectManifest> read_manifest_file(const fs::path& path) {
+  auto text = read_stored_text(path, false, FileKind::Manifest);
+  if (!text) return text.error();
+  auto manifest = model::parse_project_manifest(*text);
+  if (!manifest) return ProjectError::json(manifest.error());
+  return std::move(*manifest);
+}
+
 }  // namespace
 
 Result<BranchBinding> read_branch_binding_text(std::string_view text) { return j::read_text<BranchBinding>(text); }
@@ -64,7 +73,7 @@ ProjectResult<bool> is_branch_working_folder(const fs::path& folder) {
 ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& folder) {
   auto manifest_path = resolve_project_child_path(folder, kManifestFile, ChildKind::File);
   if (!manifest_path) return manifest_path.error();
-  auto manifest = parse_json_file<model::ProjectManifest>(*manifest_path, FileKind::Manifest);
+  auto manifest = read_manifest_file(*manifest_path);
   if (!manifest) return damaged_if_json(manifest.error(), kManifestFile);
   if (manifest->version != "1" && manifest->version != "2") {
     return ProjectError::invalid_manifest("unsupported version '" + manifest->version +
@@ -94,7 +103,7 @@ ProjectResult<model::ProjectManifest> resolve_project_files(const fs::path& fold
   const fs::path branch_folder = canonical->parent_path();
   auto base_path = resolve_project_child_path(branch_folder, "base/book/manifest.json", ChildKind::File);
   if (!base_path) return base_path.error();
-  auto base = parse_json_file<model::ProjectManifest>(*base_path, FileKind::Manifest);
+  auto base = read_manifest_file(*base_path);
   if (!base) return base.error();
   const BranchBinding& bound = **binding;
   if (manifest->book_file != bound.book_file || manifest->book_file != base->book_file ||

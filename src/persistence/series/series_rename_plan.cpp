@@ -204,7 +204,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     auto opened = load_member_book(update.project_path);
     if (!opened) return std::move(opened).take_error();
     const model::ApparatusFile loaded = load_apparatus_file(update.project_path);
-    if (!same_json(json::to_value(loaded), json::to_value(update.expected_apparatus)))
+    if (!same_json(model::write_apparatus_value(loaded), model::write_apparatus_value(update.expected_apparatus)))
       return make_error(changed_text(update.project_path));
   }
 

@@ -4,8 +4,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
-#include "src/persistence/settings/certificate_service.hpp"
-#include "src/persistence/settings/web_font_host.hpp"
+#include "src/persistence/settings/service_addresses.hpp"
 
 namespace sorvel::persistence {
 
@@ -40,36 +39,11 @@ Result<AppSettings> read_app_settings_file(const std::filesystem::path& path) {
   return std::move(*settings);
 }
 
-namespace {
-
-ProjectStatus write_with(const std::filesystem::path& folder, const AppSettings& settings,
-                         const std::optional<std::string>& certificate_service) {
-  if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
-  // The keys that share the file but not the record follow the record's keys.
-  std::string text = json::write_pretty(settings);
-  std::string members;
-  auto add = [&](std::string_view key, const std::optional<std::string>& value) {
-    if (!value) return;
-    members += ",\n  \"" + std::string(key) + "\": ";
-    json::append_quoted(members, *value);
-  };
-  add(kWebFontHostKey, stored_web_font_host(folder));
-  add(kCertificateServiceKey, certificate_service);
-  if (members.empty()) return write_json_file(folder / kAppSettingsFile, settings);
-  text.insert(text.rfind("\n}"), members);
-  return write_stored_text(folder / kAppSettingsFile, text);
-}
-
-}  // namespace
-
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings) {
-  return write_with(folder, settings, stored_certificate_service(folder));
-}
-
-ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings,
-                                 const std::string& certificate_service) {
-  return write_with(folder, settings,
-                    certificate_service.empty() ? std::nullopt : std::optional(certificate_service));
+  if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
+  // Only the eight keys are written: addresses an older file kept beside them move out first.
+  if (auto kept = keep_service_addresses_before_settings_save(folder); !kept) return kept;
+  return write_json_file(folder / kAppSettingsFile, settings);
 }
 
 }  // namespace sorvel::persistence

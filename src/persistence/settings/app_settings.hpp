@@ -41,11 +41,9 @@ AppSettings read_app_settings(const std::filesystem::path& folder);
 // document (only white space may follow it).
 Result<AppSettings> read_app_settings_file(const std::filesystem::path& path);
 
-// Creates the folder when needed and replaces the file atomically. The keys kept beside the
-// record (the web-font host, the certificate service) are carried over.
+// Creates the folder when needed and replaces the file atomically with the eight keys alone; a
+// key other than the eight is gone after the save (see service_addresses.hpp for the two
+// addresses older files kept there).
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings);
-// The same with a new certificate service address (empty: the key is dropped, the default holds).
-ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings,
-                                 const std::string& certificate_service);
 
 }  // namespace sorvel::persistence

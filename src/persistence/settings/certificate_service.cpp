@@ -1,8 +1,6 @@
 #include "src/persistence/settings/certificate_service.hpp"
 
-#include "json/text.hpp"
-#include "src/persistence/files/reads/json_files.hpp"
-#include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/service_addresses.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -42,13 +40,7 @@ std::optional<std::string> usable_certificate_service(std::string_view text) {
 }
 
 std::optional<std::string> stored_certificate_service(const std::filesystem::path& folder) {
-  auto text = read_stored_text(folder / kAppSettingsFile, false, FileKind::Settings, Links::Follow);
-  if (!text) return std::nullopt;
-  auto parsed = json::parse(*text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const json::Value* address = parsed->find(kCertificateServiceKey);
-  if (address == nullptr || !address->is_string()) return std::nullopt;
-  return address->as_string();
+  return read_service_addresses(folder).certificate_service;
 }
 
 Result<std::string> read_certificate_service(const std::filesystem::path& folder) {
@@ -59,12 +51,13 @@ Result<std::string> read_certificate_service(const std::filesystem::path& folder
 }
 
 Result<void> write_certificate_service(const std::filesystem::path& folder, std::string_view address) {
-  std::optional<std::string> kept;
+  ServiceAddresses addresses = read_service_addresses(folder);
+  addresses.certificate_service.reset();
   if (!address.empty()) {
-    kept = usable_certificate_service(address);
-    if (!kept) return make_error(std::string(kCertificateServiceNotHttps));
+    addresses.certificate_service = usable_certificate_service(address);
+    if (!addresses.certificate_service) return make_error(std::string(kCertificateServiceNotHttps));
   }
-  auto written = write_app_settings(folder, read_app_settings(folder), kept ? *kept : std::string());
+  auto written = write_service_addresses(folder, addresses);
   if (!written) return make_error(written.error_text());
   return {};
 }

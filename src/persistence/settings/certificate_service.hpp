@@ -1,6 +1,6 @@
 // The address of the authorship certificate service, kept under the key "certificateService" in
-// app_settings.json beside the user-interface settings (like the web-font host, outside
-// `AppSettings`, whose keys and answers stay as the window knows them). Only an https address
+// service_addresses.json beside app_settings.json (like the web-font host, outside `AppSettings`,
+// whose keys and answers stay as the window knows them). Only an https address
 // is ever used: a request for a certificate carries the book's writing record.
 #pragma once
 
@@ -13,7 +13,6 @@
 
 namespace sorvel::persistence {
 
-inline constexpr std::string_view kCertificateServiceKey = "certificateService";
 inline constexpr std::string_view kDefaultCertificateService = "https://certify.sorvel.app/v1/certificates";
 inline constexpr std::string_view kCertificateServiceNotHttps =
     "The certificate service's address must be an https address, such as "
@@ -30,7 +29,8 @@ std::optional<std::string> stored_certificate_service(const std::filesystem::pat
 // stored address that is not https is refused, so nothing is sent to it.
 Result<std::string> read_certificate_service(const std::filesystem::path& folder);
 
-// Checks and stores a new address; an empty text goes back to the default.
+// Checks and stores a new address; an empty text goes back to the default. The settings file is
+// not touched.
 Result<void> write_certificate_service(const std::filesystem::path& folder, std::string_view address);
 
 }  // namespace sorvel::persistence

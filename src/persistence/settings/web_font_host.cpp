@@ -1,8 +1,6 @@
 #include "src/persistence/settings/web_font_host.hpp"
 
-#include "json/text.hpp"
-#include "src/persistence/files/reads/json_files.hpp"
-#include "src/persistence/settings/app_settings.hpp"
+#include "src/persistence/settings/service_addresses.hpp"
 
 namespace sorvel::persistence {
 
@@ -32,13 +30,7 @@ std::optional<std::string> usable_web_font_host(std::string_view text) {
 }
 
 std::optional<std::string> stored_web_font_host(const std::filesystem::path& folder) {
-  auto text = read_stored_text(folder / kAppSettingsFile, false, FileKind::Settings, Links::Follow);
-  if (!text) return std::nullopt;
-  auto parsed = json::parse(*text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const json::Value* host = parsed->find(kWebFontHostKey);
-  if (host == nullptr || !host->is_string()) return std::nullopt;
-  return host->as_string();
+  return read_service_addresses(folder).web_font_host;
 }
 
 std::string read_web_font_host(const std::filesystem::path& folder) {

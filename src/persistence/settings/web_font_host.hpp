@@ -1,7 +1,6 @@
 // The address of the public web-font service, kept under the key "webFontHost" in
-// app_settings.json beside the user-interface settings. It is not part of `AppSettings`: that
-// record's keys, positional form and answers stay exactly as the window knows them, and saving
-// the settings carries the stored host over.
+// service_addresses.json beside app_settings.json. It is not part of `AppSettings`: that
+// record's keys, positional form and answers stay exactly as the window knows them.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +10,6 @@
 
 namespace sorvel::persistence {
 
-inline constexpr std::string_view kWebFontHostKey = "webFontHost";
 inline constexpr std::string_view kDefaultWebFontHost = "https://fonts.googleapis.com";
 
 // An https origin ("https://name" or "https://name:port", no path, query, user or blanks);

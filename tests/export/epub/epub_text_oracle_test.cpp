@@ -86,6 +86,13 @@ class EpubTextPackage : public ::testing::Test {
     return request.output;
   }
 
+  // epubcheck's verdict on a written package: no error and no warning.
+  void expect_clean(const fs::path& file) {
+    const test_support::ToolRun check = epubcheck(file);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  }
+
   fs::path folder;
   model::Book book;
 };
@@ -97,9 +104,7 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   chapter.nodes.push_back(paragraph({run("She smiled \U0001F600 and went home.")}));
   const auto file = write("marked.epub");
   ASSERT_TRUE(file);
-  const test_support::ToolRun check = epubcheck(*file);
-  EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  expect_clean(*file);
 
   auto zip = archive::ZipArchive::open_file(*file);
   ASSERT_TRUE(zip) << zip.error();
@@ -162,9 +167,7 @@ TEST_F(EpubTextPackage, EndnoteReferencesResolveInTheirChapterAndOnTheNotesPage)
 
   const auto file = write("notes.epub");
   ASSERT_TRUE(file);
-  const test_support::ToolRun check = epubcheck(*file);
-  EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  expect_clean(*file);
 
   auto zip = archive::ZipArchive::open_file(*file);
   ASSERT_TRUE(zip) << zip.error();
@@ -192,9 +195,7 @@ TEST_F(EpubTextPackage, ADesignNamingCaveatEmbedsItsFace) {
   book.style_profiles[0].typography.heading_font_family = "Caveat";
   const auto file = write("caveat.epub");
   ASSERT_TRUE(file);
-  const test_support::ToolRun check = epubcheck(*file);
-  EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  expect_clean(*file);
   auto zip = archive::ZipArchive::open_file(*file);
   ASSERT_TRUE(zip) << zip.error();
   auto css = zip->read("OEBPS/styles.css");

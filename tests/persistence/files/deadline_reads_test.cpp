@@ -133,6 +133,31 @@ TEST_F(DeadlineReads, StuckStorageTimesOutAndKeepsItsPlace) {
   EXPECT_EQ(*later, "Hung");
 }
 
+// A read holds its label from the moment it starts, before it waits for a place or runs, so
+// reads started one after another are registered in that order; a start that is never run gives
+// its label back.
+TEST_F(DeadlineReads, AReadIsRegisteredWhenItStartsNotWhenItRuns) {
+  auto started = register_deadline_read("status:a", 1000ms, ReadGateKind::Shelf);
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto same = register_deadline_read("status:a", 1000ms, ReadGateKind::Shelf);
+  ASSERT_FALSE(same.ok());
+  EXPECT_EQ(same.error(), kReadStillWaiting);
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 1u);
+  {
+    auto dropped = register_deadline_read("status:b", 1000ms, ReadGateKind::Shelf);
+    ASSERT_TRUE(dropped.ok());
+  }
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 1u);
+
+  auto answer = run_registered_read(
+      std::move(*started), [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); },
+      detached);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, "read");
+  for (int i = 0; i < 200 && registered_read_count(ReadGateKind::Shelf) != 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 0u);
+}
+
 TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
   auto late = read_project_with_deadline(
       "late", 100ms, ReadGateKind::Shelf,
@@ -179,6 +204,27 @@ TEST(DeadlineReadsAtExit, AWorkerReturningDuringExitFindsItsGate) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A unique label is the kind, ":" and a random version-4 UUID in its hyphenated lower-case form.
+TEST(DeadlineReadLabels, AreTheKindAndANewUuid) {
+  const std::string first = unique_read_label("recent-projects");
+  const std::string second = unique_read_label("recent-projects");
+  EXPECT_NE(first, second);
+  for (const std::string& label : {first, second}) {
+    ASSERT_EQ(label.size(), std::string("recent-projects:").size() + 36) << label;
+    EXPECT_EQ(label.rfind("recent-projects:", 0), 0u) << label;
+    const std::string uuid = label.substr(label.size() - 36);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+      const char c = uuid[i];
+      if (i == 8 || i == 13 || i == 18 || i == 23)
+        EXPECT_EQ(c, '-') << label;
+      else
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << label;
+    }
+    EXPECT_EQ(uuid[14], '4') << label;
+    EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << label;
+  }
+}
+
 TEST_F(DeadlineReads, OpeningBudgets) {
   const auto now_ms = [] {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -218,8 +264,18 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().substr(0, 10), "IO error: ");
   }
-  token.cancelled->store(true);
   fs::permissions(folder / "book.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  // The draft and edition settling runs with no record to settle too: its path checks end the
+  // read, here for a `drafts` that is a file where the drafts folder belongs.
+  testing::write_text(folder / "drafts", "not a folder");
+  auto drafts = open_project_read(std::nullopt, folder, token);
+  ASSERT_FALSE(drafts.ok());
+  EXPECT_EQ(drafts.error(), "Invalid manifest: Project path 'drafts' has the wrong file type");
+  fs::remove(folder / "drafts");
+  ASSERT_TRUE(open_project_read(std::nullopt, folder, token).ok());
+
+  token.cancelled->store(true);
   EXPECT_EQ(open_project_read(std::nullopt, folder, token).error(), kReadTimedOut);
 }
 

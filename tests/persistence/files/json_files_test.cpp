@@ -152,6 +152,11 @@ TEST_F(ResolveProject, ManifestChecks) {
   write_text(root() / "Damaged.bookproj" / "manifest.json", "");
   EXPECT_EQ(resolve_project_files_locked(root() / "Damaged.bookproj").error_text(),
             "Damaged project file: manifest.json \u2014 EOF while parsing a value at line 1 column 0");
+  // A manifest that is neither object nor array names the record's array form.
+  write_text(root() / "Damaged.bookproj" / "manifest.json", "\"x\"");
+  EXPECT_EQ(resolve_project_files_locked(root() / "Damaged.bookproj").error_text(),
+            "Damaged project file: manifest.json \u2014 invalid type: string \"x\", expected struct "
+            "ProjectManifest with 10 elements at line 1 column 3");
 }
 
 TEST_F(ResolveProject, BranchWorkingCopies) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/persistence/settings/certificate_service.hpp"
+#include "src/persistence/settings/service_addresses.hpp"
 #include "src/persistence/settings/web_font_host.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -96,7 +97,7 @@ TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
       18446744073709551615u);
 }
 
-TEST_F(AppSettingsFile, WebFontHostSharesTheFileButNotTheRecord) {
+TEST_F(AppSettingsFile, WebFontHostLivesBesideTheSettings) {
   const std::string base = R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3)";
   EXPECT_EQ(read_web_font_host(root()), kDefaultWebFontHost);  // no file
   const std::pair<const char*, const char*> cases[] = {
@@ -110,22 +111,58 @@ TEST_F(AppSettingsFile, WebFontHostSharesTheFileButNotTheRecord) {
       {"7", kDefaultWebFontHost.data()},
   };
   for (auto [stored, expected] : cases) {
-    AppSettings settings = read_from(base + R"(,"webFontHost":)" + stored + "}");
+    write_text(root() / kServiceAddressesFile, std::string(R"({"webFontHost":)") + stored + "}");
     EXPECT_EQ(read_web_font_host(root()), expected) << stored;
-    EXPECT_EQ(settings.theme, "dark") << stored;  // the record reads as before
   }
-
-  // A save writes the eight keys as always and carries the stored host after them.
+  write_text(root() / kServiceAddressesFile, "{\"webFontHost\":");  // damaged: the default, file kept
+  EXPECT_EQ(read_web_font_host(root()), kDefaultWebFontHost);
+  EXPECT_EQ(read_text(root() / kServiceAddressesFile), "{\"webFontHost\":");
+  // Once the addresses have their own file, the same key in app_settings.json is not read.
+  write_text(root() / kServiceAddressesFile, "{}");
   read_from(base + R"(,"webFontHost":"https://fonts.example.org"})");
-  AppSettings changed = default_app_settings();
+  EXPECT_EQ(read_web_font_host(root()), kDefaultWebFontHost);
+}
+
+// app_settings.json holds the eight keys and nothing else: other keys are ignored on reading and
+// gone after the next save. The two addresses older versions kept there move to their own file
+// on that save, so none is lost; before it they are still read from the old place.
+TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressesOut) {
+  AppSettings read = read_from(
+      R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"k":{"x":[1]},)"
+      R"("webFontHost":"https://fonts.example.org","certificateService":"https://cert.example.org/v2"})");
+  EXPECT_EQ(read.theme, "dark");
+  EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
+  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
+  EXPECT_FALSE(fs::exists(root() / kServiceAddressesFile));
+
+  AppSettings changed = read;
   changed.theme = "light";
   ASSERT_TRUE(write_app_settings(root(), changed));
-  const std::string text = read_text(root() / kAppSettingsFile);
-  EXPECT_TRUE(text.ends_with(
-      "\"defaultWritingDirection\": \"ltr\",\n  \"webFontHost\": \"https://fonts.example.org\"\n}"))
-      << text;
+  EXPECT_EQ(read_text(root() / kAppSettingsFile), R"({
+  "theme": "light",
+  "recentProjectPaths": [],
+  "maxRecentProjects": 3,
+  "aiEnabled": false,
+  "aiMode": null,
+  "bookRenderQuality": null,
+  "uiLanguage": "en",
+  "defaultWritingDirection": "ltr"
+})");
+  EXPECT_EQ(read_text(root() / kServiceAddressesFile), R"({
+  "webFontHost": "https://fonts.example.org",
+  "certificateService": "https://cert.example.org/v2"
+})");
   EXPECT_EQ(read_app_settings(root()), changed);
   EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
+  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
+
+  // A settings file without either address leaves no address file behind.
+  const fs::path other = root() / "other";
+  fs::create_directories(other);
+  write_text(other / kAppSettingsFile, R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"k":1})");
+  ASSERT_TRUE(write_app_settings(other, default_app_settings()));
+  EXPECT_FALSE(fs::exists(other / kServiceAddressesFile));
+  EXPECT_EQ(read_text(other / kAppSettingsFile).find("\"k\""), std::string::npos);
 }
 
 TEST(CertificateService, OnlyAnHttpsAddressIsUsed) {
@@ -147,7 +184,8 @@ TEST_F(AppSettingsFile, TheCertificateServiceIsKeptBesideTheSettings) {
   EXPECT_FALSE(fs::exists(root() / kAppSettingsFile));
   ASSERT_TRUE(write_certificate_service(root(), "https://cert.example.org/v2"));
   EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
-  // Saving the settings carries it over, and the record reads as before.
+  EXPECT_FALSE(fs::exists(root() / kAppSettingsFile));
+  // Saving the settings leaves it where it is, and the record reads as before.
   AppSettings settings = read_app_settings(root());
   settings.theme = "dark";
   ASSERT_TRUE(write_app_settings(root(), settings));
@@ -156,10 +194,15 @@ TEST_F(AppSettingsFile, TheCertificateServiceIsKeptBesideTheSettings) {
   ASSERT_TRUE(write_certificate_service(root(), ""));
   EXPECT_EQ(stored_certificate_service(root()), std::nullopt);
   EXPECT_EQ(read_app_settings(root()).theme, "dark");
+  EXPECT_EQ(read_text(root() / kServiceAddressesFile), "{}");
   // An address edited by hand to another scheme is refused, so nothing is ever sent to it.
-  write_text(root() / kAppSettingsFile, R"({"theme":"system","recentProjectPaths":[],"maxRecentProjects":10,)"
-                                        R"("certificateService":"http://cert.example.org"})");
+  write_text(root() / kServiceAddressesFile, R"({"certificateService":"http://cert.example.org"})");
   EXPECT_FALSE(read_certificate_service(root()));
+  // A damaged settings file is left as it is when the address changes.
+  write_text(root() / kAppSettingsFile, "{damaged");
+  ASSERT_TRUE(write_certificate_service(root(), "https://cert.example.org/v3"));
+  EXPECT_EQ(read_text(root() / kAppSettingsFile), "{damaged");
+  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v3");
 }
 
 }  // namespace

@@ -23,16 +23,6 @@ const fs::path kKeepWorld = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/
 
 class WorldDrawings : public WritingRoom {
  protected:
-  struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int x(double f) const { return left + static_cast<int>((right - left) * f); }
-    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
-  };
-  Box box(const std::string& key) {
-    Box b;
-    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
-    return b;
-  }
   // The box of the control that has the keyboard.
   Box focused() {
     Box b;

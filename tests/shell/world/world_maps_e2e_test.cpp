@@ -102,17 +102,6 @@ print(",".join(str(round(float(v))) for v in rgb), end="")
 
 class WorldMaps : public WritingRoom {
  protected:
-  // The page's box of a drawing ("left,top,right,bottom").
-  struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int x(double f) const { return left + static_cast<int>((right - left) * f); }
-    int y(double f) const { return top + static_cast<int>((bottom - top) * f); }
-  };
-  Box box(const std::string& key) {
-    Box b;
-    std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
-    return b;
-  }
   void click(int x, int y, const std::string& how = "click 1") {
     run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
         how);
@@ -190,6 +179,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
   ASSERT_TRUE(wait_page_has("mapStage"));
   ASSERT_TRUE(wait_page("atlasPins", "0"));
+  ASSERT_TRUE(wait_page("atlasFitted", "yes"));
   world_shot("atlas-open.png");
   Box map = box("mapStage");
   ASSERT_GT(map.right - map.left, 400) << page_value("mapStage");
@@ -251,7 +241,10 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   keys("alt+6");
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
   ASSERT_TRUE(wait_page("atlasPins", "1"));
-  click(map.x(0.45), map.y(0.4) - 16);
+  ASSERT_TRUE(wait_page("atlasFitted", "yes"));
+  // The stage may have another size than when the pin was placed: the pin is clicked where it is drawn.
+  const Box pin = box("atlasPin");
+  click(pin.x(0.5), pin.y(0.4));
   ASSERT_TRUE(focus_on("pin-entry"));
   keys("g");
   keys("ctrl+s");
@@ -260,7 +253,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
     std::this_thread::sleep_for(100ms);
   ASSERT_NE(slurp(book / "world.json").find("\"entity\": \"e-harbour\""), std::string::npos)
       << slurp(book / "world.json");
-  click(map.x(0.45), map.y(0.4) - 16);
+  click(pin.x(0.5), pin.y(0.4));
   ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
   world_shot("pin-opens-its-entry.png");
   // The back end reads the saved World back whole.

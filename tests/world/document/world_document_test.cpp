@@ -362,7 +362,7 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        "column 82",
        ""},
       {"World building with a repeated key", world(R"(,"worldBuilding":{"languages":[],"languages":[]})"),
-       "Duplicate or excessive World building keys at line 1 column 100", ""},
+       "Duplicate or excessive World building keys at line 1 column 99", ""},
       {"World building with an unknown section", world(R"(,"worldBuilding":{"maps":[]})"),
        "Invalid or unsupported World building data; the saved original has not been changed. at line 1 "
        "column 80",
@@ -392,21 +392,21 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
        std::string(kWorldBuildingRefused) + " at line 1 column 108", ""},
       {"World building with a repeated key deep inside",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":[{"b":1,"b":1}]}})"),
-       "Duplicate or excessive World building keys at line 1 column 117", ""},
+       "Duplicate or excessive World building keys at line 1 column 113", ""},
       {"World building with a repeated key over a value too deep: the value is judged first",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":1,"a":)" + nested_arrays(40) + "}}"),
-       "World building nesting is too deep at line 1 column 188", ""},
+       "World building nesting is too deep at line 1 column 146", ""},
       {"an entry with bad media links and no name",
        world(R"(,"entities":[{"id":"e","kind":"k","mediaReferences":[{"id":"link","title":"t","url":)"
              R"("https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC"}]}])"),
        "Invalid World media references. The original has not been changed. at line 1 column 193", ""},
       {"World building 41 levels deep",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(40) + "}}"),
-       "World building nesting is too deep at line 1 column 182", ""},
+       "World building nesting is too deep at line 1 column 140", ""},
       {"a number 41 levels inside World building",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + std::string(39, '[') + "0" +
              std::string(39, ']') + "}}"),
-       "World building nesting is too deep at line 1 column 181", ""},
+       "World building nesting is too deep at line 1 column 140", ""},
       {"World building 40 levels deep",
        world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + nested_arrays(39) + "}}"), "", ""},
       {"a story atlas with a misspelt list",
@@ -571,6 +571,48 @@ TEST(WorldDocumentErrors, MalformedWorldsGiveTheReadersMessages) {
     json::UnknownKeyPointers unknown;
     auto tracked = deserialize_world_value_e(*value, unknown);
     EXPECT_EQ(tracked ? std::string() : tracked.error(), expected) << c.name;
+  }
+}
+
+// World text is judged while it is read: a value too deep is refused where it starts, past the
+// reader's own nesting budget too, and an oversized list or object as soon as it passes its
+// limit, before the text after it is read (here text that would not parse).
+TEST(WorldDocumentErrors, WorldBuildingTextIsRefusedWhereTheLimitIsPassed) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t column;  // of the refused value's first byte, or after the element or member read last
+    std::string_view message;
+  };
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string in_building = world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + deep + "}}");
+  const std::string in_terrain =
+      world(R"(,"drawnMaps":[{"id":"d","name":"n","widthIn":1,"heightIn":1,"terrainV2":{"version":1,"data":)" +
+            deep + "}}]");
+  std::string elements;
+  for (int i = 0; i < 1'000'001; ++i) elements += "0,";
+  const std::string long_list = world(R"(,"worldBuilding":{"version":1,"archivedEntityIds":[)" + elements + "x]}");
+  std::string members;
+  for (int i = 0; i < 100'001; ++i) members += "\"k" + std::to_string(i) + "\":0,";
+  const std::string wide_object = world(R"(,"worldBuilding":{"version":1,"entryTable":{)" + members + "x}}");
+  const std::string level_forty =
+      world(R"(,"worldBuilding":{"version":1,"entryTable":{"a":)" + std::string(39, '[') + "x" +
+            std::string(39, ']') + "}}");
+  const Case cases[] = {
+      // "a" is at level 2, so the 40th array is the first at level 41; the refusal names its "[".
+      {"200 levels below worldBuilding", in_building, in_building.find(deep) + 40, kWorldBuildingTooDeep},
+      // "data" is at level 1: the 41st array is at level 41.
+      {"200 levels below a terrain", in_terrain, in_terrain.find(deep) + 41, kWorldBuildingTooDeep},
+      {"a list of 1,000,001 before a fault", long_list, long_list.find("0,x]") + 1, kWorldBuildingArrayTooLarge},
+      {"an object of 100,001 before a fault", wide_object, wide_object.find(",x}"), kWorldBuildingKeys},
+      // An element of a list at level 40 is refused before the reader starts on it.
+      {"a list at level 40 holding a fault", level_forty, level_forty.find("x]") + 1, kWorldBuildingTooDeep},
+  };
+  for (const Case& c : cases) {
+    auto read = world_from_json_text(c.input);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.error(), std::string(c.message) + " at line 1 column " + std::to_string(c.column))
+        << c.name;
   }
 }
 

@@ -74,7 +74,7 @@ export async function restoreCloudBook(invoke, { backendUrl, token, accountId, c
     accountId, parentDir } });
   remember(result.path, { accountId, backendUrl, cloudBookId: result.cloud.id, revision: result.cloud.revision,
     fingerprint: result.local_fingerprint });
-  const { series } = await bookSeries(invoke, result.path);
+  const series = await bookSeries(invoke, result.path);
   const back = series ? ` ${backInSeriesWords(series)}` : "";
   return { result, words: `Restored “${result.manifest.name}” as a new book in ${result.path}.${back}` };
 }
@@ -156,22 +156,22 @@ export async function mount(container, context) {
     document.body.dataset.cloud = now;
     discard.hidden = !state.operationId;
     update.hidden = !state.newerRevision;
-    const told = await bookSeries(invoke, projectPath);
-    inSeries.textContent = seriesWords(told.series);
-    inSeries.hidden = !told.series;
+    const place = await bookSeries(invoke, projectPath);
+    inSeries.textContent = seriesWords(place);
+    inSeries.hidden = !place;
     document.body.dataset.cloudSeries = inSeries.textContent;
-    await listVersions(told.versions);
+    await listVersions(place);
   }
 
-  // The versions that cloud updates kept of this book, newest first, each can be put back.
-  async function listVersions(withSeries = []) {
+  // The versions that cloud updates kept of this book, newest first, each can be put back. Each
+  // was kept with the series link the book had, so for a book in a series it brings that back.
+  async function listVersions(place = null) {
     const listed = await invoke("list_snapshots", { projectPath }).catch(() => []);
     const kept = listed.filter((s) => s.file.startsWith("cloud-recovery:"));
     const why = { "pre-cloud-restore": "before a kept version was put back",
       "pre-cloud-update": "before a cloud version came in", "pre-cloud-update-conflict": "before a cloud version came in" };
-    const series = new Map(withSeries.map((saved) => [saved.file, saved]));
+    const saved = versionSeriesWords(place);
     const lines = kept.map((version) => {
-      const saved = versionSeriesWords(series.get(version.file));
       return `${bookDateTime(version.createdAt, context.book?.metadata?.language)}, ${version.wordCount.toLocaleString()} words, ` +
         `kept ${why[version.reason] || "by the cloud"}.${saved ? ` ${saved}` : ""} `;
     });

@@ -1,12 +1,32 @@
-// What the cloud screens say of a book's series, from this device's records alone (the series
-// list and the versions cloud updates kept; never a request to the cloud): the book's place in
-// its series and that the series World travels with each backup, that a restored book is back
-// in its series, and which kept versions bring a series World back when put back.
+// What the cloud screens say of a book's series, from this device's series list alone (never a
+// request to the cloud): the book's place in its series and that the series World travels with
+// each backup, that a restored book is back in its series, and that a version a cloud update kept
+// brings the series World back when put back (the update keeps the series link the book had).
 import { el } from "../../ui/panel-kit.js";
 
-// { series: {id, name, position, world} | null, versions: [{file, series, world, problem}] }
-export function bookSeries(invoke, projectPath) {
-  return invoke("cloud_book_series", { projectPath }).catch(() => ({ series: null, versions: [] }));
+// A project path as the series list compares it: without trailing separators.
+const bare = (path) => String(path).replace(/[\\/]+$/, "");
+
+// Every series with its books: [{ id, name, world, books: [{projectPath, position}] }].
+export async function seriesWithBooks(invoke) {
+  const listed = await invoke("series_list", {}).catch(() => []);
+  const all = await Promise.all(listed.map((entry) => invoke("series_get", { seriesId: entry.id }).catch(() => null)));
+  return all.filter(Boolean).map((series) => ({ id: series.id, name: series.name, world: Boolean(series.worldPath),
+    books: series.books ?? [] }));
+}
+
+// The first series (in list order) that holds the book: {id, name, position, world}, or null.
+export function placeIn(all, projectPath) {
+  const wanted = bare(projectPath);
+  for (const series of all) {
+    const book = series.books.find((ref) => bare(ref.projectPath) === wanted);
+    if (book) return { id: series.id, name: series.name, position: book.position, world: series.world };
+  }
+  return null;
+}
+
+export async function bookSeries(invoke, projectPath) {
+  return placeIn(await seriesWithBooks(invoke), projectPath);
 }
 
 export function seriesWords(place) {
@@ -22,13 +42,12 @@ export function backInSeriesWords(place) {
     (place.world ? ", with the series World." : ".");
 }
 
-// What putting a kept version back does to the series, or why it cannot be put back.
-export function versionSeriesWords(saved) {
-  if (!saved) return "";
-  if (saved.problem) return `It cannot be put back: ${saved.problem.replace(/\.$/, "")}.`;
-  return saved.world
-    ? `Putting it back also brings back the World of the series “${saved.series}” as it was then.`
-    : `Putting it back also keeps its place in the series “${saved.series}”.`;
+// What putting a version kept by a cloud update back does to the series of a book in one.
+export function versionSeriesWords(place) {
+  if (!place) return "";
+  return place.world
+    ? `Putting it back also brings back the World of the series “${place.name}” as it was then.`
+    : `Putting it back also keeps its place in the series “${place.name}”.`;
 }
 
 export const cardSeriesWords = (place) => (place ? `Book ${place.position} of the series “${place.name}”` : "");
@@ -36,9 +55,8 @@ export const cardSeriesWords = (place) => (place ? `Book ${place.position} of th
 // Each shelf card with a `.card-series` line says which series its book is in.
 export async function showCardSeries(invoke, list) {
   const spans = [...list.querySelectorAll(".card-series")].filter((span) => span.dataset.path);
-  await Promise.all(spans.map(async (span) => {
-    span.textContent = cardSeriesWords((await bookSeries(invoke, span.dataset.path)).series);
-  }));
+  const all = spans.length ? await seriesWithBooks(invoke) : [];
+  for (const span of spans) span.textContent = cardSeriesWords(placeIn(all, span.dataset.path));
   document.body.dataset.shelfSeries = [...list.querySelectorAll(".book")]
     .map((li) => `${li.querySelector(".card-title").textContent}: ${li.querySelector(".card-series")?.textContent ?? ""}`)
     .join("|");

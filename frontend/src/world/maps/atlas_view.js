@@ -110,6 +110,7 @@ export function mountAtlas(container, session, mapId) {
     drawSide(m);
     finish.hidden = cancel.hidden = !(state.tool === "route" || state.tool === "region") || !state.draft.length;
     reportBox("mapStage", stage);
+    if (pins.length) reportBox("atlasPin", pins[0].firstChild);  // where the first pin's head is drawn
     document.body.dataset.atlasPins = String(m.pins?.length ?? 0);
     document.body.dataset.atlasRoutes = String(m.routes?.length ?? 0);
   }
@@ -428,11 +429,12 @@ export function mountAtlas(container, session, mapId) {
 
   const unlisten = session.onChange(() => redraw());
   fitAll();
-  afterLayout(() => fitAll());
+  // The window's tests click the map only once it is fitted to its laid-out stage.
+  afterLayout(() => { if (!alive) return; fitAll(); document.body.dataset.atlasFitted = "yes"; });
   setTool("move");
   if (!map()?.image) say(status, "Move the map by dragging it; the wheel or + and − zoom. Choose a picture for the map on the right.");
   return {
-    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.atlasTool; },
+    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.atlasTool; delete document.body.dataset.atlasFitted; },
   };
 }
 

@@ -7,6 +7,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
+#include "src/archive/zip_entry_names.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/branch_owners.hpp"
@@ -56,7 +57,7 @@ archive::ZipLimits branch_archive_limits() {
 
 // One of the two small records: found by name, refused by its declared size before reading.
 Result<std::string> read_record_entry(archive::ZipArchive& archive, std::string_view name) {
-  auto index = archive.find(name);
+  auto index = archive::find_zip_entry(archive, name);
   if (!index) return make_error("The archive is missing " + std::string(name));
   if (archive.entries()[*index].uncompressed_size > kMaxRecordBytes) {
     return make_error(std::string(name) + " is too large to read");
@@ -92,18 +93,19 @@ Result<void> check_entries(const archive::ZipArchive& archive, const model::Arch
     const auto& entry = entries[i];
     // Opened for its header only: an entry that cannot be read is refused by the review already.
     if (auto opened = archive.open_entry(i); !opened) return opened;
-    if (!entry.name_is_valid) return make_error("Cannot decode archive entry name: ZIP entry name is not valid UTF-8");
+    auto name = archive::decode_zip_entry_name(entry);
+    if (!name) return make_error("Cannot decode archive entry name: " + name.error());
     const char last = entry.raw_name.empty() ? '\0' : entry.raw_name.back();
-    if (!is_safe_archive_path(entry.name) || !seen.insert(entry.name).second || last == '/' || last == '\\' ||
+    if (!is_safe_archive_path(*name) || !seen.insert(*name).second || last == '/' || last == '\\' ||
         is_link_entry(entry)) {
       return make_error(std::string(kUnsafeEntry));
     }
-    if ((i == 0 && entry.name != "mimetype") || (i == 1 && entry.name != kInventoryName)) {
+    if ((i == 0 && *name != "mimetype") || (i == 1 && *name != kInventoryName)) {
       return make_error("Invalid archive entry order");
     }
     if (i < 2) continue;
     const auto& listed = inventory.entries[i - 2];
-    if (listed.path != entry.name || listed.bytes != entry.uncompressed_size || listed.sha256.size() != 64) {
+    if (listed.path != *name || listed.bytes != entry.uncompressed_size || listed.sha256.size() != 64) {
       return make_error(std::string(kInventoryMismatch));
     }
   }
@@ -155,7 +157,7 @@ Result<bool> branch_destination_exists(const fs::path& path) {
 Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveInventory& inventory,
                              const fs::path& staged) {
   for (const auto& listed : inventory.entries) {
-    auto index = archive.find(listed.path);
+    auto index = archive::find_zip_entry(archive, listed.path);
     if (!index) return std::move(index).take_error();
     auto verified_read = [&](const ChunkWriter* write) -> Result<void> {
       model::Sha256Stream sha256;
@@ -287,7 +289,7 @@ Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
   const std::size_t count = archive.entries().size();
   if (count > kMaxEntries || count != inventory->entries.size() + 2) return make_error(std::string(kInventoryMismatch));
 
-  auto mimetype = archive.find("mimetype");
+  auto mimetype = archive::find_zip_entry(archive, "mimetype");
   if (!mimetype) return std::move(mimetype).take_error();
   if (archive.entries()[*mimetype].uncompressed_size > kMaxMimetypeBytes) {
     return make_error("This is not a Sorvel archive");

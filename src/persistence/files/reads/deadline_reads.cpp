@@ -9,6 +9,7 @@
 #include <mutex>
 #include <semaphore>
 #include <set>
+#include <utility>
 
 #include "src/persistence/suggestion_store/suggestion_store.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
@@ -18,15 +19,13 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
 
 namespace sorvel::persistence {
-namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct ReadGate {
   explicit ReadGate(std::ptrdiff_t places) : permits(places) {}
@@ -34,6 +33,10 @@ struct ReadGate {
   std::mutex mutex;
   std::set<std::string> pending;
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The gates are never destroyed: a worker that storage left hanging may return while the
 // process exits, after the static destructors ran, and must still find its gate whole.
@@ -66,42 +69,70 @@ struct Rendezvous {
   std::optional<std::string> failure;  // the worker threw
 };
 
+// A path check of the settling routines, under the storage lock as they run it.
+Result<void> check_paths_locked(const std::filesystem::path& project,
+                               Result<void> (*check)(const std::filesystem::path&)) {
+  StorageGuard guard = storage_lock();
+  return check(project);
+}
+
 bool is_not_found(const ProjectError& error) {
   return error.kind == ProjectErrorKind::Io && error.message.find("(os error 2)") != std::string::npos;
 }
 
 }  // namespace
 
-std::string unique_read_label(const std::string& kind) {
-  static std::atomic<std::uint64_t> next{0};
-  return kind + ":" + std::to_string(next.fetch_add(1, std::memory_order_relaxed));
-}
+std::string unique_read_label(const std::string& kind) { return kind + ":" + new_uuid_v4(); }
 
 Result<void> check_read_deadline(const ReadDeadline& deadline) {
   if (deadline.cancelled->load() || Clock::now() >= deadline.deadline) return make_error(kReadTimedOut);
   return {};
 }
 
+ReadRegistration::ReadRegistration(ReadRegistration&& other) noexcept
+    : gate_(std::exchange(other.gate_, nullptr)), label_(std::move(other.label_)), deadline_(other.deadline_) {}
+
+ReadRegistration::~ReadRegistration() {
+  if (gate_ != nullptr) unregister(*gate_, label_);
+}
+
+Result<ReadRegistration> register_deadline_read(const std::string& label, std::chrono::milliseconds budget,
+                                                ReadGateKind kind) {
+  const Clock::time_point wait_deadline = Clock::now() + budget;
+  ReadGate& gate = gate_of(kind);
+  std::lock_guard lock(gate.mutex);
+  if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
+    return make_error(kReadStillWaiting);
+  }
+  gate.pending.insert(label);
+  return ReadRegistration(&gate, label, wait_deadline);
+}
+
+std::size_t registered_read_count(ReadGateKind kind) {
+  ReadGate& gate = gate_of(kind);
+  std::lock_guard lock(gate.mutex);
+  return gate.pending.size();
+}
+
 Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
                                                ReadGateKind kind, DeadlineRead read,
                                                const BlockingSpawner& spawn) {
-  const Clock::time_point wait_deadline = Clock::now() + budget;
+  auto registration = register_deadline_read(label, budget, kind);
+  if (!registration) return std::move(registration).take_error();
+  return run_registered_read(std::move(*registration), std::move(read), spawn);
+}
+
+Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
+                                        const BlockingSpawner& spawn) {
+  const Clock::time_point wait_deadline = registration.deadline_;
   ReadDeadline token;
   token.deadline = wait_deadline;
+  ReadGate& gate = *registration.gate_;
+  if (!gate.permits.try_acquire_until(wait_deadline)) return make_error(kStorageBusy);
 
-  ReadGate& gate = gate_of(kind);
-  {
-    std::lock_guard lock(gate.mutex);
-    if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
-      return make_error(kReadStillWaiting);
-    }
-    gate.pending.insert(label);
-  }
-  if (!gate.permits.try_acquire_until(wait_deadline)) {
-    unregister(gate, label);
-    return make_error(kStorageBusy);
-  }
-
+  // From here the worker owns the label and gives it back when it ends.
+  const std::string label = registration.label_;
+  registration.gate_ = nullptr;
   auto shared = std::make_shared<Rendezvous>();
   spawn([&gate, label, shared, token, read = std::move(read)]() {
     std::optional<Result<std::string>> result;
@@ -206,15 +237,28 @@ Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_fo
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (auto r = check_pending_recoveries(path); !r) return std::move(r).take_error();
   // An interrupted derived-edition save and then an interrupted draft switch are settled before
-  // the book is read, so a book never opens halfway through one. Without a record there is
-  // nothing to settle (and no error that would stand in for the loader's own).
+  // the book is read, so a book never opens halfway through one. With no record there is nothing
+  // to settle, but the settling's path checks still hold and end the read. Their suggestion gate
+  // does not run then: a recovered suggestion store refuses until the book is reopened, and this
+  // read is that reopening (it settles the store below). A folder that is not there skips both,
+  // so that the loader's own error reports it.
+  const auto folder = followed_metadata(path);
+  const bool folder_there = folder && folder->has_value();
+  auto record_exists = [&](std::string_view name) {
+    auto record = followed_metadata(path / std::string(name));
+    return record && record->has_value();
+  };
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
-  if (auto record = followed_metadata(path / kDerivedEditionTransactionFile); record && record->has_value()) {
-    if (auto r = settle_pending_derived_edition_save(path); !r) return std::move(r).take_error();
+  if (folder_there) {
+    auto r = record_exists(kDerivedEditionTransactionFile) ? settle_pending_derived_edition_save(path)
+                                                                  : check_paths_locked(path, check_derived_edition_paths);
+    if (!r) return std::move(r).take_error();
   }
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
-  if (auto record = followed_metadata(path / kDraftTransactionFile); record && record->has_value()) {
-    if (auto r = recover_draft_transaction(path); !r) return std::move(r).take_error();
+  if (folder_there) {
+    auto r = record_exists(kDraftTransactionFile) ? recover_draft_transaction(path)
+                                                  : check_paths_locked(path, check_draft_paths);
+    if (!r) return std::move(r).take_error();
   }
 
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();

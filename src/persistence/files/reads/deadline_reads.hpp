@@ -35,8 +35,8 @@ inline constexpr const char* kStorageBusy =
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
 
-// A label no other read of this process carries, for reads that never share a place: a counter
-// (a random identifier would load the crypto library's random source on the way).
+// A label no other read carries, for reads that never share a place: the kind, ":" and a new
+// random version-4 UUID.
 std::string unique_read_label(const std::string& kind);
 
 // Fails with the timeout text once the waiting command gave up or the deadline has passed.
@@ -48,9 +48,46 @@ using BlockingSpawner = std::function<void(std::function<void()>)>;
 // The read answers compact JSON text or an error text.
 using DeadlineRead = std::function<Result<std::string>(const ReadDeadline&)>;
 
+struct ReadGate;
+
+// A read's label held in its class's registry, from the moment the read starts until its worker
+// ends. Dropped before it was run, it gives the label back.
+class ReadRegistration {
+ public:
+  ReadRegistration(ReadRegistration&& other) noexcept;
+  ReadRegistration& operator=(ReadRegistration&&) = delete;
+  ReadRegistration(const ReadRegistration&) = delete;
+  ~ReadRegistration();
+
+ private:
+  ReadRegistration(ReadGate* gate, std::string label, std::chrono::steady_clock::time_point deadline)
+      : gate_(gate), label_(std::move(label)), deadline_(deadline) {}
+  friend Result<ReadRegistration> register_deadline_read(const std::string& label,
+                                                         std::chrono::milliseconds budget, ReadGateKind kind);
+  friend Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
+                                                 const BlockingSpawner& spawn);
+  ReadGate* gate_;
+  std::string label_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// Starts a read: its deadline counts from here, and its label is registered at once (refused with
+// the busy-key text while the label is registered or 256 labels of the class are). Callers that
+// start many reads register them in the order the reads are to start.
+Result<ReadRegistration> register_deadline_read(const std::string& label, std::chrono::milliseconds budget,
+                                                ReadGateKind kind);
+
+// Waits for a worker place, runs the read and waits for it until the registration's deadline.
+Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
+                                        const BlockingSpawner& spawn);
+
+// Both steps at once.
 Result<std::string> read_project_with_deadline(const std::string& label, std::chrono::milliseconds budget,
                                                ReadGateKind kind, DeadlineRead read,
                                                const BlockingSpawner& spawn);
+
+// How many labels of the class are registered now (for tests that hold reads).
+std::size_t registered_read_count(ReadGateKind kind);
 
 // The budget of an open: 10 s, or the time left before `deadline_unix_ms` when that is less.
 Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms);

@@ -8,9 +8,9 @@
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
-#include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
+#include "src/persistence/world/references/world_building_references.hpp"
 
 namespace sorvel::persistence {
 
@@ -233,40 +233,7 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
 
   // World-building references: terrain, lexemes, the archived list and the graph layout lose the
   // entry; lore accounts, card designs, profiles and table views keep it (listed as retained).
-  // A graph layout item names the entry by its "id" and goes as a whole, so its removal place is
-  // the item; every other place is the reference itself. Places are removed in the shared deletion
-  // order, highest index of each list first, so no removal shifts one still to come.
-  struct Removal {
-    std::string place;
-    std::string reference;
-  };
-  std::vector<Removal> removals;
-  visit_world_building_references(proposed, [&](std::string_view pointer, std::string_view ref) {
-    if (ref != id) return;
-    std::string p(pointer);
-    if (p.find("/accountsByEntry/") != std::string::npos) return;
-    for (const char* kept : {"/worldBuilding/entryTable/cardDesigns/", "/worldBuilding/entryTable/profiles/",
-                             "/worldBuilding/entryTable/views/"})
-      if (p.rfind(kept, 0) == 0) return;
-    constexpr std::string_view kGraphItem = "/worldBuilding/graphLayout/";
-    std::string place = p.rfind(kGraphItem, 0) == 0 ? p.substr(0, p.rfind('/')) : p;
-    removals.push_back(Removal{std::move(place), std::move(p)});
-  });
-  std::stable_sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
-    return domain::deletion_path_order(a.place, b.place);
-  });
-  for (Removal& r : removals) {
-    const std::size_t last = r.place.rfind('/');
-    if (Value* holder = resolve_pointer(proposed, r.place.substr(0, last))) {
-      const std::string token = r.place.substr(last + 1);
-      const auto index = index_of(token);
-      if (holder->is_object())
-        holder->as_object().erase(unescape_pointer_token(token));
-      else if (holder->is_array() && index && *index < holder->as_array().size())
-        holder->as_array().erase(holder->as_array().begin() + static_cast<std::ptrdiff_t>(*index));
-    }
-    push(std::move(r.reference));
-  }
+  remove_world_building_references(proposed, id, rewrites);
 
   for (auto& [pointer, ref] : world_entry_reference_places(proposed))
     if (ref == id)

@@ -12,6 +12,7 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
+#include "src/persistence/world/references/world_building_references.hpp"
 
 namespace sorvel::persistence {
 
@@ -185,12 +186,6 @@ json::Array* array_at(Value& root, std::string_view pointer) {
   return v && v->is_array() ? &v->as_array() : nullptr;
 }
 
-void keep_first_of_equal(json::Array& list) {
-  json::Array kept;
-  for (Value& v : list) add_unique(kept, v);
-  list = std::move(kept);
-}
-
 Result<void> merge_lore_accounts(Value& world, Planner& planner) {
   Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry");
   const std::string& s = planner.request.source_id;
@@ -220,74 +215,6 @@ Result<void> merge_lore_accounts(Value& world, Planner& planner) {
   return planner.push(EntryRewrite{"World building reference",
                                    "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s, t,
                                    std::nullopt});
-}
-
-void tidy_world_building(Value& world, Planner& planner) {
-  if (json::Array* archived = array_at(world, "/worldBuilding/archivedEntityIds"))
-    keep_first_of_equal(*archived);
-  if (json::Array* designs = array_at(world, "/worldBuilding/entryTable/cardDesigns")) {
-    std::set<std::size_t> repointed;
-    const std::string prefix = "/worldBuilding/entryTable/cardDesigns/";
-    for (const EntryRewrite& r : planner.rewrites)
-      if (r.path.rfind(prefix, 0) == 0 && r.path.size() > prefix.size() + 8 &&
-          r.path.compare(r.path.size() - 8, 8, "/entryId") == 0)
-        repointed.insert(std::stoul(r.path.substr(prefix.size())));
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < designs->size(); ++i)
-      if (!repointed.count(i)) order.push_back(i);
-    for (std::size_t i : repointed)
-      if (i < designs->size()) order.push_back(i);
-    std::set<std::string> seen;
-    for (std::size_t i : order) {
-      Value& d = (*designs)[i];
-      const Value* version = member(d, "version");
-      const Value* archived = member(d, "archived");
-      const Value* id = member(d, "entryId");
-      if (!version || !version->is_integer() || version->as_uint() != 1) continue;
-      if (archived && archived->is_bool() && archived->as_bool()) continue;
-      if (!id || !id->is_string()) continue;
-      const std::string entry = id->as_string();
-      if (seen.insert(entry).second) continue;
-      d.as_object().insert_or_assign("archived", Value(true));
-      (void)planner.push(EntryRewrite{"World building reference", prefix + std::to_string(i) + "/archived",
-                                      entry, "", std::nullopt});
-    }
-  }
-  if (json::Array* profiles = array_at(world, "/worldBuilding/entryTable/profiles"))
-    for (Value& p : *profiles)
-      if (const Value* v = member(p, "version"); v && v->is_integer() && v->as_uint() == 1)
-        if (Value* ids = member(p, "entryIds"); ids && ids->is_array()) keep_first_of_equal(ids->as_array());
-  if (json::Array* languages = array_at(world, "/worldBuilding/languages"))
-    for (Value& l : *languages)
-      if (Value* lexemes = member(l, "lexemes"); lexemes && lexemes->is_array())
-        for (Value& x : lexemes->as_array())
-          if (Value* ids = member(x, "entryIds"); ids && ids->is_array())
-            keep_first_of_equal(ids->as_array());
-  if (Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry");
-      accounts && accounts->is_object()) {
-    for (auto& [key, list] : accounts->as_object()) {
-      if (!list.is_array()) continue;
-      for (std::size_t j = 0; j < list.as_array().size(); ++j) {
-        Value& account = list.as_array()[j];
-        Value* sources = member(account, "sourceIds");
-        if (!sources || !sources->is_array()) continue;
-        keep_first_of_equal(sources->as_array());
-        json::Array& ids = sources->as_array();
-        const Value self(key);
-        if (std::find(ids.begin(), ids.end(), self) == ids.end()) continue;
-        ids.erase(std::remove(ids.begin(), ids.end(), self), ids.end());
-        std::string name = "mergedSourceIds";
-        while (member(account, name) && !member(account, name)->is_array()) name += '_';
-        Value* merged = member(account, name);
-        if (!merged) merged = &account.as_object().insert_or_assign(name, Value(json::Array{}));
-        add_unique(merged->as_array(), self);
-        (void)planner.push(EntryRewrite{"World building reference",
-                                        "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(key) +
-                                            "/" + std::to_string(j) + "/sourceIds",
-                                        key, "", std::nullopt});
-      }
-    }
-  }
 }
 
 const Value* template_field(const Value& world, const std::string& index, const std::string& key) {
@@ -500,7 +427,7 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     if (auto r = planner.push(pointer); !r) return std::move(r).take_error();
   }
 
-  tidy_world_building(proposed, planner);
+  tidy_world_building_after_merge(proposed, planner.rewrites);
   if (planner.rewrites.size() > kEntryChangeReviewLimit)
     return make_error("The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
 

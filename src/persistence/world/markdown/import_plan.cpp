@@ -241,14 +241,14 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
     const json::Value* body_value = after.find("body");
     const std::string body = body_value && body_value->is_string() ? body_value->as_string() : std::string();
     Issues link_issues;
-    auto rewritten = rewrite_note_links(
-        body, [&](const std::string& target, const std::string& label) -> std::optional<std::string> {
+    auto rewritten =
+        rewrite_links_for_import(body, [&](const std::string& target) -> std::optional<std::string> {
           auto id = planner.resolve(target, row.path);
           if (!id) {
             link_issues.push_back(id.error());
             return std::nullopt;
           }
-          return "[[" + *id + "|" + label + "]]";
+          return std::move(*id);
         });
     if (rewritten) after.insert_or_assign("body", json::Value(std::move(*rewritten)));
     row.issues.insert(row.issues.end(), link_issues.begin(), link_issues.end());

@@ -31,6 +31,13 @@ using LinkResolver =
 
 Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver& resolve);
 
+// The Markdown import's resolver: the entry id a link target names, or nothing when it names none
+// (the resolver records such a target as unresolved).
+using ImportLinkResolver = std::function<std::optional<std::string>(const std::string& target)>;
+
+// Import: a link whose target resolves is written "[[id|label]]"; others stay as written.
+Result<std::string> rewrite_links_for_import(std::string_view note, const ImportLinkResolver& resolve);
+
 // Export: a link whose target is an entry id is written to the entry's file stem.
 Result<std::string> rewrite_links_for_export(std::string_view note,
                                              const std::map<std::string, std::string>& stems);

@@ -115,7 +115,9 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
     if (v2) {
       auto manifest = read_required_file(*root / "manifest.json");
       if (!manifest) return std::move(manifest).take_error();
-      auto parsed_manifest = model::parse_project_manifest(*manifest);
+      auto manifest_value = json::read_strict_json(*manifest);
+      if (!manifest_value) return std::move(manifest_value).take_error();
+      auto parsed_manifest = model::deserialize_project_manifest_value(*manifest_value);
       if (!parsed_manifest) return std::move(parsed_manifest).take_error();
       auto book_path = resolve_transaction_path({{"book", *root}}, "book", parsed_manifest->book_file);
       if (!book_path) return std::move(book_path).take_error();
@@ -158,7 +160,10 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
     return std::move(confined).take_error();
   auto manifest_bytes = read_required_file(book_root / "manifest.json");
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
-  auto manifest = model::parse_project_manifest(*manifest_bytes);
+  // Read as the owner reading does: a key given twice is refused by the strict parser.
+  auto manifest_value = json::read_strict_json(*manifest_bytes);
+  if (!manifest_value) return std::move(manifest_value).take_error();
+  auto manifest = model::deserialize_project_manifest_value(*manifest_value);
   if (!manifest) return std::move(manifest).take_error();
   auto world_exists = exists_unfollowed(book_root / "world.json");
   if (!world_exists) return std::move(world_exists).take_error();

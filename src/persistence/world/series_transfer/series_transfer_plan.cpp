@@ -40,7 +40,10 @@ const model::SeriesBookRef& first_book(const model::Series& series) {
 Result<std::string> source_book_id(const fs::path& folder) {
   auto manifest_bytes = read_required_file(folder / "manifest.json");
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
-  auto manifest = model::parse_project_manifest(*manifest_bytes);
+  // A key given twice is refused by the strict parser, not settled by the record reader.
+  auto manifest_value = json::read_strict_json(*manifest_bytes);
+  if (!manifest_value) return std::move(manifest_value).take_error();
+  auto manifest = model::deserialize_project_manifest_value(*manifest_value);
   if (!manifest) return std::move(manifest).take_error();
   auto book_path = resolve_transaction_path({{"book", folder}}, "book", manifest->book_file);
   if (!book_path) return std::move(book_path).take_error();

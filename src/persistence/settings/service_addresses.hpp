@@ -1,0 +1,38 @@
+// The addresses of the outside services the author may choose (the public web-font service, the
+// authorship certificate service), kept in service_addresses.json beside app_settings.json.
+// They are not settings of the window: app_settings.json holds exactly its eight keys. Earlier
+// versions kept the two addresses as extra keys of app_settings.json; until this file exists
+// they are still read from there, and the first save moves them here.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/persistence/projects/project_error.hpp"
+
+namespace sorvel::persistence {
+
+inline constexpr const char* kServiceAddressesFile = "service_addresses.json";
+
+struct ServiceAddresses {
+  std::optional<std::string> web_font_host;        // "webFontHost"
+  std::optional<std::string> certificate_service;  // "certificateService"
+
+  bool operator==(const ServiceAddresses&) const = default;
+};
+
+// The stored addresses as written (a key that holds no string is absent). Never fails: a file
+// that cannot be read or parsed stores nothing, and is left as it is.
+ServiceAddresses read_service_addresses(const std::filesystem::path& folder);
+
+// Creates the folder when needed and replaces the file atomically; absent keys are left out.
+ProjectStatus write_service_addresses(const std::filesystem::path& folder, const ServiceAddresses& addresses);
+
+// Before app_settings.json is saved with its eight keys alone: when this file does not exist yet
+// and app_settings.json still holds either address, they are written here first, so that no
+// address is lost with the old keys. A failure stops the save.
+ProjectStatus keep_service_addresses_before_settings_save(const std::filesystem::path& folder);
+
+}  // namespace sorvel::persistence

@@ -275,23 +275,35 @@ Result<void> check_world_document_reads_back(const json::Value& document) {
   return {};
 }
 
-}  // namespace
-
-Result<void> check_world_reads_back(const model::World& world) {
+// The value the World was written into, once it has passed the audit and read back.
+Result<json::Value> written_and_read_back(const model::World& world) {
   json::Value document = model::write_world(world);
-  auto checked = check_world_document_reads_back(document);
-  release_in_background(std::move(document));
-  return checked;
+  if (auto checked = check_world_document_reads_back(document); !checked) {
+    release_in_background(std::move(document));
+    return std::move(checked).take_error();
+  }
+  return document;
 }
 
+}  // namespace
+
+Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world).result(); }
+
 WorldReadBack::WorldReadBack(const model::World& world)
-    : done_(std::async(std::launch::async, [&world] { return check_world_reads_back(world); })) {}
+    : done_(std::async(std::launch::async, [&world] { return written_and_read_back(world); })) {}
 
 WorldReadBack::~WorldReadBack() {
   if (done_.valid()) done_.wait();
 }
 
-Result<void> WorldReadBack::result() { return done_.get(); }
+Result<void> WorldReadBack::result() {
+  auto document = done_.get();
+  if (!document) return std::move(document).take_error();
+  release_in_background(std::move(*document));
+  return {};
+}
+
+Result<json::Value> WorldReadBack::document() { return done_.get(); }
 
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,
@@ -320,10 +332,12 @@ Result<std::string> serialise_world_for_save(const model::World& world,
     return bytes;
   }
   // A branch's World keeps the record of the branch that owns it; the World itself passes the
-  // same audit and read back as any other before the record is added.
-  json::Value document = model::write_world(world);
+  // same audit and read back as any other, and the value it was read back from is the one stored
+  // with the record added.
+  auto written = read_back.document();
+  if (!written) return std::move(written).take_error();
+  json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");
-  if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();
   document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
   return model::write_branch_document_json(document);
 }

@@ -69,11 +69,13 @@ class WorldReadBack {
   ~WorldReadBack();
   WorldReadBack(const WorldReadBack&) = delete;
   WorldReadBack& operator=(const WorldReadBack&) = delete;
-  // Waits for the read back; answers once.
+  // Waits for the read back; answers once, by one of these two.
   Result<void> result();
+  // The value the World was written into, when it passed.
+  Result<json::Value> document();
 
  private:
-  std::future<Result<void>> done_;
+  std::future<Result<json::Value>> done_;
 };
 
 // The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs

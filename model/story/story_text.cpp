@@ -628,4 +628,18 @@ std::vector<StoryTextPart> story_block_text_parts(const ContentNode& node, std::
   return p.take();
 }
 
+bool text_runs_spell_text(const std::string& text, const std::optional<std::vector<TextRun>>& runs) {
+  if (!runs || runs->empty()) return false;
+  std::string joined;
+  for (const TextRun& run : *runs) joined += run.text;
+  return joined == text;
+}
+
+std::vector<TextRun> effective_text_runs(const std::string& text, const std::optional<std::vector<TextRun>>& runs) {
+  if (text_runs_spell_text(text, runs)) return *runs;
+  TextRun plain;
+  plain.text = text;
+  return {plain};
+}
+
 }  // namespace sorvel::model

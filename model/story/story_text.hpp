@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,5 +123,13 @@ bool front_matter_shows_heading(const FrontMatterBlock& section);
 // the first '-' or '_' ("pt-BR" gives "pt"); empty, "eng" and the whole text "english" give "en",
 // "ron", "rum" and the whole texts "romana", "romanian", "rom\u00e2n\u0103" give "ro".
 std::string language_primary_subtag(std::string_view language);
+
+// Whether a text record's own runs may be trusted: present, not empty, and spelling its text
+// byte for byte (an editor may have changed the text without rewriting the runs).
+bool text_runs_spell_text(const std::string& text, const std::optional<std::vector<TextRun>>& runs);
+
+// The runs every exporter writes for a text record: its own runs while they can be trusted, else
+// one run of the whole text with no marks.
+std::vector<TextRun> effective_text_runs(const std::string& text, const std::optional<std::vector<TextRun>>& runs);
 
 }  // namespace sorvel::model

@@ -125,6 +125,43 @@ TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
   EXPECT_FALSE(zip->find("word/endnotes.xml"));
 }
 
+// Endnote runs are taken as the other exporters take them: a present but empty run list, like a
+// stale one, gives one plain run of the note's text.
+TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
+  auto ref = [](std::string id) {
+    model::TextRun r;
+    r.text = "*";
+    r.endnote_ref = std::move(id);
+    return r;
+  };
+  model::Paragraph body;
+  body.id = "p1";
+  body.runs = {ref("empty"), ref("stale"), ref("kept")};
+  model::TextRun bold;
+  bold.text = "Kept";
+  bold.bold = true;
+  model::EndnoteNode empty{"empty", "1", "", std::vector<model::TextRun>{}, {}};
+  model::EndnoteNode stale{"stale", "2", "Later", std::vector<model::TextRun>{model::TextRun{.text = "Lat"}}, {}};
+  model::EndnoteNode kept{"kept", "3", "Kept", std::vector<model::TextRun>{bold}, {}};
+  model::Chapter chapter;
+  chapter.id = "ch1";
+  chapter.title = "One";
+  chapter.nodes = {body, empty, stale, kept};
+  model::Book book;
+  book.sections = {chapter};
+  auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  auto notes = zip->read("word/endnotes.xml");
+  ASSERT_TRUE(notes);
+  const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>";
+  const std::string plain = "<w:r><w:t xml:space=\"preserve\">";
+  EXPECT_NE(notes->find(para + plain + "</w:t></w:r></w:p>"), std::string::npos) << *notes;
+  EXPECT_NE(notes->find(para + plain + "Later</w:t></w:r></w:p>"), std::string::npos) << *notes;
+  EXPECT_NE(notes->find("<w:b/>"), std::string::npos) << "the trusted runs keep their marks: " << *notes;
+}
+
 // The heading over front and back matter: hidden headings, blank layouts and title pages write
 // none, a blank own title writes none, and a role without a title is named in the book's language.
 TEST(DocxPackage, FrontAndBackMatterHeadingsFollowTheSectionsChoices) {

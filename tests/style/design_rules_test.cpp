@@ -230,6 +230,9 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   EXPECT_FALSE(page_background_colour(d, false));
   EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
   EXPECT_FALSE(page_background_ink(d, Rgb{255, 255, 255}));
+  EXPECT_EQ(page_background_ink(d, Rgb{0x80, 0x80, 0x80}), "#F5EFE3");  // luminance about 0.216
+  // Luminance 0.35000002 in single precision (0.34999995 in double): at the threshold, so no ink.
+  EXPECT_FALSE(page_background_ink(d, Rgb{79, 177, 140}));
   d.background_ink = " ";
   EXPECT_EQ(page_background_ink(d, Rgb{0x1a, 0x1a, 0x1a}), "#F5EFE3");
   d.background_ink = "#000";

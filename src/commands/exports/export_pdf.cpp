@@ -9,6 +9,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/export/epub/epub_package.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -48,6 +49,15 @@ Result<void> write_print_pdf_file(const model::Book& book, const fs::path& proje
     return make_error("Cannot create PDF: " + written.error());
   }
   return {};
+}
+
+Result<std::vector<fs::path>> export_epub_files(const model::Book& book, const fs::path& project,
+                                                const fs::path& output, bool watermark) {
+  auto written = exporting::export_epub_for_targets(book, project, output, watermark, nullptr);
+  if (!written) return std::move(written).take_error();
+  std::vector<fs::path> paths;
+  for (auto& file : *written) paths.push_back(std::move(file.path));
+  return paths;
 }
 
 namespace {

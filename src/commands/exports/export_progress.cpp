@@ -4,12 +4,12 @@ namespace sorvel::commands {
 
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(ExportProgress, "ExportProgress", j::RecordOptions{},
-                         j::field<&ExportProgress::artifact>("artifact"),
-                         j::field<&ExportProgress::index>("index"), j::field<&ExportProgress::total>("total"),
-                         j::field<&ExportProgress::ok>("ok"));
+SORVEL_JSON_RECORD_TABLE(ReleaseProgress, "ReleaseProgress", j::RecordOptions{},
+                         j::field<&ReleaseProgress::artifact>("artifact"),
+                         j::field<&ReleaseProgress::index>("index"), j::field<&ReleaseProgress::total>("total"),
+                         j::field<&ReleaseProgress::ok>("ok"));
 
-void emit_export_progress(app::AppContext& app, const ExportProgress& progress) {
+void emit_export_progress(app::AppContext& app, const ReleaseProgress& progress) {
   (void)app.emit("export-progress", j::write_compact(progress));
 }
 

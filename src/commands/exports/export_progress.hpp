@@ -10,15 +10,15 @@
 
 namespace sorvel::commands {
 
-struct ExportProgress {
+struct ReleaseProgress {
   std::string artifact;
   std::uint64_t index = 0;
   std::uint64_t total = 0;
   bool ok = false;
 };
-SORVEL_JSON_RECORD(ExportProgress);
+SORVEL_JSON_RECORD(ReleaseProgress);
 
 // Emits "export-progress" with the record; a failure to reach the front end is ignored.
-void emit_export_progress(app::AppContext& app, const ExportProgress& progress);
+void emit_export_progress(app::AppContext& app, const ReleaseProgress& progress);
 
 }  // namespace sorvel::commands

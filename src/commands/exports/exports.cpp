@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/style/export_options.hpp"
+#include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -67,53 +68,49 @@ app::Answer export_epub(app::Call& call) {
           if (std::find(unique.begin(), unique.end(), t) == unique.end()) unique.push_back(t);
         if (!unique.empty()) book.export_settings.epub.targets = unique;
       }
-      auto written = exporting::export_epub_for_targets(book, project_path, output_path, false, nullptr);
+      auto written = export_epub_files(book, project_path, output_path, false);
       if (!written) return std::move(written).take_error();
       std::string out = "[";
-      for (const auto& file : *written) {
+      for (const auto& path : *written) {
         if (out.size() > 1) out += ",";
-        out += json_text(file.path.string());
+        out += json_text(path.string());
       }
       return out + "]";
     }, Apparatus::left_to_exporter);
   });
 }
 
-// One manuscript export: the book prepared for text exports (branch marks added, named styles
-// resolved, text frames read into their chapters), rendered, then one atomic replacement of the output file.
-app::Answer manuscript_export(app::Call& call, std::function<Result<std::string>(const model::Book&, const std::string&)> render) {
+// One manuscript export through its body, which prepares, renders and writes the file.
+app::Answer manuscript_export(app::Call& call,
+                              std::function<Result<void>(const model::Book&, const std::string&, const std::string&)> write) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
-  return storage_job(call, [project_path, output_path, render]() -> Result<std::string> {
+  return storage_job(call, [project_path, output_path, write]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
-      auto prepared = exporting::prepare_marked_book_for_text_export(book);
-      if (!prepared) return std::move(prepared).take_error();
-      auto bytes = render(*prepared ? **prepared : book, project_path);
-      if (!bytes) return std::move(bytes).take_error();
-      if (auto w = exporting::write_manuscript_file(output_path, *bytes); !w) return std::move(w).take_error();
+      if (auto w = write(book, output_path, project_path); !w) return std::move(w).take_error();
       return json_text(output_path);
     });
   });
 }
 
 app::Answer export_txt(app::Call& call) {
-  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
-    return exporting::text_manuscript(b);
+  return manuscript_export(call, [](const model::Book& b, const std::string& output, const std::string&) {
+    return exporting::write_text_manuscript(b, output);
   });
 }
 app::Answer export_markdown(app::Call& call) {
-  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
-    return exporting::markdown_manuscript(b);
+  return manuscript_export(call, [](const model::Book& b, const std::string& output, const std::string&) {
+    return exporting::write_markdown_manuscript(b, output);
   });
 }
 app::Answer export_rtf(app::Call& call) {
-  return manuscript_export(call, [](const model::Book& b, const std::string&) -> Result<std::string> {
-    return exporting::rtf_manuscript(b);
+  return manuscript_export(call, [](const model::Book& b, const std::string& output, const std::string&) {
+    return exporting::write_rtf_manuscript(b, output);
   });
 }
 app::Answer export_html(app::Call& call) {
-  return manuscript_export(call, [](const model::Book& b, const std::string& project) {
-    return exporting::html_manuscript(b, project);
+  return manuscript_export(call, [](const model::Book& b, const std::string& output, const std::string& project) {
+    return exporting::write_html_manuscript(b, output, project);
   });
 }
 

@@ -138,7 +138,7 @@ app::Answer print_risk_report(app::Call& call) {
     facts.hardback = d::is_hardback_binding(print.binding);
     facts.bleed = print.bleed && print.bleed->enabled;
     auto report =
-        d::evaluate_print_risks(thresholds, facts, measured, placed_image_ink(measured.images, book, project_path));
+        d::build_print_risk_report(thresholds, facts, measured, placed_image_ink(measured.images, book, project_path));
     return d::write_print_risk_report(report);
   });
 }

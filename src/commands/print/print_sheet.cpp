@@ -138,10 +138,10 @@ app::Answer pdf_folio_map(app::Call& call) {
     auto before = p::take_preview_fingerprint(project_path);
     auto project = load_print_project(project_path);
     if (!project) return std::move(project).take_error();
-    auto map = d::build_folio_map(project->book, project_path);
+    auto map = d::compose_folio_map(project->book, project_path);
     if (!map) return std::move(map).take_error();
     p::refresh_preview_record(project_path, before, map->page_count);
-    return d::write_folio_map_json(*map);
+    return d::folio_map_to_json(*map);
   });
 }
 
@@ -184,7 +184,7 @@ Result<domain::TypesetSummary> typeset_for_measure(const model::Book& book,
   summary.page_count = static_cast<std::uint32_t>(run->pages.size());
   summary.large_print = run->large_print;
   summary.contents_folios = run->facts.section_labels;
-  summary.section_pages = run->facts.section_pages;
+  summary.section_pages = run->places.section_pages;
   for (const auto& [anchor, label] : run->facts.anchor_labels)
     if (anchor.starts_with(kIndexAnchor)) summary.index_folios.emplace(anchor, label);
   for (const auto& [anchor, page] : run->facts.anchor_pages)

@@ -30,15 +30,15 @@ namespace fs = std::filesystem;
 namespace p = sorvel::persistence;
 using model::ReleaseFormat;
 
-struct ReleaseArtifact {
+struct ReleaseArtifactResult {
   std::string artifact;
   bool ok = false;
   std::string path_or_error;
 };
 
-using ProgressSink = std::function<void(const ExportProgress&)>;
+using ProgressSink = std::function<void(const ReleaseProgress&)>;
 
-std::string write_artifact(const ReleaseArtifact& artifact) {
+std::string write_artifact(const ReleaseArtifactResult& artifact) {
   return ObjectText()
       .text("artifact", artifact.artifact)
       .raw("ok", artifact.ok ? "true" : "false")
@@ -46,7 +46,7 @@ std::string write_artifact(const ReleaseArtifact& artifact) {
       .done();
 }
 
-std::string write_artifacts(const std::vector<ReleaseArtifact>& artifacts) {
+std::string write_release_results_json(const std::vector<ReleaseArtifactResult>& artifacts) {
   std::string out = "[";
   for (const auto& artifact : artifacts) {
     if (out.size() > 1) out += ',';
@@ -90,7 +90,7 @@ Result<void> export_release_artifact(const model::Book& book, const fs::path& pr
 }
 
 // The formats into the created folder, one after the other; progress after each.
-Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& book, const fs::path& project,
+Result<std::vector<ReleaseArtifactResult>> export_release_artifacts(const model::Book& book, const fs::path& project,
                                                            const fs::path& folder,
                                                            const std::vector<ReleaseFormat>& formats, bool watermark,
                                                            const ProgressSink& progress) {
@@ -98,11 +98,11 @@ Result<std::vector<ReleaseArtifact>> write_release_formats(const model::Book& bo
   if (auto r = p::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
   if (auto r = p::ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
   const auto date = exporting::local_date_text();
-  std::vector<ReleaseArtifact> results;
+  std::vector<ReleaseArtifactResult> results;
   for (std::size_t i = 0; i < formats.size(); ++i) {
     const auto path = folder / exporting::release_artifact_file_name(book, formats[i], date);
     auto written = export_release_artifact(book, project, path, formats[i], watermark);
-    ReleaseArtifact result{exporting::release_format_name(formats[i]), written.ok(),
+    ReleaseArtifactResult result{exporting::release_format_name(formats[i]), written.ok(),
                            written ? p::path_display_text(path) : written.error()};
     progress({result.artifact, i, formats.size(), result.ok});
     results.push_back(std::move(result));
@@ -160,7 +160,7 @@ const char* retailer_name(model::Retailer retailer) {
 
 // The pack of a book already opened, in a new folder beside it, under the storage lock; one
 // provenance event for the pack, also when some products failed.
-Result<std::vector<ReleaseArtifact>> write_release_pack(const model::Book& book, const std::string& project_path,
+Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model::Book& book, const std::string& project_path,
                                                         const model::ReleasePreset& preset,
                                                         const ProgressSink& progress) {
   if (auto frame = check_release_frame(project_path, &preset.formats); !frame)
@@ -170,7 +170,7 @@ Result<std::vector<ReleaseArtifact>> write_release_pack(const model::Book& book,
   auto folder = exporting::unique_export_path(
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
-  auto results = write_release_formats(book, project_path, *folder, preset.formats, preset.watermark, progress);
+  auto results = export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;
@@ -183,11 +183,11 @@ app::Answer export_release_pack(app::Call& call) {
   return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, &preset.formats);
     if (!book) return std::move(book).take_error();
-    auto results = write_release_pack(*book, project_path, preset, [app](const ExportProgress& progress) {
+    auto results = export_release_pack_files(*book, project_path, preset, [app](const ReleaseProgress& progress) {
       emit_export_progress(*app, progress);
     });
     if (!results) return std::move(results).take_error();
-    return write_artifacts(*results);
+    return write_release_results_json(*results);
   });
 }
 
@@ -197,7 +197,7 @@ Result<std::vector<model::ReleaseArtifact>> build_release_pack(const model::Book
                                                                const fs::path& project,
                                                                const model::ReleasePreset& preset) {
   // A pack made for a series batch reports nothing as it goes.
-  auto results = write_release_pack(book, project.string(), preset, [](const ExportProgress&) {});
+  auto results = export_release_pack_files(book, project.string(), preset, [](const ReleaseProgress&) {});
   if (!results) return std::move(results).take_error();
   std::vector<model::ReleaseArtifact> artifacts;
   for (const auto& r : *results) artifacts.push_back({r.artifact, r.ok, r.path_or_error});
@@ -223,10 +223,10 @@ app::Answer publish_package(app::Call& call) {
     auto folder = exporting::unique_export_path(fs::path(project_path) / "exports" /
                                                 (exporting::utc_date_text() + "-publish-" + retailer_name(retailer)));
     if (!folder) return std::move(folder).take_error();
-    const ProgressSink progress = [app, total](const ExportProgress& record) {
+    const ProgressSink progress = [app, total](const ReleaseProgress& record) {
       emit_export_progress(*app, {record.artifact, record.index, total, record.ok});
     };
-    auto results = write_release_formats(*book, project_path, *folder, formats, false, progress);
+    auto results = export_release_artifacts(*book, project_path, *folder, formats, false, progress);
     if (!results) return std::move(results).take_error();
     const std::pair<const char*, std::string> files[] = {
         {"metadata-sheet.txt", exporting::branch_mark_text(*book, sheet_text)},
@@ -236,13 +236,13 @@ app::Answer publish_package(app::Call& call) {
     for (std::size_t i = 0; i < 2; ++i) {
       const auto path = *folder / files[i].first;
       auto written = p::write_file_atomically(path, files[i].second);
-      ReleaseArtifact result{artifacts[i], written.ok(),
+      ReleaseArtifactResult result{artifacts[i], written.ok(),
                              written ? path.string() : "Cannot write " + std::string(files[i].first) + ": " + written.error()};
       progress({result.artifact, results->size(), total, result.ok});
       results->push_back(std::move(result));
     }
     p::append_provenance_event(project_path, model::EventKind::export_);
-    return ObjectText().text("folder", folder->string()).raw("artifacts", write_artifacts(*results)).done();
+    return ObjectText().text("folder", folder->string()).raw("artifacts", write_release_results_json(*results)).done();
   });
 }
 

@@ -388,21 +388,25 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
   }
 }
 
+void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
+                             std::unordered_map<std::string, std::string>& targets) {
+  for (const auto& [mark_id, section_id] : marks)
+    targets.insert_or_assign(mark_id, "section_" + section_id + ".xhtml#idx-" + mark_id);
+}
+
 void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus) {
   const refs::CitationTerms& terms = refs::localized_citation_terms(copy.metadata.language);
   ApparatusRenderState state;
   render_apparatus(copy.sections, apparatus, state, terms);
   PageLabelMap labels;
-  std::unordered_map<std::string, std::string> section_of_mark;
-  for (std::size_t n = 0; n < state.index_occurrences.size(); ++n) {
-    const auto& [mark_id, section_id] = state.index_occurrences[n];
-    labels[mark_id] = std::to_string(n + 1);
-    section_of_mark[mark_id] = section_id;
-  }
-  const LocatorLink link = [&section_of_mark](const std::string& mark_id) -> std::optional<std::string> {
-    const auto found = section_of_mark.find(mark_id);
-    if (found == section_of_mark.end()) return std::nullopt;
-    return "section_" + found->second + ".xhtml#idx-" + mark_id;
+  for (std::size_t n = 0; n < state.index_occurrences.size(); ++n)
+    labels[state.index_occurrences[n].first] = std::to_string(n + 1);
+  std::unordered_map<std::string, std::string> targets;
+  index_mark_link_targets(state.index_occurrences, targets);
+  const LocatorLink link = [&targets](const std::string& mark_id) -> std::optional<std::string> {
+    const auto found = targets.find(mark_id);
+    if (found == targets.end()) return std::nullopt;
+    return found->second;
   };
   append_apparatus_sections(copy.sections, apparatus, state, terms, labels, {}, link);
 }

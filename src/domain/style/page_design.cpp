@@ -32,7 +32,9 @@ std::string head_words(std::string_view word, const std::optional<std::string>& 
   return c.book_title;
 }
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+// Single precision throughout: a colour within float rounding of the 0.35 threshold must take the
+// same ink here as in every other reader of the design.
+float linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 }  // namespace
 
@@ -135,9 +137,9 @@ std::optional<Rgb> page_background_colour(const std::optional<model::PageDecorat
 
 std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Rgb background) {
   if (decoration.background_ink && !blank_text(*decoration.background_ink)) return decoration.background_ink;
-  const double l = 0.2126 * linear(background.r / 255.0) + 0.7152 * linear(background.g / 255.0) +
-                   0.0722 * linear(background.b / 255.0);
-  if (l < 0.35) return std::string("#F5EFE3");
+  const float l = 0.2126f * linear(background.r / 255.0f) + 0.7152f * linear(background.g / 255.0f) +
+                  0.0722f * linear(background.b / 255.0f);
+  if (l < 0.35f) return std::string("#F5EFE3");
   return std::nullopt;
 }
 

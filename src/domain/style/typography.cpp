@@ -76,17 +76,9 @@ std::optional<std::string_view> chapter_number_alignment(const model::StyleProfi
   return rule ? heading_alignment(rule->text_align) : std::nullopt;
 }
 
-bool heading_runs_match_text(const model::Heading& heading) {
-  if (!heading.runs || heading.runs->empty()) return false;
-  std::string joined;
-  for (const model::TextRun& run : *heading.runs) joined += run.text;
-  return joined == heading.text;
-}
-
-bool heading_runs_carry_formatting(const model::Heading& heading) {
-  if (!heading_runs_match_text(heading)) return false;
+bool runs_carry_formatting(const std::vector<model::TextRun>& runs) {
   const auto on = [](const std::optional<bool>& flag) { return flag.value_or(false); };
-  return std::any_of(heading.runs->begin(), heading.runs->end(), [&](const model::TextRun& r) {
+  return std::any_of(runs.begin(), runs.end(), [&](const model::TextRun& r) {
     return on(r.bold) || on(r.italic) || on(r.underline) || on(r.strikethrough) || on(r.small_caps) ||
            on(r.superscript) || on(r.subscript) || on(r.code) || r.font_family || r.pro_style || r.size_pt ||
            (r.size_em && *r.size_em != 1.0f) || (r.color && !r.color->empty());

@@ -157,6 +157,13 @@ Result<std::optional<model::Book>> mark_branch_export(const model::Book& book) {
   return std::optional<model::Book>(std::move(copy));
 }
 
+std::string identity_document_title(const model::Book& book) {
+  const auto label = branch_identity_label(book);
+  if (!label) return book.metadata.title;
+  const std::string suffix = " \u2014 " + *label;
+  return ends_with(book.metadata.title, suffix) ? book.metadata.title : book.metadata.title + suffix;
+}
+
 bool is_branch_identity_section(const model::Book& book, const model::Section& section) {
   const auto* front = std::get_if<model::FrontMatterBlock>(&section);
   return front && is_branch_identity_page(book, *front);

@@ -27,6 +27,10 @@ BranchIdentity branch_identity_for(std::string_view language);
 // "<label>: <branch name>" for a branch; a companion's `branchLabel` as stored; else nothing.
 std::optional<std::string> branch_identity_label(const model::Book& book);
 
+// The title a PDF's document information carries: the book's title, followed by " — " and the
+// identity label when the book has one (once: a title already ending so stays as it is).
+std::string identity_document_title(const model::Book& book);
+
 // The identity page: a front-matter section holding the notice as its one paragraph.
 Result<model::Section> build_branch_identity_section(const std::string& id, const std::string& title,
                                                      std::string_view notice);

@@ -170,12 +170,5 @@ std::string runs_text(const std::vector<model::TextRun>& runs) {
   return out;
 }
 
-std::vector<model::TextRun> effective_text_runs(const std::string& text,
-                                                const std::optional<std::vector<model::TextRun>>& runs) {
-  if (runs && !runs->empty() && runs_text(*runs) == text) return *runs;
-  model::TextRun plain;
-  plain.text = text;
-  return {plain};
-}
 
 }  // namespace sorvel::exporting

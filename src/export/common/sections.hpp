@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "model/story/story_text.hpp"
 
 namespace sorvel::exporting {
 
@@ -57,11 +58,8 @@ SplitSections split_back_matter(const std::vector<model::Section>& sections);
 // The plain text of runs, joined.
 std::string runs_text(const std::vector<model::TextRun>& runs);
 
-// The runs an exporter may trust for a text record: its own runs while they still spell its text
-// byte for byte, else one run of the whole text with no marks (an editor may have changed the
-// text without rewriting the runs).
-std::vector<model::TextRun> effective_text_runs(const std::string& text,
-                                                const std::optional<std::vector<model::TextRun>>& runs);
+// The runs an exporter may trust for a text record (model/story/story_text.hpp).
+using model::effective_text_runs;
 
 // Trimmed of ASCII white space at both ends.
 std::string trimmed(std::string_view text);

@@ -168,14 +168,7 @@ Result<std::string> build_docx_package(const model::Book& stored,
     } else if (auto* e = std::get_if<model::EndnoteNode>(node); e && endnote_refs.count(e->id)) {
       if (context.endnotes.count(e->id))
         return make_error("DOCX export cannot resolve duplicate endnote identities");
-      std::vector<model::TextRun> runs;
-      if (e->runs && runs_text(*e->runs) == e->content) {
-        runs = *e->runs;
-      } else {
-        runs.emplace_back();
-        runs.back().text = e->content;
-      }
-      context.endnotes.emplace(e->id, DocxNote{++endnote_number, std::move(runs)});
+      context.endnotes.emplace(e->id, DocxNote{++endnote_number, effective_text_runs(e->content, e->runs)});
     }
   }
   for (const std::string& id : footnote_refs)

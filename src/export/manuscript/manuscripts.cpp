@@ -1,5 +1,7 @@
 #include "src/export/manuscript/manuscripts.hpp"
 
+#include <functional>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -8,6 +10,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
+#include "src/export/common/export_preparation.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_document.hpp"
@@ -32,7 +35,7 @@ std::string indented_attribution(const model::OptionalText& attribution) {
   return attribution ? "  \u2014 " + *attribution + "\n" : std::string();
 }
 
-std::string node_text(const model::ContentNode& node, std::string_view language) {
+std::string node_plain_text(const model::ContentNode& node, std::string_view language) {
   if (model::block_uses_styled_presentation(node)) {
     std::string out;
     for (const std::string& text : domain::collect_story_block_text_parts(node, language)) out += text + "\n";
@@ -71,10 +74,10 @@ std::string node_text(const model::ContentNode& node, std::string_view language)
   return out + "\n\n";
 }
 
-void section_text(const model::Section& section, std::string_view language, std::string& out) {
+void write_section_text(const model::Section& section, std::string_view language, std::string& out) {
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     out += upper(volume->title) + "\n\n";
-    for (const model::Section& inner : volume->sections) section_text(inner, language, out);
+    for (const model::Section& inner : volume->sections) write_section_text(inner, language, out);
     return;
   }
   if (auto title = html_section_title(section, language)) out += upper(*title) + "\n\n";
@@ -82,7 +85,7 @@ void section_text(const model::Section& section, std::string_view language, std:
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
     out += *chapter->subtitle + "\n\n";
-  for (const model::ContentNode& node : *section_nodes(section)) out += node_text(node, language);
+  for (const model::ContentNode& node : *section_nodes(section)) out += node_plain_text(node, language);
   out += "\n";
 }
 
@@ -138,16 +141,21 @@ std::string text_manuscript(const model::Book& book) {
   std::string out = book.metadata.title + "\n";
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
-  for (const model::Section& section : book.sections) section_text(section, book.metadata.language, out);
+  for (const model::Section& section : book.sections) write_section_text(section, book.metadata.language, out);
+  return out;
+}
+
+std::string book_markdown(std::string_view title, std::string_view author, std::string_view language,
+                          const std::vector<model::Section>& sections) {
+  std::string out = "---\ntitle: " + front_matter_text(title) + "\n";
+  if (!author.empty()) out += "author: " + front_matter_text(author) + "\n";
+  out += "---\n\n";
+  for (const model::Section& section : sections) write_sections_markdown(section, language, out);
   return out;
 }
 
 std::string markdown_manuscript(const model::Book& book) {
-  std::string out = "---\ntitle: " + front_matter_text(book.metadata.title) + "\n";
-  if (!book.metadata.author_name.empty()) out += "author: " + front_matter_text(book.metadata.author_name) + "\n";
-  out += "---\n\n";
-  for (const model::Section& section : book.sections) write_sections_markdown(section, book.metadata.language, out);
-  return out;
+  return book_markdown(book.metadata.title, book.metadata.author_name, book.metadata.language, book.sections);
 }
 
 std::string rtf_manuscript(const model::Book& book) {
@@ -172,6 +180,48 @@ Result<void> write_manuscript_file(const std::filesystem::path& output, const st
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
   return persistence::write_file_atomically(output, bytes);
+}
+
+namespace {
+
+// The shape the four manuscript bodies share: under the storage lock, the output checked against
+// pending recoveries, the book prepared (branch marks, named styles, text frames read into their
+// chapters), rendered, then one atomic replacement of the file.
+Result<void> write_prepared_manuscript(
+    const model::Book& book, const std::filesystem::path& output,
+    const std::function<Result<std::string>(const model::Book&)>& render) {
+  persistence::StorageGuard guard = persistence::storage_lock();
+  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  auto prepared = prepare_marked_book_for_text_export(book);
+  if (!prepared) return std::move(prepared).take_error();
+  auto bytes = render(*prepared ? **prepared : book);
+  if (!bytes) return std::move(bytes).take_error();
+  return persistence::write_file_atomically(output, *bytes);
+}
+
+}  // namespace
+
+Result<void> write_rtf_manuscript(const model::Book& book, const std::filesystem::path& output) {
+  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
+    return rtf_manuscript(b);
+  });
+}
+
+Result<void> write_text_manuscript(const model::Book& book, const std::filesystem::path& output) {
+  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
+    return text_manuscript(b);
+  });
+}
+
+Result<void> write_markdown_manuscript(const model::Book& book, const std::filesystem::path& output) {
+  return write_prepared_manuscript(book, output, [](const model::Book& b) -> Result<std::string> {
+    return markdown_manuscript(b);
+  });
+}
+
+Result<void> write_html_manuscript(const model::Book& book, const std::filesystem::path& output,
+                                   const std::filesystem::path& project) {
+  return write_prepared_manuscript(book, output, [&](const model::Book& b) { return html_manuscript(b, project); });
 }
 
 }  // namespace sorvel::exporting

@@ -4,17 +4,32 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
 
 namespace sorvel::exporting {
 
+// The documents, rendered from a book already prepared for export.
 std::string text_manuscript(const model::Book& book);
+// The front-matter block (title, and author when there is one) then each section as Markdown.
+std::string book_markdown(std::string_view title, std::string_view author, std::string_view language,
+                          const std::vector<model::Section>& sections);
 std::string markdown_manuscript(const model::Book& book);
 std::string rtf_manuscript(const model::Book& book);
 // The single-file HTML document of src/export/html, with the project's pictures and fonts inside.
 Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project);
+
+// The four manuscript bodies: under the storage lock, the output refused inside a pending
+// recovery, the book prepared for export (branch marks, named styles, text frames read into
+// their chapters), rendered, and the file replaced in one atomic write.
+Result<void> write_rtf_manuscript(const model::Book& book, const std::filesystem::path& output);
+Result<void> write_text_manuscript(const model::Book& book, const std::filesystem::path& output);
+Result<void> write_markdown_manuscript(const model::Book& book, const std::filesystem::path& output);
+Result<void> write_html_manuscript(const model::Book& book, const std::filesystem::path& output,
+                                   const std::filesystem::path& project);
 
 // Appends one section as Markdown: "# " and its title for every kind that has a heading (a
 // part or volume always, a chapter with a title, front and back matter by their localized

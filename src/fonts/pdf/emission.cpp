@@ -186,8 +186,16 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
 void DocumentFonts::record_missing(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = next_code_point(text, i);
-    if (!is_coverage_ignorable(c)) missing_.insert(c);
+    if (is_coverage_ignorable(c)) continue;
+    missing_.insert(c);
+    missing_by_table_[recording_].insert(c);
   }
+}
+
+const std::set<char32_t>& DocumentFonts::missing_characters_of(const FontTable& table) const {
+  static const std::set<char32_t> none;
+  const auto found = missing_by_table_.find(&table);
+  return found == missing_by_table_.end() ? none : found->second;
 }
 
 namespace {
@@ -224,8 +232,9 @@ std::string searched_faces_note(const FontTable& table) {
 
 }  // namespace
 
-std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table) {
-  const auto& missing = fonts.missing_characters();
+namespace {
+
+std::optional<std::string> glyph_report(const std::set<char32_t>& missing, const FontTable* table) {
   if (missing.empty()) return std::nullopt;
   std::string report = "The book's fonts cannot show these characters: ";
   std::size_t listed = 0;
@@ -244,6 +253,16 @@ std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const F
   report += ".";
   if (table) report += searched_faces_note(*table);
   return report + " Choose a font that has them, or install one that does.";
+}
+
+}  // namespace
+
+std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table) {
+  return glyph_report(fonts.missing_characters(), table);
+}
+
+std::optional<std::string> check_set_glyphs(const DocumentFonts& fonts, const FontTable& table) {
+  return glyph_report(fonts.missing_characters_of(table), &table);
 }
 
 void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const LoadedFace& face,

@@ -33,9 +33,13 @@ class DocumentFonts {
   pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(const LoadedFace& face);
   pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
 
-  // Characters set with no face able to show them (drawn as the missing-glyph box).
+  // Characters set with no face able to show them (drawn as the missing-glyph box), all of
+  // them and by the font table in force when they were set.
   void record_missing(std::string_view text);
   const std::set<char32_t>& missing_characters() const { return missing_; }
+  const std::set<char32_t>& missing_characters_of(const FontTable& table) const;
+  // The font table text is set in from now on (null: none named).
+  void set_recording_table(const FontTable* table) { recording_ = table; }
 
   // The text shaped into its pieces. Short texts (words, mostly: a book sets the same ones again
   // and again) are shaped once per document, face, fallbacks, size and options; the pieces
@@ -47,6 +51,8 @@ class DocumentFonts {
  private:
   pdfwriter::PdfDocument& document_;
   std::set<char32_t> missing_;
+  const FontTable* recording_ = nullptr;
+  std::map<const FontTable*, std::set<char32_t>> missing_by_table_;
   std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
   // What a text is shaped with, named by its place in `shapings_`; the pieces of a text are
@@ -105,5 +111,7 @@ void emit_shaped_text(DocumentFonts& fonts, pdfwriter::PdfLayerRef layer, const 
 // those that could not, which ends the export. With the table the report also names the faces
 // its sets searched (each file once) and the built-in faces this machine lacks.
 std::optional<std::string> check_text_glyphs(const DocumentFonts& fonts, const FontTable* table = nullptr);
+// The same guard over the characters set while `table` was in force only, naming its faces.
+std::optional<std::string> check_set_glyphs(const DocumentFonts& fonts, const FontTable& table);
 
 }  // namespace sorvel::fonts

@@ -9,6 +9,7 @@
 #include "src/domain/layout/helpers/small_lists.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/formats/markdown_importer.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::importers {
@@ -242,14 +243,9 @@ class EpubImportState {
     if (!source) return;
     auto asset = import_epub_image(resolve_epub_href(document_path_, *source));
     if (!asset) return;
-    model::ImageNode image;
-    image.id = persistence::new_uuid_v4();
+    const auto alt = archive::attribute_by_local_name(event, "alt");
+    model::ImageNode image = make_image_node(alt ? std::string_view(*alt) : std::string_view());
     image.asset_id = *asset;
-    if (auto alt = archive::attribute_by_local_name(event, "alt")) {
-      std::string text = trimmed(*alt);
-      if (!text.empty()) image.alt_text = std::move(text);
-    }
-    image.placement_hint = "block";
     pending_.nodes.emplace_back(std::move(image));
   }
 

@@ -227,6 +227,14 @@ Result<std::uint32_t> import_markdown_images(model::Book& book, const std::vecto
 
 }  // namespace
 
+model::ImageNode make_image_node(std::string_view alt_text) {
+  model::ImageNode image;
+  image.id = persistence::new_uuid_v4();
+  if (std::string alt = trimmed(alt_text); !alt.empty()) image.alt_text = std::move(alt);
+  image.placement_hint = "block";
+  return image;
+}
+
 std::optional<std::pair<std::string, std::string>> parse_markdown_image_line(std::string_view line) {
   if (line.rfind("![", 0) != 0 || line.empty() || line.back() != ')') return std::nullopt;
   const auto middle = line.find("](", 2);
@@ -342,11 +350,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     }
     if (auto picture = parse_markdown_image_line(line)) {
       reader.end_blocks();
-      model::ImageNode image;
-      image.id = persistence::new_uuid_v4();
-      const std::string alt = trimmed(picture->first);
-      if (!alt.empty()) image.alt_text = alt;
-      image.placement_hint = "block";
+      model::ImageNode image = make_image_node(picture->first);
       reader.images.push_back({image.id, picture->second});
       reader.container().emplace_back(std::move(image));
       continue;

@@ -24,14 +24,14 @@ model::ContentNode block_paragraph(const RtfBlock& block) {
 
 }  // namespace
 
-std::string decode_rtf_bytes(std::string_view bytes) { return lenient_utf8(bytes); }
+std::string decode_text_lossy(std::string_view bytes) { return lenient_utf8(bytes); }
 
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
                                           const ImportProgress& progress) {
   report(progress, "reading", 0);
   auto bytes = persistence::read_file(path, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
-  const std::string text = decode_rtf_bytes(*bytes);
+  const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);
   const std::vector<RtfBlock> blocks = read_rtf_blocks(text);

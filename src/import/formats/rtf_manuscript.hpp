@@ -24,7 +24,7 @@ struct RtfManuscript {
 };
 
 // The bytes as text: unchanged when they are UTF-8, else every invalid sequence as U+FFFD.
-std::string decode_rtf_bytes(std::string_view bytes);
+std::string decode_text_lossy(std::string_view bytes);
 
 // Errors: "Cannot read file: …", or `kNotRtfDocument` when the text does not open with "{".
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,

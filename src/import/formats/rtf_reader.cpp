@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/persistence/files/uuid.hpp"
 
@@ -442,10 +443,8 @@ std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures, c
     ++pictures.skipped;
     return std::nullopt;
   }
-  model::ImageNode image;
-  image.id = persistence::new_uuid_v4();
+  model::ImageNode image = make_image_node("");
   image.asset_id = asset->id;
-  image.placement_hint = "block";
   pictures.assets.push_back(std::move(*asset));
   return model::ContentNode(std::move(image));
 }

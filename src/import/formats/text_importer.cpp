@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -37,14 +37,14 @@ std::string_view trim_unicode(std::string_view text) {
 
 
 bool is_named_section(std::string_view line) {
-  std::string lower = json::ascii_lower(line);
+  std::string lower = domain::full_lowercase(line);
   while (!lower.empty() && (lower.back() == '.' || lower.back() == ':')) lower.pop_back();
   return lower == "preface" || lower == "prologue" || lower == "epilogue" || lower == "interlude" ||
          lower == "afterword" || lower == "introduction";
 }
 
 bool is_numbered_division(std::string_view line) {
-  const std::string lower = json::ascii_lower(line);
+  const std::string lower = domain::full_lowercase(line);
   for (std::string_view word : {"chapter", "part"}) {
     if (lower.size() <= word.size() || lower.rfind(word, 0) != 0) continue;
     // Any Unicode white space may follow the word ("Chapter\u00A012").

@@ -270,7 +270,7 @@ Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapt
   ChapterChanges changes;
   for (std::size_t i = 0; i < std::max(existing.size(), arriving.size()); ++i) {
     if (i < existing.size() && i < arriving.size() && existing[i] == arriving[i]) continue;
-    BlockChange change{i, std::nullopt, std::nullopt};  // the position from 0
+    BlockChange change{i + 1, std::nullopt, std::nullopt};  // positions count from 1
     if (i < existing.size()) change.existing = existing[i];
     if (i < arriving.size()) change.incoming = arriving[i];
     changes.blocks.push_back(std::move(change));

@@ -33,7 +33,7 @@ std::vector<std::string> chapter_display_texts(const model::Chapter& chapter);
 std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::Chapter>& saved,
                                                        const std::vector<model::Chapter>& incoming);
 
-// The block positions (from 0) whose content differs, ids left out, and whether the title
+// The block positions (counted from 1) whose content differs, ids left out, and whether the title
 // changed; nothing when the two are the same.
 struct BlockChange {
   std::uint64_t block = 0;

@@ -94,7 +94,7 @@ read_binder_document_content(const fs::path& project_folder, const std::string& 
   auto bytes = p::read_file_if_present(*folder / "content.rtf", p::FileKind::Book, p::Links::Refuse);
   if (!bytes) return UnreadableDocument{};
   if (!*bytes) return std::monostate{};
-  auto nodes = rtf_to_content_nodes(decode_rtf_bytes(**bytes), pictures);
+  auto nodes = rtf_to_content_nodes(decode_text_lossy(**bytes), pictures);
   if (!nodes) return UnreadableDocument{};
   return std::move(*nodes);
 }

@@ -60,9 +60,9 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
 // Written numbers are English words only for an English tag, however the author wrote it.
 TEST(IsEnglish, TrimmedAnyCaseFirstPartEnOrEng) {
   for (const char* tag : {"EN-us", " en ", "eng_GB", "English", "", "en"})
-    EXPECT_TRUE(is_english(tag)) << '"' << tag << '"';
+    EXPECT_TRUE(is_english_language(tag)) << '"' << tag << '"';
   for (const char* tag : {"enm", "fr", "e", "engl-x", "english-gb", "-en"})
-    EXPECT_FALSE(is_english(tag)) << '"' << tag << '"';
+    EXPECT_FALSE(is_english_language(tag)) << '"' << tag << '"';
 }
 
 TEST(ChapterOpener, WritesNumberPointOfViewTitleSubtitleAndTheHeaderPictureBelowTheTitle) {

@@ -165,7 +165,7 @@ TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u);
   EXPECT_EQ(std::get<model::Heading>((*nodes)[0]).level, 1);
-  EXPECT_EQ(decode_rtf_bytes("a\xff" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(decode_text_lossy("a\xff" "b"), "a\uFFFD" "b");
   std::filesystem::remove_all(folder);
 }
 

@@ -75,7 +75,7 @@ TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {
   EXPECT_EQ(
       review->chapters.substr(review->chapters.find("{\"incomingIndex\":2")),
       R"({"incomingIndex":2,"incomingTitle":"Fresh","incomingWordCount":4,"status":"new","changed":true,)"
-      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":0,"existing":null,)"
+      R"("textChanged":true,"content":{"titleChanged":false,"blocks":[{"block":1,"existing":null,)"
       R"("incoming":{"kind":"paragraph","runs":[{"text":"New text, five words."}]}}]},"reordered":false}])");
   EXPECT_EQ(review->unmatched_existing, R"([{"sectionId":"c","title":"Gone","wordCount":1}])");
   EXPECT_EQ(review->incoming_texts, R"([["Second."],["First words\nhere."],["New text, five words."]])");
@@ -105,7 +105,7 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
   auto moved = compare_chapter_content(&saved, with_note("n7", "elsewhere"));
   ASSERT_TRUE(moved && moved->has_value());
   EXPECT_EQ((*moved)->blocks.size(), 1u);
-  EXPECT_EQ((*moved)->blocks[0].block, 0u);
+  EXPECT_EQ((*moved)->blocks[0].block, 1u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";

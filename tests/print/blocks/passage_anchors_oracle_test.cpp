@@ -45,7 +45,7 @@ TEST(PassageAnchorsPrinted, ObjectsFollowTheirPassageFromItsFirstPageToItsLast) 
   const int last = printed.page_with("Qx9shut");
   ASSERT_GT(first, 0);
   ASSERT_GE(last, first + 2);
-  const auto& ranges = printed.exported->facts.passage_ranges;
+  const auto& ranges = printed.exported->places.passage_ranges;
   ASSERT_EQ(ranges.count("passage/long-letter"), 1u);
   EXPECT_EQ(ranges.at("passage/long-letter"),
             std::make_pair(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)));

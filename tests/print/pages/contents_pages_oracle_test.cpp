@@ -247,9 +247,10 @@ TEST_F(ContentsPages, AFirstPassShowsTheRunningIndex) {
   EXPECT_TRUE(has_entry(text, "Harbour Bells", "6")) << text;
   EXPECT_TRUE(has_entry(text, "Glossary of the Coast", "10")) << text;
 
-  // A pass that knows a section's page number but not its label still shows the running index.
+  // A pass that knows the pages but not a section's label still shows the running index.
   PageFacts pages_only;
-  pages_only.section_pages["ch-1"] = 99;
+  pages_only.page_labels = {"i", "ii", "iii", "1", "2", "3"};
+  pages_only.anchor_pages["ch-1"] = 99;
   request.known_facts = pages_only;
   auto again = build_pdf_document(request);
   ASSERT_TRUE(again) << again.error();

@@ -29,11 +29,12 @@ model::PrintPageText frame(std::uint32_t page) {
   return t;
 }
 
-Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects, const PageFacts* facts = nullptr) {
+Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects, const PageFacts* facts = nullptr,
+                                   const AnchorPageMap& passages = {}) {
   model::Book book;
   book.export_settings.print.page_objects = std::move(objects);
   PictureSource pictures(std::filesystem::temp_directory_path(), {});
-  return collect_print_page_objects(book, pictures, facts);
+  return collect_print_page_objects(book, pictures, facts, facts ? &passages : nullptr);
 }
 
 TEST(PageObjects, AnchoredObjectsFollowTheirChapterWithinItsPages) {

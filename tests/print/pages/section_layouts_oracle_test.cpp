@@ -126,7 +126,7 @@ TEST(SectionLayouts, ABlankSectionLeavesItsPageEmpty) {
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   EXPECT_EQ(printed.page_with("Lighthouse"), 0);
   EXPECT_EQ(printed.page_with("stair at dusk"), 0) << "a blank section draws no body";
-  const auto& pages = printed.exported->facts.section_pages;
+  const auto& pages = printed.exported->places.section_pages;
   ASSERT_TRUE(pages.count(id));
   const auto page = pages.at(id);
   ASSERT_GE(page, 1u);

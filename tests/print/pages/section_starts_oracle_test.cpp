@@ -121,7 +121,7 @@ TEST(SectionStarts, APartTakesTheNextPageAndTheFirstChapterOpensTheMainMatter) {
   const std::string folio = chapter % 2 == 1 ? "1" : "2";
   EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
   EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
-  EXPECT_EQ(printed.exported->facts.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
+  EXPECT_EQ(printed.exported->places.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
   ASSERT_TRUE(printed.exported->main_matter_start);
   EXPECT_EQ(*printed.exported->main_matter_start,
             (std::pair<std::string, std::uint32_t>{folio, static_cast<std::uint32_t>(chapter)}));
@@ -180,6 +180,69 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
       EXPECT_EQ(second, first + c.pages_after) << c.name << ":\n" << printed.text(first, true);
     }
   }
+}
+
+// A chapter laid out "blank" draws nothing of its opening and asks for no page by its layout: it
+// begins where the chapter before it ends unless a side or the style asks for a page.
+TEST(SectionStarts, ABlankLayoutChapterTakesAPageOnlyWhereASideOrTheStyleAsks) {
+  struct Case {
+    const char* name;
+    bool new_page;
+    std::optional<std::string> begin_on;
+    bool designed_heading;
+    int pages_after;  // -1: an odd page after the first chapter's
+  };
+  const std::vector<Case> cases = {
+      {"runs on", false, std::nullopt, false, 0},
+      {"runs on under a designed heading", false, std::nullopt, true, 0},
+      {"the style starts every chapter anew", true, std::nullopt, false, 1},
+      {"a right-hand page asked for", false, "recto", false, -1},
+  };
+  for (const auto& c : cases) {
+    auto book = test_support::short_novel(2, 40);
+    book.sections.erase(book.sections.begin() + 4);
+    book.sections.erase(book.sections.begin() + 2);
+    chapter_of(book, "chapter-1").title = "Departure";
+    book.export_settings.print.page_settings.trim_height_in = 11;
+    auto& style = book.style_profiles.front();
+    style.chapter_start_new_page = c.new_page;
+    if (c.designed_heading) style.chapter_heading_layout = model::ChapterHeadingLayout{};
+    auto& blank = chapter_of(book, "chapter-2");
+    blank.layout = "blank";
+    blank.begin_on = c.begin_on;
+    PrintedBook printed("blank-chapter", book);
+    ASSERT_TRUE(printed.exported) << c.name << ": " << printed.exported.error();
+    const int first = printed.page_with("Departure");
+    const int second = static_cast<int>(printed.exported->places.section_pages.at("chapter-2"));
+    EXPECT_EQ(printed.page_with("CHAPTER 2"), 0) << c.name << ": nothing of its opening is drawn";
+    if (c.pages_after < 0) {
+      EXPECT_GT(second, first) << c.name;
+      EXPECT_EQ(second % 2, 1) << c.name;
+    } else {
+      EXPECT_EQ(second, first + c.pages_after) << c.name;
+    }
+  }
+}
+
+// The running heads name a chapter by its title, not by the shorter name the outline shows.
+TEST(SectionStarts, RunningHeadsNameAChapterByItsTitle) {
+  auto book = test_support::short_novel(1, 2400);
+  auto& chapter = chapter_of(book, "chapter-1");
+  chapter.title = "The Long Voyage Out";
+  chapter.display_name = "Voyage";
+  PrintedBook printed("head-title", book);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int opening = printed.page_with("The Long Voyage Out");
+  ASSERT_GT(opening, 0);
+  int right_pages = 0;
+  for (int page = opening + 1; page <= static_cast<int>(printed.exported->pages.size()); ++page) {
+    if (page % 2 == 0 || printed.exported->pages[page - 1].blank) continue;
+    const std::string text = printed.text(page, true);
+    EXPECT_TRUE(has_line(text, "The Long Voyage Out")) << "page " << page << ":\n" << text;
+    EXPECT_FALSE(has_line(text, "Voyage")) << "page " << page;
+    ++right_pages;
+  }
+  EXPECT_GE(right_pages, 2);
 }
 
 // Wherever the chapter before it ends, a chapter that runs on keeps its number with its title:

@@ -111,6 +111,22 @@ TEST(StyleFontsInPrint, TheTextGuardCoversADesignedChaptersOwnFaces) {
   ASSERT_FALSE(exported);
   EXPECT_NE(exported.error().find("cannot show these characters"), std::string::npos) << exported.error();
   EXPECT_NE(exported.error().find("(U+E123)"), std::string::npos) << exported.error();
+
+  // Set by set, the book's own fonts first: a character the book's chapter cannot show is
+  // reported alone, with the faces the book's set searched.
+  model::Chapter* plain = nullptr;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter != designed && !plain)
+      plain = chapter;
+  ASSERT_TRUE(plain);
+  model::Paragraph other = odd;
+  other.id = "other";
+  other.runs.back().text = "Another: \uE124.";
+  plain->nodes.emplace_back(other);
+  auto both = collect_cover_risks({book, root / "book"});
+  ASSERT_FALSE(both);
+  EXPECT_NE(both.error().find("(U+E124)"), std::string::npos) << both.error();
+  EXPECT_EQ(both.error().find("(U+E123)"), std::string::npos) << both.error();
   fs::remove_all(root);
 }
 

@@ -118,6 +118,10 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   auto again = collect_cover_risks(preview);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->passes, 1u);
+  // Only an export's saved bytes have their pictures written afresh, which saves them with a
+  // cross-reference stream; a preview's are the writer's own.
+  EXPECT_NE(exported->bytes.find("/Type /XRef"), std::string::npos);
+  EXPECT_EQ(again->bytes.find("/Type /XRef"), std::string::npos);
 }
 
 // A chapter set alone stands only when it keeps every page fact. When it grows by pages, the

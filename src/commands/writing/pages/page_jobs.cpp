@@ -156,7 +156,7 @@ Result<std::string> writing_page_answer(const PrintLayout& layout, const model::
       json::append_quoted(out, found->second[i]);
     }
   }
-  out += "],\"anchorPages\":" + anchor_pages_json(layout.facts) + "," + rendered->json + "}";
+  out += "],\"anchorPages\":" + anchor_pages_json(layout.facts, layout.places) + "," + rendered->json + "}";
   return out;
 }
 
@@ -188,7 +188,7 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
   for (const auto& region : layout->regions)
     if (wanted.count(region.block_id)) pages.insert(region.page);
   std::optional<std::uint32_t> first;
-  if (auto start = layout->facts.section_pages.find(section_id); start != layout->facts.section_pages.end())
+  if (auto start = layout->places.section_pages.find(section_id); start != layout->places.section_pages.end())
     first = start->second;
   else if (!pages.empty())
     first = *pages.begin();
@@ -209,7 +209,7 @@ Result<std::string> chapter_pages_job(const std::string& project, std::shared_pt
     for (const auto& glyph : glyphs) starts.try_emplace(glyph.node_id, glyph.offset);
     if (list.size() > 1) list += ',';
     list += '{';
-    if (page == *first) list += "\"anchorPages\":" + anchor_pages_json(layout->facts) + ",";
+    if (page == *first) list += "\"anchorPages\":" + anchor_pages_json(layout->facts, layout->places) + ",";
     list += "\"page\":" + std::to_string(page) + ",\"widthPt\":";
     append_f32(list, size.width);
     list += ",\"heightPt\":";

@@ -114,7 +114,10 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   print::PdfExportRequest composing(*book, project);
   composing.preview = true;
   composing.superseded = token;
-  if (hint) composing.known_facts = hint->facts;
+  if (hint) {
+    composing.known_facts = hint->facts;
+    composing.known_passages = hint->places.passage_ranges;
+  }
   if (hint && partial) composing.window_base = hint->base;
   hint.reset();
   auto composed = print::collect_cover_risks(composing);
@@ -124,7 +127,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   auto made = std::make_shared<const PrintLayout>(
       PrintLayout{key, revision, std::move(composed->bytes), std::move(composed->regions),
                   std::move(composed->facts), std::move(composed->frame_overflows), count,
-                  composed->window, std::move(composed->base)});
+                  composed->window, std::move(composed->base), std::move(composed->places)});
   // The layout let go holds a whole book: it is taken apart away from the answer.
   std::shared_ptr<const PrintLayout> gone;
   if (!cache.with([&](std::shared_ptr<const PrintLayout>& kept) {
@@ -199,9 +202,9 @@ void drop_empty_box_set_books(std::vector<model::BoxSetBook>& books, bool& any_c
   if (seen) any_chapter = true;
 }
 
-std::string anchor_pages_json(const print::PageFacts& facts) {
+std::string anchor_pages_json(const print::PageFacts& facts, const print::PagePlaces& places) {
   print::AnchorPageMap table = facts.chapter_ranges;
-  table.insert(facts.passage_ranges.begin(), facts.passage_ranges.end());
+  table.insert(places.passage_ranges.begin(), places.passage_ranges.end());
   for (const auto& [key, page] : facts.anchor_pages) table.try_emplace(key, page, page);
   std::string out = "{";
   for (const auto& [key, pages] : table) {

@@ -32,6 +32,7 @@ struct PrintLayout {
   std::optional<print::PageWindow> window;
   // What the next revision may set one chapter from.
   std::shared_ptr<const print::PreviewBase> base;
+  print::PagePlaces places;  // the passages' and sections' pages, beside the facts
 
   // Whether `pdf` holds the book's page.
   bool holds(std::uint32_t page) const { return !window || (page >= window->first && page <= window->last); }
@@ -72,7 +73,7 @@ Result<std::shared_ptr<const PrintLayout>> passage_art_layout(const std::string&
 void drop_empty_box_set_books(std::vector<model::BoxSetBook>& books, bool& any_chapter);
 
 // The anchor pages as JSON: every anchored key with its first and last page.
-std::string anchor_pages_json(const print::PageFacts& facts);
+std::string anchor_pages_json(const print::PageFacts& facts, const print::PagePlaces& places);
 // The regions as JSON objects {frame?, nodeId, page, top, bottom}.
 std::string regions_json(const std::vector<print::BlockPageSpan>& regions);
 

@@ -42,7 +42,7 @@ double required_inside_margin_in(std::uint32_t page_count) {
   return 0.875;
 }
 
-PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
+PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
                                      const PrintRiskCollector& measured,
                                      const std::vector<std::optional<ImageInk>>& inks) {
   std::vector<PrintRiskFinding> findings;

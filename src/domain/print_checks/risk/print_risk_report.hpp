@@ -85,7 +85,7 @@ struct ImageInk {
 double required_inside_margin_in(std::uint32_t page_count);
 
 // `inks` runs parallel to the collector's images; a missing entry adds no ink.
-PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
+PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
                                      const PrintRiskCollector& measured, const std::vector<std::optional<ImageInk>>& inks);
 
 // The mean of c + m + y + k over 8-bit pixels of `channels` bytes each (RGB first); none

@@ -47,7 +47,7 @@ std::string below_title_picture(const model::Book& book, const model::Chapter& c
 }  // namespace
 
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language) {
-  if (!is_english(language)) return std::nullopt;
+  if (!is_english_language(language)) return std::nullopt;
   static constexpr std::array<const char*, 20> small = {
       "Zero",     "One",     "Two",     "Three",     "Four",     "Five",    "Six",
       "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
@@ -120,7 +120,7 @@ ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter
   return opener;
 }
 
-bool is_english(std::string_view language) {
+bool is_english_language(std::string_view language) {
   std::string tag = domain::full_lowercase(utf::trim(language));
   if (tag.empty() || tag == "english") return true;
   const std::string primary = tag.substr(0, tag.find_first_of("-_"));

@@ -37,7 +37,7 @@ std::optional<std::string> chapter_number_text(std::uint32_t number, std::string
 
 // An empty tag, "english", or one whose first part (before "-" or "_") is "en" or "eng", trimmed
 // and in any case.
-bool is_english(std::string_view language);
+bool is_english_language(std::string_view language);
 
 // English words up to 99 ("Twenty-One"), digits from 100; none for a language other than English.
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language);

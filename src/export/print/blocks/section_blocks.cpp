@@ -12,6 +12,7 @@
 #include "src/domain/layout/headings/styled_heading.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
+#include "model/story/story_text.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
@@ -110,7 +111,8 @@ void move_below_paragraph(Composition& composition, bool paragraph_spacing, cons
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
 // the level's slot and size, every span bold, each line aligned by the alignment word: a centred
 // line stands in the middle of the page's width. Half a base size above it and a quarter below.
-void draw_heading_runs(Composition& composition, const model::Heading& heading, const std::string& align) {
+void draw_heading_runs(Composition& composition, std::uint8_t level, const std::vector<model::TextRun>& runs,
+                       const std::string& align) {
   auto& context = *composition.context;
   d::HeadingPage page;
   page.width = context.page_width_mm;
@@ -121,8 +123,8 @@ void draw_heading_runs(Composition& composition, const model::Heading& heading, 
   page.top_baseline = context.page_height_mm - context.margin_top_mm;
   const auto services = composition.paragraph_services();
   const auto& measurer = services.layout.measurer;
-  const auto layout = d::layout_styled_heading(measurer, composition.style, heading.level, *heading.runs,
-                                               align, page, context.line_scale);
+  const auto layout =
+      d::layout_styled_heading(measurer, composition.style, level, runs, align, page, context.line_scale);
   for (const auto& line : layout.lines) {
     if (line.new_page_before) start_new_page(context);
     if (line.spans.empty()) continue;
@@ -174,8 +176,9 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
   const std::string align(
       d::heading_alignment(heading.text_align)
           .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
-  if (d::heading_runs_match_text(heading))
-    draw_heading_runs(composition, heading, align);
+  // Set from its runs while they can be trusted; else the plain text in the level's face.
+  if (model::text_runs_spell_text(heading.text, heading.runs))
+    draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs), align);
   else
     draw_heading_text(context, text, heading.level, align,
                       heading_slot_for_level(composition.style, heading.level));

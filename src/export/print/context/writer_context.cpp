@@ -68,6 +68,7 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
   pw::set_document_flag(*c.document, pw::DocumentFlag::strict_pdf_x);
   pw::set_pdf_creator(*c.document);
   c.fonts = std::make_unique<fonts::DocumentFonts>(*c.document);
+  c.fonts->set_recording_table(c.font_table);
   set_pdf_page_boxes(c);
   open_page_record(c);
   return context;

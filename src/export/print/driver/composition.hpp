@@ -29,16 +29,25 @@ namespace sorvel::print {
 // Page ranges (first, last) by anchor key, what anchored page objects follow.
 using AnchorPageMap = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
 
+// Two compositions paginate alike when their page facts are equal.
 struct PageFacts {
   AnchorPageMap chapter_ranges;  // "chapter/<id>"
-  AnchorPageMap passage_ranges;  // "passage/<block id>": the first and last page the block is set on
   std::map<std::string, std::string> anchor_labels;
   std::map<std::string, std::uint32_t> anchor_pages;
   std::map<std::string, std::string> section_labels;  // section id -> label of its first page
-  std::map<std::string, std::uint32_t> section_pages;  // section id -> its first physical page
   std::map<std::string, std::uint32_t> note_pages;    // note id -> page its text is printed on
   std::vector<std::string> page_labels;               // the label of every physical page
   bool operator==(const PageFacts&) const = default;
+};
+
+// Learnt beside the page facts, and no part of their comparison: the pages of every passage,
+// which page objects anchored to a passage are placed by (the second pass of anchored objects),
+// and the physical page each section begins on (the document build's section page numbers,
+// which the page tools and the print sheet read).
+struct PagePlaces {
+  AnchorPageMap passage_ranges;                        // "passage/<block id>": its first and last page
+  std::map<std::string, std::uint32_t> section_pages;  // section id -> its first physical page
+  bool operator==(const PagePlaces&) const = default;
 };
 
 class PageArtwork;

@@ -261,7 +261,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
                                                : print.page_number_position;
   pdfwriter::set_document_info(*context.document, "Sorvel", "Sorvel 1.45.2", book.metadata.author_name);
   auto objects = collect_print_page_objects(book, request.pictures,
-                                            request.known_facts ? &*request.known_facts : nullptr);
+                                            request.known_facts ? &*request.known_facts : nullptr,
+                                            request.known_facts ? &request.known_passages : nullptr);
   if (!objects) return make_error(objects.error());
   context.page_objects = std::make_shared<PrintPageObjects>(std::move(*objects));
   context.passage_targets = passage_anchor_targets(book);
@@ -328,13 +329,20 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     if (context.carried_note_lines.size() >= left) break;  // never, as each page takes a line
     left = context.carried_note_lines.size();
   }
+  // The folio the body reached, before the last page's furniture is drawn.
+  const std::uint32_t last_folio = context.in_body_matter ? context.body_folio : 0;
   finish_last_page(context);
   use_style_fonts(composition, composition.book_style);  // the rest is the book's own
   // A collecting walk ends with the rest of its paragraphs broken, while the fonts are loaded.
   if (stop_breaking.cache) stop_breaking.cache->break_noted(*composition.layout);
   // The text guard: a character no loaded face can show ends the export with its report.
-  if (context.fonts)
+  // Set by set: the book's own fonts first, then each chapter style's in key order; last, as a
+  // net, anything set while no set was named.
+  if (context.fonts) {
+    if (auto missing = fonts::check_set_glyphs(*context.fonts, font_table)) return make_error(*missing);
+    if (auto missing = finish_cached_font_sets(composition)) return make_error(*missing);
     if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table)) return make_error(*missing);
+  }
 
   BuiltDocument built;
   built.document = context.document;
@@ -342,7 +350,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.facts.anchor_labels = context.anchor_labels;
   built.facts.anchor_pages = context.anchor_pages;
   built.facts.section_labels = composition.section_labels;
-  built.facts.section_pages = composition.section_pages;
+  built.places.section_pages = composition.section_pages;
   built.main_matter_start = composition.main_matter_start.value();
   built.facts.note_pages = composition.note_pages;
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
@@ -353,6 +361,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   built.frame_overflows = context.page_objects->overflows;
   built.block_pages = std::move(context.block_pages);
   built.window_exit = composition.window_exit;
+  built.font_report = fonts::font_report(font_table);
+  built.last_folio = last_folio;
+  built.large_print = context.large_print;
   return built;
 }
 

@@ -12,6 +12,7 @@
 #include "model/book/book.hpp"
 #include "src/domain/layout/frames/text_frame.hpp"
 #include "src/export/print/driver/composition.hpp"
+#include "src/fonts/faces/font_report.hpp"
 #include "src/fonts/faces/font_set.hpp"
 
 namespace sorvel::print {
@@ -39,12 +40,15 @@ struct BuildRequest {
   // When set, only that chapter is set, on a document whose first page stands for the page
   // before it; the document's page n is the book's page entry_page + n - 1.
   const ChapterWindow* window = nullptr;
+  // With known facts: the pages of the passages page objects are anchored to, from that pass.
+  AnchorPageMap known_passages;
 };
 
 struct BuiltDocument {
   pdfwriter::SharedPdfDocument document;
   std::vector<PageRecord> pages;
-  PageFacts facts;  // every member but the chapter and passage ranges, which the driver derives
+  PageFacts facts;    // every member but the chapter ranges, which the driver derives
+  PagePlaces places;  // the section pages; the passage ranges are the driver's to derive
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::vector<PassageAnchor> passage_anchors;  // in the order met
   LineStatistics statistics;
@@ -53,6 +57,9 @@ struct BuiltDocument {
   std::optional<std::pair<std::string, std::uint32_t>> main_matter_start;  // folio and page, once set
   std::optional<std::vector<BlockPageSpan>> block_pages;                   // when asked for
   ChapterBounds window_exit;                                               // a window's chapter
+  std::vector<fonts::LoadedFamily> font_report;  // the families the book's own fonts were loaded as
+  std::uint32_t last_folio = 0;                  // the folio the body reached (0: no body began)
+  bool large_print = false;
 };
 
 // The profile the book's print uses: the active one, else the first, else a plain default.

@@ -6,7 +6,7 @@
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
-#include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
+#include "src/export/print/driver/pdf_document_info.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
@@ -17,6 +17,7 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
+#include "src/export/print/output/image_xobjects.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -146,7 +147,7 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
   const PageFacts& facts = base.facts;
   const PageFacts& set = window.facts;
   if (restricted(facts.anchor_pages, on_pages) != set.anchor_pages ||
-      restricted(facts.section_pages, on_pages) != set.section_pages ||
+      restricted(base.places.section_pages, on_pages) != window.places.section_pages ||
       restricted(facts.note_pages, on_pages) != set.note_pages)
     return false;
   auto anchored_here = [&](const auto& key, const auto&) {
@@ -154,8 +155,8 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
     return page != facts.anchor_pages.end() && inside(page->second);
   };
   auto opened_here = [&](const auto& key, const auto&) {
-    auto page = facts.section_pages.find(key);
-    return page != facts.section_pages.end() && inside(page->second);
+    auto page = base.places.section_pages.find(key);
+    return page != base.places.section_pages.end() && inside(page->second);
   };
   if (restricted(facts.anchor_labels, anchored_here) != set.anchor_labels ||
       restricted(facts.section_labels, opened_here) != set.section_labels)
@@ -163,7 +164,7 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
   auto passages_here = [&](const auto&, const std::pair<std::uint32_t, std::uint32_t>& pages) {
     return inside(pages.first) || inside(pages.second);
   };
-  if (restricted(facts.passage_ranges, passages_here) != passage_page_ranges(window.passage_anchors))
+  if (restricted(base.places.passage_ranges, passages_here) != passage_page_ranges(window.passage_anchors))
     return false;
   if (window.chapter_start_pages != std::map<std::string, std::uint32_t>{{id, was.first_page}}) return false;
   if (set.page_labels.size() != last || facts.page_labels.size() < last) return false;
@@ -293,12 +294,14 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   result.large_print = is_large_print_edition(resolved);
   LineBreakCache line_breaks;
   std::map<std::string, ChapterBounds> chapter_bounds;
-  auto compose = [&](const std::optional<PageFacts>& known, bool last) -> Result<BuiltDocument> {
+  auto compose = [&](const std::optional<PageFacts>& known, const AnchorPageMap& known_passages,
+                     bool last) -> Result<BuiltDocument> {
     ++result.passes;
     if (request.on_pass) request.on_pass();
     const std::size_t appended = apparatus ? append_print_back_matter(*apparatus, known) : 0;
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !last};
+    build.known_passages = known_passages;
     // A preview that knows its pages tags every block's drawing, which the writing view finds the
     // blocks by (a preview's first pass without them is always set again); anything else only
     // when an object is anchored to a chapter.
@@ -316,7 +319,7 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     for (auto& [key, range] : build_anchor_page_map(*built)) {
-      AnchorPageMap& kept = key.rfind(passage_anchor_prefix, 0) == 0 ? built->facts.passage_ranges
+      AnchorPageMap& kept = key.rfind(passage_anchor_prefix, 0) == 0 ? built->places.passage_ranges
                                                                       : built->facts.chapter_ranges;
       kept.emplace(key, range);
     }
@@ -329,10 +332,12 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   // whole first pass given those facts would print, and as final. When they do not, the chapter
   // alone stands for nothing, and the book is composed as any preview is.
   std::optional<PageFacts> window_known;
+  AnchorPageMap window_passages;
   if (const ChapterBounds* bounds = edited) {
     const PreviewBase& was = *base;
     const std::string& id = edited_id;
     window_known = was.facts;
+    window_passages = was.places.passage_ranges;
     ++result.passes;
     if (request.on_pass) request.on_pass();
     {
@@ -343,6 +348,7 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
       build.record_block_pages = true;
       build.fonts = font_table_in_use;
       build.window = &window;
+      build.known_passages = was.places.passage_ranges;
       auto built = build_pdf_document(build);
       if (built && window_keeps_facts(was, *bounds, *built, id)) {
         if (is_set(request.superseded)) {
@@ -351,13 +357,14 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
         }
         set_saved_information(*built->document, book, true);
         auto bytes = pdfwriter::save_pdf_document(*built->document);
-        if (!bytes) return make_error(bytes.error().display_text());
+        if (!bytes) return make_error(pdf_error_text(bytes.error()));
         const std::uint32_t first = bounds->entry_page + 1, last = bounds->exit_page;
         auto inside = [&](std::uint32_t page) { return page >= first && page <= last; };
         result.passes = 1;
         // A preview's bytes are drawn, never kept: the folding of duplicate pictures is the export's.
         result.bytes = std::move(*bytes);
         result.facts = was.facts;
+        result.places = was.places;
         result.pages = was.pages;
         std::copy(built->pages.begin() + first - 1, built->pages.begin() + last,
                   result.pages.begin() + first - 1);
@@ -379,6 +386,7 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
         next->chapters[id] = built->window_exit;
         next->pages = result.pages;
         next->facts = was.facts;
+        next->places = was.places;
         next->regions = result.regions;
         next->frame_overflows = result.frame_overflows;
         if (held.fonts == was.fonts) {
@@ -404,14 +412,17 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   // (contents, index locators, anchored objects); an export knows nothing yet. When the pages
   // it learns differ, a second pass prints those, and it is final even if it paginates
   // differently again: there is never a third pass.
+  // Only the page facts decide whether a pass is final; the passages' pages travel beside them.
   std::optional<PageFacts> known = window_known ? window_known : request.known_facts;
-  auto built = compose(known, known.has_value());
+  AnchorPageMap known_passages = window_known ? window_passages : request.known_passages;
+  auto built = compose(known, known_passages, known.has_value());
   if (!built) return make_error(built.error());
   bool settled = known && built->facts == *known;
   if (!settled) {
     known = std::move(built->facts);
+    known_passages = std::move(built->places.passage_ranges);
     pdfwriter::drop_pdf_document(built->document);
-    built = compose(known, true);
+    built = compose(known, known_passages, true);
     if (!built) return make_error(built.error());
     settled = built->facts == *known;
   }
@@ -425,15 +436,17 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   set_saved_information(*built->document, book, request.preview);
   auto bytes = pdfwriter::save_pdf_document(*built->document);
   pdfwriter::drop_pdf_document_aside(built->document);
-  if (!bytes) return make_error(bytes.error().display_text());
+  if (!bytes) return make_error(pdf_error_text(bytes.error()));
   if (request.preview) {
     result.bytes = std::move(*bytes);
   } else {
-    // An export's file names its title and author as text strings where the writer's plain ones
-    // would not do (a title or author beyond ASCII, a book with a branch mark), and has its
-    // duplicate pictures folded; a preview is drawn and dropped.
-    auto named = domain::fix_pdf_title_author(std::move(*bytes), book.metadata.title, book.metadata.author_name,
-                                              exporting::branch_identity_label(request.book).has_value());
+    // An export's pictures are written afresh, then its file names its title and author as text
+    // strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
+    // with a branch mark), and last its duplicate pictures are folded; a preview is drawn and
+    // dropped.
+    auto pictures_written = write_pdf_image_xobjects(std::move(*bytes));
+    if (!pictures_written) return make_error(pictures_written.error());
+    auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
     if (!named) return make_error(named.error());
     result.bytes = deduplicate_pdf_images(std::move(*named));
   }
@@ -447,11 +460,13 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
     kept->chapters = std::move(chapter_bounds);
     kept->pages = built->pages;
     kept->facts = built->facts;
+    kept->places = built->places;
     if (built->block_pages) kept->regions = *built->block_pages;
     kept->frame_overflows = built->frame_overflows;
     result.base = std::move(kept);
   }
   result.facts = std::move(built->facts);
+  result.places = std::move(built->places);
   result.pages = std::move(built->pages);
   result.statistics = built->statistics;
   result.facing_mismatches = facing_page_bottom_mismatches(built->line_log);

@@ -26,6 +26,7 @@ struct PreviewBase {
   std::map<std::string, ChapterBounds> chapters;
   std::vector<PageRecord> pages;
   PageFacts facts;
+  PagePlaces places;
   std::vector<BlockPageSpan> regions;
   domain::FrameOverflows frame_overflows;
   // The fonts it was set in, with the book's font families and the project's faces they were
@@ -52,6 +53,7 @@ struct PdfExportRequest {
   bool watermark = false;
   bool preview = false;
   std::optional<PageFacts> known_facts;           // previews: the facts of their previous run
+  AnchorPageMap known_passages;                   // previews: the passage ranges of that run
   std::shared_ptr<std::atomic<bool>> superseded;  // previews: set when a newer request arrives
   // Previews: the base of the last full composition, to set only an edited chapter from. The
   // chapter is set alone when the book differs from the base's in that chapter only and the
@@ -66,6 +68,7 @@ struct PdfExportRequest {
 struct PdfExportResult {
   std::string bytes;
   PageFacts facts;
+  PagePlaces places;  // the passages' pages and the sections' first pages, beside the facts
   std::vector<PageRecord> pages;
   LineStatistics statistics;
   std::vector<FacingMismatch> facing_mismatches;  // spreads whose pages end on different baselines

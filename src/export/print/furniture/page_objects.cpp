@@ -26,11 +26,10 @@ std::string on_page(std::string_view text, std::uint32_t page) {
 // The page of an object: its own, or for an anchored object the first page of its range plus
 // the anchor's page, capped at the range's last page.
 template <typename Object>
-std::uint32_t object_page(const Object& object, const PageFacts* known) {
-  if (!known || !object.anchor) return object.page;
+std::uint32_t object_page(const Object& object, const PageFacts* known, const AnchorPageMap* passages) {
+  if (!known || !passages || !object.anchor) return object.page;
   const auto& target = object.anchor->target;
-  const auto& ranges =
-      target.rfind(passage_anchor_prefix, 0) == 0 ? known->passage_ranges : known->chapter_ranges;
+  const auto& ranges = target.rfind(passage_anchor_prefix, 0) == 0 ? *passages : known->chapter_ranges;
   const auto found = ranges.find(target);
   if (found == ranges.end()) return object.page;
   const auto [first, last] = found->second;
@@ -58,12 +57,12 @@ std::set<std::string> passage_anchor_targets(const model::Book& book) {
 }
 
 Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, PictureSource& pictures,
-                                                    const PageFacts* known) {
+                                                    const PageFacts* known, const AnchorPageMap* passages) {
   PrintPageObjects out;
   std::map<std::string, pw::PdfImage> loaded;  // each picture decoded once
   for (const auto& object : book.export_settings.print.page_objects) {
     if (const auto* image = std::get_if<model::PrintPageImage>(&object)) {
-      const std::uint32_t page = object_page(*image, known);
+      const std::uint32_t page = object_page(*image, known, passages);
       if (!finite(image->x) || !finite(image->y) || !finite(image->width) || !(image->width > 0) ||
           !finite(image->height) || !(image->height > 0))
         return make_error(on_page("Check the image size on page {}.", page));
@@ -81,7 +80,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       out.decorations[page].pictures.push_back(
           {found->second, image->x, image->y, image->width, image->height, image->behind});
     } else if (const auto* source = std::get_if<model::PrintPageSource>(&object)) {
-      const std::uint32_t page = object_page(*source, known);
+      const std::uint32_t page = object_page(*source, known, passages);
       if (!finite(source->x) || !finite(source->y) || !finite(source->scale_x) || !(source->scale_x > 0) ||
           !finite(source->scale_y) || !(source->scale_y > 0))
         return make_error(on_page("Check the size and position of the item on page {}.", page));
@@ -106,7 +105,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       if (text->wrap == "inline") {
         out.inline_frames[text->id] = std::move(frame);
       } else {
-        out.decorations[object_page(*text, known)].frames.push_back(std::move(frame));
+        out.decorations[object_page(*text, known, passages)].frames.push_back(std::move(frame));
       }
     }
   }

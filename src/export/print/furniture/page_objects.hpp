@@ -56,11 +56,13 @@ inline constexpr std::string_view passage_anchor_prefix = "passage/";
 // The block ids the book's page objects are anchored to as passages.
 std::set<std::string> passage_anchor_targets(const model::Book& book);
 
-// The book's print page objects by page; an anchored object follows its chapter or passage when
-// the page facts of an earlier pass are known. An error names the page of the first invalid object or
-// of a picture that cannot be read.
-Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, PictureSource& pictures,
-                                                    const PageFacts* known);
+// The book's print page objects by page; an anchored object follows its chapter (by the page
+// facts) or passage (by `passages`, "passage/<id>" to its pages) when both are known from an
+// earlier pass. An error names the page of the first invalid object or of a picture that cannot
+// be read.
+Result<PrintPageObjects> collect_print_page_objects(
+    const model::Book& book, PictureSource& pictures, const PageFacts* known,
+    const std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>* passages);
 
 // Open and close the named layer on the current page (nothing without registry entries or
 // tagging).

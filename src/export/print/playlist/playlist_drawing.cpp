@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
@@ -70,7 +71,7 @@ float print_lines_height(const PdfWriterContext& context, const std::vector<Prin
 float print_text_width(const PdfWriterContext& context, std::string_view text, const domain::TextSlot& slot,
                        std::uint8_t face, float size) {
   if (face_for_slot(context, slot, face)) return measure_text_width(context, slot, text, face, size);
-  return static_cast<float>(fonts::grapheme_clusters(text).size()) * 0.45f * size * mm_per_pt;
+  return static_cast<float>(model::utf::character_count(text)) * 0.45f * size * mm_per_pt;
 }
 
 void break_page_for(PdfWriterContext& context, float height_mm) {
@@ -85,11 +86,11 @@ std::vector<PrintLine> wrap_playlist_text(const PdfWriterContext& context, std::
   while (true) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view piece = text.substr(start, end - start);
-    std::vector<std::string> wrapped;
-    if (context.font_table && !piece.empty()) {
-      wrapped = fonts::wrap_text_to_width(*context.font_table, piece, size, static_cast<fonts::FaceStyle>(face),
-                                          domain::font_slot_for(slot), width, false, 0);
-    }
+    // Without a font table the wrapper measures 0.45 em a character, as the width check does.
+    static const fonts::FontTable kNoFonts;
+    const fonts::FontTable& table = context.font_table ? *context.font_table : kNoFonts;
+    std::vector<std::string> wrapped = fonts::wrap_text_to_width(
+        table, piece, size, static_cast<fonts::FaceStyle>(face), domain::font_slot_for(slot), width, false, 0);
     if (wrapped.empty()) wrapped.emplace_back(piece);
     for (const std::string& line : wrapped) {
       if (print_text_width(context, line, slot, face, size) <= width + 0.01f)
@@ -129,7 +130,7 @@ Result<void> draw_qr_code(PdfWriterContext& context, const std::string& url, flo
   if (!grid) return make_error(grid.error());
   auto& layer = context.current_layer();
   pw::layer_add_operation(layer, "q");
-  draw_qr_grid(context, *grid, x, y, side);
+  draw_qr_grid(context, *grid, x, y, side, 0);  // runs exactly one module high
   pw::layer_add_operation(layer, "Q");
   (void)pw::add_link_annotation(*context.document, pw::PdfPageRef{context.layer.page},
                                 pw::PdfRect{x * pt_per_mm, (y - side) * pt_per_mm, (x + side) * pt_per_mm,

@@ -32,7 +32,7 @@ float playlist_bottom_limit(const PdfWriterContext& context);
 
 float print_line_height(const PdfWriterContext& context, const PrintLine& line);
 float print_lines_height(const PdfWriterContext& context, const std::vector<PrintLine>& lines);
-// The slot's face width, or 0.45 em a character when no face is loaded.
+// The slot's face width, or 0.45 em a character (code point) when no face is loaded.
 float print_text_width(const PdfWriterContext& context, std::string_view text, const domain::TextSlot& slot,
                        std::uint8_t face, float size);
 

@@ -192,10 +192,11 @@ class SectionComposer {
             *previous_bounds = bounds;
           }
         } else if (const auto* part = std::get_if<model::Part>(section)) {
-          part_page(part->id, part->display_name.value_or(part->title), part->subtitle, part->part_number);
+          part_page(part->id, part->display_name.value_or(part->title), part->title, part->subtitle,
+                    part->part_number);
         } else if (const auto* volume = std::get_if<model::Volume>(section)) {
-          part_page(volume->id, volume->display_name.value_or(volume->title), volume->subtitle, std::nullopt,
-                    true);
+          part_page(volume->id, volume->display_name.value_or(volume->title), volume->title, volume->subtitle,
+                    std::nullopt, true);
         } else if (const auto* back = std::get_if<model::BackMatterBlock>(section)) {
           done = back_matter(*back);
         }
@@ -345,9 +346,11 @@ class SectionComposer {
   // Whether a chapter begins on a page of its own: when it asks for a side or the style starts
   // every chapter on a new page; otherwise it runs on below the section before it, unless its
   // heading cannot stand on the rest of the page. A designed heading decides by its layout (a
-  // title page or a heading placed on the page wants a page) and its height; the ordinary
-  // opening is kept together with the chapter's first lines, as a number left at the foot of a
-  // page with its title overleaf reads as a fault.
+  // title page or a heading placed on the page wants a page) and its height.
+  // Deliberately stricter than the bare rule for the ordinary opening: it also takes a new page
+  // when the run-on gap, the whole opening and the chapter's first lines do not fit, since a
+  // chapter number left at the foot of a page with its title overleaf is plainly wrong. A "blank"
+  // chapter draws no opening, so nothing of it needs keeping together.
   bool chapter_wants_own_page(const model::Chapter& chapter) {
     if (asked_start(chapter.begin_on) != PageStart::next || c_.style.chapter_start_new_page) return true;
     if (page_is_fresh()) return false;
@@ -360,6 +363,7 @@ class SectionComposer {
       if (layout_has_page_position(layout)) return true;
       return bottom > context_.cursor_y_mm - heading_design_height(context_, *c_.style.chapter_heading_layout, base_);
     }
+    if (section_layout_name(chapter) == "blank") return false;
     return bottom > context_.cursor_y_mm - run_on_gap() - ordinary_opening_height(chapter);
   }
 
@@ -498,12 +502,14 @@ class SectionComposer {
 
   // A part or volume page: its lines from the top of its page. A volume's title is followed by
   // half a line.
-  void part_page(const std::string& id, const std::string& title, const std::optional<std::string>& subtitle,
-                 std::optional<std::uint32_t> number, bool volume = false) {
+  // `head_title` is the part's own title, the one the running heads name.
+  void part_page(const std::string& id, const std::string& title, const std::string& head_title,
+                 const std::optional<std::string>& subtitle, std::optional<std::uint32_t> number,
+                 bool volume = false) {
     // A part asks for no side of its own: it begins on the next page.
     Opening opening;
     opening.show_heads = false;
-    opening.head_title = title;
+    opening.head_title = head_title;
     open_section(id, opening);
     // The number line in the body face, the title as a level-1 heading, the subtitle in italics.
     if (number) {
@@ -542,11 +548,13 @@ class SectionComposer {
     Opening start;
     start.start = spread ? PageStart::verso
                          : chapter_start(chapter.begin_on, print.recto_chapter_start.value_or(false));
-    start.own_page = spread || placed || layout == "blank" || in_volume_ || chapter_wants_own_page(chapter);
+    // A "blank" chapter draws nothing of its opening: it takes a page only where a side or the
+    // style asks for one, like any other chapter.
+    start.own_page = spread || placed || in_volume_ || chapter_wants_own_page(chapter);
     start.show_folio = chapter.show_page_number.value_or(true) && !blank_layout(chapter.layout);
     start.show_heads = !blank_layout(chapter.layout);
     start.chapter = true;
-    start.head_title = chapter.display_name.value_or(chapter.title);
+    start.head_title = chapter.title;
     open_section(chapter.id, start);
     c_.chapter_start_pages.emplace(chapter.id, context_.page_count);
     ChapterOpeningRequest opening;

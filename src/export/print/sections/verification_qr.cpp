@@ -13,7 +13,8 @@ std::vector<pdfwriter::PdfPoint> rect_points(float x, float y, float w, float h)
 
 }  // namespace
 
-void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float left, float top, float side) {
+void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float left, float top, float side,
+                  float run_overlap) {
   namespace pw = sorvel::pdfwriter;
   const std::uint32_t n = grid.width;
   const float s = side / static_cast<float>(n + 8);
@@ -33,7 +34,7 @@ void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float lef
       std::uint32_t j = i;
       while (j < n && grid.modules[r * n + j]) ++j;
       dark.push_back(rect_points(left + s * static_cast<float>(i + 4), top - s * static_cast<float>(r + 5),
-                                 s * static_cast<float>(j - i), s + 0.02f));
+                                 s * static_cast<float>(j - i), s + run_overlap));
       i = j;
     }
   }

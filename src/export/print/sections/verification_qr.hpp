@@ -10,8 +10,10 @@ using exporting::build_verification_qr;
 using exporting::QrModuleGrid;
 
 // The code in a white square of `side` mm with its top-left corner at (left, top): the quiet
-// zone of four modules around it, the dark modules in black, row by row as runs that overlap a
-// hair so that no seam shows between rows. The fill colour goes back to the page's ink.
-void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float left, float top, float side);
+// zone of four modules around it, the dark modules in black, row by row as runs one module high
+// plus `run_overlap` mm (the copyright page's code overlaps a hair so that no seam shows between
+// rows). The fill colour goes back to the page's ink.
+void draw_qr_grid(PdfWriterContext& context, const QrModuleGrid& grid, float left, float top, float side,
+                  float run_overlap = 0.02f);
 
 }  // namespace sorvel::print

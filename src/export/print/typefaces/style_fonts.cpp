@@ -3,6 +3,7 @@
 #include "json/text.hpp"
 #include "src/export/print/driver/composition.hpp"
 #include "src/fonts/faces/font_loader.hpp"
+#include "src/fonts/pdf/emission.hpp"
 
 namespace sorvel::print {
 
@@ -68,6 +69,16 @@ void use_style_fonts(Composition& composition, const model::StyleProfile& style)
     }
   }
   composition.style_fonts_key = std::move(wanted);
+  if (context.fonts) context.fonts->set_recording_table(context.font_table);
+}
+
+std::optional<std::string> finish_cached_font_sets(const Composition& composition) {
+  if (!composition.context || !composition.context->fonts) return std::nullopt;
+  for (const auto& [key, set] : composition.style_fonts) {
+    if (!set) continue;
+    if (auto missing = fonts::check_set_glyphs(*composition.context->fonts, set->table)) return missing;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sorvel::print

@@ -3,6 +3,7 @@
 // configuration and kept for the rest of the composition, so chapters sharing a design share it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/style/style_profile.hpp"
@@ -21,5 +22,9 @@ std::string font_set_key(const model::StyleProfile& profile);
 // set other than the book's is in force, paragraphs are not taken from the line-break cache,
 // whose lines were broken in the book's faces.
 void use_style_fonts(Composition& composition, const model::StyleProfile& style);
+
+// The text guard over every font set kept for chapter styles, in key order: the first report is
+// the answer. (The faces a set used are embedded with the document's own when it is saved.)
+std::optional<std::string> finish_cached_font_sets(const Composition& composition);
 
 }  // namespace sorvel::print

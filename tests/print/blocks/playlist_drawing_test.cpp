@@ -1,0 +1,65 @@
+// The playlist's drawing primitives without loaded faces: text measured at 0.45 em a code point
+// and still word-wrapped, and QR runs exactly one module high.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/export/print/playlist/playlist_drawing.hpp"
+#include "src/export/print/sections/verification_qr.hpp"
+
+namespace sorvel::print {
+namespace {
+
+const domain::TextSlot kBody{domain::TextSlot::Kind::body, 0, {}};
+
+TEST(PlaylistDrawing, WithoutFontsTextIsMeasuredByCodePointAndStillWrappedAtWords) {
+  PdfWriterContext context;  // no font table at all
+  const float em = 0.45f * 10 * mm_per_pt;
+  // "e" with a combining acute: one grapheme cluster, two code points.
+  EXPECT_FLOAT_EQ(print_text_width(context, "e\xCC\x81", kBody, 0, 10), 2 * em);
+  // Ten characters fit; the next word goes to its own line without the space before it.
+  std::vector<std::string> texts;
+  for (const PrintLine& line : wrap_playlist_text(context, "alpha beta gamma\nlast", 10, 0, kBody, 10.2f * em))
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"alpha beta", "gamma", "last"}));
+}
+
+TEST(PlaylistDrawing, QrRunsAreOneModuleHighFromTheirRowTop) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto context = make_writer_context("t", geometry, style, fonts);
+  const std::string url = "https://example.com/listen";
+  const auto grid = build_verification_qr(url);
+  ASSERT_TRUE(grid);
+  const float side = 27, top = 100;
+  const double m = side / static_cast<double>(grid->width + 8);
+  auto& layer = context->current_layer();
+  const std::size_t before = layer.operations.size();
+  ASSERT_TRUE(draw_qr_code(*context, url, 10, top, side));
+
+  // Subpaths after the white square (the first): each a dark run, its height one module and its
+  // top on a row boundary four modules below the square's top.
+  std::vector<std::pair<double, double>> runs;  // (lowest y, highest y) in points
+  bool white_done = false;
+  for (std::size_t i = before; i < layer.operations.size(); ++i) {
+    const auto& op = layer.operations[i];
+    if (op.op == "f") white_done = true;
+    if (!white_done || (op.op != "m" && op.op != "l")) continue;
+    const double y = std::get<double>(op.operands.at(1).value);
+    if (op.op == "m") runs.emplace_back(y, y);
+    auto& run = runs.back();
+    run = {std::min(run.first, y), std::max(run.second, y)};
+  }
+  ASSERT_FALSE(runs.empty());
+  for (const auto& [low, high] : runs) {
+    ASSERT_NEAR(high - low, m * pt_per_mm, 1e-3);
+    const double rows_down = (top * pt_per_mm - high) / (m * pt_per_mm);
+    ASSERT_NEAR(rows_down, std::round(rows_down), 1e-3);
+    ASSERT_GE(rows_down, 4 - 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::print

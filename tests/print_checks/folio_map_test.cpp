@@ -1,0 +1,41 @@
+// The folio map's two passes, with a stand-in typesetter: a book with index folios is set a
+// second time with only the first pass's index folios and pages, the page count comes from that
+// pass and the maps from the first.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "src/domain/print_checks/metrics/page_metrics.hpp"
+
+namespace sorvel::domain {
+namespace {
+
+TEST(FolioMap, TheSecondPassTakesOnlyTheFirstPassIndex) {
+  std::vector<EarlierFolios> calls;
+  set_book_typesetter([&](const model::Book&, const std::filesystem::path&, const EarlierFolios& earlier) {
+    calls.push_back(earlier);
+    TypesetSummary run;
+    run.page_count = calls.size() == 1 ? 10 : 11;
+    run.contents_folios = {{"s1", calls.size() == 1 ? "1" : "2"}};
+    run.section_pages = {{"s1", 1}};
+    run.index_folios = {{"index-mark:a", "7"}};
+    run.index_pages = {{"index-mark:a", 7}};
+    return Result<TypesetSummary>(run);
+  });
+  auto map = compose_folio_map(model::Book{}, "/nowhere");
+  set_book_typesetter(nullptr);
+  ASSERT_TRUE(map) << map.error();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[0].index || calls[0].contents_folios);
+  ASSERT_TRUE(calls[1].index);
+  EXPECT_EQ(calls[1].index->first, (std::map<std::string, std::string>{{"index-mark:a", "7"}}));
+  EXPECT_EQ(calls[1].index->second, (std::map<std::string, std::uint32_t>{{"index-mark:a", 7}}));
+  EXPECT_FALSE(calls[1].contents_folios) << "the contents are not laid out again";
+  EXPECT_EQ(folio_map_to_json(*map),
+            R"({"pageCount":11,"contentsFolios":{"s1":"1"},"sectionPages":{"s1":1},)"
+            R"("indexFolios":{"index-mark:a":"7"},"indexPages":{"index-mark:a":7}})");
+}
+
+}  // namespace
+}  // namespace sorvel::domain

@@ -535,7 +535,7 @@ int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStar
                     std::function<void()> on_open) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr,
-                 "Sorvel cannot open its window: no display was found (DISPLAY and WAYLAND_DISPLAY name none "
+                 "error while building Sorvel app: Sorvel cannot open its window: no display was found (DISPLAY and WAYLAND_DISPLAY name none "
                  "that can be opened).\nStart it from a desktop session, or run commands without a window: "
                  "sorvel invoke NAME [JSON]\n");
     return 1;

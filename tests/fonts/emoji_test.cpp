@@ -59,10 +59,9 @@ TEST_F(Emoji, LookupNeedsAKnownSequenceWithABitmapGlyph) {
 // One glyph with a bitmap is an emoji; a glyph id beyond 16 bits is no glyph of the font and its
 // answer is not kept, so a later lookup shapes the cluster again.
 TEST_F(Emoji, OnlyAnAnswerWithinSixteenBitsIsKept) {
-  const LoadedFace& face = *pinned_emoji_font().face;
   auto grin = emoji_glyph_for_cluster("\U0001F600");
   ASSERT_TRUE(grin);
-  const ShapedEmoji one = emoji_from_shaped_glyphs(face, {grin->glyph});
+  const ShapedEmoji one = emoji_from_shaped_glyphs({grin->glyph});
   ASSERT_TRUE(one.glyph);
   EXPECT_TRUE(one.cacheable);
   EXPECT_EQ(*one.glyph->png, *grin->png);
@@ -76,7 +75,7 @@ TEST_F(Emoji, OnlyAnAnswerWithinSixteenBitsIsKept) {
       {{0x10000u + grin->glyph}, false},
   };
   for (const auto& c : none) {
-    const ShapedEmoji shaped = emoji_from_shaped_glyphs(face, c.glyphs);
+    const ShapedEmoji shaped = emoji_from_shaped_glyphs(c.glyphs);
     EXPECT_FALSE(shaped.glyph) << c.glyphs.size();
     EXPECT_EQ(shaped.cacheable, c.cacheable) << c.glyphs.size();
   }

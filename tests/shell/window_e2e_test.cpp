@@ -157,6 +157,7 @@ TEST_F(NoDisplay, SaysPlainlyWhenThereIsNoDisplay) {
   r.output = run("env -u DISPLAY -u WAYLAND_DISPLAY " + home_environment() + "timeout -k 5 60 " + kProgram,
                  &r.status);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Sorvel cannot open its window: no display was found"), std::string::npos)
+  EXPECT_NE(r.output.find("error while building Sorvel app: Sorvel cannot open its window: no display was found"),
+            std::string::npos)
       << r.output;
 }

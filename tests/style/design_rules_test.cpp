@@ -31,42 +31,42 @@ TEST(Artwork, ColourText) {
 }
 
 TEST(Artwork, ScopeDecidesThePages) {
-  ArtworkPage chapter_open{false, true, true, PageSectionKind::body, "chapter", "c1", "c1"};
-  ArtworkPage chapter_inner{false, false, false, PageSectionKind::body, "chapter", "c1", "c1"};
-  ArtworkPage part_page{false, true, true, PageSectionKind::body, "part", std::nullopt, "p1"};
-  ArtworkPage front{false, true, false, PageSectionKind::front_matter, "dedication", std::nullopt, "f1"};
-  ArtworkPage blank{true, false, false, PageSectionKind::body, "blank", std::nullopt, std::nullopt};
+  ArtworkPageRole chapter_open{"chapter", "c1", "c1", true, true, false, false, false, true};
+  ArtworkPageRole chapter_inner{"chapter", "c1", "c1", false, false, false, false, false, true};
+  ArtworkPageRole part_page{"part", std::nullopt, "p1", true, true, false, false, false, true};
+  ArtworkPageRole front{"dedication", std::nullopt, "f1", false, true, false, true, false, false};
+  ArtworkPageRole blank{"blank", std::nullopt, std::nullopt, false, false, true, false, false, true};
 
   auto layer = layer_with_mode("entire-print-edition");
-  EXPECT_TRUE(artwork_layer_applies(layer, chapter_inner));
-  EXPECT_FALSE(artwork_layer_applies(layer, blank));
+  EXPECT_TRUE(page_object_scope_applies(layer, chapter_inner));
+  EXPECT_FALSE(page_object_scope_applies(layer, blank));
   layer.apply_to_blank_pages = true;
-  EXPECT_TRUE(artwork_layer_applies(layer, blank));
+  EXPECT_TRUE(page_object_scope_applies(layer, blank));
 
   auto body = layer_with_mode("body-pages");
   body.scope.excluded_page_roles = std::vector<std::string>{"chapter"};
-  EXPECT_TRUE(artwork_layer_applies(body, part_page));
-  EXPECT_FALSE(artwork_layer_applies(body, chapter_open));
-  EXPECT_FALSE(artwork_layer_applies(body, front));
+  EXPECT_TRUE(page_object_scope_applies(body, part_page));
+  EXPECT_FALSE(page_object_scope_applies(body, chapter_open));
+  EXPECT_FALSE(page_object_scope_applies(body, front));
 
   auto opening = layer_with_mode("chapter-opening");
-  EXPECT_TRUE(artwork_layer_applies(opening, chapter_open));
-  EXPECT_FALSE(artwork_layer_applies(opening, chapter_inner));
-  EXPECT_FALSE(artwork_layer_applies(opening, part_page));  // belongs to no chapter
+  EXPECT_TRUE(page_object_scope_applies(opening, chapter_open));
+  EXPECT_FALSE(page_object_scope_applies(opening, chapter_inner));
+  EXPECT_FALSE(page_object_scope_applies(opening, part_page));  // belongs to no chapter
   opening.scope.section_ids = std::vector<std::string>{"c2"};
-  EXPECT_FALSE(artwork_layer_applies(opening, chapter_open));
+  EXPECT_FALSE(page_object_scope_applies(opening, chapter_open));
 
   auto selected = layer_with_mode("selected-chapters");
   selected.scope.chapter_ids = std::vector<std::string>{};
-  EXPECT_FALSE(artwork_layer_applies(selected, chapter_inner));
+  EXPECT_FALSE(page_object_scope_applies(selected, chapter_inner));
   selected.scope.section_ids = std::vector<std::string>{"c1"};
-  EXPECT_TRUE(artwork_layer_applies(selected, chapter_inner));
+  EXPECT_TRUE(page_object_scope_applies(selected, chapter_inner));
   selected.scope.excluded_section_ids = std::vector<std::string>{"c1"};
-  EXPECT_FALSE(artwork_layer_applies(selected, chapter_inner));
+  EXPECT_FALSE(page_object_scope_applies(selected, chapter_inner));
 
-  EXPECT_FALSE(artwork_layer_applies(layer_with_mode("Front-matter"), front));
-  EXPECT_TRUE(artwork_layer_applies(layer_with_mode("front-matter"), front));
-  EXPECT_TRUE(artwork_layer_applies(layer_with_mode("left-pages"), chapter_inner));
+  EXPECT_FALSE(page_object_scope_applies(layer_with_mode("Front-matter"), front));
+  EXPECT_TRUE(page_object_scope_applies(layer_with_mode("front-matter"), front));
+  EXPECT_TRUE(page_object_scope_applies(layer_with_mode("left-pages"), chapter_inner));
 }
 
 TEST(Artwork, EffectiveNumbers) {

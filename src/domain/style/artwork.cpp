@@ -17,7 +17,7 @@ bool contains(const std::optional<std::vector<std::string>>& list, const std::op
   return list && id && std::find(list->begin(), list->end(), *id) != list->end();
 }
 
-bool listed(const model::PrintArtworkScope& s, const ArtworkPage& p) {
+bool listed(const model::PrintArtworkScope& s, const ArtworkPageRole& p) {
   return contains(s.chapter_ids, p.chapter_id) || contains(s.chapter_ids, p.section_id) ||
          contains(s.section_ids, p.chapter_id) || contains(s.section_ids, p.section_id);
 }
@@ -53,8 +53,8 @@ std::optional<Rgb> read_colour_text(std::string_view text) {
   return Rgb{channels[0], channels[1], channels[2]};
 }
 
-bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkPage& page) {
-  if (page.blank && !layer.apply_to_blank_pages.value_or(false)) return false;
+bool page_object_scope_applies(const model::PrintArtworkLayer& layer, const ArtworkPageRole& page) {
+  if (page.blank_page && !layer.apply_to_blank_pages.value_or(false)) return false;
   const model::PrintArtworkScope& s = layer.scope;
   if (s.excluded_page_roles && page.role && contains(s.excluded_page_roles, page.role)) return false;
   if (s.excluded_section_ids && !s.excluded_section_ids->empty() &&
@@ -64,16 +64,16 @@ bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkP
   }
   const std::string& m = s.mode;
   if (m == "entire-print-edition") return true;
-  if (m == "front-matter") return page.section_kind == PageSectionKind::front_matter;
-  if (m == "back-matter") return page.section_kind == PageSectionKind::back_matter;
-  if (m == "body-pages") return page.section_kind == PageSectionKind::body;
-  if (m == "right-pages") return page.right_hand;
-  if (m == "left-pages") return !page.right_hand;
+  if (m == "front-matter") return page.in_front_matter;
+  if (m == "back-matter") return page.in_back_matter;
+  if (m == "body-pages") return page.in_body;
+  if (m == "right-pages") return page.right_page;
+  if (m == "left-pages") return !page.right_page;
   if (m == "chapter-opening") {
-    if (!page.opening || !page.chapter_id) return false;
+    if (!page.current_page || !page.chapter_id) return false;
     return !any_listed(s) || listed(s, page);
   }
-  if (m == "current-page" || m == "current-spread") return page.opening && listed(s, page);
+  if (m == "current-page" || m == "current-spread") return page.current_page && listed(s, page);
   if (m == "selected-chapters" || m == "chapter") return listed(s, page);
   return false;
 }

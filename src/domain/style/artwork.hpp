@@ -33,19 +33,21 @@ std::optional<Rgb> read_colour_text(std::string_view text);
 
 // ---- which pages ---------------------------------------------------------------------------
 
-enum class PageSectionKind : std::uint8_t { front_matter, back_matter, body };
-
-struct ArtworkPage {
-  bool blank = false;
-  bool right_hand = false;
-  bool opening = false;  // a chapter or section begins on it
-  PageSectionKind section_kind = PageSectionKind::body;
-  std::optional<std::string> role;        // "chapter", "part", "blank", a matter role, ...
+// The page a layer's scope is tested against.
+struct ArtworkPageRole {
+  std::optional<std::string> role;        // "chapter", "part", "volume", "blank" or a matter role
   std::optional<std::string> chapter_id;  // the chapter the page belongs to
   std::optional<std::string> section_id;  // the section it belongs to
+  bool current_page = false;  // the section opens on it (or on the spread it completes)
+  bool right_page = false;
+  bool blank_page = false;
+  // The division of the book the page is in.
+  bool in_front_matter = false;
+  bool in_back_matter = false;
+  bool in_body = false;
 };
 
-bool artwork_layer_applies(const model::PrintArtworkLayer& layer, const ArtworkPage& page);
+bool page_object_scope_applies(const model::PrintArtworkLayer& layer, const ArtworkPageRole& page);
 
 // ---- effective numbers ----------------------------------------------------------------------
 

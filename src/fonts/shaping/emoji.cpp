@@ -44,22 +44,23 @@ ShapedEmoji shape_emoji(std::string_view cluster) {
   std::vector<std::uint32_t> glyphs;
   for (unsigned i = 0; i < length; ++i) glyphs.push_back(infos[i].codepoint);
   hb_buffer_destroy(buffer);
-  return emoji_from_shaped_glyphs(*face, glyphs);
+  return emoji_from_shaped_glyphs(glyphs);
 }
 
 }  // namespace
 
-ShapedEmoji emoji_from_shaped_glyphs(const LoadedFace& face, const std::vector<std::uint32_t>& glyphs) {
-  if (glyphs.size() != 1) return {};
+ShapedEmoji emoji_from_shaped_glyphs(const std::vector<std::uint32_t>& glyphs) {
+  const FacePtr& face = pinned_emoji_font().face;
+  if (!face || glyphs.size() != 1) return {};
   const std::uint32_t id = glyphs.front();
   // A glyph id beyond 16 bits is not a glyph of this font: no answer, and none kept.
   if (id > 0xFFFF) return {std::nullopt, false};
   ShapedEmoji shaped;
-  if (auto bitmap = colour_bitmap_of(face.hb_face(), static_cast<std::uint16_t>(id)); bitmap && !bitmap->image.empty()) {
+  if (auto bitmap = pinned_emoji_raster(static_cast<std::uint16_t>(id)); bitmap && !bitmap->image.empty()) {
     EmojiGlyph glyph;
     glyph.png = std::make_shared<const std::string>(bitmap->image);
     glyph.glyph = static_cast<std::uint16_t>(id);
-    glyph.advance_em = static_cast<float>(face.glyph_advance(id)) / static_cast<float>(face.units_per_em());
+    glyph.advance_em = static_cast<float>(face->glyph_advance(id)) / static_cast<float>(face->units_per_em());
     shaped.glyph = std::move(glyph);
   }
   return shaped;

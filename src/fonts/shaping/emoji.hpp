@@ -37,13 +37,13 @@ inline constexpr const char* kPinnedEmojiFontVersion = "2.042";
 inline constexpr std::uint64_t kPinnedEmojiFontBytes = 10'980'856;
 
 // What shaping one cluster with the pinned font answers: an emoji when it gave exactly one glyph
-// that has a bitmap image; `cacheable` is false when the answer must not be kept (a glyph id
+// that has a bitmap image in the pinned face (`pinned_emoji_raster`); `cacheable` is false when the answer must not be kept (a glyph id
 // beyond 16 bits).
 struct ShapedEmoji {
   std::optional<EmojiGlyph> glyph;
   bool cacheable = true;
 };
-ShapedEmoji emoji_from_shaped_glyphs(const LoadedFace& face, const std::vector<std::uint32_t>& glyphs);
+ShapedEmoji emoji_from_shaped_glyphs(const std::vector<std::uint32_t>& glyphs);
 
 // The CLDR short name of a known emoji sequence (byte-equal key), or nothing.
 std::optional<std::string_view> emoji_sequence_name(std::string_view sequence);

@@ -91,7 +91,9 @@ TEST(SmallCaps, SplitsLowerRunsAndMeasuresThemSmaller) {
 }
 
 TEST(WrapSpansToCharLimit, KeepsWordsWhole) {
-  auto lines = testing::texts(wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 5));
+  const auto wrapped = wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 5);
+  for (const LayoutLine& line : wrapped) EXPECT_TRUE(line.is_styled());
+  auto lines = testing::texts(styled_forms(wrapped));
   EXPECT_EQ(lines, (std::vector<std::string>{"ab cd", "efghijk"}));
   EXPECT_EQ(wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 0).size(), 1u);
   EXPECT_TRUE(wrap_spans_to_char_limit({}, 5).empty());

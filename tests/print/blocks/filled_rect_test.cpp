@@ -45,5 +45,30 @@ TEST(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
   EXPECT_NEAR(operand(layer.operations[before], 0), 0.2, 1e-6) << "without a colour: the ink";
 }
 
+// Filled from a colour text: a text that is no colour draws nothing; any colour text that is one
+// fills the rectangle as given, without a size test, and sets the ink back.
+TEST(FilledRect, FillsFromAColourTextAndDrawsNothingForANameOrNumberThatIsNoColour) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+  auto context = make_writer_context("t", geometry, style, fonts);
+  context->default_color = {0.2f, 0.2f, 0.2f};
+  auto& layer = context->current_layer();
+  for (const char* none : {"red", "#ff00", "", "#ggg"}) {
+    const std::size_t before = layer.operation_count();
+    fill_rect_hex_color(*context, none, 10, 10, 5, 5);
+    EXPECT_EQ(layer.operation_count(), before) << '"' << none << "\" draws nothing";
+  }
+  for (const char* red : {"#f00", " ff0000 ", "##FF0000"}) {
+    const std::size_t before = layer.operation_count();
+    fill_rect_hex_color(*context, red, 10, 10, 5, -3);
+    ASSERT_EQ(ops_of(layer, before), (std::vector<std::string>{"rg", "re", "f", "rg"})) << red;
+    EXPECT_DOUBLE_EQ(operand(layer.operations[before], 0), 1.0) << red;
+    EXPECT_DOUBLE_EQ(operand(layer.operations[before], 1), 0.0) << red;
+    EXPECT_NEAR(operand(layer.operations[before + 1], 3), -3 * 72 / 25.4, 1e-3) << "drawn as given";
+    EXPECT_NEAR(operand(layer.operations.back(), 0), 0.2, 1e-6) << "the ink set back after";
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

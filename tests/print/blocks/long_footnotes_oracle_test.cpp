@@ -180,5 +180,35 @@ TEST(LongFootnotes, ANoteNothingCallsIsSetInTheFlowAndACalledOneOnlyAtTheFoot) {
       << "at the foot, below the text";
 }
 
+// An endnote met in the flow prints its marker there, flush left between the blocks around it;
+// its text is printed once, with the section's gathered notes.
+TEST(LongFootnotes, AnEndnoteInTheFlowPrintsItsMarkerThereAndItsTextOnce) {
+  model::EndnoteNode note;
+  note.id = "end";
+  note.marker = "Endmarker";
+  note.content = "Endcontent";
+  test_support::PrintedBlocks printed("flow-endnote", {}, [&](model::Book& book) {
+    open_first_chapter_with(book, {test_support::paragraph("opening", "Opening words take the drop capital."),
+                                   test_support::paragraph("before", "Quaybefore the note."), note,
+                                   test_support::paragraph("after", "Quayafter the note.")});
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Quaybefore");
+  ASSERT_GT(page, 0);
+  std::map<std::string, std::vector<test_support::WordBox>> found;
+  for (const auto& [word, box] : test_support::every_word_box(printed.pdf.string(), page))
+    found[word].push_back(box);
+  ASSERT_EQ(found["Endmarker"].size(), 1u) << "the marker alone, in the flow";
+  ASSERT_EQ(found["Quaybefore"].size(), 1u);
+  ASSERT_EQ(found["Quayafter"].size(), 1u);
+  EXPECT_GT(found["Endmarker"][0].y_min, found["Quaybefore"][0].y_min);
+  EXPECT_LT(found["Endmarker"][0].y_min, found["Quayafter"][0].y_min);
+  EXPECT_LE(found["Endmarker"][0].x_min, found["Quayafter"][0].x_min + 0.5) << "flush left";
+  const std::string all = test_support::run("pdftotext '" + printed.pdf.string() + "' -");
+  const auto first = all.find("Endcontent");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(all.find("Endcontent", first + 1), std::string::npos) << "its text is printed once";
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -147,8 +147,8 @@ TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
   chapter_only.id = "c";
   chapter_only.scope.mode = "chapter-opening";
   ArtworkRenderer renderer({wash, chapter_only}, pictures, kPage);
-  domain::ArtworkPage page;
-  page.right_hand = true;
+  domain::ArtworkPageRole page;
+  page.right_page = true;
   auto first = renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255});
   ASSERT_TRUE(first);
   EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255}), first);
@@ -156,9 +156,9 @@ TEST(ArtworkRaster, RastersAreSharedPerPageKindAndTheCacheStaysSmall) {
   EXPECT_EQ(first->pixels.width, static_cast<std::uint32_t>(std::lround(100 / 25.4 * 96)));
   EXPECT_EQ(first->pixels.rgb.front(), 255);
   EXPECT_EQ(first->pixels.rgb.back(), 0);
-  page.blank = true;
+  page.blank_page = true;
   EXPECT_FALSE(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255})) << "blank pages keep no artwork unless asked";
-  page.blank = false;
+  page.blank_page = false;
   for (std::uint8_t paper = 0; paper < 10; ++paper) renderer.render_artwork_raster(page, SpreadSide::single, {paper, paper, paper});
   EXPECT_LE(renderer.cached_rasters(), ArtworkRenderer::kRastersKept);
 }
@@ -171,8 +171,8 @@ TEST(ArtworkRaster, TheSpreadModeChoosesTheHalfAndKeysTheRaster) {
   fade.layout_type = "facing-spread";
   fade.overlay = model::PrintArtworkOverlay{"#000000", 1.0, "bottom", 1.0};
   ArtworkRenderer renderer({fade}, pictures, kPage);
-  domain::ArtworkPage page;
-  page.right_hand = true;
+  domain::ArtworkPageRole page;
+  page.right_page = true;
   EXPECT_FALSE(renderer.render_artwork_raster(page, SpreadSide::single, {255, 255, 255}));
   const auto left = renderer.render_artwork_raster(page, SpreadSide::left, {255, 255, 255});
   const auto right = renderer.render_artwork_raster(page, SpreadSide::right, {255, 255, 255});

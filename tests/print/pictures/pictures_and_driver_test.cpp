@@ -118,6 +118,14 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   auto again = run_pdf_export(preview);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->passes, 1u);
+  // A passage the preview knew on other pages than the book now gives it: the objects anchored
+  // to it were placed there, so the preview composes once more.
+  PdfExportRequest moved = preview;
+  moved.known_passages = exported->places.passage_ranges;
+  moved.known_passages["passage/gone"] = {1, 1};
+  auto twice = collect_cover_risks(moved);
+  ASSERT_TRUE(twice) << twice.error();
+  EXPECT_EQ(twice->passes, 2u);
   // Only an export's saved bytes have their pictures written afresh, which saves them with a
   // cross-reference stream; a preview's are the writer's own.
   EXPECT_NE(exported->bytes.find("/Type /XRef"), std::string::npos);

@@ -350,7 +350,8 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
   };
   EXPECT_EQ(series_world(), renamed);
   const std::string brings_back =
-      "Putting it back also brings back the World of the series “Tides” as it was then.";
+      "If it was kept while the book was in the series “Tides”, putting it back also brings back the series "
+      "World as it was then.";
   const std::string kept = wait_page_holds("cloudVersions", brings_back);
   EXPECT_NE(kept.find("kept before a cloud version came in. " + brings_back), std::string::npos) << kept;
   EXPECT_EQ(kept.find('|'), std::string::npos) << kept;  // one version so far

@@ -14,7 +14,7 @@ model::World world_from(const std::string& text) {
 }
 
 std::string warnings_text(const PortableMediaCheck& check) {
-  return json::write_compact(portable_media_warnings_json(check.warnings));
+  return json::write_compact(check.warnings);
 }
 
 TEST(PortableMediaCheck, EachReferenceIsPresentMissingOrAWarning) {
@@ -52,7 +52,7 @@ TEST(PortableMediaCheck, EachReferenceIsPresentMissingOrAWarning) {
       {"map.tif", "format"},
   };
   EXPECT_EQ(got, want) << warnings_text(check);
-  EXPECT_EQ(json::write_compact(portable_media_warning_json(check.warnings[4])),
+  EXPECT_EQ(json::write_compact(check.warnings[4]),
             R"({"reference":"//a.png","reason":"external"})");
 }
 

@@ -74,5 +74,36 @@ TEST_F(PortableWorldTest, ExportThenImportIntoAnotherBookRoundTripsTheWorld) {
   EXPECT_EQ(ok(prepare_import(folder, destination))["replacedAssets"].as_uint(), 5u);
 }
 
+// Both reviews reach the front end as compact text with every key in its written order; an
+// absent source schema version is written as null and a portable folder has no source details.
+TEST_F(PortableWorldTest, TheReviewsAreAnsweredCompactInTheirKeyOrder) {
+  const auto answer = call("world_prepare_portable_export", export_args(world_file()));
+  ASSERT_TRUE(answer) << answer.error();
+  const auto review = *json::parse(*answer);
+  EXPECT_EQ(*answer, R"({"stamp":)" + quoted(review["stamp"].as_string()) + R"(,"revision":)" +
+                         quoted(review["revision"].as_string()) + R"(,"folder":)" +
+                         quoted(review["folder"].as_string()) +
+                         R"(,"sourceName":"Harbor Saga","entities":2,"maps":0,"events":0,"boards":0,"assets":5,)"
+                         R"("assetBytes":)" + std::to_string(review["assetBytes"].as_uint()) +
+                         R"(,"files":)" + std::to_string(review["files"].as_uint()) + R"(,"outputBytes":)" +
+                         std::to_string(review["outputBytes"].as_uint()) +
+                         R"(,"missingMedia":["chart.png"],)"
+                         R"("mediaWarnings":[{"reference":"https://example.com/a.png","reason":"external"}],)"
+                         R"("duplicateIds":[],"emptyIds":[],"canExport":true})");
+
+  const fs::path folder = ok(run_export(world_file(), review))["folder"].as_string();
+  const fs::path destination = destination_world();
+  const auto imported = prepare_import(folder, destination);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto import_review = *json::parse(*imported);
+  EXPECT_EQ(*imported, R"({"revision":)" + quoted(import_review["revision"].as_string()) +
+                           R"(,"sourceName":"Harbor Saga","destinationName":"Old World","schemaVersion":37,)"
+                           R"("targetSchemaVersion":37,"entities":2,"maps":0,"events":0,"boards":0,"assets":5,)"
+                           R"("assetBytes":)" + std::to_string(import_review["assetBytes"].as_uint()) +
+                           R"(,"addedAssets":5,"replacedAssets":0,"missingMedia":["chart.png"],)"
+                           R"("mediaWarnings":[{"reference":"https://example.com/a.png","reason":"external"}],)"
+                           R"("duplicateIds":[],"emptyIds":[],"unsupportedFields":[],"canImport":true})");
+}
+
 }  // namespace
 }  // namespace sorvel::commands::testing

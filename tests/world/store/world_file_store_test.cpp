@@ -166,6 +166,15 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
   EXPECT_EQ(read_text(file()), before);
   EXPECT_EQ(load_world_file(file()).value()->name, "Saved");
+
+  // The read back runs beside the checks of the stored file, but their refusal still comes first.
+  const std::string damaged = "{\"id\":\"w1\",";
+  write_text(file(), damaged);
+  refused = world_lock_guard(file(), world);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("Your world file appears to be damaged, so it was not replaced (", 0), 0u)
+      << refused.error();
+  EXPECT_EQ(read_text(file()), damaged);
 }
 
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {

@@ -42,12 +42,14 @@ export function backInSeriesWords(place) {
     (place.world ? ", with the series World." : ".");
 }
 
-// What putting a version kept by a cloud update back does to the series of a book in one.
+// What putting a version kept by a cloud update back does to the series of a book in one. A
+// version carries the series link the book had when it was kept, which the panel cannot see, so
+// the sentence says it on that condition.
 export function versionSeriesWords(place) {
   if (!place) return "";
   return place.world
-    ? `Putting it back also brings back the World of the series “${place.name}” as it was then.`
-    : `Putting it back also keeps its place in the series “${place.name}”.`;
+    ? `If it was kept while the book was in the series “${place.name}”, putting it back also brings back the series World as it was then.`
+    : `If it was kept while the book was in the series “${place.name}”, putting it back also keeps its place there.`;
 }
 
 export const cardSeriesWords = (place) => (place ? `Book ${place.position} of the series “${place.name}”` : "");

@@ -285,7 +285,7 @@ std::vector<SpanLine> break_spans(const LayoutContext& context, std::vector<Styl
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
                           Filler::small_capitals, {});
   } else if (!context.measurer.has_loaded_font(body_slot)) {
-    lines = wrap_spans_to_char_limit(std::move(spans), request.character_limit);
+    lines = styled_forms(wrap_spans_to_char_limit(std::move(spans), request.character_limit));
   } else if (request.band.active) {
     lines = fill_greedily(context.measurer, std::move(spans), body_slot, request.size, request.measure,
                           Filler::banded, request.band, request.first_line_indent);

@@ -115,7 +115,7 @@ std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, cons
   std::vector<SpanLine> lines =
       measurer.has_loaded_font(body_slot)
           ? greedy_fill(measurer, build_paragraph_spans(paragraph), body_slot, size, measure)
-          : wrap_spans_to_char_limit(build_paragraph_spans(paragraph), character_limit);
+          : styled_forms(wrap_spans_to_char_limit(build_paragraph_spans(paragraph), character_limit));
   std::vector<std::string> out;
   for (const SpanLine& line : lines) {
     std::string joined;
@@ -131,7 +131,7 @@ std::vector<std::string> wrap_plain_paragraph(const TextMeasurer& measurer, cons
 std::vector<SpanLine> wrap_styled_paragraph(const TextMeasurer& measurer, const StyledParagraph& paragraph) {
   std::vector<StyledSpan> spans = build_paragraph_spans(paragraph);
   if (!measurer.has_loaded_font(body_slot))
-    return wrap_spans_to_char_limit(std::move(spans), paragraph.character_limit);
+    return styled_forms(wrap_spans_to_char_limit(std::move(spans), paragraph.character_limit));
   return greedy_fill(measurer, std::move(spans), paragraph.slot, paragraph.font_size, paragraph.measure);
 }
 

@@ -141,11 +141,11 @@ std::optional<SpanColour> parse_hex_color(std::string_view text) {
                     static_cast<float>(b) / 255.0f};
 }
 
-std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit) {
-  std::vector<SpanLine> lines;
+std::vector<LayoutLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit) {
+  std::vector<LayoutLine> lines;
   if (spans.empty()) return lines;
   if (limit == 0) {
-    lines.push_back(std::move(spans));
+    lines.push_back(LayoutLine::styled(std::move(spans)));
     return lines;
   }
   SpanLine line;
@@ -157,7 +157,7 @@ std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, st
     std::uint64_t length = 0;
     for (std::size_t k = i; k <= end; ++k) length += count_characters(spans[k].text);
     if (!line.empty() && count + 1 + length > limit) {
-      lines.push_back(std::move(line));
+      lines.push_back(LayoutLine::styled(std::move(line)));
       line.clear();
       count = 0;
     }
@@ -165,8 +165,26 @@ std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, st
     for (std::size_t k = i; k <= end; ++k) line.push_back(std::move(spans[k]));
     i = end + 1;
   }
-  if (!line.empty()) lines.push_back(std::move(line));
+  if (!line.empty()) lines.push_back(LayoutLine::styled(std::move(line)));
   return lines;
+}
+
+std::vector<SpanLine> styled_forms(std::vector<LayoutLine> lines) {
+  std::vector<SpanLine> out;
+  out.reserve(lines.size());
+  for (LayoutLine& line : lines) {
+    if (auto* spans = std::get_if<SpanLine>(&line.form)) {
+      out.push_back(std::move(*spans));
+      continue;
+    }
+    auto& plain = std::get<LayoutLine::Plain>(line.form);
+    StyledSpan span;
+    span.text = std::move(plain.text);
+    span.face = plain.face;
+    if (plain.slot.kind == TextSlot::Kind::custom) span.font_override = plain.slot.family_key;
+    out.push_back(SpanLine{std::move(span)});
+  }
+  return out;
 }
 
 }  // namespace sorvel::domain

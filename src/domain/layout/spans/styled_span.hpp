@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace sorvel::domain {
@@ -66,7 +67,30 @@ struct StyledSpan {
   }
 };
 
+// The styled form of a laid-out line: its spans in reading order.
 using SpanLine = std::vector<StyledSpan>;
+
+// One laid-out line, plain (one string set in a single slot, face and size) or styled (its
+// spans). It keeps no width or spacing: the drawing works those out from the spans and the
+// measure.
+struct LayoutLine {
+  struct Plain {
+    std::string text;
+    TextSlot slot;
+    std::uint8_t face = face_regular;
+    float size_pt = 0;
+    bool operator==(const Plain&) const = default;
+  };
+  std::variant<Plain, SpanLine> form;
+
+  static LayoutLine styled(SpanLine spans) { return LayoutLine{std::move(spans)}; }
+  bool is_styled() const { return std::holds_alternative<SpanLine>(form); }
+  bool operator==(const LayoutLine&) const = default;
+};
+
+// The spans of styled lines, in order; a plain line gives one span of its text in its face
+// (its size is the caller's).
+std::vector<SpanLine> styled_forms(std::vector<LayoutLine> lines);
 
 // The measuring that layout needs of the fonts. The composition stage hands in the one backed
 // by the export's loaded faces; without a face, widths follow 0.45 em per character.
@@ -131,8 +155,8 @@ std::optional<SpanColour> parse_hex_color(std::string_view text);
 // Tracking in em as the typesetter uses it: clamped to -0.05..1, rounded to three decimals.
 float clamp_tracking_em(float tracking);
 
-// Lines of at most `limit` characters, words (groups of spans up to a space) kept whole; a
-// limit of 0 gives one line.
-std::vector<SpanLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit);
+// Styled lines of at most `limit` characters, words (groups of spans up to a space) kept whole;
+// a limit of 0 gives one line.
+std::vector<LayoutLine> wrap_spans_to_char_limit(std::vector<StyledSpan> spans, std::uint64_t limit);
 
 }  // namespace sorvel::domain

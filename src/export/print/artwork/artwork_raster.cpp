@@ -170,18 +170,18 @@ std::shared_ptr<const pw::RgbaImage> ArtworkRenderer::load_artwork_image(const s
   return image;
 }
 
-std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(const d::ArtworkPage& page,
+std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(const d::ArtworkPageRole& page,
                                                                             SpreadSide spread_mode,
                                                                             std::array<std::uint8_t, 3> paper) {
   std::vector<const model::PrintArtworkLayer*> chosen;
   std::string key;
   for (const auto& layer : layers_) {
-    if (!d::artwork_layer_applies(layer, page)) continue;
+    if (!d::page_object_scope_applies(layer, page)) continue;
     chosen.push_back(&layer);
     key += (key.empty() ? "" : ",") + layer.id;
   }
   if (chosen.empty()) return nullptr;
-  key += page.right_hand ? "|r|" : "|l|";
+  key += page.right_page ? "|r|" : "|l|";
   key += std::to_string(static_cast<int>(spread_mode)) + "|";
   for (auto c : paper) key += std::to_string(c) + ".";
   if (const auto* found = rasters_.find(key)) return *found;
@@ -198,7 +198,7 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
   std::vector<ArtworkPlacement> placements;
   for (const auto* layer : chosen) {
     const bool spread = layer->layout_type == "facing-spread" && layer->layer_type != "border";
-    if (auto placed = place_artwork_layer(*layer, page_, page.right_hand, spread ? spread_mode : SpreadSide::single, load))
+    if (auto placed = place_artwork_layer(*layer, page_, page.right_page, spread ? spread_mode : SpreadSide::single, load))
       placements.push_back(std::move(*placed));
   }
 
@@ -285,10 +285,10 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
   return result;
 }
 
-bool ArtworkRenderer::has_spread_art(const domain::ArtworkPage& page) {
+bool ArtworkRenderer::has_spread_art(const domain::ArtworkPageRole& page) {
   for (const auto& layer : layers_) {
     if (layer.layout_type != std::optional<std::string>("facing-spread") || layer.layer_type == "border") continue;
-    if (!domain::artwork_layer_applies(layer, page)) continue;
+    if (!domain::page_object_scope_applies(layer, page)) continue;
     if (layer.overlay && layer.overlay->colour && !layer.overlay->colour->empty()) return true;
     if (layer.image_asset_id && !layer.image_asset_id->empty()) {
       const int turns = static_cast<int>(((layer.rotation.value_or(0) % 4) + 4) % 4);

@@ -57,12 +57,12 @@ class ArtworkRenderer {
   // the half of the spread the spread mode names, and nothing on a single page; the other
   // layers are laid on the page alone. Kept by the chosen layers, the page side, the spread
   // mode and the paper colour.
-  std::shared_ptr<const ArtworkRaster> render_artwork_raster(const domain::ArtworkPage& page, SpreadSide spread_mode,
+  std::shared_ptr<const ArtworkRaster> render_artwork_raster(const domain::ArtworkPageRole& page, SpreadSide spread_mode,
                                                              std::array<std::uint8_t, 3> paper);
 
   // Whether a facing-spread layer takes the page and shows something: a picture that can be read
   // or a coloured fade.
-  bool has_spread_art(const domain::ArtworkPage& page);
+  bool has_spread_art(const domain::ArtworkPageRole& page);
 
   std::size_t cached_rasters() const { return rasters_.size(); }
 

@@ -27,16 +27,16 @@ PageArtwork::PageArtwork(const model::Book& book, ArtworkRenderer renderer, std:
   each_section(book.sections, [&](const model::Section& section) {
     if (const auto* s = std::get_if<model::FrontMatterBlock>(&section))
       sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : s->role,
-                          d::PageSectionKind::front_matter, false};
+                          PageRole::front, false};
     if (const auto* s = std::get_if<model::BackMatterBlock>(&section))
       sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : s->role,
-                          d::PageSectionKind::back_matter, false};
+                          PageRole::back, false};
     if (const auto* s = std::get_if<model::Chapter>(&section))
       sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : "chapter",
-                          d::PageSectionKind::body, true};
-    if (const auto* s = std::get_if<model::Part>(&section)) sections_[s->id] = {"part", d::PageSectionKind::body, false};
+                          PageRole::body, true};
+    if (const auto* s = std::get_if<model::Part>(&section)) sections_[s->id] = {"part", PageRole::body, false};
     if (const auto* s = std::get_if<model::Volume>(&section))
-      sections_[s->id] = {"volume", d::PageSectionKind::body, false};
+      sections_[s->id] = {"volume", PageRole::body, false};
   });
 }
 
@@ -56,26 +56,28 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
   return PageArtwork(book, ArtworkRenderer(*layers, pictures, page), {255, 255, 255});
 }
 
-d::ArtworkPage PageArtwork::section_role(const std::string& section_id, bool current_page, bool force_blank,
-                                         bool right_page, d::PageSectionKind kind) const {
-  d::ArtworkPage page;
-  page.blank = force_blank;
-  page.right_hand = right_page;
-  page.opening = current_page;
-  page.section_kind = kind;
+d::ArtworkPageRole PageArtwork::section_role(const std::string& section_id, bool current_page, bool force_blank,
+                                             bool right_page, PageRole division) const {
+  d::ArtworkPageRole page;
+  page.blank_page = force_blank;
+  page.right_page = right_page;
+  page.current_page = current_page;
   if (!section_id.empty()) {
     page.section_id = section_id;
     if (auto found = sections_.find(section_id); found != sections_.end()) {
       page.role = found->second.role;
-      page.section_kind = found->second.kind;
+      division = found->second.division;
       if (found->second.chapter) page.chapter_id = section_id;
     }
   }
-  if (page.blank) page.role = "blank";
+  page.in_front_matter = division == PageRole::front;
+  page.in_back_matter = division == PageRole::back;
+  page.in_body = division == PageRole::body;
+  if (page.blank_page) page.role = "blank";
   return page;
 }
 
-d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
+d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   const PageRecord& record = context.pages.back();
   if (!record.section_id.empty()) section_ = record.section_id;
   const bool right_hand = context.page_count % 2 == 1;
@@ -85,23 +87,20 @@ d::ArtworkPage PageArtwork::page_of(const PdfWriterContext& context) {
   if (opening && !right_hand && !record.blank && section_has_spread_art(section_))
     spread_opening_ = context.page_count;
   if (!opening && spread_opening_ && context.page_count == *spread_opening_ + 1) opening = true;
-  const d::PageSectionKind kind = record.role == PageRole::front  ? d::PageSectionKind::front_matter
-                                  : record.role == PageRole::back ? d::PageSectionKind::back_matter
-                                                                  : d::PageSectionKind::body;
-  return section_role(section_, opening, record.blank, right_hand, kind);
+  return section_role(section_, opening, record.blank, right_hand, record.role);
 }
 
 std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const std::string& section_id,
                                                                          bool current_page, bool force_blank,
                                                                          bool right_page, SpreadSide spread_mode,
                                                                          std::array<std::uint8_t, 3> paper,
-                                                                         d::PageSectionKind kind) {
-  return renderer_.render_artwork_raster(section_role(section_id, current_page, force_blank, right_page, kind),
+                                                                         PageRole division) {
+  return renderer_.render_artwork_raster(section_role(section_id, current_page, force_blank, right_page, division),
                                          spread_mode, paper);
 }
 
 bool PageArtwork::section_has_spread_art(const std::string& section_id) {
-  return renderer_.has_spread_art(section_role(section_id, true, false, false, d::PageSectionKind::body));
+  return renderer_.has_spread_art(section_role(section_id, true, false, false, PageRole::body));
 }
 
 void PageArtwork::draw(PdfWriterContext& context) {
@@ -112,11 +111,11 @@ void PageArtwork::draw(PdfWriterContext& context) {
     const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
     paper = {byte(colour->red), byte(colour->green), byte(colour->blue)};
   }
-  const d::ArtworkPage page = page_of(context);
+  const d::ArtworkPageRole page = page_of(context);
   // Facing-spread art shows on every page its scope takes, the half on the page's side.
-  auto raster = render_section_artwork(section_, page.opening, page.blank, page.right_hand,
-                                       page.right_hand ? SpreadSide::right : SpreadSide::left, paper,
-                                       page.section_kind);
+  auto raster = render_section_artwork(section_, page.current_page, page.blank_page, page.right_page,
+                                       page.right_page ? SpreadSide::right : SpreadSide::left, paper,
+                                       context.pages.back().role);
   if (!raster || raster->pixels.width == 0 || raster->pixels.height == 0 || !(raster->dpi > 0)) return;
   pw::ImagePlacement placement;
   placement.x_pt = raster->place.x * pt_per_mm;

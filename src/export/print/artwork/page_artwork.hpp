@@ -27,25 +27,25 @@ class PageArtwork {
   bool section_has_spread_art(const std::string& section_id);
 
   // How the scopes see the current page of the context.
-  domain::ArtworkPage page_of(const PdfWriterContext& context);
+  domain::ArtworkPageRole page_of(const PdfWriterContext& context);
 
   // The raster of a page of the section: `current_page` for a page the section opens on,
   // `force_blank` for a blank page, `right_page` for a recto; `spread_mode` names the half of a
-  // facing spread the page shows (single for a page alone). `kind` is the matter of a page
-  // outside any section the book lists.
+  // facing spread the page shows (single for a page alone). `division` is the part of the book
+  // a page outside any section the book lists is in.
   std::shared_ptr<const ArtworkRaster> render_section_artwork(
       const std::string& section_id, bool current_page, bool force_blank, bool right_page, SpreadSide spread_mode,
-      std::array<std::uint8_t, 3> paper, domain::PageSectionKind kind = domain::PageSectionKind::body);
+      std::array<std::uint8_t, 3> paper, PageRole division = PageRole::body);
 
  private:
   PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper);
 
-  domain::ArtworkPage section_role(const std::string& section_id, bool current_page, bool force_blank,
-                                   bool right_page, domain::PageSectionKind kind) const;
+  domain::ArtworkPageRole section_role(const std::string& section_id, bool current_page, bool force_blank,
+                                       bool right_page, PageRole division) const;
 
   struct SectionRole {
     std::string role;
-    domain::PageSectionKind kind = domain::PageSectionKind::body;
+    PageRole division = PageRole::body;
     bool chapter = false;
   };
   std::map<std::string, SectionRole> sections_;

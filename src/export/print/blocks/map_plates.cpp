@@ -77,10 +77,11 @@ void draw_image_crop(PdfWriterContext& context, const pw::RgbaImage& picture, co
   (void)pw::add_image_to_layer(*context.document, context.layer, *image, placement);
 }
 
-void fill_box(PdfWriterContext& context, const std::optional<pw::RgbColor>& colour, const Box& box) {
-  if (!colour) return;
-  draw_filled_rect(context, static_cast<float>(box.left), static_cast<float>(box.top - box.height),
-                   static_cast<float>(box.width), static_cast<float>(box.height), *colour);
+// The plate's background colour text, when it names a colour, over the box.
+void fill_box(PdfWriterContext& context, const std::optional<std::string>& colour_text, const Box& box) {
+  if (!colour_text || model::utf::is_blank(*colour_text)) return;
+  fill_rect_hex_color(context, *colour_text, static_cast<float>(box.left), static_cast<float>(box.top - box.height),
+                      static_cast<float>(box.width), static_cast<float>(box.height));
 }
 
 // The part of `rect` inside the box's frame (0..width, 0..height), as a rectangle and a crop.
@@ -162,7 +163,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
 
   if (whole_page) record_page_in_bleed(context);
   if (!spread) {
-    fill_box(context, colour, box);
+    fill_box(context, map.background_color, box);
     const PlateRect placed = fit_image_in_frame(request);
     PlateRect visible, crop;
     if (picture && placed.width > 0 && placed.height > 0 && clip_to_frame(placed, box, visible, crop)) {
@@ -174,14 +175,14 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     const SpreadSplit split = split_spread_image(request, map.split_pct.has_value(), map.split_pct.value_or(50) / 100.0);
     Box left = box;
     left.width = split.page_width;
-    fill_box(context, colour, left);
+    fill_box(context, map.background_color, left);
     if (picture && split.left.visible) draw_image_crop(context, *picture, split.left.rectangle, split.left.crop, box, paper);
     start_new_page(context);
     if (whole_page) record_page_in_bleed(context);
     Box right = box;
     right.left = 0;
     right.width = box.width - split.page_width;
-    fill_box(context, colour, right);
+    fill_box(context, map.background_color, right);
     if (picture && split.right.visible) {
       PlateRect shifted = split.right.rectangle;
       shifted.x -= split.page_width;

@@ -20,6 +20,7 @@
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
 #include "src/export/print/blocks/plain/verse_and_notes.hpp"
@@ -61,8 +62,6 @@ struct LoopState {
   // The style's paragraph spacing follows the paragraph: off for the lines of a paragraph with
   // hard line breaks but the last, which stand as lines of one paragraph.
   bool paragraph_spacing = true;
-  // The whole paragraph's own space after, for the last of those lines to add to the style's.
-  std::optional<float> space_after_em;
   // The keep decision was made for the whole paragraph (the lines of one with hard line breaks).
   bool keep_rule_off = false;
   // Set when the next block is a scene break that prints: the paragraph keeps room for it.
@@ -99,13 +98,12 @@ void move_by_spacing(Composition& composition, const std::optional<float>& own, 
   move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
 }
 
-// Below a paragraph: the style's paragraph spacing, then the paragraph's own space after (as
-// every block that carries one has it), in one move wherever the cursor stands.
-void move_below_paragraph(Composition& composition, bool paragraph_spacing, const std::optional<float>& own) {
+// Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
+// own space above and below is the block loop's, as for every block that carries one.)
+void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  const float em = (paragraph_spacing && style_em > 0 && std::isfinite(style_em) ? style_em : 0.0f) +
-                   own_spacing_em(own, 0);
-  move_down(*composition.context, em_mm(composition, em));
+  if (paragraph_spacing && style_em > 0 && std::isfinite(style_em))
+    move_down(*composition.context, em_mm(composition, style_em));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -194,12 +192,12 @@ std::string scene_break_glyph(const model::StyleProfile& style, const model::Sce
   return scene_break.style_variant ? *scene_break.style_variant : style.scene_break_glyph;
 }
 
-Result<void> draw_scene_break(Composition& composition, const model::SceneBreak& scene_break, bool centred) {
+void draw_scene_break(Composition& composition, const model::SceneBreak& scene_break, bool centred) {
   auto& context = *composition.context;
   // A break of the variant "page" is a page break: it draws nothing and adds no space.
   if (is_page_break(scene_break)) {
     if (!at_page_top(context)) start_new_page(context);
-    return {};
+    return;
   }
   float base = context.base_size_pt();
   const std::string glyph = scene_break_glyph(composition.style, scene_break);
@@ -210,11 +208,10 @@ Result<void> draw_scene_break(Composition& composition, const model::SceneBreak&
       !line_fits(context, context.line_height(base) * 2 + base * mm_per_pt))
     start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
+  // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
   auto ornament = draw_scene_break_ornament(composition, scene_break);
-  if (!ornament) return make_error(ornament.error());
-  if (!ornament.value()) draw_scene_break_text(context, glyph, base);
+  if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
   move_by_spacing(composition, scene_break.space_after_em, 0.5f);
-  return {};
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -345,9 +342,6 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.first_line_indent_mm = -style.left_indent_mm;
   }
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
-  move_by_spacing(composition, paragraph.space_before_em, 0);
-  // The space before may have turned the page and left the region behind.
-  if (beside && beside->page != context.page_count) beside.reset();
   record_anchor_page(context, paragraph.id);
   auto services = composition.paragraph_services();
   bool drawn = false;
@@ -405,8 +399,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_below_paragraph(composition, state.paragraph_spacing,
-                       state.space_after_em ? state.space_after_em : paragraph.space_after_em);
+  move_below_paragraph(composition, state.paragraph_spacing);
   state.after_break = false;
 }
 
@@ -437,16 +430,18 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
 void draw_list(Composition& composition, const model::ListBlock& list) {
   auto& context = *composition.context;
   const bool numbered = list.list_type == "numbered";
+  const std::uint64_t per_line = characters_per_line(
+      context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm, context.base_size_pt());
   std::uint32_t number = 0;
   for (const auto& item : list.items) {
     auto style = body_style(composition, model::TextAlignment::left);
-    std::vector<model::TextRun> runs;
-    model::TextRun marker;
-    marker.text = numbered ? std::to_string(++number) + ". " : "\u2022 ";
-    runs.push_back(marker);
-    runs.insert(runs.end(), item.runs.begin(), item.runs.end());
+    style.first_line_marker = numbered ? std::to_string(++number) + ". " : "\u2022 ";
+    // Without a body font the item's lines are counted in characters, the marker's bytes taken
+    // off the line.
+    const std::uint64_t marker_bytes = style.first_line_marker.size();
+    style.line_length_estimate = std::max<std::uint64_t>(10, per_line > marker_bytes ? per_line - marker_bytes : 0);
     auto services = composition.paragraph_services();
-    place_paragraph(context, services, runs, style);
+    place_paragraph(context, services, item.runs, style);
   }
   move_down(context, em_mm(composition, 0.5f));
 }
@@ -465,6 +460,17 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
   runs.insert(runs.end(), note.content.begin(), note.content.end());
   auto services = composition.paragraph_services();
   place_paragraph(context, services, runs, style);
+}
+
+// An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
+// and kept together like a paragraph's lines; its text is printed once, where the export
+// gathered the notes (the section's end or the book's notes).
+void draw_endnote_node(Composition& composition, const model::EndnoteNode& note, bool centred) {
+  auto& context = *composition.context;
+  const float size = 0.85f * context.base_size_pt();
+  const std::vector<std::string> lines = wrap_text_to_lines(context, note.marker, size, d::face_regular, {});
+  keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
+  for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 
 // A paragraph, verse or song with a line spacing of its own sets its lines at that spacing (to
@@ -492,8 +498,6 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
                                      LoopState& state, const BlockLoopOptions& options) {
   auto& context = *composition.context;
   close_wrap_region(context);
-  // The paragraph's own space before comes first, so that its id falls on the page it opens.
-  move_by_spacing(composition, paragraph.space_before_em, 0);
   const bool drop_cap = takes_drop_cap(state, paragraph, options);
   if (is_drop_cap_candidate(state, paragraph)) state.drop_cap_pending = false;
   auto runs = paragraph.runs;
@@ -507,7 +511,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last) move_below_paragraph(composition, true, paragraph.space_after_em);
+      if (last) move_below_paragraph(composition, true);
       continue;
     }
     model::Paragraph segment;
@@ -518,9 +522,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     segment.line_height_multiplier = paragraph.line_height_multiplier;
     if (j == 0) segment.pro_layout = paragraph.pro_layout;
     LoopState switches;
-    // The lines carry no spacing of their own; the style's and the paragraph's follow the last.
+    // The lines carry no spacing of their own; the style's follows the last.
     switches.paragraph_spacing = last;
-    if (last) switches.space_after_em = paragraph.space_after_em;
     switches.after_break = j == 0 && state.after_break;
     switches.follows_heading = j == 0 && state.follows_heading;
     switches.drop_cap_pending = j == 0 && drop_cap;
@@ -597,9 +600,11 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   }
   const std::uint32_t first_page = context.page_count;
   const float start_cursor = context.cursor_y_mm;
-  // Notes take no place in the flow; every other block keeps clear of the page's wrapping frames.
-  const bool in_flow =
-      !std::holds_alternative<model::FootnoteNode>(node) && !std::holds_alternative<model::EndnoteNode>(node);
+  // A block the style prints as a card is drawn as one, and nothing else here applies to it.
+  const bool styled = domain::block_uses_styled_presentation(node, composition.style.story_blocks);
+  // Footnotes take no place in the flow; every other block keeps clear of the page's wrapping
+  // frames.
+  const bool in_flow = !styled && !std::holds_alternative<model::FootnoteNode>(node);
   if (in_flow) {
     const float size =
         context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
@@ -607,9 +612,12 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
                                     context.line_height(size));
   }
   // Only paragraphs flow on beside a wrapped picture or frame.
-  if (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node)))
+  if (!styled && (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node))))
     close_wrap_region(context);
-  std::visit(
+  if (styled) {
+    drawn = draw_story_card(composition, node);
+    state.after_break = false;
+  } else std::visit(
       [&](const auto& block) {
         using T = std::decay_t<decltype(block)>;
         if constexpr (std::is_same_v<T, model::Paragraph>) {
@@ -622,7 +630,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
               draw_heading_block(composition, block, options.centred, state.heading_after_mm);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
-          drawn = draw_scene_break(composition, block, options.centred);
+          draw_scene_break(composition, block, options.centred);
           if (!is_page_break(block)) {
             state.after_break = true;
             state.first_paragraph_to_come = true;
@@ -644,16 +652,14 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
           draw_footnote_node(composition, block);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {
-          // Printed where the export gathered it: at its section's end or in the book's notes.
+          draw_endnote_node(composition, block, options.centred);
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {
           drawn = draw_playlist_pdf(composition, block, context.base_size_pt());
           state.after_break = false;
         } else if constexpr (std::is_same_v<T, model::ListeningCueBlock>) {
           drawn = draw_listening_cue(composition, block, context.base_size_pt());
         } else if constexpr (std::is_same_v<T, model::VerseBlock> || std::is_same_v<T, model::WrittenNote>) {
-          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks)) {
-            drawn = draw_story_card(composition, node);
-          } else if constexpr (std::is_same_v<T, model::VerseBlock>) {
+          if constexpr (std::is_same_v<T, model::VerseBlock>) {
             draw_verse_block(composition, block);
           } else {
             draw_written_note(composition, block);
@@ -661,9 +667,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           state.after_break = false;
         } else {
           // Blocks the style does not draw styled take their plain form where they have one.
-          if (domain::block_uses_styled_presentation(node, composition.style.story_blocks) ||
-              !draw_plain_story_block(composition, node, options.centred))
-            drawn = draw_story_card(composition, node);
+          if (!draw_plain_story_block(composition, node, options.centred)) drawn = draw_story_card(composition, node);
           state.after_break = false;
         }
       },
@@ -760,8 +764,12 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     state.after_break = first_marks[n];
+    // A paragraph's own space above and below it (its id falls on the page it opens).
+    const auto* paragraph = std::get_if<model::Paragraph>(&node);
+    if (paragraph) move_by_spacing(composition, paragraph->space_before_em, 0);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
+    if (paragraph) move_by_spacing(composition, paragraph->space_after_em, 0);
   }
   close_wrap_region(context);
   return {};

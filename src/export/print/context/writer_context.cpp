@@ -6,6 +6,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/domain/style/artwork.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -322,10 +323,8 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
   draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
 }
 
-namespace {
-
-std::vector<std::string> wrapped_aligned_lines(const PdfWriterContext& context, std::string_view text,
-                                               float size_pt, std::uint8_t face, const domain::TextSlot& slot) {
+std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
+                                            std::uint8_t face, const domain::TextSlot& slot) {
   std::vector<std::string> lines;
   if (context.font_table) {
     lines =
@@ -338,17 +337,15 @@ std::vector<std::string> wrapped_aligned_lines(const PdfWriterContext& context, 
   return lines;
 }
 
-}  // namespace
-
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
-  for (const auto& line : wrapped_aligned_lines(context, text, size_pt, face, slot))
+  for (const auto& line : wrap_text_to_lines(context, text, size_pt, face, slot))
     draw_aligned_line(context, line, size_pt, face, slot, alignment);
 }
 
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
                                   std::uint8_t face, const domain::TextSlot& slot) {
-  return static_cast<float>(wrapped_aligned_lines(context, text, size_pt, face, slot).size()) *
+  return static_cast<float>(wrap_text_to_lines(context, text, size_pt, face, slot).size()) *
          context.line_height(size_pt);
 }
 
@@ -368,6 +365,19 @@ void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float
   if (!(width > 0) || !(height > 0)) return;
   auto& layer = context.current_layer();
   set_fill_color(context, colour.value_or(context.default_color));
+  pw::layer_add_operation(layer, "re",
+                          {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
+                           pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});
+  pw::layer_add_operation(layer, "f");
+  set_fill_color(context, context.default_color);
+}
+
+void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text, float left, float bottom,
+                         float width, float height) {
+  const auto colour = domain::read_colour_text(colour_text);
+  if (!colour) return;
+  auto& layer = context.current_layer();
+  set_fill_color(context, {colour->r / 255.0f, colour->g / 255.0f, colour->b / 255.0f});
   pw::layer_add_operation(layer, "re",
                           {pw::PdfObject(left * pt_per_mm), pw::PdfObject(bottom * pt_per_mm),
                            pw::PdfObject(width * pt_per_mm), pw::PdfObject(height * pt_per_mm)});

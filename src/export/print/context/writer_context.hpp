@@ -274,6 +274,9 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
+// The text wrapped into plain lines of the content width (one line at least).
+std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
+                                            std::uint8_t face, const domain::TextSlot& slot);
 // The text wrapped to the content width, each line drawn with draw_aligned_line.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);
@@ -305,6 +308,11 @@ void with_text_color(PdfWriterContext& context, const std::optional<pdfwriter::R
 // colour on the ink; a rectangle without width or height draws nothing.
 void draw_filled_rect(PdfWriterContext& context, float left, float bottom, float width, float height,
                       const std::optional<pdfwriter::RgbColor>& colour = std::nullopt);
+// Fills the rectangle in the colour a colour text gives ("#rgb" or "#rrggbb", blanks around and
+// any leading "#" allowed) and leaves the fill colour on the ink; a text that gives no colour
+// draws nothing. The rectangle is drawn as it is given, whatever its size.
+void fill_rect_hex_color(PdfWriterContext& context, std::string_view colour_text, float left, float bottom,
+                         float width, float height);
 // The layout's canvas over the current layer, in the current default colour.
 domain::LayoutCanvas layout_canvas_of(PdfWriterContext& context);
 void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2, float width_pt);

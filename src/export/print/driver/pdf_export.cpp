@@ -412,19 +412,24 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // (contents, index locators, anchored objects); an export knows nothing yet. When the pages
   // it learns differ, a second pass prints those, and it is final even if it paginates
   // differently again: there is never a third pass.
-  // Only the page facts decide whether a pass is final; the passages' pages travel beside them.
+  // A pass is final when it learns the page facts it printed from; the passages' pages travel
+  // beside them, and a passage that moved unsettles a pass too, since the objects anchored to it
+  // were placed on its old pages.
   std::optional<PageFacts> known = window_known ? window_known : request.known_facts;
   AnchorPageMap known_passages = window_known ? window_passages : request.known_passages;
+  const auto learnt_what_it_knew = [&](const auto& pass) {
+    return known && pass.facts == *known && pass.places.passage_ranges == known_passages;
+  };
   auto built = compose(known, known_passages, known.has_value());
   if (!built) return make_error(built.error());
-  bool settled = known && built->facts == *known;
+  bool settled = learnt_what_it_knew(*built);
   if (!settled) {
     known = std::move(built->facts);
     known_passages = std::move(built->places.passage_ranges);
     pdfwriter::drop_pdf_document(built->document);
     built = compose(known, known_passages, true);
     if (!built) return make_error(built.error());
-    settled = built->facts == *known;
+    settled = learnt_what_it_knew(*built);
   }
   // The lines are all set: their cache goes before the document is written out, which is when
   // the export holds the most.

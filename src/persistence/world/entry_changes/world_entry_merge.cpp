@@ -186,37 +186,6 @@ json::Array* array_at(Value& root, std::string_view pointer) {
   return v && v->is_array() ? &v->as_array() : nullptr;
 }
 
-Result<void> merge_lore_accounts(Value& world, Planner& planner) {
-  Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry");
-  const std::string& s = planner.request.source_id;
-  const std::string& t = planner.request.target_id;
-  if (!accounts || !accounts->is_object() || !accounts->as_object().find(s)) return {};
-  Value moved = *accounts->as_object().find(s);
-  accounts->as_object().erase(s);
-  Value& target = accounts->as_object().find(t)
-                      ? *accounts->as_object().find(t)
-                      : accounts->as_object().insert_or_assign(t, Value(json::Array{}));
-  if (!moved.is_array() || !target.is_array()) return make_error("Invalid lore accounts");
-  std::set<std::string> taken;
-  for (const Value& a : target.as_array())
-    if (const Value* id = member(a, "id"); id && id->is_string()) taken.insert(id->as_string());
-  for (Value& account : moved.as_array()) {
-    if (Value* id = member(account, "id"); id && id->is_string()) {
-      if (!taken.insert(id->as_string()).second) {
-        std::string renamed = "merged-" + content_hash_hex(s + ":" + t + ":" + id->as_string()).substr(0, 32);
-        if (!taken.insert(renamed).second)
-          return make_error(
-              "The merged accounts have conflicting identities. Rename an account before merging.");
-        *id = Value(renamed);
-      }
-    }
-    target.as_array().push_back(std::move(account));
-  }
-  return planner.push(EntryRewrite{"World building reference",
-                                   "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s, t,
-                                   std::nullopt});
-}
-
 const Value* template_field(const Value& world, const std::string& index, const std::string& key) {
   const Value* entity = resolve_pointer(world, "/entities/" + index);
   const Value* templates = member(world, "propertyTemplates");
@@ -385,7 +354,9 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
     }
   }
 
-  if (auto r = merge_lore_accounts(proposed, planner); !r) return std::move(r).take_error();
+  if (auto r = merge_lore_accounts(proposed, S, T, planner.rewrites); !r) return std::move(r).take_error();
+  if (planner.rewrites.size() > kEntryChangeReviewLimit)
+    return make_error("The merge exceeds the 20,000-reference review limit; no partial plan can be applied.");
 
   if (json::Array* graph = array_at(proposed, "/worldBuilding/graphLayout")) {
     auto sp = std::find_if(graph->begin(), graph->end(),

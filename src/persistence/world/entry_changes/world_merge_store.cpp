@@ -448,12 +448,7 @@ Result<std::string> read_entry_change(const fs::path& world_file, const fs::path
     return make_error("The saved World changed. Reopen it before reviewing an entry change.");
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();
-  std::string out = "{\"revision\":";
-  json::append_quoted(out, *revision);
-  out += ",\"preparedAt\":";
-  json::append_quoted(out, current_timestamp());
-  out += '}';
-  return out;
+  return model::to_json_value_boxed(model::EntryChangeStamp{std::move(*revision), current_timestamp()});
 }
 
 Result<std::string> prepare_entry_merge(const fs::path& world_file, const fs::path& registry,

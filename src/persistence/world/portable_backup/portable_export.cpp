@@ -81,22 +81,26 @@ bool is_valid_portable_stamp(std::string_view stamp) {
   return true;
 }
 
-json::Value portable_export_review_json(const PortableExportReview& r) {
-  json::Object o;
-  auto& m = o.raw_members();
-  m.emplace_back("stamp", json::Value(r.stamp));
-  m.emplace_back("revision", json::Value(r.revision));
-  m.emplace_back("folder", json::Value(r.folder));
-  m.emplace_back("sourceName", json::Value(r.source_name));
-  append_content_counts(m, r);
-  m.emplace_back("files", number(r.files));
-  m.emplace_back("outputBytes", number(r.output_bytes));
-  m.emplace_back("missingMedia", text_list_json(r.missing_media));
-  m.emplace_back("mediaWarnings", portable_media_warnings_json(r.media_warnings));
-  m.emplace_back("duplicateIds", text_list_json(r.duplicate_ids));
-  m.emplace_back("emptyIds", text_list_json(r.empty_ids));
-  m.emplace_back("canExport", json::Value(r.can_export));
-  return json::Value(std::move(o));
+model::PortableExportReview portable_export_review_record(const PortableExportReview& r) {
+  model::PortableExportReview out;
+  out.stamp = r.stamp;
+  out.revision = r.revision;
+  out.folder = r.folder;
+  out.source_name = r.source_name;
+  out.entities = r.entities;
+  out.maps = r.maps;
+  out.events = r.events;
+  out.boards = r.boards;
+  out.assets = r.assets;
+  out.asset_bytes = r.asset_bytes;
+  out.files = r.files;
+  out.output_bytes = r.output_bytes;
+  out.missing_media = r.missing_media;
+  out.media_warnings = r.media_warnings;
+  out.duplicate_ids = r.duplicate_ids;
+  out.empty_ids = r.empty_ids;
+  out.can_export = r.can_export;
+  return out;
 }
 
 json::Value portable_export_result_json(const PortableExportResult& result) {

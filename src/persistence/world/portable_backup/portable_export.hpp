@@ -13,6 +13,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/world/command_results.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/portable_media/portable_media_check.hpp"
 
@@ -39,7 +40,8 @@ struct PortableExportReview {
   std::vector<std::string> empty_ids;
   bool can_export = false;
 };
-json::Value portable_export_review_json(const PortableExportReview& review);
+// The review as the command answers it.
+model::PortableExportReview portable_export_review_record(const PortableExportReview& review);
 
 struct PortableExportPlan {
   PortableExportReview review;

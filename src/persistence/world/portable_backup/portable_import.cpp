@@ -23,8 +23,6 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 namespace {
 
-json::Value number(std::uint64_t n) { return json::Value(n); }
-
 constexpr std::string_view kOtherBranch =
     "This World belongs to a different branch or canon. Restore a World-only export into its matching branch; "
     "use Choose branch archive to transfer the complete book and World.";
@@ -52,25 +50,32 @@ json::Value directory_change_json(const DirectoryChange& change) {
 
 }  // namespace
 
-json::Value world_import_review_json(const WorldImportReview& r) {
-  json::Object o;
-  auto& m = o.raw_members();
-  if (r.format != "portable") m.emplace_back(r.format, r.report);
-  m.emplace_back("revision", json::Value(r.revision));
-  m.emplace_back("sourceName", json::Value(r.source_name));
-  m.emplace_back("destinationName", json::Value(r.destination_name));
-  m.emplace_back("schemaVersion", r.schema_version ? number(*r.schema_version) : json::Value());
-  m.emplace_back("targetSchemaVersion", number(r.target_schema_version));
-  append_content_counts(m, r);
-  m.emplace_back("addedAssets", number(r.added_assets));
-  m.emplace_back("replacedAssets", number(r.replaced_assets));
-  m.emplace_back("missingMedia", text_list_json(r.missing_media));
-  m.emplace_back("mediaWarnings", portable_media_warnings_json(r.media_warnings));
-  m.emplace_back("duplicateIds", text_list_json(r.duplicate_ids));
-  m.emplace_back("emptyIds", text_list_json(r.empty_ids));
-  m.emplace_back("unsupportedFields", text_list_json(r.unsupported_fields));
-  m.emplace_back("canImport", json::Value(r.can_import));
-  return json::Value(std::move(o));
+model::WorldImportReview world_import_review_record(const WorldImportReview& r) {
+  model::WorldImportReview out;
+  if (r.format == "docx") out.docx = r.report;
+  if (r.format == "obsidian") out.obsidian = r.report;
+  if (r.format == "notion") out.notion = r.report;
+  if (r.format == "scrivener") out.scrivener = r.report;
+  out.revision = r.revision;
+  out.source_name = r.source_name;
+  out.destination_name = r.destination_name;
+  out.schema_version = r.schema_version;
+  out.target_schema_version = r.target_schema_version;
+  out.entities = r.entities;
+  out.maps = r.maps;
+  out.events = r.events;
+  out.boards = r.boards;
+  out.assets = r.assets;
+  out.asset_bytes = r.asset_bytes;
+  out.added_assets = r.added_assets;
+  out.replaced_assets = r.replaced_assets;
+  out.missing_media = r.missing_media;
+  out.media_warnings = r.media_warnings;
+  out.duplicate_ids = r.duplicate_ids;
+  out.empty_ids = r.empty_ids;
+  out.unsupported_fields = r.unsupported_fields;
+  out.can_import = r.can_import;
+  return out;
 }
 
 Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {

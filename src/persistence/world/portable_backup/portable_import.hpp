@@ -12,6 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
+#include "model/world/command_results.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/portable_backup/world_import_staging.hpp"
 #include "src/persistence/world/portable_media/portable_media_check.hpp"
@@ -37,7 +38,8 @@ struct WorldImportReview {
   std::vector<std::string> unsupported_fields;
   bool can_import = false;
 };
-json::Value world_import_review_json(const WorldImportReview& review);
+// The review as the command answers it: the outside source's report under its format's key.
+model::WorldImportReview world_import_review_record(const WorldImportReview& review);
 
 struct WorldImportPlan {
   model::World world;

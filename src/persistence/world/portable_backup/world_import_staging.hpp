@@ -71,16 +71,4 @@ IdentityReport world_identity_report(const json::Value& world);
 
 json::Value text_list_json(const std::vector<std::string>& texts);
 
-// The counts of a World's contents that the portable export's and import's reviews show, in
-// their order.
-template <class Review>
-void append_content_counts(std::vector<json::Member>& m, const Review& r) {
-  m.emplace_back("entities", json::Value(static_cast<std::uint64_t>(r.entities)));
-  m.emplace_back("maps", json::Value(static_cast<std::uint64_t>(r.maps)));
-  m.emplace_back("events", json::Value(static_cast<std::uint64_t>(r.events)));
-  m.emplace_back("boards", json::Value(static_cast<std::uint64_t>(r.boards)));
-  m.emplace_back("assets", json::Value(static_cast<std::uint64_t>(r.assets)));
-  m.emplace_back("assetBytes", json::Value(static_cast<std::uint64_t>(r.asset_bytes)));
-}
-
 }  // namespace sorvel::persistence

@@ -135,17 +135,4 @@ PortableMediaCheck collect_portable_media(const model::World& world,
   return check;
 }
 
-json::Value portable_media_warning_json(const PortableMediaWarning& warning) {
-  json::Object object;
-  object.raw_members().emplace_back("reference", json::Value(warning.reference));
-  object.raw_members().emplace_back("reason", json::Value(warning.reason));
-  return json::Value(std::move(object));
-}
-
-json::Value portable_media_warnings_json(const std::vector<PortableMediaWarning>& warnings) {
-  json::Array list;
-  for (const auto& warning : warnings) list.push_back(portable_media_warning_json(warning));
-  return json::Value(std::move(list));
-}
-
 }  // namespace sorvel::persistence

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "model/world/command_results.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {
 
-struct PortableMediaWarning {
-  std::string reference;  // as shown to the author (long ones and data addresses shortened)
-  std::string reason;     // "external", "path" or "format"
-};
+// `reference` as shown to the author (long ones and data addresses shortened); `reason`
+// "external", "path" or "format". The reviews answer these records as they are.
+using PortableMediaWarning = model::MediaWarning;
 
 struct PortableMediaCheck {
   std::vector<std::string> missing;  // sorted, no repeats
@@ -30,8 +30,5 @@ void collect_markdown_image_targets(std::string_view markdown, std::set<std::str
 
 // `files`: relative path to bytes, the World's media as "world/<file name>". Never fails.
 PortableMediaCheck collect_portable_media(const model::World& world, const std::map<std::string, std::string>& files);
-
-json::Value portable_media_warning_json(const PortableMediaWarning& warning);
-json::Value portable_media_warnings_json(const std::vector<PortableMediaWarning>& warnings);
 
 }  // namespace sorvel::persistence

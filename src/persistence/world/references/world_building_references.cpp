@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "src/domain/world/operations/json_pointers.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
@@ -164,6 +165,35 @@ void remove_world_building_references(Value& world, const std::string& deleted,
     }
     push_world_building_rewrite(rewrites, std::move(r.reference), deleted, "");
   }
+}
+
+Result<void> merge_lore_accounts(Value& world, const std::string& s, const std::string& t,
+                                 std::vector<model::EntryRewrite>& rewrites) {
+  Value* accounts = resolve_pointer(world, "/worldBuilding/accountsByEntry");
+  if (!accounts || !accounts->is_object() || !accounts->as_object().find(s)) return {};
+  Value moved = *accounts->as_object().find(s);
+  accounts->as_object().erase(s);
+  Value& target = accounts->as_object().find(t)
+                      ? *accounts->as_object().find(t)
+                      : accounts->as_object().insert_or_assign(t, Value(json::Array{}));
+  if (!moved.is_array() || !target.is_array()) return make_error("Invalid lore accounts");
+  std::set<std::string> taken;
+  for (Value& a : target.as_array())
+    if (const Value* id = member(a, "id"); id && id->is_string()) taken.insert(id->as_string());
+  for (Value& account : moved.as_array()) {
+    if (Value* id = member(account, "id"); id && id->is_string()) {
+      if (!taken.insert(id->as_string()).second) {
+        std::string renamed = "merged-" + content_hash_hex(s + ":" + t + ":" + id->as_string()).substr(0, 32);
+        if (!taken.insert(renamed).second)
+          return make_error(
+              "The merged accounts have conflicting identities. Rename an account before merging.");
+        *id = Value(renamed);
+      }
+    }
+    target.as_array().push_back(std::move(account));
+  }
+  push_world_building_rewrite(rewrites, "/worldBuilding/accountsByEntry/" + domain::json_pointer_token(s), s, t);
+  return {};
 }
 
 }  // namespace sorvel::persistence

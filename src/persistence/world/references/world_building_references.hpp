@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/world/entry_change_records.hpp"
 
@@ -27,5 +28,10 @@ void tidy_world_building_after_merge(json::Value& world, std::vector<model::Entr
 // one still to come. Lore accounts, card designs, profiles and table views keep it.
 void remove_world_building_references(json::Value& world, const std::string& deleted,
                                       std::vector<model::EntryRewrite>& rewrites);
+
+// A merge's lore accounts: the source's accounts join the target's, an account whose id the
+// target already holds taking a derived "merged-" id.
+Result<void> merge_lore_accounts(json::Value& world, const std::string& source, const std::string& target,
+                                 std::vector<model::EntryRewrite>& rewrites);
 
 }  // namespace sorvel::persistence

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <thread>
 
 #include "model/book/branch_identity_text.hpp"
 #include "json/record.hpp"
@@ -251,29 +252,67 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(const fs
 
 namespace {
 
+// Takes `held` apart on a thread of its own: the value written for the check and the World read
+// back from it are as large as the World saved, and the save need not wait for them to be freed.
+// Without a thread to be had, here.
+template <class T>
+void release_in_background(T&& held) noexcept {
+  try {
+    std::thread([gone = std::forward<T>(held)] {}).detach();
+  } catch (...) {
+  }
+}
+
 Result<void> check_world_document_reads_back(const json::Value& document) {
   // The audit and the read both only look at the value, so they run side by side; the audit's
   // refusal comes first.
   auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
   auto read = model::deserialize_world_value_ref(document);
-  if (auto audited = identities.get(); !audited) return audited;
+  auto audited = identities.get();
+  if (read) release_in_background(std::move(*read));
+  if (!audited) return audited;
   if (!read) return std::move(read).take_error();
   return {};
 }
 
+// The value the World was written into, once it has passed the audit and read back.
+Result<json::Value> written_and_read_back(const model::World& world) {
+  json::Value document = model::write_world(world);
+  if (auto checked = check_world_document_reads_back(document); !checked) {
+    release_in_background(std::move(document));
+    return std::move(checked).take_error();
+  }
+  return document;
+}
+
 }  // namespace
 
-Result<void> check_world_reads_back(const model::World& world) {
-  return check_world_document_reads_back(model::write_world(world));
+Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world).result(); }
+
+WorldReadBack::WorldReadBack(const model::World& world)
+    : done_(std::async(std::launch::async, [&world] { return written_and_read_back(world); })) {}
+
+WorldReadBack::~WorldReadBack() {
+  if (done_.valid()) done_.wait();
 }
+
+Result<void> WorldReadBack::result() {
+  auto document = done_.get();
+  if (!document) return std::move(document).take_error();
+  release_in_background(std::move(*document));
+  return {};
+}
+
+Result<json::Value> WorldReadBack::document() { return done_.get(); }
 
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,
-                                             std::size_t likely_size) {
+                                             std::size_t likely_size, WorldReadBack* started) {
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
+  // The read back runs beside the writing of the bytes, which are dropped on a refusal.
+  std::optional<WorldReadBack> own;
+  WorldReadBack& read_back = started ? *started : own.emplace(world);
   if (!branch) {
-    // The read back runs beside the writing of the bytes, which are dropped on a refusal.
-    auto read_back = std::async(std::launch::async, [&] { return check_world_reads_back(world); });
     // Room for the whole text at once, in large pages: the writer's runs then never grow by
     // copying themselves, and tens of megabytes fault in a few pages.
     constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
@@ -289,14 +328,16 @@ Result<std::string> serialise_world_for_save(const model::World& world,
       stamped.schema_version = model::WORLD_SCHEMA_VERSION;
       model::world_to_json_writer_2(stamped, bytes);
     }
-    if (auto checked = read_back.get(); !checked) return std::move(checked).take_error();
+    if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();
     return bytes;
   }
   // A branch's World keeps the record of the branch that owns it; the World itself passes the
-  // same audit and read back as any other before the record is added.
-  json::Value document = model::write_world(world);
+  // same audit and read back as any other, and the value it was read back from is the one stored
+  // with the record added.
+  auto written = read_back.document();
+  if (!written) return std::move(written).take_error();
+  json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");
-  if (auto checked = check_world_document_reads_back(document); !checked) return std::move(checked).take_error();
   document.as_object().insert_or_assign("experimentalBranch", json::to_value(branch->snapshot.identity));
   return model::write_branch_document_json(document);
 }

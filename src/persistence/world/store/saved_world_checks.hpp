@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -55,15 +56,35 @@ Result<std::optional<model::ExperimentalBranch>> check_branch_ownership(
     const std::filesystem::path& world_file);
 
 // The World written into a parsed value, its identities audited on that value, and the value read
-// back as a World (then dropped): a World that would not open again is refused with the reader's text.
+// back as a World (then dropped): a World that would not open again is refused with the reader's
+// text. The value and the World read back are freed on a thread of their own.
 Result<void> check_world_reads_back(const model::World& world);
+
+// That read back, started on a thread of its own when made, so that it runs beside whatever the
+// caller does next (the checks of the stored file, the writing of the text). `world` must stay
+// unchanged until `result` has answered or the read back is destroyed, which waits for it.
+class WorldReadBack {
+ public:
+  explicit WorldReadBack(const model::World& world);
+  ~WorldReadBack();
+  WorldReadBack(const WorldReadBack&) = delete;
+  WorldReadBack& operator=(const WorldReadBack&) = delete;
+  // Waits for the read back; answers once, by one of these two.
+  Result<void> result();
+  // The value the World was written into, when it passed.
+  Result<json::Value> document();
+
+ private:
+  std::future<Result<json::Value>> done_;
+};
 
 // The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
 // identities that pass the audit and must read back from its parsed value; a canonical World gets
 // `schemaVersion` of at least 37; a branch's World carries its branch's record.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
+// `started`: the read back of this same World begun earlier by the caller; else one is begun here.
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,
-                                             std::size_t likely_size = 0);
+                                             std::size_t likely_size = 0, WorldReadBack* started = nullptr);
 
 }  // namespace sorvel::persistence

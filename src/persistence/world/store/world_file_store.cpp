@@ -281,6 +281,8 @@ Result<void> world_lock_guard(const fs::path& world_file, const model::World& wo
 
 Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
+  // The new World is read back beside the checks of the stored file; its answer is taken after them.
+  WorldReadBack read_back(world);
 
   // The file on disk is read once; every check looks at that one reading.
   std::optional<model::ExperimentalBranch> record;
@@ -295,7 +297,7 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (!branch) return std::move(branch).take_error();
   const auto stored = regular_file_identity(world_file);
   auto bytes =
-      serialise_world_for_save(world, *branch, stored ? static_cast<std::size_t>(stored->st_size) : 0);
+      serialise_world_for_save(world, *branch, stored ? static_cast<std::size_t>(stored->st_size) : 0, &read_back);
   if (!bytes) return std::move(bytes).take_error();
 
   if (auto folder = parent_of(world_file); folder && !folder->empty()) {

@@ -428,7 +428,8 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
   // Without a body font lines are wrapped by characters: as many as fit at 0.45 em each.
   const float per_character = 0.45f * style.size_pt * mm_per_pt;
   request.character_limit =
-      per_character > 0 && measure > 0
+      style.line_length_estimate > 0 ? style.line_length_estimate
+      : per_character > 0 && measure > 0
           ? std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(measure / per_character)))
           : 0;
   if (beside) {
@@ -484,8 +485,28 @@ float runs_advance_factor(const std::vector<model::TextRun>& runs, float size_pt
   return factor;
 }
 
+namespace {
+
+// The runs with the style's first-line marker in front, and the style without it.
+std::pair<std::vector<model::TextRun>, ParagraphStyle> with_first_line_marker(const std::vector<model::TextRun>& runs,
+                                                                              const ParagraphStyle& style) {
+  std::vector<model::TextRun> marked;
+  marked.reserve(runs.size() + 1);
+  marked.emplace_back().text = style.first_line_marker;
+  marked.insert(marked.end(), runs.begin(), runs.end());
+  ParagraphStyle rest = style;
+  rest.first_line_marker.clear();
+  return {std::move(marked), std::move(rest)};
+}
+
+}  // namespace
+
 float paragraph_height(const PdfWriterContext& context, const ParagraphServices& services,
                        const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  if (!style.first_line_marker.empty()) {
+    const auto [marked, rest] = with_first_line_marker(runs, style);
+    return paragraph_height(context, services, marked, rest);
+  }
   std::vector<d::SpanLine> storage;
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
   return paragraph_line_advance(context, style) * static_cast<float>(std::max<std::size_t>(lines.size(), 1));
@@ -689,6 +710,11 @@ void lower_to_clear_line(PdfWriterContext& context, const ParagraphStyle& style)
 
 void place_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                      const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
+  if (!style.first_line_marker.empty()) {
+    const auto [marked, rest] = with_first_line_marker(runs, style);
+    place_paragraph(context, services, marked, rest);
+    return;
+  }
   std::vector<d::SpanLine> storage;
   auto beside = lines_beside(context, style);
   if (beside) {
@@ -714,6 +740,11 @@ void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
                            const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
                            std::size_t first, std::size_t end) {
   if (end <= first) return;
+  if (!style.first_line_marker.empty()) {
+    const auto [marked, rest] = with_first_line_marker(runs, style);
+    place_paragraph_lines(context, services, marked, rest, first, end);
+    return;
+  }
   std::vector<d::SpanLine> storage;
   const auto& lines = paragraph_lines(context, services, runs, style, storage);
   set_paragraph_lines(context, services, lines, style, first, end, false);

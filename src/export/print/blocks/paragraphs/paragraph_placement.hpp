@@ -75,6 +75,11 @@ struct ParagraphStyle {
   std::optional<TextWrapRegion> beside;
   // A redacted passage: runs of U+2588 in the text print as bars, not glyphs.
   bool redaction = false;
+  // Set before the first line, as a run of no marks of its own (a list's bullet or number).
+  std::string first_line_marker;
+  // The most characters on a line when no body font is loaded; 0: as many as the measure holds
+  // at 0.45 em each.
+  std::uint64_t line_length_estimate = 0;
 };
 
 // The composition-wide services a paragraph needs besides the context.

@@ -1,0 +1,133 @@
+// The block loop on a page of its own, without a body font (lines counted in characters): what a
+// list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
+// card drawn before any wrapping frame is looked at, and a paragraph's own space after.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/context/writer_context.hpp"
+
+namespace sorvel::print {
+namespace {
+
+// A 31.75 mm measure at 10 pt: 20 characters of 0.45 em to a line.
+constexpr float kTextWidthMm = 31.75f;
+
+model::TextRun text_run(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return run;
+}
+
+struct OnePage {
+  explicit OnePage(std::vector<model::ImageAsset> assets = {}, float paragraph_spacing_em = 0)
+      : project(std::filesystem::path(::testing::TempDir()) / "block-renderer"), pictures(project, assets) {
+    book.assets = std::move(assets);
+    style.typography.base_font_size_pt = 10;
+    style.typography.paragraph_spacing_em = paragraph_spacing_em;
+    style.scene_break_glyph = "* * *";
+    composition = std::make_unique<Composition>(book, style, pictures);
+    ContextGeometry frame;
+    frame.trim_width_mm = kTextWidthMm + 20;
+    frame.trim_height_mm = 200;
+    frame.margin_inside_mm = frame.margin_outside_mm = 10;
+    frame.margin_top_mm = frame.margin_bottom_mm = 15;
+    composition->context = make_writer_context("blocks", frame, composition->style_in_force, fonts);
+    composition->measurer = std::make_unique<domain::FontTableMeasurer>(fonts, 0.0f);
+    composition->layout =
+        std::make_unique<domain::LayoutContext>(domain::LayoutContext{*composition->measurer, composition->hyphenator});
+  }
+
+  PdfWriterContext& context() { return *composition->context; }
+
+  // How far the cursor goes down while the blocks are drawn.
+  float drop(const std::vector<model::ContentNode>& nodes) {
+    const float start = context().cursor_y_mm;
+    auto drawn = draw_section_blocks(*composition, nodes, {});
+    EXPECT_TRUE(drawn) << drawn.error();
+    return start - context().cursor_y_mm;
+  }
+
+  std::filesystem::path project;
+  model::Book book;
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // none loaded
+  PictureSource pictures;
+  std::unique_ptr<Composition> composition;
+};
+
+model::ContentNode bulleted(const std::string& text) {
+  model::ListBlock list;
+  list.id = "list";
+  list.list_type = "bulleted";
+  list.items.push_back({{text_run(text)}, std::nullopt});
+  return list;
+}
+
+// The bullet and its space are four bytes, so an item's lines hold max(10, 20 − 4) characters:
+// "• abcdefgh ijklmnop" (19) is two lines where a line of 20 would hold it.
+TEST(BlockRenderer, AListItemsLinesLoseTheMarkersBytes) {
+  OnePage one_line, two_lines;
+  const float line = one_line.context().line_height(10);
+  const float short_item = one_line.drop({bulleted("abcdefgh")});
+  const float long_item = two_lines.drop({bulleted("abcdefgh ijklmnop")});
+  EXPECT_NEAR(long_item - short_item, line, 0.01f);
+}
+
+// An ornament the book may not print leaves the scene break's mark in its place, and the export
+// goes on.
+TEST(BlockRenderer, AnOrnamentThatCannotBeReadLeavesTheMark) {
+  model::ImageAsset outside;
+  outside.id = "outside";
+  outside.filename = "../outside.png";
+  OnePage with_ornament({outside}), plain;
+  model::SceneBreak ornamented;
+  ornamented.id = "break";
+  ornamented.ornament_asset_id = "outside";
+  model::SceneBreak marked;
+  marked.id = "break";
+  const float plain_drop = plain.drop({marked});
+  EXPECT_GT(plain_drop, 0);
+  EXPECT_NEAR(with_ornament.drop({ornamented}), plain_drop, 0.01f);
+}
+
+// A card the style prints styled is drawn where the cursor stands: an open wrapping region does
+// not first push it down to its clear line.
+TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
+  model::StoryDocumentBlock document;
+  document.id = "memo";
+  document.variant = "memo";
+  document.runs = {text_run("Filed under the harbour records, seen and signed.")};
+  OnePage alone, beside_region;
+  const float card = alone.drop({document});
+  ASSERT_GT(card, 5);
+  auto& context = beside_region.context();
+  context.wrap_region = {context.margin_left_mm, context.margin_left_mm + 10, context.cursor_y_mm,
+                         context.cursor_y_mm - 5, context.cursor_y_mm - 5, WrapSide::left, context.page_count};
+  EXPECT_NEAR(beside_region.drop({document}), card, 0.01f);
+}
+
+// A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
+// when the style's spacing turns the page, the paragraph's own still stands at the new page's top.
+TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage) {
+  OnePage page({}, 3);
+  auto& context = page.context();
+  const float em = em_mm(*page.composition, 1);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  const float top = context.page_height_mm - context.margin_top_mm;
+  // Two lines' room, so that the line stays here; the style's three ems below it do not fit.
+  const float line = context.line_height(10);
+  ASSERT_LT(line, 2.4f * em);
+  context.cursor_y_mm = bottom + 2 * line + 0.5f * em;
+  model::Paragraph paragraph;
+  paragraph.id = "last-on-page";
+  paragraph.runs = {text_run("Last words.")};
+  paragraph.space_after_em = 2;
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
+  EXPECT_EQ(context.page_count, 2u);
+  EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
+}
+
+}  // namespace
+}  // namespace sorvel::print

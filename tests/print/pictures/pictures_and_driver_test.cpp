@@ -123,7 +123,7 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   PdfExportRequest moved = preview;
   moved.known_passages = exported->places.passage_ranges;
   moved.known_passages["passage/gone"] = {1, 1};
-  auto twice = collect_cover_risks(moved);
+  auto twice = run_pdf_export(moved);
   ASSERT_TRUE(twice) << twice.error();
   EXPECT_EQ(twice->passes, 2u);
   // Only an export's saved bytes have their pictures written afresh, which saves them with a

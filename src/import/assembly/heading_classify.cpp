@@ -1,5 +1,6 @@
 #include "src/import/assembly/heading_classify.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -399,10 +400,12 @@ std::string back_matter_role_slug(std::string_view text) {
   return out;
 }
 
+// The root locale, not the process's: under a Turkish or Azeri default "I" would become a
+// dotless "ı" and "PART I" would no longer read as a part heading.
 std::string lower_unicode(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
+      .toLower(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }

@@ -237,7 +237,7 @@ std::string concat_rendered_items(const std::vector<model::TextRun>& runs, Marku
   return out;
 }
 
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
+std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))

@@ -96,10 +96,11 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// The root locale, as for lower-casing: a Turkish default upper-cases "i" to a dotted "İ".
 std::string upper_unicode(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
+      .toUpper(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }

@@ -1,12 +1,16 @@
 // The block loop on a page of its own, without a body font (lines counted in characters): what a
 // list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
-// card drawn before any wrapping frame is looked at, and a paragraph's own space after.
+// card drawn before any wrapping frame is looked at, a paragraph's own space after, and an
+// endnote's marker in the flow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/context/writer_context.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -127,6 +131,50 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage)
   ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
   EXPECT_EQ(context.page_count, 2u);
   EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
+}
+
+model::ContentNode endnote(std::string marker) {
+  model::EndnoteNode note;
+  note.id = "note";
+  note.marker = std::move(marker);
+  note.content = "The harbour records were lost in the fire.";
+  return note;
+}
+
+// Without a body font an endnote's marker breaks where a line of the block's size would (20
+// characters here), not where its own smaller size would (23); an empty marker takes no line.
+TEST(BlockRenderer, AnEndnoteMarkerBreaksAtTheBlocksLineAndAnEmptyOneTakesNoLine) {
+  OnePage page, empty;
+  const float line = page.context().line_height(8.5f);
+  EXPECT_NEAR(page.drop({endnote("abcdefghij klmnopqrstu")}), 2 * line, 0.01f);  // 22 characters
+  EXPECT_EQ(empty.drop({endnote("")}), 0.0f);
+  EXPECT_EQ(empty.context().page_count, 1u);
+}
+
+// Under Large Print an endnote's lines are set 1.7 lines apart, but kept together at the style's
+// own spacing: with room for two lines at that spacing (and one at 1.7), a marker of four or more
+// lines starts here instead of moving whole; its first line stands here, the rest go over.
+TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
+  OnePage page;
+  page.fonts.body = fonts::builtin_family_set("Gelasio");
+  ASSERT_TRUE(page.fonts.body);
+  auto& context = page.context();
+  context.large_print = true;
+  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
+  const std::string marker = "one two three four five six seven eight nine ten eleven twelve thirteen";
+  const float width = context.content_width_mm();
+  const auto lines = wrap_body_text(context, marker, characters_per_line(width, 16), width, 0, 0.85f * 16);
+  ASSERT_GE(lines.size(), 4u);
+  const float drawn = context.line_height(0.85f * 16);                  // 1.7 apart
+  const float kept = mm_per_pt * 0.85f * 16 * 1.2f * context.line_scale;  // the style's 1.2
+  ASSERT_LT(2 * kept, 1.8f * drawn);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  const float top = context.page_height_mm - context.margin_top_mm;
+  context.cursor_y_mm = bottom + 1.8f * drawn;
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{endnote(marker)}, {}));
+  EXPECT_EQ(context.page_count, 2u);
+  EXPECT_NEAR(context.cursor_y_mm, top - static_cast<float>(lines.size() - 1) * drawn, 0.01f)
+      << "one line on the first page, the rest on the next";
 }
 
 }  // namespace

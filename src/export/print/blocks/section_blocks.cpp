@@ -20,6 +20,7 @@
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
@@ -84,6 +85,15 @@ float own_spacing_em(const std::optional<float>& own, float fallback) {
   if (!std::isfinite(*own)) return 0;
   const float quarters = std::round(*own * 4) * 0.25f;
   return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
+}
+
+// One line of the size at the style's own line spacing (Large Print's 1.7 not applied), as the
+// keep tests of a scene break's room and an endnote's lines measure it.
+float style_line_mm(const Composition& composition, float size_pt) {
+  const auto& context = *composition.context;
+  const float multiplier = composition.style.typography.line_height_multiplier;
+  return multiplier > 0 && std::isfinite(multiplier) ? mm_per_pt * size_pt * multiplier * context.line_scale
+                                                     : context.line_height(size_pt);
 }
 
 // Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
@@ -326,10 +336,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {
     // The break's space before, its line and a body line after it.
-    const float multiplier = typography.line_height_multiplier;
-    const float break_line = multiplier > 0 && std::isfinite(multiplier)
-                                 ? mm_per_pt * style.size_pt * multiplier * context.line_scale
-                                 : context.line_height(style.size_pt);
+    const float break_line = style_line_mm(composition, style.size_pt);
     style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
   }
   if (!no_indent) {
@@ -464,12 +471,17 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
 
 // An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
 // and kept together like a paragraph's lines; its text is printed once, where the export
-// gathered the notes (the section's end or the book's notes).
+// gathered the notes (the section's end or the book's notes). Without a body font the marker
+// breaks where a line of the block's own size would; the lines are kept together at the style's
+// line spacing, also under Large Print. An empty marker prints nothing and moves nothing.
 void draw_endnote_node(Composition& composition, const model::EndnoteNode& note, bool centred) {
   auto& context = *composition.context;
-  const float size = 0.85f * context.base_size_pt();
-  const std::vector<std::string> lines = wrap_text_to_lines(context, note.marker, size, d::face_regular, {});
-  keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
+  const float block_size = context.base_size_pt();
+  const float size = 0.85f * block_size;
+  const float width = context.content_width_mm();
+  const std::vector<std::string> lines =
+      wrap_text_to_lines(context, note.marker, characters_per_line(width, block_size), width, size);
+  keep_paragraph_lines_together(context, lines.size(), style_line_mm(composition, size), centred);
   for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 

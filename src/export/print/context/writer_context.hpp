@@ -274,9 +274,6 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
-// The text wrapped into plain lines of the content width (one line at least).
-std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
-                                            std::uint8_t face, const domain::TextSlot& slot);
 // The text wrapped to the content width, each line drawn with draw_aligned_line.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);

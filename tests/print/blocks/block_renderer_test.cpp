@@ -113,8 +113,9 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
 }
 
 // A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
-// when the style's spacing turns the page, the paragraph's own still stands at the new page's top.
-TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage) {
+// when the style's spacing turns the page, the new page's top takes no space, the paragraph's
+// own neither.
+TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpacingTurns) {
   OnePage page({}, 3);
   auto& context = page.context();
   const float em = em_mm(*page.composition, 1);
@@ -130,7 +131,7 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage)
   paragraph.space_after_em = 2;
   ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
   EXPECT_EQ(context.page_count, 2u);
-  EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
+  EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
 }
 
 model::ContentNode endnote(std::string marker) {

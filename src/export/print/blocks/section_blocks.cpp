@@ -69,6 +69,9 @@ struct LoopState {
   bool reserve_following = false;
   // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
   bool relax_breaks = false;
+  // The style's paragraph spacing below the paragraph just drawn turned the page: the page's
+  // top takes none of the paragraph's own space after either.
+  bool spacing_turned_page = false;
   // The space below the block before, when it was a heading: a heading that follows takes only
   // the larger of that and its own space above.
   std::optional<float> heading_after_mm;
@@ -109,11 +112,15 @@ void move_by_spacing(Composition& composition, const std::optional<float>& own, 
 }
 
 // Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
-// own space above and below is the block loop's, as for every block that carries one.)
-void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
+// own space above and below is the block loop's, as for every block that carries one.) Answers
+// whether the spacing turned the page.
+bool move_below_paragraph(Composition& composition, bool paragraph_spacing) {
+  auto& context = *composition.context;
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  if (paragraph_spacing && style_em > 0 && std::isfinite(style_em))
-    move_down(*composition.context, em_mm(composition, style_em));
+  if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return false;
+  const std::uint32_t page = context.page_count;
+  move_down(context, em_mm(composition, style_em));
+  return context.page_count != page;
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -406,7 +413,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_below_paragraph(composition, state.paragraph_spacing);
+  state.spacing_turned_page = move_below_paragraph(composition, state.paragraph_spacing);
   state.after_break = false;
 }
 
@@ -523,7 +530,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last) move_below_paragraph(composition, true);
+      if (last) state.spacing_turned_page = move_below_paragraph(composition, true);
       continue;
     }
     model::Paragraph segment;
@@ -779,9 +786,10 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
     // A paragraph's own space above and below it (its id falls on the page it opens).
     const auto* paragraph = std::get_if<model::Paragraph>(&node);
     if (paragraph) move_by_spacing(composition, paragraph->space_before_em, 0);
+    state.spacing_turned_page = false;
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
-    if (paragraph) move_by_spacing(composition, paragraph->space_after_em, 0);
+    if (paragraph && !state.spacing_turned_page) move_by_spacing(composition, paragraph->space_after_em, 0);
   }
   close_wrap_region(context);
   return {};

@@ -134,6 +134,34 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpac
   EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
 }
 
+// Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of
+// the profile's base size (10 pt here): a list, a written note and the style's paragraph spacing.
+TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBaseSize) {
+  const float b = 10 * mm_per_pt;
+  model::WrittenNote note;
+  note.id = "note";
+  note.runs = {text_run("Seen.")};
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  const struct {
+    const char* name;
+    model::ContentNode node;
+    float paragraph_spacing_em;
+    float spacing;  // in multiples of b
+  } cases[] = {
+      {"list", bulleted("Seen."), 0, 0.5f},
+      {"written note", note, 0, 0.25f + 0.25f},
+      {"paragraph", paragraph, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnePage page({}, c.paragraph_spacing_em);
+    page.context().large_print = true;
+    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16) + c.spacing * b, 0.01f);
+  }
+}
+
 model::ContentNode endnote(std::string marker) {
   model::EndnoteNode note;
   note.id = "note";

@@ -47,6 +47,10 @@ float em_mm(const Composition& composition, float em) {
   return em * composition.context->base_size_pt() * mm_per_pt;
 }
 
+float spacing_b_mm(const Composition& composition, float multiple) {
+  return multiple * composition.context->profile_base_size_pt() * mm_per_pt;
+}
+
 namespace {
 
 // What carries from one block to the next.
@@ -106,9 +110,11 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A block's own spacing, else the kind's, moves the cursor wherever it stands.
+// A block's own spacing, else the kind's (in multiples of the profile's base size), moves the
+// cursor wherever it stands.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
-  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
+  move_down(*composition.context,
+            own ? em_mm(composition, own_spacing_em(own, fallback_em)) : spacing_b_mm(composition, fallback_em));
 }
 
 // Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
@@ -119,7 +125,7 @@ bool move_below_paragraph(Composition& composition, bool paragraph_spacing) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
   if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return false;
   const std::uint32_t page = context.page_count;
-  move_down(context, em_mm(composition, style_em));
+  move_down(context, spacing_b_mm(composition, style_em));
   return context.page_count != page;
 }
 
@@ -222,7 +228,7 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
   // it. Tested before the space above, which a new page then leaves out.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
   if (!centred && body_font && !at_page_top(context) &&
-      !line_fits(context, context.line_height(base) * 2 + base * mm_per_pt))
+      !line_fits(context, context.line_height(base) * 2 + spacing_b_mm(composition, 1)))
     start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
@@ -344,7 +350,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   if (state.reserve_following) {
     // The break's space before, its line and a body line after it.
     const float break_line = style_line_mm(composition, style.size_pt);
-    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+    style.reserve_after_mm = spacing_b_mm(composition, 1) + break_line + context.line_height(style.size_pt);
   }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
@@ -435,7 +441,7 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
     draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
                       Alignment::left);
   }
-  move_down(context, em_mm(composition, 0.5f));
+  move_down(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A list's items follow the text above and each other without space between them; half a base
@@ -457,7 +463,7 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
     auto services = composition.paragraph_services();
     place_paragraph(context, services, item.runs, style);
   }
-  move_down(context, em_mm(composition, 0.5f));
+  move_down(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A footnote node whose note a calling line has already queued for a page foot draws nothing;

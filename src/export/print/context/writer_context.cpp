@@ -16,8 +16,9 @@ namespace sorvel::print {
 
 namespace pw = sorvel::pdfwriter;
 
-float PdfWriterContext::base_size_pt() const {
-  if (large_print) return 16.0f;
+float PdfWriterContext::base_size_pt() const { return large_print ? 16.0f : profile_base_size_pt(); }
+
+float PdfWriterContext::profile_base_size_pt() const {
   float size = style ? style->typography.base_font_size_pt : 0;
   return size > 0 && std::isfinite(size) ? size : 11.0f;
 }

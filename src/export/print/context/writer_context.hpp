@@ -220,7 +220,10 @@ struct PdfWriterContext {
   float content_width_mm() const {
     return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
   }
+  // The body size: 16 pt under Large Print, else the profile's base size.
   float base_size_pt() const;
+  // The profile's base size whatever the edition: the unit of the spacing between blocks.
+  float profile_base_size_pt() const;
   float line_height_multiplier() const;
   // The height of one line of the size: 0.35277778 × size × line-height multiplier × line scale.
   float line_height(float size_pt) const;

@@ -42,7 +42,7 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
-    EXPECT_EQ(is_number_words(c.text), c.number_word) << c.text;
+    EXPECT_EQ(is_number_word(c.text), c.number_word) << c.text;
     EXPECT_EQ(is_unnumbered_chapter_title(c.text), c.unnumbered) << c.text;
     EXPECT_EQ(looks_like_chapter_title(c.text), c.title_line) << c.text;
     EXPECT_EQ(is_scene_break_text(c.text), c.scene_break) << c.text;

@@ -74,7 +74,7 @@ TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
   EXPECT_TRUE(report.pages.empty());
   ASSERT_EQ(report.checks_not_run.size(), 4u);
   EXPECT_EQ(report.checks_not_run[0].check, K::gutter_creep);
-  EXPECT_EQ(write_print_risk_report(report),
+  EXPECT_EQ(print_risk_report_to_json(report),
             "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\"],"
             "\"checksNotRun\":[{\"check\":\"gutter-creep\",\"reason\":\"no-published-figure\"},{\"check\":\"image-dpi\","
             "\"reason\":\"no-published-figure\"},{\"check\":\"ink-coverage\",\"reason\":\"no-published-figure\"},"

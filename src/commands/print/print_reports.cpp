@@ -139,7 +139,7 @@ app::Answer print_risk_report(app::Call& call) {
     facts.bleed = print.bleed && print.bleed->enabled;
     auto report =
         d::build_print_risk_report(thresholds, facts, measured, placed_image_ink(measured.images, book, project_path));
-    return d::write_print_risk_report(report);
+    return d::print_risk_report_to_json(report);
   });
 }
 

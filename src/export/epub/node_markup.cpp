@@ -254,9 +254,9 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* h = std::get_if<model::Heading>(&node)) {
     // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
     const int level = h->level == 1 || h->level == 2 ? h->level : 3;
-    const auto runs = model::effective_text_runs(h->text, h->runs);
-    const std::string text =
-        domain::runs_carry_formatting(runs) ? concat_rendered_items(runs, context) : escape_xhtml(h->text);
+    const std::string text = domain::heading_runs_carry_formatting(*h)
+                                 ? concat_rendered_items(model::effective_text_runs(h->text, h->runs), context)
+                                 : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);

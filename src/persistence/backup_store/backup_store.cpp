@@ -17,6 +17,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/manifest_stream.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/shelf/shelf_reads.hpp"
 #include "src/persistence/snapshots/backup_entries.hpp"
@@ -232,8 +233,10 @@ bool is_dated_backup(const fs::path& folder) {
   if (!json::is_valid_utf8(name)) return false;
   auto parsed = parse_timestamped_name(name);
   if (!parsed) return false;
-  if (auto manifest = read_file(folder / "manifest.json", FileKind::Manifest, Links::Follow);
-      manifest && model::parse_project_manifest(*manifest))
+  // Only a manifest that opens and reads counts; what it holds is not looked at.
+  const fs::path manifest_path = folder / "manifest.json";
+  if (OpenOutcome opened = open_for_reading(manifest_path, Links::Follow, size_cap(FileKind::Manifest));
+      opened.problem == OpenProblem::None && read_project_manifest_stream(opened.file, manifest_path))
     return true;
   // A folder of the same dated form where the backup's copy of its own project folder would be.
   auto parent = parent_of(folder);

@@ -1,12 +1,16 @@
 // The block loop on a page of its own, without a body font (lines counted in characters): what a
 // list item's marker takes off its lines, a scene-break ornament that cannot be read, a styled
-// card drawn before any wrapping frame is looked at, and a paragraph's own space after.
+// card drawn before any wrapping frame is looked at, a paragraph's own space after, and an
+// endnote's marker in the flow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "src/export/print/blocks/section_blocks.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
+#include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/context/writer_context.hpp"
+#include "src/fonts/faces/font_loader.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -109,8 +113,9 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
 }
 
 // A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
-// when the style's spacing turns the page, the paragraph's own still stands at the new page's top.
-TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage) {
+// when the style's spacing turns the page, the new page's top takes no space, the paragraph's
+// own neither.
+TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpacingTurns) {
   OnePage page({}, 3);
   auto& context = page.context();
   const float em = em_mm(*page.composition, 1);
@@ -126,7 +131,79 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsTheStylesSpacingOntoANewPage)
   paragraph.space_after_em = 2;
   ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
   EXPECT_EQ(context.page_count, 2u);
-  EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
+  EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
+}
+
+// Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of
+// the profile's base size (10 pt here): a list, a written note and the style's paragraph spacing.
+TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBaseSize) {
+  const float b = 10 * mm_per_pt;
+  model::WrittenNote note;
+  note.id = "note";
+  note.runs = {text_run("Seen.")};
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  const struct {
+    const char* name;
+    model::ContentNode node;
+    float paragraph_spacing_em;
+    float spacing;  // in multiples of b
+  } cases[] = {
+      {"list", bulleted("Seen."), 0, 0.5f},
+      {"written note", note, 0, 0.25f + 0.25f},
+      {"paragraph", paragraph, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnePage page({}, c.paragraph_spacing_em);
+    page.context().large_print = true;
+    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16) + c.spacing * b, 0.01f);
+  }
+}
+
+model::ContentNode endnote(std::string marker) {
+  model::EndnoteNode note;
+  note.id = "note";
+  note.marker = std::move(marker);
+  note.content = "The harbour records were lost in the fire.";
+  return note;
+}
+
+// Without a body font an endnote's marker breaks where a line of the block's size would (20
+// characters here), not where its own smaller size would (23); an empty marker takes no line.
+TEST(BlockRenderer, AnEndnoteMarkerBreaksAtTheBlocksLineAndAnEmptyOneTakesNoLine) {
+  OnePage page, empty;
+  const float line = page.context().line_height(8.5f);
+  EXPECT_NEAR(page.drop({endnote("abcdefghij klmnopqrstu")}), 2 * line, 0.01f);  // 22 characters
+  EXPECT_EQ(empty.drop({endnote("")}), 0.0f);
+  EXPECT_EQ(empty.context().page_count, 1u);
+}
+
+// Under Large Print an endnote's lines are set 1.7 lines apart, but kept together at the style's
+// own spacing: with room for two lines at that spacing (and one at 1.7), a marker of four or more
+// lines starts here instead of moving whole; its first line stands here, the rest go over.
+TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
+  OnePage page;
+  page.fonts.body = fonts::builtin_family_set("Gelasio");
+  ASSERT_TRUE(page.fonts.body);
+  auto& context = page.context();
+  context.large_print = true;
+  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
+  const std::string marker = "one two three four five six seven eight nine ten eleven twelve thirteen";
+  const float width = context.content_width_mm();
+  const auto lines = wrap_body_text(context, marker, characters_per_line(width, 16), width, 0, 0.85f * 16);
+  ASSERT_GE(lines.size(), 4u);
+  const float drawn = context.line_height(0.85f * 16);                  // 1.7 apart
+  const float kept = mm_per_pt * 0.85f * 16 * 1.2f * context.line_scale;  // the style's 1.2
+  ASSERT_LT(2 * kept, 1.8f * drawn);
+  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+  const float top = context.page_height_mm - context.margin_top_mm;
+  context.cursor_y_mm = bottom + 1.8f * drawn;
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{endnote(marker)}, {}));
+  EXPECT_EQ(context.page_count, 2u);
+  EXPECT_NEAR(context.cursor_y_mm, top - static_cast<float>(lines.size() - 1) * drawn, 0.01f)
+      << "one line on the first page, the rest on the next";
 }
 
 }  // namespace

@@ -192,6 +192,39 @@ TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
 // The page after a part page is not kept empty when the chapter after the part may open on
 // either side: the chapter opens there (on whichever side the part left it) with its opening
 // art and its folio.
+// A chapter laid out blank gives blank pages: a layer not asked onto blank pages leaves them
+// alone, one that is asked covers them as any other.
+TEST_F(PrintArtwork, ABlankLayoutChaptersPageTakesOnlyTheLayersAskedOntoBlankPages) {
+  auto book = test_support::short_novel(3, 900);
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == "chapter-2")
+      chapter->layout = "blank";
+  model::PrintArtworkLayer wash;
+  wash.id = "wash";
+  wash.layer_type = "overlay";
+  wash.scope.mode = "entire-print-edition";
+  wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+  for (const bool on_blank : {false, true}) {
+    SCOPED_TRACE(on_blank);
+    wash.apply_to_blank_pages = on_blank;
+    book.export_settings.print.artwork_layers = {{wash}};
+    auto exported = collect_cover_risks({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    const auto blank = exported->facts.chapter_ranges.find("chapter/chapter-2");
+    const auto next = exported->facts.chapter_ranges.find("chapter/chapter-3");
+    ASSERT_NE(blank, exported->facts.chapter_ranges.end());
+    ASSERT_NE(next, exported->facts.chapter_ranges.end());
+    ASSERT_LT(blank->second.first, next->second.first) << "the blank chapter takes a page";
+    EXPECT_EQ(run("pdftotext -f " + std::to_string(blank->second.first) + " -l " +
+                  std::to_string(blank->second.first) + " '" + pdf().string() + "' - | tr -d ' \\n\\f'"),
+              "")
+        << "nothing printed on the blank chapter's page";
+    EXPECT_EQ(images_on(blank->second.first), on_blank ? 1u : 0u);
+    EXPECT_EQ(images_on(next->second.first), 1u) << "the next chapter keeps its wash";
+  }
+}
+
 TEST_F(PrintArtwork, AChapterAfterAPartOpensOnThePartPagesBackWithItsArtAndFolio) {
   auto book = test_support::short_novel(2, 600);  // a part before each chapter
   book.export_settings.print.recto_chapter_start = false;

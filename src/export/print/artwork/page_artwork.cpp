@@ -24,16 +24,14 @@ void each_section(const std::vector<model::Section>& sections, const Visit& visi
 
 PageArtwork::PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper)
     : renderer_(std::move(renderer)), paper_(paper) {
+  const auto blank = [](const std::optional<std::string>& layout) { return layout == std::optional<std::string>("blank"); };
   each_section(book.sections, [&](const model::Section& section) {
     if (const auto* s = std::get_if<model::FrontMatterBlock>(&section))
-      sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : s->role,
-                          PageRole::front, false};
+      sections_[s->id] = {blank(s->layout) ? "blank" : s->role, PageRole::front, false, blank(s->layout)};
     if (const auto* s = std::get_if<model::BackMatterBlock>(&section))
-      sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : s->role,
-                          PageRole::back, false};
+      sections_[s->id] = {blank(s->layout) ? "blank" : s->role, PageRole::back, false, blank(s->layout)};
     if (const auto* s = std::get_if<model::Chapter>(&section))
-      sections_[s->id] = {s->layout == std::optional<std::string>("blank") ? "blank" : "chapter",
-                          PageRole::body, true};
+      sections_[s->id] = {blank(s->layout) ? "blank" : "chapter", PageRole::body, true, blank(s->layout)};
     if (const auto* s = std::get_if<model::Part>(&section)) sections_[s->id] = {"part", PageRole::body, false};
     if (const auto* s = std::get_if<model::Volume>(&section))
       sections_[s->id] = {"volume", PageRole::body, false};
@@ -68,6 +66,8 @@ d::ArtworkPageRole PageArtwork::section_role(const std::string& section_id, bool
       page.role = found->second.role;
       division = found->second.division;
       if (found->second.chapter) page.chapter_id = section_id;
+      // The pages of a section laid out blank are blank pages to the layers' scopes too.
+      if (found->second.blank_layout) page.blank_page = true;
     }
   }
   page.in_front_matter = division == PageRole::front;

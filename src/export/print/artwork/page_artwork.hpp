@@ -47,6 +47,7 @@ class PageArtwork {
     std::string role;
     PageRole division = PageRole::body;
     bool chapter = false;
+    bool blank_layout = false;  // laid out "blank": its pages are blank pages
   };
   std::map<std::string, SectionRole> sections_;
   ArtworkRenderer renderer_;

@@ -181,7 +181,7 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
                               caption_is_italic(image.caption_style) ? d::face_italic : d::face_regular, {},
                               image_align(image.align).value_or(Alignment::centre));
   }
-  context.cursor_y_mm -= em_mm(composition, 0.5f);
+  context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
     draw_wrapped_aligned_text(context, *image.caption, caption_size, italic ? d::face_italic : d::face_regular, {},
                               image_align(image.align).value_or(Alignment::centre));
   }
-  context.cursor_y_mm -= em_mm(composition, 0.5f);
+  context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
   return {};
 }
 

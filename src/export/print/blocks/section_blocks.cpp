@@ -20,6 +20,7 @@
 #include "src/export/print/blocks/epigraph.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/blocks/map_plates.hpp"
+#include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_page_breaks.hpp"
 #include "src/export/print/blocks/plain/story_like_blocks.hpp"
@@ -46,6 +47,10 @@ float em_mm(const Composition& composition, float em) {
   return em * composition.context->base_size_pt() * mm_per_pt;
 }
 
+float spacing_b_mm(const Composition& composition, float multiple) {
+  return multiple * composition.context->profile_base_size_pt() * mm_per_pt;
+}
+
 namespace {
 
 // What carries from one block to the next.
@@ -68,6 +73,9 @@ struct LoopState {
   bool reserve_following = false;
   // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
   bool relax_breaks = false;
+  // The style's paragraph spacing below the paragraph just drawn turned the page: the page's
+  // top takes none of the paragraph's own space after either.
+  bool spacing_turned_page = false;
   // The space below the block before, when it was a heading: a heading that follows takes only
   // the larger of that and its own space above.
   std::optional<float> heading_after_mm;
@@ -86,6 +94,15 @@ float own_spacing_em(const std::optional<float>& own, float fallback) {
   return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
 }
 
+// One line of the size at the style's own line spacing (Large Print's 1.7 not applied), as the
+// keep tests of a scene break's room and an endnote's lines measure it.
+float style_line_mm(const Composition& composition, float size_pt) {
+  const auto& context = *composition.context;
+  const float multiplier = composition.style.typography.line_height_multiplier;
+  return multiplier > 0 && std::isfinite(multiplier) ? mm_per_pt * size_pt * multiplier * context.line_scale
+                                                     : context.line_height(size_pt);
+}
+
 // Space between blocks, at the top of a page too: a new page when it passes the bottom limit.
 void move_down(PdfWriterContext& context, float mm) {
   if (!(mm > 0)) return;
@@ -93,17 +110,23 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A block's own spacing, else the kind's, moves the cursor wherever it stands.
+// A block's own spacing, else the kind's (in multiples of the profile's base size), moves the
+// cursor wherever it stands.
 void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
-  move_down(*composition.context, em_mm(composition, own_spacing_em(own, fallback_em)));
+  move_down(*composition.context,
+            own ? em_mm(composition, own_spacing_em(own, fallback_em)) : spacing_b_mm(composition, fallback_em));
 }
 
 // Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
-// own space above and below is the block loop's, as for every block that carries one.)
-void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
+// own space above and below is the block loop's, as for every block that carries one.) Answers
+// whether the spacing turned the page.
+bool move_below_paragraph(Composition& composition, bool paragraph_spacing) {
+  auto& context = *composition.context;
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  if (paragraph_spacing && style_em > 0 && std::isfinite(style_em))
-    move_down(*composition.context, em_mm(composition, style_em));
+  if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return false;
+  const std::uint32_t page = context.page_count;
+  move_down(context, spacing_b_mm(composition, style_em));
+  return context.page_count != page;
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -205,7 +228,7 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
   // it. Tested before the space above, which a new page then leaves out.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
   if (!centred && body_font && !at_page_top(context) &&
-      !line_fits(context, context.line_height(base) * 2 + base * mm_per_pt))
+      !line_fits(context, context.line_height(base) * 2 + spacing_b_mm(composition, 1)))
     start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
@@ -326,11 +349,8 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
   style.relax_breaks = state.relax_breaks;
   if (state.reserve_following) {
     // The break's space before, its line and a body line after it.
-    const float multiplier = typography.line_height_multiplier;
-    const float break_line = multiplier > 0 && std::isfinite(multiplier)
-                                 ? mm_per_pt * style.size_pt * multiplier * context.line_scale
-                                 : context.line_height(style.size_pt);
-    style.reserve_after_mm = em_mm(composition, 1) + break_line + context.line_height(style.size_pt);
+    const float break_line = style_line_mm(composition, style.size_pt);
+    style.reserve_after_mm = spacing_b_mm(composition, 1) + break_line + context.line_height(style.size_pt);
   }
   if (!no_indent) {
     const float em = own_indent ? *own_indent : typography.first_line_indent_em;
@@ -399,7 +419,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  move_below_paragraph(composition, state.paragraph_spacing);
+  state.spacing_turned_page = move_below_paragraph(composition, state.paragraph_spacing);
   state.after_break = false;
 }
 
@@ -421,7 +441,7 @@ void draw_quote(Composition& composition, const std::vector<model::TextRun>& run
     draw_aligned_line(context, "  \u2014 " + *attribution, 0.9f * context.base_size_pt(), d::face_italic, {},
                       Alignment::left);
   }
-  move_down(context, em_mm(composition, 0.5f));
+  move_down(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A list's items follow the text above and each other without space between them; half a base
@@ -443,7 +463,7 @@ void draw_list(Composition& composition, const model::ListBlock& list) {
     auto services = composition.paragraph_services();
     place_paragraph(context, services, item.runs, style);
   }
-  move_down(context, em_mm(composition, 0.5f));
+  move_down(context, spacing_b_mm(composition, 0.5f));
 }
 
 // A footnote node whose note a calling line has already queued for a page foot draws nothing;
@@ -464,12 +484,17 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
 
 // An endnote met in the flow prints its marker where it stands, at 0.85 of the size, flush left
 // and kept together like a paragraph's lines; its text is printed once, where the export
-// gathered the notes (the section's end or the book's notes).
+// gathered the notes (the section's end or the book's notes). Without a body font the marker
+// breaks where a line of the block's own size would; the lines are kept together at the style's
+// line spacing, also under Large Print. An empty marker prints nothing and moves nothing.
 void draw_endnote_node(Composition& composition, const model::EndnoteNode& note, bool centred) {
   auto& context = *composition.context;
-  const float size = 0.85f * context.base_size_pt();
-  const std::vector<std::string> lines = wrap_text_to_lines(context, note.marker, size, d::face_regular, {});
-  keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
+  const float block_size = context.base_size_pt();
+  const float size = 0.85f * block_size;
+  const float width = context.content_width_mm();
+  const std::vector<std::string> lines =
+      wrap_text_to_lines(context, note.marker, characters_per_line(width, block_size), width, size);
+  keep_paragraph_lines_together(context, lines.size(), style_line_mm(composition, size), centred);
   for (const auto& line : lines) draw_aligned_line(context, line, size, d::face_regular, {}, Alignment::left);
 }
 
@@ -511,7 +536,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last) move_below_paragraph(composition, true);
+      if (last) state.spacing_turned_page = move_below_paragraph(composition, true);
       continue;
     }
     model::Paragraph segment;
@@ -767,9 +792,10 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
     // A paragraph's own space above and below it (its id falls on the page it opens).
     const auto* paragraph = std::get_if<model::Paragraph>(&node);
     if (paragraph) move_by_spacing(composition, paragraph->space_before_em, 0);
+    state.spacing_turned_page = false;
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
-    if (paragraph) move_by_spacing(composition, paragraph->space_after_em, 0);
+    if (paragraph && !state.spacing_turned_page) move_by_spacing(composition, paragraph->space_after_em, 0);
   }
   close_wrap_region(context);
   return {};

@@ -41,4 +41,8 @@ std::vector<std::size_t> drop_cap_paragraphs_without_body_font(std::span<const m
 // Space in mm for an em value at the base size.
 float em_mm(const Composition& composition, float em);
 
+// Space in mm for a multiple of the profile's base size, Large Print or not: the spacing a
+// paragraph, quotation, list, verse, picture, written note or scene break keeps around it.
+float spacing_b_mm(const Composition& composition, float multiple);
+
 }  // namespace sorvel::print

@@ -16,8 +16,9 @@ namespace sorvel::print {
 
 namespace pw = sorvel::pdfwriter;
 
-float PdfWriterContext::base_size_pt() const {
-  if (large_print) return 16.0f;
+float PdfWriterContext::base_size_pt() const { return large_print ? 16.0f : profile_base_size_pt(); }
+
+float PdfWriterContext::profile_base_size_pt() const {
   float size = style ? style->typography.base_font_size_pt : 0;
   return size > 0 && std::isfinite(size) ? size : 11.0f;
 }
@@ -323,7 +324,11 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
   draw_aligned_line_in(context, text, size_pt, face, domain::font_slot_for(slot), alignment, tracking_em);
 }
 
-std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
+namespace {
+
+// The lines draw_wrapped_aligned_text sets: the text wrapped to the content width, and a text
+// that wraps to nothing (empty or blank) still drawn once as it stands.
+std::vector<std::string> aligned_text_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
                                             std::uint8_t face, const domain::TextSlot& slot) {
   std::vector<std::string> lines;
   if (context.font_table) {
@@ -337,15 +342,17 @@ std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std
   return lines;
 }
 
+}  // namespace
+
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
-  for (const auto& line : wrap_text_to_lines(context, text, size_pt, face, slot))
+  for (const auto& line : aligned_text_lines(context, text, size_pt, face, slot))
     draw_aligned_line(context, line, size_pt, face, slot, alignment);
 }
 
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
                                   std::uint8_t face, const domain::TextSlot& slot) {
-  return static_cast<float>(wrap_text_to_lines(context, text, size_pt, face, slot).size()) *
+  return static_cast<float>(aligned_text_lines(context, text, size_pt, face, slot).size()) *
          context.line_height(size_pt);
 }
 

@@ -220,7 +220,10 @@ struct PdfWriterContext {
   float content_width_mm() const {
     return columns.count > 1 ? columns.width_mm : page_width_mm - margin_inner_mm - margin_outer_mm;
   }
+  // The body size: 16 pt under Large Print, else the profile's base size.
   float base_size_pt() const;
+  // The profile's base size whatever the edition: the unit of the spacing between blocks.
+  float profile_base_size_pt() const;
   float line_height_multiplier() const;
   // The height of one line of the size: 0.35277778 × size × line-height multiplier × line scale.
   float line_height(float size_pt) const;
@@ -274,9 +277,6 @@ void draw_aligned_line(PdfWriterContext& context, std::string_view text, float s
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
-// The text wrapped into plain lines of the content width (one line at least).
-std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text, float size_pt,
-                                            std::uint8_t face, const domain::TextSlot& slot);
 // The text wrapped to the content width, each line drawn with draw_aligned_line.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
                                std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);

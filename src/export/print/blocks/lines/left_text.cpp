@@ -1,5 +1,7 @@
 #include "src/export/print/blocks/lines/left_text.hpp"
 
+#include <algorithm>
+
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -16,6 +18,15 @@ std::vector<std::string> wrap_body_text(const PdfWriterContext& context, std::st
     return wrap_words_by_length(text, line_length);
   return fonts::wrap_text_to_width(*context.font_table, text, size_pt,
                                    static_cast<fonts::FaceStyle>(face & 3), body, width_mm, false, 0);
+}
+
+std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text,
+                                            std::size_t estimate, float width_mm, float size_pt) {
+  if (!(width_mm > 0)) {
+    if (text.empty()) return {};
+    return {std::string(text)};
+  }
+  return wrap_body_text(context, text, std::max<std::size_t>(estimate, 1), width_mm, d::face_regular, size_pt);
 }
 
 void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt,

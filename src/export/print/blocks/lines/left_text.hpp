@@ -12,6 +12,11 @@
 
 namespace sorvel::print {
 
+// A plain text as lines of the body slot: wrap_body_text at the width (no line for an empty or
+// blank text), or, with no width, the whole text as one line (none when it is empty).
+std::vector<std::string> wrap_text_to_lines(const PdfWriterContext& context, std::string_view text,
+                                            std::size_t estimate, float width_mm, float size_pt);
+
 void draw_wrapped_left_text(PdfWriterContext& context, std::string_view text, float size_pt,
                             std::uint8_t face);
 

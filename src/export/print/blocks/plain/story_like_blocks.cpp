@@ -163,11 +163,22 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
   }
 }
 
-void plain_block_space(Composition& composition, float ems) {
-  auto& context = *composition.context;
-  if (!(ems > 0)) return;
-  context.cursor_y_mm -= em_mm(composition, ems);
+namespace {
+
+void lower_for_block_space(PdfWriterContext& context, float mm) {
+  if (!(mm > 0)) return;
+  context.cursor_y_mm -= mm;
   if (!line_fits(context, 0)) start_new_page(context);
+}
+
+}  // namespace
+
+void plain_block_space(Composition& composition, float ems) {
+  lower_for_block_space(*composition.context, em_mm(composition, ems));
+}
+
+void plain_block_spacing_b(Composition& composition, float multiple) {
+  lower_for_block_space(*composition.context, spacing_b_mm(composition, multiple));
 }
 
 bool draw_plain_story_block(Composition& composition, const model::ContentNode& block, bool centred) {

@@ -16,6 +16,8 @@ namespace sorvel::print {
 // Space in multiples of the base size between the parts of a plain block, at the top of a page
 // too.
 void plain_block_space(Composition& composition, float ems);
+// The same in multiples of the profile's base size, Large Print or not (verses, written notes).
+void plain_block_spacing_b(Composition& composition, float multiple);
 
 // False when the block is not one of these kinds (nothing drawn).
 bool draw_plain_story_block(Composition& composition, const model::ContentNode& block, bool centred);

@@ -39,7 +39,7 @@ void draw_verse_block(Composition& composition, const model::VerseBlock& verse) 
     const std::string lead = alignment == Alignment::left ? "  \u2014 " : "\u2014 ";
     draw_aligned_line(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {}, alignment);
   }
-  plain_block_space(composition, 0.5f);
+  plain_block_spacing_b(composition, 0.5f);
 }
 
 void draw_written_note(Composition& composition, const model::WrittenNote& note) {
@@ -53,12 +53,12 @@ void draw_written_note(Composition& composition, const model::WrittenNote& note)
   style.base_face = hand ? d::face_regular : d::face_italic;
   style.left_indent_mm = measure_text_width(context, style.slot, "  ", style.base_face, size);
   style.right_indent_mm = 0.2f * context.content_width_mm();
-  plain_block_space(composition, 0.25f);
+  plain_block_spacing_b(composition, 0.25f);
   auto services = composition.paragraph_services();
   place_paragraph(context, services, note.runs, style);
   if (note.author)
     draw_aligned_line(context, "  \u2014 " + *note.author, 0.85f * size, style.base_face, style.slot, Alignment::left);
-  plain_block_space(composition, 0.25f);
+  plain_block_spacing_b(composition, 0.25f);
 }
 
 }  // namespace sorvel::print

@@ -285,7 +285,7 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
   if (auto* verse = std::get_if<model::VerseBlock>(&node))
-    return verse_xhtml(*verse, line_height_style(verse->line_height_multiplier),
+    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier),
                        block_style_preset(BlockFamily::verse, context.style).preset.name);
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.

@@ -8,6 +8,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
+#include "src/export/epub/text/style_attributes.hpp"
 #include "src/export/epub/text/page_background.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 
@@ -215,6 +216,15 @@ TEST_F(EpubText, ParagraphFragmentsAndDirection) {
   }
   tall.line_height_multiplier = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(para(tall), "<p>x</p>");
+}
+
+// The style fragment itself only writes the value; the steps and limits are the paragraph's.
+TEST(LineHeightStyle, WritesTheValueWithTwoDecimalsAndNoTrailingZeros) {
+  for (const auto& [value, css] : {std::pair{1.234f, "line-height:1.23;"}, std::pair{1.5f, "line-height:1.5;"},
+                                   std::pair{2.0f, "line-height:2;"}, std::pair{3.0f, "line-height:3;"}})
+    EXPECT_EQ(line_height_style(value), css) << value;
+  EXPECT_EQ(line_height_style(std::nullopt), "");
+  EXPECT_EQ(line_height_css(1.234f), "line-height:1.25;");
 }
 
 TEST_F(EpubText, DropCapitals) {

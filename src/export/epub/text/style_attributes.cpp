@@ -30,15 +30,20 @@ std::string block_spacing_css(const std::optional<double>& before, const std::op
 }
 
 std::string line_height_style(const std::optional<float>& multiplier) {
+  if (!multiplier) return "";
+  std::string text = css_fixed(*multiplier, 2);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return "line-height:" + text + ";";
+}
+
+std::string line_height_css(const std::optional<float>& multiplier) {
   // A value CSS cannot read (not finite, none or below) is left out rather than written.
   if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
   // The EPUB offers line heights in steps of 0.05 between 0.9 and 2.5 (halves away from zero).
   const double stepped = std::round(double(*multiplier) / 0.05) * 0.05;
   const double m = std::clamp(std::round(stepped * 100) / 100, 0.9, 2.5);
-  std::string text = css_fixed(m, 2);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return "line-height:" + text + ";";
+  return line_height_style(static_cast<float>(m));
 }
 
 std::string css_fixed(double value, int decimals) {

@@ -18,9 +18,14 @@ std::string merge_style_attribute(const std::string& attribute, const std::strin
 // decimals and no trailing zeros or point (0.333 -> "0.33"); empty when neither is given.
 std::string block_spacing_css(const std::optional<double>& before, const std::optional<double>& after);
 
-// "line-height:{m};" for a multiplier that is present, finite and above 0: to the nearest 0.05,
-// then the nearest hundredth, kept within 0.9 to 2.5. Empty otherwise.
+// "line-height:{m};" with the value written with two decimals, trailing zeros and point removed
+// (1.50 -> "1.5"); empty when there is no value.
 std::string line_height_style(const std::optional<float>& multiplier);
+
+// The line-height fragment of a paragraph, song or verse: a multiplier that is present, finite
+// and above 0 taken to the nearest 0.05, then the nearest hundredth, kept within 0.9 to 2.5, and
+// written by `line_height_style`. Empty otherwise.
+std::string line_height_css(const std::optional<float>& multiplier);
 
 // The value with exactly `decimals` digits after the point ("1.50" for 1.5 and 2).
 std::string css_fixed(double value, int decimals);

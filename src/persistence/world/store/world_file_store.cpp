@@ -307,17 +307,15 @@ Result<void> save_failed(const fs::path& world_file, const std::string& reason) 
 
 Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
-  // The new World is read back beside the longest step it can share: the checks of the stored file
-  // when it is read in full, else the disk's flush of the new bytes. Its answer comes first.
-  std::optional<WorldReadBack> read_back;
+  // The new World is read back beside the checks of the stored file and the writing of the new
+  // bytes; its answer is taken after them, and before any other refusal of the write.
+  WorldReadBack read_back(world);
 
   // The file on disk is read once; every check looks at that one reading.
   std::optional<model::ExperimentalBranch> record;
   if (auto known = known_record(world_file)) {
     record = std::move(*known);
-    if (record) read_back.emplace(world);
   } else {
-    read_back.emplace(world);
     auto checked = check_stored_world(world_file);
     if (!checked) return std::move(checked).take_error();
     record = std::move(*checked);
@@ -330,20 +328,18 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (!*branch && world_folders_present(world_file)) {
     if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
     const std::string bytes = canonical_world_text(world, likely_size);
-    if (!read_back) read_back.emplace(world);
     // The temporary is written and flushed while the read back finishes; it takes the file's name
     // only once the World has read back, and is removed on a refusal.
     auto staged = StagedReplace::begin(world_file);
     Result<void> written = staged ? staged->write(bytes) : Result<void>(make_error(staged.error()));
-    if (auto checked = read_back->result(); !checked) return checked;
+    if (auto checked = read_back.result(); !checked) return checked;
     if (!written) return save_failed(world_file, written.error());
     if (auto committed = staged->commit(); !committed) return save_failed(world_file, committed.error());
     remember_saved(world_file, *branch);
     return {};
   }
 
-  if (!read_back) read_back.emplace(world);
-  auto bytes = serialise_world_for_save(world, *branch, likely_size, &*read_back);
+  auto bytes = serialise_world_for_save(world, *branch, likely_size, &read_back);
   if (!bytes) return std::move(bytes).take_error();
 
   if (auto folder = parent_of(world_file); folder && !folder->empty()) {

@@ -36,7 +36,7 @@ void BM_SorvelNovelToPdf(benchmark::State& state) {
   std::size_t passes = 0;
   sorvel::print::LineStatistics lines;
   for (auto _ : state) {
-    auto result = sorvel::print::collect_cover_risks({n.book, n.project});
+    auto result = sorvel::print::run_pdf_export({n.book, n.project});
     if (!result) {
       state.SkipWithError(result.error().c_str());
       return;

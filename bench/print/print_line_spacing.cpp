@@ -10,7 +10,7 @@
 
 int main() {
   sorvel::test_support::NovelProject novel("spacing");
-  auto result = sorvel::print::collect_cover_risks({novel.book, novel.project});
+  auto result = sorvel::print::run_pdf_export({novel.book, novel.project});
   if (!result) {
     std::fprintf(stderr, "The novel did not compose: %s\n", result.error().c_str());
     return 1;

@@ -90,7 +90,7 @@ BENCHMARK(BM_PageScoreOfNovelLikeSamples)->Unit(benchmark::kMillisecond);
 
 void BM_PrintRiskOfNovelLikeFragments(benchmark::State& state) {
   d::PrintRiskCollector measured;
-  for (std::uint32_t p = 0; p < 1500; ++p) d::record_paragraph_chunks(measured, p / 4 + 1, 8, {p % 3 == 0 ? 1u : 8u});
+  for (std::uint32_t p = 0; p < 1500; ++p) d::record_paragraph_lines(measured, p / 4 + 1, 8, {p % 3 == 0 ? 1u : 8u});
   d::PrintRiskThresholds figures;
   figures.min_hairline_pt = 0.5;
   figures.min_image_dpi = 300;

@@ -237,8 +237,8 @@ TEST(PlaylistMarkup, APagePlacingABlockTwiceGivesEachIdOnce) {
   context.book = &book;
   const auto& playlist = std::get<model::Chapter>(book.sections[0]).nodes[0];
   const auto& listening = std::get<model::Chapter>(book.sections[1]).nodes[1];
-  const std::string first = node_xhtml(playlist, context, false) + node_xhtml(listening, context, false);
-  const std::string second = node_xhtml(playlist, context, false) + node_xhtml(listening, context, false);
+  const std::string first = content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
+  const std::string second = content_node_xhtml(playlist, context, false) + content_node_xhtml(listening, context, false);
   EXPECT_TRUE(holds(first, "<section id=\"playlist-706c\""));
   EXPECT_TRUE(holds(first, "<li id=\"playlist-706c-track-7431\""));
   EXPECT_TRUE(holds(first, "<aside id=\"" + cue_anchor("c-now") + "\""));

@@ -1,6 +1,7 @@
 // The text rules of the importers: headings, titles from file names, plain-text chapters,
 // Markdown structure and the DOCX body and note readers.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
@@ -42,11 +43,27 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
-    EXPECT_EQ(is_number_words(c.text), c.number_word) << c.text;
+    EXPECT_EQ(is_number_word(c.text), c.number_word) << c.text;
     EXPECT_EQ(is_unnumbered_chapter_title(c.text), c.unnumbered) << c.text;
     EXPECT_EQ(looks_like_chapter_title(c.text), c.title_line) << c.text;
     EXPECT_EQ(is_scene_break_text(c.text), c.scene_break) << c.text;
   }
+}
+
+// Headings lower-case the same whatever locale the process runs under: Turkish maps "I" to a
+// dotless "ı", which would hide "PART I" and "INTERLUDE".
+TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
+  const icu::Locale saved = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const bool part = is_part_heading("PART I");
+  const std::string interlude = lower_unicode("INTERLUDE");
+  const std::string accented = lower_unicode("\u00C9T\u00C9");
+  icu::Locale::setDefault(saved, status);
+  EXPECT_TRUE(part);
+  EXPECT_EQ(interlude, "interlude");
+  EXPECT_EQ(accented, "\u00E9t\u00E9");
 }
 
 TEST(HeadingRules, TitlesFromFileNames) {

@@ -60,7 +60,7 @@ std::string without_ids(const std::string& pdf) {
 commands::PrintLayout fresh_layout(const fs::path& project, const model::Book& book) {
   print::PdfExportRequest full(book, project);
   full.preview = true;
-  auto whole = print::collect_cover_risks(full);
+  auto whole = print::run_pdf_export(full);
   EXPECT_TRUE(whole.ok()) << whole.error();
   if (!whole.ok()) return {};
   const auto count = static_cast<std::uint32_t>(whole->facts.page_labels.size());
@@ -83,7 +83,7 @@ class PagesAfterAnEdit : public ShellTest {
       ASSERT_TRUE(kept.ok()) << kept.error();
       print::PdfExportRequest full(*edited, project);
       full.preview = true;
-      auto whole = print::collect_cover_risks(full);
+      auto whole = print::run_pdf_export(full);
       ASSERT_TRUE(whole.ok()) << whole.error();
       EXPECT_TRUE(without_ids((*kept)->pdf) == without_ids(whole->bytes)) << "after " << word;
       EXPECT_EQ(pdftotext(project, "kept", (*kept)->pdf), pdftotext(project, "full", whole->bytes));
@@ -208,7 +208,7 @@ TEST_F(PagesAfterAnEdit, AReplacedPictureIsConvertedAgain) {
   ASSERT_TRUE(after.ok()) << after.error();
   print::PdfExportRequest full(*same, project);
   full.preview = true;
-  auto whole = print::collect_cover_risks(full);
+  auto whole = print::run_pdf_export(full);
   ASSERT_TRUE(whole.ok()) << whole.error();
   EXPECT_NE(without_ids((*after)->pdf), without_ids((*before)->pdf));
   EXPECT_TRUE(without_ids((*after)->pdf) == without_ids(whole->bytes));

@@ -65,7 +65,7 @@ PrintedBlocks::PrintedBlocks(const std::string& tag, const std::vector<model::Co
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
   const auto book = book_with(blocks, adjust);
-  exported = driver_checks ? print::collect_cover_risks({book, root / "book"})
+  exported = driver_checks ? print::run_pdf_export({book, root / "book"})
                            : compose_without_driver_checks(book, root / "book");
   if (exported) std::ofstream(pdf, std::ios::binary) << exported->bytes;
 }

@@ -31,12 +31,12 @@ using K = PrintRiskCheck;
 
 TEST(PrintRiskRecorder, ParagraphFragmentsAcrossPages) {
   PrintRiskCollector c;
-  record_paragraph_chunks(c, 5, 0, {});
+  record_paragraph_lines(c, 5, 0, {});
   EXPECT_TRUE(c.fragments.empty());
-  record_paragraph_chunks(c, 5, 3, {});
-  record_paragraph_chunks(c, 7, 3, {1});        // first line alone at the foot of page 7
-  record_paragraph_chunks(c, 9, 3, {2});        // last line alone at the head of page 10
-  record_paragraph_chunks(c, 12, 4, {0, 4});    // nothing on page 12, all on page 13
+  record_paragraph_lines(c, 5, 3, {});
+  record_paragraph_lines(c, 7, 3, {1});        // first line alone at the foot of page 7
+  record_paragraph_lines(c, 9, 3, {2});        // last line alone at the head of page 10
+  record_paragraph_lines(c, 12, 4, {0, 4});    // nothing on page 12, all on page 13
   EXPECT_EQ(c.fragments, (std::vector<ParagraphFragment>{{3, 3, 5, true, true},
                                                          {1, 3, 7, true, false},
                                                          {2, 3, 8, false, true},
@@ -74,7 +74,7 @@ TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
   EXPECT_TRUE(report.pages.empty());
   ASSERT_EQ(report.checks_not_run.size(), 4u);
   EXPECT_EQ(report.checks_not_run[0].check, K::gutter_creep);
-  EXPECT_EQ(write_print_risk_report(report),
+  EXPECT_EQ(print_risk_report_to_json(report),
             "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\"],"
             "\"checksNotRun\":[{\"check\":\"gutter-creep\",\"reason\":\"no-published-figure\"},{\"check\":\"image-dpi\","
             "\"reason\":\"no-published-figure\"},{\"check\":\"ink-coverage\",\"reason\":\"no-published-figure\"},"
@@ -98,8 +98,8 @@ TEST(PrintRisk, PicturesInkHairlinesAndLoneLines) {
   c.images = {{"low", 50.8, 101.6, 4, 600, 600}, {"dark", 152.4, 228.6, 6, 3000, 3000}};
   record_hairline(c, kPhotographEdge, 0.4, 6);
   record_hairline(c, kThinBorder, 0.75, 6);
-  record_paragraph_chunks(c, 5, 3, {2});  // widow on page 6
-  record_paragraph_chunks(c, 8, 2, {1});  // a two-line paragraph split one and one
+  record_paragraph_lines(c, 5, 3, {2});  // widow on page 6
+  record_paragraph_lines(c, 8, 2, {1});  // a two-line paragraph split one and one
   record_bleed_page(c, 9);
   // A full page of solid black (4.0 ink) and a picture whose file could not be read.
   auto report = build_print_risk_report(t, paperback(120), c, {std::nullopt, ImageInk{4.0, 152.4 * 228.6}});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/domain/style/artwork.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
 
 namespace sorvel::domain {
@@ -256,6 +257,47 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   EXPECT_FALSE(opener_background(d, true, std::string("mine"), 0.5f));
   auto fallback = opener_background(std::nullopt, false, std::string("mine"), std::nullopt);
   EXPECT_NEAR(fallback->opacity, 0.14, 1e-12);
+}
+
+TEST(BlockRules, NumbersHeadingsAndImages) {
+  EXPECT_EQ(format_number_for_script(0, "bengali"), "\u09E6");
+  EXPECT_EQ(format_number_for_script(0, "Bengali"), "0");
+  EXPECT_EQ(format_number_for_script(120, std::nullopt), "120");
+
+  model::HeadingStyleRule rule;
+  rule.text_align = "right";
+  model::Heading heading;
+  heading.text_align = std::string("justify");
+  EXPECT_EQ(heading_alignment(&rule, &heading), "right");
+  heading.text_align = std::string("center");
+  EXPECT_EQ(heading_alignment(&rule, &heading), "center");
+  EXPECT_EQ(heading_alignment(nullptr, nullptr), std::nullopt);
+
+  struct Case {
+    std::optional<float> width;
+    bool forbidden;
+    std::optional<std::string_view> side;
+  };
+  const Case cases[] = {{50.4f, false, "left"}, {50.5f, false, std::nullopt}, {5.0f, false, "left"},
+                        {std::nullopt, false, std::nullopt}, {30.0f, true, std::nullopt}};
+  for (const auto& c : cases) {
+    model::ImageNode image;
+    image.wrap = std::string("left");
+    image.width_pct = c.width;
+    EXPECT_EQ(image_wrap_side(image, c.forbidden), c.side) << c.width.value_or(-1);
+    EXPECT_EQ(image_wrap_class(image, c.forbidden).has_value(), c.side.has_value());
+  }
+  model::ImageNode image;
+  image.wrap = std::string("right");
+  image.width_pct = 40;
+  EXPECT_EQ(image_wrap_class(image, false), "image-block--wrap-right");
+  image.align = std::string("centre");
+  EXPECT_EQ(image_align_name(image), std::nullopt);
+  EXPECT_TRUE(caption_style_not_normal(image));
+  image.caption_style = std::string("normal");
+  EXPECT_FALSE(caption_style_not_normal(image));
+  EXPECT_EQ(image_display_kind("portrait"), ImageDisplayKind::portrait);
+  EXPECT_EQ(image_display_kind("Photograph"), ImageDisplayKind::other);
 }
 
 }  // namespace

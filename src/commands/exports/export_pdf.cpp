@@ -28,7 +28,7 @@ namespace p = sorvel::persistence;
 Result<std::string> compose_print_pdf(const model::Book& book, const fs::path& project, bool watermark) {
   print::PdfExportRequest request(book, project);
   request.watermark = watermark;
-  auto result = print::collect_cover_risks(request);
+  auto result = print::run_pdf_export(request);
   if (!result) return make_error(result.error());
   // A print file must not lose words: a box whose text is cut off stops the export.
   if (!result->frame_overflows.empty())

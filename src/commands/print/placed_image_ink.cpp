@@ -4,10 +4,21 @@
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/project_assets.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::commands {
 
 namespace d = sorvel::domain;
+
+std::optional<d::ImageInk> image_ink_coverage(const std::filesystem::path& image, double area_mm2) {
+  auto bytes = persistence::read_file(image, persistence::FileKind::Asset);
+  if (!bytes) return std::nullopt;
+  auto pixels = d::decode_raster_rgba(*bytes);
+  if (!pixels) return std::nullopt;
+  auto mean = d::mean_ink_of_pixels(pixels->pixels.data(), std::size_t{pixels->width} * pixels->height, 4);
+  if (!mean) return std::nullopt;
+  return d::ImageInk{*mean, area_mm2};
+}
 
 std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::ImagePlacementRecord>& images,
                                                          const model::Book& book, const std::string& project) {
@@ -17,13 +28,8 @@ std::vector<std::optional<d::ImageInk>> placed_image_ink(const std::vector<d::Im
     auto asset = std::find_if(book.assets.begin(), book.assets.end(),
                               [&](const auto& a) { return a.id == image.asset_id; });
     if (asset != book.assets.end()) {
-      if (auto bytes = exporting::read_project_asset(project, asset->filename)) {
-        if (auto pixels = d::decode_raster_rgba(*bytes)) {
-          if (auto mean = d::mean_ink_of_pixels(pixels->pixels.data(),
-                                                std::size_t{pixels->width} * pixels->height, 4))
-            ink = d::ImageInk{*mean, image.width_mm * image.height_mm};
-        }
-      }
+      if (auto path = exporting::project_asset_path(project, asset->filename))
+        ink = image_ink_coverage(*path, image.width_mm * image.height_mm);
     }
     inks.push_back(ink);
   }

@@ -1,6 +1,7 @@
 // The ink of the pictures a composition placed, for the print-risk report's coverage check.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
 
 namespace sorvel::commands {
+
+// The mean ink of the picture at `image` (decoded in any format the picture decoder reads),
+// paired with its printed area; none for a file that cannot be read or has no pixels.
+std::optional<domain::ImageInk> image_ink_coverage(const std::filesystem::path& image, double area_mm2);
 
 // The ink of each placed picture, read from the project's assets and decoded in any format the
 // picture decoder reads; none for a picture that names no asset or cannot be decoded.

@@ -6,8 +6,10 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/print/compose_recording.hpp"
 #include "src/commands/print/placed_image_ink.hpp"
 #include "src/commands/print/print_commands.hpp"
+#include "src/commands/print/print_risk_measurements.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
@@ -99,17 +101,6 @@ app::Answer cover_wrap_checklist(app::Call& call) {
   });
 }
 
-// One composition of the book with the recorder of `Collector` in this thread's slot; the slot
-// is emptied whether the composition succeeds or not.
-template <class Install, class Take>
-auto compose_recording(const model::Book& book, const std::string& project, Install install, Take take) {
-  install();
-  print::PdfExportRequest request(book, project);
-  auto run = print::collect_cover_risks(request);
-  auto collector = take();
-  return std::make_pair(std::move(run), std::move(collector));
-}
-
 app::Answer print_risk_report(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   (void)call.arg<d::PrintChannel>("channel");
@@ -124,22 +115,19 @@ app::Answer print_risk_report(app::Call& call) {
     auto opened = open_print_project(project_path);
     if (!opened) return std::move(opened).take_error();
     const model::Book& book = opened->project.book;
-    auto [run, collector] = compose_recording(
-        book, project_path, [] { d::begin_print_risk_measurement(); }, [] { return d::take_print_risk_collector(); });
-    if (!run) return std::move(run).take_error();
-    const d::PrintRiskCollector measured = collector ? *collector : d::PrintRiskCollector{};
-    const auto& print = book.export_settings.print;
+    auto measured = collect_print_risk_measurements(opened->project, project_path);
+    if (!measured) return std::move(measured).take_error();
     d::PrintRiskBook facts;
-    facts.page_count = static_cast<std::uint32_t>(run->pages.size());
-    facts.trim_width_in = print.page_settings.trim_width_in;
-    facts.trim_height_in = print.page_settings.trim_height_in;
-    facts.margin_inside_in = print.page_settings.margin_inside_in;
-    facts.margin_outside_in = print.page_settings.margin_outside_in;
-    facts.hardback = d::is_hardback_binding(print.binding);
-    facts.bleed = print.bleed && print.bleed->enabled;
-    auto report =
-        d::build_print_risk_report(thresholds, facts, measured, placed_image_ink(measured.images, book, project_path));
-    return d::write_print_risk_report(report);
+    facts.page_count = measured->page_count;
+    facts.trim_width_in = measured->page_settings.trim_width_in;
+    facts.trim_height_in = measured->page_settings.trim_height_in;
+    facts.margin_inside_in = measured->page_settings.margin_inside_in;
+    facts.margin_outside_in = measured->page_settings.margin_outside_in;
+    facts.hardback = d::is_hardback_binding(book.export_settings.print.binding);
+    facts.bleed = measured->bleed;
+    auto report = d::build_print_risk_report(thresholds, facts, measured->collected,
+                                             placed_image_ink(measured->collected.images, book, project_path));
+    return d::print_risk_report_to_json(report);
   });
 }
 

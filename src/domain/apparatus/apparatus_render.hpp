@@ -106,14 +106,14 @@ void append_apparatus_sections(std::vector<model::Section>& sections, const mode
                                const ApparatusRenderState& state, const references::CitationTerms& terms,
                                const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link);
 
-// The whole step for formats without pages, on the export copy of a book: terms of the book's
-// language, citations rendered, bibliography and index appended, locators numbered by occurrence
-// and linked into the section documents. The saved book is never passed here.
 // Each index mark's link target in the EPUB, from (mark id, section id) pairs in reading order:
 // "section_" + section id + ".xhtml#idx-" + mark id, a mark met again linking to its later place.
 void index_mark_link_targets(const std::vector<std::pair<std::string, std::string>>& marks,
                              std::unordered_map<std::string, std::string>& targets);
 
+// The whole step for formats without pages, on the export copy of a book: terms of the book's
+// language, citations rendered, bibliography and index appended, locators numbered by occurrence
+// and linked into the section documents. The saved book is never passed here.
 void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus);
 
 }  // namespace sorvel::domain::apparatus

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/story_text.hpp"
+
 namespace sorvel::domain {
 
 void apply_ebook_typography_override(model::TypographySettings& t, const model::EbookTypographyOverride& o) {
@@ -83,6 +85,14 @@ bool runs_carry_formatting(const std::vector<model::TextRun>& runs) {
            on(r.superscript) || on(r.subscript) || on(r.code) || r.font_family || r.pro_style || r.size_pt ||
            (r.size_em && *r.size_em != 1.0f) || (r.color && !r.color->empty());
   });
+}
+
+bool heading_runs_match_text(const model::Heading& heading) {
+  return model::text_runs_spell_text(heading.text, heading.runs);
+}
+
+bool heading_runs_carry_formatting(const model::Heading& heading) {
+  return heading_runs_match_text(heading) && runs_carry_formatting(*heading.runs);
 }
 
 std::string roman_numeral(std::uint32_t n) {

@@ -54,6 +54,11 @@ std::optional<std::string_view> chapter_number_alignment(const model::StyleProfi
 // Whether any of the runs changes the look of its text: a heading is set from its effective runs
 // only then; otherwise its plain text is.
 bool runs_carry_formatting(const std::vector<model::TextRun>& runs);
+// Whether a heading's runs are there and still spell its text (an edit may have left them stale).
+bool heading_runs_match_text(const model::Heading& heading);
+// Whether a heading is set from its runs: only while they still spell its text and at least one
+// changes the look; otherwise its plain text is.
+bool heading_runs_carry_formatting(const model::Heading& heading);
 
 // Upper-case Roman numerals for 1 to 3999; the digits otherwise.
 std::string roman_numeral(std::uint32_t n);

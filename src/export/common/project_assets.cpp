@@ -7,12 +7,18 @@
 
 namespace sorvel::exporting {
 
-Result<std::string> read_project_asset(const std::filesystem::path& project, const std::string& filename) {
+Result<std::filesystem::path> project_asset_path(const std::filesystem::path& project, const std::string& filename) {
   if (filename.empty() || filename == "." || filename == ".." ||
       filename.find_first_of("/\\") != std::string::npos || filename.find('\0') != std::string::npos)
     return make_error("the asset name \"" + filename + "\" is not a file name inside the project's assets folder");
   auto path = persistence::resolve_project_child_path(project, "assets/" + filename, persistence::ChildKind::File);
   if (!path) return make_error(path.error_text());
+  return std::filesystem::path(*path);
+}
+
+Result<std::string> read_project_asset(const std::filesystem::path& project, const std::string& filename) {
+  auto path = project_asset_path(project, filename);
+  if (!path) return std::move(path).take_error();
   return persistence::read_file(*path, persistence::FileKind::Asset);
 }
 

@@ -9,6 +9,10 @@
 
 namespace sorvel::exporting {
 
+// The path of "assets/<filename>" through the guarded resolver, or the reason it is refused: a
+// name that holds a path separator, is empty, "." or "..", or passes through a link.
+Result<std::filesystem::path> project_asset_path(const std::filesystem::path& project, const std::string& filename);
+
 // The bytes of the asset file, or the reason it cannot be read. A name that holds a path
 // separator, is empty, "." or "..", or passes through a link is refused.
 Result<std::string> read_project_asset(const std::filesystem::path& project, const std::string& filename);

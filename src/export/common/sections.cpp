@@ -77,16 +77,35 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
   return nullptr;
 }
 
-std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page) {
+namespace {
+
+// How many of `blocks`, from the first, the chapter lists for its opening page; none unless the
+// opening has a page of its own, and none when the first block is not listed or every one is.
+std::size_t listed_opening_blocks(const model::Chapter& chapter, bool own_page,
+                                  const std::vector<model::ContentNode>& blocks) {
   if (!own_page || !chapter.chapter_page_node_ids || chapter.chapter_page_node_ids->empty()) return 0;
   const auto& listed = *chapter.chapter_page_node_ids;
   std::size_t count = 0;
-  while (count < chapter.nodes.size() &&
+  while (count < blocks.size() &&
          std::find(listed.begin(), listed.end(),
                    std::visit([](const auto& block) -> const std::string& { return block.id; },
-                              static_cast<const model::ContentNodeVariant&>(chapter.nodes[count]))) != listed.end())
+                              static_cast<const model::ContentNodeVariant&>(blocks[count]))) != listed.end())
     ++count;
-  return count == chapter.nodes.size() ? 0 : count;
+  return count == blocks.size() ? 0 : count;
+}
+
+}  // namespace
+
+std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page) {
+  return listed_opening_blocks(chapter, own_page, chapter.nodes);
+}
+
+ChapterPageBlocks split_chapter_page_blocks(const model::Section& section, bool opening_page,
+                                            const std::vector<model::ContentNode>& blocks) {
+  const auto* chapter = std::get_if<model::Chapter>(&section);
+  const std::size_t count = chapter ? listed_opening_blocks(*chapter, opening_page, blocks) : 0;
+  const std::span<const model::ContentNode> all(blocks);
+  return {all.first(count), all.subspan(count)};
 }
 
 std::string trimmed(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
 // its own: the leading blocks its `chapterPageNodeIds` lists; none when the opening has no page
 // of its own, when the list is empty, or when it lists the first block not or every block.
 std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page);
+
+// The same over a section and its blocks in order: the leading blocks that go on the opening
+// page (none for a section that is not a chapter), and the rest.
+struct ChapterPageBlocks {
+  std::span<const model::ContentNode> opening_page;
+  std::span<const model::ContentNode> rest;
+};
+ChapterPageBlocks split_chapter_page_blocks(const model::Section& section, bool opening_page,
+                                            const std::vector<model::ContentNode>& blocks);
 
 // The display name when set and not blank, else the title; for front and back matter without
 // either, the English name of its role ("Dedication", "Contents", ...).

@@ -122,7 +122,7 @@ std::string lines_paragraphs(const model::ContentNode& node) {
   return texts_docx_normal(model::story_block_plain_text(node));
 }
 
-std::string image_paragraph(const model::ImageNode& node, const DocxExportContext& context) {
+std::string docx_image_paragraph(const DocxExportContext& context, const model::ImageNode& node) {
   const DocxImage& image = context.images.at(node.asset_id);
   const float pct = node.width_pct && std::isfinite(*node.width_pct) ? *node.width_pct : 100.0f;
   const auto cx =
@@ -159,7 +159,7 @@ std::string story_items_docx(const model::ContentNode& node, const DocxExportCon
       out += docx_paragraph_runs(text->runs, "Normal", "", context);
     } else if (auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
       if (context.images.count(figure->asset_id)) {
-        out += image_paragraph(model::story_block_portable_value(node, *figure), context);
+        out += docx_image_paragraph(context, model::story_block_portable_value(node, *figure));
         continue;
       }
       out += optional_texts_docx_normal({&figure->alt_text, &figure->caption, &figure->date, &figure->annotation});
@@ -168,7 +168,7 @@ std::string story_items_docx(const model::ContentNode& node, const DocxExportCon
   return out;
 }
 
-std::string node_markup(const model::ContentNode& node, const DocxExportContext& context) {
+std::string docx_node_markup(const model::ContentNode& node, const DocxExportContext& context) {
   if (model::block_uses_styled_presentation(node)) return story_items_docx(node, context);
   if (auto* p = std::get_if<model::Paragraph>(&node)) {
     std::string out = docx_paragraph_runs(p->runs, "Normal", "", context, p->id);
@@ -193,7 +193,7 @@ std::string node_markup(const model::ContentNode& node, const DocxExportContext&
     return out;
   }
   if (auto* image = std::get_if<model::ImageNode>(&node)) {
-    if (context.images.count(image->asset_id)) return image_paragraph(*image, context);
+    if (context.images.count(image->asset_id)) return docx_image_paragraph(context, *image);
     return lines_paragraphs(node);
   }
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
@@ -229,7 +229,7 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes,
     const model::ContentNode& node = nodes[i];
     const model::ContentNode* previous = i ? &nodes[i - 1] : nullptr;
     if (!pairs) {
-      out += node_markup(node, context);
+      out += docx_node_markup(node, context);
       continue;
     }
     if (ordinary_break(&node)) {
@@ -243,20 +243,21 @@ void chapter_nodes(const std::vector<model::ContentNode>& nodes,
         out += docx_paragraph_runs(effective_text_runs(h->text, h->runs), "SorvelSceneTitle", "", context);
       continue;
     }
-    out += node_markup(node, context);
+    out += docx_node_markup(node, context);
   }
 }
 
-void section_body(const model::Section& section, std::string_view language,
-                  const std::optional<DocxSceneOptions>& scenes, const DocxExportContext& context,
-                  std::string& out) {
+void docx_section_body(const model::Section& section, std::string_view language,
+                       const std::optional<DocxSceneOptions>& scenes, const DocxExportContext& context,
+                       std::string& out) {
   if (auto* part = std::get_if<model::Part>(&section)) {
     out += plain_paragraph("Heading1", part->title);
     return;
   }
   if (auto* volume = std::get_if<model::Volume>(&section)) {
     out += plain_paragraph("Heading1", volume->title);
-    for (const model::Section& inner : volume->sections) section_body(inner, language, scenes, context, out);
+    for (const model::Section& inner : volume->sections)
+      docx_section_body(inner, language, scenes, context, out);
     return;
   }
   if (auto* chapter = std::get_if<model::Chapter>(&section)) {
@@ -271,7 +272,7 @@ void section_body(const model::Section& section, std::string_view language,
       front ? front_matter_title(*front, language)
             : back_matter_title(std::get<model::BackMatterBlock>(section), language);
   if (title) out += plain_paragraph("Heading1", *title);
-  for (const model::ContentNode& node : *section_nodes(section)) out += node_markup(node, context);
+  for (const model::ContentNode& node : *section_nodes(section)) out += docx_node_markup(node, context);
 }
 
 }  // namespace
@@ -281,7 +282,7 @@ std::string docx_document_xml(const model::Book& book, const std::optional<DocxS
   std::string body;
   for (std::size_t i = 0; i < book.sections.size(); ++i) {
     if (i) body += kPageBreak;
-    section_body(book.sections[i], book.metadata.language, scenes, context, body);
+    docx_section_body(book.sections[i], book.metadata.language, scenes, context, body);
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""

@@ -237,7 +237,7 @@ std::string concat_rendered_items(const std::vector<model::TextRun>& runs, Marku
   return out;
 }
 
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
+std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
@@ -254,9 +254,9 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* h = std::get_if<model::Heading>(&node)) {
     // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
     const int level = h->level == 1 || h->level == 2 ? h->level : 3;
-    const auto runs = model::effective_text_runs(h->text, h->runs);
-    const std::string text =
-        domain::runs_carry_formatting(runs) ? concat_rendered_items(runs, context) : escape_xhtml(h->text);
+    const std::string text = domain::heading_runs_carry_formatting(*h)
+                                 ? concat_rendered_items(model::effective_text_runs(h->text, h->runs), context)
+                                 : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
@@ -285,7 +285,7 @@ std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, b
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
   if (auto* verse = std::get_if<model::VerseBlock>(&node))
-    return verse_xhtml(*verse, line_height_css(verse->line_height_multiplier),
+    return verse_xhtml(*verse, line_height_style(verse->line_height_multiplier),
                        block_style_preset(BlockFamily::verse, context.style).preset.name);
   if (auto* list = std::get_if<model::ListBlock>(&node)) {
     // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.

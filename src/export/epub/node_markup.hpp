@@ -16,6 +16,9 @@ struct EndnotePlaces {
   std::set<std::string> book_end;  // ids of the notes printed on "endnotes.xhtml"
 };
 
+// The image assets an EPUB carries, looked up by exact id.
+using EpubImageList = std::vector<model::ImageAsset>;
+
 // What the blocks of one document share while they are written: the notes they can link to and
 // the ids already given out (an id is given once per document).
 struct MarkupContext {
@@ -28,11 +31,11 @@ struct MarkupContext {
   // The style in force (scene-break glyph and ornament), the social posts' framed pictures, and
   // the package's ornament files, which grow by the built-in ornaments a scene break refers to.
   const model::StyleProfile* style = nullptr;
-  const std::vector<model::ImageAsset>* social_images = nullptr;
+  const EpubImageList* social_images = nullptr;
   std::vector<domain::EpubPictureFile>* ornaments = nullptr;
   // The pictures the package carries, their pixel sizes read (the book's assets when unset), and
   // whether the section has a centred or title layout, where pictures do not float.
-  const std::vector<model::ImageAsset>* images = nullptr;
+  const EpubImageList* images = nullptr;
   bool display_layout = false;
 };
 
@@ -46,7 +49,7 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
 // One block; an endnote block gives only its reference, its body being printed elsewhere. `first`
 // marks a paragraph that opens the section or follows a break (set flush); `drop_cap` the
 // paragraph chosen for the chapter's drop capital.
-std::string node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap = false);
+std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap = false);
 
 // The asset with that id, or null.
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id);

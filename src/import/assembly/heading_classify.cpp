@@ -1,5 +1,6 @@
 #include "src/import/assembly/heading_classify.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -95,10 +96,11 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// The root locale, as for lower-casing: a Turkish default upper-cases "i" to a dotted "İ".
 std::string upper_unicode(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
+      .toUpper(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }
@@ -113,7 +115,7 @@ bool contains(const std::string_view (&list)[N], std::string_view word) {
 }
 
 bool is_number(std::string_view rest) {
-  return all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest);
+  return all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest);
 }
 
 bool is_title_separator(char c) { return is_space(c) || c == ',' || c == '-' || c == '.' || c == ';' || c == '_'; }
@@ -244,7 +246,7 @@ bool is_part_heading(std::string_view title) {
     if (leading_space(after) == 0) continue;
     const std::string_view rest = trim(after);
     if (rest.empty()) continue;
-    if (all_digits(rest) || is_roman_numeral(rest) || is_number_words(rest)) return true;
+    if (all_digits(rest) || is_roman_numeral(rest) || is_number_word(rest)) return true;
   }
   return false;
 }
@@ -275,7 +277,7 @@ bool looks_like_chapter_title(std::string_view text) {
   return true;
 }
 
-bool is_number_words(std::string_view text) {
+bool is_number_word(std::string_view text) {
   const std::string lower = lower_unicode(trim(text));
   std::size_t start = 0;
   while (start <= lower.size()) {
@@ -399,10 +401,12 @@ std::string back_matter_role_slug(std::string_view text) {
   return out;
 }
 
+// The root locale, not the process's: under a Turkish or Azeri default "I" would become a
+// dotless "ı" and "PART I" would no longer read as a part heading.
 std::string lower_unicode(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
+      .toLower(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }

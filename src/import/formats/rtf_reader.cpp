@@ -347,14 +347,14 @@ class RtfScanner {
       visible_ = false;
     }
     RtfBlock block;
-    block.picture = read_picture();
+    block.picture = read_rtf_picture();
     blocks_.push_back(std::move(block));
     close_group();
   }
 
   // From just after "\pict" to the group's closing brace: the format and the hexadecimal data
   // at the group's own level.
-  RtfPictureField read_picture() {
+  RtfPictureField read_rtf_picture() {
     int count = 1;
     std::optional<RtfPicture> format;
     bool raw = false;

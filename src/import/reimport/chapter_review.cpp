@@ -135,16 +135,6 @@ json::Value normalize_block(const json::Value& value, const std::map<std::string
   return out;
 }
 
-std::vector<json::Value> compare_blocks(const model::Chapter* chapter) {
-  std::vector<json::Value> values;
-  if (chapter == nullptr) return values;
-  json::Array blocks;
-  for (const auto& node : chapter->nodes) blocks.push_back(json::to_value(node));
-  const std::map<std::string, json::Value> notes = domain::note_positions(blocks);
-  for (const auto& block : blocks) values.push_back(normalize_block(block, notes));
-  return values;
-}
-
 std::string quoted(const std::string& text) { return json::write_compact(json::Value(text)); }
 
 std::string text_list(const std::vector<std::string>& texts) {
@@ -153,18 +143,36 @@ std::string text_list(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
-std::string changes_json(const ChapterChanges& changes) {
-  std::string out = std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
-  for (std::size_t i = 0; i < changes.blocks.size(); ++i) {
-    const auto& change = changes.blocks[i];
-    out += (i ? "," : "") + std::string("{\"block\":") + std::to_string(change.block) + ",\"existing\":" +
-           (change.existing ? json::write_compact(*change.existing) : "null") +
-           ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
-  }
-  return out + "]}";
+const model::Chapter* chapter_with_id(const model::Book& book, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& section : book.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == *id) return chapter;
+  return nullptr;
 }
 
 }  // namespace
+
+std::string write_block_change(const BlockChange& change) {
+  return "{\"block\":" + std::to_string(change.block) +
+         ",\"existing\":" + (change.existing ? json::write_compact(*change.existing) : "null") +
+         ",\"incoming\":" + (change.incoming ? json::write_compact(*change.incoming) : "null") + "}";
+}
+
+std::string write_chapter_changes(const ChapterChanges& changes) {
+  std::string out = std::string("{\"titleChanged\":") + (changes.title_changed ? "true" : "false") + ",\"blocks\":[";
+  for (std::size_t i = 0; i < changes.blocks.size(); ++i) out += (i ? "," : "") + write_block_change(changes.blocks[i]);
+  return out + "]}";
+}
+
+Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter) {
+  std::vector<json::Value> values;
+  if (chapter == nullptr) return values;
+  json::Array blocks;
+  for (const auto& node : chapter->nodes) blocks.push_back(json::to_value(node));
+  const std::map<std::string, json::Value> notes = domain::note_positions(blocks);
+  for (const auto& block : blocks) values.push_back(normalize_block(block, notes));
+  return values;
+}
 
 std::vector<model::Chapter> top_level_chapters(const model::Book& book) {
   std::vector<model::Chapter> chapters;
@@ -263,21 +271,31 @@ std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::
   return matches;
 }
 
-Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapter* saved,
-                                                             const model::Chapter& incoming) {
-  const auto existing = compare_blocks(saved);
-  const auto arriving = compare_blocks(&incoming);
-  ChapterChanges changes;
-  for (std::size_t i = 0; i < std::max(existing.size(), arriving.size()); ++i) {
-    if (i < existing.size() && i < arriving.size() && existing[i] == arriving[i]) continue;
-    BlockChange change{i + 1, std::nullopt, std::nullopt};  // positions count from 1
-    if (i < existing.size()) change.existing = existing[i];
-    if (i < arriving.size()) change.incoming = arriving[i];
-    changes.blocks.push_back(std::move(change));
+Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+                                       const std::vector<model::Chapter>& incoming) {
+  for (ReviewedChapter& row : reviewed) {
+    const model::Chapter* existing = chapter_with_id(book, row.existing_id);
+    if (row.incoming_index >= incoming.size()) return Error{"The reviewed chapter is missing."};
+    const model::Chapter& arriving = incoming[row.incoming_index];
+    auto old_blocks = chapter_compare_blocks(existing);
+    if (!old_blocks) return std::move(old_blocks).take_error();
+    auto new_blocks = chapter_compare_blocks(&arriving);
+    if (!new_blocks) return std::move(new_blocks).take_error();
+    ChapterChanges changes;
+    for (std::size_t i = 0; i < std::max(old_blocks->size(), new_blocks->size()); ++i) {
+      const bool in_old = i < old_blocks->size(), in_new = i < new_blocks->size();
+      if (in_old && in_new && (*old_blocks)[i] == (*new_blocks)[i]) continue;
+      BlockChange change{i + 1, std::nullopt, std::nullopt};  // positions count from 1
+      if (in_old) change.existing = (*old_blocks)[i];
+      if (in_new) change.incoming = (*new_blocks)[i];
+      changes.blocks.push_back(std::move(change));
+    }
+    changes.title_changed = existing != nullptr && existing->title != arriving.title;
+    if (changes.blocks.empty() && !changes.title_changed) continue;
+    row.changed = true;
+    row.changes = std::move(changes);
   }
-  changes.title_changed = saved != nullptr && saved->title != incoming.title;
-  if (changes.blocks.empty() && !changes.title_changed) return std::optional<ChapterChanges>();
-  return std::optional<ChapterChanges>(std::move(changes));
+  return {};
 }
 
 Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::vector<model::Chapter>& incoming,
@@ -288,6 +306,14 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
   for (std::size_t s = 0; s < matches.size(); ++s)
     if (matches[s]) saved_of[*matches[s]] = s;
 
+  std::vector<ReviewedChapter> reviewed(incoming.size());
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    reviewed[i].incoming_index = i;
+    if (saved_of[i]) reviewed[i].existing_id = saved[*saved_of[i]].id;
+  }
+  if (auto compared = compare_reviewed_chapters(reviewed, saved_book, incoming); !compared)
+    return std::move(compared).take_error();
+
   ChapterReview review;
   review.chapters = "[";
   review.unmatched_existing = "[";
@@ -297,11 +323,10 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
     const auto& chapter = incoming[i];
     const model::Chapter* match = saved_of[i] ? &saved[*saved_of[i]] : nullptr;
     const bool text_changed = match == nullptr || chapter_compare_text(*match) != chapter_compare_text(chapter);
-    auto content = compare_chapter_content(match, chapter);
-    if (!content) return std::move(content).take_error();
+    const std::optional<ChapterChanges>& content = reviewed[i].changes;
     auto images = review_chapter_images(match, &chapter, saved_table, incoming_table);
     if (!images) return std::move(images).take_error();
-    const bool changed = text_changed || content->has_value() || (*images && (*images)->changed);
+    const bool changed = text_changed || reviewed[i].changed || (*images && (*images)->changed);
     std::string row = "{\"incomingIndex\":" + std::to_string(i) + ",\"incomingTitle\":" + quoted(chapter.title) +
                       ",\"incomingWordCount\":" + std::to_string(chapter_word_count(chapter)) +
                       ",\"status\":" + (match ? "\"matched\"" : "\"new\"");
@@ -311,7 +336,7 @@ Result<ChapterReview> review_chapters(const model::Book& saved_book, const std::
     row += std::string(",\"changed\":") + (changed ? "true" : "false") +
            ",\"textChanged\":" + (text_changed ? "true" : "false");
     if (*images) row += ",\"images\":" + (*images)->json;
-    if (*content) row += ",\"content\":" + changes_json(**content);
+    if (content) row += ",\"content\":" + write_chapter_changes(*content);
     row += std::string(",\"reordered\":") + (match && *saved_of[i] != i ? "true" : "false") + "}";
     const char* comma = i ? "," : "";
     review.chapters += comma + row;

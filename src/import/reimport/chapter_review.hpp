@@ -33,19 +33,39 @@ std::vector<std::string> chapter_display_texts(const model::Chapter& chapter);
 std::vector<std::optional<std::size_t>> match_chapters(const std::vector<model::Chapter>& saved,
                                                        const std::vector<model::Chapter>& incoming);
 
-// The block positions (counted from 1) whose content differs, ids left out, and whether the title
-// changed; nothing when the two are the same.
+// One block position whose content differs: the compared forms of the two sides, a side absent
+// past the end of its chapter.
 struct BlockChange {
-  std::uint64_t block = 0;
+  std::uint64_t block = 0;  // counted from 1
   std::optional<json::Value> existing;
   std::optional<json::Value> incoming;
 };
+// The changed block positions of one chapter and whether its title changed.
 struct ChapterChanges {
   bool title_changed = false;
   std::vector<BlockChange> blocks;
 };
-Result<std::optional<ChapterChanges>> compare_chapter_content(const model::Chapter* saved,
-                                                             const model::Chapter& incoming);
+// {"block", "existing", "incoming"}, an absent side as null.
+std::string write_block_change(const BlockChange& change);
+// {"titleChanged", "blocks"}.
+std::string write_chapter_changes(const ChapterChanges& changes);
+
+// A chapter's blocks as they are compared: JSON without block and picture ids, each note
+// reference replaced by the kind and position of its note. Empty for no chapter.
+Result<std::vector<json::Value>> chapter_compare_blocks(const model::Chapter* chapter);
+
+// What the comparison reads of a row of the review (the saved chapter's id, the incoming
+// chapter's position) and fills in when the chapters differ.
+struct ReviewedChapter {
+  std::optional<std::string> existing_id;
+  std::size_t incoming_index = 0;
+  bool changed = false;
+  std::optional<ChapterChanges> changes;
+};
+// Fills each row's changes against the book's chapter of that id (an empty chapter when there is
+// none); a row left as it was when nothing differs.
+Result<void> compare_reviewed_chapters(std::vector<ReviewedChapter>& reviewed, const model::Book& book,
+                                       const std::vector<model::Chapter>& incoming);
 
 // The review of a changed manuscript: the "chapters", "unmatchedExisting", "incomingTexts"
 // and "existingTexts" members of the preview, as JSON text in their fixed key order.

@@ -50,8 +50,8 @@ class EpubBlockMarkup : public ::testing::Test {
     context.social_images = &framed;
   }
 
-  std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
-  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) { return node_xhtml(node, in, false); }
+  std::string markup(const model::ContentNode& node) { return content_node_xhtml(node, context, false); }
+  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) { return content_node_xhtml(node, in, false); }
 
   model::Book book;
   model::StyleProfile style;

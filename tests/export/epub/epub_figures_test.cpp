@@ -202,7 +202,7 @@ TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
   MarkupContext context;
   context.book = &book;
   context.style = &profile;
-  EXPECT_EQ(node_xhtml(model::ContentNode{verse}, context, false, false),
+  EXPECT_EQ(content_node_xhtml(model::ContentNode{verse}, context, false, false),
             "<div class=\"verse\" style=\"text-align:center;line-height:1.3;\">Roses &amp; rue<br/><br/>farewell<br/>"
             "<em class=\"verse-attribution\">&#8212; Anon &lt;1820&gt;</em></div>");
 
@@ -219,7 +219,7 @@ TEST(EpubVerse, LinesBreakAlignmentLineHeightAndLook) {
   for (const Case& look : looks) {
     profile.block_styles = model::BlockStyleRules{};
     profile.block_styles->verse = look.stored;
-    EXPECT_EQ(node_xhtml(model::ContentNode{verse}, context, false, false),
+    EXPECT_EQ(content_node_xhtml(model::ContentNode{verse}, context, false, false),
               std::string("<div class=\"verse") + look.suffix +
                   "\" style=\"text-align:justify\">Roses &amp; rue<br/><br/>farewell<br/></div>")
         << look.stored.value_or("(none)");
@@ -296,10 +296,10 @@ TEST(EpubNavigation, HeadingInTheBooksLanguageAndHeadingsLinkedByAnchor) {
   model::Heading heading;
   heading.level = 2;
   heading.text = "Caf\u00e9 Noir";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h2 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h2>");
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Caf\u00e9 Noir</h2>");
+  EXPECT_EQ(content_node_xhtml(heading, context, false), "<h2 id=\"caf\u00e9-noir\">Caf\u00e9 Noir</h2>");
+  EXPECT_EQ(content_node_xhtml(heading, context, false), "<h2>Caf\u00e9 Noir</h2>");
   heading.text = "Fn 1";
-  EXPECT_EQ(node_xhtml(heading, context, false), "<h2>Fn 1</h2>");
+  EXPECT_EQ(content_node_xhtml(heading, context, false), "<h2>Fn 1</h2>");
 }
 
 }  // namespace

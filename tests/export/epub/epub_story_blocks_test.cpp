@@ -35,7 +35,7 @@ class EpubStoryBlocks : public ::testing::Test {
     context.book = &book;
     context.style = &style;
   }
-  std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
+  std::string markup(const model::ContentNode& node) { return content_node_xhtml(node, context, false); }
 
   model::Book book;
   model::StyleProfile style;

@@ -36,7 +36,7 @@ class EpubText : public ::testing::Test {
   }
   std::string marks(const model::TextRun& r) { return concat_rendered_items({r}, context); }
   std::string para(const model::Paragraph& p, bool first = false, bool drop_cap = false) {
-    return node_xhtml(p, context, first, drop_cap);
+    return content_node_xhtml(p, context, first, drop_cap);
   }
   model::Book book;
   model::StyleProfile style;

@@ -51,6 +51,31 @@ TEST(BlocksIncludedForTarget, EntersVolumesSkipsPartsAndHonoursPlatforms) {
   EXPECT_EQ(blocks[0], nullptr);
 }
 
+// The opening page takes the listed leading blocks only while some block is left for the rest.
+TEST(SplitChapterPageBlocks, TakesTheListedLeadUnlessItIsEveryBlock) {
+  const auto p = [](const char* id) { return std::string(R"({"kind":"paragraph","id":")") + id + R"(","runs":[]})"; };
+  const auto chapter = [&](const char* listed) {
+    return outline(std::string(R"([{"kind":"chapter","id":"c","title":"One","chapterPageNodeIds":)") + listed +
+                   R"(,"nodes":[)" + p("a") + "," + p("b") + "," + p("c") + "]}]")
+        .at(0);
+  };
+  struct Case {
+    const char* listed;
+    bool opening;
+    std::size_t on_opening;
+  };
+  const Case cases[] = {{R"(["a","b"])", true, 2}, {R"(["a","b"])", false, 0}, {R"(["b"])", true, 0},
+                        {R"(["a","b","c"])", true, 0}, {"[]", true, 0}};
+  for (const auto& c : cases) {
+    const model::Section section = chapter(c.listed);
+    const auto& blocks = std::get<model::Chapter>(section).nodes;
+    const auto split = split_chapter_page_blocks(section, c.opening, blocks);
+    EXPECT_EQ(split.opening_page.size(), c.on_opening) << c.listed;
+    EXPECT_EQ(split.rest.size(), 3 - c.on_opening) << c.listed;
+    EXPECT_EQ(chapter_page_split(std::get<model::Chapter>(section), c.opening), c.on_opening) << c.listed;
+  }
+}
+
 TEST(TitleCaseWords, CapitalisesFirstCharactersAndSparesSmallWordsPastTheStart) {
   using Words = std::vector<std::string>;
   const struct {

@@ -56,7 +56,7 @@ class StyledStoryBlocks : public ::testing::Test {
     context.book = &book;
     context.style = &style;
   }
-  std::string markup(const model::ContentNode& node) { return node_xhtml(node, context, false); }
+  std::string markup(const model::ContentNode& node) { return content_node_xhtml(node, context, false); }
   // The inline style of the block's section.
   std::string section_style(const model::ContentNode& node) { return between(markup(node), "\" style=\"", "\">"); }
 

@@ -97,22 +97,47 @@ TEST(ReimportReview, ContentChangesIgnoreIdsAndRenumberedNotes) {
     c.nodes.push_back(note);
     return c;
   };
-  const auto saved = with_note("n1", "n1");
-  auto same = compare_chapter_content(&saved, with_note("n7", "n7"));
-  ASSERT_TRUE(same);
-  EXPECT_FALSE(same->has_value());
+  // The saved chapter "a" of a book against one incoming chapter.
+  model::Book book;
+  book.sections = {with_note("n1", "n1")};
+  auto compare = [&](const model::Chapter& incoming) {
+    std::vector<ReviewedChapter> rows{{.existing_id = "a", .incoming_index = 0}};
+    auto compared = compare_reviewed_chapters(rows, book, {incoming});
+    EXPECT_TRUE(compared) << compared.error();
+    return rows[0];
+  };
+  auto same = compare(with_note("n7", "n7"));
+  EXPECT_FALSE(same.changed);
+  EXPECT_FALSE(same.changes);
   // A reference to a note that is not the one beside it is a change.
-  auto moved = compare_chapter_content(&saved, with_note("n7", "elsewhere"));
-  ASSERT_TRUE(moved && moved->has_value());
-  EXPECT_EQ((*moved)->blocks.size(), 1u);
-  EXPECT_EQ((*moved)->blocks[0].block, 1u);  // the first block
+  auto moved = compare(with_note("n7", "elsewhere"));
+  ASSERT_TRUE(moved.changed && moved.changes);
+  ASSERT_EQ(moved.changes->blocks.size(), 1u);
+  EXPECT_EQ(moved.changes->blocks[0].block, 1u);  // the first block
   // A title change with the same blocks.
   auto retitled = with_note("n1", "n1");
   retitled.title = "One!";
-  auto changes = compare_chapter_content(&saved, retitled);
-  ASSERT_TRUE(changes && changes->has_value());
-  EXPECT_TRUE((*changes)->title_changed);
-  EXPECT_TRUE((*changes)->blocks.empty());
+  auto changes = compare(retitled);
+  ASSERT_TRUE(changes.changed && changes.changes);
+  EXPECT_TRUE(changes.changes->title_changed);
+  EXPECT_TRUE(changes.changes->blocks.empty());
+  EXPECT_EQ(write_chapter_changes(*changes.changes), R"({"titleChanged":true,"blocks":[]})");
+}
+
+TEST(ReimportReview, ARowPastTheIncomingChaptersFailsTheComparison) {
+  model::Book book;
+  book.sections = {chapter("a", "One", {"Text."})};
+  // An id that names no chapter compares against an empty one.
+  std::vector<ReviewedChapter> rows{{.existing_id = "nowhere", .incoming_index = 0}};
+  ASSERT_TRUE(compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})}));
+  ASSERT_TRUE(rows[0].changes);
+  ASSERT_EQ(rows[0].changes->blocks.size(), 1u);
+  EXPECT_EQ(write_block_change(rows[0].changes->blocks[0]),
+            R"({"block":1,"existing":null,"incoming":{"kind":"paragraph","runs":[{"text":"Text."}]}})");
+  rows = {{.existing_id = "a", .incoming_index = 1}};
+  auto missing = compare_reviewed_chapters(rows, book, {chapter("x", "One", {"Text."})});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "The reviewed chapter is missing.");
 }
 
 TEST(ReimportReview, LongBlocksAreCutForShowingOnly) {

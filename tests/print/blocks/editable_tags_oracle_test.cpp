@@ -50,14 +50,14 @@ TEST_F(EditableTags, AnExportTagsOnlyWhenAPageObjectIsAnchored) {
   folio.id = "@folio";
   folio.page = 3;
   book.export_settings.print.page_objects = {folio};
-  auto plain = collect_cover_risks({book, root_ / "book"});
+  auto plain = run_pdf_export({book, root_ / "book"});
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(tagged_folios(plain->bytes), 0u);
   EXPECT_TRUE(plain->regions.empty()) << "nothing tagged, no editable regions";
 
   folio.anchor = model::PlacementAnchor{"chapter/chapter-2", 0};
   book.export_settings.print.page_objects = {folio};
-  auto anchored = collect_cover_risks({book, root_ / "book"});
+  auto anchored = run_pdf_export({book, root_ / "book"});
   ASSERT_TRUE(anchored) << anchored.error();
   EXPECT_GT(tagged_folios(anchored->bytes), 1u);
   // The export hands back the editable regions it tagged, each block's part on its page.
@@ -70,12 +70,12 @@ TEST_F(EditableTags, APreviewThatKnowsItsPagesTagsThem) {
   const auto book = test_support::short_novel(2, 900);
   PdfExportRequest first(book, root_ / "book");
   first.preview = true;
-  auto learnt = collect_cover_risks(first);
+  auto learnt = run_pdf_export(first);
   ASSERT_TRUE(learnt) << learnt.error();
   PdfExportRequest again(book, root_ / "book");
   again.preview = true;
   again.known_facts = learnt->facts;
-  auto tagged = collect_cover_risks(again);
+  auto tagged = run_pdf_export(again);
   ASSERT_TRUE(tagged) << tagged.error();
   EXPECT_EQ(tagged->passes, 1u);
   EXPECT_GT(tagged_folios(tagged->bytes), 1u);

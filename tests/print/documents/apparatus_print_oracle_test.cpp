@@ -143,7 +143,7 @@ model::ApparatusFile annotated_apparatus() {
 TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnBetweenTheBibliographyAndTheNotes) {
   auto book = annotated_novel();
   ASSERT_TRUE(persistence::save_apparatus_file(project(), annotated_apparatus()));
-  auto exported = collect_cover_risks({book, project()});
+  auto exported = run_pdf_export({book, project()});
   ASSERT_TRUE(exported) << exported.error();
   auto pages = pages_of(exported->bytes);
   ASSERT_GT(pages.size(), 6u);
@@ -190,7 +190,7 @@ TEST_F(PrintApparatus, AnApparatusOfUncitedSourcesLeavesTheBookAsItIs) {
   shape.words = 1500;
   shape.pictures = false;
   auto book = test_support::generated_novel(shape);
-  auto plain = collect_cover_risks({book, project()});
+  auto plain = run_pdf_export({book, project()});
   ASSERT_TRUE(plain) << plain.error();
 
   model::ApparatusFile apparatus;
@@ -199,7 +199,7 @@ TEST_F(PrintApparatus, AnApparatusOfUncitedSourcesLeavesTheBookAsItIs) {
   source.title = "Never Cited";
   apparatus.sources.push_back(source);
   ASSERT_TRUE(persistence::save_apparatus_file(project(), apparatus));
-  auto with_sources = collect_cover_risks({book, project()});
+  auto with_sources = run_pdf_export({book, project()});
   ASSERT_TRUE(with_sources) << with_sources.error();
   EXPECT_EQ(with_sources->pages.size(), plain->pages.size());
   auto pages = pages_of(with_sources->bytes);

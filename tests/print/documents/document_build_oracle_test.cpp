@@ -29,7 +29,7 @@ class DocumentBuild : public ::testing::Test {
 
   // Exports the book and answers the PDF's path.
   fs::path export_book(const model::Book& book, const std::string& name) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     const fs::path pdf = root_ / (name + ".pdf");
     if (exported) std::ofstream(pdf, std::ios::binary) << exported->bytes;
@@ -52,7 +52,7 @@ TEST_F(DocumentBuild, APreviewCarriesNoTitleOrAuthor) {
   const auto book = test_support::short_novel(1, 150);
   PdfExportRequest request{book, root_ / "book"};
   request.preview = true;
-  auto previewed = collect_cover_risks(request);
+  auto previewed = run_pdf_export(request);
   ASSERT_TRUE(previewed) << previewed.error();
   const fs::path pdf = root_ / "preview.pdf";
   std::ofstream(pdf, std::ios::binary) << previewed->bytes;

@@ -43,7 +43,7 @@ TEST(PreviewReads, TheProjectsFontsAreReadBeforeComposing) {
   preview.preview = true;
   // Once composing starts, the font file is gone.
   preview.on_compose = [&] { fs::remove_all(root / "book" / "fonts"); };
-  auto composed = collect_cover_risks(preview);
+  auto composed = run_pdf_export(preview);
   ASSERT_TRUE(composed) << composed.error();
   const fs::path pdf = root / "preview.pdf";
   std::ofstream(pdf, std::ios::binary) << composed->bytes;

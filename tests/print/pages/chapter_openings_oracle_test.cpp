@@ -55,7 +55,7 @@ class ChapterOpenings : public ::testing::Test {
   // The PDF written out; the physical page the chapter opens on (the first showing its title
   // after the contents).
   int export_book(const model::Book& book) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     if (!exported) return 0;
     std::ofstream(pdf(), std::ios::binary) << exported->bytes;
@@ -221,7 +221,7 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   b.export_settings.print.page_objects.clear();
   frame.reading_section = "gone";
   b.export_settings.print.page_objects = {model::PrintPageObject{frame}};
-  auto refused = collect_cover_risks({b, root_ / "book"});
+  auto refused = run_pdf_export({b, root_ / "book"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");
 }
@@ -329,7 +329,7 @@ TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
   for (const auto& c : refusals) {
     auto spoilt = b;
     c.spoil(*style(spoilt).chapter_heading_layout);
-    auto result = collect_cover_risks({spoilt, root_ / "book"});
+    auto result = run_pdf_export({spoilt, root_ / "book"});
     ASSERT_FALSE(result) << c.name;
     EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
     EXPECT_NE(result.error().find("Saltwater Hours"), std::string::npos) << result.error();

@@ -152,7 +152,7 @@ class ContentsPages : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   Result<PdfExportResult> export_book(const model::Book& book, const std::string& name) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     pdf_ = root_ / (name + ".pdf");
     if (exported) std::ofstream(pdf_, std::ios::binary) << exported->bytes;

@@ -33,7 +33,7 @@ TEST(DivisionTitlesInPrint, AnUntitledSectionIsNamedInTheBooksLanguage) {
     back.role = "about_author";
     back.nodes = std::get<model::Chapter>(book.sections.back()).nodes;  // long enough for inner pages
     book.sections.emplace_back(back);
-    auto exported = collect_cover_risks({book, root / "book"});
+    auto exported = run_pdf_export({book, root / "book"});
     ASSERT_TRUE(exported) << exported.error();
     const fs::path pdf = root / "titles.pdf";
     std::ofstream(pdf, std::ios::binary) << exported->bytes;

@@ -45,7 +45,7 @@ TEST(FurnitureMarginsInPrint, HeadsAndFoliosStayInsideTheSafeAreaUnderBleed) {
   print.page_settings.margin_top_in = print.page_settings.margin_bottom_in = 0.3f;
   print.running_header_right = "custom";
   print.running_header_right_text = "HEADWORD";
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "margins.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;

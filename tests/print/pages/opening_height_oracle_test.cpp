@@ -44,7 +44,7 @@ TEST(OpeningHeight, AHeaderPictureStaysOnThePageOfItsTitle) {
     // Chapters of different lengths, so that the openings fall at every height of the page.
     if (k % 3 == 1 && chapter->nodes.size() > 1) chapter->nodes.pop_back();
   }
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "openings.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;

@@ -51,7 +51,7 @@ TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutT
   decoration.background_scope = "book";
   decoration.background_color = "#203040";
 
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "objects.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;
@@ -123,7 +123,7 @@ TEST(PrintPageObjects, ALargePrintEditionReadsEveryTextFrameIntoItsChapter) {
     pinned.size_pt = 9;
     book.export_settings.print.page_objects = {pinned};
 
-    auto exported = collect_cover_risks({book, root / "book"});
+    auto exported = run_pdf_export({book, root / "book"});
     ASSERT_TRUE(exported) << exported.error();
     const fs::path pdf = root / "frames.pdf";
     std::ofstream(pdf, std::ios::binary) << exported->bytes;

@@ -52,7 +52,7 @@ class SectionFurniture : public ::testing::Test {
   // What the inner pages of the last chapter and of the back matter after it carry; a kind of
   // furniture counts when every inner page of the section carries it.
   std::pair<Furniture, Furniture> furniture_of(const model::Book& book) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     if (!exported) return {};
     const fs::path pdf = root_ / "furniture.pdf";

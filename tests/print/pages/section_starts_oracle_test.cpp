@@ -73,7 +73,7 @@ class PrintedBook {
         exported(make_error(std::string("not exported"))) {
     fs::remove_all(root_);
     fs::create_directories(root_ / "book" / "assets");
-    exported = collect_cover_risks({book, root_ / "book"});
+    exported = run_pdf_export({book, root_ / "book"});
     if (exported) std::ofstream(pdf_, std::ios::binary) << exported->bytes;
   }
   ~PrintedBook() {

@@ -26,7 +26,7 @@ TEST(JustifiedLines, NoLineRunsPastTheRightEdgeOfItsPage) {
   const fs::path root = fs::temp_directory_path() / ("sorvel-justified-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
-  auto exported = collect_cover_risks({test_support::short_novel(2, 4000), root / "book"});
+  auto exported = run_pdf_export({test_support::short_novel(2, 4000), root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "justified.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;
@@ -118,7 +118,7 @@ TEST(JustifiedLines, WordSpacesStretchAsTheLineNeedsButNeverShrinkPastThreeQuart
   const fs::path root = fs::temp_directory_path() / ("sorvel-spaces-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
-  auto exported = collect_cover_risks({test_support::short_novel(1, 3000), root / "book"});
+  auto exported = run_pdf_export({test_support::short_novel(1, 3000), root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "novel.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;

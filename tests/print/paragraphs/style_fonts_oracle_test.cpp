@@ -65,7 +65,7 @@ TEST(StyleFontsInPrint, ADesignedChapterIsSetInItsOwnFacesLoadedOnce) {
       chapter->chapter_design_id = designs[c - 1];
   ASSERT_EQ(c, 4u);
 
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "fonts.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;
@@ -107,7 +107,7 @@ TEST(StyleFontsInPrint, TheTextGuardCoversADesignedChaptersOwnFaces) {
   odd.runs.back().text = "A mark no face has: \uE123.";
   designed->nodes.emplace_back(odd);
 
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_FALSE(exported);
   EXPECT_NE(exported.error().find("cannot show these characters"), std::string::npos) << exported.error();
   EXPECT_NE(exported.error().find("(U+E123)"), std::string::npos) << exported.error();
@@ -123,7 +123,7 @@ TEST(StyleFontsInPrint, TheTextGuardCoversADesignedChaptersOwnFaces) {
   other.id = "other";
   other.runs.back().text = "Another: \uE124.";
   plain->nodes.emplace_back(other);
-  auto both = collect_cover_risks({book, root / "book"});
+  auto both = run_pdf_export({book, root / "book"});
   ASSERT_FALSE(both);
   EXPECT_NE(both.error().find("(U+E124)"), std::string::npos) << both.error();
   EXPECT_EQ(both.error().find("(U+E123)"), std::string::npos) << both.error();

@@ -32,7 +32,7 @@ class PrintArtwork : public ::testing::Test {
 
   fs::path pdf() const { return root_ / "artwork.pdf"; }
   std::size_t export_book(const model::Book& book) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     if (!exported) return 0;
     std::ofstream(pdf(), std::ios::binary) << exported->bytes;
@@ -104,7 +104,7 @@ TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
   auto book = test_support::short_novel(4, 900);
   book.export_settings.print.recto_chapter_start = true;  // the spread's left-hand start wins
   auto opening_pages = [&](const model::Book& b) {
-    auto exported = collect_cover_risks({b, root_ / "book"});
+    auto exported = run_pdf_export({b, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     std::vector<std::uint32_t> pages;
     if (!exported) return pages;
@@ -176,7 +176,7 @@ TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
     spread.scope.section_ids = std::vector<std::string>{"vol-intro"};
     spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
     book.export_settings.print.artwork_layers = {{spread}};
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     ASSERT_TRUE(exported) << exported.error();
     std::ofstream(pdf(), std::ios::binary) << exported->bytes;
     std::size_t page = 0;
@@ -201,7 +201,7 @@ TEST_F(PrintArtwork, AChapterAfterAPartOpensOnThePartPagesBackWithItsArtAndFolio
   art.scope.mode = "chapter-opening";
   art.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
   book.export_settings.print.artwork_layers = {{art}};
-  auto exported = collect_cover_risks({book, root_ / "book"});
+  auto exported = run_pdf_export({book, root_ / "book"});
   ASSERT_TRUE(exported) << exported.error();
   std::ofstream(pdf(), std::ios::binary) << exported->bytes;
   EXPECT_EQ(run("pdfinfo '" + pdf().string() + "' | grep '^Pages:' | tr -s ' ' | cut -d' ' -f2"),

@@ -47,7 +47,7 @@ class CardPictures : public ::testing::Test {
     }
   }
   Result<PdfExportResult> export_book() {
-    auto exported = collect_cover_risks({book_, root_ / "book"});
+    auto exported = run_pdf_export({book_, root_ / "book"});
     if (exported) std::ofstream(pdf(), std::ios::binary) << exported->bytes;
     return exported;
   }

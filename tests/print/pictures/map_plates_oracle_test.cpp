@@ -41,7 +41,7 @@ TEST(MapPlates, ASpreadTakesTwoFacingPagesOfItsOwnAndTheTextResumesAfter) {
       chapter->nodes.insert(chapter->nodes.begin(), {model::ContentNode{map}, model::ContentNode{after}});
     }
   }
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "plates.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;
@@ -89,7 +89,7 @@ TEST(MapPlates, AnEmptyPlateBackIsNeverTheNextChaptersOpening) {
       chapter->nodes.emplace_back(map);
     }
   }
-  auto exported = collect_cover_risks({book, root / "book"});
+  auto exported = run_pdf_export({book, root / "book"});
   ASSERT_TRUE(exported) << exported.error();
   const fs::path pdf = root / "plate-back.pdf";
   std::ofstream(pdf, std::ios::binary) << exported->bytes;

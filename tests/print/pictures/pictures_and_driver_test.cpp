@@ -104,7 +104,7 @@ model::Book small_book() {
 
 TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   auto book = small_book();
-  auto exported = collect_cover_risks({book, project()});
+  auto exported = run_pdf_export({book, project()});
   ASSERT_TRUE(exported) << exported.error();
   EXPECT_EQ(exported->passes, 2u);
   EXPECT_EQ(exported->bytes.rfind("%PDF-", 0), 0u);
@@ -115,7 +115,7 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   preview.preview = true;
   preview.known_facts = exported->facts;
   preview.superseded = std::make_shared<std::atomic<bool>>(false);
-  auto again = collect_cover_risks(preview);
+  auto again = run_pdf_export(preview);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->passes, 1u);
   // A passage the preview knew on other pages than the book now gives it: the objects anchored
@@ -123,7 +123,7 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   PdfExportRequest moved = preview;
   moved.known_passages = exported->places.passage_ranges;
   moved.known_passages["passage/gone"] = {1, 1};
-  auto twice = collect_cover_risks(moved);
+  auto twice = run_pdf_export(moved);
   ASSERT_TRUE(twice) << twice.error();
   EXPECT_EQ(twice->passes, 2u);
   // Only an export's saved bytes have their pictures written afresh, which saves them with a
@@ -145,7 +145,7 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNow
   book.export_settings.print.include_table_of_contents = true;
   PdfExportRequest first{book, project()};
   first.preview = true;
-  auto learnt = collect_cover_risks(first);
+  auto learnt = run_pdf_export(first);
   ASSERT_TRUE(learnt) << learnt.error();
   ASSERT_TRUE(learnt->base) << "a settled preview keeps its base";
 
@@ -163,14 +163,14 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNow
   edited.window_base = learnt->base;
   unsigned runs = 0;
   edited.on_pass = [&runs] { ++runs; };
-  auto again = collect_cover_risks(edited);
+  auto again = run_pdf_export(edited);
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->window) << "the chapter's pages moved the book: it is set whole";
   EXPECT_GT(again->pages.size(), learnt->pages.size());
   EXPECT_EQ(runs, 3u) << "the chapter alone, the book with the old facts, the book with the new";
   EXPECT_EQ(again->passes, runs);
 
-  auto exported = collect_cover_risks({book, project()});
+  auto exported = run_pdf_export({book, project()});
   ASSERT_TRUE(exported) << exported.error();
   EXPECT_EQ(again->facts, exported->facts);
   const auto text_of = [&](const std::string& bytes, const std::string& name) {
@@ -197,7 +197,7 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNow
   small_edit.window_base = learnt->base;
   runs = 0;
   small_edit.on_pass = [&runs] { ++runs; };
-  auto kept = collect_cover_risks(small_edit);
+  auto kept = run_pdf_export(small_edit);
   ASSERT_TRUE(kept) << kept.error();
   if (kept->window) EXPECT_EQ(runs, 1u);
   EXPECT_LE(runs, 2u);
@@ -208,13 +208,13 @@ TEST_F(PrintFolder, ASupersededPreviewAnswersSupersededBeforeAndAfterComposing) 
   PdfExportRequest preview{book, project()};
   preview.preview = true;
   preview.superseded = std::make_shared<std::atomic<bool>>(true);
-  auto early = collect_cover_risks(preview);
+  auto early = run_pdf_export(preview);
   ASSERT_FALSE(early);
   EXPECT_EQ(early.error(), "Print update superseded");
 
   preview.superseded->store(false);
   preview.on_compose = [flag = preview.superseded] { flag->store(true); };
-  auto late = collect_cover_risks(preview);
+  auto late = run_pdf_export(preview);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), "Print update superseded");
 }
@@ -242,7 +242,7 @@ TEST_F(PrintFolder, APreviewAndAnExportBothComposeUnderTheStorageLock) {
       held = persistence::storage_lock_held();
       saves_got_through = other_thread_can_lock();
     };
-    ASSERT_TRUE(collect_cover_risks(request));
+    ASSERT_TRUE(run_pdf_export(request));
     EXPECT_TRUE(held);
     EXPECT_FALSE(saves_got_through);
   }
@@ -261,7 +261,7 @@ TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {
     request.preview = preview;
     bool composed = false;
     request.on_compose = [&] { composed = true; };
-    auto refused = collect_cover_risks(request);
+    auto refused = run_pdf_export(request);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("A listening cue points to a removed playlist or track."), std::string::npos)
         << refused.error();
@@ -325,7 +325,7 @@ TEST_F(PrintFolder, HostileBooksAreRefusedWithASentence) {
   for (const auto& c : cases) {
     auto book = small_book();
     c.spoil(book);
-    auto result = collect_cover_risks({book, project()});
+    auto result = run_pdf_export({book, project()});
     ASSERT_FALSE(result) << c.name;
     EXPECT_NE(result.error().find(c.expected), std::string::npos) << c.name << ": " << result.error();
   }
@@ -353,7 +353,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
     map.asset_id = "x";
     map.caption = "Platecaption";
     std::get<model::Chapter>(plate.sections.back()).nodes.emplace_back(map);
-    auto plated = collect_cover_risks({plate, project()});
+    auto plated = run_pdf_export({plate, project()});
     ASSERT_TRUE(plated) << plated.error();
     EXPECT_GT(plated->pages.size(), 1u);
 
@@ -368,7 +368,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
     image.width = 0.3f;
     image.height = 0.3f;
     placed.export_settings.print.page_objects.push_back(model::PrintPageObject{image});
-    auto objects = collect_cover_risks({placed, project()});
+    auto objects = run_pdf_export({placed, project()});
     ASSERT_FALSE(objects);
     EXPECT_NE(objects.error().find(reason), std::string::npos) << objects.error();
 
@@ -386,7 +386,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
           for (auto& style : headed.style_profiles)
             style.chapter_heading_layout = model::chapter_heading_layout_from_object({});
         }
-        auto exported = collect_cover_risks({headed, project()});
+        auto exported = run_pdf_export({headed, project()});
         if (designed) {
           EXPECT_TRUE(exported) << exported.error();
         } else {
@@ -440,7 +440,7 @@ TEST_F(PrintFolder, AChapterBeginsOnTheSideItsBeginOnAsks) {
       if (auto* chapter = std::get_if<model::Chapter>(&section))
         chapter->begin_on = chapter->id == "chapter-3" ? begin_on : std::optional<std::string>("next");
     }
-    auto exported = collect_cover_risks({book, project()});
+    auto exported = run_pdf_export({book, project()});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     if (!exported) return 0;
     const std::uint32_t page = exported->facts.chapter_ranges.at("chapter/chapter-3").first;

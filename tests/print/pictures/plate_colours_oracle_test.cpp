@@ -64,7 +64,7 @@ class PlateColours : public ::testing::Test {
 
   // The colour at (fx, fy), fractions of the plate's page from its top-left corner.
   Rgb colour_on_plate(const model::Book& book, double fx, double fy) {
-    auto exported = collect_cover_risks({book, root_ / "book"});
+    auto exported = run_pdf_export({book, root_ / "book"});
     EXPECT_TRUE(exported) << (exported ? "" : exported.error());
     if (!exported) return {};
     int plate = 0;

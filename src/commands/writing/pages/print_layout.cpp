@@ -120,7 +120,7 @@ Result<std::shared_ptr<const PrintLayout>> obtain_layout(const std::string& proj
   }
   if (hint && partial) composing.window_base = hint->base;
   hint.reset();
-  auto composed = print::collect_cover_risks(composing);
+  auto composed = print::run_pdf_export(composing);
   if (!composed) return std::move(composed).take_error();
   if (auto ok = check_print_update_superseded(*token); !ok) return std::move(ok).take_error();
   const auto count = static_cast<std::uint32_t>(composed->facts.page_labels.size());

@@ -30,7 +30,7 @@ void record_hairline(PrintRiskCollector& collector, std::string subject, double 
   collector.hairlines.push_back({std::move(subject), width_pt, page});
 }
 
-void record_paragraph_chunks(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
+void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
                             const std::vector<std::uint32_t>& breaks) {
   if (total_lines == 0) return;
   std::uint32_t page = start_page, previous = 0;

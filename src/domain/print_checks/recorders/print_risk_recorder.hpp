@@ -60,7 +60,7 @@ void record_hairline(PrintRiskCollector& collector, std::string subject, double 
 // One record per page the paragraph's lines stand on. `breaks` is its break list: the ascending
 // line indexes before which a new page begins (how many of its lines lie before each page's
 // end); the paragraph starts on `start_page`. Nothing for a paragraph of no lines.
-void record_paragraph_chunks(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
+void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
                             const std::vector<std::uint32_t>& breaks);
 void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page);
 

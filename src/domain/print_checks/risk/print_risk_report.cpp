@@ -42,7 +42,7 @@ double required_inside_margin_in(std::uint32_t page_count) {
   return 0.875;
 }
 
-PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
+PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
                                      const PrintRiskCollector& measured,
                                      const std::vector<std::optional<ImageInk>>& inks) {
   std::vector<PrintRiskFinding> findings;
@@ -128,6 +128,12 @@ std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t
   return total / static_cast<double>(pixel_count);
 }
 
-std::string write_print_risk_report(const PrintRiskReport& report) { return j::write_compact(report); }
+PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
+                                        const PrintRiskCollector& measured,
+                                        const std::vector<std::optional<ImageInk>>& inks) {
+  return evaluate_print_risks(thresholds, book, measured, inks);
+}
+
+std::string print_risk_report_to_json(const PrintRiskReport& report) { return j::write_compact(report); }
 
 }  // namespace sorvel::domain

@@ -84,14 +84,21 @@ struct ImageInk {
 // The inside margin a book of that many pages needs.
 double required_inside_margin_in(std::uint32_t page_count);
 
-// `inks` runs parallel to the collector's images; a missing entry adds no ink.
+// Evaluates the measurements against the book and the thresholds. `inks` runs parallel to
+// the collector's images; a missing entry adds no ink.
+PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
+                                     const PrintRiskCollector& measured,
+                                     const std::vector<std::optional<ImageInk>>& inks);
+
+// The report the print risk command answers with: the evaluation of one composition.
 PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
-                                     const PrintRiskCollector& measured, const std::vector<std::optional<ImageInk>>& inks);
+                                        const PrintRiskCollector& measured,
+                                        const std::vector<std::optional<ImageInk>>& inks);
 
 // The mean of c + m + y + k over 8-bit pixels of `channels` bytes each (RGB first); none
 // without pixels.
 std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count, unsigned channels);
 
-std::string write_print_risk_report(const PrintRiskReport& report);
+std::string print_risk_report_to_json(const PrintRiskReport& report);
 
 }  // namespace sorvel::domain

@@ -170,7 +170,7 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     if (opener.own_page && opener.opener_page_blocks > 0 && n == opener.opener_page_blocks)
       body += "</div>\n" + std::string(kOpenerBreak) + "<div class=\"chapter-text\">\n";
-    std::string markup = node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
+    std::string markup = content_node_xhtml(nodes[n], context, first[n], drop_cap_at == n);
     if (!markup.empty()) body += markup + "\n";
   }
   if (chapter) body += "</div>\n";

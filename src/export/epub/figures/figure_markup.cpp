@@ -8,6 +8,7 @@
 
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
@@ -40,12 +41,11 @@ std::optional<long> portrait_width(const model::ImageAsset& asset) {
 }
 
 // The side a narrow picture wraps on, outside centred and title layouts. Text flows round a
-// picture only on its left or right; a centred picture stands on its own.
-std::optional<std::string> wrap_side(const model::ImageNode& image, bool display_layout) {
-  if (image.wrap != "left" && image.wrap != "right") return std::nullopt;
-  const auto width = width_percent(image);
-  if (display_layout || !width || *width > 50) return std::nullopt;
-  return *image.wrap;
+// picture only on its left or right here; a centred picture stands on its own.
+std::optional<std::string> wrap_class(const model::ImageNode& image, bool display_layout) {
+  const auto side = domain::image_wrap_side(image, display_layout);
+  if (!side || *side == "center") return std::nullopt;
+  return domain::image_wrap_class(image, display_layout);
 }
 
 std::string caption_style(const std::optional<std::string>& style) {
@@ -89,8 +89,8 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
 
   const bool captioned = has_visible_text(image.caption);
   std::string figure_style, image_style;
-  if (const auto side = wrap_side(image, display_layout)) {
-    classes += " image-block--wrap-" + *side;
+  if (const auto wrapping = wrap_class(image, display_layout)) {
+    classes += " " + *wrapping;
     figure_style = image_width_style(image);
   } else {
     std::optional<long> portrait;
@@ -101,8 +101,8 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   }
   figure_style = merge_style_attribute(figure_style, spacing_css);
 
-  const std::string caption = captioned ? "<figcaption class=\"image-block__caption\"" +
-                                              caption_style(image.caption_style) + ">" +
+  const std::string caption_look = domain::caption_style_not_normal(image) ? "" : " style=\"font-style: normal;\"";
+  const std::string caption = captioned ? "<figcaption class=\"image-block__caption\"" + caption_look + ">" +
                                               escape_xhtml(*image.caption) + "</figcaption>"
                                         : "";
   const std::string open = "<figure class=\"" + escape_xhtml(classes) + "\"" + figure_style + ">";
@@ -200,7 +200,7 @@ std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleV
   return out + "</figure>";
 }
 
-std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant) {
+std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height, std::string_view variant) {
   std::string body;
   for (const std::string& line : verse.lines) body += escape_xhtml(line) + "<br/>";
   if (verse.attribution) body += "<em class=\"verse-attribution\">&#8212; " + escape_xhtml(*verse.attribution) + "</em>";
@@ -211,7 +211,7 @@ std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_
     case model::TextAlignment::right: style += "right"; break;
     case model::TextAlignment::justify: style += "justify"; break;
   }
-  if (!line_height_css.empty()) style += ";" + line_height_css;
+  if (!line_height.empty()) style += ";" + line_height;
   const std::string suffix = variant_class_suffix("verse", variant, variant == "classic");
   return "<div class=\"verse" + suffix + "\" style=\"" + style + "\">" + body + "</div>";
 }

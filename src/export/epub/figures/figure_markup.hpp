@@ -43,7 +43,7 @@ std::string_view table_style_name(TableStyle style);
 std::string table_figure_xhtml(const model::TableBlock& table, const TableStyleVariant& variant);
 
 // The lines each closed by a line break, the attribution after them, aligned as the block asks;
-// `line_height_css` is the block's line-height fragment (may be empty).
-std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height_css, std::string_view variant);
+// `line_height` is the block's line-height fragment (may be empty).
+std::string verse_xhtml(const model::VerseBlock& verse, const std::string& line_height, std::string_view variant);
 
 }  // namespace sorvel::exporting

@@ -17,7 +17,7 @@ std::string optional_paragraph(std::string_view css_class, const std::optional<s
 
 std::string song_xhtml(const model::SongBlock& block) {
   const std::string style = merge_style_attribute(
-      style_attribute_of(line_height_css(block.line_height_multiplier)), compact_block_css(block.compact));
+      style_attribute_of(line_height_style(block.line_height_multiplier)), compact_block_css(block.compact));
   std::string out = "<div class=\"song\"" + style + ">" + optional_paragraph("song-title", block.title);
   // A blank line of the verse keeps its height.
   for (const std::string& line : block.lines)

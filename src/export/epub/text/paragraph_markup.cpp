@@ -116,7 +116,7 @@ std::string paragraph_xhtml(const model::Paragraph& paragraph, MarkupContext& co
            "em;";
   css += alignment_css(paragraph.alignment, directed, style);
   css += spacing_css(paragraph.space_before_em, paragraph.space_after_em);
-  css += line_height_css(paragraph.line_height_multiplier);
+  css += line_height_style(paragraph.line_height_multiplier);
 
   // A paragraph's own line count above one asks for a drop capital whatever the chapter says.
   const auto& explicit_lines = paragraph.pro_layout ? paragraph.pro_layout->drop_cap_lines : std::nullopt;

@@ -29,7 +29,7 @@ std::string block_spacing_css(const std::optional<double>& before, const std::op
   return css;
 }
 
-std::string line_height_css(const std::optional<float>& multiplier) {
+std::string line_height_style(const std::optional<float>& multiplier) {
   // A value CSS cannot read (not finite, none or below) is left out rather than written.
   if (!multiplier || !std::isfinite(*multiplier) || *multiplier <= 0) return "";
   // The EPUB offers line heights in steps of 0.05 between 0.9 and 2.5 (halves away from zero).

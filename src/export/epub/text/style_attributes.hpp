@@ -20,7 +20,7 @@ std::string block_spacing_css(const std::optional<double>& before, const std::op
 
 // "line-height:{m};" for a multiplier that is present, finite and above 0: to the nearest 0.05,
 // then the nearest hundredth, kept within 0.9 to 2.5. Empty otherwise.
-std::string line_height_css(const std::optional<float>& multiplier);
+std::string line_height_style(const std::optional<float>& multiplier);
 
 // The value with exactly `decimals` digits after the point ("1.50" for 1.5 and 2).
 std::string css_fixed(double value, int decimals);

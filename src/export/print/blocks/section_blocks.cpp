@@ -175,7 +175,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
       d::heading_alignment(heading.text_align)
           .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
   // Set from its runs while they can be trusted; else the plain text in the level's face.
-  if (model::text_runs_spell_text(heading.text, heading.runs))
+  if (d::heading_runs_match_text(heading))
     draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs), align);
   else
     draw_heading_text(context, text, heading.level, align,

@@ -50,8 +50,8 @@ void record_paragraph_pages(PdfWriterContext& context, const std::vector<std::ui
     for (std::uint32_t page = line_pages[k - 1]; page < line_pages[k]; ++page)
       breaks.push_back(static_cast<std::uint32_t>(k));
   }
-  d::record_paragraph_chunks(*context.risk_recorder, line_pages.front(),
-                             static_cast<std::uint32_t>(line_pages.size()), breaks);
+  d::record_paragraph_lines(*context.risk_recorder, line_pages.front(),
+                            static_cast<std::uint32_t>(line_pages.size()), breaks);
 }
 
 void record_picture(PdfWriterContext& context, const std::string& asset_id, float width_mm, float height_mm,

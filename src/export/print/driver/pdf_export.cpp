@@ -212,7 +212,7 @@ AnchorPageMap build_anchor_page_map(const BuiltDocument& measured) {
   return map;
 }
 
-Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
+Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
   // A playlist or cue that names a track the project does not hold stops the print before
   // anything is locked or composed.
@@ -480,5 +480,7 @@ Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) {
   if (built->block_pages) result.regions = std::move(*built->block_pages);
   return result;
 }
+
+Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request) { return run_pdf_export(request); }
 
 }  // namespace sorvel::print

@@ -86,9 +86,13 @@ struct PdfExportResult {
   std::optional<PageWindow> window;
 };
 
-// The entry every print composition runs through: composes the book, and when its passes learn
-// where chapters and passages fall, composes again with those pages. "Print update superseded"
-// when the flag is set before the work or after the last composition.
+// The print export driver: checks, locks, composes the book, and when its passes learn where
+// chapters and passages fall, composes again with those pages; then saves the PDF. "Print update
+// superseded" when the flag is set before the work or after the last composition.
+Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request);
+
+// The entry the print checks compose through: the driver's composition, once, or twice when a
+// page object is anchored to a chapter or passage.
 Result<PdfExportResult> collect_cover_risks(const PdfExportRequest& request);
 
 struct BuiltDocument;

@@ -90,8 +90,8 @@ std::vector<std::size_t> plan_paragraph_page_breaks(PdfWriterContext& context, f
   auto breaks = paragraph_page_breaks(context, line_height, line_count, keep_after, relax);
   if (context.risk_recorder) {
     const std::vector<std::uint32_t> at(breaks.begin(), breaks.end());
-    domain::record_paragraph_chunks(*context.risk_recorder, context.page_count,
-                                    static_cast<std::uint32_t>(line_count), at);
+    domain::record_paragraph_lines(*context.risk_recorder, context.page_count,
+                                   static_cast<std::uint32_t>(line_count), at);
   }
   return breaks;
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "model/world/boards/board_checks.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -166,6 +169,20 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
   EXPECT_EQ(read_text(file()), before);
   EXPECT_EQ(load_world_file(file()).value()->name, "Saved");
+  // The new bytes may be flushed to a temporary while the World is read back: a refusal leaves no
+  // temporary behind, and without the images folder the refused save creates none.
+  const auto names_in_folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder())) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string images(kWorldImagesFolderName);
+  EXPECT_EQ(names_in_folder(), (std::vector<std::string>{images, "world.json"}));
+  fs::remove_all(folder() / images);
+  ASSERT_FALSE(world_lock_guard(file(), world));
+  EXPECT_EQ(names_in_folder(), std::vector<std::string>{"world.json"});
+  EXPECT_EQ(read_text(file()), before);
 
   // The read back runs beside the checks of the stored file, but their refusal still comes first.
   const std::string damaged = "{\"id\":\"w1\",";

@@ -305,6 +305,25 @@ Result<void> WorldReadBack::result() {
 
 Result<json::Value> WorldReadBack::document() { return done_.get(); }
 
+std::string canonical_world_text(const model::World& world, std::size_t likely_size) {
+  // Room for the whole text at once, in large pages: the writer's runs then never grow by
+  // copying themselves, and tens of megabytes fault in a few pages.
+  constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
+  std::string bytes;
+  if (likely_size > 0) {
+    bytes.reserve(std::min(likely_size + likely_size / 8 + 65536, kRoomLimit));
+    advise_large_pages(bytes);
+  }
+  if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
+    model::world_to_json_writer_2(world, bytes);
+  } else {
+    model::World stamped = world;
+    stamped.schema_version = model::WORLD_SCHEMA_VERSION;
+    model::world_to_json_writer_2(stamped, bytes);
+  }
+  return bytes;
+}
+
 Result<std::string> serialise_world_for_save(const model::World& world,
                                              const std::optional<WorldBranchState>& branch,
                                              std::size_t likely_size, WorldReadBack* started) {
@@ -313,21 +332,7 @@ Result<std::string> serialise_world_for_save(const model::World& world,
   std::optional<WorldReadBack> own;
   WorldReadBack& read_back = started ? *started : own.emplace(world);
   if (!branch) {
-    // Room for the whole text at once, in large pages: the writer's runs then never grow by
-    // copying themselves, and tens of megabytes fault in a few pages.
-    constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
-    std::string bytes;
-    if (likely_size > 0) {
-      bytes.reserve(std::min(likely_size + likely_size / 8 + 65536, kRoomLimit));
-      advise_large_pages(bytes);
-    }
-    if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
-      model::world_to_json_writer_2(world, bytes);
-    } else {
-      model::World stamped = world;
-      stamped.schema_version = model::WORLD_SCHEMA_VERSION;
-      model::world_to_json_writer_2(stamped, bytes);
-    }
+    std::string bytes = canonical_world_text(world, likely_size);
     if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();
     return bytes;
   }

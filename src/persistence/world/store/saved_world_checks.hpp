@@ -78,6 +78,10 @@ class WorldReadBack {
   std::future<Result<json::Value>> done_;
 };
 
+// The pretty bytes of a World without a branch, `schemaVersion` at least 37, and no checks: for
+// a save that takes the read back and the drawn maps' validation itself.
+std::string canonical_world_text(const model::World& world, std::size_t likely_size = 0);
+
 // The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
 // identities that pass the audit and must read back from its parsed value; a canonical World gets
 // `schemaVersion` of at least 37; a branch's World carries its branch's record.

@@ -279,9 +279,36 @@ Result<void> world_lock_guard(const fs::path& world_file, const model::World& wo
   }
 }
 
+namespace {
+
+// Both folders a save creates are already there, so the new bytes can go to their temporary before
+// the save knows it will keep them.
+bool world_folders_present(const fs::path& world_file) {
+  auto folder = parent_of(world_file);
+  if (!folder || folder->empty()) return false;
+  std::error_code error;
+  return fs::is_directory(*folder, error) && fs::is_directory(*folder / kWorldImagesFolderName, error);
+}
+
+void remember_saved(const fs::path& world_file, const std::optional<WorldBranchState>& branch) {
+  if (auto identity = regular_file_identity(world_file)) {
+    remember_checked(world_file, *identity, branch ? std::optional(branch->snapshot.identity) : std::nullopt);
+  } else {
+    forget_checked(world_file);
+  }
+}
+
+Result<void> save_failed(const fs::path& world_file, const std::string& reason) {
+  forget_checked(world_file);
+  return make_error("Your world could not be saved: " + reason);
+}
+
+}  // namespace
+
 Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
-  // The new World is read back beside the checks of the stored file; its answer is taken after them.
+  // The new World is read back beside the checks of the stored file and the writing of the new
+  // bytes; its answer is taken after them, and before any other refusal of the write.
   WorldReadBack read_back(world);
 
   // The file on disk is read once; every check looks at that one reading.
@@ -296,8 +323,23 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
   auto branch = resolve_world_branch_book_locked(world_file, world, record);
   if (!branch) return std::move(branch).take_error();
   const auto stored = regular_file_identity(world_file);
-  auto bytes =
-      serialise_world_for_save(world, *branch, stored ? static_cast<std::size_t>(stored->st_size) : 0, &read_back);
+  const std::size_t likely_size = stored ? static_cast<std::size_t>(stored->st_size) : 0;
+
+  if (!*branch && world_folders_present(world_file)) {
+    if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
+    const std::string bytes = canonical_world_text(world, likely_size);
+    // The temporary is written and flushed while the read back finishes; it takes the file's name
+    // only once the World has read back, and is removed on a refusal.
+    auto staged = StagedReplace::begin(world_file);
+    Result<void> written = staged ? staged->write(bytes) : Result<void>(make_error(staged.error()));
+    if (auto checked = read_back.result(); !checked) return checked;
+    if (!written) return save_failed(world_file, written.error());
+    if (auto committed = staged->commit(); !committed) return save_failed(world_file, committed.error());
+    remember_saved(world_file, *branch);
+    return {};
+  }
+
+  auto bytes = serialise_world_for_save(world, *branch, likely_size, &read_back);
   if (!bytes) return std::move(bytes).take_error();
 
   if (auto folder = parent_of(world_file); folder && !folder->empty()) {
@@ -305,16 +347,9 @@ Result<void> save_world(const fs::path& world_file, const model::World& world) {
     if (auto made = create_folder(*folder / kWorldImagesFolderName, "world images folder"); !made)
       return made;
   }
-  if (auto written = write_file_atomically(world_file, *bytes); !written) {
-    forget_checked(world_file);
-    return make_error("Your world could not be saved: " + written.error());
-  }
-  if (auto identity = regular_file_identity(world_file)) {
-    remember_checked(world_file, *identity,
-                     *branch ? std::optional((*branch)->snapshot.identity) : std::nullopt);
-  } else {
-    forget_checked(world_file);
-  }
+  if (auto written = write_file_atomically(world_file, *bytes); !written)
+    return save_failed(world_file, written.error());
+  remember_saved(world_file, *branch);
   return {};
 }
 

@@ -116,22 +116,26 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
 // when the style's spacing turns the page, the new page's top takes no space, the paragraph's
 // own neither.
 TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpacingTurns) {
-  OnePage page({}, 3);
-  auto& context = page.context();
-  const float em = em_mm(*page.composition, 1);
-  const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
-  const float top = context.page_height_mm - context.margin_top_mm;
-  // Two lines' room, so that the line stays here; the style's three ems below it do not fit.
-  const float line = context.line_height(10);
-  ASSERT_LT(line, 2.4f * em);
-  context.cursor_y_mm = bottom + 2 * line + 0.5f * em;
-  model::Paragraph paragraph;
-  paragraph.id = "last-on-page";
-  paragraph.runs = {text_run("Last words.")};
-  paragraph.space_after_em = 2;
-  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
-  EXPECT_EQ(context.page_count, 2u);
-  EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
+  // A paragraph of one line, and one whose lines are split by a hard line break.
+  for (const auto& [text, lines] : {std::pair{"Last words.", 1}, std::pair{"First words.\nLast words.", 2}}) {
+    SCOPED_TRACE(text);
+    OnePage page({}, 3);
+    auto& context = page.context();
+    const float em = em_mm(*page.composition, 1);
+    const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
+    const float top = context.page_height_mm - context.margin_top_mm;
+    // Room for the lines and one more, so that they stay here; the style's three ems below them do not fit.
+    const float line = context.line_height(10);
+    ASSERT_LT(line, 2.4f * em);
+    context.cursor_y_mm = bottom + float(lines + 1) * line + 0.5f * em;
+    model::Paragraph paragraph;
+    paragraph.id = "last-on-page";
+    paragraph.runs = {text_run(text)};
+    paragraph.space_after_em = 2;
+    ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
+    EXPECT_EQ(context.page_count, 2u);
+    EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
+  }
 }
 
 // Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of

@@ -559,6 +559,8 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.relax_breaks = j == 0 && state.relax_breaks;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
+    // The last line's spacing is the paragraph's: whether it turned the page decides its own space after.
+    if (last) state.spacing_turned_page = switches.spacing_turned_page;
   }
   if (drop_cap) state.drop_cap_pending = false;
   state.after_break = false;

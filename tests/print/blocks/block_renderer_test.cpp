@@ -210,5 +210,51 @@ TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
       << "one line on the first page, the rest on the next";
 }
 
+// Under Large Print a scene break still needs room for its mark and one body line below it, but
+// that line is measured at the style's own spacing (1.2 here), not the 1.7 the body is set at:
+// with just that room left, the break stays on its page.
+TEST(BlockRenderer, UnderLargePrintASceneBreaksRoomTakesTheBodyLineAtTheStylesSpacing) {
+  OnePage page;
+  page.fonts.body = fonts::builtin_family_set("Gelasio");
+  ASSERT_TRUE(page.fonts.body);
+  auto& context = page.context();
+  context.large_print = true;
+  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
+  const float b = 10 * mm_per_pt;
+  const float room = context.line_height(16) + b + mm_per_pt * 16 * 1.2f * context.line_scale;
+  ASSERT_LT(room + 0.2f, 2 * context.line_height(16) + b);
+  model::Paragraph before;
+  before.id = "before";
+  before.runs = {text_run("Seen.")};
+  model::SceneBreak scene_break;
+  scene_break.id = "break";
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{before}, {}));
+  context.cursor_y_mm = context.margin_bottom_mm + context.note_reserve_mm + room + 0.2f;
+  ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{scene_break}, {}));
+  EXPECT_EQ(context.page_count, 1u);
+}
+
+// Under Large Print only the body grows to 16 pt: a heading keeps the profile's base size (10 pt
+// here) for its size H and for the space around it, H x 1.5 above and H x 0.75 below a level-one
+// heading, whether it is set from its plain text or from its runs.
+TEST(BlockRenderer, UnderLargePrintAHeadingsSizeAndSpacingFollowTheProfilesBaseSize) {
+  const float h = 20 * mm_per_pt;
+  for (const bool from_runs : {false, true}) {
+    SCOPED_TRACE(from_runs ? "runs" : "plain text");
+    OnePage page;
+    auto& context = page.context();
+    context.large_print = true;
+    page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
+    model::Heading heading;
+    heading.id = "harbour";
+    heading.level = 1;
+    heading.text = "Harbour";
+    if (from_runs) heading.runs = std::vector<model::TextRun>{text_run("Harbour")};
+    // The plain text is set at the body's line spacing, the runs at the style's.
+    const float line = from_runs ? h * 1.2f * context.line_scale : context.line_height(20);
+    EXPECT_NEAR(page.drop({heading}), 1.5f * h + line + 0.75f * h, 0.01f);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -13,6 +13,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "model/story/story_text.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
@@ -168,7 +169,8 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
-  const float base_mm = base * mm_per_pt;
+  // The heading drawing moves by the profile's base size (not Large Print's body size).
+  const float base_mm = context.profile_base_size_pt() * mm_per_pt;
   const auto [level_before, space_after] = heading_block_spacing(composition, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
@@ -194,9 +196,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
-  const std::string align(
-      d::heading_alignment(heading.text_align)
-          .value_or(d::heading_alignment(rule ? rule->text_align : std::nullopt).value_or("center")));
+  const std::string align(d::heading_alignment(rule, &heading).value_or("center"));
   // Set from its runs while they can be trusted; else the plain text in the level's face.
   if (d::heading_runs_match_text(heading))
     draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs), align);
@@ -228,7 +228,8 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
   // it. Tested before the space above, which a new page then leaves out.
   const bool body_font = face_for_slot(context, d::TextSlot{}, d::face_regular) != nullptr;
   if (!centred && body_font && !at_page_top(context) &&
-      !line_fits(context, context.line_height(base) * 2 + spacing_b_mm(composition, 1)))
+      !line_fits(context,
+                 context.line_height(base) + spacing_b_mm(composition, 1) + style_line_mm(composition, base)))
     start_new_page(context);
   move_by_spacing(composition, scene_break.space_before_em, 0.5f);
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.

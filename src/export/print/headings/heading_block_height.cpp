@@ -33,7 +33,7 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
 std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
   const auto* rule = heading_rule_for(composition.style, level);
   // A rule's size counts as it stands: one of 0 or less gives no space around the heading.
-  const float size = rule ? rule->font_size_pt : heading_size_pt(nullptr, level, composition.context->base_size_pt());
+  const float size = rule ? rule->font_size_pt : heading_size_pt(nullptr, level, composition.context->profile_base_size_pt());
   std::pair<float, float> em{1.0f, 0.4f};
   if (rule)
     em = {rule->spacing_before_em, rule->spacing_after_em};
@@ -55,7 +55,7 @@ float heading_block_height(Composition& composition, std::uint8_t level, std::st
                           ? d::heading_text_height(*context.font_table, composition.style, level, text,
                                                    context.content_width_mm(), context.line_scale)
                           : context.line_height(heading_size_pt(heading_rule_for(composition.style, level),
-                                                                level, context.base_size_pt()));
+                                                                level, context.profile_base_size_pt()));
   return before + lines + after;
 }
 

@@ -173,7 +173,8 @@ void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, c
 
 void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
                        std::string_view alignment_word, const fonts::FontSlot& slot, bool break_long_words) {
-  const float base = context.base_size_pt();
+  // Headings follow the profile's own base size; Large Print enlarges the body alone.
+  const float base = context.profile_base_size_pt();
   const model::HeadingStyleRule* rule = context.style ? heading_rule_for(*context.style, level) : nullptr;
   const float size = heading_size_pt(rule, level, base);
   const std::uint8_t face = heading_rule_is_bold(rule) ? d::face_bold : d::face_regular;

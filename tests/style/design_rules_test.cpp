@@ -2,6 +2,8 @@
 // fades, running heads and page furniture, page background and ink, story-block looks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <vector>
 
 #include "src/domain/style/artwork.hpp"
@@ -257,6 +259,33 @@ TEST(PageDesign, BackgroundColourInkAndOpenerImage) {
   EXPECT_FALSE(opener_background(d, true, std::string("mine"), 0.5f));
   auto fallback = opener_background(std::nullopt, false, std::string("mine"), std::nullopt);
   EXPECT_NEAR(fallback->opacity, 0.14, 1e-12);
+}
+
+// An opener's background placement is clamped, unset or non-finite parts take the identity's,
+// and the identity itself gives nothing.
+TEST(BlockRules, OpenerBackgroundPlacementIsClampedAndTheIdentityGivesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::optional<model::OpenerBackgroundPlacement> placement;
+    std::optional<std::array<float, 3>> expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {model::OpenerBackgroundPlacement{}, std::nullopt},
+      {model::OpenerBackgroundPlacement{0.0f, nan, 100.0f}, std::nullopt},
+      {model::OpenerBackgroundPlacement{40.0f, -30.0f, 300.0f}, std::array<float, 3>{25, -25, 200}},
+      {model::OpenerBackgroundPlacement{std::nullopt, 5.0f, 10.0f}, std::array<float, 3>{0, 5, 50}},
+  };
+  for (const auto& c : cases) {
+    model::Chapter chapter;
+    if (c.placement) chapter.opener_background_placement = *c.placement;
+    const auto placement = opener_background_placement(chapter);
+    ASSERT_EQ(placement.has_value(), c.expected.has_value());
+    if (!placement) continue;
+    EXPECT_EQ(placement->offset_x_pct, (*c.expected)[0]);
+    EXPECT_EQ(placement->offset_y_pct, (*c.expected)[1]);
+    EXPECT_EQ(placement->scale_pct, (*c.expected)[2]);
+  }
 }
 
 TEST(BlockRules, NumbersHeadingsAndImages) {

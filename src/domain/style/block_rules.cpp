@@ -53,4 +53,17 @@ ImageDisplayKind image_display_kind(const std::optional<std::string>& display_st
   return ImageDisplayKind::other;
 }
 
+std::optional<BackgroundPlacement> opener_background_placement(const model::Chapter& chapter) {
+  const auto& placement = chapter.opener_background_placement;
+  if (!placement) return std::nullopt;
+  const auto value = [](const std::optional<float>& v, float fallback, float low, float high) {
+    return std::clamp(v && std::isfinite(*v) ? *v : fallback, low, high);
+  };
+  const BackgroundPlacement result{value(placement->offset_x_pct, 0, -25, 25),
+                                   value(placement->offset_y_pct, 0, -25, 25),
+                                   value(placement->scale_pct, 100, 50, 200)};
+  if (result.offset_x_pct == 0 && result.offset_y_pct == 0 && result.scale_pct == 100) return std::nullopt;
+  return result;
+}
+
 }  // namespace sorvel::domain

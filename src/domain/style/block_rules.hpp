@@ -34,4 +34,14 @@ bool caption_style_not_normal(const model::ImageNode& image);
 enum class ImageDisplayKind { photograph, portrait, other };
 ImageDisplayKind image_display_kind(const std::optional<std::string>& display_style);
 
+// Where a chapter opener's background stands off its centred place: offsets in percent of the
+// trim size (-25 to 25, 0 when unset), the scale in percent (50 to 200, 100 when unset). Nothing
+// without a placement or for the identity one, so the background is drawn unmoved.
+struct BackgroundPlacement {
+  float offset_x_pct = 0;
+  float offset_y_pct = 0;
+  float scale_pct = 100;
+};
+std::optional<BackgroundPlacement> opener_background_placement(const model::Chapter& chapter);
+
 }  // namespace sorvel::domain

@@ -96,16 +96,18 @@ std::size_t listed_opening_blocks(const model::Chapter& chapter, bool own_page,
 
 }  // namespace
 
-std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page) {
-  return listed_opening_blocks(chapter, own_page, chapter.nodes);
+ChapterPageBlocks split_chapter_page_blocks(const model::Chapter& chapter, bool opening_page,
+                                            const std::vector<model::ContentNode>& blocks) {
+  const std::size_t count = listed_opening_blocks(chapter, opening_page, blocks);
+  const std::span<const model::ContentNode> all(blocks);
+  return {all.first(count), all.subspan(count)};
 }
 
 ChapterPageBlocks split_chapter_page_blocks(const model::Section& section, bool opening_page,
                                             const std::vector<model::ContentNode>& blocks) {
-  const auto* chapter = std::get_if<model::Chapter>(&section);
-  const std::size_t count = chapter ? listed_opening_blocks(*chapter, opening_page, blocks) : 0;
-  const std::span<const model::ContentNode> all(blocks);
-  return {all.first(count), all.subspan(count)};
+  if (const auto* chapter = std::get_if<model::Chapter>(&section))
+    return split_chapter_page_blocks(*chapter, opening_page, blocks);
+  return {{}, std::span<const model::ContentNode>(blocks)};
 }
 
 std::string trimmed(std::string_view text) {

@@ -28,18 +28,18 @@ const std::string& section_id(const model::Section& section);
 // The blocks a section holds (none for parts and volumes).
 const std::vector<model::ContentNode>* section_nodes(const model::Section& section);
 
-// How many of a chapter's first blocks share its opening page when the opening has a page of
-// its own: the leading blocks its `chapterPageNodeIds` lists; none when the opening has no page
-// of its own, when the list is empty, or when it lists the first block not or every block.
-std::size_t chapter_page_split(const model::Chapter& chapter, bool own_page);
-
-// The same over a section and its blocks in order: the leading blocks that go on the opening
-// page (none for a section that is not a chapter), and the rest.
+// A section's blocks in order split into the leading blocks that go on the opening page and the
+// rest. Those are the leading blocks a chapter's `chapterPageNodeIds` lists; none when the section
+// is not a chapter, when the opening has no page of its own, when the list is empty, or when it
+// lists the first block not or every block.
 struct ChapterPageBlocks {
   std::span<const model::ContentNode> opening_page;
   std::span<const model::ContentNode> rest;
 };
 ChapterPageBlocks split_chapter_page_blocks(const model::Section& section, bool opening_page,
+                                            const std::vector<model::ContentNode>& blocks);
+// The same for a chapter held on its own (a derived one is never wrapped in a section).
+ChapterPageBlocks split_chapter_page_blocks(const model::Chapter& chapter, bool opening_page,
                                             const std::vector<model::ContentNode>& blocks);
 
 // The display name when set and not blank, else the title; for front and back matter without

@@ -72,7 +72,8 @@ TEST(SplitChapterPageBlocks, TakesTheListedLeadUnlessItIsEveryBlock) {
     const auto split = split_chapter_page_blocks(section, c.opening, blocks);
     EXPECT_EQ(split.opening_page.size(), c.on_opening) << c.listed;
     EXPECT_EQ(split.rest.size(), 3 - c.on_opening) << c.listed;
-    EXPECT_EQ(chapter_page_split(std::get<model::Chapter>(section), c.opening), c.on_opening) << c.listed;
+    const auto own = split_chapter_page_blocks(std::get<model::Chapter>(section), c.opening, blocks);
+    EXPECT_EQ(own.opening_page.size(), c.on_opening) << c.listed;
   }
 }
 

@@ -81,7 +81,7 @@ std::optional<std::string> chapter_number_text(std::uint32_t number, std::string
 }
 
 std::size_t split_opener_page_nodes(const model::Chapter& chapter, bool own_page) {
-  return exporting::chapter_page_split(chapter, own_page);
+  return exporting::split_chapter_page_blocks(chapter, own_page, chapter.nodes).opening_page.size();
 }
 
 ChapterOpener write_chapter_opener(const model::Book& book, const model::Chapter& chapter,

@@ -85,7 +85,9 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   const std::string border = image.border_style.value_or("none");
   std::string classes = "image-block image-block--" + display;
   if (border != "none") classes += " image-block--border-" + border;
-  if (const auto align = model::image_alignment_class(image)) classes += " " + *align;
+  // A centred picture needs no class: it is the default.
+  if (const auto align = domain::image_align_name(image); align && *align != "center")
+    classes += " image-block--align-" + std::string(*align);
 
   const bool captioned = has_visible_text(image.caption);
   std::string figure_style, image_style;

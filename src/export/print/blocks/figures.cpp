@@ -7,6 +7,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/round_portrait.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
@@ -90,23 +91,12 @@ void draw_photograph_mat(PdfWriterContext& context, float x, float y, float widt
 
 }  // namespace
 
-ImageDisplayStyle image_display_style(const model::OptionalText& display_style) {
-  if (!display_style) return ImageDisplayStyle::plain;
-  if (*display_style == "photograph") return ImageDisplayStyle::photograph;
-  if (*display_style == "portrait") return ImageDisplayStyle::portrait;
-  return ImageDisplayStyle::plain;
-}
-
-std::optional<Alignment> image_align(const model::OptionalText& align) {
-  if (!align) return std::nullopt;
-  if (*align == "left") return Alignment::left;
-  if (*align == "center") return Alignment::centre;
-  if (*align == "right") return Alignment::right;
+std::optional<Alignment> image_align(const model::ImageNode& image) {
+  const auto name = d::image_align_name(image);
+  if (name == "left") return Alignment::left;
+  if (name == "center") return Alignment::centre;
+  if (name == "right") return Alignment::right;
   return std::nullopt;
-}
-
-bool caption_is_italic(const model::OptionalText& caption_style) {
-  return !caption_style || *caption_style != "normal";
 }
 
 float figure_scale(float natural_width, float natural_height, float available_width, float max_height,
@@ -178,8 +168,8 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
     const float caption_size = size * 0.85f;
     context.cursor_y_mm -= context.line_height(caption_size);
     draw_wrapped_aligned_text(context, *image.caption, caption_size,
-                              caption_is_italic(image.caption_style) ? d::face_italic : d::face_regular, {},
-                              image_align(image.align).value_or(Alignment::centre));
+                              d::caption_style_not_normal(image) ? d::face_italic : d::face_regular, {},
+                              image_align(image).value_or(Alignment::centre));
   }
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
 }
@@ -188,8 +178,8 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
 
 Result<void> draw_figure(Composition& composition, const model::ImageNode& image, bool centred) {
   auto& context = *composition.context;
-  const ImageDisplayStyle style = image_display_style(image.display_style);
-  const bool portrait = style == ImageDisplayStyle::portrait;
+  const d::ImageDisplayKind style = d::image_display_kind(image.display_style);
+  const bool portrait = style == d::ImageDisplayKind::portrait;
   PaperColour paper = paper_of(context);
   auto found = figure_picture(composition, image.asset_id, portrait, paper);
   if (!found) return make_error(found.error());
@@ -206,7 +196,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const float size = context.base_size_pt();
   const float caption_size = size * 0.85f;
   const float caption_line = context.line_height(caption_size);
-  const bool italic = caption_is_italic(image.caption_style);
+  const bool italic = d::caption_style_not_normal(image);
   const float text_width = context.content_width_mm();
   float caption_reserve = 0;
   if (!wrap_side && image.caption && !image.caption->empty()) {
@@ -273,12 +263,12 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   const float centred_x = context.margin_left_mm + std::max((text_width - width) / 2, 0.0f);
   float x = centred_x;
   if (!portrait) {
-    const auto align = image_align(image.align);
+    const auto align = image_align(image);
     if (align == Alignment::left) x = context.margin_left_mm;
     if (align == Alignment::right) x = context.margin_left_mm + std::max(text_width - width, 0.0f);
   }
   const float bottom = context.cursor_y_mm - height;
-  if (style == ImageDisplayStyle::photograph) draw_photograph_mat(context, x, bottom, width, height);
+  if (style == d::ImageDisplayKind::photograph) draw_photograph_mat(context, x, bottom, width, height);
   if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
     return placed;
   draw_image_border(context, image.border_style, x, bottom, width, height);
@@ -287,7 +277,7 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
   if (image.caption && !image.caption->empty()) {
     context.cursor_y_mm -= caption_line;
     draw_wrapped_aligned_text(context, *image.caption, caption_size, italic ? d::face_italic : d::face_regular, {},
-                              image_align(image.align).value_or(Alignment::centre));
+                              image_align(image).value_or(Alignment::centre));
   }
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
   return {};

@@ -20,12 +20,8 @@ namespace sorvel::print {
 Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
                            float x, float bottom, float width, float height);
 
-enum class ImageDisplayStyle : std::uint8_t { plain = 0, photograph = 1, portrait = 2 };
-ImageDisplayStyle image_display_style(const model::OptionalText& display_style);
 // The block alignment the picture asks for ("left", "center", "right"); nothing for any other word.
-std::optional<Alignment> image_align(const model::OptionalText& align);
-// Only "normal" sets the caption upright.
-bool caption_is_italic(const model::OptionalText& caption_style);
+std::optional<Alignment> image_align(const model::ImageNode& image);
 
 // The scale from the picture's natural size (mm at 300 dpi) to its drawn size: the share of the
 // available width the author asked for (10 % at least, whole percents), else the available width

@@ -7,6 +7,7 @@
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/style/artwork.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -424,8 +425,8 @@ std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : doma
 std::string page_label(const PdfWriterContext& context) {
   if (context.in_body_matter) {
     const auto& furniture = context.style ? context.style->page_furniture : std::nullopt;
-    return domain::page_number_digits(std::to_string(context.body_folio),
-                                      furniture ? furniture->page_number_numeral_system : std::nullopt);
+    return domain::format_number_for_script(context.body_folio,
+                                            furniture ? furniture->page_number_numeral_system : std::nullopt);
   }
   return to_roman_lower(context.front_folio);
 }

@@ -12,6 +12,7 @@
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
 
 namespace sorvel::print {
@@ -232,17 +233,11 @@ Result<void> draw_opener_background(Composition& composition, const model::Chapt
   const float centre_x = origin_x + trim_w * 0.5f, centre_y = bleed + trim_h * 0.5f;
   float width = w0 * scale, height = h0 * scale;
   float offset_x = 0, offset_y = 0;
-  if (const auto& placement = chapter.opener_background_placement) {
-    auto value = [](const std::optional<float>& v, float fallback) {
-      return v && std::isfinite(*v) ? *v : fallback;
-    };
-    const float dx = std::clamp(value(placement->offset_x_pct, 0), -25.0f, 25.0f);
-    const float dy = std::clamp(value(placement->offset_y_pct, 0), -25.0f, 25.0f);
-    const float pct = std::clamp(value(placement->scale_pct, 100), 50.0f, 200.0f);
-    width *= pct / 100.0f;
-    height *= pct / 100.0f;
-    offset_x = dx / 100.0f * trim_w;
-    offset_y = -dy / 100.0f * trim_h;  // down the page
+  if (const auto placement = d::opener_background_placement(chapter)) {
+    width *= placement->scale_pct / 100.0f;
+    height *= placement->scale_pct / 100.0f;
+    offset_x = placement->offset_x_pct / 100.0f * trim_w;
+    offset_y = -placement->offset_y_pct / 100.0f * trim_h;  // down the page
     scale = width / w0;
   }
   add_picture(context, picture, centre_x - width * 0.5f + offset_x, centre_y - height * 0.5f + offset_y, scale);

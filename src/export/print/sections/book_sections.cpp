@@ -609,9 +609,8 @@ class SectionComposer {
     // Views of the chapter's own blocks, never copies: the kept line breaks know a paragraph by
     // where its runs live.
     const std::span<const model::ContentNode> nodes(chapter.nodes);
-    const std::size_t split =
-        own_opening ? exporting::chapter_page_split(chapter, own_opening) : nodes.size();
-    const auto on_opening = nodes.first(std::min(split, nodes.size()));
+    const auto on_opening =
+        own_opening ? exporting::split_chapter_page_blocks(chapter, true, chapter.nodes).opening_page : nodes;
     // The whole body after the heading's own page: the space below the heading opens that page.
     const bool body_turns = own_opening && on_opening.empty() && !nodes.empty();
     if (placed) {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/domain/style/block_rules.hpp"
+
 namespace sorvel::print {
 
 std::optional<WrapSide> image_wrap_side(const model::ImageNode& image) {
-  if (!image.wrap || !image.width_pct || !std::isfinite(*image.width_pct) || *image.width_pct >= 100)
-    return std::nullopt;
-  if (std::round(std::max(*image.width_pct, 10.0f)) > 50) return std::nullopt;
-  if (*image.wrap == "left") return WrapSide::left;
-  if (*image.wrap == "center") return WrapSide::centre;
-  if (*image.wrap == "right") return WrapSide::right;
+  const auto side = domain::image_wrap_side(image, false);
+  if (side == "left") return WrapSide::left;
+  if (side == "center") return WrapSide::centre;
+  if (side == "right") return WrapSide::right;
   return std::nullopt;
 }
 

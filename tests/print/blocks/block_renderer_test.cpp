@@ -184,16 +184,21 @@ TEST(BlockRenderer, AnEndnoteMarkerBreaksAtTheBlocksLineAndAnEmptyOneTakesNoLine
   EXPECT_EQ(empty.context().page_count, 1u);
 }
 
+// Large Print, a body face loaded and the style's own line spacing 1.2.
+void set_large_print(OnePage& page) {
+  page.fonts.body = fonts::builtin_family_set("Gelasio");
+  ASSERT_TRUE(page.fonts.body);
+  page.context().large_print = true;
+  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
+}
+
 // Under Large Print an endnote's lines are set 1.7 lines apart, but kept together at the style's
 // own spacing: with room for two lines at that spacing (and one at 1.7), a marker of four or more
 // lines starts here instead of moving whole; its first line stands here, the rest go over.
 TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
   OnePage page;
-  page.fonts.body = fonts::builtin_family_set("Gelasio");
-  ASSERT_TRUE(page.fonts.body);
+  ASSERT_NO_FATAL_FAILURE(set_large_print(page));
   auto& context = page.context();
-  context.large_print = true;
-  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
   const std::string marker = "one two three four five six seven eight nine ten eleven twelve thirteen";
   const float width = context.content_width_mm();
   const auto lines = wrap_body_text(context, marker, characters_per_line(width, 16), width, 0, 0.85f * 16);
@@ -215,11 +220,8 @@ TEST(BlockRenderer, AnEndnoteUnderLargePrintIsKeptAtTheStylesLineSpacing) {
 // with just that room left, the break stays on its page.
 TEST(BlockRenderer, UnderLargePrintASceneBreaksRoomTakesTheBodyLineAtTheStylesSpacing) {
   OnePage page;
-  page.fonts.body = fonts::builtin_family_set("Gelasio");
-  ASSERT_TRUE(page.fonts.body);
+  ASSERT_NO_FATAL_FAILURE(set_large_print(page));
   auto& context = page.context();
-  context.large_print = true;
-  page.composition->style_in_force.typography.line_height_multiplier = 1.2f;
   const float b = 10 * mm_per_pt;
   const float room = context.line_height(16) + b + mm_per_pt * 16 * 1.2f * context.line_scale;
   ASSERT_LT(room + 0.2f, 2 * context.line_height(16) + b);

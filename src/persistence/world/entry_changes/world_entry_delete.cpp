@@ -28,14 +28,6 @@ json::Array* array_member(Value& v, std::string_view key) {
   return m && m->is_array() ? &m->as_array() : nullptr;
 }
 
-std::optional<std::size_t> index_of(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  std::size_t value = 0;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (token.empty() || error != std::errc() || end != token.data() + token.size()) return std::nullopt;
-  return value;
-}
-
 std::string escape_label(const std::string& label) {
   std::string out;
   for (char c : label) {
@@ -51,7 +43,7 @@ const Value* at_index(const Value& holder, std::string_view array, const std::ve
                       std::size_t n) {
   const Value* list = member(holder, array);
   if (!list || !list->is_array() || tokens.size() <= n) return nullptr;
-  auto i = index_of(tokens[n]);
+  auto i = domain::json_pointer_index(tokens[n]);
   return i && *i < list->as_array().size() ? &list->as_array()[*i] : nullptr;
 }
 

@@ -41,15 +41,6 @@ bool is_version_one(const Value* version) {
   return version && version->is_integer() && version->as_uint() == 1;
 }
 
-// An unsigned decimal index; a leading "+" is accepted, a lone sign is not an index.
-std::optional<std::size_t> index_of(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  std::size_t value = 0;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (token.empty() || error != std::errc() || end != token.data() + token.size()) return std::nullopt;
-  return value;
-}
-
 void archive_duplicate_card_designs(Value& world, std::vector<model::EntryRewrite>& rewrites) {
   json::Array* designs = array_at(world, "/worldBuilding/entryTable/cardDesigns");
   if (!designs) return;
@@ -157,7 +148,7 @@ void remove_world_building_references(Value& world, const std::string& deleted,
     const std::size_t last = r.place.rfind('/');
     if (Value* holder = resolve_pointer(world, r.place.substr(0, last))) {
       const std::string token = r.place.substr(last + 1);
-      const auto index = index_of(token);
+      const auto index = domain::json_pointer_index(token);
       if (holder->is_object())
         holder->as_object().erase(unescape_pointer_token(token));
       else if (holder->is_array() && index && *index < holder->as_array().size())

@@ -10,6 +10,7 @@
 #include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "model/story/story_text.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
@@ -262,8 +263,8 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
     const std::string anchor = heading_anchor(h->text);
     const std::string id = anchor.empty() ? "" : once_id(context, anchor);
     std::string style = style_attribute(spacing_css(h->space_before_em, h->space_after_em));
-    if (h->text_align == "left" || h->text_align == "center" || h->text_align == "right")
-      style = merge_style_attribute(style, text_align_css(h->text_align));
+    if (const auto align = domain::heading_alignment(nullptr, h))
+      style = merge_style_attribute(style, text_align_css(std::string(*align)));
     return "<" + tag + id + style + ">" + text + "</" + tag + ">";
   }
   if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);

@@ -7,6 +7,7 @@
 #include "pdfwriter/pdf_images.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
+#include "src/domain/style/block_rules.hpp"
 
 namespace sorvel::domain {
 
@@ -139,11 +140,9 @@ void draw_folio(LayoutCanvas& canvas, const FinishingPage& page, const PageFinis
 std::string folio_text(const PageFinishing& state, const model::StyleProfile& profile) {
   if (state.body_counter_active) {
     if (state.body_counter == 0) return {};
-    std::string digits = std::to_string(state.body_counter);
-    if (profile.page_furniture &&
-        profile.page_furniture->page_number_numeral_system == std::optional<std::string>("bengali"))
-      return to_bengali_digits(digits);
-    return digits;
+    return format_number_for_script(
+        state.body_counter,
+        profile.page_furniture ? profile.page_furniture->page_number_numeral_system : std::nullopt);
   }
   return to_roman_lower(state.front_matter_counter);
 }

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/export/print/checks/check_recording.hpp"
-
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
-namespace pw = sorvel::pdfwriter;
 
 PageArtwork::PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper)
     : designs_(book, *book.export_settings.print.artwork_layers), renderer_(std::move(renderer)), paper_(paper) {}

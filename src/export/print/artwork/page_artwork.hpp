@@ -4,7 +4,6 @@
 // other half of its opening spread, a blank page), drawn by draw_page_artwork.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 

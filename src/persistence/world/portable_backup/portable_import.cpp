@@ -34,13 +34,13 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
   return check_world_json_versions(*stored->value);
 }
 
-// A DOCX report listing pictures it could not find or content the World cannot edit.
+// A DOCX report listing pictures it could not find or content the World cannot edit. The report
+// keeps its members in the order it is shown in, not by key, so they are read in turn: a lookup
+// by key would miss them.
 bool docx_report_blocks(const WorldImportReview& review) {
   if (!review.docx || !review.docx->is_object()) return false;
-  for (const char* key : {"missingMedia", "blocked"}) {
-    const json::Value* list = review.docx->find(key);
-    if (list && list->is_array() && !list->as_array().empty()) return true;
-  }
+  for (const auto& [key, list] : review.docx->as_object())
+    if ((key == "missingMedia" || key == "blocked") && list.is_array() && !list.as_array().empty()) return true;
   return false;
 }
 

@@ -1,11 +1,13 @@
 #include "src/archive/zip_writer.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -34,19 +36,23 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-Result<std::string> raw_deflate(std::string_view bytes, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return make_error("The archive could not start compressing an entry.");
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return make_error("The archive could not compress an entry.");
+// libdeflate writes the same raw deflate format as zlib, in a fraction of its time; zlib's
+// levels map onto its own (zlib's default, -1, is its 6).
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+Compressor make_compressor(int level) {
+  return Compressor(libdeflate_alloc_compressor(level < 0 ? 6 : std::min(level, 12)));
+}
+
+Result<std::string> raw_deflate(libdeflate_compressor* compressor, std::string_view bytes) {
+  if (!compressor) return make_error("The archive could not start compressing an entry.");
+  std::string out(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
+  const std::size_t written = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), out.data(), out.size());
+  if (written == 0) return make_error("The archive could not compress an entry.");
+  out.resize(written);
   return out;
 }
 
@@ -74,7 +80,7 @@ Result<void> ZipWriter::add_stored(std::string_view name, std::string_view bytes
 
 Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view bytes, int level) {
   if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
-  auto packed = raw_deflate(bytes, level);
+  auto packed = raw_deflate(make_compressor(level).get(), bytes);
   if (!packed) return std::move(packed).take_error();
   return add(name, bytes, *packed, 8);
 }
@@ -86,7 +92,9 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
   std::vector<std::optional<Result<std::string>>> packed(entries.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < entries.size(); i = next++) packed[i].emplace(raw_deflate(entries[i].second, level));
+    const Compressor compressor = make_compressor(level);
+    for (std::size_t i = next++; i < entries.size(); i = next++)
+      packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
   };
   // A few threads beside this one, and none for a few entries.
   const std::size_t helpers = std::min<std::size_t>({3, std::thread::hardware_concurrency(), entries.size() / 4});

@@ -32,7 +32,8 @@ class ZipWriter {
 
   // Adds an entry whose bytes are kept as they are (the EPUB "mimetype" entry).
   Result<void> add_stored(std::string_view name, std::string_view bytes);
-  // Adds an entry compressed with raw deflate at the given zlib level (-1: zlib's default).
+  // Adds an entry compressed with raw deflate at the given level, as zlib counts them (-1: its
+  // default, 6).
   Result<void> add_deflated(std::string_view name, std::string_view bytes, int level = -1);
   // Adds the entries in their order, each as add_deflated does; they are compressed side by
   // side first, which changes no byte of the archive.

@@ -192,8 +192,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The ebook's own typography holds for everything the package shows.
   const model::StyleProfile profile = ebook_profile(*stored_profile);
 
-  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
-  const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile);
+  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
+  if (auto unreadable = fonts::unreadable_export_font_face(builtin_needs)) return make_error(*unreadable);
+  const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile, builtin_needs);
   const fonts::FontBytes handwriting = handwriting_font_bytes();
   if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
 

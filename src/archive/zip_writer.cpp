@@ -90,11 +90,18 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
   for (const auto& [name, bytes] : entries)
     if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
   std::vector<std::optional<Result<std::string>>> packed(entries.size());
+  // The largest are taken first, so that none is left to pack alone at the end.
+  std::vector<std::size_t> largest_first(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) largest_first[i] = i;
+  std::stable_sort(largest_first.begin(), largest_first.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].second.size() > entries[b].second.size(); });
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     const Compressor compressor = make_compressor(level);
-    for (std::size_t i = next++; i < entries.size(); i = next++)
+    for (std::size_t n = next++; n < entries.size(); n = next++) {
+      const std::size_t i = largest_first[n];
       packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
+    }
   };
   // A few threads beside this one, and none for a few entries.
   const std::size_t helpers = std::min<std::size_t>({3, std::thread::hardware_concurrency(), entries.size() / 4});

@@ -328,49 +328,45 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
-  // The chapters are most of the package: compressed side by side.
-  {
-    std::vector<std::string> texts;
-    texts.reserve(documents.size());
-    std::vector<std::pair<std::string, std::string_view>> entries;
-    entries.reserve(documents.size());
-    for (const ChapterDocument& document : documents) {
-      texts.push_back(with_direction_attribute(document.content, book));
-      collect_text_characters(texts.back(), characters);
-    }
-    for (std::size_t i = 0; i < documents.size(); ++i)
-      entries.emplace_back("OEBPS/" + documents[i].file_name, texts[i]);
-    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
+  // The chapters, the sheet, the fonts and the pictures, in their order, compressed side by side
+  // in one batch, so that the large fonts are packed beside the chapters. A deque keeps each made
+  // text where it is while more are made, so the entries can point into it.
+  std::deque<std::string> made;
+  std::vector<std::pair<std::string, std::string_view>> entries;
+  for (const ChapterDocument& document : documents) {
+    made.push_back(with_direction_attribute(document.content, book));
+    collect_text_characters(made.back(), characters);
+    entries.emplace_back("OEBPS/" + document.file_name, made.back());
   }
+  const std::size_t chapter_entries = entries.size();
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
   collect_text_characters(sheet, characters);
-  // The sheet, the fonts and the pictures, in their order, compressed side by side too. A deque
-  // keeps each made text where it is while more are made, so the entries can point into it.
-  {
-    std::deque<std::string> made;
-    std::vector<std::pair<std::string, std::string_view>> entries;
-    entries.emplace_back("OEBPS/styles.css", sheet);
-    for (std::size_t n = 0; n < fonts.size(); ++n) {
-      made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
-      entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
-    }
-    made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
-    entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
-    for (const model::ImageAsset& image : images) {
-      // A social post's picture is made for the package; every other one is the project's file.
-      const auto social_file = std::find_if(social.files.begin(), social.files.end(),
-                                            [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
-      auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
-                                                     : read_project_asset(request.project, image.filename);
-      if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-      if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-      made.push_back(std::move(*bytes));
-      entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
-    }
-    for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
-    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
+  entries.emplace_back("OEBPS/styles.css", sheet);
+  for (std::size_t n = 0; n < fonts.size(); ++n) {
+    made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
+    entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
   }
+  made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
+  entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
+  for (const model::ImageAsset& image : images) {
+    // A social post's picture is made for the package; every other one is the project's file.
+    const auto social_file = std::find_if(social.files.begin(), social.files.end(),
+                                          [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+    auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
+                                                   : read_project_asset(request.project, image.filename);
+    if (!bytes) {
+      // The chapters go in first: a fault of theirs is the one to tell.
+      entries.resize(chapter_entries);
+      if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
+      return make_error("Cannot read asset: " + bytes.error());
+    }
+    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+    made.push_back(std::move(*bytes));
+    entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
+  }
+  for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
+  if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <future>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -161,11 +163,37 @@ Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book, co
   if (apparatus_project) {
     // An absent apparatus file reads as the empty one, which adds nothing.
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
-    if (!copy) copy = book;
-    domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
+    if (domain::apparatus::apparatus_changes_books(apparatus)) {
+      if (!copy) copy = book;
+      domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
+    }
   }
   if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
   return copy;
+}
+
+// The fonts a package embeds, or the built-in face it needs and cannot read.
+struct PackageFaces {
+  std::optional<std::string> unreadable;
+  std::vector<EbookFont> fonts;
+};
+
+PackageFaces package_faces(const model::Book& book, const fs::path& project, const model::StyleProfile& profile) {
+  PackageFaces faces;
+  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
+  faces.unreadable = fonts::unreadable_export_font_face(builtin_needs);
+  if (!faces.unreadable) faces.fonts = ebook_font_faces(book, project, profile, builtin_needs);
+  return faces;
+}
+
+// `work` on a thread of its own, or when none is to be had, here when its result is asked for.
+template <class Work>
+std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, work);
+  }
 }
 
 // The package of one target, from the book as `prepared_for_epub` left it.
@@ -192,16 +220,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The ebook's own typography holds for everything the package shows.
   const model::StyleProfile profile = ebook_profile(*stored_profile);
 
-  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
-  if (auto unreadable = fonts::unreadable_export_font_face(builtin_needs)) return make_error(*unreadable);
-  const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile, builtin_needs);
-  const fonts::FontBytes handwriting = handwriting_font_bytes();
-  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
-
-  archive::ZipWriter zip(archive::zip_time_now());
-  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
-  if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
-  if (auto r = add("META-INF/container.xml", container_xml()); !r) return std::move(r).take_error();
+  // The faces are found beside the pictures and pages, which do not use them (finding them reads
+  // the whole book); what they find is told before anything made after them.
+  std::future<PackageFaces> finding_faces = beside_this_thread([&] { return package_faces(book, request.project, profile); });
 
   DocumentOptions options;
   options.target = epub_target_name(request.target);
@@ -222,6 +243,17 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
   options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
+  PackageFaces faces = finding_faces.get();
+  if (faces.unreadable) return make_error(*faces.unreadable);
+  const std::vector<EbookFont>& fonts = faces.fonts;
+  const fonts::FontBytes handwriting = handwriting_font_bytes();
+  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
+
+  archive::ZipWriter zip(archive::zip_time_now());
+  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
+  if (auto r = add("META-INF/container.xml", container_xml()); !r) return std::move(r).take_error();
+
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
   if (request.provenance_certificate) {

@@ -103,8 +103,11 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
       packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
     }
   };
-  // A few threads beside this one, and none for a few entries.
-  const std::size_t helpers = std::min<std::size_t>({3, std::thread::hardware_concurrency(), entries.size() / 4});
+  // Up to seven threads beside this one where the processors are there, and none for a few
+  // entries.
+  const std::size_t processors = std::thread::hardware_concurrency();
+  const std::size_t helpers =
+      std::min<std::size_t>({7, processors > 1 ? processors - 1 : 0, entries.size() / 4});
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < helpers; ++t) {
     try {

@@ -85,10 +85,8 @@ Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view byt
   return add(name, bytes, *packed, 8);
 }
 
-Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
-                                         int level) {
-  for (const auto& [name, bytes] : entries)
-    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+std::vector<Result<std::string>> ZipWriter::deflate_all(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                                        int level) {
   std::vector<std::optional<Result<std::string>>> packed(entries.size());
   // The largest are taken first, so that none is left to pack alone at the end.
   std::vector<std::size_t> largest_first(entries.size());
@@ -100,7 +98,8 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
     const Compressor compressor = make_compressor(level);
     for (std::size_t n = next++; n < entries.size(); n = next++) {
       const std::size_t i = largest_first[n];
-      packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
+      if (entries[i].second.size() > kLimit) packed[i].emplace(make_error("An archive entry is too large (over 4 GB)."));
+      else packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
     }
   };
   // Up to seven threads beside this one where the processors are there, and none for a few
@@ -118,11 +117,30 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
   }
   work();
   for (auto& thread : threads) thread.join();
+  std::vector<Result<std::string>> out;
+  out.reserve(entries.size());
+  for (auto& result : packed) out.push_back(std::move(*result));
+  return out;
+}
+
+Result<void> ZipWriter::add_all_packed(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                       std::vector<Result<std::string>>& packed) {
+  for (const auto& [name, bytes] : entries)
+    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  if (packed.size() != entries.size()) return make_error("The archive was given entries it did not compress.");
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!*packed[i]) return std::move(*packed[i]).take_error();
-    if (auto added = add(entries[i].first, entries[i].second, **packed[i], 8); !added) return added;
+    if (!packed[i]) return std::move(packed[i]).take_error();
+    if (auto added = add(entries[i].first, entries[i].second, *packed[i], 8); !added) return added;
   }
   return {};
+}
+
+Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                         int level) {
+  for (const auto& [name, bytes] : entries)
+    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  std::vector<Result<std::string>> packed = deflate_all(entries, level);
+  return add_all_packed(entries, packed);
 }
 
 Result<void> ZipWriter::add(std::string_view name, std::string_view original, std::string_view stored,

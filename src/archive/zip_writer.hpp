@@ -39,6 +39,13 @@ class ZipWriter {
   // side first, which changes no byte of the archive.
   Result<void> add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
                                 int level = -1);
+  // The two halves of add_all_deflated, for a caller with other work to do meanwhile: the
+  // entries compressed side by side (on any thread; each as add_deflated would), then added in
+  // their order with what deflate_all gave for them.
+  static std::vector<Result<std::string>> deflate_all(
+      const std::vector<std::pair<std::string, std::string_view>>& entries, int level = -1);
+  Result<void> add_all_packed(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                              std::vector<Result<std::string>>& packed);
 
   // Appends the central directory and its end record and hands the archive over; the writer is
   // empty afterwards.

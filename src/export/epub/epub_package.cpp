@@ -326,6 +326,17 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
   // The designs' inline style blocks, now that the pages' texts are final.
   chapter_design_style_element(documents, fonts, mark_inserted);
+  // The chapters' texts are final: compressed from here on, beside the package document, the
+  // sheet and the fonts. A deque keeps each made text where it is while more are made, so the
+  // entries can point into it.
+  std::deque<std::string> made;
+  std::vector<std::pair<std::string, std::string_view>> chapter_entries;
+  for (const ChapterDocument& document : documents) {
+    made.push_back(with_direction_attribute(document.content, book));
+    chapter_entries.emplace_back("OEBPS/" + document.file_name, made.back());
+  }
+  std::future<std::vector<Result<std::string>>> packing_chapters =
+      beside_this_thread([&] { return archive::ZipWriter::deflate_all(chapter_entries); });
 
   PackageContents contents;
   contents.documents = &documents;
@@ -360,17 +371,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
-  // The chapters, the sheet, the fonts and the pictures, in their order, compressed side by side
-  // in one batch, so that the large fonts are packed beside the chapters. A deque keeps each made
-  // text where it is while more are made, so the entries can point into it.
-  std::deque<std::string> made;
+  for (std::size_t n = 0; n < documents.size(); ++n) collect_text_characters(made[n], characters);
+  std::vector<Result<std::string>> packed_chapters = packing_chapters.get();
+  if (auto r = zip.add_all_packed(chapter_entries, packed_chapters); !r) return std::move(r).take_error();
+  // The sheet, the fonts and the pictures, in their order, compressed side by side too.
   std::vector<std::pair<std::string, std::string_view>> entries;
-  for (const ChapterDocument& document : documents) {
-    made.push_back(with_direction_attribute(document.content, book));
-    collect_text_characters(made.back(), characters);
-    entries.emplace_back("OEBPS/" + document.file_name, made.back());
-  }
-  const std::size_t chapter_entries = entries.size();
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
   collect_text_characters(sheet, characters);
@@ -387,12 +392,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
                                           [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
     auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
                                                    : read_project_asset(request.project, image.filename);
-    if (!bytes) {
-      // The chapters go in first: a fault of theirs is the one to tell.
-      entries.resize(chapter_entries);
-      if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
-      return make_error("Cannot read asset: " + bytes.error());
-    }
+    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     made.push_back(std::move(*bytes));
     entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());

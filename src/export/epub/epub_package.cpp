@@ -1,6 +1,7 @@
 #include "src/export/epub/epub_package.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <future>
@@ -196,6 +197,36 @@ std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
   }
 }
 
+// Each page's emoji as pictures of the emoji font's glyphs. The pages are read side by side, each
+// with pictures of its own, then the pictures gathered: a picture is the same whichever page made
+// it, and the first page that fails is the one that would have failed read one after another.
+Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mono, fonts::EmojiImageMap& images) {
+  std::vector<std::optional<Result<std::string>>> shown(documents.size());
+  std::vector<fonts::EmojiImageMap> pictures(documents.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < documents.size(); i = next++)
+      shown[i].emplace(fonts::emojify_xhtml(documents[i].content, mono, pictures[i]));
+  };
+  std::vector<std::thread> threads;
+  const std::size_t helpers = std::min<std::size_t>(3, documents.size() / 8);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: this one does the rest
+    }
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!*shown[i]) return std::move(*shown[i]).take_error();
+    documents[i].content = std::move(**shown[i]);
+    images.merge(pictures[i]);
+  }
+  return {};
+}
+
 // The package of one target, from the book as `prepared_for_epub` left it.
 Result<BuiltPackage> build_package(const EpubPackageRequest& request, const model::Book& numbered_book) {
   // A playlist or cue that points nowhere is the author's first thing to mend.
@@ -295,11 +326,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
   const bool mono_emoji = fonts::emoji_appearance_is_monochrome(book.export_settings.emoji_appearance);
   fonts::EmojiImageMap emoji_images;
-  for (ChapterDocument& document : documents) {
-    auto shown = fonts::emojify_xhtml(document.content, mono_emoji, emoji_images);
-    if (!shown) return std::move(shown).take_error();
-    document.content = std::move(*shown);
-  }
+  if (auto shown = emojify_documents(documents, mono_emoji, emoji_images); !shown) return std::move(shown).take_error();
   auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
   if (!navigation) return std::move(navigation).take_error();
 

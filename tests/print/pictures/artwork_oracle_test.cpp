@@ -133,6 +133,39 @@ TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
   }
 }
 
+// A facing-spread layer whose scope also takes a chapter's later pages shows only across the
+// chapter's opening spread: the pages after it are single pages, on which a spread has no half.
+TEST_F(PrintArtwork, SpreadArtOverAWholeChapterShowsOnItsOpeningSpreadOnly) {
+  auto book = test_support::short_novel(2, 2400);
+  std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+  model::PrintArtworkLayer spread;
+  spread.id = "spread";
+  spread.layer_type = "overlay";
+  spread.layout_type = "facing-spread";
+  spread.scope.mode = "body-pages";
+  spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{spread}};
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  std::set<std::size_t> spread_pages;
+  for (const auto& [key, range] : exported->facts.chapter_ranges) {
+    ASSERT_EQ(range.first % 2, 0u) << key << " opens on a left-hand page";
+    ASSERT_GT(range.second, range.first + 2) << key << " runs on past its opening spread";
+    spread_pages.insert({range.first, range.first + 1});
+  }
+  ASSERT_EQ(spread_pages.size(), 4u);
+  for (std::size_t p = 1; p <= exported->pages.size(); ++p) {
+    const bool half = spread_pages.count(p) > 0;
+    EXPECT_EQ(images_on(p), half ? 1u : 0u) << "page " << p;
+    if (!half) continue;
+    // The blue half reaches the gutter: the left half's right edge, the right half's left edge.
+    const auto page = render(p);
+    const unsigned char* gutter = page.at(p % 2 == 0 ? page.width - 2 : 1, page.height / 2);
+    EXPECT_LT(gutter[0], 230) << "page " << p << " carries its half at the gutter";
+  }
+}
+
 // In a volume a front-matter section with art across a facing spread opens on a left-hand page
 // as a chapter does, whichever side the pages before would have left it on.
 TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {

@@ -222,6 +222,55 @@ TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
   }
 }
 
+// The page left empty so that a chapter opens on a right-hand page carries the coming
+// chapter's art for blank pages, as its opening page would, and none of the section before.
+TEST_F(PrintArtwork, APageLeftEmptyBeforeAChapterCarriesTheComingChaptersBlankPageArt) {
+  // The first page left empty before a chapter, found without art (art moves no page), in the
+  // first of these books that has one.
+  model::Book book;
+  std::optional<PdfExportResult> plain;
+  std::uint32_t filler = 0;
+  for (const std::uint64_t words : {900, 600, 1200, 1500, 2000}) {
+    book = test_support::short_novel(4, words);
+    std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+    book.export_settings.print.recto_chapter_start = true;
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    plain = std::move(*exported);
+    for (std::size_t i = 1; i + 1 < plain->pages.size() && !filler; ++i)
+      if (plain->pages[i].blank && plain->pages[i + 1].opens_section) filler = plain->pages[i].number;
+    if (filler) break;
+  }
+  ASSERT_GT(filler, 0u) << "some chapter needs a page left empty before it";
+  const std::string coming = plain->pages[filler].section_id;
+  std::string before;
+  for (std::uint32_t i = 0; i + 1 < filler; ++i)
+    if (!plain->pages[i].section_id.empty()) before = plain->pages[i].section_id;
+  ASSERT_NE(before, coming);
+  struct Case {
+    std::string mode, chapter;
+    bool on_filler;
+  };
+  for (const auto& [mode, chapter, on_filler] :
+       {Case{"chapter", coming, true}, Case{"chapter", before, false}, Case{"current-page", coming, true}}) {
+    SCOPED_TRACE(mode + " " + chapter);
+    model::PrintArtworkLayer wash;
+    wash.id = "wash";
+    wash.layer_type = "overlay";
+    wash.apply_to_blank_pages = true;
+    wash.scope.mode = mode;
+    wash.scope.section_ids = std::vector<std::string>{chapter};
+    wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+    book.export_settings.print.artwork_layers = {{wash}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    ASSERT_EQ(exported->pages.size(), plain->pages.size());
+    EXPECT_EQ(images_on(filler), on_filler ? 1u : 0u) << "the empty page " << filler;
+    EXPECT_EQ(images_on(filler + 1), chapter == coming ? 1u : 0u) << "the coming chapter's opening";
+  }
+}
+
 // The page after a part page is not kept empty when the chapter after the part may open on
 // either side: the chapter opens there (on whichever side the part left it) with its opening
 // art and its folio.

@@ -28,9 +28,12 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
 
 d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   const PageRecord& record = context.pages.back();
-  if (!record.section_id.empty()) section_ = record.section_id;
+  // A page left empty before a section opens is that section's first page to the scopes.
+  const bool left_empty = !record.left_empty_for_section.empty();
+  if (left_empty) section_ = record.left_empty_for_section;
+  else if (!record.section_id.empty()) section_ = record.section_id;
   const bool right_hand = context.page_count % 2 == 1;
-  bool opening = record.opens_section;
+  bool opening = record.opens_section || left_empty;
   // A section opening on a left-hand page with spread art opens across the spread: the page
   // after it carries the other half.
   if (opening && !right_hand && !record.blank && section_has_spread_art(section_))

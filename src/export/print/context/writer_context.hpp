@@ -52,6 +52,9 @@ struct PageRecord {
   bool opens_section = false;
   bool blank = false;  // a page left empty (to reach the side a section asks for, a plate's back)
   bool keeps_furniture = false;  // a blank page that still carries its folio and running head
+  // A page left empty so that the section named opens on the side it asks for: it carries
+  // that section's art for blank pages.
+  std::string left_empty_for_section;
   bool folio_printed = false;
 };
 

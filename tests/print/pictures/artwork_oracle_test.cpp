@@ -271,6 +271,45 @@ TEST_F(PrintArtwork, APageLeftEmptyBeforeAChapterCarriesTheComingChaptersBlankPa
   }
 }
 
+// A map plate keeps its page and its empty back to itself: a layer over every page, blank
+// pages included, leaves both alone and covers the pages around them.
+TEST_F(PrintArtwork, AMapPlatesPagesCarryNoArt) {
+  auto book = test_support::short_novel(3, 450);
+  test_support::add_png_asset(book, root_ / "book", "coast", test_support::banded_png(300, 400));
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  map.blank_reverse = true;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == "chapter-2")
+      chapter->nodes.emplace_back(map);
+  model::PrintArtworkLayer wash;
+  wash.id = "wash";
+  wash.layer_type = "overlay";
+  wash.scope.mode = "entire-print-edition";
+  wash.apply_to_blank_pages = true;
+  wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{wash}};
+  const std::size_t pages = export_book(book);
+  ASSERT_GT(pages, 4u);
+  // The plate's page is the one whose only picture is the map (300 by 400 pixels).
+  std::size_t plate = 0;
+  for (std::size_t p = 1; p <= pages && !plate; ++p) {
+    const std::string n = std::to_string(p);
+    if (run("pdfimages -list -f " + n + " -l " + n + " '" + pdf().string() + "'").find(" 300   400 ") !=
+        std::string::npos)
+      plate = p;
+  }
+  ASSERT_GT(plate, 1u);
+  ASSERT_LT(plate + 1, pages);
+  EXPECT_EQ(images_on(plate), 1u) << "the map alone on page " << plate;
+  EXPECT_EQ(images_on(plate + 1), 0u) << "the plate's empty back";
+  EXPECT_EQ(images_on(plate - 1), 1u) << "the page before the plate keeps its wash";
+  EXPECT_EQ(images_on(plate + 2), 1u) << "the page after the plate's back keeps its wash";
+  const auto corner = render(plate + 1);
+  EXPECT_EQ(corner.at(1, 1)[2], 255) << "the back is white";
+}
+
 // The page after a part page is not kept empty when the chapter after the part may open on
 // either side: the chapter opens there (on whichever side the part left it) with its opening
 // art and its folio.

@@ -64,6 +64,17 @@ TEST_F(PageArt, AnOverrideIsUsedForExactlyOnePage) {
   EXPECT_NEAR(draw(8).value_or(-1), 2, 1e-6);
 }
 
+TEST_F(PageArt, AMapPlatesPageTakesNoArtButUsesUpTheOverride) {
+  art_.page_art = pair(picture(1), picture(2));
+  art_.next_page_art = pair(picture(3), picture(3));
+  context_->plate_page = true;
+  EXPECT_EQ(draw(5), std::nullopt);
+  EXPECT_EQ(art_.next_page_art, nullptr);
+  EXPECT_EQ(draw(6), std::nullopt) << "the plate's back";
+  context_->plate_page = false;
+  EXPECT_NEAR(draw(7).value_or(-1), 1, 1e-6) << "the section's art again after the plate";
+}
+
 TEST_F(PageArt, ThePageParityChoosesTheImageAndAMissingOneDrawsNothing) {
   EXPECT_EQ(draw(1), std::nullopt) << "no art at all";
   art_.page_art = pair(picture(4), std::nullopt);

@@ -25,7 +25,8 @@ void draw_page_artwork(PdfWriterContext& context, PageArtState& art) {
   std::shared_ptr<const PageArtPair> pair = std::move(art.next_page_art);
   art.next_page_art.reset();
   if (!pair) pair = art.page_art;
-  if (!pair) return;
+  // A map plate's pages, its empty back included, are the plate's alone.
+  if (!pair || context.plate_page) return;
   const std::optional<PreparedArtwork>& chosen = context.page_count % 2 == 1 ? pair->odd : pair->even;
   if (!chosen || !chosen->image) return;
   const PreparedArtwork& image = *chosen;

@@ -34,7 +34,8 @@ struct PageArtState {
 
 // Draws the current page's artwork under everything already on the page: the one-page pair
 // when there is one (and it is used up), else the section's pair; the image for the page's
-// parity. A page whose artwork reaches its edge is told to the print-risk check as a bleed page.
+// parity; nothing on a map plate's pages (the one-page pair is still used up). A page whose
+// artwork reaches its edge is told to the print-risk check as a bleed page.
 void draw_page_artwork(PdfWriterContext& context, PageArtState& art);
 
 // Puts the operations added to the page's layer since `from` before all the others, so that

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "model/book/book.hpp"
+#include "pdfwriter/document_state.hpp"
 #include "src/export/print/artwork/page_art.hpp"
 #include "src/export/print/artwork/section_page_designs.hpp"
 #include "src/export/print/furniture/page_colour.hpp"
@@ -75,6 +76,17 @@ TEST_F(PageArt, AMapPlatesPageTakesNoArtButUsesUpTheOverride) {
   EXPECT_EQ(draw(6), std::nullopt) << "the plate's back";
   context_->plate_page = false;
   EXPECT_NEAR(draw(7).value_or(-1), 1, 1e-6) << "the section's art again after the plate";
+}
+
+// A prepared picture is one image object, placed on every page that draws it.
+TEST_F(PageArt, EveryPageDrawsThePreparedPicturesOneImageObject) {
+  const auto odd = picture(1), even = picture(2, 6, 8);
+  art_.page_art = pair(odd, even);
+  for (std::uint32_t page = 1; page <= 4; ++page) ASSERT_TRUE(draw(page)) << "page " << page;
+  const auto& images = context_->document->images;
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].image.data, odd->image.data);
+  EXPECT_EQ(images[1].image.data, even->image.data);
 }
 
 TEST_F(PageArt, ThePageParityChoosesTheImageAndAMissingOneDrawsNothing) {

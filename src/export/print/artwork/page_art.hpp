@@ -11,14 +11,17 @@
 
 namespace sorvel::print {
 
+// A raster made into a PDF image object once, which every page that draws it shares.
 struct PreparedArtwork {
-  std::shared_ptr<const ArtworkRaster> image;
+  pdfwriter::PdfImage image;
+  double dpi = 0;
   double own_width_mm = 0;   // the picture at its own resolution
   double own_height_mm = 0;
   ArtworkRect place;  // where it is placed on the page, y from the page's bottom edge
 };
 
-// Its own size follows the raster's pixels and resolution; none for no raster.
+// Its own size follows the raster's pixels and resolution; none for no raster, or one without
+// pixels.
 std::optional<PreparedArtwork> prepare_artwork(std::shared_ptr<const ArtworkRaster> raster);
 
 struct PageArtPair {

@@ -303,7 +303,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     send_back_layers(c);
     if (artwork) artwork->choose_page_art(c, page_art);
     draw_page_artwork(c, page_art);
-    paint_page_colour(c);
+    paint_page_background(c);
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();

@@ -47,6 +47,38 @@ class PrintArtwork : public ::testing::Test {
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) - 2;
   }
 
+  // A facing-spread wash over the pages its scope takes.
+  static model::PrintArtworkLayer facing_spread_layer(const std::string& id, const std::string& mode,
+                                                      std::vector<std::string> sections) {
+    model::PrintArtworkLayer layer;
+    layer.id = id;
+    layer.layer_type = "overlay";
+    layer.layout_type = "facing-spread";
+    layer.scope.mode = mode;
+    if (!sections.empty()) layer.scope.section_ids = std::move(sections);
+    layer.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+    return layer;
+  }
+  // Three chapters of one page each, at the top level or in a volume.
+  static model::Book spread_after_one_page_chapter_book(bool in_volume) {
+    auto book = test_support::short_novel(3, 60);
+    std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+    if (!in_volume) return book;
+    model::Volume volume;
+    volume.id = "volume";
+    volume.title = "Tidebook";
+    std::vector<model::Section> kept;
+    for (auto& section : book.sections) {
+      if (std::holds_alternative<model::Chapter>(section))
+        volume.sections.push_back(section);
+      else
+        kept.push_back(section);
+    }
+    kept.push_back(model::Section{volume});
+    book.sections = std::move(kept);
+    return book;
+  }
+
   fs::path root_;
 };
 
@@ -163,6 +195,27 @@ TEST_F(PrintArtwork, SpreadArtOverAWholeChapterShowsOnItsOpeningSpreadOnly) {
     const auto page = render(p);
     const unsigned char* gutter = page.at(p % 2 == 0 ? page.width - 2 : 1, page.height / 2);
     EXPECT_LT(gutter[0], 230) << "page " << p << " carries its half at the gutter";
+  }
+}
+
+// A one-page chapter's opening spread ends with the chapter: the next chapter's opening page,
+// right after it, takes none of it, even from a layer that takes right-hand pages.
+TEST_F(PrintArtwork, AChapterOpeningAfterAOnePageSpreadTakesNothingOfThatSpread) {
+  for (const bool in_volume : {false, true}) {
+    SCOPED_TRACE(in_volume);
+    auto book = spread_after_one_page_chapter_book(in_volume);
+    book.export_settings.print.artwork_layers = {
+        {facing_spread_layer("opening", "current-spread", {"chapter-1"}), facing_spread_layer("right", "right-pages", {})}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    const auto first = exported->facts.chapter_ranges.at("chapter/chapter-1");
+    const auto second = exported->facts.chapter_ranges.at("chapter/chapter-2");
+    ASSERT_EQ(first.first % 2, 0u) << "the first chapter opens on a left-hand page";
+    ASSERT_EQ(first.second, first.first) << "and ends there";
+    ASSERT_EQ(second.first, first.first + 1) << "the second opens on the page after";
+    EXPECT_EQ(images_on(first.first), 1u) << "the spread's left half";
+    EXPECT_EQ(images_on(second.first), 0u) << "the second chapter's opening is a page alone";
   }
 }
 

@@ -36,14 +36,17 @@ d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   bool opening = record.opens_section || left_empty;
   // A section opening on a left-hand page with spread art opens across the spread: the page
   // after it carries the other half.
-  if (opening && !right_hand && !record.blank && section_has_spread_art(section_))
+  if (opening && !right_hand && !record.blank && section_has_spread_art(section_)) {
     spread_opening_ = context.page_count;
+    spread_section_ = section_;
+  }
   if (!opening && completes_opening_spread(context)) opening = true;
   return designs_.page_role(section_, opening, record.blank, right_hand, record.role);
 }
 
 bool PageArtwork::completes_opening_spread(const PdfWriterContext& context) const {
-  return spread_opening_ && context.page_count == *spread_opening_ + 1;
+  // A page on which another section opens takes nothing of the spread before it.
+  return spread_opening_ && context.page_count == *spread_opening_ + 1 && section_ == spread_section_;
 }
 
 std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const std::string& section_id,

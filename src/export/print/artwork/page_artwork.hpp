@@ -57,6 +57,7 @@ class PageArtwork {
   std::array<std::uint8_t, 3> paper_;
   std::string section_;  // the section the pages now belong to
   std::optional<std::uint32_t> spread_opening_;  // the left-hand page of an opening spread
+  std::string spread_section_;                   // the section that spread opens
   // What the section's pair was prepared for.
   struct PairKey {
     std::string section;

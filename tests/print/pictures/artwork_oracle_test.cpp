@@ -219,6 +219,33 @@ TEST_F(PrintArtwork, AChapterOpeningAfterAOnePageSpreadTakesNothingOfThatSpread)
   }
 }
 
+// A one-page chapter opens a spread that the next chapter, itself opening across a spread, does
+// not complete: at the top level the page left empty between them is the first chapter's and
+// shows its spread's other half; in a volume it is the coming chapter's page left empty.
+TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadCompletesItAtTheTopLevelOnly) {
+  for (const bool in_volume : {false, true}) {
+    SCOPED_TRACE(in_volume);
+    auto book = spread_after_one_page_chapter_book(in_volume);
+    book.export_settings.print.artwork_layers = {
+        {facing_spread_layer("opening", "current-spread", {"chapter-1", "chapter-2"})}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    const auto first = exported->facts.chapter_ranges.at("chapter/chapter-1");
+    const auto second = exported->facts.chapter_ranges.at("chapter/chapter-2");
+    ASSERT_EQ(first.first % 2, 0u) << "the first chapter opens on a left-hand page";
+    const std::size_t empty = first.first + 1;
+    ASSERT_EQ(second.first, empty + 1) << "the second opens on the next left-hand page";
+    ASSERT_TRUE(exported->pages[empty - 1].blank) << "the first chapter ends on its opening page";
+    EXPECT_EQ(images_on(first.first), 1u) << "the first spread's left half";
+    EXPECT_EQ(images_on(empty), in_volume ? 0u : 1u) << "the page left empty";
+    EXPECT_EQ(images_on(second.first), 1u) << "the second spread's left half";
+    if (in_volume) continue;
+    const auto page = render(empty);
+    EXPECT_LT(page.at(1, page.height / 2)[0], 230) << "the right half reaches the gutter";
+  }
+}
+
 // In a volume a front-matter section with art across a facing spread opens on a left-hand page
 // as a chapter does, whichever side the pages before would have left it on.
 TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {

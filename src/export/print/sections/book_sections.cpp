@@ -303,10 +303,13 @@ class SectionComposer {
     if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
                             (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
       // The page left behind stays empty apart from its folio and running head, and the
-      // section's own art for a blank page.
+      // section's own art for a blank page. At the top level a page that completes the opening
+      // spread of the section before stays that section's and carries the spread's other half;
+      // in a volume the coming section takes it.
       context_.current_page().blank = true;
       context_.current_page().keeps_furniture = true;
-      context_.current_page().left_empty_for_section = id;
+      if (matter_in_volume_ || !c_.artwork || !c_.artwork->completes_opening_spread(context_))
+        context_.current_page().left_empty_for_section = id;
       start_new_page(context_);
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.

@@ -246,60 +246,73 @@ TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadCompletesItAtTheTopLevelOn
   }
 }
 
-// In a volume a front-matter section with art across a facing spread opens on a left-hand page
-// as a chapter does, whichever side the pages before would have left it on.
-TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
-  for (const bool extra_page : {false, true}) {
-    SCOPED_TRACE(extra_page);
-    auto book = test_support::short_novel(1, 300);
-    model::FrontMatterBlock intro;
-    intro.id = "vol-intro";
-    intro.role = "introduction";
-    intro.title = "Introit";
-    model::Paragraph words;
-    words.id = "intro-words";
-    words.runs.emplace_back();
-    words.runs.back().text = "Introwords before the tale.";
-    intro.nodes = {words};
-    model::Volume volume;
-    volume.id = "volume";
-    volume.title = "Tidebook";
-    volume.sections.push_back(model::Section{intro});
-    std::vector<model::Section> kept;
-    for (auto& section : book.sections) {
-      if (std::holds_alternative<model::Chapter>(section))
-        volume.sections.push_back(section);
-      else if (!std::holds_alternative<model::Part>(section))
-        kept.push_back(section);
+// A front or back matter section with art across a facing spread opens on a left-hand page as a
+// chapter does, in a volume and at the top level alike, whichever side the pages before would
+// have left it on.
+TEST_F(PrintArtwork, SpreadArtOpensFrontAndBackMatterOnALeftHandPage) {
+  enum class Place { front_in_volume, front_at_top, back_at_top };
+  for (const Place place : {Place::front_in_volume, Place::front_at_top, Place::back_at_top})
+    for (const bool extra_page : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(place)) + (extra_page ? " with a dedication" : ""));
+      auto book = test_support::short_novel(1, 300);
+      model::Paragraph words;
+      words.id = "intro-words";
+      words.runs.emplace_back();
+      // Long enough to run on past its opening spread's first page.
+      words.runs.back().text = "Introwords before the tale.";
+      for (int i = 0; i < 500; ++i) words.runs.back().text += " and more words";
+      model::Section matter;
+      if (place == Place::back_at_top) {
+        model::BackMatterBlock afterword;
+        afterword.id = "vol-intro";
+        afterword.role = "afterword";
+        afterword.title = "Envoi";
+        afterword.nodes = {words};
+        matter = afterword;
+      } else {
+        model::FrontMatterBlock intro;
+        intro.id = "vol-intro";
+        intro.role = "introduction";
+        intro.title = "Introit";
+        intro.nodes = {words};
+        matter = intro;
+      }
+      model::Volume volume;
+      volume.id = "volume";
+      volume.title = "Tidebook";
+      if (place == Place::front_in_volume) volume.sections.push_back(matter);
+      std::vector<model::Section> kept;
+      if (extra_page) {
+        model::FrontMatterBlock dedication;
+        dedication.id = "dedication";
+        dedication.role = "dedication";
+        dedication.title = "For the keepers";
+        kept.push_back(model::Section{dedication});
+      }
+      if (place == Place::front_at_top) kept.push_back(matter);
+      for (auto& section : book.sections) {
+        if (std::holds_alternative<model::Chapter>(section))
+          volume.sections.push_back(section);
+        else if (!std::holds_alternative<model::Part>(section))
+          kept.push_back(section);
+      }
+      kept.push_back(model::Section{volume});
+      if (place == Place::back_at_top) kept.push_back(matter);
+      book.sections = std::move(kept);
+      book.export_settings.print.artwork_layers = {{facing_spread_layer("spread", "current-spread", {"vol-intro"})}};
+      auto exported = run_pdf_export({book, root_ / "book"});
+      ASSERT_TRUE(exported) << exported.error();
+      std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+      std::size_t page = 0;
+      for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
+        if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
+                .find("Introwords") != std::string::npos)
+          page = p;
+      ASSERT_GT(page, 0u);
+      EXPECT_EQ(page % 2, 0u) << "the section opens on page " << page;
+      EXPECT_EQ(images_on(page), 1u) << "the spread's left half";
+      EXPECT_EQ(images_on(page + 1), 1u) << "the spread's right half";
     }
-    if (extra_page) {
-      model::FrontMatterBlock dedication;
-      dedication.id = "dedication";
-      dedication.role = "dedication";
-      dedication.title = "For the keepers";
-      kept.push_back(model::Section{dedication});
-    }
-    kept.push_back(model::Section{volume});
-    book.sections = std::move(kept);
-    model::PrintArtworkLayer spread;
-    spread.id = "spread";
-    spread.layer_type = "overlay";
-    spread.layout_type = "facing-spread";
-    spread.scope.mode = "current-spread";
-    spread.scope.section_ids = std::vector<std::string>{"vol-intro"};
-    spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
-    book.export_settings.print.artwork_layers = {{spread}};
-    auto exported = run_pdf_export({book, root_ / "book"});
-    ASSERT_TRUE(exported) << exported.error();
-    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-    std::size_t page = 0;
-    for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
-      if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
-              .find("Introwords") != std::string::npos)
-        page = p;
-    ASSERT_GT(page, 0u);
-    EXPECT_EQ(page % 2, 0u) << "the introduction opens on page " << page;
-  }
 }
 
 // The page left empty so that a chapter opens on a right-hand page carries the coming

@@ -208,10 +208,10 @@ class SectionComposer {
   }
 
  private:
-  // Art across a facing spread opens a volume's section on a left-hand page, the spread's first,
-  // as it does a chapter anywhere.
-  bool spread_in_volume(const std::string& id) const {
-    return matter_in_volume_ && c_.artwork && c_.artwork->section_has_spread_art(id);
+  // Art across a facing spread opens a front or back matter section on a left-hand page, the
+  // spread's first, as it does a chapter, at the top level and in a volume alike.
+  bool opens_across_spread(const std::string& id) const {
+    return c_.artwork && c_.artwork->section_has_spread_art(id);
   }
 
   bool is_top_level(const model::Section* section) const {
@@ -382,7 +382,7 @@ class SectionComposer {
     Opening opening;
     // Every front-matter page follows its own words: a title page or copyright page without a
     // side or folio setting begins on the next page and carries its folio.
-    opening.start = spread_in_volume(front.id) ? PageStart::verso : asked_start(front.begin_on);
+    opening.start = opens_across_spread(front.id) ? PageStart::verso : asked_start(front.begin_on);
     opening.show_folio = front.show_page_number.value_or(true) && !blank_layout(front.layout);
     opening.show_heads = !front_role_without_heads(front.role) && !blank_layout(front.layout);
     opening.head_title =
@@ -761,7 +761,7 @@ class SectionComposer {
   Result<void> back_matter(const model::BackMatterBlock& back) {
     in_back_ = true;
     Opening opening;
-    opening.start = spread_in_volume(back.id) ? PageStart::verso : asked_start(back.begin_on);
+    opening.start = opens_across_spread(back.id) ? PageStart::verso : asked_start(back.begin_on);
     opening.show_folio = back.show_page_number.value_or(true) && !blank_layout(back.layout);
     opening.show_heads = back.role != "full_page_image" && !blank_layout(back.layout);
     opening.head_title =

@@ -17,7 +17,6 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
-#include "src/export/print/output/image_xobjects.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -439,19 +438,18 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return make_error(kSuperseded);
   }
   set_saved_information(*built->document, book, request.preview);
-  auto bytes = pdfwriter::save_pdf_document(*built->document);
+  // An export is saved with a cross-reference stream. Its image objects need no rewriting: the
+  // writer gives each picture only the entries that say how it is drawn.
+  auto bytes = pdfwriter::save_pdf_document(*built->document, {.cross_reference_stream = !request.preview});
   pdfwriter::drop_pdf_document_aside(built->document);
   if (!bytes) return make_error(pdf_error_text(bytes.error()));
   if (request.preview) {
     result.bytes = std::move(*bytes);
   } else {
-    // An export's pictures are written afresh, then its file names its title and author as text
-    // strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
-    // with a branch mark), and last its duplicate pictures are folded; a preview is drawn and
-    // dropped.
-    auto pictures_written = write_pdf_image_xobjects(std::move(*bytes));
-    if (!pictures_written) return make_error(pictures_written.error());
-    auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
+    // An export's file names its title and author as text strings where the writer's plain ones
+    // would not do (a title or author beyond ASCII, a book with a branch mark), and last its
+    // duplicate pictures are folded; a preview is drawn and dropped.
+    auto named = stamp_pdf_document_info(book, std::move(*bytes));
     if (!named) return make_error(named.error());
     result.bytes = deduplicate_pdf_images(std::move(*named));
   }

@@ -1,6 +1,8 @@
 #include "pdfwriter/pdf_images.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "pdfwriter/document_state.hpp"
 
@@ -12,13 +14,13 @@ bool PdfImage::has_soft_mask() const { return data && !data->alpha.empty(); }
 
 namespace {
 
-// FNV-1a over the bytes: a fast first test for identical pictures, confirmed byte by byte.
-std::uint64_t fnv1a(std::uint64_t hash, const std::vector<std::uint8_t>& bytes) {
-  for (std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+// The bytes' hash mixed into the running one: a fast first test for identical pictures,
+// confirmed byte by byte. The library's hash reads eight bytes a step, where a byte-wise hash
+// took longer than a picture's decoding.
+std::uint64_t mix(std::uint64_t hash, const std::vector<std::uint8_t>& bytes) {
+  const std::uint64_t of_bytes =
+      std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return (hash ^ of_bytes) * 0x100000001b3ULL;
 }
 
 PdfResult<Done> check_size(std::uint32_t width, std::uint32_t height, std::size_t bytes, unsigned channels) {
@@ -32,8 +34,8 @@ PdfResult<Done> check_size(std::uint32_t width, std::uint32_t height, std::size_
 
 PdfImage finish(ImageData data) {
   std::uint64_t hash = 0xcbf29ce484222325ULL ^ (std::uint64_t{data.width} << 32 | data.height);
-  hash = fnv1a(hash, data.rgb);
-  data.digest = fnv1a(hash ^ data.alpha.size(), data.alpha);
+  hash = mix(hash, data.rgb);
+  data.digest = mix(hash ^ data.alpha.size(), data.alpha);
   return PdfImage{std::make_shared<const ImageData>(std::move(data))};
 }
 

@@ -237,6 +237,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PictureSource pictures(request.project, source.assets);
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
+  // An export's figures are decoded beside the work before its first pass (a preview's are
+  // mostly kept from the last composition, reworked).
+  if (!request.preview) pictures.decode_ahead(figure_ids_of(source));
   std::optional<std::string> link;
   if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
     link = std::move(certificate->verify_url);

@@ -16,6 +16,8 @@ std::string flate_compress(std::string_view data) {
                          reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
   if (status != Z_OK) throw std::runtime_error("zlib compression failed");
   out.resize(size);
+  // The bound is the input's size and more: what is kept holds only the compressed bytes.
+  out.shrink_to_fit();
   return out;
 }
 

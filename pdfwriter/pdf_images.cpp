@@ -18,8 +18,8 @@ namespace {
 // confirmed byte by byte. The library's hash reads eight bytes a step, where a byte-wise hash
 // took longer than a picture's decoding.
 std::uint64_t mix(std::uint64_t hash, const std::vector<std::uint8_t>& bytes) {
-  const std::uint64_t of_bytes =
-      std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::uint64_t of_bytes = std::hash<std::string_view>{}(view);
   return (hash ^ of_bytes) * 0x100000001b3ULL;
 }
 

@@ -91,9 +91,11 @@ void collect_figures(const std::vector<model::Section>& sections, std::vector<st
           if constexpr (std::is_same_v<T, model::Volume>) {
             collect_figures(s.sections, ids, seen);
           } else if constexpr (!std::is_same_v<T, model::Part>) {
-            for (const auto& node : s.nodes)
-              if (const auto* image = std::get_if<model::ImageNode>(&node))
-                if (!image->asset_id.empty() && seen.insert(image->asset_id).second) ids.push_back(image->asset_id);
+            for (const auto& node : s.nodes) {
+              const auto* image = std::get_if<model::ImageNode>(&node);
+              if (image && !image->asset_id.empty() && seen.insert(image->asset_id).second)
+                ids.push_back(image->asset_id);
+            }
           }
         },
         static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,

@@ -57,7 +57,8 @@ class PictureSource {
   // their pixels together stay within `budget_bytes`: a picture's first pixels() then waits for
   // its decoding instead of decoding it. A picture that is refused or cannot be read is left to
   // pixels() to answer.
-  void decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes = kDefaultBudgetBytes / 2);
+  void decode_ahead(const std::vector<std::string>& asset_ids,
+                    std::size_t budget_bytes = kDefaultBudgetBytes / 2);
 
   // The SHA-256 of the picture's file, by which converted pictures are shared between
   // compositions; nothing when the file cannot be read.

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "pdfwriter/parallel_jobs.hpp"
 
@@ -23,8 +25,10 @@ std::string flate_compress(std::string_view data) {
 
 std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
   std::vector<std::string> results(jobs.size());
-  // A few threads: the machine is shared with the rest of the program.
-  run_jobs_in_parallel(jobs.size(), 4, [&](std::size_t i) { results[i] = jobs[i](); });
+  // Half the machine's threads, at least four: the other half stays with the rest of the
+  // program.
+  const unsigned threads = std::max(4u, std::thread::hardware_concurrency() / 2);
+  run_jobs_in_parallel(jobs.size(), threads, [&](std::size_t i) { results[i] = jobs[i](); });
   return results;
 }
 

@@ -102,9 +102,9 @@ TEST_F(PrintFolder, PicturesDecodedAheadAnswerAsWhenDecodedOnAsking) {
   write(project() / "assets" / "b.png", test_support::banded_png(7, 9));
   write(project() / "assets" / "bad.png", "\x89PNG\r\n\x1a\n not really");
   write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
-  const std::vector<model::ImageAsset> assets{asset("a", "a.png"), asset("b", "b.png"), asset("bad", "bad.png"),
-                                              asset("huge", "huge.png"), asset("gone", "gone.png"),
-                                              asset("out", "../a.png")};
+  const std::vector<model::ImageAsset> assets{asset("a", "a.png"),       asset("b", "b.png"),
+                                              asset("bad", "bad.png"),   asset("huge", "huge.png"),
+                                              asset("gone", "gone.png"), asset("out", "../a.png")};
   const std::vector<std::string> ids{"a", "b", "bad", "huge", "gone", "out", "unknown"};
   PictureSource plain(project(), assets);
   for (std::size_t budget : {std::size_t{1} << 20, std::size_t{16}}) {

@@ -104,12 +104,7 @@ PdfResult<Done> set_page_extra_dictionary(PdfDocument& document, PdfPageRef page
 // A link annotation over the rectangle whose action opens the URL.
 PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfRect rect, std::string url);
 
-struct PdfSaveOptions {
-  // The cross-reference section written as a stream object instead of a table.
-  bool cross_reference_stream = false;
-};
-
 // The complete file, or an error whose display text says what stopped it.
-PdfResult<std::string> save_pdf_document(PdfDocument& document, PdfSaveOptions options = {});
+PdfResult<std::string> save_pdf_document(PdfDocument& document);
 
 }  // namespace sorvel::pdfwriter

@@ -4,8 +4,8 @@
 
 #include "pdfwriter/builtin_data.hpp"
 #include "pdfwriter/document_state.hpp"
-#include "pdfwriter/fonts/font_objects.hpp"
 #include "pdfwriter/objects/flate.hpp"
+#include "pdfwriter/fonts/font_objects.hpp"
 #include "pdfwriter/objects/object_writer.hpp"
 #include "pdfwriter/pdfx_metadata.hpp"
 
@@ -140,7 +140,7 @@ std::vector<std::string> compressed_streams(const PdfDocument& document) {
   return run_compression_jobs(jobs);
 }
 
-PdfResult<std::string> serialise(const PdfDocument& document, PdfSaveOptions options) {
+PdfResult<std::string> serialise(const PdfDocument& document) {
   ObjectWriter writer("1.6");
   SaveStamp stamp = make_save_stamp();
   int catalog = writer.reserve(), pages = writer.reserve(), info = writer.reserve(),
@@ -223,20 +223,19 @@ PdfResult<std::string> serialise(const PdfDocument& document, PdfSaveOptions opt
   writer.out() += "<</Type/Catalog/Pages " + reference(pages) + "/Metadata " + reference(metadata) +
                   "/OutputIntents" + output_intents(profile) + ">>";
   writer.end_object();
-  return options.cross_reference_stream ? writer.finish_with_stream(catalog, info, stamp.document_id)
-                                        : writer.finish(catalog, info, stamp.document_id);
+  return writer.finish(catalog, info, stamp.document_id);
 }
 
 }  // namespace
 
-PdfResult<std::string> save_pdf_document(PdfDocument& document, PdfSaveOptions options) {
+PdfResult<std::string> save_pdf_document(PdfDocument& document) {
   if (!document.open) return PdfError("The PDF document is no longer open.");
   if (document.pages.empty()) return PdfError("The PDF document has no pages.");
   if (document.strict_pdf_x) {
     if (auto checked = check_strict(document); !checked) return checked.error();
   }
   try {
-    return serialise(document, options);
+    return serialise(document);
   } catch (const std::bad_alloc&) {
     return PdfError("There was not enough memory to write the PDF document.");
   } catch (const std::exception& e) {

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "pdfwriter/objects/flate.hpp"
-
 namespace sorvel::pdfwriter {
 
 std::string reference(int number) { return std::to_string(number) + " 0 R"; }
@@ -59,46 +57,6 @@ std::string ObjectWriter::finish(int root, int info, std::string_view file_id) {
   out_ += "><";
   out_ += file_id;
   out_ += ">]>>\nstartxref\n";
-  out_ += std::to_string(xref);
-  out_ += "\n%%EOF\n";
-  return std::move(out_);
-}
-
-std::string ObjectWriter::finish_with_stream(int root, int info, std::string_view file_id) {
-  const int self = reserve();
-  const std::size_t xref = out_.size();
-  offsets_[static_cast<std::size_t>(self)] = xref;
-  // Each entry is a type byte, the offset in as few bytes as the largest needs, and a
-  // two-byte generation (65535 for the free head of the list, object 0).
-  int offset_bytes = 1;
-  while (offset_bytes < 8 && (xref >> (8 * offset_bytes)) != 0) ++offset_bytes;
-  std::string entries;
-  entries.reserve(offsets_.size() * static_cast<std::size_t>(3 + offset_bytes));
-  auto entry = [&](unsigned char type, std::size_t offset, unsigned generation) {
-    entries += static_cast<char>(type);
-    for (int b = offset_bytes - 1; b >= 0; --b) entries += static_cast<char>((offset >> (8 * b)) & 0xFF);
-    entries += static_cast<char>(generation >> 8);
-    entries += static_cast<char>(generation & 0xFF);
-  };
-  entry(0, 0, 65535);
-  for (std::size_t i = 1; i < offsets_.size(); ++i) entry(1, offsets_[i], 0);
-  const std::string data = flate_compress(entries);
-  begin_object(self);
-  out_ += "<</Type /XRef/Size ";
-  out_ += std::to_string(offsets_.size());
-  out_ += "/W[1 " + std::to_string(offset_bytes) + " 2]";
-  out_ += "/Root " + reference(root) + "/Info " + reference(info);
-  out_ += "/ID[<";
-  out_ += file_id;
-  out_ += "><";
-  out_ += file_id;
-  out_ += ">]/Filter/FlateDecode/Length ";
-  out_ += std::to_string(data.size());
-  out_ += ">>\nstream\n";
-  out_ += data;
-  out_ += "\nendstream";
-  end_object();
-  out_ += "startxref\n";
   out_ += std::to_string(xref);
   out_ += "\n%%EOF\n";
   return std::move(out_);

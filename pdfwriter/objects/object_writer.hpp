@@ -24,9 +24,6 @@ class ObjectWriter {
   std::string& out() { return out_; }
   // Appends the cross-reference table and trailer and gives the file.
   std::string finish(int root, int info, std::string_view file_id);
-  // The same with the cross-reference section as a compressed stream object (PDF 1.5 and
-  // later), which also carries the trailer's entries.
-  std::string finish_with_stream(int root, int info, std::string_view file_id);
 
  private:
   std::string out_;

@@ -4,7 +4,6 @@
 #include <hb-subset.h>
 #include <hb.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +13,8 @@
 #include <sstream>
 
 #include "pdfwriter/fonts/cff_charset.hpp"
-#include "pdfwriter/fonts/text_encoding.hpp"
 #include "pdfwriter/pdfwriter.hpp"
+#include "pdfwriter/fonts/text_encoding.hpp"
 #include "tests/pdfwriter/shaped_drawing.hpp"
 #include "tests/support/files.hpp"
 
@@ -143,12 +142,6 @@ class WriterOracle : public ::testing::Test {
     ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
     file_ = (dir_ / "sample.pdf").string();
     std::ofstream(file_, std::ios::binary) << bytes.value();
-    auto streamed = save_pdf_document(doc, {.cross_reference_stream = true});
-    ASSERT_TRUE(streamed.ok()) << streamed.error().display_text();
-    ASSERT_NE(streamed->find("/Type /XRef"), std::string::npos);
-    ASSERT_EQ(streamed->find("\ntrailer"), std::string::npos);
-    stream_file_ = (dir_ / "sample-xref-stream.pdf").string();
-    std::ofstream(stream_file_, std::ios::binary) << streamed.value();
   }
 
   static void TearDownTestSuite() {
@@ -157,35 +150,14 @@ class WriterOracle : public ::testing::Test {
 
   static inline fs::path dir_;
   static inline std::string file_;
-  static inline std::string stream_file_;  // the same document saved with a cross-reference stream
 };
 
 TEST_F(WriterOracle, QpdfFindsNoProblem) {
-  for (const std::string& file : {file_, stream_file_}) {
-    CommandResult check = run("qpdf --check '" + file + "'");
-    EXPECT_EQ(check.status, 0) << file << "\n" << check.output;
-    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
-        << file << "\n"
-        << check.output;
-    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << file << "\n" << check.output;
-  }
-}
-
-// The cross-reference stream finds every object where the table does, and the file reads the
-// same: its text, and Ghostscript without a word.
-TEST_F(WriterOracle, ACrossReferenceStreamLeadsToTheSameObjects) {
-  CommandResult table = run("qpdf --show-xref '" + file_ + "'");
-  CommandResult stream = run("qpdf --show-xref '" + stream_file_ + "'");
-  ASSERT_EQ(table.status, 0) << table.output;
-  ASSERT_EQ(stream.status, 0) << stream.output;
-  // One more object in the stream's file: the stream itself, last.
-  const std::size_t objects = std::count(table.output.begin(), table.output.end(), '\n');
-  EXPECT_EQ(std::count(stream.output.begin(), stream.output.end(), '\n'), objects + 1) << stream.output;
-  EXPECT_EQ(run("pdftotext -layout '" + stream_file_ + "' -").output,
-            run("pdftotext -layout '" + file_ + "' -").output);
-  CommandResult gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + stream_file_ + "'");
-  EXPECT_EQ(gs.status, 0) << gs.output;
-  EXPECT_EQ(gs.output, "");
+  CommandResult check = run("qpdf --check '" + file_ + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 }
 
 TEST_F(WriterOracle, EveryFaceIsEmbeddedAsASubset) {

@@ -1,6 +1,7 @@
 // Duplicate pictures folded in a saved PDF, judged by qpdf: a hand-made file whose page draws
 // two identical image objects (their soft masks separate objects, equal too) and a third that
-// differs only in its colour space.
+// differs only in its colour space. Also the export's rewrite of its image objects: dictionaries
+// set afresh from their drawing entries, the file saved with a cross-reference stream.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <regex>
 
 #include "src/export/print/output/image_folding.hpp"
+#include "src/export/print/output/image_xobjects.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -116,6 +118,32 @@ TEST_F(ImageFolding, FilesWithNothingToFoldComeBackByteForByte) {
   EXPECT_EQ(deduplicate_pdf_images(same_length), same_length);
   EXPECT_EQ(deduplicate_pdf_images("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
             "not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4");
+}
+
+TEST_F(ImageFolding, RewrittenImageObjectsKeepTheirDrawingEntriesInAFileWithACrossReferenceStream) {
+  const std::string rgb = "\x10\x20\x30\x40\x50\x60";
+  const std::string input =
+      pdf_with_images({{"/ColorSpace /DeviceRGB /Stray (left by a writer)", rgb}, {"/ColorSpace /DeviceRGB", rgb}});
+  auto written = write_pdf_image_xobjects(input);
+  ASSERT_TRUE(written) << written.error();
+  auto [check, images] = judge(*written);
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(images, 4) << "no picture is folded or lost by the rewrite";
+  const fs::path pdf = dir_ / "folded.pdf";
+  const std::string qdf = run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' -");
+  EXPECT_EQ(qdf.find("/Stray"), std::string::npos);
+  EXPECT_NE(qdf.find("/SMask"), std::string::npos);
+  EXPECT_NE(qdf.find("/Width 2"), std::string::npos);
+  EXPECT_NE(qdf.find("/ColorSpace /DeviceRGB"), std::string::npos);
+  EXPECT_NE(written->find("/Type /XRef"), std::string::npos) << "saved with a cross-reference stream";
+  // The pictures still draw: the page renders.
+  EXPECT_EQ(run("pdftoppm -r 10 -png '" + pdf.string() + "' '" + (dir_ / "page").string() +
+                "' 2>&1 && echo rendered"),
+            "rendered\n");
+
+  auto refused = write_pdf_image_xobjects("not a pdf");
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
+#include "src/export/print/output/image_xobjects.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -446,9 +447,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return make_error(kSuperseded);
   }
   set_saved_information(*built->document, book, request.preview);
-  // An export is saved with a cross-reference stream. Its image objects need no rewriting: the
-  // writer gives each picture only the entries that say how it is drawn.
-  auto bytes = pdfwriter::save_pdf_document(*built->document, {.cross_reference_stream = !request.preview});
+  auto bytes = pdfwriter::save_pdf_document(*built->document);
   // The same for the document (see the fonts above).
   if (request.preview)
     pdfwriter::drop_pdf_document_aside(built->document);
@@ -458,10 +457,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (request.preview) {
     result.bytes = std::move(*bytes);
   } else {
-    // An export's file names its title and author as text strings where the writer's plain ones
-    // would not do (a title or author beyond ASCII, a book with a branch mark), and last its
-    // duplicate pictures are folded; a preview is drawn and dropped.
-    auto named = stamp_pdf_document_info(book, std::move(*bytes));
+    // An export's pictures are written afresh, then its file names its title and author as text
+    // strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
+    // with a branch mark), and last its duplicate pictures are folded; a preview is drawn and
+    // dropped.
+    auto pictures_written = write_pdf_image_xobjects(std::move(*bytes));
+    if (!pictures_written) return make_error(pictures_written.error());
+    auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
     if (!named) return make_error(named.error());
     result.bytes = deduplicate_pdf_images(std::move(*named));
   }

@@ -812,7 +812,7 @@ class SectionComposer {
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
   bool in_volume_ = false;        // the chapter being set stands in a volume
   bool designed_ = false;         // the chapter being set has a style of its own
-  bool matter_in_volume_ = false;  // the front or back matter being set stands in a volume
+  bool matter_in_volume_ = false;  // the section being set (of any kind) stands in a volume
   bool in_back_ = false;
 };
 

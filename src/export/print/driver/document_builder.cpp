@@ -65,81 +65,57 @@ void collect_pictures(const std::vector<model::ContentNode>& nodes, std::vector<
   }
 }
 
-void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
-                              std::set<std::string>& seen) {
+// Calls `visit` with the body of every section that has one, walking into volumes; a part has
+// no body of its own.
+template <typename Visit>
+void for_each_section_body(const std::vector<model::Section>& sections, const Visit& visit) {
   for (const auto& section : sections) {
     std::visit(
         [&](const auto& s) {
           using T = std::decay_t<decltype(s)>;
           if constexpr (std::is_same_v<T, model::Volume>) {
-            collect_section_pictures(s.sections, ids, seen);
+            for_each_section_body(s.sections, visit);
           } else if constexpr (!std::is_same_v<T, model::Part>) {
-            collect_pictures(s.nodes, ids, seen);
+            visit(s.nodes);
           }
         },
         static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
                                        model::Part, model::Volume>&>(section));
   }
+}
+
+void collect_section_pictures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
+                              std::set<std::string>& seen) {
+  for_each_section_body(sections, [&](const auto& nodes) { collect_pictures(nodes, ids, seen); });
 }
 
 void collect_figures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
                      std::set<std::string>& seen) {
-  for (const auto& section : sections) {
-    std::visit(
-        [&](const auto& s) {
-          using T = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<T, model::Volume>) {
-            collect_figures(s.sections, ids, seen);
-          } else if constexpr (!std::is_same_v<T, model::Part>) {
-            for (const auto& node : s.nodes) {
-              const auto* image = std::get_if<model::ImageNode>(&node);
-              if (image && !image->asset_id.empty() && seen.insert(image->asset_id).second)
-                ids.push_back(image->asset_id);
-            }
-          }
-        },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
-                                       model::Part, model::Volume>&>(section));
-  }
+  for_each_section_body(sections, [&](const auto& nodes) {
+    for (const auto& node : nodes) {
+      const auto* image = std::get_if<model::ImageNode>(&node);
+      if (image && !image->asset_id.empty() && seen.insert(image->asset_id).second)
+        ids.push_back(image->asset_id);
+    }
+  });
 }
 
 void collect_footnotes(const std::vector<model::Section>& sections,
                        std::map<std::string, NoteEntry>& notes) {
-  for (const auto& section : sections) {
-    std::visit(
-        [&](const auto& s) {
-          using T = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<T, model::Volume>) {
-            collect_footnotes(s.sections, notes);
-          } else if constexpr (!std::is_same_v<T, model::Part>) {
-            for (const auto& node : s.nodes) {
-              if (const auto* note = std::get_if<model::FootnoteNode>(&node))
-                notes.emplace(note->id, NoteEntry{note->marker, note->content});
-            }
-          }
-        },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
-                                       model::Part, model::Volume>&>(section));
-  }
+  for_each_section_body(sections, [&](const auto& nodes) {
+    for (const auto& node : nodes)
+      if (const auto* note = std::get_if<model::FootnoteNode>(&node))
+        notes.emplace(note->id, NoteEntry{note->marker, note->content});
+  });
 }
 
 // The runs of the book's paragraphs in the order the composition meets them.
 void collect_paragraph_runs(const std::vector<model::Section>& sections,
                             std::vector<const std::vector<model::TextRun>*>& order) {
-  for (const auto& section : sections) {
-    std::visit(
-        [&](const auto& s) {
-          using T = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<T, model::Volume>) {
-            collect_paragraph_runs(s.sections, order);
-          } else if constexpr (!std::is_same_v<T, model::Part>) {
-            for (const auto& node : s.nodes)
-              if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) order.push_back(&paragraph->runs);
-          }
-        },
-        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
-                                       model::Part, model::Volume>&>(section));
-  }
+  for_each_section_body(sections, [&](const auto& nodes) {
+    for (const auto& node : nodes)
+      if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) order.push_back(&paragraph->runs);
+  });
 }
 
 template <typename Visit>

@@ -95,6 +95,16 @@ TEST(IdentityAudit, FindsMissingAndRepeatedIdentifiersPerCollection) {
        {"/entities/0/id", "/entities/1/id", "/id"},
        {"/writingLinks/0/rules: r", "/writingLinks: b"}},
       {"root id a number", R"({"id":7})", {"/id"}, {}},
+      {"three of one, blanks of Unicode space and a word that is not",
+       "{" + id + "\"relations\":[{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"\u3000\\t\"},"
+           "{\"id\":\"\u00a0\u57ce\u00a0\"},{\"id\":\"\u2028\"}]}",
+       {"/relations/3/id", "/relations/5/id"},
+       {"/relations: r"}},
+      {"drawn map objects repeated within one list, and across all three",
+       "{" + id + R"("drawnMaps":[{"id":"0",)" + creator +
+           R"("stamps":[{"id":"s"},{"id":"s"},{"id":"x"}],"strokes":[{"id":"x"}],"labels":[{"id":"x"}]}]})",
+       {},
+       {"/drawnMaps/0/objects: x", "/drawnMaps/0/stamps: s"}},
       {"lexemes of each language",
        "{" + id +
            R"("worldBuilding":{"languages":[{"id":"l","lexemes":[{"id":"x"},)"

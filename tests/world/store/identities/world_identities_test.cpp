@@ -153,6 +153,22 @@ TEST(IdentityAudit, TheSaveAuditsTheWholeWorldItReadsBack) {
   EXPECT_EQ(saved.error(), check_world_identities(model::write_world(*world)).error());
 }
 
+// Whether the read back keeps the value it read or takes it over, the value it gives is the World
+// written into a parsed value.
+TEST(IdentityAudit, TheReadBackGivesTheValueWrittenKeptOrTaken) {
+  auto world = model::world_from_json_text(R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u",
+    "entities":[{"id":"a","kind":"k","name":"A","fields":{"Eyes":"grey","Age":"40"}}],
+    "events":[{"id":"e","title":"E","day":1,"entities":["a"]}]})");
+  ASSERT_TRUE(world) << world.error();
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "taken");
+    WorldReadBack read_back(*world, kept);
+    auto document = read_back.document();
+    ASSERT_TRUE(document) << document.error();
+    EXPECT_EQ(*document, model::write_world(*world));
+  }
+}
+
 EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
   return collect_entry_references(parse(world), limit, [&](std::string_view where, std::string_view id) {
     if (visited) visited->push_back(std::string(where) + "=" + std::string(id));

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/export/docx/docx_normal_texts.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/one_chapter_book.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -29,14 +31,14 @@ model::Book book_with_styled_note() {
   note.id = "note";
   note.runs = {bold};
   note.figures = {photo};
-  model::Chapter chapter;
-  chapter.id = "ch1";
-  chapter.title = "One";
-  chapter.nodes = {note};
-  model::Book book;
-  book.sections = {chapter};
-  book.assets = {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}};
-  return book;
+  return test_support::one_chapter_book({note}, {model::ImageAsset{"map", "map.png", "image/png", {}, {}, {}}});
+}
+
+// The package built, with no project folder, from a book of one chapter holding `nodes`.
+Result<archive::ZipArchive> package_of_chapter(std::vector<model::ContentNode> nodes) {
+  auto bytes = build_docx_package(test_support::one_chapter_book(std::move(nodes)), std::nullopt, std::nullopt);
+  if (!bytes) return std::move(bytes).take_error();
+  return archive::ZipArchive::from_bytes(std::move(*bytes));
 }
 
 TEST(DocxNormalTexts, PresentTextsOnlyInOrder) {
@@ -104,16 +106,8 @@ TEST(DocxPackage, FootnotesPartListsNotesByIdWithTheirParagraphs) {
   body.runs = {run("Start"), run("1", std::string("intro")), run("end"), run("2", std::string("aside")),
                run("1", std::string("intro"))};
   model::FootnoteNode intro{"intro", "1", {run("First")}}, aside{"aside", "2", {run("Second")}};
-  model::Chapter chapter;
-  chapter.id = "ch1";
-  chapter.title = "One";
-  chapter.nodes = {body, intro, aside};
-  model::Book book;
-  book.sections = {chapter};
-  auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
-  ASSERT_TRUE(bytes) << bytes.error();
-  auto zip = archive::ZipArchive::from_bytes(*bytes);
-  ASSERT_TRUE(zip);
+  auto zip = package_of_chapter({body, intro, aside});
+  ASSERT_TRUE(zip) << zip.error();
   auto notes = zip->read("word/footnotes.xml");
   ASSERT_TRUE(notes);
   const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">";
@@ -143,16 +137,8 @@ TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   model::EndnoteNode empty{"empty", "1", "", std::vector<model::TextRun>{}, {}};
   model::EndnoteNode stale{"stale", "2", "Later", std::vector<model::TextRun>{model::TextRun{.text = "Lat"}}, {}};
   model::EndnoteNode kept{"kept", "3", "Kept", std::vector<model::TextRun>{bold}, {}};
-  model::Chapter chapter;
-  chapter.id = "ch1";
-  chapter.title = "One";
-  chapter.nodes = {body, empty, stale, kept};
-  model::Book book;
-  book.sections = {chapter};
-  auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
-  ASSERT_TRUE(bytes) << bytes.error();
-  auto zip = archive::ZipArchive::from_bytes(*bytes);
-  ASSERT_TRUE(zip);
+  auto zip = package_of_chapter({body, empty, stale, kept});
+  ASSERT_TRUE(zip) << zip.error();
   auto notes = zip->read("word/endnotes.xml");
   ASSERT_TRUE(notes);
   const std::string para = "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr>";

@@ -382,10 +382,13 @@ class WritingRoom : public TestHome {
     return text;
   }
   // A screenshot once the frames of the keys sent have been drawn.
-  void shot(const std::string& name) {
+  void shot(const std::string& name) { shot_into(kShots, name); }
+  // The same into a folder of a test's own, made if it is not there yet.
+  void shot_into(const fs::path& folder, const std::string& name) {
     std::this_thread::sleep_for(400ms);
-    run(environment() + "import -window root " + (kShots / name).string());
-    EXPECT_TRUE(fs::exists(kShots / name)) << name;
+    fs::create_directories(folder);
+    run(environment() + "import -window root " + (folder / name).string());
+    EXPECT_TRUE(fs::exists(folder / name)) << name;
   }
   // Ctrl+S, then waits for the book file to be replaced (the atomic writer gives it a new inode).
   void save_and_wait(const fs::path& book_json) {
@@ -472,6 +475,19 @@ class WritingRoom : public TestHome {
     type(kind);
     keys("Return");
     ASSERT_TRUE(wait_page("worldEntries", std::to_string(count)));
+  }
+  // The book opened in the room, then its World from the Book menu.
+  bool open_world(const fs::path& book, const std::string& title) {
+    open(book, title);
+    return choose_the_world() && wait_page("world", "open");
+  }
+  // In the World: the Boards section by Alt+7, and a new board of that name made there.
+  bool new_board(const std::string& name) {
+    keys("alt+7");
+    if (!wait_page("worldSection", "Boards") || !focus_on("new-board-name")) return false;
+    type(name);
+    keys("Tab Return");
+    return true;
   }
   // The book opened in the room, and a World made for it (the name the window proposes).
   bool open_with_new_world(const fs::path& book, const std::string& title) {

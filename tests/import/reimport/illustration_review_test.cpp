@@ -9,6 +9,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
+#include "tests/support/one_chapter_book.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -50,14 +51,7 @@ model::ContentNode words(const std::string& text) {
 }
 
 model::Book book_of(std::vector<model::ContentNode> nodes, std::vector<model::ImageAsset> assets) {
-  model::Chapter chapter;
-  chapter.id = "c1";
-  chapter.title = "One";
-  chapter.nodes = std::move(nodes);
-  model::Book book;
-  book.sections = {chapter};
-  book.assets = std::move(assets);
-  return book;
+  return test_support::one_chapter_book(std::move(nodes), std::move(assets));
 }
 
 model::ImageAsset record(const std::string& id, const std::string& file, std::optional<std::string> alt = {}) {

@@ -15,6 +15,21 @@ namespace fs = std::filesystem;
 using testing::read_text;
 using testing::write_text;
 
+// The file as written for settings that hold the defaults but for the theme and the length of
+// the recent list.
+std::string written_settings(const std::string& theme, int max_recent) {
+  return R"({
+  "theme": ")" + theme + R"(",
+  "recentProjectPaths": [],
+  "maxRecentProjects": )" + std::to_string(max_recent) + R"(,
+  "aiEnabled": false,
+  "aiMode": null,
+  "bookRenderQuality": null,
+  "uiLanguage": "en",
+  "defaultWritingDirection": "ltr"
+})";
+}
+
 class AppSettingsFile : public testing::TempFolderTest {
  protected:
   AppSettings read_from(const std::string& content) {
@@ -27,16 +42,7 @@ TEST_F(AppSettingsFile, DefaultsAreWrittenInTableOrder) {
   EXPECT_EQ(read_app_settings(root()), default_app_settings());
   const fs::path folder = root() / "not" / "yet";
   ASSERT_TRUE(write_app_settings(folder, default_app_settings()));
-  EXPECT_EQ(read_text(folder / kAppSettingsFile), R"({
-  "theme": "system",
-  "recentProjectPaths": [],
-  "maxRecentProjects": 10,
-  "aiEnabled": false,
-  "aiMode": null,
-  "bookRenderQuality": null,
-  "uiLanguage": "en",
-  "defaultWritingDirection": "ltr"
-})");
+  EXPECT_EQ(read_text(folder / kAppSettingsFile), written_settings("system", 10));
   AppSettings custom = default_app_settings();
   custom.recent_project_paths = {"/a", "/b"};
   custom.ai_mode = "local";
@@ -138,16 +144,7 @@ TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressesOut) {
   AppSettings changed = read;
   changed.theme = "light";
   ASSERT_TRUE(write_app_settings(root(), changed));
-  EXPECT_EQ(read_text(root() / kAppSettingsFile), R"({
-  "theme": "light",
-  "recentProjectPaths": [],
-  "maxRecentProjects": 3,
-  "aiEnabled": false,
-  "aiMode": null,
-  "bookRenderQuality": null,
-  "uiLanguage": "en",
-  "defaultWritingDirection": "ltr"
-})");
+  EXPECT_EQ(read_text(root() / kAppSettingsFile), written_settings("light", 3));
   EXPECT_EQ(read_text(root() / kServiceAddressesFile), R"({
   "webFontHost": "https://fonts.example.org",
   "certificateService": "https://cert.example.org/v2"

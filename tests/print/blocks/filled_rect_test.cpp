@@ -19,14 +19,19 @@ double operand(const pdfwriter::ContentOperation& op, std::size_t i) {
   return static_cast<double>(std::get<std::int64_t>(value.value));
 }
 
-TEST(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
+// A writer on a small page whose ink is a dark grey, so that setting it back shows.
+class FilledRect : public ::testing::Test {
+ protected:
+  FilledRect() { context->default_color = {0.2f, 0.2f, 0.2f}; }
+
   model::StyleProfile style;
   fonts::FontTable fonts;
-  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
-  auto context = make_writer_context("t", geometry, style, fonts);
-  context->default_color = {0.2f, 0.2f, 0.2f};
-  auto& layer = context->current_layer();
+  std::unique_ptr<PdfWriterContext> context =
+      make_writer_context("t", ContextGeometry{152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+  pdfwriter::PdfLayer& layer = context->current_layer();
+};
 
+TEST_F(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
   for (const auto& [width, height] : std::vector<std::pair<float, float>>{{5, -3}, {0, 4}, {-1, 4}, {5, 0}}) {
     const std::size_t before = layer.operation_count();
     draw_filled_rect(*context, 10, 10, width, height, pdfwriter::RgbColor{1, 0, 0});
@@ -47,13 +52,7 @@ TEST(FilledRect, DrawsInItsColourAndLeavesTheInkSet) {
 
 // Filled from a colour text: a text that is no colour draws nothing; any colour text that is one
 // fills the rectangle as given, without a size test, and sets the ink back.
-TEST(FilledRect, FillsFromAColourTextAndDrawsNothingForANameOrNumberThatIsNoColour) {
-  model::StyleProfile style;
-  fonts::FontTable fonts;
-  ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
-  auto context = make_writer_context("t", geometry, style, fonts);
-  context->default_color = {0.2f, 0.2f, 0.2f};
-  auto& layer = context->current_layer();
+TEST_F(FilledRect, FillsFromAColourTextAndDrawsNothingForANameOrNumberThatIsNoColour) {
   for (const char* none : {"red", "#ff00", "", "#ggg"}) {
     const std::size_t before = layer.operation_count();
     fill_rect_hex_color(*context, none, 10, 10, 5, 5);

@@ -33,17 +33,7 @@ class WorldDrawings : public WritingRoom {
     return b;
   }
   void mouse(const std::string& moves) { run(environment() + "xdotool " + moves); }
-  // The book opened in the room, then its World from the Book menu.
-  bool open_world(const fs::path& book, const std::string& title) {
-    open(book, title);
-    return choose_the_world() && wait_page("world", "open");
-  }
-  void shot_of(const std::string& name) {
-    std::this_thread::sleep_for(400ms);
-    fs::create_directories(kDrawingShots);
-    run(environment() + "import -window root " + (kDrawingShots / name).string());
-    EXPECT_TRUE(fs::exists(kDrawingShots / name)) << name;
-  }
+  void shot_of(const std::string& name) { shot_into(kDrawingShots, name); }
   std::string identify(const fs::path& file) {
     return run("identify -format '%m %w %h' " + quoted(file.string()));
   }
@@ -84,11 +74,7 @@ TEST_F(WorldDrawings, AStudioMapAndABoardMadeInTheWindowBecomePlatesForTheBook) 
                 fs::copy_options::overwrite_existing);
 
   // A board made here, a card written on it, and a plate of it kept among the World's pictures.
-  keys("alt+7");
-  ASSERT_TRUE(wait_page("worldSection", "Boards"));
-  ASSERT_TRUE(focus_on("new-board-name"));
-  type("The plot");
-  keys("Tab Return");
+  ASSERT_TRUE(new_board("The plot"));
   ASSERT_TRUE(wait_page_has("boardStage"));
   const Box board = box("boardStage");
   mouse("mousemove --sync " + std::to_string(board.x(0.5)) + " " + std::to_string(board.y(0.5)) +

@@ -150,17 +150,7 @@ class WorldMaps : public WritingRoom {
     return run("python3 " + quoted((dir_ / "pixel.py").string()) + " " + quoted(shot.string()) + " " +
                std::to_string(x) + " " + std::to_string(y));
   }
-  // The book opened in the room, then its World from the Book menu.
-  bool open_world(const fs::path& book, const std::string& title) {
-    open(book, title);
-    return choose_the_world() && wait_page("world", "open");
-  }
-  void world_shot(const std::string& name) {
-    std::this_thread::sleep_for(400ms);
-    fs::create_directories(kWorldShots);
-    run(environment() + "import -window root " + (kWorldShots / name).string());
-    EXPECT_TRUE(fs::exists(kWorldShots / name)) << name;
-  }
+  void world_shot(const std::string& name) { shot_into(kWorldShots, name); }
 };
 
 }  // namespace
@@ -444,11 +434,7 @@ print("; ".join(faults))
 TEST_F(WorldMaps, ABoardOpensAtTheViewTheAuthorLeftIt) {
   const fs::path book = new_book("View Book");
   ASSERT_TRUE(open_with_new_world(book, "View Book"));
-  keys("alt+7");
-  ASSERT_TRUE(wait_page("worldSection", "Boards"));
-  ASSERT_TRUE(focus_on("new-board-name"));
-  type("The plot");
-  keys("Tab Return");
+  ASSERT_TRUE(new_board("The plot"));
   ASSERT_TRUE(wait_page_has("boardStage"));
   ASSERT_TRUE(wait_focus("DIV#board-stage"));
   ASSERT_TRUE(wait_page_has("boardView"));
@@ -498,11 +484,7 @@ if "pan" in b and "zoom" in b:
 TEST_F(WorldMaps, AMomentIsKeptFromTheBoardAndChangedApartFromIt) {
   const fs::path book = new_book("Moment Book");
   ASSERT_TRUE(open_with_new_world(book, "Moment Book"));
-  keys("alt+7");
-  ASSERT_TRUE(wait_page("worldSection", "Boards"));
-  ASSERT_TRUE(focus_on("new-board-name"));
-  type("The plot");
-  keys("Tab Return");
+  ASSERT_TRUE(new_board("The plot"));
   ASSERT_TRUE(wait_focus("DIV#board-stage"));
   keys("n");
   ASSERT_TRUE(wait_page("boardCards", "1"));

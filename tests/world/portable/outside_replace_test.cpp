@@ -7,6 +7,7 @@
 #include <set>
 
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "tests/archive/zip_fixture.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/markdown/outside_notes_request.hpp"
 #include "tests/world/portable/portable_fixture.hpp"
@@ -152,6 +153,49 @@ TEST_F(OutsideReplaceTest, AVaultWithALinkOutIsRefusedWithNothingWritten) {
   EXPECT_EQ(error(call("world_import_portable", format_args(vault, file, "obsidian", std::string(64, '0')))),
             refusal);
   EXPECT_EQ(folder_tree(file.parent_path()), before);
+}
+
+// A Word document showing a picture from the web, or holding a tracked change: the review lists
+// it under "docx" and refuses the import, which then changes nothing.
+TEST_F(OutsideReplaceTest, AWordDocumentWithAMissingPictureOrATrackedChangeIsReviewedButNotImported) {
+  const auto word = [](const std::string& body, const std::string& relations) {
+    std::vector<archive::testing::FixtureEntry> entries{
+        {.name = "[Content_Types].xml",
+         .content = R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
+        {.name = "word/document.xml",
+         .content = R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+                    body + "</w:body></w:document>"}};
+    if (!relations.empty()) entries.push_back({.name = "word/_rels/document.xml.rels", .content = relations});
+    return archive::testing::make_zip(entries);
+  };
+  const struct {
+    const char* what;
+    std::string docx;
+    const char* key;
+    const char* listed;
+  } cases[] = {
+      {"a picture from the web",
+       word(R"(<w:p><w:r><w:drawing><a:blip xmlns:a="u" r:embed="rWeb" xmlns:r="v"/></w:drawing></w:r></w:p>)",
+            R"(<Relationships xmlns="r"><Relationship Id="rWeb" Type="x/image" Target="http://example.com/a.png" TargetMode="External"/></Relationships>)"),
+       "missingMedia", R"(["rWeb"])"},
+      {"a tracked insertion", word("<w:p><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>", ""), "blocked",
+       R"(["trackedChanges"])"},
+  };
+  const fs::path file = destination_world();
+  const auto before = folder_tree(file.parent_path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path docx = root() / "Lore.docx";
+    write_text(docx, c.docx);
+    auto review = ok(call("world_prepare_portable_import", format_args(docx, file, "docx")));
+    EXPECT_EQ(json::write_compact(review["docx"][c.key]), c.listed) << json::write_pretty(review);
+    EXPECT_EQ(review.find("obsidian"), nullptr) << "only the source's own report";
+    EXPECT_FALSE(review["canImport"].as_bool());
+    EXPECT_EQ(error(call("world_import_portable", format_args(docx, file, "docx", review["revision"].as_string()))),
+              "DOCX contains unresolved media or unsupported editable content. Resolve the listed items before "
+              "importing; the source and current World are unchanged.");
+    EXPECT_EQ(folder_tree(file.parent_path()), before);
+  }
 }
 
 }  // namespace

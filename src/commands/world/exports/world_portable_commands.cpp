@@ -24,7 +24,7 @@ app::Answer world_prepare_portable_export(app::Call& call) {
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto review = p::prepare_portable_export(world_file, stamp, expected);
     if (!review) return std::move(review).take_error();
-    return model::to_json_value_boxed(p::portable_export_review_record(*review));
+    return model::to_json_value_boxed(*review);
   });
 }
 
@@ -60,7 +60,7 @@ app::Answer world_prepare_portable_import(app::Call& call) {
   return run_session_guarded<std::string>(state, [&]() -> Result<std::string> {
     auto review = p::prepare_world_import(request);
     if (!review) return std::move(review).take_error();
-    return model::to_json_value_boxed(p::world_import_review_record(*review));
+    return model::to_json_value_boxed(*review);
   });
 }
 

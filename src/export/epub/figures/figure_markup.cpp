@@ -86,8 +86,7 @@ std::string image_block_xhtml(const model::ImageNode& image, const model::Book& 
   std::string classes = "image-block image-block--" + display;
   if (border != "none") classes += " image-block--border-" + border;
   // A centred picture needs no class: it is the default.
-  if (const auto align = domain::image_align_name(image); align && *align != "center")
-    classes += " image-block--align-" + std::string(*align);
+  if (const auto align = model::image_alignment_class(image)) classes += " " + *align;
 
   const bool captioned = has_visible_text(image.caption);
   std::string figure_style, image_style;

@@ -1,15 +1,16 @@
-// The print artwork drawn behind each page's content as the page is finished: the page told to
-// the layers' scopes (its section, role, side, opening and blankness), its raster placed under
-// everything else on the page, and a page whose artwork reaches into the bleed told to the
-// print-risk check.
+// The print artwork drawn behind each page's content as the page is finished: the pages told to
+// the layers' scopes (their section, role, side, opening and blankness), a pair of rasters
+// prepared for a section's pages and one for a page that differs from them (its opening, the
+// other half of its opening spread, a blank page), drawn by draw_page_artwork.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
 #include "model/book/book.hpp"
 #include "src/export/print/artwork/artwork_raster.hpp"
+#include "src/export/print/artwork/page_art.hpp"
+#include "src/export/print/artwork/section_page_designs.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -20,7 +21,10 @@ class PageArtwork {
   static std::optional<PageArtwork> for_book(const model::Book& book, const PdfWriterContext& context,
                                              PictureSource& pictures);
 
-  void draw(PdfWriterContext& context);
+  // Sets the art for the page being finished: the section's pair, prepared afresh when the
+  // pages' section, division or paper changes, and a one-page pair for a page unlike the
+  // section's others.
+  void choose_page_art(const PdfWriterContext& context, PageArtState& art);
 
   // Whether the section opens with art across a facing spread, so that it must begin on a
   // left-hand page.
@@ -40,24 +44,23 @@ class PageArtwork {
  private:
   PageArtwork(const model::Book& book, ArtworkRenderer renderer, std::array<std::uint8_t, 3> paper);
 
-  domain::ArtworkPageRole section_role(const std::string& section_id, bool current_page, bool force_blank,
-                                       bool right_page, PageRole division) const;
+  // The design drawn on a page of the parity given; none without a design.
+  std::optional<PreparedArtwork> prepare(const std::optional<PageDesign>& design, bool odd_page,
+                                         std::array<std::uint8_t, 3> paper);
 
-  struct SectionRole {
-    std::string role;
-    PageRole division = PageRole::body;
-    bool chapter = false;
-    bool blank_layout = false;  // laid out "blank": its pages are blank pages
-  };
-  std::map<std::string, SectionRole> sections_;
+  PageDesignStore designs_;
   ArtworkRenderer renderer_;
   std::array<std::uint8_t, 3> paper_;
   std::string section_;  // the section the pages now belong to
   std::optional<std::uint32_t> spread_opening_;  // the left-hand page of an opening spread
+  // What the section's pair was prepared for.
+  struct PairKey {
+    std::string section;
+    PageRole division = PageRole::body;
+    std::array<std::uint8_t, 3> paper{};
+    bool operator==(const PairKey&) const = default;
+  };
+  std::optional<PairKey> pair_key_;
 };
-
-// Puts the operations added to the page's layer since `from` before all the others, so that
-// they are drawn first, under the page's content.
-void move_operations_to_back(PdfWriterContext& context, std::size_t from);
 
 }  // namespace sorvel::print

@@ -275,7 +275,10 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   // the previous page closed.
   context.book_ink = context.default_color;
   std::optional<std::string> carried_layer;
-  context.page_opener = [&carried_layer](PdfWriterContext& c) {
+  PageArtState page_art;
+  composition.page_art = &page_art;
+  context.page_opener = [&carried_layer, &page_art](PdfWriterContext& c) {
+    page_art.page_has_art = false;
     // The style in force: a chapter's design may give its pages a colour of their own.
     if (c.style) open_page_colour(c, c.style->page_decoration);
     draw_page_objects(c, true);
@@ -289,7 +292,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
   // layers sent back, the artwork and the page's colour then go under everything else.
   auto artwork = PageArtwork::for_book(book, context, request.pictures);
   if (artwork) composition.artwork = &*artwork;
-  context.page_finisher = [&artwork, &carried_layer](PdfWriterContext& c) {
+  context.page_finisher = [&artwork, &carried_layer, &page_art](PdfWriterContext& c) {
     if (auto& open = c.page_objects->open_layer) {
       end_marked_content(c, *open);
       carried_layer = std::move(open);
@@ -298,7 +301,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     draw_page_furniture(c);
     draw_page_objects(c, false);
     send_back_layers(c);
-    if (artwork) artwork->draw(c);
+    if (artwork) artwork->choose_page_art(c, page_art);
+    draw_page_artwork(c, page_art);
     paint_page_colour(c);
   };
   context.page_opener(context);

@@ -81,28 +81,6 @@ bool is_valid_portable_stamp(std::string_view stamp) {
   return true;
 }
 
-model::PortableExportReview portable_export_review_record(const PortableExportReview& r) {
-  model::PortableExportReview out;
-  out.stamp = r.stamp;
-  out.revision = r.revision;
-  out.folder = r.folder;
-  out.source_name = r.source_name;
-  out.entities = r.entities;
-  out.maps = r.maps;
-  out.events = r.events;
-  out.boards = r.boards;
-  out.assets = r.assets;
-  out.asset_bytes = r.asset_bytes;
-  out.files = r.files;
-  out.output_bytes = r.output_bytes;
-  out.missing_media = r.missing_media;
-  out.media_warnings = r.media_warnings;
-  out.duplicate_ids = r.duplicate_ids;
-  out.empty_ids = r.empty_ids;
-  out.can_export = r.can_export;
-  return out;
-}
-
 json::Value portable_export_result_json(const PortableExportResult& result) {
   json::Object o;
   o.raw_members().emplace_back("folder", json::Value(result.folder));

@@ -24,24 +24,8 @@ std::string new_portable_export_stamp();
 // 1 to 100 bytes of ASCII letters, digits, "-" and "_".
 bool is_valid_portable_stamp(std::string_view stamp);
 
-struct PortableExportReview {
-  std::string stamp;
-  std::string revision;
-  std::string folder;
-  std::string source_name;
-  std::size_t entities = 0, maps = 0, events = 0, boards = 0;
-  std::size_t assets = 0;
-  std::uint64_t asset_bytes = 0;
-  std::size_t files = 0;
-  std::uint64_t output_bytes = 0;
-  std::vector<std::string> missing_media;
-  std::vector<PortableMediaWarning> media_warnings;
-  std::vector<std::string> duplicate_ids;
-  std::vector<std::string> empty_ids;
-  bool can_export = false;
-};
-// The review as the command answers it.
-model::PortableExportReview portable_export_review_record(const PortableExportReview& review);
+// The review is answered to the window as it is planned.
+using PortableExportReview = model::PortableExportReview;
 
 struct PortableExportPlan {
   PortableExportReview review;

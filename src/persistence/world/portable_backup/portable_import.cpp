@@ -34,14 +34,22 @@ Result<void> check_saved_world_versions(const fs::path& world_file) {
   return check_world_json_versions(*stored->value);
 }
 
-// A DOCX report listing pictures it could not find or content the World cannot edit.
+// A DOCX report listing pictures it could not find or content the World cannot edit. The report
+// keeps its members in the order it is shown in, not by key, so they are read in turn: a lookup
+// by key would miss them.
 bool docx_report_blocks(const WorldImportReview& review) {
-  if (review.format != "docx" || !review.report.is_object()) return false;
-  for (const char* key : {"missingMedia", "blocked"}) {
-    const json::Value* list = review.report.find(key);
-    if (list && list->is_array() && !list->as_array().empty()) return true;
-  }
+  if (!review.docx || !review.docx->is_object()) return false;
+  for (const auto& [key, list] : review.docx->as_object())
+    if ((key == "missingMedia" || key == "blocked") && list.is_array() && !list.as_array().empty()) return true;
   return false;
+}
+
+// The outside source's report kept under its format's key; a portable folder has none.
+void keep_source_report(WorldImportReview& review, const std::string& format, const json::Value& report) {
+  if (format == "docx") review.docx = report;
+  if (format == "obsidian") review.obsidian = report;
+  if (format == "notion") review.notion = report;
+  if (format == "scrivener") review.scrivener = report;
 }
 
 json::Value directory_change_json(const DirectoryChange& change) {
@@ -49,34 +57,6 @@ json::Value directory_change_json(const DirectoryChange& change) {
 }
 
 }  // namespace
-
-model::WorldImportReview world_import_review_record(const WorldImportReview& r) {
-  model::WorldImportReview out;
-  if (r.format == "docx") out.docx = r.report;
-  if (r.format == "obsidian") out.obsidian = r.report;
-  if (r.format == "notion") out.notion = r.report;
-  if (r.format == "scrivener") out.scrivener = r.report;
-  out.revision = r.revision;
-  out.source_name = r.source_name;
-  out.destination_name = r.destination_name;
-  out.schema_version = r.schema_version;
-  out.target_schema_version = r.target_schema_version;
-  out.entities = r.entities;
-  out.maps = r.maps;
-  out.events = r.events;
-  out.boards = r.boards;
-  out.assets = r.assets;
-  out.asset_bytes = r.asset_bytes;
-  out.added_assets = r.added_assets;
-  out.replaced_assets = r.replaced_assets;
-  out.missing_media = r.missing_media;
-  out.media_warnings = r.media_warnings;
-  out.duplicate_ids = r.duplicate_ids;
-  out.empty_ids = r.empty_ids;
-  out.unsupported_fields = r.unsupported_fields;
-  out.can_import = r.can_import;
-  return out;
-}
 
 Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   auto guard = storage_lock();
@@ -130,8 +110,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   }
   WorldImportPlan plan;
   WorldImportReview& review = plan.review;
-  review.format = request.format;
-  review.report = reading.report;
+  keep_source_report(review, request.format, reading.report);
   const auto identities = world_identity_report(*document);
   review.empty_ids = identities.empty;
   review.duplicate_ids = identities.duplicate;
@@ -210,7 +189,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
   json::Array fingerprint{json::Value(path_display_text(*source)), json::Value(path_display_text(*folder)),
                           json::Value(request.format)};
   for (std::string_view kind : {"obsidian", "notion", "docx", "scrivener"})
-    fingerprint.push_back(kind == request.format ? review.report : json::Value());
+    fingerprint.push_back(kind == request.format ? reading.report : json::Value());
   fingerprint.push_back(json::Value(source_digest));
   fingerprint.push_back(json::Value(std::move(staged_digests)));
   fingerprint.push_back(text_list_json(folders));

@@ -19,27 +19,9 @@
 
 namespace sorvel::persistence {
 
-struct WorldImportReview {
-  std::string format;
-  json::Value report;  // the outside source's report; null for a portable folder
-  std::string revision;
-  std::string source_name;
-  std::string destination_name;
-  std::optional<std::uint32_t> schema_version;
-  std::uint32_t target_schema_version = model::WORLD_SCHEMA_VERSION;
-  std::size_t entities = 0, maps = 0, events = 0, boards = 0;
-  std::size_t assets = 0;
-  std::uint64_t asset_bytes = 0;
-  std::size_t added_assets = 0, replaced_assets = 0;
-  std::vector<std::string> missing_media;
-  std::vector<PortableMediaWarning> media_warnings;
-  std::vector<std::string> duplicate_ids;
-  std::vector<std::string> empty_ids;
-  std::vector<std::string> unsupported_fields;
-  bool can_import = false;
-};
-// The review as the command answers it: the outside source's report under its format's key.
-model::WorldImportReview world_import_review_record(const WorldImportReview& review);
+// The review is answered to the window as it is planned: the outside source's report under
+// its format's key.
+using WorldImportReview = model::WorldImportReview;
 
 struct WorldImportPlan {
   model::World world;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -215,8 +216,12 @@ TEST(ValueTree, RecordsGiveTheirMembersInByteOrder) {
       if (!(members[i - 1].first < members[i].first)) return false;
     return true;
   };
-  auto book = json::read_text<Book>(R"({"id":"b","updatedAt":"u","outlineLayoutId":"o"})");
-  ASSERT_TRUE(book) << book.error();
+  // Some of a book's optional fields present, the rest left out.
+  auto book = std::make_optional<Book>();
+  book->id = "b";
+  book->updatedAt = "u";
+  book->outlineLayoutId = "o";
+  book->restartChapterNumbersEachPart = true;
   auto ordered = json::read_text<OrderedHolder>(R"({"items":[{"alpha":2,"zeta":"z"}]})");
   ASSERT_TRUE(ordered) << ordered.error();
   // A flattened record's keys fall between the holder's own.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -18,11 +20,30 @@ struct hb_font_t;
 
 namespace sorvel::pdfwriter {
 
+// A large picture's data compressed on a thread of its own from the moment the picture is
+// made, so that a save need not wait for it (see pdf_images.cpp).
+class CompressedAhead {
+ public:
+  void give(std::string rgb, std::string alpha);
+  // Wait for the compressed data and mask (the mask empty without one; both empty when the
+  // thread could not compress them).
+  const std::string& rgb() const;
+  const std::string& alpha() const;
+
+ private:
+  void wait() const;
+  mutable std::mutex lock_;
+  mutable std::condition_variable done_;
+  bool ready_ = false;
+  std::string rgb_, alpha_;
+};
+
 struct ImageData {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
-  std::vector<std::uint8_t> alpha;  // empty: no soft mask
-  std::uint64_t digest = 0;         // of size, pixels and mask, to find identical pictures fast
+  std::vector<std::uint8_t> alpha;              // empty: no soft mask
+  std::uint64_t digest = 0;                     // of size, pixels and mask, to find identical pictures fast
+  std::shared_ptr<CompressedAhead> compressed;  // null: compressed when saved
 };
 
 struct LinkAnnotation {

@@ -1,8 +1,14 @@
 #include "pdfwriter/pdf_images.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <functional>
+#include <string_view>
 
 #include "pdfwriter/document_state.hpp"
+#include "pdfwriter/objects/flate.hpp"
 
 namespace sorvel::pdfwriter {
 
@@ -12,13 +18,13 @@ bool PdfImage::has_soft_mask() const { return data && !data->alpha.empty(); }
 
 namespace {
 
-// FNV-1a over the bytes: a fast first test for identical pictures, confirmed byte by byte.
-std::uint64_t fnv1a(std::uint64_t hash, const std::vector<std::uint8_t>& bytes) {
-  for (std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+// The bytes' hash mixed into the running one: a fast first test for identical pictures,
+// confirmed byte by byte. The library's hash reads eight bytes a step, where a byte-wise hash
+// took longer than a picture's decoding.
+std::uint64_t mix(std::uint64_t hash, const std::vector<std::uint8_t>& bytes) {
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::uint64_t of_bytes = std::hash<std::string_view>{}(view);
+  return (hash ^ of_bytes) * 0x100000001b3ULL;
 }
 
 PdfResult<Done> check_size(std::uint32_t width, std::uint32_t height, std::size_t bytes, unsigned channels) {
@@ -30,11 +36,52 @@ PdfResult<Done> check_size(std::uint32_t width, std::uint32_t height, std::size_
   return Done{};
 }
 
+// Pictures at least this large are compressed ahead, at most this many at once; the rest when
+// the document is saved.
+constexpr std::size_t kCompressAheadBytes = std::size_t{1} << 20;
+constexpr int kCompressingAhead = 4;
+std::atomic<int> compressing_ahead{0};
+
+std::string_view bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The thread keeps the picture until its data is compressed; the picture keeps what it gives.
+void compress_ahead(const std::shared_ptr<ImageData>& image) {
+  if (image->rgb.size() < kCompressAheadBytes) return;
+  if (compressing_ahead.fetch_add(1) >= kCompressingAhead) {
+    --compressing_ahead;
+    return;
+  }
+  auto compressed = std::make_shared<CompressedAhead>();
+  try {
+    std::thread([compressed, keep = std::shared_ptr<const ImageData>(image)]() mutable {
+      std::string rgb, alpha;
+      try {
+        rgb = flate_compress(bytes_of(keep->rgb));
+        if (!keep->alpha.empty()) alpha = flate_compress(bytes_of(keep->alpha));
+      } catch (...) {
+        rgb.clear();
+        alpha.clear();
+      }
+      keep.reset();
+      --compressing_ahead;
+      compressed->give(std::move(rgb), std::move(alpha));
+    }).detach();
+  } catch (const std::system_error&) {
+    --compressing_ahead;
+    return;
+  }
+  image->compressed = std::move(compressed);
+}
+
 PdfImage finish(ImageData data) {
   std::uint64_t hash = 0xcbf29ce484222325ULL ^ (std::uint64_t{data.width} << 32 | data.height);
-  hash = fnv1a(hash, data.rgb);
-  data.digest = fnv1a(hash ^ data.alpha.size(), data.alpha);
-  return PdfImage{std::make_shared<const ImageData>(std::move(data))};
+  hash = mix(hash, data.rgb);
+  data.digest = mix(hash ^ data.alpha.size(), data.alpha);
+  auto image = std::make_shared<ImageData>(std::move(data));
+  compress_ahead(image);
+  return PdfImage{std::move(image)};
 }
 
 bool same_picture(const ImageData& a, const ImageData& b) {
@@ -43,6 +90,31 @@ bool same_picture(const ImageData& a, const ImageData& b) {
 }
 
 }  // namespace
+
+void CompressedAhead::give(std::string rgb, std::string alpha) {
+  {
+    std::lock_guard hold(lock_);
+    rgb_ = std::move(rgb);
+    alpha_ = std::move(alpha);
+    ready_ = true;
+  }
+  done_.notify_all();
+}
+
+void CompressedAhead::wait() const {
+  std::unique_lock hold(lock_);
+  done_.wait(hold, [this] { return ready_; });
+}
+
+const std::string& CompressedAhead::rgb() const {
+  wait();
+  return rgb_;
+}
+
+const std::string& CompressedAhead::alpha() const {
+  wait();
+  return alpha_;
+}
 
 PdfResult<PdfImage> image_xobject_from_image(RgbImage image) {
   if (auto checked = check_size(image.width, image.height, image.rgb.size(), 3); !checked)

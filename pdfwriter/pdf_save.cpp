@@ -116,9 +116,21 @@ std::vector<std::string> compressed_streams(const PdfDocument& document) {
   std::vector<std::function<std::string()>> jobs;
   for (const auto& placed : document.images) {
     const ImageData* image = placed.image.data.get();
-    jobs.emplace_back([image] { return flate_compress(bytes_of(image->rgb)); });
-    jobs.emplace_back(
-        [image] { return image->alpha.empty() ? std::string() : flate_compress(bytes_of(image->alpha)); });
+    // A picture compressed ahead answers as soon as its thread is done; one whose thread could
+    // not compress it is compressed here.
+    auto ahead = [image](bool mask) -> const std::string* {
+      if (!image->compressed || image->compressed->rgb().empty()) return nullptr;
+      return mask ? &image->compressed->alpha() : &image->compressed->rgb();
+    };
+    jobs.emplace_back([image, ahead] {
+      const std::string* done = ahead(false);
+      return done ? *done : flate_compress(bytes_of(image->rgb));
+    });
+    jobs.emplace_back([image, ahead] {
+      if (image->alpha.empty()) return std::string();
+      const std::string* done = ahead(true);
+      return done ? *done : flate_compress(bytes_of(image->alpha));
+    });
   }
   for (const auto& page : document.pages) {
     for (const auto& layer : page.layers) {

@@ -47,6 +47,12 @@ std::string_view trim(std::string_view s) {
   std::size_t end = begin;
   i = begin;
   while (i < s.size()) {
+    // ASCII, most of any text, is one byte a character: told apart here without decoding.
+    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
+      ++i;
+      if (b != 0x20 && (b < 0x09 || b > 0x0D)) end = i;
+      continue;
+    }
     if (!is_white_space(next(s, i))) end = i;
   }
   return s.substr(begin, end - begin);

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "pdfwriter/parallel_jobs.hpp"
 
@@ -16,13 +18,17 @@ std::string flate_compress(std::string_view data) {
                          reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
   if (status != Z_OK) throw std::runtime_error("zlib compression failed");
   out.resize(size);
+  // The bound is the input's size and more: what is kept holds only the compressed bytes.
+  out.shrink_to_fit();
   return out;
 }
 
 std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
   std::vector<std::string> results(jobs.size());
-  // A few threads: the machine is shared with the rest of the program.
-  run_jobs_in_parallel(jobs.size(), 4, [&](std::size_t i) { results[i] = jobs[i](); });
+  // Half the machine's threads, at least four: the other half stays with the rest of the
+  // program.
+  const unsigned threads = std::max(4u, std::thread::hardware_concurrency() / 2);
+  run_jobs_in_parallel(jobs.size(), threads, [&](std::size_t i) { results[i] = jobs[i](); });
   return results;
 }
 

@@ -1,11 +1,13 @@
 #include "src/archive/zip_writer.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -34,19 +36,23 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-Result<std::string> raw_deflate(std::string_view bytes, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return make_error("The archive could not start compressing an entry.");
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return make_error("The archive could not compress an entry.");
+// libdeflate writes the same raw deflate format as zlib, in a fraction of its time; zlib's
+// levels map onto its own (zlib's default, -1, is its 6).
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+Compressor make_compressor(int level) {
+  return Compressor(libdeflate_alloc_compressor(level < 0 ? 6 : std::min(level, 12)));
+}
+
+Result<std::string> raw_deflate(libdeflate_compressor* compressor, std::string_view bytes) {
+  if (!compressor) return make_error("The archive could not start compressing an entry.");
+  std::string out(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
+  const std::size_t written = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), out.data(), out.size());
+  if (written == 0) return make_error("The archive could not compress an entry.");
+  out.resize(written);
   return out;
 }
 
@@ -74,22 +80,33 @@ Result<void> ZipWriter::add_stored(std::string_view name, std::string_view bytes
 
 Result<void> ZipWriter::add_deflated(std::string_view name, std::string_view bytes, int level) {
   if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
-  auto packed = raw_deflate(bytes, level);
+  auto packed = raw_deflate(make_compressor(level).get(), bytes);
   if (!packed) return std::move(packed).take_error();
   return add(name, bytes, *packed, 8);
 }
 
-Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
-                                         int level) {
-  for (const auto& [name, bytes] : entries)
-    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+std::vector<Result<std::string>> ZipWriter::deflate_all(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                                        int level) {
   std::vector<std::optional<Result<std::string>>> packed(entries.size());
+  // The largest are taken first, so that none is left to pack alone at the end.
+  std::vector<std::size_t> largest_first(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) largest_first[i] = i;
+  std::stable_sort(largest_first.begin(), largest_first.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].second.size() > entries[b].second.size(); });
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < entries.size(); i = next++) packed[i].emplace(raw_deflate(entries[i].second, level));
+    const Compressor compressor = make_compressor(level);
+    for (std::size_t n = next++; n < entries.size(); n = next++) {
+      const std::size_t i = largest_first[n];
+      if (entries[i].second.size() > kLimit) packed[i].emplace(make_error("An archive entry is too large (over 4 GB)."));
+      else packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
+    }
   };
-  // A few threads beside this one, and none for a few entries.
-  const std::size_t helpers = std::min<std::size_t>({3, std::thread::hardware_concurrency(), entries.size() / 4});
+  // Up to seven threads beside this one where the processors are there, and none for a few
+  // entries.
+  const std::size_t processors = std::thread::hardware_concurrency();
+  const std::size_t helpers =
+      std::min<std::size_t>({7, processors > 1 ? processors - 1 : 0, entries.size() / 4});
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < helpers; ++t) {
     try {
@@ -100,11 +117,30 @@ Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string
   }
   work();
   for (auto& thread : threads) thread.join();
+  std::vector<Result<std::string>> out;
+  out.reserve(entries.size());
+  for (auto& result : packed) out.push_back(std::move(*result));
+  return out;
+}
+
+Result<void> ZipWriter::add_all_packed(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                       std::vector<Result<std::string>>& packed) {
+  for (const auto& [name, bytes] : entries)
+    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  if (packed.size() != entries.size()) return make_error("The archive was given entries it did not compress.");
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!*packed[i]) return std::move(*packed[i]).take_error();
-    if (auto added = add(entries[i].first, entries[i].second, **packed[i], 8); !added) return added;
+    if (!packed[i]) return std::move(packed[i]).take_error();
+    if (auto added = add(entries[i].first, entries[i].second, *packed[i], 8); !added) return added;
   }
   return {};
+}
+
+Result<void> ZipWriter::add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                                         int level) {
+  for (const auto& [name, bytes] : entries)
+    if (bytes.size() > kLimit) return make_error("An archive entry is too large (over 4 GB).");
+  std::vector<Result<std::string>> packed = deflate_all(entries, level);
+  return add_all_packed(entries, packed);
 }
 
 Result<void> ZipWriter::add(std::string_view name, std::string_view original, std::string_view stored,

@@ -32,12 +32,20 @@ class ZipWriter {
 
   // Adds an entry whose bytes are kept as they are (the EPUB "mimetype" entry).
   Result<void> add_stored(std::string_view name, std::string_view bytes);
-  // Adds an entry compressed with raw deflate at the given zlib level (-1: zlib's default).
+  // Adds an entry compressed with raw deflate at the given level, as zlib counts them (-1: its
+  // default, 6).
   Result<void> add_deflated(std::string_view name, std::string_view bytes, int level = -1);
   // Adds the entries in their order, each as add_deflated does; they are compressed side by
   // side first, which changes no byte of the archive.
   Result<void> add_all_deflated(const std::vector<std::pair<std::string, std::string_view>>& entries,
                                 int level = -1);
+  // The two halves of add_all_deflated, for a caller with other work to do meanwhile: the
+  // entries compressed side by side (on any thread; each as add_deflated would), then added in
+  // their order with what deflate_all gave for them.
+  static std::vector<Result<std::string>> deflate_all(
+      const std::vector<std::pair<std::string, std::string_view>>& entries, int level = -1);
+  Result<void> add_all_packed(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                              std::vector<Result<std::string>>& packed);
 
   // Appends the central directory and its end record and hands the archive over; the writer is
   // empty afterwards.

@@ -46,11 +46,11 @@ std::size_t sweep_stale_staging_folders(std::filesystem::path temporary) {
   std::error_code error;
   if (temporary.empty()) temporary = std::filesystem::temp_directory_path(error);
   if (error) return 0;
-  auto entries = persistence::list_folder(temporary);
+  auto entries = persistence::list_folder_entries_named(temporary, kPrefix);
   if (!entries) return 0;
   std::size_t removed = 0;
   for (const auto& entry : *entries) {
-    if (entry.name.rfind(kPrefix, 0) != 0 || entry.type != persistence::EntryType::Folder) continue;
+    if (entry.type != persistence::EntryType::Folder) continue;
     const auto folder = temporary / entry.name;
     const int fd = ::open((folder / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {

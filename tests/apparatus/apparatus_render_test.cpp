@@ -206,14 +206,17 @@ TEST(IndexSection, LettersParagraphsAndLinksForPagelessFormats) {
 
 TEST(IndexSection, NothingIsAddedToABookWithoutApparatus) {
   model::Book book;
-  book.sections = {chapter("one", {run("plain")})};
+  book.sections = {chapter("one", {run("plain"), run("cited and marked", "c", "m1")})};
   const model::Book before = book;
   apply_apparatus_to_book(book, model::ApparatusFile{});
   EXPECT_EQ(book, before);
+  EXPECT_FALSE(apparatus_changes_books(model::ApparatusFile{}));
   model::ApparatusFile uncited;
   uncited.sources = {source("s", "Alone")};
   apply_apparatus_to_book(book, uncited);
   EXPECT_EQ(book, before);
+  // A source alone may give a bibliography once a page cites it.
+  EXPECT_TRUE(apparatus_changes_books(uncited));
 }
 
 TEST(IndexSection, BibliographyTitleFollowsTheStyle) {

@@ -97,7 +97,15 @@ TEST(ZipWriter, EntriesCompressedSideBySideGiveTheBytesOfOneAtATime) {
   ZipWriter one({2030, 1, 2, 3, 4, 5}), all({2030, 1, 2, 3, 4, 5});
   for (const auto& [name, text] : entries) ASSERT_TRUE(one.add_deflated(name, text));
   ASSERT_TRUE(all.add_all_deflated(entries));
-  EXPECT_EQ(all.finish(), one.finish());
+  // Compressed first, added later: the same again.
+  ZipWriter later({2030, 1, 2, 3, 4, 5});
+  std::vector<Result<std::string>> packed = ZipWriter::deflate_all(entries);
+  ASSERT_TRUE(later.add_all_packed(entries, packed));
+  const std::string one_bytes = one.finish();
+  EXPECT_EQ(all.finish(), one_bytes);
+  EXPECT_EQ(later.finish(), one_bytes);
+  std::vector<Result<std::string>> too_few;
+  EXPECT_FALSE(ZipWriter().add_all_packed(entries, too_few));
 
   ZipWriter taken;
   ASSERT_TRUE(taken.add_deflated("OEBPS/c1.xhtml", "first"));

@@ -1,5 +1,5 @@
 // The story family: outline sections and story blocks read by their `kind` tags, their parts,
-// the enumeration words, and the written forms with their omissions.
+// the enumeration words, the written forms with their omissions, and text trimmed of white space.
 #include "model/story/story.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
@@ -393,6 +394,23 @@ TEST(StoryReaders, NumbersBeyondTheFloatRange) {
   auto reopened = json::read_text<ContentNode>(json::write_compact(*read));
   ASSERT_TRUE(reopened) << reopened.error();
   EXPECT_FALSE(std::get<Paragraph>(*reopened).space_before_em.has_value());
+}
+
+// White space as Unicode counts it leaves both ends; a lead byte takes its following bytes
+// whatever they are, when there are enough of them, so the spaces it swallows stay.
+TEST(StoryText, TrimTakesUnicodeWhiteSpaceFromBothEnds) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" \t\n\v\f\r", ""},
+      {"  a b  ", "a b"},
+      {"\u3000\u00a0word\u2028\u205f", "word"},
+      {"x\u0085", "x"},
+      {"\x1f x \x7f", "\x1f x \x7f"},
+      {"a \xe3  ", "a \xe3  "},
+      {"a \xe3 ", "a \xe3"},  // too near the end to take two bytes
+      {"ab\xc3", "ab\xc3"},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(utf::trim(text), trimmed) << text;
 }
 
 }  // namespace

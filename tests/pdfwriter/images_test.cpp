@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pdfwriter/objects/flate.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 
 namespace sorvel::pdfwriter {
@@ -75,6 +76,40 @@ TEST(PdfImages, IdenticalPicturesAreWrittenOnce) {
   auto bytes = save_pdf_document(*doc);
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(occurrences(bytes.value(), "/Subtype/Image"), 3u);
+}
+
+// Large pictures are compressed on a thread of their own as soon as they are made: the saved
+// file holds the same compressed data and mask a save would make, also when the picture's own
+// handle is let go before its thread is done, and when more pictures come than threads are lent.
+TEST(PdfImages, PicturesCompressedAheadSaveTheSameStreams) {
+  auto doc = create_pdf_document("T", 300, 400, "Layer 1");
+  const std::uint32_t side = 640;  // 1.2 MB of pixels: compressed ahead
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    RgbaImage image{side, side, {}};
+    image.rgba.resize(std::size_t{side} * side * 4);
+    for (std::size_t p = 0; p < image.rgba.size(); ++p)
+      image.rgba[p] = static_cast<std::uint8_t>((p * (i + 3)) % 251 | (p % 4 == 3 ? 0x80 : 0));
+    std::string rgb, alpha;
+    for (std::size_t p = 0; p < image.rgba.size(); p += 4) {
+      rgb.append(reinterpret_cast<const char*>(&image.rgba[p]), 3);
+      alpha += static_cast<char>(image.rgba[p + 3]);
+    }
+    expected.push_back(flate_compress(rgb));
+    expected.push_back(flate_compress(alpha));
+    auto made = image_xobject_with_alpha(image);
+    ASSERT_TRUE(made.ok());
+    ASSERT_TRUE(add_image_to_layer(*doc, PdfLayerRef{0, 0}, made.value(), {}).ok());
+  }
+  auto bytes = save_pdf_document(*doc);
+  ASSERT_TRUE(bytes.ok());
+  for (const std::string& stream : expected)
+    EXPECT_NE(bytes->find(">>\nstream\n" + stream + "\nendstream"), std::string::npos);
+  // Let go at once: the thread keeps what it compresses.
+  for (int i = 0; i < 8; ++i) {
+    const std::vector<std::uint8_t> grey(std::size_t{side} * side * 3, 7);
+    ASSERT_TRUE(image_xobject_from_image(RgbImage{side, side, grey}).ok());
+  }
 }
 
 }  // namespace

@@ -394,6 +394,11 @@ void index_mark_link_targets(const std::vector<std::pair<std::string, std::strin
     targets.insert_or_assign(mark_id, "section_" + section_id + ".xhtml#idx-" + mark_id);
 }
 
+bool apparatus_changes_books(const model::ApparatusFile& apparatus) {
+  // Only citations are rendered into the text, and the back matter needs one of the three.
+  return !apparatus.citations.empty() || !apparatus.sources.empty() || !apparatus.index_marks.empty();
+}
+
 void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus) {
   const refs::CitationTerms& terms = refs::localized_citation_terms(copy.metadata.language);
   ApparatusRenderState state;

@@ -116,4 +116,8 @@ void index_mark_link_targets(const std::vector<std::pair<std::string, std::strin
 // and linked into the section documents. The saved book is never passed here.
 void apply_apparatus_to_book(model::Book& copy, const model::ApparatusFile& apparatus);
 
+// False when `apply_apparatus_to_book` leaves every book as it is (no source, citation or index
+// mark), so that an export need not copy its book for it.
+bool apparatus_changes_books(const model::ApparatusFile& apparatus);
+
 }  // namespace sorvel::domain::apparatus

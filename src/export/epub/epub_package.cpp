@@ -1,10 +1,13 @@
 #include "src/export/epub/epub_package.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <deque>
+#include <future>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -161,11 +164,67 @@ Result<std::optional<model::Book>> prepared_for_epub(const model::Book& book, co
   if (apparatus_project) {
     // An absent apparatus file reads as the empty one, which adds nothing.
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
-    if (!copy) copy = book;
-    domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
+    if (domain::apparatus::apparatus_changes_books(apparatus)) {
+      if (!copy) copy = book;
+      domain::apparatus::apply_apparatus_to_book(*copy, apparatus);
+    }
   }
   if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
   return copy;
+}
+
+// The fonts a package embeds, or the built-in face it needs and cannot read.
+struct PackageFaces {
+  std::optional<std::string> unreadable;
+  std::vector<EbookFont> fonts;
+};
+
+PackageFaces package_faces(const model::Book& book, const fs::path& project, const model::StyleProfile& profile) {
+  PackageFaces faces;
+  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
+  faces.unreadable = fonts::unreadable_export_font_face(builtin_needs);
+  if (!faces.unreadable) faces.fonts = ebook_font_faces(book, project, profile, builtin_needs);
+  return faces;
+}
+
+// `work` on a thread of its own, or when none is to be had, here when its result is asked for.
+template <class Work>
+std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, work);
+  }
+}
+
+// Each page's emoji as pictures of the emoji font's glyphs. The pages are read side by side, each
+// with pictures of its own, then the pictures gathered: a picture is the same whichever page made
+// it, and the first page that fails is the one that would have failed read one after another.
+Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mono, fonts::EmojiImageMap& images) {
+  std::vector<std::optional<Result<std::string>>> shown(documents.size());
+  std::vector<fonts::EmojiImageMap> pictures(documents.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < documents.size(); i = next++)
+      shown[i].emplace(fonts::emojify_xhtml(documents[i].content, mono, pictures[i]));
+  };
+  std::vector<std::thread> threads;
+  const std::size_t helpers = std::min<std::size_t>(3, documents.size() / 8);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: this one does the rest
+    }
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!*shown[i]) return std::move(*shown[i]).take_error();
+    documents[i].content = std::move(**shown[i]);
+    images.merge(pictures[i]);
+  }
+  return {};
 }
 
 // The package of one target, from the book as `prepared_for_epub` left it.
@@ -192,15 +251,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The ebook's own typography holds for everything the package shows.
   const model::StyleProfile profile = ebook_profile(*stored_profile);
 
-  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
-  const std::vector<EbookFont> fonts = ebook_font_faces(book, request.project, profile);
-  const fonts::FontBytes handwriting = handwriting_font_bytes();
-  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
-
-  archive::ZipWriter zip(archive::zip_time_now());
-  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
-  if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
-  if (auto r = add("META-INF/container.xml", container_xml()); !r) return std::move(r).take_error();
+  // The faces are found beside the pictures and pages, which do not use them (finding them reads
+  // the whole book); what they find is told before anything made after them.
+  std::future<PackageFaces> finding_faces = beside_this_thread([&] { return package_faces(book, request.project, profile); });
 
   DocumentOptions options;
   options.target = epub_target_name(request.target);
@@ -221,6 +274,17 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
   options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
+  PackageFaces faces = finding_faces.get();
+  if (faces.unreadable) return make_error(*faces.unreadable);
+  const std::vector<EbookFont>& fonts = faces.fonts;
+  const fonts::FontBytes handwriting = handwriting_font_bytes();
+  if (!handwriting) return make_error("The handwriting font Caveat-Regular.ttf is missing from this installation.");
+
+  archive::ZipWriter zip(archive::zip_time_now());
+  auto add = [&](const std::string& name, std::string_view bytes) { return zip.add_deflated(name, bytes); };
+  if (auto r = zip.add_stored("mimetype", "application/epub+zip"); !r) return std::move(r).take_error();
+  if (auto r = add("META-INF/container.xml", container_xml()); !r) return std::move(r).take_error();
+
   std::vector<GeneratedImage> provenance_images;
   bool mark_inserted = false;
   if (request.provenance_certificate) {
@@ -262,11 +326,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Emoji become pictures of the emoji font's glyphs, shared by every page of the package.
   const bool mono_emoji = fonts::emoji_appearance_is_monochrome(book.export_settings.emoji_appearance);
   fonts::EmojiImageMap emoji_images;
-  for (ChapterDocument& document : documents) {
-    auto shown = fonts::emojify_xhtml(document.content, mono_emoji, emoji_images);
-    if (!shown) return std::move(shown).take_error();
-    document.content = std::move(*shown);
-  }
+  if (auto shown = emojify_documents(documents, mono_emoji, emoji_images); !shown) return std::move(shown).take_error();
   auto navigation = fonts::emojify_xhtml(write_navigation_document(book, documents), mono_emoji, emoji_images);
   if (!navigation) return std::move(navigation).take_error();
 
@@ -293,6 +353,17 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
   // The designs' inline style blocks, now that the pages' texts are final.
   chapter_design_style_element(documents, fonts, mark_inserted);
+  // The chapters' texts are final: compressed from here on, beside the package document, the
+  // sheet and the fonts. A deque keeps each made text where it is while more are made, so the
+  // entries can point into it.
+  std::deque<std::string> made;
+  std::vector<std::pair<std::string, std::string_view>> chapter_entries;
+  for (const ChapterDocument& document : documents) {
+    made.push_back(with_direction_attribute(document.content, book));
+    chapter_entries.emplace_back("OEBPS/" + document.file_name, made.back());
+  }
+  std::future<std::vector<Result<std::string>>> packing_chapters =
+      beside_this_thread([&] { return archive::ZipWriter::deflate_all(chapter_entries); });
 
   PackageContents contents;
   contents.documents = &documents;
@@ -327,49 +398,34 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     if (auto r = add_text("OEBPS/cover.xhtml", with_direction_attribute(std::move(*cover_document), book)); !r)
       return std::move(r).take_error();
   }
-  // The chapters are most of the package: compressed side by side.
-  {
-    std::vector<std::string> texts;
-    texts.reserve(documents.size());
-    std::vector<std::pair<std::string, std::string_view>> entries;
-    entries.reserve(documents.size());
-    for (const ChapterDocument& document : documents) {
-      texts.push_back(with_direction_attribute(document.content, book));
-      collect_text_characters(texts.back(), characters);
-    }
-    for (std::size_t i = 0; i < documents.size(); ++i)
-      entries.emplace_back("OEBPS/" + documents[i].file_name, texts[i]);
-    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
-  }
+  for (std::size_t n = 0; n < documents.size(); ++n) collect_text_characters(made[n], characters);
+  std::vector<Result<std::string>> packed_chapters = packing_chapters.get();
+  if (auto r = zip.add_all_packed(chapter_entries, packed_chapters); !r) return std::move(r).take_error();
+  // The sheet, the fonts and the pictures, in their order, compressed side by side too.
+  std::vector<std::pair<std::string, std::string_view>> entries;
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
   collect_text_characters(sheet, characters);
-  // The sheet, the fonts and the pictures, in their order, compressed side by side too. A deque
-  // keeps each made text where it is while more are made, so the entries can point into it.
-  {
-    std::deque<std::string> made;
-    std::vector<std::pair<std::string, std::string_view>> entries;
-    entries.emplace_back("OEBPS/styles.css", sheet);
-    for (std::size_t n = 0; n < fonts.size(); ++n) {
-      made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
-      entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
-    }
-    made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
-    entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
-    for (const model::ImageAsset& image : images) {
-      // A social post's picture is made for the package; every other one is the project's file.
-      const auto social_file = std::find_if(social.files.begin(), social.files.end(),
-                                            [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
-      auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
-                                                     : read_project_asset(request.project, image.filename);
-      if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-      if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-      made.push_back(std::move(*bytes));
-      entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
-    }
-    for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
-    if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
+  entries.emplace_back("OEBPS/styles.css", sheet);
+  for (std::size_t n = 0; n < fonts.size(); ++n) {
+    made.emplace_back(subset_epub_font(*fonts[n].data, characters).bytes());
+    entries.emplace_back("OEBPS/fonts/font" + std::to_string(n) + "." + fonts[n].extension, made.back());
   }
+  made.emplace_back(subset_epub_font(*handwriting, characters).bytes());
+  entries.emplace_back(std::string(kHandwritingFontEntry), made.back());
+  for (const model::ImageAsset& image : images) {
+    // A social post's picture is made for the package; every other one is the project's file.
+    const auto social_file = std::find_if(social.files.begin(), social.files.end(),
+                                          [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+    auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
+                                                   : read_project_asset(request.project, image.filename);
+    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+    if (packed_cover && image.id == packed_cover->id) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+    made.push_back(std::move(*bytes));
+    entries.emplace_back("OEBPS/images/" + asset_file_name(image.filename), made.back());
+  }
+  for (const auto& [name, bytes] : generated) entries.emplace_back("OEBPS/images/" + name, bytes);
+  if (auto r = zip.add_all_deflated(entries); !r) return std::move(r).take_error();
   BuiltPackage built;
   for (const ChapterDocument& document : documents) built.sections.emplace_back(document.section_id, document.file_name);
   built.bytes = zip.finish();

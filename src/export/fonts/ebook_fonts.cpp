@@ -73,6 +73,12 @@ std::vector<EbookFont> fonts_with_media_types(std::vector<EbookFont> fonts) {
 
 std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
                                         const model::StyleProfile& profile) {
+  return ebook_font_faces(book, project, profile, fonts::builtin_export_needs(book));
+}
+
+std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
+                                        const model::StyleProfile& profile,
+                                        const std::vector<fonts::BuiltinNeed>& builtin_needs) {
   std::vector<EbookFont> list;
   append_new(list, resolve(project, book, profile));
 
@@ -86,7 +92,7 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
   for (const auto& [chapter, chapter_profile] : by_chapter)
     if (seen.insert(json::write_compact(chapter_profile)).second) append_new(list, resolve(project, book, chapter_profile));
 
-  append_new(list, fonts::collect_export_font_faces({}, profile, book), true);
+  append_new(list, fonts::collect_export_font_faces({}, profile, builtin_needs), true);
 
   // Only faces that cannot be used leave; a design that names Caveat keeps its face beside the
   // handwriting face every package carries.

@@ -10,6 +10,7 @@
 
 #include "model/book/book.hpp"
 #include "model/style/style_profile.hpp"
+#include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::exporting {
@@ -34,6 +35,10 @@ std::vector<EbookFont> fonts_with_media_types(std::vector<EbookFont> fonts);
 // out; WOFF files are kept unparsed.
 std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
                                         const model::StyleProfile& profile);
+// The same with the book's built-in faces already found.
+std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::filesystem::path& project,
+                                        const model::StyleProfile& profile,
+                                        const std::vector<fonts::BuiltinNeed>& builtin_needs);
 
 // One @font-face rule per font (its file "fonts/font<n>.<ext>"), then the handwriting face's.
 std::string font_face_rules(const std::vector<EbookFont>& fonts);

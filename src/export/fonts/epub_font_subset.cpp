@@ -282,16 +282,28 @@ std::string FontSubsetError::debug_text() const {
 void collect_text_characters(std::string_view text, CharacterSet& characters) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::int32_t length = static_cast<std::int32_t>(text.size());
-  // Marked first and inserted once each: a book's text repeats a few hundred characters.
-  std::vector<bool> seen_bmp(0x10000);
+  // Marked first and inserted once each: a book's text repeats a few hundred characters. ASCII,
+  // most of it, is marked apart; the rest of the BMP is marked only once a page holds some.
+  bool seen_ascii[0x80] = {};
+  std::vector<bool> seen_bmp;
   for (std::int32_t i = 0; i < length;) {
+    if (bytes[i] < 0x80) {
+      seen_ascii[bytes[i++]] = true;
+      continue;
+    }
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) continue;
-    if (c < 0x10000) seen_bmp[c] = true;
-    else characters.insert(static_cast<char32_t>(c));
+    if (c >= 0x10000) {
+      characters.insert(static_cast<char32_t>(c));
+      continue;
+    }
+    if (seen_bmp.empty()) seen_bmp.resize(0x10000);
+    seen_bmp[c] = true;
   }
-  for (char32_t c = 0; c < 0x10000; ++c)
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (seen_ascii[c]) characters.insert(c);
+  for (char32_t c = 0x80; c < seen_bmp.size(); ++c)
     if (seen_bmp[c]) characters.insert(c);
   for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at)) {
     const std::size_t semicolon = text.substr(at + 1, 12).find(';');

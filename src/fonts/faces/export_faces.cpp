@@ -1,6 +1,8 @@
 #include "src/fonts/faces/export_faces.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "json/record.hpp"
@@ -34,13 +36,25 @@ struct ScriptNeeds {
   bool arabic = false, bengali = false, devanagari = false, extended = false, symbols = false;
 };
 
+// Where the ASCII from `i` on ends. Most of a book is ASCII, which needs no face beyond the serif
+// family: passed eight bytes at a time.
+std::size_t end_of_ascii(std::string_view text, std::size_t i) {
+  for (std::uint64_t eight = 0; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&eight, text.data() + i, 8);
+    if (eight & 0x8080808080808080ull) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 ScriptNeeds scan_book(const model::Book& book) {
   ScriptNeeds needs;
   std::string text = json::write_compact(book);
   std::size_t i = 0;
   while (i < text.size()) {
+    i = end_of_ascii(text, i);
+    if (i == text.size()) break;
     char32_t c = next_code_point(text, i);
-    if (c < 0x80) continue;
     needs.arabic |= (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF);
     needs.bengali |= c >= 0x980 && c <= 0x9FF;
     needs.devanagari |=
@@ -56,14 +70,8 @@ constexpr FaceStyle kFourFaces[] = {FaceStyle::Regular, FaceStyle::Bold, FaceSty
                                     FaceStyle::BoldItalic};
 constexpr FaceStyle kTwoFaces[] = {FaceStyle::Regular, FaceStyle::Bold};
 
-struct BuiltinNeed {
-  std::string family;
-  FaceStyle style;
-  bool skip_identical;
-};
+}  // namespace
 
-// The built-in faces an export of this book carries, in their order: the serif family, then
-// the faces of the scripts and symbols the book's text holds.
 std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book) {
   std::vector<BuiltinNeed> needs;
   auto add = [&needs](const char* family, std::span<const FaceStyle> styles, bool skip_identical = true) {
@@ -82,8 +90,6 @@ std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book) {
   }
   return needs;
 }
-
-}  // namespace
 
 std::optional<ExportFontFace> builtin_export_face(const std::string& family, FaceStyle style) {
   FontBytes bytes = builtin_face_bytes(family, style);
@@ -109,6 +115,12 @@ std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book) {
+  return collect_export_font_faces(project_faces, style, builtin_export_needs(book));
+}
+
+std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style,
+                                                      const std::vector<BuiltinNeed>& builtin_needs) {
   std::vector<ExportFontFace> faces;
   auto it = project_faces.cbegin();
   while (auto face = next_embeddable_face(it, project_faces.cend())) faces.push_back(std::move(*face));
@@ -128,13 +140,16 @@ std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFo
     return domain::font_candidate_order(request, {a.family, a.weight, a.style, a.path},
                                         {b.family, b.weight, b.style, b.path});
   });
-  for (const BuiltinNeed& need : builtin_export_needs(book))
-    append_builtin(faces, need.family, need.style, need.skip_identical);
+  for (const BuiltinNeed& need : builtin_needs) append_builtin(faces, need.family, need.style, need.skip_identical);
   return faces;
 }
 
 std::optional<std::string> unreadable_export_font_face(const model::Book& book) {
-  for (const BuiltinNeed& need : builtin_export_needs(book))
+  return unreadable_export_font_face(builtin_export_needs(book));
+}
+
+std::optional<std::string> unreadable_export_font_face(const std::vector<BuiltinNeed>& builtin_needs) {
+  for (const BuiltinNeed& need : builtin_needs)
     if (auto read = read_builtin_face(need.family, need.style); !read) return read.error();
   return std::nullopt;
 }

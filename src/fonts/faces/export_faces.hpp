@@ -18,14 +18,30 @@ namespace sorvel::fonts {
 std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::const_iterator& it,
                                                    std::vector<ExportFontFace>::const_iterator end);
 
+// A built-in face an export carries.
+struct BuiltinNeed {
+  std::string family;
+  FaceStyle style;
+  bool skip_identical;  // left out when a face already listed has the same bytes
+};
+
+// The built-in faces an export of this book carries, in their order: the serif family, then
+// the faces of the scripts and symbols the book's text holds. Reading the whole book, so an
+// export that asks twice finds them once and passes them on.
+std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book);
+
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book);
+std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
+                                                      const model::StyleProfile& style,
+                                                      const std::vector<BuiltinNeed>& builtin_needs);
 
 // The first built-in face that `collect_export_font_faces` would carry for this book but
 // cannot read (one the program does not carry), as its read error. An export ends with it
 // rather than leave the face out without a word.
 std::optional<std::string> unreadable_export_font_face(const model::Book& book);
+std::optional<std::string> unreadable_export_font_face(const std::vector<BuiltinNeed>& builtin_needs);
 
 // The built-in face as an export face record (format "ttf"); nothing when not shipped.
 std::optional<ExportFontFace> builtin_export_face(const std::string& family, FaceStyle style);

@@ -1,22 +1,55 @@
 #include "src/persistence/branches/referenced_files.hpp"
 
-#include "src/persistence/branches/branch_files.hpp"
+#include <optional>
+#include <string_view>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
+#include "src/persistence/branches/branch_files.hpp"
 
 namespace sorvel::persistence {
 namespace {
 
-void collect_asset_ids(const json::Value& value, std::set<std::string>& ids) {
-  if (value.is_array()) {
-    for (const json::Value& item : value.as_array()) collect_asset_ids(item, ids);
-    return;
+// The index of the quote that closes the string whose opening quote is at `open`.
+std::size_t string_end(std::string_view text, std::size_t open) {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return i;
   }
-  if (!value.is_object()) return;
-  for (const auto& [key, member] : value.as_object()) {
-    const bool names_asset = key == "assetId" || (key.size() > 7 && key.ends_with("AssetId"));
-    if (names_asset && member.is_string() && !member.as_string().empty()) ids.insert(member.as_string());
-    collect_asset_ids(member, ids);
+  return std::string_view::npos;
+}
+
+// The string token [open, close] as its text: as written unless it holds an escape.
+std::optional<std::string> string_value(std::string_view text, std::size_t open, std::size_t close) {
+  const std::string_view inside = text.substr(open + 1, close - open - 1);
+  if (inside.find('\\') == std::string_view::npos) return std::string(inside);
+  auto value = json::parse(text.substr(open, close - open + 1));
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->as_string();
+}
+
+bool names_asset(std::string_view key) { return key == "assetId" || (key.size() > 7 && key.ends_with("AssetId")); }
+
+// Every member "assetId" or ending in "AssetId" whose value is a text, read from the book's JSON
+// text: outside strings a quote only ever opens one, and a string followed by a colon is a key.
+void collect_asset_ids(std::string_view text, std::set<std::string>& ids) {
+  for (std::size_t open = text.find('"'); open != std::string_view::npos;) {
+    const std::size_t close = string_end(text, open);
+    if (close == std::string_view::npos) return;
+    std::size_t after = close + 1;
+    if (after >= text.size() || text[after] != ':') {
+      open = text.find('"', after);
+      continue;
+    }
+    const auto key = string_value(text, open, close);
+    ++after;
+    if (key && names_asset(*key) && after < text.size() && text[after] == '"') {
+      const std::size_t value_close = string_end(text, after);
+      if (value_close == std::string_view::npos) return;
+      if (auto id = string_value(text, after, value_close); id && !id->empty()) ids.insert(std::move(*id));
+      after = value_close + 1;
+    }
+    open = text.find('"', after);
   }
 }
 
@@ -24,7 +57,7 @@ void collect_asset_ids(const json::Value& value, std::set<std::string>& ids) {
 
 std::set<std::string> referenced_asset_ids(const model::Book& book) {
   std::set<std::string> ids;
-  collect_asset_ids(json::to_value(book), ids);
+  collect_asset_ids(json::write_compact(book), ids);
   return ids;
 }
 

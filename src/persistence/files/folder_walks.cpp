@@ -22,7 +22,8 @@ EntryType type_of(mode_t mode) {
 }
 
 // The folder itself is opened following links or not; its entries are always described by lstat.
-Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named_folder, bool follow_folder) {
+Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named_folder, bool follow_folder,
+                                              std::string_view prefix = {}) {
   if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
   // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
   const std::filesystem::path folder = without_trailing_separators(named_folder);
@@ -51,7 +52,7 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
     const dirent* item = ::readdir(dir);
     if (item == nullptr) break;
     const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
     struct stat info {};
     if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     FolderEntry entry;
@@ -75,6 +76,11 @@ Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder
 
 Result<std::vector<FolderEntry>> list_folder_reached_through_links(const std::filesystem::path& folder) {
   return list_entries(folder, true);
+}
+
+Result<std::vector<FolderEntry>> list_folder_entries_named(const std::filesystem::path& folder,
+                                                          std::string_view prefix) {
+  return list_entries(folder, false, prefix);
 }
 
 Result<void> make_folders(const std::filesystem::path& folder) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
@@ -26,6 +27,11 @@ struct FolderEntry {
 // The entries of `folder` ("." and ".." left out), in the order the system gives them. A missing
 // folder has none; a folder that is a link, or not a folder, is refused with a sentence naming it.
 Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+
+// The entries of `folder` whose names begin with `prefix`, as `list_folder` gives them; the others
+// are passed over without being looked at (a shared folder such as the temporary one holds many).
+Result<std::vector<FolderEntry>> list_folder_entries_named(const std::filesystem::path& folder,
+                                                          std::string_view prefix);
 
 // The same for a folder that may itself be reached through links (a walk's starting folder);
 // its entries are still described without following them.

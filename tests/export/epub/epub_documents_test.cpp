@@ -1,6 +1,6 @@
 // The EPUB's content documents: each page's title and heading in the book's language, the short
 // frame of part, volume and box-set title pages, the branch identity heading, and the store links
-// of the "Also by" page.
+// of the "Also by" page; links to sections resolved to the documents that hold them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -239,6 +239,30 @@ TEST(EpubAlsoByPage, OnlyWebAndMailAddressesBecomeLinks) {
     EXPECT_EQ(page.find("javascript:"), std::string::npos) << c.target;
     EXPECT_EQ(page.find("file:"), std::string::npos) << c.target;
   }
+}
+
+// Links to sections point at the documents that hold them, an id that begins another id
+// included; a section left out points at the page itself, and in the contents it is plain text.
+TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = outline(R"([
+    {"kind":"front_matter","id":"t","role":"toc","nodes":[{"kind":"paragraph","id":"tp","runs":[
+      {"text":"One","internalLinkTarget":"c1"},{"text":" and "},{"text":"Gone","internalLinkTarget":"gone"}]}]},
+    {"kind":"chapter","id":"c1","title":"One","nodes":[{"kind":"paragraph","id":"p1","runs":[
+      {"text":"Two","internalLinkTarget":"c2"},{"text":"There","internalLinkTarget":"c2#p"},
+      {"text":"Away","internalLinkTarget":"gone"},{"text":"Odd","internalLinkTarget":"c2.xhtml"}]}]},
+    {"kind":"chapter","id":"c2.xhtml","title":"Odd","nodes":[]},
+    {"kind":"chapter","id":"c2","title":"Two","nodes":[]}])");
+  const auto documents = documents_of(book);
+  ASSERT_EQ(documents.size(), 4u);
+  const std::string& contents = documents[0].content;
+  EXPECT_NE(contents.find(R"(<a href="chapter_1.xhtml">One</a> and Gone)"), std::string::npos) << contents;
+  const std::string& chapter = documents[1].content;
+  for (const char* link : {R"(href="chapter_3.xhtml">Two)", R"(href="chapter_3.xhtml#p">There)",
+                           R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)"})
+    EXPECT_NE(chapter.find(link), std::string::npos) << link << "\n" << chapter;
+  for (const ChapterDocument& document : documents) EXPECT_EQ(document.content.find("section_"), std::string::npos);
 }
 
 }  // namespace

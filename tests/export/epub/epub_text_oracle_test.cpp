@@ -1,10 +1,12 @@
 // A chapter with a drop capital, a right-to-left paragraph, marked runs, an emoji and a page
-// colour kept to chapters, packed as an EPUB and held against epubcheck.
+// colour kept to chapters, packed as an EPUB and held against epubcheck; emoji over many chapters.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
@@ -142,6 +144,39 @@ TEST_F(EpubTextPackage, MarkedTextPassesEpubcheckAndCarriesItsClasses) {
   auto navigation = zip->read("OEBPS/toc.xhtml");
   ASSERT_TRUE(navigation);
   EXPECT_NE(navigation->find("class=\"sorvel-emoji\""), std::string::npos) << "the title's anchor as a picture";
+}
+
+// Many chapters, read side by side for their emoji: every picture a page shows is packed once,
+// and only those.
+TEST_F(EpubTextPackage, EmojiOfManyChaptersArePackedOnceEach) {
+  ASSERT_TRUE(fonts::pinned_emoji_font().face) << fonts::pinned_emoji_font().note;
+  const char* faces[] = {"\U0001F600", "\U0001F680", "\u2693", "\U0001F33B"};
+  std::vector<model::Section> sections;
+  for (int n = 0; n < 20; ++n) {
+    model::Chapter chapter = std::get<model::Chapter>(book.sections[0]);
+    chapter.id = "c" + std::to_string(n);
+    chapter.title = "Chapter " + std::to_string(n);
+    chapter.nodes.push_back(paragraph({run(std::string("Waves ") + faces[n % 4] + " and " + faces[(n + 1) % 4])}));
+    sections.emplace_back(std::move(chapter));
+  }
+  book.sections = std::move(sections);
+  const auto file = write("many.epub");
+  ASSERT_TRUE(file);
+  expect_clean(*file);
+
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  std::set<std::string> shown, packed;
+  for (int n = 0; n < 20; ++n) {
+    auto text = zip->read("OEBPS/chapter_" + std::to_string(n) + ".xhtml");
+    ASSERT_TRUE(text);
+    for (auto at = text->find("src=\"images/emoji/"); at != std::string::npos; at = text->find("src=\"images/emoji/", at + 1))
+      shown.insert(text->substr(at + 5, text->find('"', at + 5) - at - 5));
+  }
+  for (const auto& entry : zip->entries())
+    if (entry.name.starts_with("OEBPS/images/emoji/")) packed.insert(entry.name.substr(6));
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(packed, shown);
 }
 
 // Endnote blocks leave their references in the text; a chapter-end note is printed after the

@@ -149,6 +149,8 @@ TEST(FontSubset, CollectsCharactersAndTheirReferences) {
       {"&#xD800;", {U'&', U'#', U'x', U'D', U'8', U'0', U';'}},
       {"a&nbsp;é", {U'a', U'&', U'n', U'b', U's', U'p', U';', U'\u00A0', U'é'}},
       {"&lt;&amp", {U'&', U'l', U't', U';', U'a', U'm', U'p', U'<'}},
+      // Past the BMP, and a byte that starts no character, among ASCII.
+      {"x\xF0\x9F\x98\x80 \xFFy", {U'x', U'\U0001F600', U' ', U'y'}},
   };
   for (const Case& c : cases) {
     CharacterSet characters;

@@ -1,12 +1,14 @@
 // The World files a branch copies along: the theme's scenery picture, atlas map pictures, drawn
 // maps' flattened pictures, and the image cards, grounds and room scenery of the boards, read
-// from the typed records.
+// from the typed records; the pictures a book names, wherever it names them.
 #include "src/persistence/branches/referenced_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "json/record.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -51,6 +53,23 @@ TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {
   dawn.ground->image = "g.png";
   EXPECT_EQ(board_experience_references(rooms.boards[0]),
             (std::vector<std::string>{"mist.webp", "ada.png", "a.png", "g.png"}));
+}
+
+// Every "assetId" and "…AssetId" member with a text, escapes and all; a text that only looks like
+// one, inside a paragraph, names nothing.
+TEST(ReferencedFiles, TheBookNamesItsPicturesByEveryAssetIdMember) {
+  model::Book book;
+  book.metadata.cover_image_asset_id = "cover \"one\"\\";
+  book.metadata.back_cover_image_asset_id = "";
+  book.export_settings.epub.cover_image_asset_id = "\u00e9-2";
+  auto sections = json::read_text<std::vector<model::Section>>(R"([{"kind":"chapter","id":"c","title":"T",
+    "headerImageAssetId":"head","nodes":[{"kind":"image","id":"i","assetId":"img\n3","altText":""},
+    {"kind":"paragraph","id":"p","runs":[{"text":"\"assetId\":\"fake\", \"x\":"}]}]}])");
+  ASSERT_TRUE(sections.ok()) << sections.error();
+  book.sections = std::move(*sections);
+  EXPECT_EQ(referenced_asset_ids(book),
+            (std::set<std::string>{"cover \"one\"\\", "\u00e9-2", "img\n3", "head"}));
+  EXPECT_TRUE(referenced_asset_ids(model::Book{}).empty());
 }
 
 }  // namespace

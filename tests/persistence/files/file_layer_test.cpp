@@ -95,6 +95,15 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
   }
   EXPECT_TRUE(S_ISLNK((*link_metadata(root() / "linked-fonts/"))->st_mode));
   EXPECT_TRUE(list_folder(root() / "absent")->empty());
+
+  // Listed by the beginning of their names: the same entries, the others left out.
+  auto named = list_folder_entries_named(root() / "fonts", "P");
+  ASSERT_TRUE(named.ok()) << named.error();
+  ASSERT_EQ(named->size(), 1u);
+  EXPECT_EQ((*named)[0].name, "Pipe.ttf");
+  EXPECT_EQ((*named)[0].type, EntryType::Other);
+  EXPECT_EQ(list_folder_entries_named(root() / "fonts", "").value().size(), 3u);
+  EXPECT_FALSE(list_folder_entries_named(root() / "linked-fonts", "P").ok());
 }
 
 TEST_F(FileLayer, TheAtomicWriterKeepsTheModeOfTheFileItReplaces) {

@@ -133,6 +133,39 @@ TEST_F(PrintArtwork, SpreadArtOpensEachChapterOnALeftHandPage) {
   }
 }
 
+// A facing-spread layer whose scope also takes a chapter's later pages shows only across the
+// chapter's opening spread: the pages after it are single pages, on which a spread has no half.
+TEST_F(PrintArtwork, SpreadArtOverAWholeChapterShowsOnItsOpeningSpreadOnly) {
+  auto book = test_support::short_novel(2, 2400);
+  std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+  model::PrintArtworkLayer spread;
+  spread.id = "spread";
+  spread.layer_type = "overlay";
+  spread.layout_type = "facing-spread";
+  spread.scope.mode = "body-pages";
+  spread.overlay = model::PrintArtworkOverlay{"#80a0ff", 0.5, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{spread}};
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+  std::set<std::size_t> spread_pages;
+  for (const auto& [key, range] : exported->facts.chapter_ranges) {
+    ASSERT_EQ(range.first % 2, 0u) << key << " opens on a left-hand page";
+    ASSERT_GT(range.second, range.first + 2) << key << " runs on past its opening spread";
+    spread_pages.insert({range.first, range.first + 1});
+  }
+  ASSERT_EQ(spread_pages.size(), 4u);
+  for (std::size_t p = 1; p <= exported->pages.size(); ++p) {
+    const bool half = spread_pages.count(p) > 0;
+    EXPECT_EQ(images_on(p), half ? 1u : 0u) << "page " << p;
+    if (!half) continue;
+    // The blue half reaches the gutter: the left half's right edge, the right half's left edge.
+    const auto page = render(p);
+    const unsigned char* gutter = page.at(p % 2 == 0 ? page.width - 2 : 1, page.height / 2);
+    EXPECT_LT(gutter[0], 230) << "page " << p << " carries its half at the gutter";
+  }
+}
+
 // In a volume a front-matter section with art across a facing spread opens on a left-hand page
 // as a chapter does, whichever side the pages before would have left it on.
 TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
@@ -187,6 +220,94 @@ TEST_F(PrintArtwork, SpreadArtOpensAVolumesFrontMatterOnALeftHandPage) {
     ASSERT_GT(page, 0u);
     EXPECT_EQ(page % 2, 0u) << "the introduction opens on page " << page;
   }
+}
+
+// The page left empty so that a chapter opens on a right-hand page carries the coming
+// chapter's art for blank pages, as its opening page would, and none of the section before.
+TEST_F(PrintArtwork, APageLeftEmptyBeforeAChapterCarriesTheComingChaptersBlankPageArt) {
+  // The first page left empty before a chapter, found without art (art moves no page), in the
+  // first of these books that has one.
+  model::Book book;
+  std::optional<PdfExportResult> plain;
+  std::uint32_t filler = 0;
+  for (const std::uint64_t words : {900, 600, 1200, 1500, 2000}) {
+    book = test_support::short_novel(4, words);
+    std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+    book.export_settings.print.recto_chapter_start = true;
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    plain = std::move(*exported);
+    for (std::size_t i = 1; i + 1 < plain->pages.size() && !filler; ++i)
+      if (plain->pages[i].blank && plain->pages[i + 1].opens_section) filler = plain->pages[i].number;
+    if (filler) break;
+  }
+  ASSERT_GT(filler, 0u) << "some chapter needs a page left empty before it";
+  const std::string coming = plain->pages[filler].section_id;
+  std::string before;
+  for (std::uint32_t i = 0; i + 1 < filler; ++i)
+    if (!plain->pages[i].section_id.empty()) before = plain->pages[i].section_id;
+  ASSERT_NE(before, coming);
+  struct Case {
+    std::string mode, chapter;
+    bool on_filler;
+  };
+  for (const auto& [mode, chapter, on_filler] :
+       {Case{"chapter", coming, true}, Case{"chapter", before, false}, Case{"current-page", coming, true}}) {
+    SCOPED_TRACE(mode + " " + chapter);
+    model::PrintArtworkLayer wash;
+    wash.id = "wash";
+    wash.layer_type = "overlay";
+    wash.apply_to_blank_pages = true;
+    wash.scope.mode = mode;
+    wash.scope.section_ids = std::vector<std::string>{chapter};
+    wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+    book.export_settings.print.artwork_layers = {{wash}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    ASSERT_EQ(exported->pages.size(), plain->pages.size());
+    EXPECT_EQ(images_on(filler), on_filler ? 1u : 0u) << "the empty page " << filler;
+    EXPECT_EQ(images_on(filler + 1), chapter == coming ? 1u : 0u) << "the coming chapter's opening";
+  }
+}
+
+// A map plate keeps its page and its empty back to itself: a layer over every page, blank
+// pages included, leaves both alone and covers the pages around them.
+TEST_F(PrintArtwork, AMapPlatesPagesCarryNoArt) {
+  auto book = test_support::short_novel(3, 450);
+  test_support::add_png_asset(book, root_ / "book", "coast", test_support::banded_png(300, 400));
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "coast";
+  map.blank_reverse = true;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == "chapter-2")
+      chapter->nodes.emplace_back(map);
+  model::PrintArtworkLayer wash;
+  wash.id = "wash";
+  wash.layer_type = "overlay";
+  wash.scope.mode = "entire-print-edition";
+  wash.apply_to_blank_pages = true;
+  wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+  book.export_settings.print.artwork_layers = {{wash}};
+  const std::size_t pages = export_book(book);
+  ASSERT_GT(pages, 4u);
+  // The plate's page is the one whose only picture is the map (300 by 400 pixels).
+  std::size_t plate = 0;
+  for (std::size_t p = 1; p <= pages && !plate; ++p) {
+    const std::string n = std::to_string(p);
+    if (run("pdfimages -list -f " + n + " -l " + n + " '" + pdf().string() + "'").find(" 300   400 ") !=
+        std::string::npos)
+      plate = p;
+  }
+  ASSERT_GT(plate, 1u);
+  ASSERT_LT(plate + 1, pages);
+  EXPECT_EQ(images_on(plate), 1u) << "the map alone on page " << plate;
+  EXPECT_EQ(images_on(plate + 1), 0u) << "the plate's empty back";
+  EXPECT_EQ(images_on(plate - 1), 1u) << "the page before the plate keeps its wash";
+  EXPECT_EQ(images_on(plate + 2), 1u) << "the page after the plate's back keeps its wash";
+  const auto corner = render(plate + 1);
+  EXPECT_EQ(corner.at(1, 1)[2], 255) << "the back is white";
 }
 
 // The page after a part page is not kept empty when the chapter after the part may open on

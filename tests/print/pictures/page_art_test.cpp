@@ -1,12 +1,15 @@
-// The art a page is drawn over: the one-page pair before the section's, the image of the
-// page's parity, nothing for an image without a size; and the section page designs by role.
+// What a page is drawn over: the art (the one-page pair before the section's, the image of the
+// page's parity, nothing for an image without a size), the section page designs by role, and
+// the page's flat colour with the ink set after it.
 #include <gtest/gtest.h>
 
 #include <variant>
 
 #include "model/book/book.hpp"
+#include "pdfwriter/document_state.hpp"
 #include "src/export/print/artwork/page_art.hpp"
 #include "src/export/print/artwork/section_page_designs.hpp"
+#include "src/export/print/furniture/page_colour.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -64,6 +67,28 @@ TEST_F(PageArt, AnOverrideIsUsedForExactlyOnePage) {
   EXPECT_NEAR(draw(8).value_or(-1), 2, 1e-6);
 }
 
+TEST_F(PageArt, AMapPlatesPageTakesNoArtButUsesUpTheOverride) {
+  art_.page_art = pair(picture(1), picture(2));
+  art_.next_page_art = pair(picture(3), picture(3));
+  context_->plate_page = true;
+  EXPECT_EQ(draw(5), std::nullopt);
+  EXPECT_EQ(art_.next_page_art, nullptr);
+  EXPECT_EQ(draw(6), std::nullopt) << "the plate's back";
+  context_->plate_page = false;
+  EXPECT_NEAR(draw(7).value_or(-1), 1, 1e-6) << "the section's art again after the plate";
+}
+
+// A prepared picture is one image object, placed on every page that draws it.
+TEST_F(PageArt, EveryPageDrawsThePreparedPicturesOneImageObject) {
+  const auto odd = picture(1), even = picture(2, 6, 8);
+  art_.page_art = pair(odd, even);
+  for (std::uint32_t page = 1; page <= 4; ++page) ASSERT_TRUE(draw(page)) << "page " << page;
+  const auto& images = context_->document->images;
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].image.data, odd->image.data);
+  EXPECT_EQ(images[1].image.data, even->image.data);
+}
+
 TEST_F(PageArt, ThePageParityChoosesTheImageAndAMissingOneDrawsNothing) {
   EXPECT_EQ(draw(1), std::nullopt) << "no art at all";
   art_.page_art = pair(picture(4), std::nullopt);
@@ -93,6 +118,42 @@ TEST_F(PageArt, AnImageWithoutASizeDrawsNothingAndLeavesThePageUnmarked) {
   }
   art_.page_art = pair(picture(6), std::nullopt);
   EXPECT_NEAR(draw(1).value_or(-1), 6, 1e-6) << "a picture with a size is drawn";
+}
+
+// The page's colour is painted under what is on the page, then the ink is set; without a colour
+// only an ink that is not black is set.
+TEST_F(PageArt, ThePageBackgroundIsFilledUnderThePageThenTheInkIsSet) {
+  struct Case {
+    const char* what;
+    std::optional<pdfwriter::RgbColor> page;
+    pdfwriter::RgbColor ink;
+    std::vector<std::string> ops;
+  };
+  const Case cases[] = {
+      {"a white page, black ink", pdfwriter::RgbColor{1, 1, 1}, {0, 0, 0}, {"rg", "re", "f", "rg"}},
+      {"a dark page, light ink", pdfwriter::RgbColor{0.1f, 0.1f, 0.2f}, {0.9f, 0.9f, 0.8f}, {"rg", "re", "f", "rg"}},
+      {"no colour, black ink", std::nullopt, {0, 0, 0}, {}},
+      {"no colour, red ink", std::nullopt, {1, 0, 0}, {"rg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& operations = context_->current_layer().operations;
+    operations.clear();
+    pdfwriter::layer_add_operation(context_->current_layer(), "BT", {});
+    context_->page_color = c.page;
+    context_->page_ink = c.ink;
+    context_->default_color = {0, 0.5f, 0};  // a block's own colour, in force as the page ends
+    paint_page_background(*context_);
+    ASSERT_EQ(operations.size(), c.ops.size() + 1);
+    for (std::size_t i = 0; i < c.ops.size(); ++i) EXPECT_EQ(operations[i].op, c.ops[i]);
+    EXPECT_EQ(operations.back().op, "BT") << "the page's content stays on top";
+    if (c.page) {
+      EXPECT_NEAR(std::get<double>(operations[0].operands[0].value), c.page->red, 1e-3);
+      EXPECT_NEAR(std::get<double>(operations[1].operands[2].value), 100 * pt_per_mm, 1e-3) << "page wide";
+    }
+    if (!c.ops.empty())
+      EXPECT_NEAR(std::get<double>(operations[c.ops.size() - 1].operands[0].value), c.ink.red, 1e-3) << "the page's ink";
+  }
 }
 
 model::Book designs_book() {

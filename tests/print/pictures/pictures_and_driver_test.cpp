@@ -94,6 +94,41 @@ TEST_F(PrintFolder, TheCacheStaysWithinItsBudget) {
   EXPECT_FALSE(*none);
 }
 
+// Pictures decoded ahead answer as decoding them when asked does: the same pixels, the second
+// asking decodes afresh, and a refused, damaged or missing picture answers as before; a budget
+// too small for a picture decodes none ahead and changes nothing.
+TEST_F(PrintFolder, PicturesDecodedAheadAnswerAsWhenDecodedOnAsking) {
+  write(project() / "assets" / "a.png", test_support::banded_png(40, 30));
+  write(project() / "assets" / "b.png", test_support::banded_png(7, 9));
+  write(project() / "assets" / "bad.png", "\x89PNG\r\n\x1a\n not really");
+  write(project() / "assets" / "huge.png", test_support::plain_png_streamed(20000, 20000));
+  const std::vector<model::ImageAsset> assets{asset("a", "a.png"),       asset("b", "b.png"),
+                                              asset("bad", "bad.png"),   asset("huge", "huge.png"),
+                                              asset("gone", "gone.png"), asset("out", "../a.png")};
+  const std::vector<std::string> ids{"a", "b", "bad", "huge", "gone", "out", "unknown"};
+  PictureSource plain(project(), assets);
+  for (std::size_t budget : {std::size_t{1} << 20, std::size_t{16}}) {
+    PictureSource ahead(project(), assets);
+    ahead.decode_ahead(ids, budget);
+    for (int asking = 0; asking < 2; ++asking) {
+      for (const std::string& id : ids) {
+        auto want = plain.pixels(id);
+        auto got = ahead.pixels(id);
+        ASSERT_EQ(static_cast<bool>(want), static_cast<bool>(got)) << id;
+        if (!want) {
+          EXPECT_EQ(want.error(), got.error()) << id;
+          continue;
+        }
+        ASSERT_EQ(want->has_value(), got->has_value()) << id;
+        if (!want->has_value()) continue;
+        EXPECT_EQ((*want)->width, (*got)->width) << id;
+        EXPECT_EQ((*want)->height, (*got)->height) << id;
+        EXPECT_EQ((*want)->rgba, (*got)->rgba) << id;
+      }
+    }
+  }
+}
+
 model::Book small_book() {
   test_support::NovelShape shape;
   shape.chapters = 3;

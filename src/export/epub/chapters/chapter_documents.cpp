@@ -1,5 +1,9 @@
 #include "src/export/epub/chapters/chapter_documents.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
 #include "model/story/story_text.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -435,20 +439,56 @@ void add_colophon(Assembly& assembly) {
           "<p class=\"colophon-url\">https://sorvel.app</p>\n</section>\n"));
 }
 
+// Links to sections written as "section_<id>.xhtml" turned to the document that holds the section.
+// Each page is read once: at every link the section named is looked up among the documents (the
+// first that holds it wins, as an id may be written so that a shorter one is its beginning).
+void link_sections_to_documents(std::vector<ChapterDocument>& documents) {
+  constexpr std::string_view kLink = "href=\"section_";
+  constexpr std::string_view kSuffix = ".xhtml";
+  std::vector<std::string> ids;
+  ids.reserve(documents.size());
+  std::unordered_map<std::string_view, std::size_t> first_holding;
+  std::size_t longest = 0;
+  for (const ChapterDocument& document : documents) ids.push_back(escape_xhtml(document.section_id));
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    first_holding.emplace(ids[n], n);
+    longest = std::max(longest, ids[n].size());
+  }
+  for (ChapterDocument& document : documents) {
+    const std::string& content = document.content;
+    std::size_t at = content.find(kLink);
+    if (at == std::string::npos) continue;
+    std::string out;
+    out.reserve(content.size());
+    std::size_t copied = 0;
+    for (; at != std::string::npos; at = content.find(kLink, at)) {
+      const std::string_view named = std::string_view(content).substr(at + kLink.size(), longest + kSuffix.size());
+      std::optional<std::size_t> holder;
+      std::size_t id_size = 0;
+      for (auto end = named.find(kSuffix); end != std::string_view::npos; end = named.find(kSuffix, end + 1)) {
+        const auto found = first_holding.find(named.substr(0, end));
+        if (found != first_holding.end() && (!holder || found->second < *holder)) holder = found->second, id_size = end;
+      }
+      if (!holder) {
+        at += kLink.size();
+        continue;
+      }
+      out.append(content, copied, at - copied).append("href=\"").append(documents[*holder].file_name);
+      at += kLink.size() + id_size + kSuffix.size();
+      copied = at;
+    }
+    if (copied == 0) continue;
+    out.append(content, copied, std::string::npos);
+    document.content = std::move(out);
+  }
+}
+
 // Links to sections written as "section_<id>.xhtml" point at the document that holds the section;
 // a link to a section left out of this edition points at its own document (in the contents page
 // it becomes plain text).
 void resolve_section_links(std::vector<ChapterDocument>& documents) {
+  link_sections_to_documents(documents);
   for (ChapterDocument& document : documents) {
-    for (const ChapterDocument& other : documents) {
-      const std::string from = "href=\"section_" + escape_xhtml(other.section_id) + ".xhtml";
-      const std::string to = "href=\"" + other.file_name;
-      for (auto at = document.content.find(from); at != std::string::npos;
-           at = document.content.find(from, at)) {
-        document.content.replace(at, from.size(), to);
-        at += to.size();
-      }
-    }
     for (auto at = document.content.find("href=\"section_"); at != std::string::npos;
          at = document.content.find("href=\"section_", at)) {
       if (document.kind == DocumentKind::contents_page && at >= 3) {

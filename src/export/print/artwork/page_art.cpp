@@ -11,13 +11,16 @@ namespace pw = sorvel::pdfwriter;
 
 std::optional<PreparedArtwork> prepare_artwork(std::shared_ptr<const ArtworkRaster> raster) {
   if (!raster) return std::nullopt;
+  auto object = pw::image_xobject_from_image(raster->pixels);
+  if (!object) return std::nullopt;
   PreparedArtwork art;
+  art.image = std::move(*object);
+  art.dpi = raster->dpi;
   art.place = raster->place;
   if (raster->dpi > 0) {
     art.own_width_mm = raster->pixels.width / raster->dpi * 25.4;
     art.own_height_mm = raster->pixels.height / raster->dpi * 25.4;
   }
-  art.image = std::move(raster);
   return art;
 }
 
@@ -25,26 +28,25 @@ void draw_page_artwork(PdfWriterContext& context, PageArtState& art) {
   std::shared_ptr<const PageArtPair> pair = std::move(art.next_page_art);
   art.next_page_art.reset();
   if (!pair) pair = art.page_art;
-  if (!pair) return;
+  // A map plate's pages, its empty back included, are the plate's alone.
+  if (!pair || context.plate_page) return;
   const std::optional<PreparedArtwork>& chosen = context.page_count % 2 == 1 ? pair->odd : pair->even;
-  if (!chosen || !chosen->image) return;
+  if (!chosen || !chosen->image.data) return;
   const PreparedArtwork& image = *chosen;
   // Only a picture with a size of its own, placed at a size, is drawn.
   if (!(image.own_width_mm > 0) || !(image.own_height_mm > 0)) return;
   pw::ImagePlacement placement;
   placement.x_pt = image.place.x * pt_per_mm;
   placement.y_pt = image.place.y * pt_per_mm;
-  placement.dpi = image.image->dpi;
+  placement.dpi = image.dpi;
   placement.scale_x = image.place.width / image.own_width_mm;
   placement.scale_y = image.place.height / image.own_height_mm;
   if (!(placement.scale_x > 0) || !(placement.scale_y > 0) || !std::isfinite(placement.scale_x) ||
       !std::isfinite(placement.scale_y))
     return;
   art.page_has_art = true;
-  auto xobject = pw::image_xobject_from_image(image.image->pixels);
-  if (!xobject) return;
   const std::size_t before = context.current_layer().operation_count();
-  if (!pw::add_image_to_layer(*context.document, context.layer, *xobject, placement)) return;
+  if (!pw::add_image_to_layer(*context.document, context.layer, image.image, placement)) return;
   move_operations_to_back(context, before);
   // Artwork that reaches the page's edge is printed into the bleed.
   const auto& r = image.place;

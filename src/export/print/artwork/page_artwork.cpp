@@ -28,15 +28,22 @@ std::optional<PageArtwork> PageArtwork::for_book(const model::Book& book, const 
 
 d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   const PageRecord& record = context.pages.back();
-  if (!record.section_id.empty()) section_ = record.section_id;
+  // A page left empty before a section opens is that section's first page to the scopes.
+  const bool left_empty = !record.left_empty_for_section.empty();
+  if (left_empty) section_ = record.left_empty_for_section;
+  else if (!record.section_id.empty()) section_ = record.section_id;
   const bool right_hand = context.page_count % 2 == 1;
-  bool opening = record.opens_section;
+  bool opening = record.opens_section || left_empty;
   // A section opening on a left-hand page with spread art opens across the spread: the page
   // after it carries the other half.
   if (opening && !right_hand && !record.blank && section_has_spread_art(section_))
     spread_opening_ = context.page_count;
-  if (!opening && spread_opening_ && context.page_count == *spread_opening_ + 1) opening = true;
+  if (!opening && completes_opening_spread(context)) opening = true;
   return designs_.page_role(section_, opening, record.blank, right_hand, record.role);
+}
+
+bool PageArtwork::completes_opening_spread(const PdfWriterContext& context) const {
+  return spread_opening_ && context.page_count == *spread_opening_ + 1;
 }
 
 std::shared_ptr<const ArtworkRaster> PageArtwork::render_section_artwork(const std::string& section_id,
@@ -53,12 +60,11 @@ bool PageArtwork::section_has_spread_art(const std::string& section_id) {
 }
 
 std::optional<PreparedArtwork> PageArtwork::prepare(const std::optional<PageDesign>& design, bool odd_page,
-                                                   std::array<std::uint8_t, 3> paper) {
+                                                   SpreadSide spread, std::array<std::uint8_t, 3> paper) {
   if (!design) return std::nullopt;
   PageDesign page = *design;
   page.right_page = odd_page;
-  // Facing-spread art shows on every page its scope takes, the half on the page's side.
-  return prepare_artwork(renderer_.render_artwork_raster(page, odd_page ? SpreadSide::right : SpreadSide::left, paper));
+  return prepare_artwork(renderer_.render_artwork_raster(page, spread, paper));
 }
 
 void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState& art) {
@@ -78,8 +84,9 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
     auto designs = section_page_designs(designs_, section_, {false, false, record.role});
     if (designs) {
       auto pair = std::make_shared<PageArtPair>();
-      pair->odd = prepare(designs->other, true, paper);
-      pair->even = prepare(designs->other, false, paper);
+      // The pages after the opening are single pages: art across a facing spread is not on them.
+      pair->odd = prepare(designs->other, true, SpreadSide::single, paper);
+      pair->even = prepare(designs->other, false, SpreadSide::single, paper);
       art.page_art = std::move(pair);
     } else {
       art.page_art.reset();
@@ -93,7 +100,14 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
     const auto& design = record.blank ? designs->blank : designs->other;
     auto own = std::make_shared<PageArtPair>();
     const bool odd = context.page_count % 2 == 1;
-    (odd ? own->odd : own->even) = prepare(design, odd, paper);
+    // Only the opening spread shows art across a facing spread: its left half on the opening
+    // page, its right half on the page after.
+    SpreadSide spread = SpreadSide::single;
+    if (!record.blank && page.current_page) {
+      if (completes_opening_spread(context)) spread = SpreadSide::right;
+      else if (!odd && section_has_spread_art(section_)) spread = SpreadSide::left;
+    }
+    (odd ? own->odd : own->even) = prepare(design, odd, spread, paper);
     art.next_page_art = std::move(own);
   }
 }

@@ -52,6 +52,9 @@ struct PageRecord {
   bool opens_section = false;
   bool blank = false;  // a page left empty (to reach the side a section asks for, a plate's back)
   bool keeps_furniture = false;  // a blank page that still carries its folio and running head
+  // A page left empty so that the section named opens on the side it asks for: it carries
+  // that section's art for blank pages.
+  std::string left_empty_for_section;
   bool folio_printed = false;
 };
 
@@ -169,6 +172,9 @@ struct PdfWriterContext {
   // The current page's background colour, when the page decoration gives it one; artwork is
   // flattened onto it.
   std::optional<pdfwriter::RgbColor> page_color;
+  // The ink the current page's text starts in (its colour's, else the book's), set under
+  // everything on the page as it is finished.
+  pdfwriter::RgbColor page_ink{0, 0, 0};
   // A colour in force for the text being set (a coloured chapter title): a page break sets the
   // old page back to the book colour before its furniture and gives the new page this colour.
   std::optional<pdfwriter::RgbColor> text_color_override;

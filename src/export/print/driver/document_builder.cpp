@@ -82,6 +82,27 @@ void collect_section_pictures(const std::vector<model::Section>& sections, std::
   }
 }
 
+void collect_figures(const std::vector<model::Section>& sections, std::vector<std::string>& ids,
+                     std::set<std::string>& seen) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, model::Volume>) {
+            collect_figures(s.sections, ids, seen);
+          } else if constexpr (!std::is_same_v<T, model::Part>) {
+            for (const auto& node : s.nodes) {
+              const auto* image = std::get_if<model::ImageNode>(&node);
+              if (image && !image->asset_id.empty() && seen.insert(image->asset_id).second)
+                ids.push_back(image->asset_id);
+            }
+          }
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
 void collect_footnotes(const std::vector<model::Section>& sections,
                        std::map<std::string, NoteEntry>& notes) {
   for (const auto& section : sections) {
@@ -159,6 +180,13 @@ std::vector<std::string> picture_ids_of(const model::Book& book) {
   if (style.page_decoration && style.page_decoration->background_asset_id &&
       seen.insert(*style.page_decoration->background_asset_id).second)
     ids.push_back(*style.page_decoration->background_asset_id);
+  return ids;
+}
+
+std::vector<std::string> figure_ids_of(const model::Book& book) {
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  collect_figures(book.sections, ids, seen);
   return ids;
 }
 
@@ -303,7 +331,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     send_back_layers(c);
     if (artwork) artwork->choose_page_art(c, page_art);
     draw_page_artwork(c, page_art);
-    paint_page_colour(c);
+    paint_page_background(c);
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();

@@ -70,6 +70,8 @@ bool is_large_print_edition(const model::Book& book);
 
 // Every picture id the book's blocks name, in reading order, each once.
 std::vector<std::string> picture_ids_of(const model::Book& book);
+// The pictures the book's figure blocks name, in reading order, each once.
+std::vector<std::string> figure_ids_of(const model::Book& book);
 
 Result<BuiltDocument> build_pdf_document(const BuildRequest& request);
 

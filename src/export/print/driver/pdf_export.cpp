@@ -238,6 +238,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   PictureSource pictures(request.project, source.assets);
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
+  // An export's figures are decoded beside the work before its first pass (a preview's are
+  // mostly kept from the last composition, reworked).
+  if (!request.preview) pictures.decode_ahead(figure_ids_of(source));
   std::optional<std::string> link;
   if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
     link = std::move(certificate->verify_url);
@@ -259,17 +262,22 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return std::make_shared<const model::Book>(book);
   };
   // The project's fonts are read once, for every pass, while the lock is held.
-  // Taken apart on a thread of its own at the end: its faces hold every measurement the
-  // composition made, which an answer need not wait to free.
+  // A preview's are taken apart on a thread of its own at the end: its faces hold every
+  // measurement the composition made, which an answer need not wait to free. An export's go
+  // where they are: it goes on to write and read back its file, whose allocations would queue
+  // behind that freeing for the allocator's lock longer than the freeing takes.
   struct LetGo {
     std::shared_ptr<const fonts::FontTable> fonts;
+    bool aside = true;
     ~LetGo() {
+      if (!aside) return;
       try {
         std::thread([gone = std::move(fonts)] {}).detach();
       } catch (...) {
       }
     }
   } held;
+  held.aside = request.preview;
   // A revision that differs from the last full composition only inside one chapter sets that
   // chapter alone (below), in the fonts of that composition when its text asks for the same
   // faces and the project's own faces are as they were.
@@ -440,7 +448,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   }
   set_saved_information(*built->document, book, request.preview);
   auto bytes = pdfwriter::save_pdf_document(*built->document);
-  pdfwriter::drop_pdf_document_aside(built->document);
+  // The same for the document (see the fonts above).
+  if (request.preview)
+    pdfwriter::drop_pdf_document_aside(built->document);
+  else
+    pdfwriter::drop_pdf_document(built->document);
   if (!bytes) return make_error(pdf_error_text(bytes.error()));
   if (request.preview) {
     result.bytes = std::move(*bytes);

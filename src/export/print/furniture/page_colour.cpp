@@ -19,7 +19,6 @@ pw::RgbColor rgb_of(d::Rgb colour) {
 }  // namespace
 
 void open_page_colour(PdfWriterContext& context, const std::optional<model::PageDecoration>& decoration) {
-  const pw::RgbColor before = context.default_color;
   context.page_color.reset();
   context.default_color = context.book_ink;
   const auto background = exporting::section_page_background(decoration);
@@ -33,19 +32,24 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
     // Without an ink of its own the page keeps the book's; an ink that is no colour prints black.
     if (background->ink) context.default_color = pw::RgbColor{paint.ink[0], paint.ink[1], paint.ink[2]};
   }
-  const auto& ink = context.default_color;
-  // A page reopened for another section may have to go back from a light ink to the book's.
-  const bool changed = ink.red != before.red || ink.green != before.green || ink.blue != before.blue;
-  if (changed || ink.red != 0 || ink.green != 0 || ink.blue != 0) set_fill_color(context, ink);
+  // The ink is set when the page is finished, before everything drawn on it.
+  context.page_ink = context.default_color;
 }
 
-void paint_page_colour(PdfWriterContext& context) {
-  if (!context.page_color) return;
+void paint_page_background(PdfWriterContext& context) {
   const std::size_t before = context.current_layer().operation_count();
-  auto& layer = context.current_layer();
-  pw::layer_add_operation(layer, "q", {});
-  draw_filled_rect(context, 0, 0, context.page_width_mm, context.page_height_mm, *context.page_color);
-  pw::layer_add_operation(layer, "Q", {});
+  const auto& ink = context.page_ink;
+  if (context.page_color) {
+    auto& layer = context.current_layer();
+    set_fill_color(context, *context.page_color);
+    pw::layer_add_operation(layer, "re",
+                            {pw::PdfObject(0.0f), pw::PdfObject(0.0f), pw::PdfObject(context.page_width_mm * pt_per_mm),
+                             pw::PdfObject(context.page_height_mm * pt_per_mm)});
+    pw::layer_add_operation(layer, "f");
+    set_fill_color(context, ink);
+  } else if (ink.red != 0 || ink.green != 0 || ink.blue != 0) {
+    set_fill_color(context, ink);
+  }
   move_operations_to_back(context, before);
 }
 

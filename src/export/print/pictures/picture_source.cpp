@@ -1,5 +1,7 @@
 #include "src/export/print/pictures/picture_source.hpp"
 
+#include <system_error>
+
 #include "model/hash/sha256.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
@@ -117,10 +119,37 @@ std::optional<std::string> PictureSource::content_hash(const std::string& asset_
   return hash;
 }
 
+void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes) {
+  std::size_t waiting = 0;
+  for (const auto& id : asset_ids) {
+    if (ahead_.count(id)) continue;
+    auto bytes = checked_bytes(id);
+    if (!bytes || !bytes.value()) continue;
+    auto size = read_picture_size(**bytes);
+    if (!size) continue;
+    const std::size_t decoded = std::size_t{4} * size->width * size->height;
+    if (waiting + decoded > budget_bytes) break;
+    try {
+      ahead_.emplace(id, std::async(std::launch::async, [file = std::move(*bytes.value())] {
+                       return decode_picture(file);
+                     }));
+    } catch (const std::system_error&) {
+      break;  // no thread to spare: the rest are decoded when asked for
+    }
+    waiting += decoded;
+  }
+}
+
 Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {
   auto bytes = checked_bytes(asset_id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
+  if (auto ahead = ahead_.find(asset_id); ahead != ahead_.end()) {
+    Result<pdfwriter::RgbaImage> decoded = ahead->second.get();
+    ahead_.erase(ahead);
+    if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+    return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
+  }
   auto decoded = decode_picture(**bytes);
   if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
   return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));

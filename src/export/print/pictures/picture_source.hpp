@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <list>
 #include <map>
 #include <optional>
@@ -52,6 +53,13 @@ class PictureSource {
   // under the storage lock and composes without it).
   void read_files_now(const std::vector<std::string>& asset_ids);
 
+  // Reads the pictures' files now and decodes them on threads of their own, in order while
+  // their pixels together stay within `budget_bytes`: a picture's first pixels() then waits for
+  // its decoding instead of decoding it. A picture that is refused or cannot be read is left to
+  // pixels() to answer.
+  void decode_ahead(const std::vector<std::string>& asset_ids,
+                    std::size_t budget_bytes = kDefaultBudgetBytes / 2);
+
   // The SHA-256 of the picture's file, by which converted pictures are shared between
   // compositions; nothing when the file cannot be read.
   std::optional<std::string> content_hash(const std::string& asset_id);
@@ -77,6 +85,7 @@ class PictureSource {
   std::list<std::string> ages_;  // most recently used first
   std::map<std::string, std::optional<std::string>> prefetched_;
   std::map<std::string, std::optional<std::string>> hashes_;
+  std::map<std::string, std::future<Result<pdfwriter::RgbaImage>>> ahead_;
 };
 
 }  // namespace sorvel::print

@@ -302,9 +302,11 @@ class SectionComposer {
       start_new_page(context_);
     if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
                             (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
-      // The page left behind stays empty apart from its folio and running head.
+      // The page left behind stays empty apart from its folio and running head, and the
+      // section's own art for a blank page.
       context_.current_page().blank = true;
       context_.current_page().keeps_furniture = true;
+      context_.current_page().left_empty_for_section = id;
       start_new_page(context_);
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.

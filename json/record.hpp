@@ -860,6 +860,16 @@ Result<T> take_value(Value&& in) {
   return out;
 }
 
+// The same consumed reading of `in` in place: what is left of it (its arrays and objects, the
+// texts and kept values moved out) stays with the caller, who may drop it where that costs least.
+template <class T>
+Result<T> take_value_in_place(Value& in) {
+  T out{};
+  Result<void> r = engine::take_value(type_ops_v<T>, &out, in);
+  if (!r) return std::move(r).take_error();
+  return out;
+}
+
 // The same, then `check` (a function of the whole record answering Result<void>): for records
 // whose rules span their elements (unique ids, limits on a list). The first failure answers.
 template <class T, class Check>

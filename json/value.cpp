@@ -32,6 +32,15 @@ bool Object::key_was_repeated(std::string_view key) const {
 
 Object Object::from_members(std::vector<Member> members) { return collapse(std::move(members), false); }
 
+Object Object::from_sorted_members(std::vector<Member> members) {
+  assert(std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
+           return !(a.first < b.first);
+         }) == members.end());
+  Object o;
+  o.members_ = std::move(members);
+  return o;
+}
+
 Object Object::from_parsed_members(std::vector<Member> members) { return collapse(std::move(members), true); }
 
 Object Object::collapse(std::vector<Member> members, bool remember_repeats) {

@@ -41,6 +41,9 @@ class Object {
   ~Object() = default;
   // Takes members in any order; a repeated key keeps its last value.
   static Object from_members(std::vector<Member> members);
+  // Members already in ascending byte order of their keys, each key once (the engine's records,
+  // whose key order is known beforehand): kept as given, without sorting.
+  static Object from_sorted_members(std::vector<Member> members);
   // The same for members parsed from text, remembering the keys that were repeated.
   static Object from_parsed_members(std::vector<Member> members);
   // Whether parsing met `key` more than once in this object (the value kept is the last).

@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
@@ -406,6 +407,30 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
 
 Value value_of(const TypeOps& t, const void* in);
 
+// The positions of a table's fields in ascending byte order of their keys: the members of its
+// Value form then go into their object in that order, with no sort. Worked out once per table on
+// each thread; none for a table with a flattened field or a key given twice, which take the sort.
+const std::vector<std::uint16_t>* key_order(const RecordInfo& rec) {
+  thread_local std::unordered_map<const RecordInfo*, std::vector<std::uint16_t>> orders;
+  auto [found, added] = orders.try_emplace(&rec);
+  std::vector<std::uint16_t>& order = found->second;
+  if (added) {
+    bool plain = rec.count <= 0xFFFF;
+    for (std::uint32_t i = 0; i < rec.count && plain; ++i) plain = rec.fields[i].presence != Presence::Flatten;
+    if (plain) {
+      order.resize(rec.count);
+      for (std::uint32_t i = 0; i < rec.count; ++i) order[i] = static_cast<std::uint16_t>(i);
+      std::sort(order.begin(), order.end(),
+                [&](std::uint16_t a, std::uint16_t b) { return rec.fields[a].key < rec.fields[b].key; });
+      for (std::size_t i = 1; i < order.size() && plain; ++i)
+        plain = rec.fields[order[i - 1]].key != rec.fields[order[i]].key;
+    }
+    // An empty order stands for "sort": a table of no fields sorts nothing either way.
+    if (!plain) order.clear();
+  }
+  return order.empty() ? nullptr : &order;
+}
+
 void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& members) {
   void* rec_ptr = const_cast<void*>(in);
   for (std::uint32_t i = 0; i < rec.count; ++i) {
@@ -479,6 +504,7 @@ Value value_of(const TypeOps& t, const void* in) {
     }
     case TypeTag::Map: {
       std::vector<Member> members;
+      members.reserve(t.size(in));
       struct Ctx {
         std::vector<Member>* members;
         const TypeOps* elem;
@@ -492,7 +518,19 @@ Value value_of(const TypeOps& t, const void* in) {
     case TypeTag::Record: {
       std::vector<Member> members;
       const auto* read_as = static_cast<const RecordInfo*>(t.info);
-      value_fields(read_as->options.written_as ? *read_as->options.written_as : *read_as, in, members);
+      const RecordInfo& rec = read_as->options.written_as ? *read_as->options.written_as : *read_as;
+      if (const std::vector<std::uint16_t>* order = key_order(rec)) {
+        members.reserve(order->size());
+        void* rec_ptr = const_cast<void*>(in);
+        for (std::uint16_t i : *order) {
+          const Field& f = rec.fields[i];
+          const void* p = f.access(rec_ptr);
+          if (is_written(f, p)) members.emplace_back(std::string(f.key), value_of(*f.type, p));
+        }
+        return Value(Object::from_sorted_members(std::move(members)));
+      }
+      members.reserve(rec.count);
+      value_fields(rec, in, members);
       return Value(Object::from_members(std::move(members)));
     }
     case TypeTag::Enum: {

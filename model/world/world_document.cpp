@@ -93,6 +93,8 @@ Result<World> deserialize_world_value_ref(const j::Value& value) { return j::rea
 
 Result<World> deserialize_world_value(j::Value&& value) { return j::take_value<World>(std::move(value)); }
 
+Result<World> deserialize_world_value_in_place(j::Value& value) { return j::take_value_in_place<World>(value); }
+
 Result<World> world_command_argument(const j::Value& args, std::string_view name) {
   const j::Value* value = args.find(name);
   if (!value) return make_error("missing field `" + std::string(name) + "`");

@@ -91,6 +91,9 @@ inline Result<World> world_from_json_bytes(std::string_view bytes) { return worl
 // moves the value's texts into the World instead of copying them).
 Result<World> deserialize_world_value_ref(const json::Value& value);
 Result<World> deserialize_world_value(json::Value&& value);
+// The owned reading, leaving the husk of `value` (its arrays and objects, emptied of their texts)
+// for the caller to drop.
+Result<World> deserialize_world_value_in_place(json::Value& value);
 
 // World reader D: the World-valued argument `name` of a command's arguments object. The message
 // of a refusal is the reader's; the dispatcher names the argument and the command around it.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -204,6 +205,37 @@ TEST(ValueTree, KeysInByteOrderAndLastWins) {
   EXPECT_TRUE(arr[7].is_null());
   EXPECT_TRUE(arr[-1].is_null());
   EXPECT_EQ(Value(-5).kind(), json::Kind::Int);
+}
+
+// A record's Value form holds its members in byte order of their keys, whatever order its table
+// declares them in and whichever it leaves out, so it equals the same record written and parsed.
+TEST(ValueTree, RecordsGiveTheirMembersInByteOrder) {
+  const auto sorted = [](const Value& v) {
+    const auto& members = v.as_object().raw_members();
+    for (std::size_t i = 1; i < members.size(); ++i)
+      if (!(members[i - 1].first < members[i].first)) return false;
+    return true;
+  };
+  // Some of a book's optional fields present, the rest left out.
+  auto book = std::make_optional<Book>();
+  book->id = "b";
+  book->updatedAt = "u";
+  book->outlineLayoutId = "o";
+  book->restartChapterNumbersEachPart = true;
+  auto ordered = json::read_text<OrderedHolder>(R"({"items":[{"alpha":2,"zeta":"z"}]})");
+  ASSERT_TRUE(ordered) << ordered.error();
+  // A flattened record's keys fall between the holder's own.
+  auto design = json::read_text<ChapterDesign>(R"({"id":"c","name":"n","style":{"b":1},"chapter":2})");
+  ASSERT_TRUE(design) << design.error();
+  const Value values[] = {json::to_value(Book{}), json::to_value(*book), json::to_value(*ordered),
+                          json::to_value(*design)};
+  for (const Value& v : values) {
+    const std::string text = json::write_compact(v);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(v.is_object());
+    EXPECT_TRUE(sorted(v));
+    EXPECT_EQ(v, json::parse(text).value());
+  }
 }
 
 TEST(Utf8, StoredFilesAreCheckedFirst) {

@@ -194,6 +194,55 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   EXPECT_EQ(read_text(file()), damaged);
 }
 
+// The value read back is kept or taken over depending on what the save knows of the stored file;
+// either way the refusals, and their order, are the same, and the stored file keeps its bytes.
+TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
+  const auto entity = [](const char* id) {
+    model::WorldEntity e;
+    e.id = id;
+    e.kind = "person";
+    e.name = "Ada";
+    return e;
+  };
+  model::WorldBoard board;
+  board.id = "b1";
+  board.name = "Plot";
+  model::WorldBoardGroup group;
+  group.id = "g1";
+  group.name = "Group";
+  group.node_ids = {"missing-node"};
+  board.groups.push_back(group);
+  const std::string repeated = "World identities need repair before writing: \"/entities: a\"";
+  const std::string unreadable(model::kCanvasGroupsRefused);
+  const struct {
+    const char* what;
+    bool repeat_ids, bad_board;
+    std::string refusal;  // the start of the answer
+  } cases[] = {
+      {"repeated identities", true, false, repeated},
+      {"a board that would not read again", false, true, unreadable},
+      {"both: the audit answers first", true, true, repeated},
+  };
+  for (const auto& c : cases) {
+    model::World world = world_named("New");
+    world.entities = {entity("a"), entity(c.repeat_ids ? "a" : "b")};
+    if (c.bad_board) world.boards.push_back(board);
+    for (const bool written_here : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (written_here ? ", over its own file" : ", over another's"));
+      if (written_here) {
+        ASSERT_TRUE(world_lock_guard(file(), world_named("Saved")));
+      } else {
+        write_text(file(), kWorldText);
+      }
+      const std::string before = read_text(file());
+      auto refused = world_lock_guard(file(), world);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().rfind(c.refusal, 0), 0u) << refused.error();
+      EXPECT_EQ(read_text(file()), before);
+    }
+  }
+}
+
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {
   auto missing = load_world_file(file());
   ASSERT_TRUE(missing);

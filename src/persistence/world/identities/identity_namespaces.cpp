@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string_view>
 
 #include "json/text.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/projects/project_folders.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::persistence {
 
@@ -22,51 +21,86 @@ SORVEL_JSON_RECORD_TABLE(Namespace, "Namespace", j::RecordOptions{}, j::field<&N
 
 namespace {
 
+// Whether `text` holds anything once Unicode white space is trimmed from both ends: some
+// character that is not white space (a broken sequence counts, as the trim stops there too).
+bool holds_more_than_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      if (c != ' ' && (c < '\t' || c > '\r')) return true;
+      ++at;
+      continue;
+    }
+    const std::size_t space = unicode_space_length(text, at);
+    if (space == 0) return true;
+    at += space;
+  }
+  return false;
+}
+
 // Present: text that is not empty once Unicode white space is trimmed from both ends.
-const std::string* present_identifier(const json::Value& record, const std::string& field) {
+const std::string* present_identifier(const json::Value& record, std::string_view field) {
   if (!record.is_object()) return nullptr;
   const json::Value* id = record.as_object().find(field);
   if (!id || !id->is_string()) return nullptr;
   const std::string& text = id->as_string();
-  if (text.empty() || trim_unicode_space(text).empty()) return nullptr;
+  if (!holds_more_than_space(text)) return nullptr;
   return &text;
+}
+
+// The identifiers met in one collection, borrowed from the value and sorted, so that a
+// collection of tens of thousands of records costs no allocation per record. One buffer serves
+// every collection of the audit.
+using SeenIds = std::vector<std::string_view>;
+
+// The identifiers held more than once in `ids` (sorted in place), each once.
+template <class Report>
+void report_repeats(SeenIds& ids, Report&& report) {
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i] == ids[i - 1] && (i == 1 || ids[i - 1] != ids[i - 2])) report(ids[i]);
+  }
 }
 
 // One collection instance: the missing records and the repeats within it.
 void audit_collection(const json::Array& records, const std::string& location, const std::string& field,
-                      IdentityAudit& audit) {
-  std::set<std::string_view> seen;
+                      IdentityAudit& audit, SeenIds& seen) {
+  seen.clear();
+  seen.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string* id = present_identifier(records[i], field);
-    if (!id) {
+    if (id) {
+      seen.emplace_back(*id);
+    } else {
       audit.missing.push_back(location + "/" + std::to_string(i) + "/" + field);
-    } else if (!seen.insert(*id).second) {
-      audit.duplicates.push_back(location + ": " + *id);
     }
   }
+  report_repeats(seen, [&](std::string_view id) { audit.duplicates.push_back(location + ": " + std::string(id)); });
 }
 
 void walk(const json::Value& value, const std::vector<std::string>& path, std::size_t at,
-          const std::string& location, const std::string& field, IdentityAudit& audit) {
+          const std::string& location, const std::string& field, IdentityAudit& audit, SeenIds& seen) {
   if (!value.is_object()) return;
   const json::Value* next = value.as_object().find(path[at]);
   if (!next) return;
   const std::string here = location + "/" + path[at];
   if (at + 1 == path.size()) {
-    if (next->is_array()) audit_collection(next->as_array(), here, field, audit);
+    if (next->is_array()) audit_collection(next->as_array(), here, field, audit, seen);
     return;
   }
   if (next->is_array()) {
     const json::Array& elements = next->as_array();
     for (std::size_t i = 0; i < elements.size(); ++i)
-      walk(elements[i], path, at + 1, here + "/" + std::to_string(i), field, audit);
+      walk(elements[i], path, at + 1, here + "/" + std::to_string(i), field, audit, seen);
   } else {
-    walk(*next, path, at + 1, here, field, audit);
+    walk(*next, path, at + 1, here, field, audit, seen);
   }
 }
 
-// The objects of a drawn map made in the map creator: stamps, strokes and labels together.
-void audit_drawn_map_objects(const json::Value& world, IdentityAudit& audit) {
+// The objects of a drawn map made in the map creator: stamps, strokes and labels together. An
+// identifier repeated within one list is that list's own repeat (its namespace reports it); here
+// only one held by two of the lists counts.
+void audit_drawn_map_objects(const json::Value& world, IdentityAudit& audit, SeenIds& seen) {
   const json::Value* maps = world.find("drawnMaps");
   if (!maps || !maps->is_array()) return;
   const json::Array& list = maps->as_array();
@@ -74,18 +108,21 @@ void audit_drawn_map_objects(const json::Value& world, IdentityAudit& audit) {
     const json::Value& map = list[m];
     const json::Value* creator = map.find("creator");
     if (!creator || creator->is_null()) continue;
-    std::set<std::string_view> across;
+    // Each list's identifiers once, then the three lists together.
+    seen.clear();
     for (const char* key : {"stamps", "strokes", "labels"}) {
       const json::Value* objects = map.find(key);
       if (!objects || !objects->is_array()) continue;
-      std::set<std::string_view> within;
+      const std::size_t from = seen.size();
       for (const json::Value& object : objects->as_array()) {
-        const std::string* id = present_identifier(object, "id");
-        if (!id || !within.insert(*id).second) continue;
-        if (!across.insert(*id).second)
-          audit.duplicates.push_back("/drawnMaps/" + std::to_string(m) + "/objects: " + *id);
+        if (const std::string* id = present_identifier(object, "id")) seen.emplace_back(*id);
       }
+      std::sort(seen.begin() + static_cast<std::ptrdiff_t>(from), seen.end());
+      seen.erase(std::unique(seen.begin() + static_cast<std::ptrdiff_t>(from), seen.end()), seen.end());
     }
+    report_repeats(seen, [&](std::string_view id) {
+      audit.duplicates.push_back("/drawnMaps/" + std::to_string(m) + "/objects: " + std::string(id));
+    });
   }
 }
 
@@ -115,12 +152,13 @@ const std::vector<Namespace>& identity_namespaces() {
 
 IdentityAudit audit_world_identities(const json::Value& world) {
   IdentityAudit audit;
+  SeenIds seen;
   if (!present_identifier(world, "id")) audit.missing.emplace_back("/id");
   for (const Namespace& space : identity_namespaces()) {
     if (space.path.empty()) continue;
-    walk(world, space.path, 0, "", space.field, audit);
+    walk(world, space.path, 0, "", space.field, audit, seen);
   }
-  audit_drawn_map_objects(world, audit);
+  audit_drawn_map_objects(world, audit, seen);
   sort_unique(audit.missing);
   sort_unique(audit.duplicates);
   return audit;

@@ -263,34 +263,50 @@ void release_in_background(T&& held) noexcept {
   }
 }
 
-Result<void> check_world_document_reads_back(const json::Value& document) {
-  // The audit and the read both only look at the value, so they run side by side; the audit's
-  // refusal comes first.
+// The value kept for the caller: the audit and the borrowed reading both only look at it, so they
+// run side by side; the audit's refusal comes first.
+Result<json::Value> kept_and_read_back(json::Value document) {
   auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
   auto read = model::deserialize_world_value_ref(document);
   auto audited = identities.get();
   if (read) release_in_background(std::move(*read));
-  if (!audited) return audited;
-  if (!read) return std::move(read).take_error();
-  return {};
-}
-
-// The value the World was written into, once it has passed the audit and read back.
-Result<json::Value> written_and_read_back(const model::World& world) {
-  json::Value document = model::write_world(world);
-  if (auto checked = check_world_document_reads_back(document); !checked) {
+  if (!audited || !read) {
     release_in_background(std::move(document));
-    return std::move(checked).take_error();
+    if (!audited) return std::move(audited).take_error();
+    return std::move(read).take_error();
   }
   return document;
 }
 
+// The value not kept: audited first, then read back by the owned reading, which moves the value's
+// texts into the World instead of copying them; what is left of the value and the World go to one
+// thread of their own together.
+Result<void> taken_and_read_back(json::Value document) {
+  if (auto audited = check_world_identities(document); !audited) {
+    release_in_background(std::move(document));
+    return audited;
+  }
+  auto read = model::deserialize_world_value_in_place(document);
+  if (!read) {
+    release_in_background(std::move(document));
+    return std::move(read).take_error();
+  }
+  release_in_background(std::make_pair(std::move(document), std::move(*read)));
+  return {};
+}
+
 }  // namespace
 
-Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world).result(); }
+Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world, false).result(); }
 
-WorldReadBack::WorldReadBack(const model::World& world)
-    : done_(std::async(std::launch::async, [&world] { return written_and_read_back(world); })) {}
+WorldReadBack::WorldReadBack(const model::World& world, bool keep_document)
+    : world_(world),
+      kept_(keep_document),
+      done_(std::async(std::launch::async, [&world, keep_document]() -> Result<json::Value> {
+        if (keep_document) return kept_and_read_back(model::write_world(world));
+        if (auto read = taken_and_read_back(model::write_world(world)); !read) return std::move(read).take_error();
+        return json::Value();
+      })) {}
 
 WorldReadBack::~WorldReadBack() {
   if (done_.valid()) done_.wait();
@@ -299,11 +315,16 @@ WorldReadBack::~WorldReadBack() {
 Result<void> WorldReadBack::result() {
   auto document = done_.get();
   if (!document) return std::move(document).take_error();
-  release_in_background(std::move(*document));
+  if (kept_) release_in_background(std::move(*document));
   return {};
 }
 
-Result<json::Value> WorldReadBack::document() { return done_.get(); }
+Result<json::Value> WorldReadBack::document() {
+  auto document = done_.get();
+  if (!document || kept_) return document;
+  // The value was taken by the read back; the World it was written from gives it again.
+  return model::write_world(world_);
+}
 
 std::string canonical_world_text(const model::World& world, std::size_t likely_size) {
   // Room for the whole text at once, in large pages: the writer's runs then never grow by
@@ -330,7 +351,7 @@ Result<std::string> serialise_world_for_save(const model::World& world,
   if (auto maps = model::validate_world_drawn_maps(world); !maps) return std::move(maps).take_error();
   // The read back runs beside the writing of the bytes, which are dropped on a refusal.
   std::optional<WorldReadBack> own;
-  WorldReadBack& read_back = started ? *started : own.emplace(world);
+  WorldReadBack& read_back = started ? *started : own.emplace(world, branch.has_value());
   if (!branch) {
     std::string bytes = canonical_world_text(world, likely_size);
     if (auto checked = read_back.result(); !checked) return std::move(checked).take_error();

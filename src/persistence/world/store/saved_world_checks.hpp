@@ -62,10 +62,13 @@ Result<void> check_world_reads_back(const model::World& world);
 
 // That read back, started on a thread of its own when made, so that it runs beside whatever the
 // caller does next (the checks of the stored file, the writing of the text). `world` must stay
-// unchanged until `result` has answered or the read back is destroyed, which waits for it.
+// unchanged until the read back is destroyed, which waits for it.
 class WorldReadBack {
  public:
-  explicit WorldReadBack(const model::World& world);
+  // `keep_document`: the value is kept for `document` (a branch's save stores it with the
+  // branch's record), and read back by the borrowed reading beside the audit. Otherwise the
+  // read back takes the value over, audited first, and `document` writes the World again.
+  WorldReadBack(const model::World& world, bool keep_document);
   ~WorldReadBack();
   WorldReadBack(const WorldReadBack&) = delete;
   WorldReadBack& operator=(const WorldReadBack&) = delete;
@@ -75,6 +78,8 @@ class WorldReadBack {
   Result<json::Value> document();
 
  private:
+  const model::World& world_;
+  bool kept_;
   std::future<Result<json::Value>> done_;
 };
 

@@ -308,8 +308,11 @@ Result<void> save_failed(const fs::path& world_file, const std::string& reason) 
 Result<void> save_world(const fs::path& world_file, const model::World& world) {
   if (auto gate = ensure_output_outside_pending_recovery(world_file); !gate) return gate;
   // The new World is read back beside the checks of the stored file and the writing of the new
-  // bytes; its answer is taken after them, and before any other refusal of the write.
-  WorldReadBack read_back(world);
+  // bytes; its answer is taken after them, and before any other refusal of the write. The value
+  // it is read back from is kept only where the save may well store it: a branch's World, or a
+  // file this process has not seen.
+  const auto seen = known_record(world_file, true);
+  WorldReadBack read_back(world, !seen || seen->has_value());
 
   // The file on disk is read once; every check looks at that one reading.
   std::optional<model::ExperimentalBranch> record;

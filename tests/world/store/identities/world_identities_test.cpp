@@ -95,6 +95,16 @@ TEST(IdentityAudit, FindsMissingAndRepeatedIdentifiersPerCollection) {
        {"/entities/0/id", "/entities/1/id", "/id"},
        {"/writingLinks/0/rules: r", "/writingLinks: b"}},
       {"root id a number", R"({"id":7})", {"/id"}, {}},
+      {"three of one, blanks of Unicode space and a word that is not",
+       "{" + id + "\"relations\":[{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"r\"},{\"id\":\"\u3000\\t\"},"
+           "{\"id\":\"\u00a0\u57ce\u00a0\"},{\"id\":\"\u2028\"}]}",
+       {"/relations/3/id", "/relations/5/id"},
+       {"/relations: r"}},
+      {"drawn map objects repeated within one list, and across all three",
+       "{" + id + R"("drawnMaps":[{"id":"0",)" + creator +
+           R"("stamps":[{"id":"s"},{"id":"s"},{"id":"x"}],"strokes":[{"id":"x"}],"labels":[{"id":"x"}]}]})",
+       {},
+       {"/drawnMaps/0/objects: x", "/drawnMaps/0/stamps: s"}},
       {"lexemes of each language",
        "{" + id +
            R"("worldBuilding":{"languages":[{"id":"l","lexemes":[{"id":"x"},)"
@@ -141,6 +151,22 @@ TEST(IdentityAudit, TheSaveAuditsTheWholeWorldItReadsBack) {
   auto saved = check_world_reads_back(*world);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), check_world_identities(model::write_world(*world)).error());
+}
+
+// Whether the read back keeps the value it read or takes it over, the value it gives is the World
+// written into a parsed value.
+TEST(IdentityAudit, TheReadBackGivesTheValueWrittenKeptOrTaken) {
+  auto world = model::world_from_json_text(R"({"id":"w","name":"N","createdAt":"c","updatedAt":"u",
+    "entities":[{"id":"a","kind":"k","name":"A","fields":{"Eyes":"grey","Age":"40"}}],
+    "events":[{"id":"e","title":"E","day":1,"entities":["a"]}]})");
+  ASSERT_TRUE(world) << world.error();
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "taken");
+    WorldReadBack read_back(*world, kept);
+    auto document = read_back.document();
+    ASSERT_TRUE(document) << document.error();
+    EXPECT_EQ(*document, model::write_world(*world));
+  }
 }
 
 EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {

@@ -220,9 +220,9 @@ TEST_F(PrintArtwork, AChapterOpeningAfterAOnePageSpreadTakesNothingOfThatSpread)
 }
 
 // A one-page chapter opens a spread that the next chapter, itself opening across a spread, does
-// not complete: at the top level the page left empty between them is the first chapter's and
-// shows its spread's other half; in a volume it is the coming chapter's page left empty.
-TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadCompletesItAtTheTopLevelOnly) {
+// not complete: the page left empty between them is the coming chapter's, at the top level as in
+// a volume, and shows nothing of the first chapter's spread.
+TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadTakesNothingOfIt) {
   for (const bool in_volume : {false, true}) {
     SCOPED_TRACE(in_volume);
     auto book = spread_after_one_page_chapter_book(in_volume);
@@ -238,11 +238,52 @@ TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadCompletesItAtTheTopLevelOn
     ASSERT_EQ(second.first, empty + 1) << "the second opens on the next left-hand page";
     ASSERT_TRUE(exported->pages[empty - 1].blank) << "the first chapter ends on its opening page";
     EXPECT_EQ(images_on(first.first), 1u) << "the first spread's left half";
-    EXPECT_EQ(images_on(empty), in_volume ? 0u : 1u) << "the page left empty";
+    EXPECT_EQ(images_on(empty), 0u) << "the page left empty";
     EXPECT_EQ(images_on(second.first), 1u) << "the second spread's left half";
-    if (in_volume) continue;
-    const auto page = render(empty);
-    EXPECT_LT(page.at(1, page.height / 2)[0], 230) << "the right half reaches the gutter";
+  }
+}
+
+// A part with art across a facing spread opens on a left-hand page with the spread's first half,
+// whichever side the pages before would have left it on; the chapter opening on the page after
+// takes nothing of the part's spread.
+TEST_F(PrintArtwork, SpreadArtOpensAPartOnALeftHandPage) {
+  for (const bool extra_page : {false, true}) {
+    SCOPED_TRACE(extra_page ? "with a dedication" : "without");
+    auto book = test_support::short_novel(2, 300);
+    std::vector<model::Section> kept;
+    if (extra_page) {
+      model::FrontMatterBlock dedication;
+      dedication.id = "dedication";
+      dedication.role = "dedication";
+      dedication.title = "For the keepers";
+      kept.push_back(model::Section{dedication});
+    }
+    bool placed = false;
+    for (auto& section : book.sections) {
+      if (std::holds_alternative<model::Part>(section)) continue;
+      if (!placed && std::holds_alternative<model::Chapter>(section)) {
+        model::Part part;
+        part.id = "part-one";
+        part.title = "Partwords";
+        kept.push_back(model::Section{part});
+        placed = true;
+      }
+      kept.push_back(section);
+    }
+    book.sections = std::move(kept);
+    book.export_settings.print.artwork_layers = {{facing_spread_layer("spread", "current-spread", {"part-one"})}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    std::size_t page = 0;
+    for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
+      if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
+              .find("Partwords") != std::string::npos)
+        page = p;
+    ASSERT_GT(page, 0u);
+    EXPECT_EQ(page % 2, 0u) << "the part opens on page " << page;
+    EXPECT_EQ(images_on(page), 1u) << "the spread's left half";
+    EXPECT_EQ(images_on(page + 1), 0u) << "the chapter's opening page";
   }
 }
 

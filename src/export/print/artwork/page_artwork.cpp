@@ -33,17 +33,15 @@ d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   if (left_empty) section_ = record.left_empty_for_section;
   else if (!record.section_id.empty()) section_ = record.section_id;
   const bool right_hand = context.page_count % 2 == 1;
-  const bool opening = record.opens_section || left_empty;
+  bool opening = record.opens_section || left_empty;
   // A section opening on a left-hand page with spread art opens across the spread: the page
   // after it carries the other half.
   if (opening && !right_hand && !record.blank && section_has_spread_art(section_)) {
     spread_opening_ = context.page_count;
     spread_section_ = section_;
   }
-  // The spread's second page shows its other half, even a page left empty after it.
-  const bool spread_half = !opening && completes_opening_spread(context);
-  return designs_.page_role(section_, opening || spread_half, record.blank && !spread_half, right_hand,
-                            record.role);
+  if (!opening && completes_opening_spread(context)) opening = true;
+  return designs_.page_role(section_, opening, record.blank, right_hand, record.role);
 }
 
 bool PageArtwork::completes_opening_spread(const PdfWriterContext& context) const {
@@ -99,17 +97,16 @@ void PageArtwork::choose_page_art(const PdfWriterContext& context, PageArtState&
   }
   // A page the section opens on (or whose spread it completes) and a page left blank take
   // their own art, even when that is none.
-  const bool blank = record.blank && !completes_opening_spread(context);
-  if (page.current_page || blank) {
-    const auto designs =
-        page_designs_or_empty(section_page_designs(designs_, section_, {blank, page.current_page, record.role}));
-    const auto& design = blank ? designs->blank : designs->other;
+  if (page.current_page || record.blank) {
+    const auto designs = page_designs_or_empty(
+        section_page_designs(designs_, section_, {record.blank, page.current_page, record.role}));
+    const auto& design = record.blank ? designs->blank : designs->other;
     auto own = std::make_shared<PageArtPair>();
     const bool odd = context.page_count % 2 == 1;
     // Only the opening spread shows art across a facing spread: its left half on the opening
     // page, its right half on the page after.
     SpreadSide spread = SpreadSide::single;
-    if (!blank && page.current_page) {
+    if (!record.blank && page.current_page) {
       if (completes_opening_spread(context)) spread = SpreadSide::right;
       else if (!odd && section_has_spread_art(section_)) spread = SpreadSide::left;
     }

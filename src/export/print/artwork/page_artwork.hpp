@@ -30,10 +30,6 @@ class PageArtwork {
   // left-hand page.
   bool section_has_spread_art(const std::string& section_id);
 
-  // The current page is the right-hand page of the opening spread of the section the pages
-  // last belonged to.
-  bool completes_opening_spread(const PdfWriterContext& context) const;
-
   // How the scopes see the current page of the context.
   domain::ArtworkPageRole page_of(const PdfWriterContext& context);
 
@@ -52,6 +48,9 @@ class PageArtwork {
   // `spread` names (none on a single page); none without a design.
   std::optional<PreparedArtwork> prepare(const std::optional<PageDesign>& design, bool odd_page, SpreadSide spread,
                                          std::array<std::uint8_t, 3> paper);
+
+  // The current page is the right-hand page of a section's opening spread.
+  bool completes_opening_spread(const PdfWriterContext& context) const;
 
   PageDesignStore designs_;
   ArtworkRenderer renderer_;

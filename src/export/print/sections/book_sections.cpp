@@ -208,8 +208,9 @@ class SectionComposer {
   }
 
  private:
-  // Art across a facing spread opens a front or back matter section on a left-hand page, the
-  // spread's first, as it does a chapter, at the top level and in a volume alike.
+  // Art across a facing spread opens a front or back matter section, a part or a volume on a
+  // left-hand page, the spread's first, as it does a chapter, at the top level and in a volume
+  // alike.
   bool opens_across_spread(const std::string& id) const {
     return c_.artwork && c_.artwork->section_has_spread_art(id);
   }
@@ -303,13 +304,10 @@ class SectionComposer {
     if (page_is_fresh() && ((opening.start == PageStart::recto && context_.page_count % 2 == 0) ||
                             (opening.start == PageStart::verso && context_.page_count % 2 == 1))) {
       // The page left behind stays empty apart from its folio and running head, and the
-      // section's own art for a blank page. At the top level a page that completes the opening
-      // spread of the section before stays that section's and carries the spread's other half;
-      // in a volume the coming section takes it.
+      // section's own art for a blank page.
       context_.current_page().blank = true;
       context_.current_page().keeps_furniture = true;
-      if (matter_in_volume_ || !c_.artwork || !c_.artwork->completes_opening_spread(context_))
-        context_.current_page().left_empty_for_section = id;
+      context_.current_page().left_empty_for_section = id;
       start_new_page(context_);
     }
     // The previous section's last page is finished; the section is set in its own style's fonts.
@@ -511,8 +509,10 @@ class SectionComposer {
   void part_page(const std::string& id, const std::string& title, const std::string& head_title,
                  const std::optional<std::string>& subtitle, std::optional<std::uint32_t> number,
                  bool volume = false) {
-    // A part asks for no side of its own: it begins on the next page.
+    // A part asks for no side of its own: it begins on the next page, or on a left-hand page
+    // when it opens across a facing spread.
     Opening opening;
+    if (opens_across_spread(id)) opening.start = PageStart::verso;
     opening.show_heads = false;
     opening.head_title = head_title;
     open_section(id, opening);

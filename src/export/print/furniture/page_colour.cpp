@@ -37,14 +37,17 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
 }
 
 void paint_page_background(PdfWriterContext& context) {
+  // Drawing takes millimetres at 72/25.4 to seven places; only page sizes and rules round it to
+  // six (pt_per_mm).
+  constexpr double points_per_mm = 2.8346457;
   const std::size_t before = context.current_layer().operation_count();
   const auto& ink = context.page_ink;
   if (context.page_color) {
     auto& layer = context.current_layer();
     set_fill_color(context, *context.page_color);
     pw::layer_add_operation(layer, "re",
-                            {pw::PdfObject(0.0f), pw::PdfObject(0.0f), pw::PdfObject(context.page_width_mm * pt_per_mm),
-                             pw::PdfObject(context.page_height_mm * pt_per_mm)});
+                            {pw::PdfObject(0.0f), pw::PdfObject(0.0f), pw::PdfObject(context.page_width_mm * points_per_mm),
+                             pw::PdfObject(context.page_height_mm * points_per_mm)});
     pw::layer_add_operation(layer, "f");
     set_fill_color(context, ink);
   } else if (ink.red != 0 || ink.green != 0 || ink.blue != 0) {

@@ -11,6 +11,8 @@
 
 #include "model/world/boards/board_checks.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
+#include "json/text.hpp"
+#include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
@@ -241,6 +243,54 @@ TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
       EXPECT_EQ(read_text(file()), before);
     }
   }
+}
+
+// A branch's World is read back before its identities are audited, and is stored with
+// `schemaVersion` of at least 37, whichever way its read back ran; a canonical World keeps the
+// audit first.
+TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
+  WorldBranchState branch;
+  branch.snapshot.identity = {"br1", "Draft B", "book1", "w1"};
+  const auto entity = [](const char* id) {
+    model::WorldEntity e;
+    e.id = id;
+    e.kind = "person";
+    e.name = "Ada";
+    return e;
+  };
+  model::WorldBoard board;
+  board.id = "b1";
+  board.name = "Plot";
+  model::WorldBoardGroup group;
+  group.id = "g1";
+  group.name = "Group";
+  group.node_ids = {"missing-node"};
+  board.groups.push_back(group);
+
+  model::World both = world_named("New");
+  both.entities = {entity("a"), entity("a")};
+  both.boards.push_back(board);
+  model::World old_schema = world_named("Old", 12);
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "value kept" : "value taken");
+    WorldReadBack refused_back(both, kept);
+    auto refused = serialise_world_for_save(both, branch, 0, &refused_back);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
+
+    WorldReadBack stamped_back(old_schema, kept);
+    auto stamped = serialise_world_for_save(old_schema, branch, 0, &stamped_back);
+    ASSERT_TRUE(stamped) << stamped.error();
+    auto value = json::parse(*stamped);
+    ASSERT_TRUE(value);
+    ASSERT_NE(value->find("schemaVersion"), nullptr);
+    EXPECT_EQ(json::write_compact(*value->find("schemaVersion")), "37");
+    ASSERT_NE(value->find("experimentalBranch"), nullptr);
+  }
+  auto canonical = serialise_world_for_save(both, std::nullopt);
+  ASSERT_FALSE(canonical);
+  EXPECT_EQ(canonical.error().rfind("World identities need repair before writing: \"/entities: a\"", 0), 0u)
+      << canonical.error();
 }
 
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {

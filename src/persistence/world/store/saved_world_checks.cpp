@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "model/book/branch_identity_text.hpp"
@@ -263,16 +265,31 @@ void release_in_background(T&& held) noexcept {
   }
 }
 
+// The audit of `document`, on a thread of its own beside the caller's reading when one can be
+// started, else here when it is asked for.
+std::future<Result<void>> audit_beside(const json::Value& document) {
+  const auto audit = [&document] { return check_world_identities(document); };
+  try {
+    return std::async(std::launch::async, audit);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, audit);
+  }
+}
+
 // The value kept for the caller: the audit and the borrowed reading both only look at it, so they
-// run side by side; the audit's refusal comes first.
-Result<json::Value> kept_and_read_back(json::Value document) {
-  auto identities = std::async(std::launch::async, [&] { return check_world_identities(document); });
+// run side by side; the audit's refusal comes first. When both refuse, the reader's text is left
+// in `reader_refusal` for a branch's save, which reads before it audits.
+Result<json::Value> kept_and_read_back(json::Value document, std::optional<std::string>& reader_refusal) {
+  auto identities = audit_beside(document);
   auto read = model::deserialize_world_value_ref(document);
   auto audited = identities.get();
   if (read) release_in_background(std::move(*read));
   if (!audited || !read) {
     release_in_background(std::move(document));
-    if (!audited) return std::move(audited).take_error();
+    if (!audited) {
+      if (!read) reader_refusal = read.error();
+      return std::move(audited).take_error();
+    }
     return std::move(read).take_error();
   }
   return document;
@@ -300,16 +317,24 @@ Result<void> taken_and_read_back(json::Value document) {
 Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world, false).result(); }
 
 WorldReadBack::WorldReadBack(const model::World& world, bool keep_document)
-    : world_(world),
-      kept_(keep_document),
-      done_(std::async(std::launch::async, [&world, keep_document]() -> Result<json::Value> {
-        if (keep_document) return kept_and_read_back(model::write_world(world));
-        if (auto read = taken_and_read_back(model::write_world(world)); !read) return std::move(read).take_error();
-        return json::Value();
-      })) {}
+    : world_(world), kept_(keep_document) {
+  const auto run = [this]() -> Result<json::Value> {
+    if (kept_) return kept_and_read_back(model::write_world(world_), reader_refusal_);
+    if (auto read = taken_and_read_back(model::write_world(world_)); !read) return std::move(read).take_error();
+    return json::Value();
+  };
+  // Without a thread to be had the read back runs on the caller's thread when its answer is asked
+  // for: a save then is slower, not refused.
+  try {
+    done_ = std::async(std::launch::async, run);
+  } catch (const std::system_error&) {
+    done_ = std::async(std::launch::deferred, run);
+  }
+}
 
 WorldReadBack::~WorldReadBack() {
-  if (done_.valid()) done_.wait();
+  // A read back never started (run on demand, never asked for) is not run now.
+  if (done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) done_.wait();
 }
 
 Result<void> WorldReadBack::result() {
@@ -324,6 +349,23 @@ Result<json::Value> WorldReadBack::document() {
   if (!document || kept_) return document;
   // The value was taken by the read back; the World it was written from gives it again.
   return model::write_world(world_);
+}
+
+Result<json::Value> WorldReadBack::branch_document() {
+  auto document = done_.get();
+  if (!document) {
+    if (reader_refusal_) return make_error(*reader_refusal_);
+    // The taken route stops at the audit's refusal without reading: read once more, reader first.
+    if (!kept_) return world_from_json_value(model::write_world(world_));
+    return document;
+  }
+  if (!kept_) document = model::write_world(world_);
+  json::Value& value = *document;
+  if (value.is_object() && world_.schema_version.value_or(0) < model::WORLD_SCHEMA_VERSION) {
+    value.as_object().insert_or_assign(
+        "schemaVersion", json::Value(static_cast<unsigned long long>(model::WORLD_SCHEMA_VERSION)));
+  }
+  return document;
 }
 
 std::string canonical_world_text(const model::World& world, std::size_t likely_size) {
@@ -358,9 +400,9 @@ Result<std::string> serialise_world_for_save(const model::World& world,
     return bytes;
   }
   // A branch's World keeps the record of the branch that owns it; the World itself passes the
-  // same audit and read back as any other, and the value it was read back from is the one stored
-  // with the record added.
-  auto written = read_back.document();
+  // same audit and read back as any other, but read back first, and the value it was read back
+  // from is the one stored, `schemaVersion` at least 37, with the record added.
+  auto written = read_back.branch_document();
   if (!written) return std::move(written).take_error();
   json::Value& document = *written;
   if (!document.is_object()) return make_error("The World could not be written.");

@@ -76,10 +76,14 @@ class WorldReadBack {
   Result<void> result();
   // The value the World was written into, when it passed.
   Result<json::Value> document();
+  // The same for a branch's World: the reader's refusal comes before the audit's, and the value
+  // carries `schemaVersion` of at least 37.
+  Result<json::Value> branch_document();
 
  private:
   const model::World& world_;
   bool kept_;
+  std::optional<std::string> reader_refusal_;  // the reader's text when the audit refused too
   std::future<Result<json::Value>> done_;
 };
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -291,6 +295,32 @@ TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
   ASSERT_FALSE(canonical);
   EXPECT_EQ(canonical.error().rfind("World identities need repair before writing: \"/entities: a\"", 0), 0u)
       << canonical.error();
+}
+
+// With no room for another thread's stack, a save reads its World back on the saving thread: it
+// is written, and the save lock stays usable for the next save.
+TEST_F(WorldStoreTest, ASaveWithoutAThreadToBeHadStillSavesAndLeavesTheLockUsable) {
+  const auto save_twice_without_room = [&] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long vm_kb = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) vm_kb = std::atol(line.c_str() + 7);
+    const rlim_t room = static_cast<rlim_t>(vm_kb + 4096) * 1024;  // less than one thread's stack
+    struct rlimit tight{room, room};
+    if (vm_kb == 0 || ::setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
+    bool saved = true;
+    try {
+      saved = world_lock_guard(file(), world_named("First")) && world_lock_guard(file(), world_named("Second"));
+    } catch (...) {
+      std::_Exit(3);
+    }
+    std::_Exit(saved ? 0 : 4);
+  };
+  EXPECT_EXIT(save_twice_without_room(), ::testing::ExitedWithCode(0), "");
+  auto saved = load_world_file(file());
+  ASSERT_TRUE(saved && saved->has_value());
+  EXPECT_EQ((*saved)->name, "Second");
 }
 
 TEST_F(WorldStoreTest, OpeningAnswersNoWorldForAMissingFileAndNamesADamagedOne) {

@@ -243,6 +243,41 @@ TEST_F(PrintArtwork, APageLeftEmptyAfterAOnePageSpreadTakesNothingOfIt) {
   }
 }
 
+// A chapter that runs on below a short chapter is the section of the pages after it: a layer
+// over the second chapter shows there and one over the first does not.
+TEST_F(PrintArtwork, ThePagesAfterARunOnChapterTakeThatChaptersArt) {
+  auto book = test_support::short_novel(2, 900);
+  std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Part>(s); });
+  for (auto& profile : book.style_profiles) {
+    profile.chapter_start_new_page = false;
+    profile.chapter_opener_sink_lines = 0;
+  }
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->id == "chapter-1") {
+      chapter->nodes.resize(1);
+      chapter->begin_on = "recto";  // its own page, after the front matter
+    }
+  for (const std::string& over : {"chapter-1", "chapter-2"}) {
+    SCOPED_TRACE(over);
+    model::PrintArtworkLayer wash;
+    wash.id = "wash";
+    wash.layer_type = "overlay";
+    wash.scope.mode = "chapter";
+    wash.scope.section_ids = std::vector<std::string>{over};
+    wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
+    book.export_settings.print.artwork_layers = {{wash}};
+    auto exported = run_pdf_export({book, root_ / "book"});
+    ASSERT_TRUE(exported) << exported.error();
+    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
+    const auto first = exported->facts.chapter_ranges.at("chapter/chapter-1");
+    const auto second = exported->facts.chapter_ranges.at("chapter/chapter-2");
+    ASSERT_EQ(second.first, first.first) << "the second chapter runs on below the first";
+    ASSERT_GT(second.second, second.first) << "and goes on over the page";
+    EXPECT_EQ(images_on(second.first), over == "chapter-1" ? 1u : 0u) << "the page the first opens on is the first's";
+    EXPECT_EQ(images_on(second.first + 1), over == "chapter-2" ? 1u : 0u) << "the next page is the second's";
+  }
+}
+
 // A part with art across a facing spread opens on a left-hand page with the spread's first half,
 // whichever side the pages before would have left it on; the chapter opening on the page after
 // takes nothing of the part's spread.

@@ -32,6 +32,7 @@ d::ArtworkPageRole PageArtwork::page_of(const PdfWriterContext& context) {
   const bool left_empty = !record.left_empty_for_section.empty();
   if (left_empty) section_ = record.left_empty_for_section;
   else if (!record.section_id.empty()) section_ = record.section_id;
+  else if (!record.section_in_force.empty()) section_ = record.section_in_force;
   const bool right_hand = context.page_count % 2 == 1;
   bool opening = record.opens_section || left_empty;
   // A section opening on a left-hand page with spread art opens across the spread: the page

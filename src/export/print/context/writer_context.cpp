@@ -42,6 +42,7 @@ void open_page_record(PdfWriterContext& context) {
   PageRecord record;
   record.number = context.page_count;
   record.role = context.in_body_matter ? PageRole::body : PageRole::front;
+  record.section_in_force = context.section_in_force;
   context.pages.push_back(std::move(record));
 }
 

@@ -55,6 +55,9 @@ struct PageRecord {
   // A page left empty so that the section named opens on the side it asks for: it carries
   // that section's art for blank pages.
   std::string left_empty_for_section;
+  // The section being set when the page started: a section that ran on below another on a
+  // page is the section of the pages after it.
+  std::string section_in_force;
   bool folio_printed = false;
 };
 
@@ -197,6 +200,7 @@ struct PdfWriterContext {
   std::vector<PassageAnchor> passage_anchors;
   std::vector<OpenPassage> open_passages;
   std::vector<PageRecord> pages;
+  std::string section_in_force;  // the section opened last; each new page's record notes it
   std::vector<LoggedLine> line_log;  // every body line set, for the facing-page check
   // The print checks' recorders for this pass, when a check installed them (see check_recording).
   domain::PrintRiskCollector* risk_recorder = nullptr;

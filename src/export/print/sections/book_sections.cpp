@@ -337,6 +337,7 @@ class SectionComposer {
       page.section_id = id;
       page.opens_section = true;
     }
+    context_.section_in_force = id;
     page.role = in_back_ ? PageRole::back : context_.in_body_matter ? PageRole::body : PageRole::front;
     record_contents_entry(c_.section_labels, c_.section_pages, id, context_);
     record_anchor_page(context_, id);

@@ -92,8 +92,9 @@ class WorldReadBack {
 std::string canonical_world_text(const model::World& world, std::size_t likely_size = 0);
 
 // The pretty bytes to store: drawn maps validated again; every World, a branch's too, needs
-// identities that pass the audit and must read back from its parsed value; a canonical World gets
-// `schemaVersion` of at least 37; a branch's World carries its branch's record.
+// identities that pass the audit and must read back from its parsed value (a canonical World is
+// audited first, a branch's World read back first); every World gets `schemaVersion` of at least
+// 37; a branch's World carries its branch's record.
 // `likely_size` (the size of the file it replaces, say) is room reserved for the bytes at once.
 // `started`: the read back of this same World begun earlier by the caller; else one is begun here.
 Result<std::string> serialise_world_for_save(const model::World& world,

@@ -47,6 +47,23 @@ class PrintArtwork : public ::testing::Test {
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) - 2;
   }
 
+  // The first page whose text holds `words`, or 0.
+  std::size_t first_page_holding(const std::string& words, std::size_t pages) const {
+    for (std::size_t p = 1; p <= pages; ++p)
+      if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
+              .find(words) != std::string::npos)
+        return p;
+    return 0;
+  }
+  // A one-page dedication, to move what follows it by a page.
+  static model::Section dedication() {
+    model::FrontMatterBlock dedication;
+    dedication.id = "dedication";
+    dedication.role = "dedication";
+    dedication.title = "For the keepers";
+    return model::Section{dedication};
+  }
+
   // A facing-spread wash over the pages its scope takes.
   static model::PrintArtworkLayer facing_spread_layer(const std::string& id, const std::string& mode,
                                                       std::vector<std::string> sections) {
@@ -286,13 +303,7 @@ TEST_F(PrintArtwork, SpreadArtOpensAPartOnALeftHandPage) {
     SCOPED_TRACE(extra_page ? "with a dedication" : "without");
     auto book = test_support::short_novel(2, 300);
     std::vector<model::Section> kept;
-    if (extra_page) {
-      model::FrontMatterBlock dedication;
-      dedication.id = "dedication";
-      dedication.role = "dedication";
-      dedication.title = "For the keepers";
-      kept.push_back(model::Section{dedication});
-    }
+    if (extra_page) kept.push_back(dedication());
     bool placed = false;
     for (auto& section : book.sections) {
       if (std::holds_alternative<model::Part>(section)) continue;
@@ -310,11 +321,7 @@ TEST_F(PrintArtwork, SpreadArtOpensAPartOnALeftHandPage) {
     auto exported = run_pdf_export({book, root_ / "book"});
     ASSERT_TRUE(exported) << exported.error();
     std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-    std::size_t page = 0;
-    for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
-      if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
-              .find("Partwords") != std::string::npos)
-        page = p;
+    const std::size_t page = first_page_holding("Partwords", exported->pages.size());
     ASSERT_GT(page, 0u);
     EXPECT_EQ(page % 2, 0u) << "the part opens on page " << page;
     EXPECT_EQ(images_on(page), 1u) << "the spread's left half";
@@ -358,13 +365,7 @@ TEST_F(PrintArtwork, SpreadArtOpensFrontAndBackMatterOnALeftHandPage) {
       volume.title = "Tidebook";
       if (place == Place::front_in_volume) volume.sections.push_back(matter);
       std::vector<model::Section> kept;
-      if (extra_page) {
-        model::FrontMatterBlock dedication;
-        dedication.id = "dedication";
-        dedication.role = "dedication";
-        dedication.title = "For the keepers";
-        kept.push_back(model::Section{dedication});
-      }
+      if (extra_page) kept.push_back(dedication());
       if (place == Place::front_at_top) kept.push_back(matter);
       for (auto& section : book.sections) {
         if (std::holds_alternative<model::Chapter>(section))
@@ -379,11 +380,7 @@ TEST_F(PrintArtwork, SpreadArtOpensFrontAndBackMatterOnALeftHandPage) {
       auto exported = run_pdf_export({book, root_ / "book"});
       ASSERT_TRUE(exported) << exported.error();
       std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-      std::size_t page = 0;
-      for (std::size_t p = 1; p <= exported->pages.size() && !page; ++p)
-        if (run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + pdf().string() + "' -")
-                .find("Introwords") != std::string::npos)
-          page = p;
+      const std::size_t page = first_page_holding("Introwords", exported->pages.size());
       ASSERT_GT(page, 0u);
       EXPECT_EQ(page % 2, 0u) << "the section opens on page " << page;
       EXPECT_EQ(images_on(page), 1u) << "the spread's left half";

@@ -155,12 +155,17 @@ TEST_F(WorldStoreTest, ASavedWorldCarriesTheCurrentSchemaAndReadsBackUnchanged) 
   EXPECT_EQ(read_text(file()), before);
 }
 
-// A World built in memory is read back from its parsed value before it is written: one that
-// would not open again is refused with the reader's message and the stored file keeps its bytes.
-TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
-  ASSERT_TRUE(world_lock_guard(file(), world_named("Saved")));
-  const std::string before = read_text(file());
-  model::World world = world_named("New");
+// A person of the given id.
+model::WorldEntity person(const char* id) {
+  model::WorldEntity e;
+  e.id = id;
+  e.kind = "person";
+  e.name = "Ada";
+  return e;
+}
+
+// A board whose group names a node it does not hold: it would not read again.
+model::WorldBoard unreadable_board() {
   model::WorldBoard board;
   board.id = "b1";
   board.name = "Plot";
@@ -169,7 +174,16 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   group.name = "Group";
   group.node_ids = {"missing-node"};
   board.groups.push_back(group);
-  world.boards.push_back(board);
+  return board;
+}
+
+// A World built in memory is read back from its parsed value before it is written: one that
+// would not open again is refused with the reader's message and the stored file keeps its bytes.
+TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
+  ASSERT_TRUE(world_lock_guard(file(), world_named("Saved")));
+  const std::string before = read_text(file());
+  model::World world = world_named("New");
+  world.boards.push_back(unreadable_board());
   auto refused = world_lock_guard(file(), world);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), model::kCanvasGroupsRefused);
@@ -203,21 +217,6 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
 // The value read back is kept or taken over depending on what the save knows of the stored file;
 // either way the refusals, and their order, are the same, and the stored file keeps its bytes.
 TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
-  const auto entity = [](const char* id) {
-    model::WorldEntity e;
-    e.id = id;
-    e.kind = "person";
-    e.name = "Ada";
-    return e;
-  };
-  model::WorldBoard board;
-  board.id = "b1";
-  board.name = "Plot";
-  model::WorldBoardGroup group;
-  group.id = "g1";
-  group.name = "Group";
-  group.node_ids = {"missing-node"};
-  board.groups.push_back(group);
   const std::string repeated = "World identities need repair before writing: \"/entities: a\"";
   const std::string unreadable(model::kCanvasGroupsRefused);
   const struct {
@@ -231,8 +230,8 @@ TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
   };
   for (const auto& c : cases) {
     model::World world = world_named("New");
-    world.entities = {entity("a"), entity(c.repeat_ids ? "a" : "b")};
-    if (c.bad_board) world.boards.push_back(board);
+    world.entities = {person("a"), person(c.repeat_ids ? "a" : "b")};
+    if (c.bad_board) world.boards.push_back(unreadable_board());
     for (const bool written_here : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (written_here ? ", over its own file" : ", over another's"));
       if (written_here) {
@@ -255,25 +254,10 @@ TEST_F(WorldStoreTest, ASaveRefusesAlikeOverItsOwnFileAndOneWrittenElsewhere) {
 TEST_F(WorldStoreTest, ABranchWorldIsReadBackFirstAndStoredAtTheCurrentSchema) {
   WorldBranchState branch;
   branch.snapshot.identity = {"br1", "Draft B", "book1", "w1"};
-  const auto entity = [](const char* id) {
-    model::WorldEntity e;
-    e.id = id;
-    e.kind = "person";
-    e.name = "Ada";
-    return e;
-  };
-  model::WorldBoard board;
-  board.id = "b1";
-  board.name = "Plot";
-  model::WorldBoardGroup group;
-  group.id = "g1";
-  group.name = "Group";
-  group.node_ids = {"missing-node"};
-  board.groups.push_back(group);
 
   model::World both = world_named("New");
-  both.entities = {entity("a"), entity("a")};
-  both.boards.push_back(board);
+  both.entities = {person("a"), person("a")};
+  both.boards.push_back(unreadable_board());
   model::World old_schema = world_named("Old", 12);
   for (const bool kept : {true, false}) {
     SCOPED_TRACE(kept ? "value kept" : "value taken");

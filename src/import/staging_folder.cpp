@@ -15,6 +15,7 @@ namespace sorvel::importers {
 namespace {
 
 constexpr std::string_view kPrefix = "sorvel-manuscript-stage-";
+constexpr std::string_view kPendingPrefix = ".sorvel-manuscript-stage-pending-";
 constexpr const char* kLockName = ".owner-lock";
 
 }  // namespace
@@ -23,14 +24,18 @@ Result<std::unique_ptr<StagingFolder>> StagingFolder::create() {
   std::error_code error;
   const auto temporary = std::filesystem::temp_directory_path(error);
   if (error) return make_error("Could not prepare manuscript import: " + error.message());
-  const auto path = temporary / (std::string(kPrefix) + persistence::new_uuid_v4());
-  if (::mkdir(path.c_str(), 0700) != 0)
+  // Made and locked under a name the sweep does not look at, then renamed into place: another
+  // Sorvel starting meanwhile would otherwise find the folder before its lock and remove it.
+  const std::string id = persistence::new_uuid_v4();
+  const auto pending = temporary / (std::string(kPendingPrefix) + id);
+  const auto path = temporary / (std::string(kPrefix) + id);
+  if (::mkdir(pending.c_str(), 0700) != 0)
     return make_error("Could not prepare manuscript import: " + std::string(std::strerror(errno)));
-  const int fd = ::open((path / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  const int fd = ::open((pending / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.c_str(), path.c_str()) != 0) {
     const std::string cause = std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    std::filesystem::remove_all(path, error);
+    std::filesystem::remove_all(pending, error);
     return make_error("Could not prepare manuscript import: " + cause);
   }
   return std::unique_ptr<StagingFolder>(new StagingFolder(path, fd));

@@ -3,7 +3,8 @@
 //
 // The owning process holds an advisory lock on a file inside it for as long as it lives, so a
 // later start (or another process) can tell a folder left behind by a crash from one in use:
-// `sweep_stale_staging_folders` removes only folders whose lock nobody holds.
+// `sweep_stale_staging_folders` removes only folders whose lock nobody holds. A folder is made
+// and locked under another name first, so no sweep ever sees it unlocked.
 #pragma once
 
 #include <filesystem>

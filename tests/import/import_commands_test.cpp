@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "json/text.hpp"
 #include "src/app/dispatcher.hpp"
@@ -372,27 +374,33 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
   }
 }
 
+// A temporary folder of the test's own, set as TMPDIR while it lives: other test processes
+// sweep the shared one at the same time and could take a stale folder away before this test's
+// sweep counts it.
+struct OwnTemporaryFolder {
+  std::string path = (std::filesystem::temp_directory_path() / "sorvel-sweep-XXXXXX").string();
+  std::string saved;
+  bool had = false;
+  OwnTemporaryFolder() {
+    if (::mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    const char* before = std::getenv("TMPDIR");
+    had = before != nullptr;
+    if (had) saved = before;
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~OwnTemporaryFolder() {
+    if (had) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
-  // A temporary folder of this test's own: other test processes sweep the shared one at the same
-  // time and could take the stale folder away before this sweep counts it.
-  std::string own = (std::filesystem::temp_directory_path() / "sorvel-sweep-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(own.data()), nullptr);
-  const char* before = std::getenv("TMPDIR");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("TMPDIR", own.c_str(), 1);
-  struct Restore {
-    std::string saved, own;
-    bool had;
-    ~Restore() {
-      if (had) ::setenv("TMPDIR", saved.c_str(), 1);
-      else ::unsetenv("TMPDIR");
-      std::error_code ignored;
-      std::filesystem::remove_all(own, ignored);
-    }
-  } restore{saved, own, before != nullptr};
+  OwnTemporaryFolder own;
   auto live = StagingFolder::create();
   ASSERT_TRUE(live);
-  const auto stale = std::filesystem::path(own) / "sorvel-manuscript-stage-left-by-a-crash";
+  const auto stale = std::filesystem::path(own.path) / "sorvel-manuscript-stage-left-by-a-crash";
   std::filesystem::create_directories(stale / "assets");
   std::ofstream(stale / ".owner-lock") << "";
   EXPECT_GE(sweep_stale_staging_folders(), 1u);
@@ -401,6 +409,24 @@ TEST(StagingFolders, TheSweepRemovesOnlyFoldersNoProcessHolds) {
   const auto path = (*live)->path();
   live->reset();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Another Sorvel starting while a preparation makes its folder sweeps at that moment: the new
+// folder must never be taken for one a crash left.
+TEST(StagingFolders, AFolderBeingMadeSurvivesASweepAtTheSameTime) {
+  OwnTemporaryFolder own;
+  std::atomic<bool> done{false};
+  std::thread sweeper([&] {
+    while (!done) (void)sweep_stale_staging_folders(own.path);
+  });
+  int failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    auto made = StagingFolder::create();
+    if (!made || !std::filesystem::is_directory((*made)->path() / "")) ++failed;
+  }
+  done = true;
+  sweeper.join();
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

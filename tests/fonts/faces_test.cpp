@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "src/fonts/faces/font_collections.hpp"
 #include "src/fonts/faces/font_data_url.hpp"
@@ -67,8 +70,9 @@ TEST(FontFiles, MetricsAndOneFaceOutOfACollection) {
   EXPECT_EQ((*alone)->family(), (*inside)->family());
   EXPECT_TRUE((*alone)->covers(U'\u6F22'));
 
-  const std::uint32_t count = (static_cast<unsigned char>(collection[10]) << 8) | static_cast<unsigned char>(collection[11]);
-  EXPECT_FALSE(extract_collection_face(collection, count));       // past the last face
+  const std::uint32_t count =
+      (static_cast<unsigned char>(collection[10]) << 8) | static_cast<unsigned char>(collection[11]);
+  EXPECT_FALSE(extract_collection_face(collection, count));            // past the last face
   EXPECT_FALSE(extract_collection_face(collection.substr(0, 40), 0));  // tables cut off
   EXPECT_FALSE(extract_collection_face(read(test::kDejaVuSans), 0));   // not a collection
   EXPECT_FALSE(extract_collection_face("ttcf", 0));
@@ -193,6 +197,54 @@ TEST(Measuring, KerningNarrowsAPair) {
   float pair = measure_shaped_text(*face, {}, "AV", 10);
   float apart = measure_shaped_text(*face, {}, "A", 10) + measure_shaped_text(*face, {}, "V", 10);
   EXPECT_LT(pair, apart);
+}
+
+// Widths are kept per thread and across threads: a width found again is the one shaped for
+// that face, size, options and text, however many words came between and on whichever thread.
+TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
+  FacePtr serif = load_face(test::kDejaVuSerif);
+  FacePtr sans = load_face(test::kDejaVuSans);
+  std::vector<FacePtr> fallbacks = {sans};
+  auto shaped = [](const LoadedFace& face, std::span<const FacePtr> with, std::string_view text, float size,
+                   bool small_caps) {
+    float width = 0;
+    for (const auto& piece : shape_pieces(face, with, text, size, {small_caps, 0})) width += piece.advance_pt;
+    return width * kMmPerPoint;
+  };
+  // More words than a thread keeps, so that kept ones are pushed out and found again.
+  std::vector<std::string> words;
+  for (int i = 0; i < 6000; ++i)
+    words.push_back("w" + std::to_string(i * 7919 % 100000) + (i % 3 ? "AV" : "ii"));
+  words.push_back("exactly-nineteen-by");
+  words.push_back("twenty-bytes-exactly");
+  auto measure_all = [&](std::vector<float>& out) {
+    for (const auto& word : words)
+      for (float size : {9.5f, 11.0f})
+        for (bool small_caps : {false, true}) {
+          out.push_back(measure_shaped_text(*serif, {}, word, size, small_caps));
+          out.push_back(measure_shaped_text(*sans, {}, word, size, small_caps));
+          out.push_back(measure_shaped_text(*serif, fallbacks, word, size, small_caps));
+        }
+  };
+  std::vector<float> first, again, beside;
+  measure_all(first);
+  measure_all(again);
+  std::thread([&] { measure_all(beside); }).join();
+  ASSERT_EQ(first.size(), again.size());
+  std::size_t k = 0;
+  for (const auto& word : words)
+    for (float size : {9.5f, 11.0f})
+      for (bool small_caps : {false, true}) {
+        const float want[] = {shaped(*serif, {}, word, size, small_caps),
+                              shaped(*sans, {}, word, size, small_caps),
+                              shaped(*serif, fallbacks, word, size, small_caps)};
+        for (float width : want) {
+          ASSERT_EQ(first[k], width) << word << " " << size;
+          ASSERT_EQ(again[k], width) << word << " " << size;
+          ASSERT_EQ(beside[k], width) << word << " " << size;
+          ++k;
+        }
+      }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -185,6 +186,61 @@ WordWidthCache& word_widths() {
   return cache;
 }
 
+// The widths of the words a thread measured last, in slots of its own found by one hash: a
+// page's words are mostly the same few thousand, and the shared cache's lock and scattered
+// entries cost more than the look-up itself. A slot holds a short text in place and the
+// context and generation it was measured for, so an answer is the shared cache's own.
+class RecentWidths {
+ public:
+  static constexpr std::size_t longest_text = 19;
+
+  std::optional<float> find(WordWidthCache::Context context, std::string_view text) const {
+    const Slot& slot = slots_[index_of(context, text)];
+    if (!holds(slot, context, text)) return std::nullopt;
+    return slot.width;
+  }
+
+  void store(WordWidthCache::Context context, std::string_view text, float width) {
+    Slot& slot = slots_[index_of(context, text)];
+    slot.generation = tag_of(context);
+    slot.context = context.id;
+    slot.width = width;
+    slot.length = static_cast<std::uint8_t>(text.size());
+    std::memcpy(slot.text, text.data(), text.size());
+  }
+
+ private:
+  static constexpr std::size_t slot_count = 4096;
+  struct Slot {
+    std::uint32_t generation = 0;  // the context's generation + 1; 0 for an empty slot
+    std::uint32_t context = 0;
+    float width = 0;
+    std::uint8_t length = 0;
+    char text[longest_text];
+  };
+
+  static std::uint32_t tag_of(WordWidthCache::Context context) {
+    return static_cast<std::uint32_t>(context.generation) + 1;
+  }
+  static bool holds(const Slot& slot, WordWidthCache::Context context, std::string_view text) {
+    return slot.generation == tag_of(context) && slot.context == context.id && slot.length == text.size() &&
+           std::memcmp(slot.text, text.data(), text.size()) == 0;
+  }
+  static std::size_t index_of(WordWidthCache::Context context, std::string_view text) {
+    std::uint64_t hash = (context.id + 1) * std::uint64_t{0x9E3779B97F4A7C15} ^ text.size();
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * std::uint64_t{0x100000001B3};
+    return static_cast<std::size_t>(hash ^ (hash >> 29)) % slot_count;
+  }
+
+  Slot slots_[slot_count];
+};
+
+// Made on a thread's first measurement: most threads of the program never measure.
+RecentWidths& recent_widths() {
+  thread_local std::unique_ptr<RecentWidths> recent = std::make_unique<RecentWidths>();
+  return *recent;
+}
+
 template <class T>
 void append_raw(std::string& key, const T& value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -231,16 +287,23 @@ float measure_shaped_text(const LoadedFace& face, std::span<const FacePtr> fallb
   // Written into this thread's own buffer: a look-up that finds its width allocates nothing.
   thread_local std::string key;
   WordWidthCache::Context context;
+  const bool recent = cached && text.size() <= RecentWidths::longest_text;
   if (cached) {
     write_context_key(key, face, fallbacks, size_pt, small_caps, figure_flags);
     context = word_widths().context_of(key, face, fallbacks);
-    if (auto width = word_widths().find(context, text)) return *width;
+    if (recent)
+      if (auto width = recent_widths().find(context, text)) return *width;
+    if (auto width = word_widths().find(context, text)) {
+      if (recent) recent_widths().store(context, text, *width);
+      return *width;
+    }
   }
   float width_pt = 0;
   for (const ShapedPiece& piece : shape_pieces(face, fallbacks, text, size_pt, {small_caps, figure_flags}))
     width_pt += piece.advance_pt;
   const float width = width_pt * kMmPerPoint;
   if (cached) word_widths().store(context, text, width);
+  if (recent) recent_widths().store(context, text, width);
   return width;
 }
 

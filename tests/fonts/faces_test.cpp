@@ -204,6 +204,8 @@ TEST(Measuring, KerningNarrowsAPair) {
 TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
   FacePtr serif = load_face(test::kDejaVuSerif);
   FacePtr sans = load_face(test::kDejaVuSans);
+  // Greek is missing from the Arabic face: its words measure apart with the fallback and without.
+  FacePtr arabic = load_face(test::kNotoNaskhArabic);
   std::vector<FacePtr> fallbacks = {sans};
   auto shaped = [](const LoadedFace& face, std::span<const FacePtr> with, std::string_view text, float size,
                    bool small_caps) {
@@ -214,7 +216,7 @@ TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
   // More words than a thread keeps, so that kept ones are pushed out and found again.
   std::vector<std::string> words;
   for (int i = 0; i < 6000; ++i)
-    words.push_back("w" + std::to_string(i * 7919 % 100000) + (i % 3 ? "AV" : "ii"));
+    words.push_back("w" + std::to_string(i * 7919 % 100000) + (i % 3 ? "AV" : "αβ"));
   words.push_back("exactly-nineteen-by");
   words.push_back("twenty-bytes-exactly");
   auto measure_all = [&](std::vector<float>& out) {
@@ -223,7 +225,8 @@ TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
         for (bool small_caps : {false, true}) {
           out.push_back(measure_shaped_text(*serif, {}, word, size, small_caps));
           out.push_back(measure_shaped_text(*sans, {}, word, size, small_caps));
-          out.push_back(measure_shaped_text(*serif, fallbacks, word, size, small_caps));
+          out.push_back(measure_shaped_text(*arabic, {}, word, size, small_caps));
+          out.push_back(measure_shaped_text(*arabic, fallbacks, word, size, small_caps));
         }
   };
   std::vector<float> first, again, beside;
@@ -235,9 +238,9 @@ TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
   for (const auto& word : words)
     for (float size : {9.5f, 11.0f})
       for (bool small_caps : {false, true}) {
-        const float want[] = {shaped(*serif, {}, word, size, small_caps),
-                              shaped(*sans, {}, word, size, small_caps),
-                              shaped(*serif, fallbacks, word, size, small_caps)};
+        const float want[] = {
+            shaped(*serif, {}, word, size, small_caps), shaped(*sans, {}, word, size, small_caps),
+            shaped(*arabic, {}, word, size, small_caps), shaped(*arabic, fallbacks, word, size, small_caps)};
         for (float width : want) {
           ASSERT_EQ(first[k], width) << word << " " << size;
           ASSERT_EQ(again[k], width) << word << " " << size;

@@ -1,6 +1,7 @@
 #include "src/fonts/shaping/measuring.hpp"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -65,17 +66,46 @@ class WordWidthCache {
     std::uint64_t generation = 0;
   };
 
-  Context context_of(const std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks) {
+  // The context of a measurement: the face files, the size and the options. A thread keeps
+  // the last few it used, told by the faces' files and indices themselves, so that most calls
+  // neither write nor compare a key; the cache holds those files, so their addresses name them.
+  Context context_of(const LoadedFace& face, std::span<const FacePtr> fallbacks, float size_pt,
+                     unsigned options) {
     struct Remembered {
       const WordWidthCache* cache = nullptr;
-      std::string key;
+      const std::string* file = nullptr;
+      unsigned index = 0;
+      std::uint32_t size_bits = 0;
+      unsigned options = 0;
+      std::vector<std::pair<const std::string*, unsigned>> fallbacks;
       Context context;
+
+      bool names(const LoadedFace& face, std::span<const FacePtr> others, std::uint32_t size,
+                 unsigned opts) const {
+        if (file != face.bytes().get() || index != face.index() || size_bits != size || options != opts ||
+            fallbacks.size() != others.size())
+          return false;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+          const FacePtr& other = others[i];
+          if (fallbacks[i].first != (other ? other->bytes().get() : nullptr) ||
+              fallbacks[i].second != (other ? other->index() : 0u))
+            return false;
+        }
+        return true;
+      }
     };
     thread_local Remembered remembered[4];
-    thread_local std::size_t next_slot = 0;
+    thread_local std::size_t last_slot = 0;
+    const std::uint32_t size_bits = std::bit_cast<std::uint32_t>(size_pt);
     const std::uint64_t now = generation_.load(std::memory_order_acquire);
-    for (const Remembered& r : remembered)
-      if (r.cache == this && r.context.generation == now && r.key == key) return r.context;
+    for (std::size_t k = 0; k < std::size(remembered); ++k) {
+      const Remembered& r = remembered[(last_slot + k) % std::size(remembered)];
+      if (r.cache == this && r.context.generation == now && r.names(face, fallbacks, size_bits, options))
+        return r.context;
+    }
+    // Written into this thread's own buffer: a context found allocates nothing.
+    thread_local std::string key;
+    write_key(key, face, fallbacks, size_pt, options);
     Context context;
     {
       std::lock_guard lock(contexts_mutex_);
@@ -89,9 +119,17 @@ class WordWidthCache {
       }
       context.id = found->second;
     }
-    Remembered& slot = remembered[next_slot++ % std::size(remembered)];
+    last_slot = (last_slot + std::size(remembered) - 1) % std::size(remembered);
+    Remembered& slot = remembered[last_slot];
     slot.cache = this;
-    slot.key = key;
+    slot.file = face.bytes().get();
+    slot.index = face.index();
+    slot.size_bits = size_bits;
+    slot.options = options;
+    slot.fallbacks.clear();
+    for (const FacePtr& fallback : fallbacks)
+      slot.fallbacks.emplace_back(fallback ? fallback->bytes().get() : nullptr,
+                                  fallback ? fallback->index() : 0u);
     slot.context = context;
     return context;
   }
@@ -119,6 +157,24 @@ class WordWidthCache {
   }
 
  private:
+  template <class T>
+  static void append_raw(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+
+  static void write_key(std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks,
+                        float size_pt, unsigned options) {
+    key.clear();
+    append_raw(key, face.bytes().get());
+    append_raw(key, face.index());
+    for (const FacePtr& fallback : fallbacks) {
+      append_raw(key, fallback ? fallback->bytes().get() : nullptr);
+      append_raw(key, fallback ? fallback->index() : 0u);
+    }
+    append_raw(key, size_pt);
+    append_raw(key, options);
+  }
+
   static constexpr std::size_t shard_count = 16;
   static constexpr std::size_t most_entries = 200'000;
   struct Word {
@@ -226,9 +282,23 @@ class RecentWidths {
     return slot.generation == tag_of(context) && slot.context == context.id && slot.length == text.size() &&
            std::memcmp(slot.text, text.data(), text.size()) == 0;
   }
+  // Eight bytes a step: the words are short, and a byte at a time was most of a look-up.
   static std::size_t index_of(WordWidthCache::Context context, std::string_view text) {
-    std::uint64_t hash = (context.id + 1) * std::uint64_t{0x9E3779B97F4A7C15} ^ text.size();
-    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * std::uint64_t{0x100000001B3};
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15;
+    std::uint64_t hash = (context.id + 1) * k ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      hash = (hash ^ word) * k;
+      hash ^= hash >> 32;
+    }
+    if (i < text.size()) {
+      std::uint64_t word = 0;
+      for (std::size_t j = i; j < text.size(); ++j)
+        word |= std::uint64_t{static_cast<unsigned char>(text[j])} << (8 * (j - i));
+      hash = (hash ^ word) * k;
+    }
     return static_cast<std::size_t>(hash ^ (hash >> 29)) % slot_count;
   }
 
@@ -239,25 +309,6 @@ class RecentWidths {
 RecentWidths& recent_widths() {
   thread_local std::unique_ptr<RecentWidths> recent = std::make_unique<RecentWidths>();
   return *recent;
-}
-
-template <class T>
-void append_raw(std::string& key, const T& value) {
-  key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// The context of a measurement: the face files, the size and the options.
-void write_context_key(std::string& key, const LoadedFace& face, std::span<const FacePtr> fallbacks,
-                       float size_pt, bool small_caps, unsigned figure_flags) {
-  key.clear();
-  append_raw(key, face.bytes().get());
-  append_raw(key, face.index());
-  for (const FacePtr& fallback : fallbacks) {
-    append_raw(key, fallback ? fallback->bytes().get() : nullptr);
-    append_raw(key, fallback ? fallback->index() : 0u);
-  }
-  append_raw(key, size_pt);
-  append_raw(key, static_cast<unsigned>(small_caps) | (figure_flags << 1));
 }
 
 }  // namespace
@@ -284,13 +335,11 @@ std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const Fa
 float measure_shaped_text(const LoadedFace& face, std::span<const FacePtr> fallbacks, std::string_view text,
                           float size_pt, bool small_caps, unsigned figure_flags) {
   const bool cached = text.size() <= WordWidthCache::longest_text && face.bytes();
-  // Written into this thread's own buffer: a look-up that finds its width allocates nothing.
-  thread_local std::string key;
   WordWidthCache::Context context;
   const bool recent = cached && text.size() <= RecentWidths::longest_text;
   if (cached) {
-    write_context_key(key, face, fallbacks, size_pt, small_caps, figure_flags);
-    context = word_widths().context_of(key, face, fallbacks);
+    context = word_widths().context_of(face, fallbacks, size_pt,
+                                       static_cast<unsigned>(small_caps) | (figure_flags << 1));
     if (recent)
       if (auto width = recent_widths().find(context, text)) return *width;
     if (auto width = word_widths().find(context, text)) {

@@ -250,5 +250,34 @@ TEST(Measuring, KeptWidthsAreThoseOfTheirOwnFaceSizeAndText) {
       }
 }
 
+// The kept widths are emptied once there are too many; the contexts are then numbered afresh, and
+// a width kept before must not answer for the context that takes its number after.
+TEST(Measuring, WidthsKeptBeforeTheCacheEmptiesAnswerForNoOtherFace) {
+  FacePtr serif = load_face(test::kDejaVuSerif);
+  FacePtr sans = load_face(test::kDejaVuSans);
+  FacePtr flood_face = load_face(test::kNotoNaskhArabic);
+  auto shaped = [](const LoadedFace& face, std::string_view text, float size) {
+    float width = 0;
+    for (const auto& piece : shape_pieces(face, {}, text, size)) width += piece.advance_pt;
+    return width * kMmPerPoint;
+  };
+  // Enough words to fill the cache, on a thread of their own so that this thread's kept words
+  // stay: the cache empties, and the flood's face takes the first number.
+  int flooded = 0;
+  auto flood = [&] {
+    std::thread([&] {
+      for (int i = 0; i < 220'000; ++i)
+        measure_shaped_text(*flood_face, {}, "f" + std::to_string(flooded++), 3);
+    }).join();
+  };
+  flood();
+  EXPECT_EQ(measure_shaped_text(*serif, {}, "office", 10), shaped(*serif, "office", 10));
+  EXPECT_EQ(measure_shaped_text(*sans, {}, "office", 10), shaped(*sans, "office", 10));
+  flood();
+  // The other way round: each face now takes the number the other had.
+  EXPECT_EQ(measure_shaped_text(*sans, {}, "office", 10), shaped(*sans, "office", 10));
+  EXPECT_EQ(measure_shaped_text(*serif, {}, "office", 10), shaped(*serif, "office", 10));
+}
+
 }  // namespace
 }  // namespace sorvel::fonts

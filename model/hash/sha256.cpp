@@ -1,6 +1,9 @@
 #include "model/hash/sha256.hpp"
 
 #include <openssl/evp.h>
+#include <sodium/crypto_hash_sha256.h>
+
+#include <tuple>
 
 namespace sorvel::model {
 
@@ -18,10 +21,13 @@ std::string lower_hex(const unsigned char* bytes, unsigned length) {
 
 }  // namespace
 
+// A digest of bytes in memory is libsodium's: the same SHA-256, without the first call's wait
+// while OpenSSL reads its configuration and loads its providers (a few milliseconds at the start
+// of every command that checks a project).
 Sha256Digest sha256_digest(std::string_view bytes) {
+  static_assert(crypto_hash_sha256_BYTES == std::tuple_size_v<Sha256Digest>);
   Sha256Digest digest{};
-  unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return digest;
 }
 

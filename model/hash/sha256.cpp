@@ -1,6 +1,7 @@
 #include "model/hash/sha256.hpp"
 
 #include <openssl/evp.h>
+#include <sodium/core.h>
 #include <sodium/crypto_hash_sha256.h>
 
 #include <tuple>
@@ -26,6 +27,10 @@ std::string lower_hex(const unsigned char* bytes, unsigned length) {
 // of every command that checks a project).
 Sha256Digest sha256_digest(std::string_view bytes) {
   static_assert(crypto_hash_sha256_BYTES == std::tuple_size_v<Sha256Digest>);
+  // The library asks to be set up before any use; its hash needs nothing of it, so a failure
+  // (which it reports for its random source) changes no digest.
+  static const int sodium_ready = sodium_init();
+  (void)sodium_ready;
   Sha256Digest digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return digest;

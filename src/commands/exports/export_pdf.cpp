@@ -2,12 +2,10 @@
 #include "src/commands/exports/export_pdf.hpp"
 
 #include <filesystem>
-#include <future>
 #include <string>
 
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/commands/exports/crypto_warm_up.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
@@ -69,7 +67,6 @@ app::Answer export_pdf(app::Call& call) {
   auto output_path = path_arg(call, "outputPath");
   bool watermark = call.optional_arg<bool>("watermark").value_or(false);
   return storage_job(call, [project_path, output_path, watermark]() -> Result<std::string> {
-    const std::future<void> crypto_ready = warm_up_crypto_beside();
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return make_error(guard.error());
     if (auto outside = p::ensure_output_outside_pending_recovery(output_path); !outside) {

@@ -1,6 +1,10 @@
 #include "model/hash/sha256.hpp"
 
 #include <openssl/evp.h>
+#include <sodium/core.h>
+#include <sodium/crypto_hash_sha256.h>
+
+#include <tuple>
 
 namespace sorvel::model {
 
@@ -18,10 +22,26 @@ std::string lower_hex(const unsigned char* bytes, unsigned length) {
 
 }  // namespace
 
+// Up to this size a digest is libsodium's, which needs no set-up: OpenSSL's first use in a process
+// waits a few milliseconds while it reads its configuration and loads its providers, which the
+// checks of a project, hashing a folder's name first, would wait for. Longer inputs take
+// OpenSSL's, several times quicker on them (it uses the processor's SHA instructions). The two
+// give the same SHA-256.
+constexpr std::size_t kShortInput = 16 * 1024;
+
 Sha256Digest sha256_digest(std::string_view bytes) {
+  static_assert(crypto_hash_sha256_BYTES == std::tuple_size_v<Sha256Digest>);
   Sha256Digest digest{};
-  unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  if (bytes.size() > kShortInput) {
+    unsigned length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    return digest;
+  }
+  // The library asks to be set up before any use; its hash needs nothing of it, so a failure
+  // (which it reports for its random source) changes no digest.
+  static const int sodium_ready = sodium_init();
+  (void)sodium_ready;
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return digest;
 }
 

@@ -4,8 +4,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "json/record.hpp"
+#include "json/text.hpp"
 #include "model/book/book.hpp"
+#include "model/story/utf.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
 
 namespace sorvel::fonts {
@@ -38,6 +45,61 @@ TEST(FontLoader, FamiliesResolveToSystemOrBuiltInSets) {
   FontTable sans = load_export_fonts(model::Book{}, style, std::nullopt);
   EXPECT_EQ(sans.body->regular->family(), "Inter");
   EXPECT_EQ(sans.body->family, "Inter");
+}
+
+// The families as a walk of the JSON tree of the sections, then of the paragraph styles, finds them:
+// what the quicker reading of the text must agree with.
+void tree_families(const json::Value& value, std::vector<std::string>& families) {
+  if (value.is_array()) {
+    for (const json::Value& item : value.as_array()) tree_families(item, families);
+  } else if (value.is_object()) {
+    for (const auto& [key, member] : value.as_object()) {
+      if (key == "fontFamily" && member.is_string()) {
+        if (!model::utf::is_blank(member.as_string()) &&
+            std::find(families.begin(), families.end(), member.as_string()) == families.end())
+          families.push_back(member.as_string());
+      } else {
+        tree_families(member, families);
+      }
+    }
+  }
+}
+
+std::vector<std::string> families_by_tree(const model::Book& book) {
+  std::vector<std::string> families;
+  tree_families(json::to_value(book.sections), families);
+  tree_families(json::to_value(book.pro_styles), families);
+  return families;
+}
+
+std::string replaced_once(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(FontLoader, BookFamiliesAreThoseOfTheTreeInTheOrderMet) {
+  auto read = [](const char* fixture) {
+    std::ifstream in(std::string(SORVEL_SOURCE_DIR) + fixture, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string full = read("/tests/fixtures/book/book.json");
+  // Names JSON escapes, a blank name, and a run whose text reads like a family member.
+  std::string edited = replaced_once(full, R"("fontFamily": "fontFamily text")", R"("fontFamily": "The \"Quoted\" \\ Face\t")");
+  edited = replaced_once(edited, R"("fontFamily": "fontFamily text")", R"("fontFamily": " \u00a0 ")");
+  edited = replaced_once(edited, R"("text": "For Ann.")", R"("text": "\"fontFamily\":\"Decoy\"")");
+  for (const std::string& text : {full, edited, read("/tests/fixtures/style/combined/book.json")}) {
+    auto book = model::deserialize_book(text);
+    ASSERT_TRUE(book) << book.error();
+    const std::vector<std::string> families = book_font_families(*book);
+    EXPECT_EQ(families, families_by_tree(*book));
+    EXPECT_EQ(std::count(families.begin(), families.end(), "Decoy"), 0);
+    if (&text == &edited)
+      EXPECT_EQ(std::count(families.begin(), families.end(), "The \"Quoted\" \\ Face\t"), 1);
+  }
 }
 
 TEST(FontLoader, SmallCapitalsFollowTheChosenFace) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "model/hash/sha256.hpp"
 
@@ -33,6 +34,21 @@ TEST(Sha256, KnownDigestsWholeAndInPieces) {
     ASSERT_TRUE(stream.ok());
     for (std::size_t at = 0; at < c.bytes.size(); at += 5) stream.add(c.bytes.substr(at, 5));
     EXPECT_EQ(stream.finish_hex(), c.digest) << c.bytes;
+  }
+}
+
+// Short and long inputs are digested by different libraries: around the size where one hands over
+// to the other, and well past it, both agree with the stream and with a published digest.
+TEST(Sha256, ShortAndLongInputsAgree) {
+  const std::string million(1000000, 'a');
+  EXPECT_EQ(sha256_hex(million), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  for (std::size_t size : {16383u, 16384u, 16385u, 100000u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + 7);
+    Sha256Stream stream;
+    ASSERT_TRUE(stream.ok());
+    stream.add(bytes);
+    EXPECT_EQ(sha256_hex(bytes), stream.finish_hex()) << size;
   }
 }
 

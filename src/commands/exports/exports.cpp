@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 
 #include "model/style/export_options.hpp"
+#include "src/commands/exports/crypto_warm_up.hpp"
 #include "src/commands/exports/export_pdf.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
@@ -38,6 +40,7 @@ enum class Apparatus { add, left_to_exporter };
 // A book without an apparatus file gets the empty one, which changes nothing.
 Result<std::string> run_file_export(const std::string& project_path, const std::string& output_path, const BookWork& work,
                                     Apparatus apparatus = Apparatus::add) {
+  const std::future<void> crypto_ready = warm_up_crypto_beside();
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
   if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();

@@ -47,9 +47,8 @@ std::size_t end_of_ascii(std::string_view text, std::size_t i) {
   return i;
 }
 
-ScriptNeeds scan_book(const model::Book& book) {
+ScriptNeeds scan_book_text(std::string_view text) {
   ScriptNeeds needs;
-  std::string text = json::write_compact(book);
   std::size_t i = 0;
   while (i < text.size()) {
     i = end_of_ascii(text, i);
@@ -73,12 +72,16 @@ constexpr FaceStyle kTwoFaces[] = {FaceStyle::Regular, FaceStyle::Bold};
 }  // namespace
 
 std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book) {
+  return builtin_export_needs_of_text(json::write_compact(book));
+}
+
+std::vector<BuiltinNeed> builtin_export_needs_of_text(std::string_view book_text) {
   std::vector<BuiltinNeed> needs;
   auto add = [&needs](const char* family, std::span<const FaceStyle> styles, bool skip_identical = true) {
     for (FaceStyle s : styles) needs.push_back({family, s, skip_identical});
   };
   add("Gelasio", kFourFaces);
-  const ScriptNeeds scripts = scan_book(book);
+  const ScriptNeeds scripts = scan_book_text(book_text);
   if (scripts.arabic) add("Noto Naskh Arabic", kTwoFaces);
   if (scripts.bengali) add("Noto Sans Bengali", kTwoFaces);
   if (scripts.devanagari) add("Noto Sans Devanagari", kTwoFaces);

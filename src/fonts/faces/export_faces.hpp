@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/book/book.hpp"
@@ -29,6 +30,8 @@ struct BuiltinNeed {
 // the faces of the scripts and symbols the book's text holds. Reading the whole book, so an
 // export that asks twice finds them once and passes them on.
 std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book);
+// The same from the book's compact JSON text, for a caller that has it already.
+std::vector<BuiltinNeed> builtin_export_needs_of_text(std::string_view book_text);
 
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,

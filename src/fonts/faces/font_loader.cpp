@@ -1,9 +1,14 @@
 #include "src/fonts/faces/font_loader.hpp"
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
 
 #include "json/record.hpp"
+#include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/style/custom_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
@@ -101,19 +106,50 @@ std::vector<ExportFontFace> system_family_faces(const std::string& family) {
   return faces;
 }
 
-void collect_font_families(const json::Value& value, std::vector<std::string>& families) {
-  if (value.is_array()) {
-    for (const json::Value& item : value.as_array()) collect_font_families(item, families);
-  } else if (value.is_object()) {
-    for (const auto& [key, member] : value.as_object()) {
-      if (key == "fontFamily" && member.is_string()) {
-        if (!model::utf::is_blank(member.as_string()) &&
-            std::find(families.begin(), families.end(), member.as_string()) == families.end())
-          families.push_back(member.as_string());
-      } else {
-        collect_font_families(member, families);
+// The index of the quote that closes the JSON string opened at `open`; npos when none does.
+std::size_t string_end(std::string_view text, std::size_t open) {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return i;
+  }
+  return std::string_view::npos;
+}
+
+// Every "fontFamily" member whose value is a text, from compact JSON text, in the order met: a
+// string followed by a colon is a key (values never are), and a member whose value is not a text
+// is read into like any other. Reading the text is several times quicker than a tree of it.
+void collect_font_families(std::string_view text, std::vector<std::string>& families) {
+  constexpr std::string_view key = "\"fontFamily\":\"";
+  for (std::size_t open = text.find('"'); open != std::string_view::npos;) {
+    const std::size_t close = string_end(text, open);
+    if (close == std::string_view::npos) return;
+    std::size_t after = close + 1;
+    if (after < text.size() && text[after] == ':' && text.compare(open, key.size(), key) == 0) {
+      const std::size_t value_open = after + 1;
+      const std::size_t value_close = string_end(text, value_open);
+      if (value_close == std::string_view::npos) return;
+      std::string_view inside = text.substr(value_open + 1, value_close - value_open - 1);
+      std::string value(inside);
+      if (inside.find('\\') != std::string_view::npos) {
+        auto parsed = json::parse(text.substr(value_open, value_close - value_open + 1));
+        if (!parsed || !parsed->is_string()) return;
+        value = parsed->as_string();
       }
+      if (!model::utf::is_blank(value) && std::find(families.begin(), families.end(), value) == families.end())
+        families.push_back(std::move(value));
+      after = value_close + 1;
     }
+    open = text.find('"', after);
+  }
+}
+
+// `work` on a thread of its own, or when none is to be had, here when its result is asked for.
+template <class Work>
+std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
+  try {
+    return std::async(std::launch::async, std::move(work));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(work));
   }
 }
 
@@ -121,8 +157,8 @@ void collect_font_families(const json::Value& value, std::vector<std::string>& f
 
 std::vector<std::string> book_font_families(const model::Book& book) {
   std::vector<std::string> families;
-  collect_font_families(json::to_value(book.sections), families);
-  collect_font_families(json::to_value(book.pro_styles), families);
+  collect_font_families(json::write_compact(book.sections), families);
+  collect_font_families(json::write_compact(book.pro_styles), families);
   return families;
 }
 
@@ -251,6 +287,9 @@ FontSetPtr builtin_family_set(const std::string& family) {
 FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& style,
                             const std::optional<fs::path>& project) {
   FontTable table;
+  // The book's whole text, which says whether it holds handwritten notes and which scripts its
+  // faces must cover, is written beside the reading of its families and the loading of its sets.
+  std::future<std::string> book_text = beside_this_thread([&book] { return json::write_compact(book); });
   std::vector<ExportFontFace> project_faces;
   const std::vector<std::string> run_families = book_font_families(book);
   if (project) project_faces = collect_book_font_faces(*project, book.assets, style, run_families);
@@ -291,7 +330,7 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   table.built_in_serif = builtin("Gelasio");
   table.built_in_sans = builtin("Inter");
   table.monospace = builtin("Source Code Pro");
-  std::string text = json::write_compact(book);
+  const std::string text = book_text.get();
   if (text.find("\"WrittenNote\"") != std::string::npos) table.handwriting = builtin("Caveat");
   for (const std::string& family : profile_families(style))
     if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
@@ -302,7 +341,7 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
     if (!table.custom.count(font_cache_key(family)))
       if (auto set = set_for(family)) table.custom[font_cache_key(family)] = set;
   table.figure_flags = figure_style_feature_flags(style.typography.figure_style);
-  table.fallback_files = collect_export_font_faces(project_faces, style, book);
+  table.fallback_files = collect_export_font_faces(project_faces, style, builtin_export_needs_of_text(text));
   for (const ExportFontFace& file : table.fallback_files)
     if (auto face = LoadedFace::from_bytes(file.data)) table.fallback_faces.push_back(face.value());
   return table;

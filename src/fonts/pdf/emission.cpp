@@ -144,15 +144,21 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
   thread_local std::vector<std::string_view> texts;
   glyph_texts(piece.run, piece_text, texts);
   double to_thousandths = 1000.0 / face.units_per_em();
-  pw::layer_add_operation(layer, "BT");
-  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
-  pw::layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, x_pt, y_pt});
-  // The glyphs, their moves and the end of the text object go in written, as one operation: a
-  // long book draws a hundred thousand words, and each would otherwise be several operations
-  // and the objects of their operands. Pen and text position in font units; TJ adjustments
-  // move the text position to each glyph's shaped place, a rise (Ts) lifts marks.
+  // The text object goes onto the layer written, as one operation: a long book draws a hundred
+  // thousand words, and each would otherwise be several operations and the objects of their
+  // operands. Pen and text position in font units; TJ adjustments move the text position to
+  // each glyph's shaped place, a rise (Ts) lifts marks.
   std::string written;
-  written.reserve(16 + piece.run.glyphs.size() * 6);
+  written.reserve(48 + piece.run.glyphs.size() * 6);
+  written += "BT\n";
+  pw::append_pdf_object(written, pw::pdf_name(font->resource_name));
+  written += ' ';
+  pw::append_pdf_number(written, size_pt);
+  written += " Tf\n1 0 0 1 ";
+  pw::append_pdf_number(written, x_pt);
+  written += ' ';
+  pw::append_pdf_number(written, y_pt);
+  written += " Tm\n";
   std::int64_t pen = 0, position = 0;
   std::int32_t rise = 0;
   bool array_open = false, string_open = false;

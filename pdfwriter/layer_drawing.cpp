@@ -38,6 +38,10 @@ void layer_add_operation(PdfLayer& layer, std::string op, std::vector<PdfObject>
   layer.operations.push_back(ContentOperation{std::move(op), std::move(operands)});
 }
 
+void layer_add_written(PdfLayer& layer, std::string content) {
+  layer.operations.push_back(ContentOperation{std::move(content), {}});
+}
+
 void layer_add_polygon(PdfLayer& layer, const std::vector<std::vector<PdfPoint>>& rings, PaintMode mode,
                        WindingRule rule) {
   bool drew = false;

@@ -38,6 +38,9 @@ void layer_set_color(PdfLayer& layer, PaintTarget target, const PdfColor& color)
 
 void layer_add_operation(PdfLayer& layer, ContentOperation operation);
 void layer_add_operation(PdfLayer& layer, std::string op, std::vector<PdfObject> operands = {});
+// Operations already written as content (see ContentOperation), kept as one: what many small
+// operations would cost in objects, one string does.
+void layer_add_written(PdfLayer& layer, std::string content);
 
 // Each ring becomes a closed subpath; rings of fewer than two points are skipped.
 void layer_add_polygon(PdfLayer& layer, const std::vector<std::vector<PdfPoint>>& rings, PaintMode mode,

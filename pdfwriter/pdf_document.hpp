@@ -19,6 +19,9 @@ namespace sorvel::pdfwriter {
 inline constexpr double points_per_mm = 2.834646;
 inline constexpr double mm_to_pt(double mm) { return mm * points_per_mm; }
 
+// An operator and its operands. An operation may also come written: `op` then holds one or
+// more operations as the content stream takes them (operands, operator, a line end between
+// two), `operands` is empty, and it sets no colour.
 struct ContentOperation {
   std::string op;
   std::vector<PdfObject> operands;

@@ -1,8 +1,9 @@
 #include "pdfwriter/objects/flate.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -10,13 +11,24 @@
 
 namespace sorvel::pdfwriter {
 
+namespace {
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+}  // namespace
+
 std::string flate_compress(std::string_view data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  // Level 6 is zlib's default: most of the gain of 9 at a fraction of the time.
-  int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
-  if (status != Z_OK) throw std::runtime_error("zlib compression failed");
+  // libdeflate writes the same zlib format as zlib in about half the time, and a little smaller
+  // at the same level; level 6, as zlib's default, keeps most of the gain of the higher ones.
+  // Each thread keeps its compressor: making one takes longer than compressing a small stream.
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
+  if (!compressor) throw std::bad_alloc();
+  std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (size == 0) throw std::runtime_error("zlib compression failed");
   out.resize(size);
   // The bound is the input's size and more: what is kept holds only the compressed bytes.
   out.shrink_to_fit();

@@ -99,8 +99,40 @@ void append_string(std::string& out, const PdfString& s) {
 
 void append_pdf_number(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
-  double rounded = std::round(value * 100000.0) / 100000.0;
-  if (rounded == 0) rounded = 0;  // no "-0"
+  const double steps = std::round(value * 100000.0);
+  // Page coordinates and sizes, nearly every number written, are written from their count of
+  // hundred-thousandths, digit by digit; the same digits as the general way below, whose
+  // fixed-point formatting is the most of a content stream's writing.
+  if (std::fabs(steps) < 1e15) {
+    const bool negative = steps < 0;
+    auto count = static_cast<unsigned long long>(negative ? -steps : steps);
+    if (count == 0) {
+      out += '0';  // no "-0"
+      return;
+    }
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    char* at = end;
+    unsigned fraction = static_cast<unsigned>(count % 100000);
+    count /= 100000;
+    if (fraction != 0) {
+      int digits = 5;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+      }
+      for (int i = 0; i < digits; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+      *--at = '.';
+    }
+    do {
+      *--at = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count != 0);
+    if (negative) *--at = '-';
+    out.append(at, end);
+    return;
+  }
+  double rounded = steps / 100000.0;
   char buffer[64];
   std::to_chars_result r;
   if (std::fabs(rounded) < 1e15 && rounded == std::trunc(rounded)) {

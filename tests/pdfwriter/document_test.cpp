@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdfwriter/pdfwriter.hpp"
 
@@ -14,6 +15,23 @@ std::string ops_text(const PdfLayer& layer, std::size_t from = 0) {
     }
     out += layer.operations[i].op + "\n";
   }
+  return out;
+}
+
+// The data of the first content stream of the file (the only streams whose dictionary holds
+// nothing but their filter and length), decompressed with zlib.
+std::string inflated_content_stream(const std::string& pdf) {
+  const std::string head = "<</Filter/FlateDecode/Length ";
+  const std::size_t at = pdf.find(head);
+  if (at == std::string::npos) return "no content stream";
+  const std::size_t length = std::stoul(pdf.substr(at + head.size()));
+  const std::size_t data = pdf.find(">>\nstream\n", at) + 10;
+  std::string out(4096, '\0');
+  uLongf size = out.size();
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(pdf.data() + data),
+                 length) != Z_OK)
+    return "not a zlib stream";
+  out.resize(size);
   return out;
 }
 
@@ -126,8 +144,8 @@ TEST(PdfDocument, SavedFileCarriesInformationAndPdfXKeys) {
   EXPECT_NE(pdf.find("/OutputIntents[<</Type/OutputIntent/S/GTS_PDFX"), std::string::npos);
   EXPECT_NE(pdf.find("/MediaBox[0 0 300 400]"), std::string::npos);
   EXPECT_NE(pdf.find("/TrimBox[0 0 300 400]"), std::string::npos);
-  // Content streams are compressed: the colour operation is not in the file as text.
-  EXPECT_EQ(pdf.find("0.8 0.1 0.1 rg"), std::string::npos);
+  // Content streams are Flate streams: zlib reads the layer's operations back from it.
+  EXPECT_EQ(inflated_content_stream(pdf), "q\n0.8 0.1 0.1 rg\nQ\n");
 }
 
 TEST(PdfDocument, PageExtraDictionaryIsMergedAndReplaced) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "pdfwriter/objects/pdf_objects.hpp"
 
@@ -41,6 +44,38 @@ TEST(PdfObjects, WriteInTheirFileForm) {
       {dictionary, "<</ActualText <79>/N [1 2.5 /Span]>>"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(c.object), c.expected);
+}
+
+// Reals are written as the standard library's fixed-point form of their value rounded to five
+// decimals gives them, trailing zeros and a bare point dropped, without "-0".
+std::string fixed_point_reference(double value) {
+  double rounded = std::round(value * 100000.0) / 100000.0;
+  if (rounded == 0) return "0";
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 5);
+  char* end = r.ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  return std::string(buffer, end);
+}
+
+TEST(PdfObjects, RealsWriteTheDigitsOfTheirFixedPointForm) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.5, 1e-5, -1e-5, 4.9999e-6, 5e-6, -5e-6, 0.000015, 99999.999995, 123456.789015,
+                                -1.999999, 1e9 + 0.00001, 9.99999e9, 1e10 - 0.5, 2e10 + 0.25, 1e14 + 1, -3.5e15};
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-7, 11)(random));
+    values.push_back((random() & 1 ? -1 : 1) * magnitude);
+    // On and beside the boundaries of rounding.
+    const double step = std::round(magnitude * 1000) / 100000.0;
+    values.push_back(step + 0.000005);
+    values.push_back(step - 0.000005);
+  }
+  for (double value : values) {
+    std::string out;
+    append_pdf_number(out, value);
+    ASSERT_EQ(out, fixed_point_reference(value)) << std::hexfloat << value;
+  }
 }
 
 TEST(PdfObjects, TextStringsAreUtf16WithAByteOrderMark) {

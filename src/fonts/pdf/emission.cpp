@@ -126,6 +126,12 @@ void glyph_texts(const ShapedRun& run, std::string_view text, std::vector<std::s
   }
 }
 
+void append_hex_glyph(std::string& out, std::uint16_t glyph) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  const char digits[4] = {hex[glyph >> 12], hex[(glyph >> 8) & 15], hex[(glyph >> 4) & 15], hex[glyph & 15]};
+  out.append(digits, 4);
+}
+
 void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piece, std::string_view text,
               float size_pt, double x_pt, double y_pt) {
   auto font = fonts.font_ref_for_face(*piece.face);
@@ -134,51 +140,76 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
   std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
   std::optional<ActualTextGuard> guard;
   if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
-  // Buffers kept from word to word on this thread: drawing a word allocates only its operations.
+  // A buffer kept from word to word on this thread.
   thread_local std::vector<std::string_view> texts;
-  thread_local std::vector<std::uint16_t> glyphs;  // consecutive glyphs at their natural places, one string
   glyph_texts(piece.run, piece_text, texts);
-  glyphs.clear();
   double to_thousandths = 1000.0 / face.units_per_em();
-  pw::layer_add_operation(layer, "BT");
-  pw::layer_add_operation(layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
-  pw::layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, x_pt, y_pt});
-  // Pen and text position in font units; TJ adjustments move the text position to each
-  // glyph's shaped place, a rise (Ts) lifts marks.
+  // The text object goes onto the layer written, as one operation: a long book draws a hundred
+  // thousand words, and each would otherwise be several operations and the objects of their
+  // operands. Pen and text position in font units; TJ adjustments move the text position to
+  // each glyph's shaped place, a rise (Ts) lifts marks.
+  std::string written;
+  written.reserve(48 + piece.run.glyphs.size() * 6);
+  written += "BT\n";
+  pw::append_pdf_object(written, pw::pdf_name(font->resource_name));
+  written += ' ';
+  pw::append_pdf_number(written, size_pt);
+  written += " Tf\n1 0 0 1 ";
+  pw::append_pdf_number(written, x_pt);
+  written += ' ';
+  pw::append_pdf_number(written, y_pt);
+  written += " Tm\n";
   std::int64_t pen = 0, position = 0;
   std::int32_t rise = 0;
-  pw::PdfArray items;
+  bool array_open = false, string_open = false;
   auto close_string = [&] {
-    if (!glyphs.empty()) items.items.emplace_back(pw::glyph_id_string(glyphs));
-    glyphs.clear();
+    if (string_open) written += '>';
+    string_open = false;
   };
   auto flush = [&] {
     close_string();
-    if (!items.items.empty()) pw::layer_add_operation(layer, "TJ", {std::move(items)});
-    items = {};
+    if (array_open) written += "] TJ\n";
+    array_open = false;
+  };
+  // Items of the array are set apart by a blank, as the writer writes an array.
+  auto open_item = [&] {
+    if (!array_open) {
+      written += '[';
+      array_open = true;
+    } else {
+      written += ' ';
+    }
   };
   for (std::size_t i = 0; i < piece.run.glyphs.size(); ++i) {
     const ShapedGlyph& g = piece.run.glyphs[i];
     if (g.y_offset != rise) {
       flush();
       rise = g.y_offset;
-      pw::layer_add_operation(layer, "Ts", {rise * static_cast<double>(size_pt) / face.units_per_em()});
+      pw::append_pdf_number(written, rise * static_cast<double>(size_pt) / face.units_per_em());
+      written += " Ts\n";
     }
     std::int64_t target = pen + g.x_offset;
     if (target != position) {
       close_string();
-      items.items.emplace_back(-static_cast<double>(target - position) * to_thousandths);
+      open_item();
+      pw::append_pdf_number(written, -static_cast<double>(target - position) * to_thousandths);
     }
     std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
     if (glyph == 0) fonts.record_missing(texts[i]);
     pw::record_glyph_use(fonts.document(), *font, glyph, texts[i]);
-    glyphs.push_back(glyph);
+    if (!string_open) {
+      open_item();
+      written += '<';
+      string_open = true;
+    }
+    append_hex_glyph(written, glyph);
     position = target + face.glyph_advance(g.glyph);
     pen += g.x_advance;
   }
   flush();
-  if (rise != 0) pw::layer_add_operation(layer, "Ts", {0.0});
-  pw::layer_add_operation(layer, "ET");
+  if (rise != 0) written += "0 Ts\n";
+  written += "ET";
+  pw::layer_add_written(layer, std::move(written));
 }
 
 }  // namespace

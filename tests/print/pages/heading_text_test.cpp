@@ -8,6 +8,7 @@
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/shaping/measuring.hpp"
+#include "tests/support/layer_operations.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -74,7 +75,7 @@ struct HeadingPage {
   // The x of every text placement on the page, in mm.
   std::vector<double> text_positions() const {
     std::vector<double> xs;
-    for (const auto& op : context->current_layer().operations)
+    for (const auto& op : test_support::layer_operations(context->current_layer()))
       if (op.op == "Tm") xs.push_back(std::get<double>(op.operands.at(4).value) / pt_per_mm);
     return xs;
   }

@@ -2,6 +2,7 @@
 // drawn, pdffonts shows every face embedded as a subset, pdfimages finds the emoji pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -31,6 +32,46 @@ struct Sample {
   std::string font;
   std::string text;
 };
+
+// The leftmost and rightmost edge of the words pdftotext finds on a page, in points.
+std::pair<double, double> drawn_extent(const std::string& pdf, int page) {
+  const std::string boxes = run_command("pdftotext -q -bbox -f " + std::to_string(page) + " -l " +
+                                        std::to_string(page) + " '" + pdf + "' -");
+  double left = 1e9, right = -1e9;
+  for (std::size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    const auto number = [&](const char* name) {
+      const std::size_t from = boxes.find(name, at) + std::strlen(name);
+      return std::stod(boxes.substr(from));
+    };
+    left = std::min(left, number("xMin=\""));
+    right = std::max(right, number("xMax=\""));
+  }
+  return {left, right};
+}
+
+// Tracked text is drawn letter-spaced: every letter after the first stands the spacing further on
+// than untracked, where before only the text after the word moved.
+TEST(EmissionOracle, TrackedTextIsDrawnLetterSpaced) {
+  updates::test::TempFolder folder;
+  auto made = pw::new_pdf_document("Tracking", pw::mm_to_pt(148), pw::mm_to_pt(210), "Layer 1");
+  DocumentFonts fonts(*made.document);
+  FacePtr face = test::load_face(test::kDejaVuSerif);
+  ASSERT_TRUE(face);
+  const std::string word = "HOLLOW";
+  emit_shaped_text(fonts, made.layer, *face, {}, word, 20, 20, 180);
+  pw::PdfLayerRef second = pw::add_pdf_page(*made.document, pw::mm_to_pt(148), pw::mm_to_pt(210), "Layer 1")->layer;
+  EmitOptions tracked;
+  tracked.character_spacing_pt = 1.5f;
+  emit_shaped_text(fonts, second, *face, {}, word, 20, 20, 180, tracked);
+  auto bytes = pw::save_pdf_document(*made.document);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
+  const std::string pdf = (folder.path() / "tracking.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << *bytes;
+  const auto plain = drawn_extent(pdf, 1), spaced = drawn_extent(pdf, 2);
+  EXPECT_NEAR(spaced.first, plain.first, 0.05);
+  EXPECT_NEAR(spaced.second - plain.second, 1.5 * (word.size() - 1), 0.1);
+  EXPECT_EQ(trimmed(run_command("pdftotext -q -f 2 -l 2 '" + pdf + "' -")), word);
+}
 
 TEST(EmissionOracle, PdftotextReadsBackEveryScript) {
   const Sample samples[] = {

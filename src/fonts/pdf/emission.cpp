@@ -1,6 +1,7 @@
 #include "src/fonts/pdf/emission.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -133,7 +134,7 @@ void append_hex_glyph(std::string& out, std::uint16_t glyph) {
 }
 
 void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piece, std::string_view text,
-              float size_pt, double x_pt, double y_pt) {
+              float size_pt, double x_pt, double y_pt, float character_spacing_pt) {
   auto font = fonts.font_ref_for_face(*piece.face);
   if (!font) return;
   const LoadedFace& face = *piece.face;
@@ -180,15 +181,26 @@ void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piec
       written += ' ';
     }
   };
+  // Tracking goes between clusters, never between a letter and its marks: each cluster is
+  // followed by the spacing of its spacing units, as the measure counts them.
+  const double spacing_units =
+      size_pt > 0 ? static_cast<double>(character_spacing_pt) / size_pt * face.units_per_em() : 0.0;
+  double tracked = 0;
+  std::string_view cluster_text;
   for (std::size_t i = 0; i < piece.run.glyphs.size(); ++i) {
     const ShapedGlyph& g = piece.run.glyphs[i];
+    if (spacing_units != 0) {
+      if (i > 0 && g.cluster != piece.run.glyphs[i - 1].cluster)
+        tracked += spacing_units * static_cast<double>(count_spacing_units(cluster_text));
+      if (!texts[i].empty()) cluster_text = texts[i];
+    }
     if (g.y_offset != rise) {
       flush();
       rise = g.y_offset;
       pw::append_pdf_number(written, rise * static_cast<double>(size_pt) / face.units_per_em());
       written += " Ts\n";
     }
-    std::int64_t target = pen + g.x_offset;
+    std::int64_t target = pen + g.x_offset + std::llround(tracked);
     if (target != position) {
       close_string();
       open_item();
@@ -315,7 +327,7 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
         (void)pw::add_image_to_layer(fonts.document(), layer_ref, *image, placement);
       }
     } else {
-      emit_run(fonts, *layer, piece, text, size_pt, x_pt, y_pt);
+      emit_run(fonts, *layer, piece, text, size_pt, x_pt, y_pt, options.character_spacing_pt);
     }
     x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
   }

@@ -95,7 +95,7 @@ class DocumentFonts {
 };
 
 struct EmitOptions {
-  float character_spacing_pt = 0;  // added after each piece per spacing unit
+  float character_spacing_pt = 0;  // added after every cluster, per spacing unit
   bool small_caps = false;
   unsigned figure_flags = 0;
   bool mono_emoji = false;

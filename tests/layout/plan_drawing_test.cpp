@@ -38,6 +38,32 @@ struct Writer {
   }
 };
 
+// Synthetic small capitals: each run starts past the one before and its tracking, the
+// allowance per spacing unit at the span's size (lower-case runs drawn at 0.8 of it).
+TEST(SpanDrawing, SyntheticSmallCapitalRunsAdvanceByTheirTracking) {
+  Writer w;
+  w.canvas.small_caps_tracking_em = 0.05f;
+  StyledSpan span;
+  span.text = "MacArthur";
+  span.small_caps = true;
+  draw_text_span(w.canvas, w.measurer, span, TextSlot{}, 10, 5, 100);
+  const auto tm = w.operands("Tm");
+  ASSERT_EQ(tm.size(), 4u);  // "M", "AC", "A", "RTHUR"
+  const fonts::FontSlot slot = font_slot_for(TextSlot{});
+  const double allowance = 0.05 * 10 * 0.35277778;
+  const struct {
+    const char* run;
+    float size;
+  } runs[] = {{"M", 10}, {"AC", 8}, {"A", 10}};
+  double x = 5;
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    EXPECT_NEAR(tm[i][4] / pt, x, 1e-3) << i;
+    x += text_width_in_slot(w.table, slot, 0, runs[i].run, runs[i].size) +
+         allowance * std::string_view(runs[i].run).size();
+  }
+  EXPECT_NEAR(tm[3][4] / pt, x, 1e-3);
+}
+
 TEST(SpanDrawing, SuperscriptRaisedSmallerColouredAndUnderlined) {
   Writer w;
   w.canvas.text_colour = {0.1f, 0.1f, 0.1f};

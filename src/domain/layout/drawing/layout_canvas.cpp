@@ -6,6 +6,7 @@
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
+#include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::domain {
@@ -43,7 +44,9 @@ float draw_synthetic_small_caps(LayoutCanvas& canvas, const fonts::FontSlot& slo
     fonts::EmitOptions options;
     options.character_spacing_pt = tracking_em * size_pt;
     draw_text_at(canvas, slot, face, run.text, size, x, y, options);
-    x += text_width_in_slot(canvas.table, slot, face, run.text, size);
+    // The next run starts past this one's tracking too, as the emitter spaces it.
+    x += text_width_in_slot(canvas.table, slot, face, run.text, size) +
+         tracking_em * size_pt * mm_per_point * static_cast<float>(fonts::count_spacing_units(run.text));
   }
   return x;
 }

@@ -62,6 +62,11 @@ TEST(SpanDrawing, SyntheticSmallCapitalRunsAdvanceByTheirTracking) {
          allowance * std::string_view(runs[i].run).size();
   }
   EXPECT_NEAR(tm[3][4] / pt, x, 1e-3);
+  // Without a face of the book's, each run is spaced by the text state, set back after it so
+  // that later text is untracked.
+  const auto tc = w.operands("Tc");
+  ASSERT_EQ(tc.size(), 8u);
+  for (std::size_t i = 0; i < tc.size(); ++i) EXPECT_NEAR(tc[i][0], i % 2 == 0 ? 0.5 : 0.0, 1e-6) << i;
 }
 
 TEST(SpanDrawing, SuperscriptRaisedSmallerColouredAndUnderlined) {

@@ -109,6 +109,20 @@ std::vector<double> text_positions_mm(PdfWriterContext& c) {
   return xs;
 }
 
+// A tracked line in a standard face is spaced by the text state, which is set back after it:
+// the text state outlives its text object, and the next line is not tracked.
+TEST(PageFrame, ATrackedLineInAStandardFaceLeavesLaterTextUntracked) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces at all
+  auto c = frame(0, style, fonts);
+  draw_aligned_line(*c, "Spaced", 10, 0, {}, Alignment::left, 0.1f);
+  draw_aligned_line(*c, "Plain", 10, 0, {}, Alignment::left);
+  std::vector<double> spacing;
+  for (const auto& op : c->current_layer().operations)
+    if (op.op == "Tc") spacing.push_back(std::get<double>(op.operands.at(0).value));
+  EXPECT_EQ(spacing, (std::vector<double>{1.0, 0.0}));
+}
+
 TEST(PageFrame, ASlotWithoutAFontSetStillPrintsItsLineInAStandardFace) {
   model::StyleProfile style;
   fonts::FontTable fonts;  // no faces at all

@@ -18,7 +18,7 @@ namespace {
 pw::RgbColor rgb(SpanColour c) { return {c.r, c.g, c.b}; }
 
 void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_view text, float size_pt,
-                           float x, float y) {
+                           float x, float y, float character_spacing_pt) {
   pw::PdfLayer* layer = canvas.layer_record();
   if (layer == nullptr || text.empty()) return;
   auto font = pw::add_builtin_font(canvas.fonts.document(), static_cast<pw::BuiltinFace>(face & 3));
@@ -30,8 +30,11 @@ void draw_in_standard_face(LayoutCanvas& canvas, std::uint8_t face, std::string_
   }
   pw::layer_add_operation(*layer, "BT");
   pw::layer_add_operation(*layer, "Tf", {pw::pdf_name(font->resource_name), static_cast<double>(size_pt)});
+  // Character spacing is text state, which outlives the text object: it is set back at once.
+  if (character_spacing_pt != 0) pw::layer_add_operation(*layer, "Tc", {static_cast<double>(character_spacing_pt)});
   pw::layer_set_text_matrix(*layer, pw::mm_to_pt(x), pw::mm_to_pt(y));
   pw::layer_add_operation(*layer, "Tj", {pw::encode_text_for_font(canvas.fonts.document(), *font, text)});
+  if (character_spacing_pt != 0) pw::layer_add_operation(*layer, "Tc", {0.0});
   pw::layer_add_operation(*layer, "ET");
 }
 
@@ -65,7 +68,7 @@ void draw_text_at(LayoutCanvas& canvas, const fonts::FontSlot& slot, std::uint8_
                   float size_pt, float x, float y, const fonts::EmitOptions& options) {
   const fonts::FontSet* set = canvas.table.set_for_slot(slot);
   if (set == nullptr) {
-    draw_in_standard_face(canvas, face, text, size_pt, x, y);
+    draw_in_standard_face(canvas, face, text, size_pt, x, y, options.character_spacing_pt);
     return;
   }
   fonts::EmitOptions with_figures = options;

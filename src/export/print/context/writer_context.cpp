@@ -270,6 +270,8 @@ void emit_standard_face_text(PdfWriterContext& context, std::string_view text, f
     pw::layer_add_operation(layer, "Tc", {static_cast<double>(character_spacing_pt)});
   pw::layer_add_operation(layer, "Td", {x_mm * pt_per_mm, y_mm * pt_per_mm});
   pw::layer_add_operation(layer, "Tj", {pw::encode_text_for_font(*context.document, *font, text)});
+  // Character spacing is text state, which outlives the text object: later text is untracked.
+  if (character_spacing_pt != 0) pw::layer_add_operation(layer, "Tc", {0.0});
   pw::layer_add_operation(layer, "ET");
 }
 

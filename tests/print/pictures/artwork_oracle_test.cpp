@@ -318,10 +318,7 @@ TEST_F(PrintArtwork, SpreadArtOpensAPartOnALeftHandPage) {
     }
     book.sections = std::move(kept);
     book.export_settings.print.artwork_layers = {{facing_spread_layer("spread", "current-spread", {"part-one"})}};
-    auto exported = run_pdf_export({book, root_ / "book"});
-    ASSERT_TRUE(exported) << exported.error();
-    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-    const std::size_t page = first_page_holding("Partwords", exported->pages.size());
+    const std::size_t page = first_page_holding("Partwords", export_book(book));
     ASSERT_GT(page, 0u);
     EXPECT_EQ(page % 2, 0u) << "the part opens on page " << page;
     EXPECT_EQ(images_on(page), 1u) << "the spread's left half";
@@ -377,10 +374,7 @@ TEST_F(PrintArtwork, SpreadArtOpensFrontAndBackMatterOnALeftHandPage) {
       if (place == Place::back_at_top) kept.push_back(matter);
       book.sections = std::move(kept);
       book.export_settings.print.artwork_layers = {{facing_spread_layer("spread", "current-spread", {"vol-intro"})}};
-      auto exported = run_pdf_export({book, root_ / "book"});
-      ASSERT_TRUE(exported) << exported.error();
-      std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-      const std::size_t page = first_page_holding("Introwords", exported->pages.size());
+      const std::size_t page = first_page_holding("Introwords", export_book(book));
       ASSERT_GT(page, 0u);
       EXPECT_EQ(page % 2, 0u) << "the section opens on page " << page;
       EXPECT_EQ(images_on(page), 1u) << "the spread's left half";
@@ -428,10 +422,7 @@ TEST_F(PrintArtwork, APageLeftEmptyBeforeAChapterCarriesTheComingChaptersBlankPa
     wash.scope.section_ids = std::vector<std::string>{chapter};
     wash.overlay = model::PrintArtworkOverlay{"#ffe080", 1.0, std::nullopt, std::nullopt};
     book.export_settings.print.artwork_layers = {{wash}};
-    auto exported = run_pdf_export({book, root_ / "book"});
-    ASSERT_TRUE(exported) << exported.error();
-    std::ofstream(pdf(), std::ios::binary) << exported->bytes;
-    ASSERT_EQ(exported->pages.size(), plain->pages.size());
+    ASSERT_EQ(export_book(book), plain->pages.size());
     EXPECT_EQ(images_on(filler), on_filler ? 1u : 0u) << "the empty page " << filler;
     EXPECT_EQ(images_on(filler + 1), chapter == coming ? 1u : 0u) << "the coming chapter's opening";
   }

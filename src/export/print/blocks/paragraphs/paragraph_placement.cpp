@@ -536,6 +536,18 @@ bool may_hold_right_to_left(const d::SpanLine& line) {
   return false;
 }
 
+// A draft's line is placed, never drawn: it keeps what the pass learns from it (the page its
+// index marks stand on, its place in the line log, its page marked used) and leaves its spans
+// unmeasured, since their widths serve only the drawing, the spacing statistics and the line
+// records, all of which the final pass makes afresh.
+void place_draft_line(PdfWriterContext& context, const d::SpanLine& line, LineStatistics& statistics) {
+  ++statistics.lines;
+  context.line_log.push_back({context.page_count, context.cursor_y_mm});
+  for (const auto& span : line)
+    if (span.index_ref) record_index_mark(context, *span.index_ref);
+  if (!line.empty()) pw::layer_add_operation(context.current_layer(), "n");
+}
+
 void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& services,
                          const std::vector<d::SpanLine>& lines, const ParagraphStyle& style,
                          std::size_t first, std::size_t end, bool fit_rule,
@@ -616,6 +628,11 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
       }
     }
     const auto& line = *shown;
+    if (context.draft) {
+      place_draft_line(context, line, services.statistics);
+      context.cursor_y_mm -= height;
+      continue;
+    }
     // A page turned by the notes a line calls leaves the picture behind: full measure again.
     const bool narrowed =
         beside && context.page_count == first_page && k >= beside->first && k < beside->first + beside->count;

@@ -23,8 +23,10 @@ unsigned helper_threads(unsigned threads) {
   return std::clamp(threads, 1u, std::max(1u, std::thread::hardware_concurrency())) - 1;
 }
 
-// How many paragraphs past the one the walk is at are foreseen.
-constexpr std::size_t kForeseenParagraphs = 24;
+// How many paragraphs past the one the walk is at are foreseen: far enough ahead that the
+// threads bank work while the walk sets what they cannot help with (openings, pictures, notes)
+// and the walk rarely waits for a paragraph still being broken.
+constexpr std::size_t kForeseenParagraphs = 96;
 
 // A key's request in all but the runs.
 auto request_of(const LineBreakKey& key) {

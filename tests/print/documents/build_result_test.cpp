@@ -1,5 +1,6 @@
 // What one composition hands back beside the document: the families its fonts were loaded as,
-// the folio its body reached and whether it was set as Large Print.
+// the folio its body reached, whether it was set as Large Print, and that a draft learns what
+// the final pass would.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,6 +31,71 @@ class BuildResult : public ::testing::Test {
 
   fs::path root_;
 };
+
+// A draft places its lines without drawing or measuring them again; what it learns about its
+// pages is still what a final pass learns: the page facts (index marks and notes among them),
+// the places, the chapters' first pages, the page records and the line log.
+TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
+  auto book = test_support::short_novel(3, 4000);
+  int marked = 0, noted = 0;
+  for (auto& section : book.sections) {
+    auto* chapter = std::get_if<model::Chapter>(&section);
+    if (!chapter) continue;
+    std::vector<model::ContentNode> notes;
+    for (auto& node : chapter->nodes) {
+      auto* paragraph = std::get_if<model::Paragraph>(&node);
+      if (!paragraph || paragraph->runs.empty()) continue;
+      if (++marked % 3 == 0) paragraph->runs.front().index_ref = "m" + std::to_string(marked);
+      if (marked % 7 == 0) {
+        model::TextRun call;
+        call.text = "*";
+        call.footnote_ref = "n" + std::to_string(++noted);
+        paragraph->runs.push_back(call);
+        model::FootnoteNode note;
+        note.id = *call.footnote_ref;
+        note.marker = "*";
+        model::TextRun words;
+        words.text = "A note at the foot of the page, long enough to take a line or two of its own there.";
+        note.content = {words};
+        notes.emplace_back(note);
+      }
+    }
+    chapter->nodes.insert(chapter->nodes.end(), notes.begin(), notes.end());
+  }
+  ASSERT_GT(noted, 2);
+  PictureSource pictures(root_ / "book", book.assets);
+  auto draft = build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures,
+                                               .draft = true, .record_block_pages = true});
+  auto final_pass = build_pdf_document(
+      BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures, .record_block_pages = true});
+  ASSERT_TRUE(draft) << draft.error();
+  ASSERT_TRUE(final_pass) << final_pass.error();
+  EXPECT_GT(draft->facts.anchor_pages.size(), 10u);
+  EXPECT_GE(draft->facts.note_pages.size(), static_cast<std::size_t>(noted));
+  EXPECT_EQ(draft->facts, final_pass->facts);
+  EXPECT_EQ(draft->places, final_pass->places);
+  EXPECT_EQ(draft->chapter_start_pages, final_pass->chapter_start_pages);
+  EXPECT_EQ(draft->passage_anchors, final_pass->passage_anchors);
+  EXPECT_EQ(draft->statistics.lines, final_pass->statistics.lines);
+  ASSERT_EQ(draft->pages.size(), final_pass->pages.size());
+  for (std::size_t i = 0; i < draft->pages.size(); ++i) {
+    EXPECT_EQ(draft->pages[i].label, final_pass->pages[i].label) << i;
+    EXPECT_EQ(draft->pages[i].blank, final_pass->pages[i].blank) << i;
+    EXPECT_EQ(draft->pages[i].section_id, final_pass->pages[i].section_id) << i;
+    EXPECT_EQ(draft->pages[i].folio_printed, final_pass->pages[i].folio_printed) << i;
+  }
+  ASSERT_EQ(draft->line_log.size(), final_pass->line_log.size());
+  for (std::size_t i = 0; i < draft->line_log.size(); ++i) {
+    EXPECT_EQ(draft->line_log[i].page, final_pass->line_log[i].page) << i;
+    EXPECT_EQ(draft->line_log[i].baseline_mm, final_pass->line_log[i].baseline_mm) << i;
+  }
+  ASSERT_TRUE(draft->block_pages && final_pass->block_pages);
+  ASSERT_EQ(draft->block_pages->size(), final_pass->block_pages->size());
+  for (std::size_t i = 0; i < draft->block_pages->size(); ++i)
+    EXPECT_EQ((*draft->block_pages)[i].page, (*final_pass->block_pages)[i].page) << i;
+  pdfwriter::drop_pdf_document(draft->document);
+  pdfwriter::drop_pdf_document(final_pass->document);
+}
 
 TEST_F(BuildResult, TheFontReportNamesTheFamilyOfEachLoadedRole) {
   auto book = test_support::short_novel(1, 300);

@@ -10,6 +10,7 @@
 
 #include "src/domain/layout/bidi/visual_order.hpp"
 #include "src/domain/layout/breaking/paragraph.hpp"
+#include "src/domain/layout/breaking/styled_wrapping.hpp"
 #include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "tests/layout/layout_test_support.hpp"
 #include "tests/pdfwriter/shaped_drawing.hpp"
@@ -139,6 +140,73 @@ TEST(LayoutOracle, JustifiedLinesWithARealFaceStayWithinTheSpaceLimits) {
     }
     EXPECT_TRUE(justify_gap_widths(request.measure, widths, gaps, space)) << "line " << i;
   }
+}
+
+// The lines a paragraph is broken into keep what drawing them measures, so that neither pass
+// measures a word again: the very numbers the drawing would measure, for the body slot at the
+// paragraph's size and from a measurer of the same fonts only; small capitals keep none.
+TEST(LayoutOracle, BrokenLinesKeepTheWidthsTheirDrawingMeasures) {
+  auto face = fonts::LoadedFace::from_file(serif);
+  ASSERT_TRUE(face.ok());
+  fonts::FontTable table, other_table;
+  auto set = std::make_shared<fonts::FontSet>();
+  set->family = "DejaVu Serif";
+  set->regular = face.value();
+  table.body = other_table.body = set;
+  FontTableMeasurer measurer(table), same_fonts(table), other_fonts(other_table);
+  auto hyphenator = hyphenator_for_language("en-US");
+
+  std::vector<model::TextRun> runs(6);
+  runs[0].text = "It was the best of times, it was the worst of times, it was the age of ";
+  runs[1].text = "wisdom";
+  runs[1].italic = true;
+  runs[2].text = " and of incomprehensibilities, ";
+  runs[3].text = "the";
+  runs[3].small_caps = true;
+  runs[4].text = "Epoch";
+  runs[4].size_em = 1.5f;
+  runs[5].text = " of belief, it was the season of Light, it was the season of Darkness.";
+  for (bool justify : {true, false}) {
+    SCOPED_TRACE(justify);
+    ParagraphBreakRequest request;
+    request.size = 11;
+    request.measure = 60;
+    request.justify = justify;
+    const auto lines = compose_paragraph_lines({measurer, hyphenator}, runs, request);
+    ASSERT_GT(lines.size(), 3u);
+    std::size_t kept = 0, small_caps = 0;
+    for (const auto& line : lines) {
+      for (const auto& span : line) {
+        const DrawnWidths* widths = kept_drawn_widths(measurer, span, TextSlot{}, 11);
+        if (span.small_caps) {
+          EXPECT_EQ(widths, nullptr);
+          ++small_caps;
+          continue;
+        }
+        ASSERT_NE(widths, nullptr) << span.text;
+        ++kept;
+        EXPECT_EQ(widths->text, drawn_span_width(measurer, span, span.text, TextSlot{}, 11)) << span.text;
+        EXPECT_EQ(widths->space, drawn_space_width(measurer, span, TextSlot{}, 11));
+        EXPECT_EQ(kept_drawn_widths(same_fonts, span, TextSlot{}, 11), widths);
+        EXPECT_EQ(kept_drawn_widths(other_fonts, span, TextSlot{}, 11), nullptr);
+        EXPECT_EQ(kept_drawn_widths(measurer, span, TextSlot{}, 12), nullptr);
+        EXPECT_EQ(kept_drawn_widths(measurer, span, TextSlot{TextSlot::Kind::heading}, 11), nullptr);
+        // What the span keeps is no part of it.
+        StyledSpan bare = span;
+        bare.drawn = {};
+        EXPECT_EQ(bare, span);
+      }
+    }
+    EXPECT_GT(kept, 20u);
+    EXPECT_EQ(small_caps, 1u);
+  }
+  // A measurer that cannot name its widths keeps none.
+  CharacterCountMeasurer counting;
+  ParagraphBreakRequest request;
+  request.measure = 60;
+  request.justify = true;
+  for (const auto& line : compose_paragraph_lines({counting, hyphenator}, runs, request))
+    for (const auto& span : line) EXPECT_EQ(span.drawn.source, nullptr);
 }
 
 }  // namespace

@@ -204,15 +204,22 @@ std::vector<SpanLine> compose_paragraph_lines(const LayoutContext& context,
                                               const ParagraphBreakRequest& request) {
   const bool plain_filler = !request.justify && !request.band.active && !request.small_capitals &&
                             !request.capitals_first_line && !(request.first_line_indent > 0);
-  if (!plain_filler) return break_paragraph_lines(context, runs, request);
-  StyledParagraph paragraph;
-  paragraph.runs = runs;
-  paragraph.font_size = request.size;
-  paragraph.measure = request.measure;
-  paragraph.character_limit = request.character_limit;
-  ParagraphLines laid = layout_text_with_breaks(context.measurer, paragraph);
-  if (laid.styled) return std::move(laid.lines);
-  return plain_lines_as_spans(laid.plain, build_paragraph_spans(paragraph));
+  std::vector<SpanLine> lines;
+  if (!plain_filler) {
+    lines = break_paragraph_lines(context, runs, request);
+  } else {
+    StyledParagraph paragraph;
+    paragraph.runs = runs;
+    paragraph.font_size = request.size;
+    paragraph.measure = request.measure;
+    paragraph.character_limit = request.character_limit;
+    ParagraphLines laid = layout_text_with_breaks(context.measurer, paragraph);
+    lines = laid.styled ? std::move(laid.lines) : plain_lines_as_spans(laid.plain, build_paragraph_spans(paragraph));
+  }
+  // Measured here for the drawing, which sets these lines in every pass: on the thread that
+  // broke them, with the words' widths still at hand.
+  keep_drawn_widths(context.measurer, lines, request.size);
+  return lines;
 }
 
 void layout_post_text(const TextMeasurer& measurer, const PostTextRequest& request,

@@ -23,6 +23,9 @@ class FontTableMeasurer : public TextMeasurer {
   std::optional<float> native_small_caps_width(const TextSlot& slot, std::string_view text, std::uint8_t face,
                                                float size_pt) const override;
   std::optional<float> small_caps_tracking_em() const override { return tracking_; }
+  // Widths are the table's: measurers over one table measure alike (the tracking counts only
+  // for small capitals, which keep no width).
+  const void* width_source() const override { return &table_; }
 
  private:
   const fonts::FontTable& table_;

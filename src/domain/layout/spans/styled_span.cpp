@@ -45,6 +45,69 @@ float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, c
   return measure_span_text(measurer, span, span.text, line_slot, size);
 }
 
+bool StyledSpan::operator==(const StyledSpan& other) const {
+  return font_override == other.font_override && keep_whole == other.keep_whole &&
+         underline == other.underline && strikethrough == other.strikethrough && small_caps == other.small_caps &&
+         superscript == other.superscript && subscript == other.subscript && code == other.code &&
+         text == other.text && index_ref == other.index_ref && footnote_ref == other.footnote_ref &&
+         colour == other.colour && scale == other.scale && space_after == other.space_after && face == other.face;
+}
+
+float span_draw_size(const StyledSpan& span, float size_pt) {
+  float size = size_pt * span.scale;
+  if (span.superscript || span.subscript || span.footnote_ref) size *= 0.65f;
+  return size;
+}
+
+float drawn_span_width(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                       const TextSlot& line_slot, float size_pt) {
+  const TextSlot slot = effective_slot(span, line_slot);
+  return span.small_caps ? measure_small_caps_width(measurer, slot, text, span.face, span_draw_size(span, size_pt))
+                         : measurer.text_width(slot, text, span.face, span_draw_size(span, size_pt));
+}
+
+float drawn_space_width(const TextMeasurer& measurer, const StyledSpan& span, const TextSlot& line_slot,
+                        float size_pt) {
+  return measurer.text_width(effective_slot(span, line_slot), " ", span.face, size_pt * span.scale);
+}
+
+namespace {
+
+bool is_body_slot(const TextSlot& slot) {
+  return slot.kind == TextSlot::Kind::body && slot.level == 0 && slot.family_key.empty();
+}
+
+}  // namespace
+
+void keep_drawn_widths(const TextMeasurer& measurer, std::vector<SpanLine>& lines, float size_pt) {
+  const void* source = measurer.width_source();
+  const TextSlot body{};
+  for (SpanLine& line : lines) {
+    // Kept lines stay for the whole export: no room is held for spans that never come.
+    if (line.capacity() > line.size()) line.shrink_to_fit();
+    for (StyledSpan& span : line) {
+      // Small capitals take the profile's tracking, which the measurer's name does not cover.
+      if (!source || span.small_caps) {
+        span.drawn = {};
+        continue;
+      }
+      span.drawn.source = source;
+      span.drawn.size_pt = size_pt;
+      span.drawn.text = drawn_span_width(measurer, span, span.text, body, size_pt);
+      // Measured for every span: a line set in visual order may give a blank to a span that had none.
+      span.drawn.space = drawn_space_width(measurer, span, body, size_pt);
+    }
+  }
+}
+
+const DrawnWidths* kept_drawn_widths(const TextMeasurer& measurer, const StyledSpan& span,
+                                     const TextSlot& line_slot, float size_pt) {
+  if (!span.drawn.source || span.drawn.size_pt != size_pt || span.small_caps || !is_body_slot(line_slot) ||
+      span.drawn.source != measurer.width_source())
+    return nullptr;
+  return &span.drawn;
+}
+
 namespace {
 
 bool same_style(const StyledSpan& a, const StyledSpan& b) {

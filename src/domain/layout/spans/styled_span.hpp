@@ -43,6 +43,19 @@ struct TextSlot {
   bool operator==(const TextSlot&) const = default;
 };
 
+class TextMeasurer;
+
+// What a span is drawn with in a line of the body slot at `size_pt`, measured where its paragraph
+// was broken (on the breaking thread, and once for every pass that sets the kept lines), by the
+// measurer that names itself `source`: the word alone as drawn, and the blank after it. A span
+// no measurer named, a span in small capitals, or one whose text changed holds none.
+struct DrawnWidths {
+  const void* source = nullptr;
+  float size_pt = 0;
+  float text = 0;
+  float space = 0;
+};
+
 struct StyledSpan {
   std::optional<std::string> font_override;  // family key of a custom slot; wins over the line's
   // The seven style flags. keep_whole is set on words the book never hyphenates.
@@ -60,7 +73,9 @@ struct StyledSpan {
   float scale = 1;  // multiplies the line's size
   bool space_after = false;
   std::uint8_t face = face_regular;
-  bool operator==(const StyledSpan&) const = default;
+  DrawnWidths drawn;  // a measurement kept with the span, not part of what it is
+  // Every field but the kept measurement.
+  bool operator==(const StyledSpan& other) const;
 
   bool any_style_flag() const {
     return keep_whole || underline || strikethrough || small_caps || superscript || subscript || code;
@@ -106,6 +121,9 @@ class TextMeasurer {
                                                        std::uint8_t face, float size_pt) const;
   // The profile's small-caps tracking, in em, as stored.
   virtual std::optional<float> small_caps_tracking_em() const;
+  // What names this measurer's widths: two measurers that give the same name measure every
+  // text alike, so a width one of them kept stands for the other's. None (nullptr) keeps none.
+  virtual const void* width_source() const { return nullptr; }
 };
 
 // Measures 0.45 em per character in every slot: the measure of a slot with no loaded font.
@@ -126,6 +144,22 @@ float measure_span_width(const TextMeasurer& measurer, const StyledSpan& span, c
 // The same for another text set in the span's style (a piece of a hyphenated word).
 float measure_span_text(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
                         const TextSlot& line_slot, float size);
+
+// The size a span is drawn at: its scale, and 0.65 of that for super- and subscripts and note calls.
+float span_draw_size(const StyledSpan& span, float size_pt);
+// A span's text as drawn in the line's slot: small capitals as the face or the synthetic form
+// sets them.
+float drawn_span_width(const TextMeasurer& measurer, const StyledSpan& span, std::string_view text,
+                       const TextSlot& line_slot, float size_pt);
+// The blank after a span as drawn: in its own slot and face at its scale.
+float drawn_space_width(const TextMeasurer& measurer, const StyledSpan& span, const TextSlot& line_slot,
+                        float size_pt);
+// Keeps in every span of the lines what drawing it in the body slot at `size_pt` measures.
+void keep_drawn_widths(const TextMeasurer& measurer, std::vector<SpanLine>& lines, float size_pt);
+// The widths the span keeps for drawing it in `line_slot` at `size_pt` with `measurer`, when it
+// keeps them: the same numbers `drawn_span_width` and `drawn_space_width` give.
+const DrawnWidths* kept_drawn_widths(const TextMeasurer& measurer, const StyledSpan& span,
+                                     const TextSlot& line_slot, float size_pt);
 
 // How far span j of a line moves the pen: its width and, when a blank follows it, the blank.
 // The blank is measured with the span's text when the span and the next one share their style at

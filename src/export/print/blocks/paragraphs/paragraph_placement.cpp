@@ -70,21 +70,8 @@ std::vector<std::string> note_lines(const PdfWriterContext& context, const std::
   return lines;
 }
 
-// The width of a span as drawn: superscript and note calls at 0.65 of the size.
-float span_draw_size(const d::StyledSpan& span, float size_pt) {
-  float size = size_pt * span.scale;
-  if (span.superscript || span.subscript || span.footnote_ref) size *= 0.65f;
-  return size;
-}
-
-// A span's own width as drawn: small capitals as the face or the synthetic form sets them.
-float drawn_span_width(const d::TextMeasurer& measurer, const d::StyledSpan& span, std::string_view text,
-                       const d::TextSlot& slot, float size_pt) {
-  const auto span_slot = d::effective_slot(span, slot);
-  return span.small_caps ? d::measure_small_caps_width(measurer, span_slot, text, span.face,
-                                                       span_draw_size(span, size_pt))
-                         : measurer.text_width(span_slot, text, span.face, span_draw_size(span, size_pt));
-}
+using d::drawn_span_width;
+using d::span_draw_size;
 
 bool same_style_flags(const d::StyledSpan& a, const d::StyledSpan& b) {
   return a.keep_whole == b.keep_whole && a.underline == b.underline && a.strikethrough == b.strikethrough &&
@@ -256,10 +243,12 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   std::size_t space_count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto& span = line[i];
-    widths[i] = drawn_span_width(measurer, span, span.text, slot, size_pt);
+    // What the breaker kept for the span, else measured here: the same numbers either way.
+    const d::DrawnWidths* kept = d::kept_drawn_widths(measurer, span, slot, size_pt);
+    widths[i] = kept ? kept->text : drawn_span_width(measurer, span, span.text, slot, size_pt);
     natural += widths[i];
     if (span.space_after && i + 1 < line.size()) {
-      spaces[i] = measurer.text_width(d::effective_slot(span, slot), " ", span.face, size_pt * span.scale);
+      spaces[i] = kept ? kept->space : d::drawn_space_width(measurer, span, slot, size_pt);
       space_total += spaces[i];
       ++space_count;
     }
@@ -645,14 +634,17 @@ void set_paragraph_lines(PdfWriterContext& context, const ParagraphServices& ser
     bool justify = style.justify && !last;
     if (!justify && style.alignment != Alignment::left) {
       float width = 0;
+      const auto& measurer = services.layout.measurer;
       for (std::size_t i = 0; i < line.size(); ++i) {
         const auto& span = line[i];
-        width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), span.text,
-                                                     span.face, span_draw_size(span, style.size_pt));
-        if (span.space_after && i + 1 < line.size()) {
-          width += services.layout.measurer.text_width(d::effective_slot(span, style.slot), " ", span.face,
-                                                       style.size_pt * span.scale);
-        }
+        // Small capitals are counted here at their plain width, as they always were; a span
+        // in small capitals keeps no width.
+        const d::DrawnWidths* kept = d::kept_drawn_widths(measurer, span, style.slot, style.size_pt);
+        width += kept ? kept->text
+                      : measurer.text_width(d::effective_slot(span, style.slot), span.text, span.face,
+                                            span_draw_size(span, style.size_pt));
+        if (span.space_after && i + 1 < line.size())
+          width += kept ? kept->space : d::drawn_space_width(measurer, span, style.slot, style.size_pt);
       }
       // The line stands in the whole measure: the indent only narrowed its breaking. A
       // right-to-left first line keeps its indent at its start, on the right.

@@ -64,26 +64,41 @@ void DeferredText::begin_text(const std::vector<ShapedPiece>* kept, const std::v
       spare_.pop_back();
     }
   }
-  Job& job = open_->jobs.emplace_back();
+  Batch& batch = *open_;
+  Job& job = batch.jobs.emplace_back();
   job.kept = kept;
-  if (copied) job.copied = *copied;
-  job.text.assign(text);
+  job.copy = 0;
+  if (copied) {
+    job.copy = static_cast<std::uint32_t>(batch.copies.size());
+    batch.copies.push_back(*copied);
+  }
+  job.text_begin = static_cast<std::uint32_t>(batch.texts.size());
+  job.text_size = static_cast<std::uint32_t>(text.size());
+  batch.texts.append(text);
   job.size_pt = size_pt;
-  job.y_pt = y_pt;
   job.character_spacing_pt = character_spacing_pt;
+  job.y_pt = y_pt;
   job.table = table;
-  job.first_run = job.end_run = open_->runs.size();
+  job.first_run = job.end_run = static_cast<std::uint32_t>(batch.runs.size());
 }
 
 void DeferredText::add_run(std::uint32_t piece, const RunFont& font, double x_pt, pw::PdfLayerRef where,
                            pw::PdfLayer& layer) {
   Run& run = open_->runs.emplace_back();
   run.piece = piece;
-  run.font = font;
+  run.font = &font;
   run.x_pt = x_pt;
-  run.place = Place{where.page, where.layer, layer.operation_count(), next_serial_++};
+  run.place = Place{static_cast<std::uint32_t>(where.page), static_cast<std::uint32_t>(where.layer),
+                    static_cast<std::uint32_t>(layer.operation_count()), next_serial_++};
   pw::layer_add_written(layer, placeholder(run.place.serial));
-  open_->jobs.back().end_run = open_->runs.size();
+  open_->jobs.back().end_run = static_cast<std::uint32_t>(open_->runs.size());
+}
+
+void DeferredText::Batch::clear() {
+  jobs.clear();
+  runs.clear();
+  texts.clear();
+  copies.clear();
 }
 
 void DeferredText::end_text() {
@@ -92,11 +107,13 @@ void DeferredText::end_text() {
 }
 
 void DeferredText::write(Batch& batch) {
-  for (Job& job : batch.jobs) {
-    const std::vector<ShapedPiece>& pieces = job.kept ? *job.kept : job.copied;
+  const std::string_view texts = batch.texts;
+  for (const Job& job : batch.jobs) {
+    const std::vector<ShapedPiece>& pieces = job.kept ? *job.kept : batch.copies[job.copy];
+    const std::string_view text = texts.substr(job.text_begin, job.text_size);
     for (std::size_t r = job.first_run; r < job.end_run; ++r) {
       Run& run = batch.runs[r];
-      run.written = write_run(run.font, pieces[run.piece], job.text, job.size_pt, run.x_pt, job.y_pt,
+      run.written = write_run(*run.font, pieces[run.piece], text, job.size_pt, run.x_pt, job.y_pt,
                               job.character_spacing_pt, missing_, job.table);
     }
   }
@@ -137,8 +154,7 @@ void DeferredText::hand_over() {
     // No thread to be had: the runs are written here, as they would have been in place.
     write(*batch);
     place(*batch);
-    batch->jobs.clear();
-    batch->runs.clear();
+    batch->clear();
     spare_.push_back(std::move(batch));
     return;
   }
@@ -162,8 +178,7 @@ void DeferredText::take_written(bool wait) {
   in_flight_ -= done.size();
   for (std::unique_ptr<Batch>& batch : done) {
     place(*batch);
-    batch->jobs.clear();
-    batch->runs.clear();
+    batch->clear();
     spare_.push_back(std::move(batch));
   }
 }

@@ -36,7 +36,8 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void begin_text(const std::vector<ShapedPiece>* kept, const std::vector<ShapedPiece>* copied,
                   std::string_view text, float size_pt, double y_pt, float character_spacing_pt,
                   const FontTable* table);
-  // The font must stay as it is until this is settled; the placeholder goes onto the layer now.
+  // The font must stay where it is, as it is, until this is settled; the placeholder goes onto
+  // the layer now.
   void add_run(std::uint32_t piece, const RunFont& font, double x_pt, pdfwriter::PdfLayerRef where,
                pdfwriter::PdfLayer& layer);
   void end_text();
@@ -47,30 +48,34 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void detach() override;
 
  private:
+  // Kept small: a batch goes from this thread to the worker and back, a text and a run a word.
   struct Place {
-    std::size_t page, layer, operation;
+    std::uint32_t page, layer, operation;
     std::uint64_t serial;
   };
   struct Run {
     std::uint32_t piece;
-    RunFont font;
+    const RunFont* font;
     double x_pt;
     Place place;
     std::string written;
   };
   struct Job {
-    const std::vector<ShapedPiece>* kept;
-    std::vector<ShapedPiece> copied;
-    std::string text;
+    const std::vector<ShapedPiece>* kept;  // null: the batch's copy numbered `copy`
+    std::uint32_t copy;
+    std::uint32_t text_begin, text_size;  // in the batch's texts
     float size_pt;
-    double y_pt;
     float character_spacing_pt;
+    double y_pt;
     const FontTable* table;
-    std::size_t first_run, end_run;
+    std::uint32_t first_run, end_run;
   };
   struct Batch {
     std::vector<Job> jobs;
     std::vector<Run> runs;
+    std::string texts;
+    std::vector<std::vector<ShapedPiece>> copies;
+    void clear();
   };
 
   void write(Batch& batch);

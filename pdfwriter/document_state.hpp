@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,16 +88,20 @@ class PdfDocument {
   PdfDocument() = default;
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
+  ~PdfDocument();
 
   bool open = true;
   PdfDocumentInfo info;
   bool strict_pdf_x = false;
   std::vector<PageState> pages;
   std::vector<std::vector<LinkAnnotation>> links;  // by page
-  std::vector<FontState> fonts;
+  // A deque: a font's state stays where it is when later fonts are registered, so that a
+  // GlyphRecorder can hold it from another thread.
+  std::deque<FontState> fonts;
   std::array<std::optional<PdfFontRef>, 4> builtin_fonts;
   std::vector<PlacedImage> images;
   std::unordered_multimap<std::uint64_t, std::size_t> images_by_digest;
+  PendingDrawing* pending = nullptr;
 };
 
 PageState* find_page(PdfDocument& document, PdfPageRef page);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "pdfwriter/document_state.hpp"
 
@@ -38,14 +39,25 @@ SharedPdfDocument create_pdf_document(std::string title, double width_pt, double
   return new_pdf_document(std::move(title), width_pt, height_pt, std::move(layer_name)).document;
 }
 
+PdfDocument::~PdfDocument() {
+  if (PendingDrawing* drawing = std::exchange(pending, nullptr)) drawing->detach();
+}
+
+void set_pending_drawing(PdfDocument& document, PendingDrawing* pending) { document.pending = pending; }
+
+void settle_pending_drawing(PdfDocument& document) {
+  if (document.pending) document.pending->settle();
+}
+
 void drop_pdf_document(SharedPdfDocument& document) {
   if (!document) return;
   // Other holders keep the object alive; what it held goes now.
   PdfDocument& d = *document;
+  settle_pending_drawing(d);
   d.open = false;
   std::vector<PageState>().swap(d.pages);
   std::vector<std::vector<LinkAnnotation>>().swap(d.links);
-  std::vector<FontState>().swap(d.fonts);
+  std::deque<FontState>().swap(d.fonts);
   d.builtin_fonts = {};
   std::vector<PlacedImage>().swap(d.images);
   d.images_by_digest.clear();
@@ -55,11 +67,12 @@ void drop_pdf_document(SharedPdfDocument& document) {
 void drop_pdf_document_aside(SharedPdfDocument& document) {
   if (!document) return;
   PdfDocument& d = *document;
+  settle_pending_drawing(d);
   d.open = false;
   struct Held {
     std::vector<PageState> pages;
     std::vector<std::vector<LinkAnnotation>> links;
-    std::vector<FontState> fonts;
+    std::deque<FontState> fonts;
     std::vector<PlacedImage> images;
   };
   Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images)};

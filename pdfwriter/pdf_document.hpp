@@ -110,4 +110,21 @@ PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfR
 // The complete file, or an error whose display text says what stopped it.
 PdfResult<std::string> save_pdf_document(PdfDocument& document);
 
+// Drawing a caller has begun on a thread of its own and not yet put on the layers. The
+// document settles it (waits for it, and puts it in place) before anything that reads the
+// layers or the fonts' glyph records: saving, dropping, destroying, and the glyph-record
+// functions of pdf_fonts.hpp. Everything here runs on the document's own thread.
+class PendingDrawing {
+ public:
+  virtual void settle() = 0;
+  // The document is going: settle, and forget it.
+  virtual void detach() = 0;
+
+ protected:
+  ~PendingDrawing() = default;
+};
+// One at a time; null removes it.
+void set_pending_drawing(PdfDocument& document, PendingDrawing* pending);
+void settle_pending_drawing(PdfDocument& document);
+
 }  // namespace sorvel::pdfwriter

@@ -229,6 +229,7 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
 }  // namespace
 
 PdfResult<std::string> save_pdf_document(PdfDocument& document) {
+  settle_pending_drawing(document);
   if (!document.open) return PdfError("The PDF document is no longer open.");
   if (document.pages.empty()) return PdfError("The PDF document has no pages.");
   if (document.strict_pdf_x) {

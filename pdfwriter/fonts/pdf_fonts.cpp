@@ -156,9 +156,8 @@ void merge_use(GlyphUse& used, std::uint16_t glyph, std::string_view utf8) {
 
 }  // namespace
 
-void record_glyph_use(PdfDocument& document, const PdfFontRef& font, std::uint16_t glyph,
-                      std::string_view utf8) {
-  FontState* state = find_font(document, font);
+void GlyphRecorder::record(std::uint16_t glyph, std::string_view utf8) const {
+  FontState* state = state_;
   if (!state) return;
   // A glyph keeps the first text it was given: once it has one, later uses change nothing.
   if (glyph < state->named.size() && state->named[glyph]) return;
@@ -169,13 +168,26 @@ void record_glyph_use(PdfDocument& document, const PdfFontRef& font, std::uint16
   }
 }
 
+GlyphRecorder glyph_recorder(PdfDocument& document, const PdfFontRef& font) {
+  return GlyphRecorder(find_font(document, font));
+}
+
+void record_glyph_use(PdfDocument& document, const PdfFontRef& font, std::uint16_t glyph,
+                      std::string_view utf8) {
+  // Text drawn before this, on another thread, records its glyphs first.
+  settle_pending_drawing(document);
+  GlyphRecorder(find_font(document, font)).record(glyph, utf8);
+}
+
 void embed_used_glyphs(PdfDocument& document, const PdfFontRef& font, const GlyphUse& glyphs) {
+  settle_pending_drawing(document);
   FontState* state = find_font(document, font);
   if (!state) return;
   for (const auto& [glyph, text] : glyphs) merge_use(state->used, glyph, text);
 }
 
 const GlyphUse* used_glyphs(PdfDocument& document, const PdfFontRef& font) {
+  settle_pending_drawing(document);
   FontState* state = find_font(document, font);
   return state ? &state->used : nullptr;
 }

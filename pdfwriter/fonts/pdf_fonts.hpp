@@ -42,6 +42,23 @@ std::uint16_t font_glyph_for(PdfDocument& document, const PdfFontRef& font, char
 
 void record_glyph_use(PdfDocument& document, const PdfFontRef& font, std::uint16_t glyph,
                       std::string_view utf8);
+
+struct FontState;
+// One font's glyph records, for a caller that records from a thread of its own while the
+// document's thread goes on drawing (see PendingDrawing): it stays valid while the document
+// is open, whatever is registered after it. Only one thread records through it at a time, and
+// the document's own record functions settle the pending drawing first, so they never meet it.
+class GlyphRecorder {
+ public:
+  GlyphRecorder() = default;
+  explicit GlyphRecorder(FontState* state) : state_(state) {}
+  explicit operator bool() const { return state_ != nullptr; }
+  void record(std::uint16_t glyph, std::string_view utf8) const;
+
+ private:
+  FontState* state_ = nullptr;
+};
+GlyphRecorder glyph_recorder(PdfDocument& document, const PdfFontRef& font);
 void embed_used_glyphs(PdfDocument& document, const PdfFontRef& font, const GlyphUse& glyphs);
 const GlyphUse* used_glyphs(PdfDocument& document, const PdfFontRef& font);
 

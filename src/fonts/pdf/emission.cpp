@@ -1,6 +1,9 @@
 #include "src/fonts/pdf/emission.hpp"
 
+#include <hb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -8,6 +11,7 @@
 #include "pdfwriter/layer_drawing.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/actual_text.hpp"
+#include "src/fonts/pdf/deferred_text.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
@@ -18,11 +22,33 @@ namespace sorvel::fonts {
 
 namespace pw = pdfwriter;
 
+DocumentFonts::DocumentFonts(pw::PdfDocument& document) : document_(document) {}
+
+DocumentFonts::~DocumentFonts() { deferred_.reset(); }
+
+DocumentFonts::Registered::~Registered() {
+  if (run.advances) hb_font_destroy(run.advances);
+}
+
+const DocumentFonts::Registered* DocumentFonts::registered(const LoadedFace& face) {
+  if (auto found = fonts_.find(&face); found != fonts_.end()) return &found->second;
+  auto font = pw::register_embedded_font(document_, *face.bytes(), face.index());
+  if (!font) return nullptr;
+  Registered& made = fonts_.try_emplace(&face).first->second;
+  made.ref = std::move(font).value();
+  // The face's own font and the bytes it reads, held here: a run written beside may outlive
+  // the face (a chapter style's set goes before the composition's fonts do).
+  made.bytes = face.bytes();
+  made.run.advances = hb_font_reference(face.hb_font());
+  made.run.units_per_em = face.units_per_em();
+  made.run.resource_name = made.ref.resource_name;
+  made.run.glyphs = pw::glyph_recorder(document_, made.ref);
+  return &made;
+}
+
 pw::PdfResult<pw::PdfFontRef> DocumentFonts::font_ref_for_face(const LoadedFace& face) {
-  if (auto found = fonts_.find(&face); found != fonts_.end()) return found->second;
-  auto registered = pw::register_embedded_font(document_, *face.bytes(), face.index());
-  if (registered) fonts_.emplace(&face, registered.value());
-  return registered;
+  if (const Registered* found = registered(face)) return found->ref;
+  return pw::register_embedded_font(document_, *face.bytes(), face.index());
 }
 
 pw::PdfResult<pw::PdfImage> DocumentFonts::emoji_image(std::uint16_t glyph, std::string_view png, bool mono) {
@@ -70,175 +96,76 @@ const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& f
   // The faces live as long as the document: their addresses name them.
   const std::uint32_t shaping = shaping_of(face, fallbacks, size_pt, options);
   if (auto found = shaped_.find(ShapedTextView{shaping, text}); found != shaped_.end()) return found->second;
-  if (shaped_.size() >= 100'000) shaped_.clear();
+  if (shaped_.size() >= 100'000) {
+    // Text waiting to be written beside may be reading pieces kept here.
+    settle();
+    shaped_.clear();
+  }
   return shaped_
       .emplace(ShapedText{shaping, std::string(text)}, fonts::shape_pieces(face, fallbacks, text, size_pt, options))
       .first->second;
 }
 
-namespace {
-
-// One glyph per character throughout, in reading order: the font's ToUnicode map alone gives
-// the text back. Anything else (ligatures, reordered marks) also carries its text as
-// replacement text. Right-to-left runs are drawn in visual order and read back by the
-// reader's own bidi step from the glyphs' texts.
-bool spells_text_directly(const ShapedRun& run, std::string_view text) {
-  if (run.right_to_left) return true;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++characters) next_code_point(text, i);
-  if (characters != run.glyphs.size()) return false;
-  std::uint32_t previous = 0;
-  for (const ShapedGlyph& g : run.glyphs) {
-    if (g.cluster < previous) return false;
-    previous = g.cluster;
-  }
-  return true;
-}
-
-// The text each glyph stands for: its cluster's text on the cluster's first glyph, written
-// into `texts` (a buffer the caller keeps from word to word).
-void glyph_texts(const ShapedRun& run, std::string_view text, std::vector<std::string_view>& texts) {
-  texts.assign(run.glyphs.size(), std::string_view());
-  // Clusters in reading order (all left-to-right text): each runs to the next glyph's cluster.
-  const auto& glyphs = run.glyphs;
-  if (std::is_sorted(glyphs.begin(), glyphs.end(),
-                     [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; })) {
-    for (std::size_t i = 0; i < glyphs.size();) {
-      std::size_t next = i + 1;
-      while (next < glyphs.size() && glyphs[next].cluster == glyphs[i].cluster) ++next;
-      const std::size_t end = next < glyphs.size() ? glyphs[next].cluster : text.size();
-      texts[i] = text.substr(glyphs[i].cluster, end - glyphs[i].cluster);
-      i = next;
-    }
-    return;
-  }
-  std::vector<std::uint32_t> starts;
-  for (const ShapedGlyph& g : run.glyphs) starts.push_back(g.cluster);
-  std::vector<std::uint32_t> sorted = starts;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<bool> seen(sorted.size(), false);
-  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), starts[i]) - sorted.begin();
-    if (seen[at]) continue;
-    seen[at] = true;
-    std::size_t end = at + 1 < static_cast<std::ptrdiff_t>(sorted.size()) ? sorted[at + 1] : text.size();
-    texts[i] = text.substr(starts[i], end - starts[i]);
-  }
-}
-
-void append_hex_glyph(std::string& out, std::uint16_t glyph) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  const char digits[4] = {hex[glyph >> 12], hex[(glyph >> 8) & 15], hex[(glyph >> 4) & 15], hex[glyph & 15]};
-  out.append(digits, 4);
-}
-
-void emit_run(DocumentFonts& fonts, pw::PdfLayer& layer, const ShapedPiece& piece, std::string_view text,
-              float size_pt, double x_pt, double y_pt, float character_spacing_pt) {
-  auto font = fonts.font_ref_for_face(*piece.face);
-  if (!font) return;
-  const LoadedFace& face = *piece.face;
-  std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
-  std::optional<ActualTextGuard> guard;
-  if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
-  // A buffer kept from word to word on this thread.
-  thread_local std::vector<std::string_view> texts;
-  glyph_texts(piece.run, piece_text, texts);
-  double to_thousandths = 1000.0 / face.units_per_em();
-  // The text object goes onto the layer written, as one operation: a long book draws a hundred
-  // thousand words, and each would otherwise be several operations and the objects of their
-  // operands. Pen and text position in font units; TJ adjustments move the text position to
-  // each glyph's shaped place, a rise (Ts) lifts marks.
-  std::string written;
-  written.reserve(48 + piece.run.glyphs.size() * 6);
-  written += "BT\n";
-  pw::append_pdf_object(written, pw::pdf_name(font->resource_name));
-  written += ' ';
-  pw::append_pdf_number(written, size_pt);
-  written += " Tf\n1 0 0 1 ";
-  pw::append_pdf_number(written, x_pt);
-  written += ' ';
-  pw::append_pdf_number(written, y_pt);
-  written += " Tm\n";
-  std::int64_t pen = 0, position = 0;
-  std::int32_t rise = 0;
-  bool array_open = false, string_open = false;
-  auto close_string = [&] {
-    if (string_open) written += '>';
-    string_open = false;
-  };
-  auto flush = [&] {
-    close_string();
-    if (array_open) written += "] TJ\n";
-    array_open = false;
-  };
-  // Items of the array are set apart by a blank, as the writer writes an array.
-  auto open_item = [&] {
-    if (!array_open) {
-      written += '[';
-      array_open = true;
-    } else {
-      written += ' ';
-    }
-  };
-  // Tracking goes between clusters, never between a letter and its marks: each cluster is
-  // followed by the spacing of its spacing units, as the measure counts them.
-  const double spacing_units =
-      size_pt > 0 ? static_cast<double>(character_spacing_pt) / size_pt * face.units_per_em() : 0.0;
-  double tracked = 0;
-  std::string_view cluster_text;
-  for (std::size_t i = 0; i < piece.run.glyphs.size(); ++i) {
-    const ShapedGlyph& g = piece.run.glyphs[i];
-    if (spacing_units != 0) {
-      if (i > 0 && g.cluster != piece.run.glyphs[i - 1].cluster)
-        tracked += spacing_units * static_cast<double>(count_spacing_units(cluster_text));
-      if (!texts[i].empty()) cluster_text = texts[i];
-    }
-    if (g.y_offset != rise) {
-      flush();
-      rise = g.y_offset;
-      pw::append_pdf_number(written, rise * static_cast<double>(size_pt) / face.units_per_em());
-      written += " Ts\n";
-    }
-    std::int64_t target = pen + g.x_offset + std::llround(tracked);
-    if (target != position) {
-      close_string();
-      open_item();
-      pw::append_pdf_number(written, -static_cast<double>(target - position) * to_thousandths);
-    }
-    std::uint16_t glyph = static_cast<std::uint16_t>(g.glyph);
-    if (glyph == 0) fonts.record_missing(texts[i]);
-    pw::record_glyph_use(fonts.document(), *font, glyph, texts[i]);
-    if (!string_open) {
-      open_item();
-      written += '<';
-      string_open = true;
-    }
-    append_hex_glyph(written, glyph);
-    position = target + face.glyph_advance(g.glyph);
-    pen += g.x_advance;
-  }
-  flush();
-  if (rise != 0) written += "0 Ts\n";
-  written += "ET";
-  pw::layer_add_written(layer, std::move(written));
-}
-
-}  // namespace
-
 void DocumentFonts::record_missing(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = next_code_point(text, i);
-    if (is_coverage_ignorable(c)) continue;
-    missing_.insert(c);
-    missing_by_table_[recording_].insert(c);
-  }
+  settle();
+  missing_.record(text, recording_);
+}
+
+const std::set<char32_t>& DocumentFonts::missing_characters() const {
+  settle();
+  return missing_.all;
 }
 
 const std::set<char32_t>& DocumentFonts::missing_characters_of(const FontTable& table) const {
+  settle();
   static const std::set<char32_t> none;
-  const auto found = missing_by_table_.find(&table);
-  return found == missing_by_table_.end() ? none : found->second;
+  const auto found = missing_.by_table.find(&table);
+  return found == missing_.by_table.end() ? none : found->second;
+}
+
+void DocumentFonts::write_text_beside() {
+  if (deferred_ || beside_checked_) return;
+  beside_checked_ = true;
+  // Tests compare the file written either way.
+  const char* wanted = std::getenv("SORVEL_TEXT_BESIDE");
+  if (wanted && std::string_view(wanted) == "0") return;
+  deferred_ = std::make_unique<DeferredText>(document_, missing_);
+}
+
+void DocumentFonts::draw_run(pw::PdfLayer& layer, const Registered& font, const ShapedPiece& piece,
+                             std::string_view text, float size_pt, double x_pt, double y_pt,
+                             float character_spacing_pt) {
+  pw::layer_add_written(
+      layer, write_run(font.run, piece, text, size_pt, x_pt, y_pt, character_spacing_pt, missing_, recording_));
+}
+
+void DocumentFonts::settle() const {
+  if (deferred_) deferred_->settle();
+}
+
+bool DocumentFonts::defer(pw::PdfLayerRef layer_ref, pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
+                          std::string_view text, float size_pt, double x_pt, double y_pt,
+                          const EmitOptions& options) {
+  if (!deferred_) return false;
+  for (const ShapedPiece& piece : pieces)
+    if (piece.emoji) return false;
+  // Pieces kept in the cache stay as they are until it is cleared, which settles first; the
+  // pieces of a long text are reused by the next one.
+  const bool kept = &pieces != &unshared_;
+  deferred_->begin_text(kept ? &pieces : nullptr, kept ? nullptr : &pieces, text, size_pt, y_pt,
+                        options.character_spacing_pt, recording_);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const ShapedPiece& piece = pieces[i];
+    std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
+    if (const Registered* font = registered(*piece.face)) {
+      std::optional<ActualTextGuard> guard;
+      if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
+      deferred_->add_run(static_cast<std::uint32_t>(i), font->run, x_pt, layer_ref, layer);
+    }
+    x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
+  }
+  deferred_->end_text();
+  return true;
 }
 
 namespace {
@@ -313,9 +240,14 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
                       float y_mm, const EmitOptions& options) {
   pw::PdfLayer* layer = pw::layer_record(fonts.document(), layer_ref);
   if (layer == nullptr || text.empty()) return;
+  if (options.beside) fonts.write_text_beside();
   double x_pt = pw::mm_to_pt(x_mm), y_pt = pw::mm_to_pt(y_mm);
-  for (const ShapedPiece& piece :
-       fonts.shaped_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags})) {
+  const std::vector<ShapedPiece>& pieces =
+      fonts.shaped_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags});
+  if (fonts.defer(layer_ref, *layer, pieces, text, size_pt, x_pt, y_pt, options)) return;
+  // Drawn in place: what was given to be written beside comes first.
+  fonts.settle();
+  for (const ShapedPiece& piece : pieces) {
     std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
     if (piece.emoji) {
       auto image = fonts.emoji_image(piece.emoji->glyph, *piece.emoji->png, options.mono_emoji);
@@ -326,8 +258,10 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
         auto guard = begin_actual_text(*layer, piece_text);
         (void)pw::add_image_to_layer(fonts.document(), layer_ref, *image, placement);
       }
-    } else {
-      emit_run(fonts, *layer, piece, text, size_pt, x_pt, y_pt, options.character_spacing_pt);
+    } else if (const DocumentFonts::Registered* font = fonts.registered(*piece.face)) {
+      std::optional<ActualTextGuard> guard;
+      if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(*layer, piece_text));
+      fonts.draw_run(*layer, *font, piece, text, size_pt, x_pt, y_pt, options.character_spacing_pt);
     }
     x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,26 +18,46 @@
 #include "pdfwriter/fonts/pdf_fonts.hpp"
 #include "pdfwriter/pdf_images.hpp"
 #include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/pdf/run_writing.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/shaping/measuring.hpp"
 
 namespace sorvel::fonts {
 
+class DeferredText;
+struct EmitOptions;
+
 // The faces of one export as registered in its PDF document, each once, and the emoji
 // pictures placed in it, each decoded once.
 class DocumentFonts {
  public:
-  explicit DocumentFonts(pdfwriter::PdfDocument& document) : document_(document) {}
+  explicit DocumentFonts(pdfwriter::PdfDocument& document);
+  ~DocumentFonts();
+  DocumentFonts(const DocumentFonts&) = delete;
+  DocumentFonts& operator=(const DocumentFonts&) = delete;
 
   pdfwriter::PdfDocument& document() { return document_; }
   // The embedded font of a face, registered on first use; an error when the writer refuses it.
   pdfwriter::PdfResult<pdfwriter::PdfFontRef> font_ref_for_face(const LoadedFace& face);
+  // A face as registered: its font in the document, and what writing its runs elsewhere needs,
+  // held for as long as this lives.
+  struct Registered {
+    Registered() = default;
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+    pdfwriter::PdfFontRef ref;
+    RunFont run;
+    FontBytes bytes;
+    ~Registered();
+  };
+  // The same, with what writing the face's runs needs; null when the writer refuses it.
+  const Registered* registered(const LoadedFace& face);
   pdfwriter::PdfResult<pdfwriter::PdfImage> emoji_image(std::uint16_t glyph, std::string_view png, bool mono);
 
   // Characters set with no face able to show them (drawn as the missing-glyph box), all of
   // them and by the font table in force when they were set.
   void record_missing(std::string_view text);
-  const std::set<char32_t>& missing_characters() const { return missing_; }
+  const std::set<char32_t>& missing_characters() const;
   const std::set<char32_t>& missing_characters_of(const FontTable& table) const;
   // The font table text is set in from now on (null: none named).
   void set_recording_table(const FontTable* table) { recording_ = table; }
@@ -48,12 +69,27 @@ class DocumentFonts {
                                                 std::string_view text, float size_pt,
                                                 const ShapeOptions& options);
 
+  // Body text is written on a thread beside the composition from now on (unless the
+  // environment's SORVEL_TEXT_BESIDE is "0"), the file the same as when it is written in place.
+  void write_text_beside();
+  // Waits for the text written beside and puts it in place (the document's save, drop and
+  // glyph-record functions do it too).
+  void settle() const;
+
+  // For emit_shaped_text: the run drawn in place, settled first.
+  void draw_run(pdfwriter::PdfLayer& layer, const Registered& font, const ShapedPiece& piece, std::string_view text,
+                float size_pt, double x_pt, double y_pt, float character_spacing_pt);
+  // For emit_shaped_text: queues the text's runs to be written beside; false when it must be
+  // drawn in place (nothing written beside, or an emoji among the pieces).
+  bool defer(pdfwriter::PdfLayerRef layer_ref, pdfwriter::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
+             std::string_view text, float size_pt, double x_pt, double y_pt, const EmitOptions& options);
+
  private:
+
   pdfwriter::PdfDocument& document_;
-  std::set<char32_t> missing_;
+  MissingCharacters missing_;
   const FontTable* recording_ = nullptr;
-  std::map<const FontTable*, std::set<char32_t>> missing_by_table_;
-  std::map<const LoadedFace*, pdfwriter::PdfFontRef> fonts_;
+  std::map<const LoadedFace*, Registered> fonts_;
   std::map<std::pair<std::uint16_t, bool>, pdfwriter::PdfImage> emoji_;
   // What a text is shaped with, named by its place in `shapings_`; the pieces of a text are
   // kept by that number and the text, so that finding them hashes and compares the text alone.
@@ -92,6 +128,9 @@ class DocumentFonts {
   std::uint32_t last_shaping_ = 0;
   std::unordered_map<ShapedText, std::vector<ShapedPiece>, ShapedTextHash, ShapedTextEqual> shaped_;
   std::vector<ShapedPiece> unshared_;
+  bool beside_checked_ = false;
+  // Last: it goes first, waiting for the worker while what it reads is still here.
+  std::unique_ptr<DeferredText> deferred_;
 };
 
 struct EmitOptions {
@@ -99,6 +138,8 @@ struct EmitOptions {
   bool small_caps = false;
   unsigned figure_flags = 0;
   bool mono_emoji = false;
+  // Body text of a long composition: worth writing beside it (see write_text_beside).
+  bool beside = false;
 };
 
 // Draws the text with its baseline at (x, y) millimetres from the page's lower-left corner.

@@ -313,6 +313,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       } else {
         fonts::EmitOptions options;
         options.figure_flags = context.font_table->figure_flags;
+        options.beside = true;
         fonts::emit_shaped_text(*context.fonts, context.layer, *face, context.font_table->fallback_faces,
                                 span.text, size, at, y + rise, options);
       }

@@ -1,0 +1,107 @@
+// Body text written on a thread beside the composition. The composition's thread keeps all
+// that orders the document (shaping, registering faces, the layers' operations: each run's
+// operation goes onto its layer at once as a placeholder); one worker writes the runs' text
+// objects and records their glyphs, job after job in the order they were given, and the
+// composition's thread puts each written run into its placeholder. The file is the same as
+// when every run is written in place.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "pdfwriter/pdf_document.hpp"
+#include "src/fonts/pdf/run_writing.hpp"
+
+namespace sorvel::fonts {
+
+class DeferredText final : public pdfwriter::PendingDrawing {
+ public:
+  // The worker records missing characters into `missing`, which nothing else touches until
+  // this is settled.
+  DeferredText(pdfwriter::PdfDocument& document, MissingCharacters& missing);
+  ~DeferredText();
+  DeferredText(const DeferredText&) = delete;
+  DeferredText& operator=(const DeferredText&) = delete;
+
+  // One text's runs: begin_text, a run for each piece drawn, end_text. The pieces are either
+  // kept by the caller, unchanged, until this is settled (`kept`), or copied (`copied`).
+  void begin_text(const std::vector<ShapedPiece>* kept, const std::vector<ShapedPiece>* copied,
+                  std::string_view text, float size_pt, double y_pt, float character_spacing_pt,
+                  const FontTable* table);
+  // The font must stay where it is, as it is, until this is settled; the placeholder goes onto
+  // the layer now.
+  void add_run(std::uint32_t piece, const RunFont& font, double x_pt, pdfwriter::PdfLayerRef where,
+               pdfwriter::PdfLayer& layer);
+  void end_text();
+
+  // Waits until every run given is written and puts them in place. Rethrows what stopped the
+  // worker writing (memory running out).
+  void settle() override;
+  void detach() override;
+
+ private:
+  // Kept small: a batch goes from this thread to the worker and back, a text and a run a word.
+  struct Place {
+    std::uint32_t page, layer, operation;
+    std::uint64_t serial;
+  };
+  struct Run {
+    std::uint32_t piece;
+    const RunFont* font;
+    double x_pt;
+    Place place;
+    std::string written;
+  };
+  struct Job {
+    const std::vector<ShapedPiece>* kept;  // null: the batch's copy numbered `copy`
+    std::uint32_t copy;
+    std::uint32_t text_begin, text_size;  // in the batch's texts
+    float size_pt;
+    float character_spacing_pt;
+    double y_pt;
+    const FontTable* table;
+    std::uint32_t first_run, end_run;
+  };
+  struct Batch {
+    std::vector<Job> jobs;
+    std::vector<Run> runs;
+    std::string texts;
+    std::vector<std::vector<ShapedPiece>> copies;
+    void clear();
+  };
+
+  void write(Batch& batch);
+  void work();
+  void hand_over();
+  void take_written(bool wait);
+  void place(Batch& batch);
+  void place_run(Run& run);
+  void settle_quietly() noexcept;
+
+  pdfwriter::PdfDocument* document_;
+  MissingCharacters& missing_;
+  std::uint64_t next_serial_ = 1;
+  std::unique_ptr<Batch> open_;
+  std::vector<std::unique_ptr<Batch>> spare_;
+  std::size_t in_flight_ = 0;  // batches handed over and not yet placed
+  bool settling_ = false;
+
+  // Shared with the worker.
+  std::mutex lock_;
+  std::condition_variable given_, written_;
+  std::deque<std::unique_ptr<Batch>> queued_, done_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread worker_;
+  bool threaded_ = true;  // false once a thread could not be had
+};
+
+}  // namespace sorvel::fonts

@@ -113,11 +113,19 @@ Result<std::uint32_t> read_pdf_page_count(std::string_view bytes, std::string_vi
                                           const PdfReadLimits& limits) {
   return read_within_limits(bytes, name, limits, [](QPDF& pdf, Clock::time_point) -> Result<std::uint32_t> {
     // The tree's root counts the pages below it: only that one object is read, not every page.
+    // A root that cannot hold what it counts (no kids, more kids than pages, itself among them)
+    // is refused as a damaged tree is.
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle count = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
-    if (!count.isInteger() || count.getIntValue() > std::numeric_limits<std::uint32_t>::max())
+    if (!root.isDictionaryOfType("/Pages")) return make_error("The PDF could not be read: it has no page tree.");
+    QPDFObjectHandle count = root.getKey("/Count"), kids = root.getKey("/Kids");
+    if (!count.isInteger() || !kids.isArray() || count.getIntValue() > std::numeric_limits<std::uint32_t>::max())
       return make_error("The PDF could not be read: its page tree does not count its pages.");
     if (count.getIntValue() <= 0) return make_error(std::string(kPdfNoPages));
+    if (kids.getArrayNItems() == 0 || kids.getArrayNItems() > count.getIntValue())
+      return make_error("The PDF could not be read: its page tree does not count its pages.");
+    for (QPDFObjectHandle kid : kids.getArrayAsVector())
+      if (!kid.isIndirect() || kid.getObjGen() == root.getObjGen())
+        return make_error("The PDF could not be read: its page tree holds itself or a page that is not an object.");
     return static_cast<std::uint32_t>(count.getIntValue());
   });
 }

@@ -11,6 +11,7 @@
 
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::domain {
@@ -117,6 +118,64 @@ TEST_F(PdfReaderOracle, RefusesDamagedAndHostileFiles) {
   PdfReadLimits small;
   small.max_bytes = 1000;
   auto large = read_pdf_facts(good, "gs.pdf", small);
+  ASSERT_FALSE(large);
+  EXPECT_NE(large.error().find("too large"), std::string::npos);
+}
+
+// The export's read-back takes the count from the page tree's root alone: it must agree with
+// poppler on real files, nested trees included, and refuse a root that cannot hold what it counts.
+TEST_F(PdfReaderOracle, PageCountFromTheTreeRootAgreesWithPopplerAndRefusesBrokenRoots) {
+  auto qpdf = qpdf_functions();
+  ASSERT_TRUE(qpdf) << qpdf.error();
+  const auto count = [&](const std::string& bytes) { return (*qpdf)->read_pdf_page_count(bytes, "t.pdf", {}); };
+  ASSERT_EQ(run("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -o '" + (dir_ / "gs.pdf").string() +
+                "' -c '72 720 moveto showpage showpage showpage'"),
+            0);
+  // qpdf's own output of the same pages, with object streams (as the export's file has them).
+  ASSERT_EQ(run("qpdf --object-streams=generate '" + (dir_ / "gs.pdf").string() + "' '" +
+                (dir_ / "packed.pdf").string() + "'"),
+            0);
+  const std::string nested =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R 5 0 R]/Count "
+      "3>>endobj\n3 0 obj<</Type/Pages/Parent 2 0 R/Kids[4 0 R 6 0 R]/Count 2>>endobj\n4 0 obj<</Type/Page/Parent "
+      "3 0 R/MediaBox[0 0 10 10]>>endobj\n5 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\n6 0 "
+      "obj<</Type/Page/Parent 3 0 R/MediaBox[0 0 10 10]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+  for (const std::string name : {"gs.pdf", "packed.pdf", "nested.pdf"}) {
+    SCOPED_TRACE(name);
+    if (name == "nested.pdf") write(name, nested);
+    auto pages = count(test_support::slurp(dir_ / name));
+    ASSERT_TRUE(pages) << pages.error();
+    EXPECT_EQ(static_cast<int>(*pages), poppler_pages(dir_ / name));
+    EXPECT_EQ(*pages, 3u);
+  }
+
+  const auto tree = [](const std::string& root) {
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj" + root +
+           "endobj\n3 0 obj<</Type/Page/Parent 2 0 R>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+  };
+  struct Bad {
+    const char* name;
+    std::string bytes;
+  };
+  const Bad cases[] = {{"empty", ""},
+                       {"not a PDF", "This is a plain text file, not a PDF.\n"},
+                       {"no page tree", tree("<</Type/Catalog>>")},
+                       {"no count", tree("<</Type/Pages/Kids[3 0 R]>>")},
+                       {"count not a number", tree("<</Type/Pages/Kids[3 0 R]/Count(1)>>")},
+                       {"no kids", tree("<</Type/Pages/Kids[]/Count 4>>")},
+                       {"more kids than pages", tree("<</Type/Pages/Kids[3 0 R 3 0 R]/Count 1>>")},
+                       {"itself a kid", tree("<</Type/Pages/Kids[2 0 R]/Count 1>>")},
+                       {"direct kid", tree("<</Type/Pages/Kids[<</Type/Page>>]/Count 1>>")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pages = count(c.bytes);
+    ASSERT_FALSE(pages) << *pages;
+    EXPECT_EQ(pages.error().rfind("The PDF could not be read", 0), 0u) << pages.error();
+  }
+  EXPECT_EQ(count(tree("<</Type/Pages/Kids[]/Count 0>>")).error(), kPdfNoPages);
+  PdfReadLimits small;
+  small.max_bytes = 100;
+  auto large = (*qpdf)->read_pdf_page_count(test_support::slurp(dir_ / "gs.pdf"), "gs.pdf", small);
   ASSERT_FALSE(large);
   EXPECT_NE(large.error().find("too large"), std::string::npos);
 }

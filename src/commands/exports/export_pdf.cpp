@@ -8,7 +8,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
-#include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -62,6 +62,13 @@ Result<std::vector<fs::path>> export_epub_files(const model::Book& book, const f
 
 namespace {
 
+// The number of pages the file's page tree counts; the pages themselves are not needed here.
+Result<std::uint32_t> read_page_count(std::string_view bytes, std::string_view name) {
+  auto qpdf = domain::qpdf_functions();
+  if (!qpdf) return make_error(qpdf.error());
+  return (*qpdf)->read_pdf_page_count(bytes, name, {});
+}
+
 app::Answer export_pdf(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
@@ -88,8 +95,8 @@ app::Answer export_pdf(app::Call& call) {
     // The page count comes from the file as written; a file that does not read back only means
     // the preview record waits for the next run.
     if (auto bytes = p::read_file(output_path, p::FileKind::Asset, p::Links::Follow))
-      if (auto facts = domain::read_pdf_facts(*bytes, fs::path(output_path).filename().string()))
-        p::refresh_preview_record(project_path, before, facts->page_count);
+      if (auto pages = read_page_count(*bytes, fs::path(output_path).filename().string()))
+        p::refresh_preview_record(project_path, before, *pages);
     p::append_provenance_event(project_path, model::EventKind::export_);
     return json_text(output_path);
   });

@@ -7,7 +7,9 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace sorvel::domain::qpdf_module {
 
@@ -60,9 +62,10 @@ std::optional<std::string> info_text(QPDF& pdf, const char* key) {
   return value.getUTF8Value();
 }
 
-}  // namespace
-
-Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, const PdfReadLimits& limits) {
+// The answer of `read` on the parsed document, or the error its reading ends in.
+template <class Read>
+auto read_within_limits(std::string_view bytes, std::string_view name, const PdfReadLimits& limits, const Read& read)
+    -> decltype(read(std::declval<QPDF&>(), Clock::time_point{})) {
   if (bytes.size() > limits.max_bytes) {
     return make_error("The PDF is too large to read here (" + std::to_string(bytes.size() >> 20) +
                       " MB; at most " + std::to_string(limits.max_bytes >> 20) + " MB).");
@@ -73,6 +76,20 @@ Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, c
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processInputSource(std::make_shared<DeadlineSource>(std::string(name), &buffer, deadline));
+    return read(pdf, deadline);
+  } catch (const OverBudget&) {
+    return make_error("Reading the PDF took too long; the file may be damaged.");
+  } catch (const std::exception& e) {
+    return make_error("The PDF could not be read: " + std::string(e.what()));
+  } catch (...) {
+    return make_error("The PDF could not be read.");
+  }
+}
+
+}  // namespace
+
+Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, const PdfReadLimits& limits) {
+  return read_within_limits(bytes, name, limits, [&](QPDF& pdf, Clock::time_point deadline) -> Result<PdfFacts> {
     PdfFacts facts;
     auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
     facts.page_count = static_cast<std::uint32_t>(pages.size());
@@ -89,13 +106,28 @@ Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, c
     facts.author = info_text(pdf, "/Author");
     if (facts.page_count == 0) return make_error(std::string(kPdfNoPages));
     return facts;
-  } catch (const OverBudget&) {
-    return make_error("Reading the PDF took too long; the file may be damaged.");
-  } catch (const std::exception& e) {
-    return make_error("The PDF could not be read: " + std::string(e.what()));
-  } catch (...) {
-    return make_error("The PDF could not be read.");
-  }
+  });
+}
+
+Result<std::uint32_t> read_pdf_page_count(std::string_view bytes, std::string_view name,
+                                          const PdfReadLimits& limits) {
+  return read_within_limits(bytes, name, limits, [](QPDF& pdf, Clock::time_point) -> Result<std::uint32_t> {
+    // The tree's root counts the pages below it: only that one object is read, not every page.
+    // A root that cannot hold what it counts (no kids, more kids than pages, itself among them)
+    // is refused as a damaged tree is.
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionaryOfType("/Pages")) return make_error("The PDF could not be read: it has no page tree.");
+    QPDFObjectHandle count = root.getKey("/Count"), kids = root.getKey("/Kids");
+    if (!count.isInteger() || !kids.isArray() || count.getIntValue() > std::numeric_limits<std::uint32_t>::max())
+      return make_error("The PDF could not be read: its page tree does not count its pages.");
+    if (count.getIntValue() <= 0) return make_error(std::string(kPdfNoPages));
+    if (kids.getArrayNItems() == 0 || kids.getArrayNItems() > count.getIntValue())
+      return make_error("The PDF could not be read: its page tree does not count its pages.");
+    for (QPDFObjectHandle kid : kids.getArrayAsVector())
+      if (!kid.isIndirect() || kid.getObjGen() == root.getObjGen())
+        return make_error("The PDF could not be read: its page tree holds itself or a page that is not an object.");
+    return static_cast<std::uint32_t>(count.getIntValue());
+  });
 }
 
 }  // namespace sorvel::domain::qpdf_module

@@ -18,6 +18,8 @@ namespace sorvel::domain {
 // The module's functions, as its one exported symbol answers them.
 struct QpdfFunctions {
   Result<PdfFacts> (*read_pdf_facts)(std::string_view bytes, std::string_view name, const PdfReadLimits& limits);
+  Result<std::uint32_t> (*read_pdf_page_count)(std::string_view bytes, std::string_view name,
+                                               const PdfReadLimits& limits);
   std::string (*fold_duplicate_images)(std::string bytes);
   Result<std::string> (*rewrite_title_author)(std::string bytes, const std::optional<std::string>& title,
                                               const std::optional<std::string>& author);
@@ -35,6 +37,11 @@ namespace qpdf_module {
 
 // As read_pdf_facts (pdf_reader.hpp).
 Result<PdfFacts> read_pdf_facts(std::string_view bytes, std::string_view name, const PdfReadLimits& limits);
+// The number of pages the page tree's root counts, read within the limits as read_pdf_facts
+// reads the file, without the pages themselves or the document's information (a file without
+// pages fails as there).
+Result<std::uint32_t> read_pdf_page_count(std::string_view bytes, std::string_view name,
+                                          const PdfReadLimits& limits);
 // The document with its duplicate images folded, or the input unchanged when parsing fails.
 std::string fold_duplicate_images(std::string bytes);
 // The document saved again with the given /Title and /Author text strings (already encoded).

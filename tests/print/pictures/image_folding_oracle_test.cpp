@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 using test_support::run;
 
+std::string pdf_of_objects(const std::vector<std::string>& objects);
+
 // A one-page PDF with a correct cross-reference table; `images` are the dictionaries' extra
 // entries and data of the image objects, drawn in order, each with an equal soft mask if asked.
 std::string pdf_with_images(const std::vector<std::pair<std::string, std::string>>& images, bool masks = true) {
@@ -48,6 +50,12 @@ std::string pdf_with_images(const std::vector<std::pair<std::string, std::string
         "/Length 2 >>\nstream\n\x80\xff\nendstream");
   }
   objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  return pdf_of_objects(objects);
+}
+
+// A PDF of the object bodies, numbered from 1 (the first the catalog), with a correct
+// cross-reference table.
+std::string pdf_of_objects(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -144,6 +152,35 @@ TEST_F(ImageFolding, RewrittenImageObjectsKeepTheirDrawingEntriesInAFileWithACro
   auto refused = write_pdf_image_xobjects("not a pdf");
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().empty());
+}
+
+// The images are found through the resources a page inherits from its tree and through a form's
+// own, and the masks of those images are rewritten too.
+TEST_F(ImageFolding, RewriteReachesImagesThroughInheritedResourcesFormsAndMasks) {
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /Stray 1 ";
+  const std::string input = pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /XObject << /Fm 4 0 R /Im0 5 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 7 0 R >>",
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im1 6 0 R >> >>",
+             "/Im1 Do"),
+      stream(image + "/ColorSpace /DeviceRGB /SMask 8 0 R", "\x10\x20\x30\x40\x50\x60"),
+      stream(image + "/ColorSpace /DeviceRGB", "\x60\x50\x40\x30\x20\x10"),
+      stream("", "q 10 0 0 10 0 0 cm /Im0 Do Q q 10 0 0 10 20 0 cm /Fm Do Q"),
+      stream(image + "/ColorSpace /DeviceGray", "\x80\xff"),
+  });
+  auto written = write_pdf_image_xobjects(input);
+  ASSERT_TRUE(written) << written.error();
+  auto [check, images] = judge(*written);
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(images, 3);
+  const std::string qdf = run("qpdf --qdf --object-streams=disable '" + (dir_ / "folded.pdf").string() + "' -");
+  EXPECT_EQ(qdf.find("/Stray"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("/SMask"), std::string::npos);
+  EXPECT_NE(qdf.find("/Subtype /Form"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "src/export/print/driver/pdf_export.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
 #include "json/record.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
+#include "src/domain/qpdf_module/qpdf_functions.hpp"
 #include "src/export/print/driver/pdf_document_info.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -170,6 +172,18 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
   if (set.page_labels.size() != last || facts.page_labels.size() < last) return false;
   return std::equal(set.page_labels.begin() + first - 1, set.page_labels.end(),
                     facts.page_labels.begin() + first - 1);
+}
+
+// An export's saved bytes as the file takes them: its pictures written afresh, then its file
+// naming its title and author as text strings where the writer's plain ones would not do (a
+// title or author beyond ASCII, a book with a branch mark), and last its duplicate pictures
+// folded. A preview is drawn and dropped, and needs none of it.
+Result<std::string> finish_exported_pdf(const model::Book& book, std::string bytes) {
+  auto pictures_written = write_pdf_image_xobjects(std::move(bytes));
+  if (!pictures_written) return make_error(pictures_written.error());
+  auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
+  if (!named) return make_error(named.error());
+  return deduplicate_pdf_images(std::move(*named));
 }
 
 }  // namespace
@@ -448,6 +462,16 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   }
   set_saved_information(*built->document, book, request.preview);
   auto bytes = pdfwriter::save_pdf_document(*built->document);
+  // An export's finishing needs the PDF library: it is loaded while the document is freed, not
+  // after (loaded before the save, it would add to the export's peak).
+  std::jthread library_loading;
+  if (!request.preview && bytes) {
+    try {
+      library_loading = std::jthread([] { (void)domain::qpdf_functions(); });
+    } catch (const std::system_error&) {
+      // Loaded where it is first used instead.
+    }
+  }
   // The same for the document (see the fonts above).
   if (request.preview)
     pdfwriter::drop_pdf_document_aside(built->document);
@@ -457,15 +481,10 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (request.preview) {
     result.bytes = std::move(*bytes);
   } else {
-    // An export's pictures are written afresh, then its file names its title and author as text
-    // strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
-    // with a branch mark), and last its duplicate pictures are folded; a preview is drawn and
-    // dropped.
-    auto pictures_written = write_pdf_image_xobjects(std::move(*bytes));
-    if (!pictures_written) return make_error(pictures_written.error());
-    auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
-    if (!named) return make_error(named.error());
-    result.bytes = deduplicate_pdf_images(std::move(*named));
+    if (library_loading.joinable()) library_loading.join();
+    auto finished = finish_exported_pdf(book, std::move(*bytes));
+    if (!finished) return make_error(finished.error());
+    result.bytes = std::move(*finished);
   }
   if (request.preview && settled) {
     auto kept = std::make_shared<PreviewBase>();

@@ -82,6 +82,39 @@ struct DropCapLayout {
   float baseline_after = 0;  // where the paragraph leaves the baseline
 };
 
+// How a drop-cap paragraph is set wherever it stands: the capital, its measure and the lines
+// beside it. What its lines are broken by, so the same setting and runs break to the same lines.
+struct DropCapSetting {
+  std::string initial;
+  TextSlot cap_slot;
+  std::uint32_t lines_spanned = 0;
+  float cap_size_pt = 0;
+  float cap_width = 0;
+  float gap = 0;
+  float narrow = 0;  // the measure beside the cap
+  bool ragged = false;
+  std::optional<SpanColour> cap_colour;
+};
+
+// The setting of a drop-cap paragraph, or nothing when it must be set without one (no settings,
+// no face, no initial or no room beside the cap). Cheap: the capital is measured, nothing broken.
+std::optional<DropCapSetting> choose_drop_cap_setting(const LayoutContext& context,
+                                                      const std::optional<model::DropCapSettings>& profile,
+                                                      const std::optional<model::ParagraphLayout>& layout,
+                                                      const DropCapRequest& request);
+
+// The runs after the initial broken as the setting narrows them; nothing when they hold no text.
+// Depends only on the setting, the runs after the initial, the size, the full measure and the
+// layout's fonts and hyphenation, never on the page.
+std::optional<std::vector<SpanLine>> break_drop_cap_lines(const LayoutContext& context,
+                                                          const DropCapSetting& setting,
+                                                          const DropCapRequest& request);
+
+// Where `line_count` broken lines stand on the request's page: the plan without their spans,
+// which the caller keeps (line k of the plan is line k of the breaking).
+DropCapLayout place_drop_cap_lines(const DropCapSetting& setting, std::size_t line_count,
+                                   const DropCapRequest& request);
+
 // The plan of a drop-cap paragraph, or nothing when the paragraph must be set without one (no
 // settings, no face, no text, no initial or no room beside the cap).
 std::optional<DropCapLayout> layout_drop_cap_paragraph(const LayoutContext& context,

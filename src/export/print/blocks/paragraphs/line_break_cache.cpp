@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -35,6 +36,15 @@ auto request_of(const LineBreakKey& key) {
 }
 
 }  // namespace
+
+DropCapBreakKey drop_cap_break_key(const std::vector<model::TextRun>& runs, const std::string& initial,
+                                   float size, float measure, float narrow, std::uint32_t lines_spanned,
+                                   bool ragged) {
+  // The hash only spreads the keys; the kept runs are compared whole.
+  std::size_t hash = runs.size();
+  for (const auto& run : runs) hash = hash * 1000003u ^ std::hash<std::string>{}(run.text);
+  return {hash, initial, size, measure, narrow, lines_spanned, ragged};
+}
 
 std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>& runs, std::uint8_t base_face) {
   std::vector<model::TextRun> styled = runs;
@@ -217,6 +227,7 @@ LineBreakCache::LineBreakCache(LineBreakCache&& other) noexcept
   other.stop_breaking();  // what it had noted is dropped, and noted again by the next walk
   other.stop_foreseeing();
   entries_ = std::move(other.entries_);
+  drop_caps_ = std::move(other.drop_caps_);
 }
 
 LineBreakCache& LineBreakCache::operator=(LineBreakCache&& other) noexcept {
@@ -226,6 +237,7 @@ LineBreakCache& LineBreakCache::operator=(LineBreakCache&& other) noexcept {
   other.stop_breaking();
   other.stop_foreseeing();
   entries_ = std::move(other.entries_);
+  drop_caps_ = std::move(other.drop_caps_);
   collecting_ = other.collecting_;
   return *this;
 }
@@ -241,6 +253,22 @@ const std::vector<domain::SpanLine>& LineBreakCache::keep(const LineBreakKey& ke
                                                           const std::vector<model::TextRun>& runs,
                                                           std::vector<domain::SpanLine> lines) {
   auto& entry = entries_[key];
+  entry.runs = runs;
+  entry.lines = std::move(lines);
+  return entry.lines;
+}
+
+const std::vector<domain::SpanLine>* LineBreakCache::find_drop_cap(const DropCapBreakKey& key,
+                                                                   const std::vector<model::TextRun>& runs) const {
+  auto found = drop_caps_.find(key);
+  if (found == drop_caps_.end() || found->second.runs != runs) return nullptr;
+  return &found->second.lines;
+}
+
+const std::vector<domain::SpanLine>& LineBreakCache::keep_drop_cap(const DropCapBreakKey& key,
+                                                                   const std::vector<model::TextRun>& runs,
+                                                                   std::vector<domain::SpanLine> lines) {
+  auto& entry = drop_caps_[key];
   entry.runs = runs;
   entry.lines = std::move(lines);
   return entry.lines;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -38,6 +39,25 @@ struct LineBreakKey {
   bool operator<(const LineBreakKey& other) const { return tied() < other.tied(); }
 };
 
+// A paragraph opening with a drop capital, broken beside it: by the runs after the initial (their
+// text's hash here, the runs themselves checked), the initial (which the book's unhyphenated words
+// are matched with), the size, the full measure, the measure beside the capital (which its face,
+// size and gap make), the lines it drops and whether the lines are ragged.
+struct DropCapBreakKey {
+  std::size_t runs_hash = 0;
+  std::string initial;
+  float size = 0, measure = 0, narrow = 0;
+  std::uint32_t lines_spanned = 0;
+  bool ragged = false;
+  auto tied() const { return std::tie(runs_hash, initial, size, measure, narrow, lines_spanned, ragged); }
+  bool operator<(const DropCapBreakKey& other) const { return tied() < other.tied(); }
+};
+
+// The key a drop capital's paragraph is kept by: `runs` are the runs after its initial.
+DropCapBreakKey drop_cap_break_key(const std::vector<model::TextRun>& runs, const std::string& initial,
+                                   float size, float measure, float narrow, std::uint32_t lines_spanned,
+                                   bool ragged);
+
 // The runs with the paragraph's own face (bold, italic) on every one of them: what is broken.
 std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>& runs, std::uint8_t base_face);
 
@@ -59,6 +79,13 @@ class LineBreakCache {
   const std::vector<domain::SpanLine>* find(const LineBreakKey& key, const std::vector<model::TextRun>& runs) const;
   const std::vector<domain::SpanLine>& keep(const LineBreakKey& key, const std::vector<model::TextRun>& runs,
                                             std::vector<domain::SpanLine> lines);
+
+  // The lines of a drop capital's paragraph, broken in an earlier pass.
+  const std::vector<domain::SpanLine>* find_drop_cap(const DropCapBreakKey& key,
+                                                     const std::vector<model::TextRun>& runs) const;
+  const std::vector<domain::SpanLine>& keep_drop_cap(const DropCapBreakKey& key,
+                                                     const std::vector<model::TextRun>& runs,
+                                                     std::vector<domain::SpanLine> lines);
 
   // While collecting, paragraphs are noted (once per key) and set as no lines.
   void start_collecting() { collecting_ = true; }
@@ -96,6 +123,7 @@ class LineBreakCache {
   struct Breaking;   // the noted paragraphs and the threads breaking them
   struct Foresight;  // the guessed paragraphs and the threads breaking them
   std::map<LineBreakKey, Entry> entries_;
+  std::map<DropCapBreakKey, Entry> drop_caps_;
   bool collecting_ = false;
   std::unique_ptr<Breaking> breaking_;
   std::map<LineBreakKey, std::size_t> noted_keys_;

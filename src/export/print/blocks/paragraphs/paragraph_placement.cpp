@@ -780,38 +780,58 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   request.page.baseline = context.cursor_y_mm;
   request.page.bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
   request.page.top_baseline = context.page_height_mm - context.margin_top_mm;
-  auto plan = d::layout_drop_cap_paragraph(services.layout, context.style->drop_cap, layout, request);
-  if (!plan) return false;
-  if (plan->new_page_before_cap) start_new_page(context);
+  const auto setting = d::choose_drop_cap_setting(services.layout, context.style->drop_cap, layout, request);
+  if (!setting) return false;
+  // Broken once for the passes of the export: the page moves the lines, never breaks them.
+  std::optional<std::vector<d::SpanLine>> broken;
+  const std::vector<d::SpanLine>* lines = nullptr;
+  DropCapBreakKey key;
+  if (services.line_breaks) {
+    key = drop_cap_break_key(request.runs_after_initial, setting->initial, request.size, request.page.measure,
+                             setting->narrow, setting->lines_spanned, setting->ragged);
+    lines = services.line_breaks->find_drop_cap(key, request.runs_after_initial);
+  }
+  if (!lines) {
+    broken = d::break_drop_cap_lines(services.layout, *setting, request);
+    if (!broken) return false;
+    // Measured once with the words at hand, for the drawing of every pass.
+    d::keep_drawn_widths(services.layout.measurer, *broken, request.size);
+    lines = services.line_breaks
+                ? &services.line_breaks->keep_drop_cap(key, request.runs_after_initial, std::move(*broken))
+                : &*broken;
+  }
+  const auto plan = d::place_drop_cap_lines(*setting, lines->size(), request);
+  if (plan.new_page_before_cap) start_new_page(context);
   // The plan's x positions are relative to the margin it was given; a page turn inside the
   // paragraph may swap the margins, so positions are re-based on the page each line lands on.
   const float planned_left = request.page.left;
-  const fonts::LoadedFace* cap_face = face_for_slot(context, plan->cap_slot, d::face_regular);
+  const fonts::LoadedFace* cap_face = face_for_slot(context, plan.cap_slot, d::face_regular);
   if (cap_face) {
-    if (plan->cap_colour)
-      set_fill_color(context, {plan->cap_colour->r, plan->cap_colour->g, plan->cap_colour->b});
+    if (plan.cap_colour)
+      set_fill_color(context, {plan.cap_colour->r, plan.cap_colour->g, plan.cap_colour->b});
     fonts::EmitOptions options;
     options.figure_flags = context.font_table->figure_flags;
     fonts::emit_shaped_text(*context.fonts, context.layer, *cap_face, context.font_table->fallback_faces,
-                            plan->initial, plan->cap_size_pt,
-                            context.margin_left_mm + (plan->cap_x - planned_left), plan->cap_baseline,
+                            plan.initial, plan.cap_size_pt,
+                            context.margin_left_mm + (plan.cap_x - planned_left), plan.cap_baseline,
                             options);
-    if (plan->cap_colour) set_fill_color(context, context.default_color);
+    if (plan.cap_colour) set_fill_color(context, context.default_color);
   }
   std::vector<std::uint32_t> line_pages;
-  for (std::size_t k = 0; k < plan->lines.size(); ++k) {
-    const auto& line = plan->lines[k];
+  for (std::size_t k = 0; k < plan.lines.size(); ++k) {
+    const auto& line = plan.lines[k];
+    const d::SpanLine& spans = (*lines)[k];
     if (line.new_page_before) start_new_page(context);
     // The notes the line calls go to the foot of its page, as from any other line.
-    queue_line_notes(context, services, line.spans, style.size_pt, request.leading);
+    queue_line_notes(context, services, spans, style.size_pt, request.leading);
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
-    const LineInParagraph place{saturated_count(k), saturated_count(plan->lines.size()), !style.justify};
-    draw_span_line(context, services.layout.measurer, line.spans, style.slot, style.size_pt, x, line.baseline,
+    const LineInParagraph place{saturated_count(k), saturated_count(plan.lines.size()), !style.justify};
+    draw_span_line(context, services.layout.measurer, spans, style.slot, style.size_pt, x, line.baseline,
                    line.measure, line.justify, &services.statistics, &place, style.redaction);
   }
   record_paragraph_pages(context, line_pages);
-  context.cursor_y_mm = plan->baseline_after;
+  context.cursor_y_mm = plan.baseline_after;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "pdfwriter/pdf_document.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,10 @@ PdfLayer make_layer(std::string name) {
 }
 
 constexpr std::string_view closed_message = "The PDF document is no longer open.";
+
+// An operation standing for a written text: a NUL (no content operation starts with one), the
+// texts' address and the text's number; short enough to stay inside the string itself.
+constexpr std::size_t written_marker_size = 1 + sizeof(const WrittenTexts*) + sizeof(std::uint32_t);
 
 }  // namespace
 
@@ -43,6 +48,29 @@ PdfDocument::~PdfDocument() {
   if (PendingDrawing* drawing = std::exchange(pending, nullptr)) drawing->detach();
 }
 
+WrittenTexts& new_written_texts(PdfDocument& document) { return document.written_texts.emplace_back(); }
+
+ContentOperation written_elsewhere(const WrittenTexts& texts, std::uint32_t index) {
+  ContentOperation operation;
+  operation.op.assign(written_marker_size, '\0');
+  const WrittenTexts* address = &texts;
+  std::memcpy(operation.op.data() + 1, &address, sizeof address);
+  std::memcpy(operation.op.data() + 1 + sizeof address, &index, sizeof index);
+  return operation;
+}
+
+std::string_view operation_text(const ContentOperation& operation) {
+  const std::string& op = operation.op;
+  if (op.size() != written_marker_size || op[0] != '\0' || !operation.operands.empty()) return op;
+  const WrittenTexts* texts = nullptr;
+  std::uint32_t index = 0;
+  std::memcpy(&texts, op.data() + 1, sizeof texts);
+  std::memcpy(&index, op.data() + 1 + sizeof texts, sizeof index);
+  if (index >= texts->ends.size()) return {};
+  const std::uint32_t begin = index == 0 ? 0 : texts->ends[index - 1];
+  return std::string_view(texts->text).substr(begin, texts->ends[index] - begin);
+}
+
 void set_pending_drawing(PdfDocument& document, PendingDrawing* pending) { document.pending = pending; }
 
 void settle_pending_drawing(PdfDocument& document) {
@@ -58,6 +86,7 @@ void drop_pdf_document(SharedPdfDocument& document) {
   std::vector<PageState>().swap(d.pages);
   std::vector<std::vector<LinkAnnotation>>().swap(d.links);
   std::deque<FontState>().swap(d.fonts);
+  std::deque<WrittenTexts>().swap(d.written_texts);
   d.builtin_fonts = {};
   std::vector<PlacedImage>().swap(d.images);
   d.images_by_digest.clear();
@@ -74,8 +103,11 @@ void drop_pdf_document_aside(SharedPdfDocument& document) {
     std::vector<std::vector<LinkAnnotation>> links;
     std::deque<FontState> fonts;
     std::vector<PlacedImage> images;
+    std::deque<WrittenTexts> written_texts;
   };
-  Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images)};
+  Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images),
+            std::move(d.written_texts)};
+  d.written_texts.clear();
   d.pages.clear();
   d.links.clear();
   d.fonts.clear();

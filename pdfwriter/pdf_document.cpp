@@ -24,6 +24,17 @@ constexpr std::string_view closed_message = "The PDF document is no longer open.
 // texts' address and the text's number; short enough to stay inside the string itself.
 constexpr std::size_t written_marker_size = 1 + sizeof(const WrittenTexts*) + sizeof(std::uint32_t);
 
+// Room for the operations of a page like the one before, and some over, so that a layer's
+// operations seldom move as it grows (and seldom move again when the page is done).
+std::size_t roomy(std::size_t operations) { return operations + operations / 8 + 16; }
+
+// `layer`, a page's number `index`, is given room for what the same layer of the page before
+// held.
+void reserve_like(const PageState& previous, PdfLayer& layer, std::size_t index) {
+  if (index < previous.layers.size() && !previous.layers[index].operations.empty())
+    layer.operations.reserve(roomy(previous.layers[index].operations.size()));
+}
+
 }  // namespace
 
 PageState* find_page(PdfDocument& document, PdfPageRef page) {
@@ -130,14 +141,16 @@ PdfResult<NewPdfPage> add_pdf_page(PdfDocument& document, double width_pt, doubl
   if (!(width_pt > 0) || !(height_pt > 0) || width_pt > 14400 || height_pt > 14400) {
     return PdfError("A PDF page must be between 0 and 14400 points wide and high.");
   }
-  // A page is mostly written before the next is added: the room its operations grew by, up to
-  // as much again as they hold, goes back (a long book's pages hold millions of operations).
+  // A page is mostly written before the next is added: room it was given and did not use goes
+  // back when it is much (a long book's pages hold millions of operations).
   if (!document.pages.empty())
-    for (PdfLayer& layer : document.pages.back().layers) layer.operations.shrink_to_fit();
+    for (PdfLayer& layer : document.pages.back().layers)
+      if (layer.operations.capacity() > roomy(layer.operations.size())) layer.operations.shrink_to_fit();
   PageState page;
   page.width_pt = width_pt;
   page.height_pt = height_pt;
   page.layers.push_back(make_layer(std::move(layer_name)));
+  if (!document.pages.empty()) reserve_like(document.pages.back(), page.layers.back(), 0);
   document.pages.push_back(std::move(page));
   document.links.emplace_back();
   std::size_t index = document.pages.size() - 1;
@@ -148,6 +161,8 @@ PdfResult<PdfLayerRef> add_pdf_layer(PdfDocument& document, PdfPageRef page, std
   PageState* state = find_page(document, page);
   if (!state) return PdfError("The PDF page does not exist.");
   state->layers.push_back(make_layer(std::move(layer_name)));
+  if (page.index > 0 && page.index + 1 == document.pages.size())
+    reserve_like(document.pages[page.index - 1], state->layers.back(), state->layers.size() - 1);
   return PdfLayerRef{page.index, state->layers.size() - 1};
 }
 

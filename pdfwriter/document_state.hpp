@@ -102,6 +102,7 @@ class PdfDocument {
   std::vector<PlacedImage> images;
   std::unordered_multimap<std::uint64_t, std::size_t> images_by_digest;
   PendingDrawing* pending = nullptr;
+  std::deque<WrittenTexts> written_texts;
 };
 
 PageState* find_page(PdfDocument& document, PdfPageRef page);

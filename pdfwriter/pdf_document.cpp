@@ -1,6 +1,7 @@
 #include "pdfwriter/pdf_document.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,21 @@ PdfLayer make_layer(std::string name) {
 }
 
 constexpr std::string_view closed_message = "The PDF document is no longer open.";
+
+// An operation standing for a written text: a NUL (no content operation starts with one), the
+// texts' address and the text's number; short enough to stay inside the string itself.
+constexpr std::size_t written_marker_size = 1 + sizeof(const WrittenTexts*) + sizeof(std::uint32_t);
+
+// Room for the operations of a page like the one before, and some over, so that a layer's
+// operations seldom move as it grows (and seldom move again when the page is done).
+std::size_t roomy(std::size_t operations) { return operations + operations / 8 + 16; }
+
+// `layer`, a page's number `index`, is given room for what the same layer of the page before
+// held.
+void reserve_like(const PageState& previous, PdfLayer& layer, std::size_t index) {
+  if (index < previous.layers.size() && !previous.layers[index].operations.empty())
+    layer.operations.reserve(roomy(previous.layers[index].operations.size()));
+}
 
 }  // namespace
 
@@ -43,6 +59,29 @@ PdfDocument::~PdfDocument() {
   if (PendingDrawing* drawing = std::exchange(pending, nullptr)) drawing->detach();
 }
 
+WrittenTexts& new_written_texts(PdfDocument& document) { return document.written_texts.emplace_back(); }
+
+ContentOperation written_elsewhere(const WrittenTexts& texts, std::uint32_t index) {
+  ContentOperation operation;
+  operation.op.assign(written_marker_size, '\0');
+  const WrittenTexts* address = &texts;
+  std::memcpy(operation.op.data() + 1, &address, sizeof address);
+  std::memcpy(operation.op.data() + 1 + sizeof address, &index, sizeof index);
+  return operation;
+}
+
+std::string_view operation_text(const ContentOperation& operation) {
+  const std::string& op = operation.op;
+  if (op.size() != written_marker_size || op[0] != '\0' || !operation.operands.empty()) return op;
+  const WrittenTexts* texts = nullptr;
+  std::uint32_t index = 0;
+  std::memcpy(&texts, op.data() + 1, sizeof texts);
+  std::memcpy(&index, op.data() + 1 + sizeof texts, sizeof index);
+  if (index >= texts->ends.size()) return {};
+  const std::uint32_t begin = index == 0 ? 0 : texts->ends[index - 1];
+  return std::string_view(texts->text).substr(begin, texts->ends[index] - begin);
+}
+
 void set_pending_drawing(PdfDocument& document, PendingDrawing* pending) { document.pending = pending; }
 
 void settle_pending_drawing(PdfDocument& document) {
@@ -58,6 +97,7 @@ void drop_pdf_document(SharedPdfDocument& document) {
   std::vector<PageState>().swap(d.pages);
   std::vector<std::vector<LinkAnnotation>>().swap(d.links);
   std::deque<FontState>().swap(d.fonts);
+  std::deque<WrittenTexts>().swap(d.written_texts);
   d.builtin_fonts = {};
   std::vector<PlacedImage>().swap(d.images);
   d.images_by_digest.clear();
@@ -74,8 +114,11 @@ void drop_pdf_document_aside(SharedPdfDocument& document) {
     std::vector<std::vector<LinkAnnotation>> links;
     std::deque<FontState> fonts;
     std::vector<PlacedImage> images;
+    std::deque<WrittenTexts> written_texts;
   };
-  Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images)};
+  Held held{std::move(d.pages), std::move(d.links), std::move(d.fonts), std::move(d.images),
+            std::move(d.written_texts)};
+  d.written_texts.clear();
   d.pages.clear();
   d.links.clear();
   d.fonts.clear();
@@ -98,14 +141,16 @@ PdfResult<NewPdfPage> add_pdf_page(PdfDocument& document, double width_pt, doubl
   if (!(width_pt > 0) || !(height_pt > 0) || width_pt > 14400 || height_pt > 14400) {
     return PdfError("A PDF page must be between 0 and 14400 points wide and high.");
   }
-  // A page is mostly written before the next is added: the room its operations grew by, up to
-  // as much again as they hold, goes back (a long book's pages hold millions of operations).
+  // A page is mostly written before the next is added: room it was given and did not use goes
+  // back when it is much (a long book's pages hold millions of operations).
   if (!document.pages.empty())
-    for (PdfLayer& layer : document.pages.back().layers) layer.operations.shrink_to_fit();
+    for (PdfLayer& layer : document.pages.back().layers)
+      if (layer.operations.capacity() > roomy(layer.operations.size())) layer.operations.shrink_to_fit();
   PageState page;
   page.width_pt = width_pt;
   page.height_pt = height_pt;
   page.layers.push_back(make_layer(std::move(layer_name)));
+  if (!document.pages.empty()) reserve_like(document.pages.back(), page.layers.back(), 0);
   document.pages.push_back(std::move(page));
   document.links.emplace_back();
   std::size_t index = document.pages.size() - 1;
@@ -116,6 +161,8 @@ PdfResult<PdfLayerRef> add_pdf_layer(PdfDocument& document, PdfPageRef page, std
   PageState* state = find_page(document, page);
   if (!state) return PdfError("The PDF page does not exist.");
   state->layers.push_back(make_layer(std::move(layer_name)));
+  if (page.index > 0 && page.index + 1 == document.pages.size())
+    reserve_like(document.pages[page.index - 1], state->layers.back(), state->layers.size() - 1);
   return PdfLayerRef{page.index, state->layers.size() - 1};
 }
 

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdfwriter/objects/pdf_objects.hpp"
@@ -109,6 +111,23 @@ PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfR
 
 // The complete file, or an error whose display text says what stopped it.
 PdfResult<std::string> save_pdf_document(PdfDocument& document);
+
+// Texts written as content on a thread of their own, kept by the document until it goes: the
+// texts end to end, each ending where `ends` says. An operation may stand for one of them
+// (see written_elsewhere); it is saved as that text, and moves with the layer's operations
+// like any other.
+struct WrittenTexts {
+  std::string text;
+  std::vector<std::uint32_t> ends;
+};
+// A new, empty place for such texts; it stays where it is while the document is open, so that
+// another thread may fill it while this one draws on.
+WrittenTexts& new_written_texts(PdfDocument& document);
+// The operation standing for text number `index` of `texts` (written there by the time the
+// layer is saved).
+ContentOperation written_elsewhere(const WrittenTexts& texts, std::uint32_t index);
+// What an operation's operator is written as: its own `op`, or the text it stands for.
+std::string_view operation_text(const ContentOperation& operation);
 
 // Drawing a caller has begun on a thread of its own and not yet put on the layers. The
 // document settles it (waits for it, and puts it in place) before anything that reads the

@@ -29,7 +29,7 @@ std::string content_stream(const PdfLayer& layer) {
       append_pdf_object(s, operand);
       s += ' ';
     }
-    s += operation.op;
+    s += operation_text(operation);
     s += '\n';
   }
   s += "Q\n";

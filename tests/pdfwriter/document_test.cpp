@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -123,6 +124,23 @@ TEST(LayerDrawing, ActualTextSpansAndSplicingAtARecordedPosition) {
   layer_begin_actual_text(layer, "ﬁ");
   layer_end_marked_content(layer);
   EXPECT_EQ(ops_text(layer, 4), "/Span <</ActualText <FEFFFB01>>> BDC\nEMC\n");
+}
+
+// Text written elsewhere is saved where its operation stands, after the layer was reordered,
+// and a wrong number writes nothing rather than another text.
+TEST(PdfDocument, OperationsStandingForWrittenTextSaveThatText) {
+  auto doc = create_pdf_document("Written", 300, 400, "Layer 1");
+  WrittenTexts& texts = new_written_texts(*doc);
+  PdfLayer& layer = *layer_record(*doc, {0, 0});
+  layer_add_operation(layer, written_elsewhere(texts, 0));
+  layer_add_operation(layer, "g", {0.5});
+  layer_add_operation(layer, written_elsewhere(texts, 1));
+  layer_add_operation(layer, written_elsewhere(texts, 7));
+  texts.text = "BT 1 0 0 1 5 6 Tm ETBT 1 0 0 1 7 8 Tm ET";
+  texts.ends = {20, 40};
+  std::rotate(layer.operations.begin(), layer.operations.begin() + 2, layer.operations.end());
+  EXPECT_EQ(operation_text(layer.operations[0]), "BT 1 0 0 1 7 8 Tm ET");
+  EXPECT_EQ(inflated_content_stream(saved(*doc)), "q\nBT 1 0 0 1 7 8 Tm ET\n\nBT 1 0 0 1 5 6 Tm ET\n0.5 g\nQ\n");
 }
 
 TEST(PdfDocument, SavedFileCarriesInformationAndPdfXKeys) {

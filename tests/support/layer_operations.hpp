@@ -76,11 +76,12 @@ inline bool read_operand(std::string_view text, std::size_t& at, pdfwriter::PdfO
 inline std::vector<pdfwriter::ContentOperation> layer_operations(const pdfwriter::PdfLayer& layer) {
   std::vector<pdfwriter::ContentOperation> out;
   for (const auto& operation : layer.operations) {
-    if (!operation.operands.empty() || operation.op.find_first_of(" \n") == std::string::npos) {
+    // Text written beside the composition is read where it was written.
+    const std::string_view text = pdfwriter::operation_text(operation);
+    if (!operation.operands.empty() || text.find_first_of(" \n") == std::string_view::npos) {
       out.push_back(operation);
       continue;
     }
-    std::string_view text = operation.op;
     pdfwriter::ContentOperation reading;
     for (std::size_t at = 0; at < text.size();) {
       if (text[at] == ' ' || text[at] == '\n') {

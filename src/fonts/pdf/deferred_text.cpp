@@ -1,6 +1,5 @@
 #include "src/fonts/pdf/deferred_text.hpp"
 
-#include <cstring>
 #include <system_error>
 
 #include "pdfwriter/layer_drawing.hpp"
@@ -13,14 +12,6 @@ namespace {
 
 // Texts given to the worker at a time: a page's worth of lines is a few hundred.
 constexpr std::size_t batch_texts = 32;
-
-// A placeholder's operation: no content operation starts with a NUL, and the serial tells
-// one from another.
-std::string placeholder(std::uint64_t serial) {
-  std::string marker(1 + sizeof serial, '\0');
-  std::memcpy(marker.data() + 1, &serial, sizeof serial);
-  return marker;
-}
 
 }  // namespace
 
@@ -65,6 +56,7 @@ void DeferredText::begin_text(const std::vector<ShapedPiece>* kept, const std::v
     }
   }
   Batch& batch = *open_;
+  if (!batch.written) batch.written = &pw::new_written_texts(*document_);
   Job& job = batch.jobs.emplace_back();
   job.kept = kept;
   job.copy = 0;
@@ -82,15 +74,10 @@ void DeferredText::begin_text(const std::vector<ShapedPiece>* kept, const std::v
   job.first_run = job.end_run = static_cast<std::uint32_t>(batch.runs.size());
 }
 
-void DeferredText::add_run(std::uint32_t piece, const RunFont& font, double x_pt, pw::PdfLayerRef where,
-                           pw::PdfLayer& layer) {
-  Run& run = open_->runs.emplace_back();
-  run.piece = piece;
-  run.font = &font;
-  run.x_pt = x_pt;
-  run.place = Place{static_cast<std::uint32_t>(where.page), static_cast<std::uint32_t>(where.layer),
-                    static_cast<std::uint32_t>(layer.operation_count()), next_serial_++};
-  pw::layer_add_written(layer, placeholder(run.place.serial));
+void DeferredText::add_run(std::uint32_t piece, const RunFont& font, double x_pt, pw::PdfLayer& layer) {
+  const auto index = static_cast<std::uint32_t>(open_->runs.size());
+  open_->runs.push_back(Run{piece, &font, x_pt});
+  pw::layer_add_operation(layer, pw::written_elsewhere(*open_->written, index));
   open_->jobs.back().end_run = static_cast<std::uint32_t>(open_->runs.size());
 }
 
@@ -99,6 +86,7 @@ void DeferredText::Batch::clear() {
   runs.clear();
   texts.clear();
   copies.clear();
+  written = nullptr;
 }
 
 void DeferredText::end_text() {
@@ -108,15 +96,20 @@ void DeferredText::end_text() {
 
 void DeferredText::write(Batch& batch) {
   const std::string_view texts = batch.texts;
+  pw::WrittenTexts& written = *batch.written;
+  written.ends.reserve(batch.runs.size());
   for (const Job& job : batch.jobs) {
     const std::vector<ShapedPiece>& pieces = job.kept ? *job.kept : batch.copies[job.copy];
     const std::string_view text = texts.substr(job.text_begin, job.text_size);
     for (std::size_t r = job.first_run; r < job.end_run; ++r) {
-      Run& run = batch.runs[r];
-      run.written = write_run(*run.font, pieces[run.piece], text, job.size_pt, run.x_pt, job.y_pt,
-                              job.character_spacing_pt, missing_, job.table);
+      const Run& run = batch.runs[r];
+      written.text += write_run(*run.font, pieces[run.piece], text, job.size_pt, run.x_pt, job.y_pt,
+                                job.character_spacing_pt, missing_, job.table);
+      written.ends.push_back(static_cast<std::uint32_t>(written.text.size()));
     }
   }
+  // Kept until the document is saved: no room to spare.
+  written.text.shrink_to_fit();
 }
 
 void DeferredText::work() {
@@ -153,7 +146,6 @@ void DeferredText::hand_over() {
   if (!worker_.joinable()) {
     // No thread to be had: the runs are written here, as they would have been in place.
     write(*batch);
-    place(*batch);
     batch->clear();
     spare_.push_back(std::move(batch));
     return;
@@ -177,12 +169,10 @@ void DeferredText::take_written(bool wait) {
   }
   in_flight_ -= done.size();
   for (std::unique_ptr<Batch>& batch : done) {
-    place(*batch);
     batch->clear();
     spare_.push_back(std::move(batch));
   }
 }
-
 
 void DeferredText::settle() {
   if (settling_) return;
@@ -199,33 +189,6 @@ void DeferredText::settle() {
     failed = std::exchange(failure_, nullptr);
   }
   if (failed) std::rethrow_exception(failed);
-}
-
-void DeferredText::place(Batch& batch) {
-  for (Run& run : batch.runs) place_run(run);
-}
-
-void DeferredText::place_run(Run& run) {
-  if (!document_) return;
-  const std::string marker = placeholder(run.place.serial);
-  auto is_mine = [&](const pw::ContentOperation& op) { return op.operands.empty() && op.op == marker; };
-  auto put_in = [&](pw::PdfLayer& layer, std::size_t at) {
-    if (at >= layer.operations.size() || !is_mine(layer.operations[at])) return false;
-    layer.operations[at].op = std::move(run.written);
-    return true;
-  };
-  pw::PdfLayer* layer = pw::layer_record(*document_, {run.place.page, run.place.layer});
-  if (layer && put_in(*layer, run.place.operation)) return;
-  // The layer's operations were reordered since (an opening lowered on its page, artwork sent
-  // behind the text): the placeholder is elsewhere in them.
-  if (layer)
-    for (std::size_t at = 0; at < layer->operations.size(); ++at)
-      if (put_in(*layer, at)) return;
-  for (std::size_t page = 0; page < pw::page_count(*document_); ++page)
-    for (std::size_t l = 0; l < pw::layer_count(*document_, pw::PdfPageRef{page}); ++l)
-      if (pw::PdfLayer* other = pw::layer_record(*document_, {page, l}))
-        for (std::size_t at = 0; at < other->operations.size(); ++at)
-          if (put_in(*other, at)) return;
 }
 
 }  // namespace sorvel::fonts

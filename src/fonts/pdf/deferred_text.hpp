@@ -1,8 +1,8 @@
 // Body text written on a thread beside the composition. The composition's thread keeps all
 // that orders the document (shaping, registering faces, the layers' operations: each run's
-// operation goes onto its layer at once as a placeholder); one worker writes the runs' text
-// objects and records their glyphs, job after job in the order they were given, and the
-// composition's thread puts each written run into its placeholder. The file is the same as
+// operation goes onto its layer at once, standing for its text); one worker writes the runs'
+// text objects and records their glyphs, job after job in the order they were given, into
+// texts the document keeps, where the saving of the layers reads them. The file is the same as
 // when every run is written in place.
 #pragma once
 
@@ -36,29 +36,22 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void begin_text(const std::vector<ShapedPiece>* kept, const std::vector<ShapedPiece>* copied,
                   std::string_view text, float size_pt, double y_pt, float character_spacing_pt,
                   const FontTable* table);
-  // The font must stay where it is, as it is, until this is settled; the placeholder goes onto
-  // the layer now.
-  void add_run(std::uint32_t piece, const RunFont& font, double x_pt, pdfwriter::PdfLayerRef where,
-               pdfwriter::PdfLayer& layer);
+  // The font must stay where it is, as it is, until this is settled; the operation standing for
+  // its text goes onto the layer now.
+  void add_run(std::uint32_t piece, const RunFont& font, double x_pt, pdfwriter::PdfLayer& layer);
   void end_text();
 
-  // Waits until every run given is written and puts them in place. Rethrows what stopped the
-  // worker writing (memory running out).
+  // Waits until every run given is written. Rethrows what stopped the worker writing (memory
+  // running out).
   void settle() override;
   void detach() override;
 
  private:
   // Kept small: a batch goes from this thread to the worker and back, a text and a run a word.
-  struct Place {
-    std::uint32_t page, layer, operation;
-    std::uint64_t serial;
-  };
   struct Run {
     std::uint32_t piece;
     const RunFont* font;
     double x_pt;
-    Place place;
-    std::string written;
   };
   struct Job {
     const std::vector<ShapedPiece>* kept;  // null: the batch's copy numbered `copy`
@@ -75,6 +68,7 @@ class DeferredText final : public pdfwriter::PendingDrawing {
     std::vector<Run> runs;
     std::string texts;
     std::vector<std::vector<ShapedPiece>> copies;
+    pdfwriter::WrittenTexts* written = nullptr;  // the document's, filled by the worker
     void clear();
   };
 
@@ -82,16 +76,13 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void work();
   void hand_over();
   void take_written(bool wait);
-  void place(Batch& batch);
-  void place_run(Run& run);
   void settle_quietly() noexcept;
 
   pdfwriter::PdfDocument* document_;
   MissingCharacters& missing_;
-  std::uint64_t next_serial_ = 1;
   std::unique_ptr<Batch> open_;
   std::vector<std::unique_ptr<Batch>> spare_;
-  std::size_t in_flight_ = 0;  // batches handed over and not yet placed
+  std::size_t in_flight_ = 0;  // batches handed over and not yet taken back
   bool settling_ = false;
 
   // Shared with the worker.

@@ -143,7 +143,7 @@ void DocumentFonts::settle() const {
   if (deferred_) deferred_->settle();
 }
 
-bool DocumentFonts::defer(pw::PdfLayerRef layer_ref, pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
+bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
                           std::string_view text, float size_pt, double x_pt, double y_pt,
                           const EmitOptions& options) {
   if (!deferred_) return false;
@@ -160,7 +160,7 @@ bool DocumentFonts::defer(pw::PdfLayerRef layer_ref, pw::PdfLayer& layer, const 
     if (const Registered* font = registered(*piece.face)) {
       std::optional<ActualTextGuard> guard;
       if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
-      deferred_->add_run(static_cast<std::uint32_t>(i), font->run, x_pt, layer_ref, layer);
+      deferred_->add_run(static_cast<std::uint32_t>(i), font->run, x_pt, layer);
     }
     x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
   }
@@ -244,7 +244,7 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
   double x_pt = pw::mm_to_pt(x_mm), y_pt = pw::mm_to_pt(y_mm);
   const std::vector<ShapedPiece>& pieces =
       fonts.shaped_pieces(face, fallbacks, text, size_pt, {options.small_caps, options.figure_flags});
-  if (fonts.defer(layer_ref, *layer, pieces, text, size_pt, x_pt, y_pt, options)) return;
+  if (fonts.defer(*layer, pieces, text, size_pt, x_pt, y_pt, options)) return;
   // Drawn in place: what was given to be written beside comes first.
   fonts.settle();
   for (const ShapedPiece& piece : pieces) {

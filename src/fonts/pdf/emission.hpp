@@ -81,7 +81,7 @@ class DocumentFonts {
                 float size_pt, double x_pt, double y_pt, float character_spacing_pt);
   // For emit_shaped_text: queues the text's runs to be written beside; false when it must be
   // drawn in place (nothing written beside, or an emoji among the pieces).
-  bool defer(pdfwriter::PdfLayerRef layer_ref, pdfwriter::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
+  bool defer(pdfwriter::PdfLayer& layer, const std::vector<ShapedPiece>& pieces,
              std::string_view text, float size_pt, double x_pt, double y_pt, const EmitOptions& options);
 
  private:

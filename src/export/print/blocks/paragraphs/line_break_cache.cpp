@@ -242,36 +242,47 @@ LineBreakCache& LineBreakCache::operator=(LineBreakCache&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// An entry answers only for the very runs it was broken from: a key alike in all else is not enough.
+template <typename Entries, typename Key>
+auto* find_entry(const Entries& entries, const Key& key, const std::vector<model::TextRun>& runs) {
+  auto found = entries.find(key);
+  return found == entries.end() || found->second.runs != runs ? nullptr : &found->second.lines;
+}
+
+template <typename Entries, typename Key>
+const std::vector<domain::SpanLine>& keep_entry(Entries& entries, const Key& key,
+                                                const std::vector<model::TextRun>& runs,
+                                                std::vector<domain::SpanLine> lines) {
+  auto& entry = entries[key];
+  entry.runs = runs;
+  entry.lines = std::move(lines);
+  return entry.lines;
+}
+
+}  // namespace
+
 const std::vector<domain::SpanLine>* LineBreakCache::find(const LineBreakKey& key,
                                                           const std::vector<model::TextRun>& runs) const {
-  auto found = entries_.find(key);
-  if (found == entries_.end() || found->second.runs != runs) return nullptr;
-  return &found->second.lines;
+  return find_entry(entries_, key, runs);
 }
 
 const std::vector<domain::SpanLine>& LineBreakCache::keep(const LineBreakKey& key,
                                                           const std::vector<model::TextRun>& runs,
                                                           std::vector<domain::SpanLine> lines) {
-  auto& entry = entries_[key];
-  entry.runs = runs;
-  entry.lines = std::move(lines);
-  return entry.lines;
+  return keep_entry(entries_, key, runs, std::move(lines));
 }
 
 const std::vector<domain::SpanLine>* LineBreakCache::find_drop_cap(const DropCapBreakKey& key,
                                                                    const std::vector<model::TextRun>& runs) const {
-  auto found = drop_caps_.find(key);
-  if (found == drop_caps_.end() || found->second.runs != runs) return nullptr;
-  return &found->second.lines;
+  return find_entry(drop_caps_, key, runs);
 }
 
 const std::vector<domain::SpanLine>& LineBreakCache::keep_drop_cap(const DropCapBreakKey& key,
                                                                    const std::vector<model::TextRun>& runs,
                                                                    std::vector<domain::SpanLine> lines) {
-  auto& entry = drop_caps_[key];
-  entry.runs = runs;
-  entry.lines = std::move(lines);
-  return entry.lines;
+  return keep_entry(drop_caps_, key, runs, std::move(lines));
 }
 
 void LineBreakCache::note(NotedBreak noted) {

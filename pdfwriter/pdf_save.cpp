@@ -229,13 +229,15 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
 }  // namespace
 
 PdfResult<std::string> save_pdf_document(PdfDocument& document) {
-  settle_pending_drawing(document);
   if (!document.open) return PdfError("The PDF document is no longer open.");
   if (document.pages.empty()) return PdfError("The PDF document has no pages.");
-  if (document.strict_pdf_x) {
-    if (auto checked = check_strict(document); !checked) return checked.error();
-  }
   try {
+    // Text written beside the composition may have failed for want of memory; the document
+    // then lacks it and is not written.
+    settle_pending_drawing(document);
+    if (document.strict_pdf_x) {
+      if (auto checked = check_strict(document); !checked) return checked.error();
+    }
     return serialise(document);
   } catch (const std::bad_alloc&) {
     return PdfError("There was not enough memory to write the PDF document.");

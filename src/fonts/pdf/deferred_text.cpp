@@ -183,10 +183,11 @@ void DeferredText::settle() {
   } done{settling_};
   if (open_ && !open_->jobs.empty()) hand_over();
   take_written(true);
+  // The failure stays: every later wait (the save's too) must learn that text is missing.
   std::exception_ptr failed;
   {
     std::lock_guard guard(lock_);
-    failed = std::exchange(failure_, nullptr);
+    failed = failure_;
   }
   if (failed) std::rethrow_exception(failed);
 }

@@ -42,7 +42,7 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void end_text();
 
   // Waits until every run given is written. Rethrows what stopped the worker writing (memory
-  // running out).
+  // running out), at this wait and at every one after it.
   void settle() override;
   void detach() override;
 

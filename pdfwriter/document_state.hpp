@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +103,9 @@ class PdfDocument {
   std::vector<PlacedImage> images;
   std::unordered_multimap<std::uint64_t, std::size_t> images_by_digest;
   PendingDrawing* pending = nullptr;
+  // What stopped drawing begun beside it (its text is missing): a document lacking text is not
+  // saved, even after the drawing has gone.
+  std::exception_ptr unfinished;
   std::deque<WrittenTexts> written_texts;
 };
 

@@ -88,11 +88,27 @@ void settle_pending_drawing(PdfDocument& document) {
   if (document.pending) document.pending->settle();
 }
 
+void mark_drawing_unfinished(PdfDocument& document, std::exception_ptr failure) {
+  if (!document.unfinished) document.unfinished = std::move(failure);
+}
+
+namespace {
+
+// A document being dropped waits for its drawing; that the drawing failed no longer matters.
+void settle_before_dropping(PdfDocument& document) {
+  try {
+    settle_pending_drawing(document);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 void drop_pdf_document(SharedPdfDocument& document) {
   if (!document) return;
   // Other holders keep the object alive; what it held goes now.
   PdfDocument& d = *document;
-  settle_pending_drawing(d);
+  settle_before_dropping(d);
   d.open = false;
   std::vector<PageState>().swap(d.pages);
   std::vector<std::vector<LinkAnnotation>>().swap(d.links);
@@ -107,7 +123,7 @@ void drop_pdf_document(SharedPdfDocument& document) {
 void drop_pdf_document_aside(SharedPdfDocument& document) {
   if (!document) return;
   PdfDocument& d = *document;
-  settle_pending_drawing(d);
+  settle_before_dropping(d);
   d.open = false;
   struct Held {
     std::vector<PageState> pages;

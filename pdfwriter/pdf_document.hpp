@@ -6,6 +6,8 @@
 // it is not safe to use from two threads at once.
 #pragma once
 
+#include <exception>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -145,5 +147,7 @@ class PendingDrawing {
 // One at a time; null removes it.
 void set_pending_drawing(PdfDocument& document, PendingDrawing* pending);
 void settle_pending_drawing(PdfDocument& document);
+// The pending drawing could not be finished: saving the document fails with `failure`.
+void mark_drawing_unfinished(PdfDocument& document, std::exception_ptr failure);
 
 }  // namespace sorvel::pdfwriter

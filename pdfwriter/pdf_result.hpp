@@ -41,4 +41,7 @@ class [[nodiscard]] PdfResult {
 
 struct Done {};
 
+// What a save answers when memory ran out, whether in the save or in drawing it waited for.
+inline constexpr const char* out_of_memory_text = "There was not enough memory to write the PDF document.";
+
 }  // namespace sorvel::pdfwriter

@@ -235,12 +235,13 @@ PdfResult<std::string> save_pdf_document(PdfDocument& document) {
     // Text written beside the composition may have failed for want of memory; the document
     // then lacks it and is not written.
     settle_pending_drawing(document);
+    if (document.unfinished) std::rethrow_exception(document.unfinished);
     if (document.strict_pdf_x) {
       if (auto checked = check_strict(document); !checked) return checked.error();
     }
     return serialise(document);
   } catch (const std::bad_alloc&) {
-    return PdfError("There was not enough memory to write the PDF document.");
+    return PdfError(out_of_memory_text);
   } catch (const std::exception& e) {
     return PdfError(std::string("The PDF document could not be written: ") + e.what() + ".");
   }

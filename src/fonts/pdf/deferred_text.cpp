@@ -22,7 +22,10 @@ DeferredText::DeferredText(pw::PdfDocument& document, MissingCharacters& missing
 
 DeferredText::~DeferredText() {
   settle_quietly();
-  if (document_) pw::set_pending_drawing(*document_, nullptr);
+  if (document_) {
+    hand_failure_to_document();
+    pw::set_pending_drawing(*document_, nullptr);
+  }
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
@@ -33,7 +36,13 @@ DeferredText::~DeferredText() {
 
 void DeferredText::detach() {
   settle_quietly();
+  if (document_) hand_failure_to_document();
   document_ = nullptr;
+}
+
+void DeferredText::hand_failure_to_document() {
+  std::lock_guard guard(lock_);
+  if (failure_) pw::mark_drawing_unfinished(*document_, failure_);
 }
 
 void DeferredText::settle_quietly() noexcept {
@@ -145,7 +154,13 @@ void DeferredText::hand_over() {
   }
   if (!worker_.joinable()) {
     // No thread to be had: the runs are written here, as they would have been in place.
-    write(*batch);
+    try {
+      write(*batch);
+    } catch (...) {
+      std::lock_guard guard(lock_);
+      if (!failure_) failure_ = std::current_exception();
+      throw;
+    }
     batch->clear();
     spare_.push_back(std::move(batch));
     return;

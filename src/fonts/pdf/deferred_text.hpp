@@ -77,6 +77,9 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void hand_over();
   void take_written(bool wait);
   void settle_quietly() noexcept;
+  // The document outlives this: what stopped the writing goes with it, so it is never saved
+  // with text missing.
+  void hand_failure_to_document();
 
   pdfwriter::PdfDocument* document_;
   MissingCharacters& missing_;

@@ -1,6 +1,7 @@
 #include "src/export/print/driver/pdf_export.hpp"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -41,6 +42,16 @@ void set_saved_information(pdfwriter::PdfDocument& document, const model::Book& 
 }
 
 const char* const kSuperseded = "Print update superseded";
+
+// Memory running out while the book is set (its text written beside it included) is answered
+// as the writer answers it, not thrown at the caller.
+Result<BuiltDocument> build_within_memory(const BuildRequest& build) {
+  try {
+    return build_pdf_document(build);
+  } catch (const std::bad_alloc&) {
+    return make_error(pdfwriter::out_of_memory_text);
+  }
+}
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
 
@@ -337,7 +348,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       build.chapter_bounds = &chapter_bounds;
     }
     if (apparatus) build.index_columns = apparatus->apparatus.index_settings.columns;
-    auto built = build_pdf_document(build);
+    auto built = build_within_memory(build);
     if (apparatus) remove_print_back_matter(*apparatus, appended);
     if (!built) return built;
     for (auto& [key, range] : build_anchor_page_map(*built)) {
@@ -371,7 +382,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       build.fonts = font_table_in_use;
       build.window = &window;
       build.known_passages = was.places.passage_ranges;
-      auto built = build_pdf_document(build);
+      auto built = build_within_memory(build);
       if (built && window_keeps_facts(was, *bounds, *built, id)) {
         if (is_set(request.superseded)) {
           pdfwriter::drop_pdf_document(built->document);

@@ -196,7 +196,14 @@ void DeferredText::settle() {
     bool& flag;
     ~Done() { flag = false; }
   } done{settling_};
-  if (open_ && !open_->jobs.empty()) hand_over();
+  // A hand-over that fails (memory running out) still waits for what was given before it, and
+  // its runs stay unwritten: the failure is kept as the worker's would be.
+  try {
+    if (open_ && !open_->jobs.empty()) hand_over();
+  } catch (...) {
+    std::lock_guard guard(lock_);
+    if (!failure_) failure_ = std::current_exception();
+  }
   take_written(true);
   // The failure stays: every later wait (the save's too) must learn that text is missing.
   std::exception_ptr failed;

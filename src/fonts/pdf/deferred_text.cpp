@@ -144,6 +144,18 @@ void DeferredText::work() {
 }
 
 void DeferredText::hand_over() {
+  // A batch lost on the way (memory running out) leaves its runs unwritten: the failure is kept
+  // as the worker's would be.
+  try {
+    hand_over_open_batch();
+  } catch (...) {
+    std::lock_guard guard(lock_);
+    if (!failure_) failure_ = std::current_exception();
+    throw;
+  }
+}
+
+void DeferredText::hand_over_open_batch() {
   std::unique_ptr<Batch> batch = std::move(open_);
   if (!worker_.joinable() && threaded_) {
     try {
@@ -154,13 +166,7 @@ void DeferredText::hand_over() {
   }
   if (!worker_.joinable()) {
     // No thread to be had: the runs are written here, as they would have been in place.
-    try {
-      write(*batch);
-    } catch (...) {
-      std::lock_guard guard(lock_);
-      if (!failure_) failure_ = std::current_exception();
-      throw;
-    }
+    write(*batch);
     batch->clear();
     spare_.push_back(std::move(batch));
     return;
@@ -176,12 +182,12 @@ void DeferredText::hand_over() {
 
 void DeferredText::take_written(bool wait) {
   if (in_flight_ == 0) return;
+  std::unique_lock lock(lock_);
+  // Waited for before anything is allocated here: whatever fails after, the worker is done.
+  if (wait) written_.wait(lock, [&] { return done_.size() == in_flight_; });
   std::deque<std::unique_ptr<Batch>> done;
-  {
-    std::unique_lock lock(lock_);
-    if (wait) written_.wait(lock, [&] { return done_.size() == in_flight_; });
-    done.swap(done_);
-  }
+  done.swap(done_);
+  lock.unlock();
   in_flight_ -= done.size();
   for (std::unique_ptr<Batch>& batch : done) {
     batch->clear();
@@ -196,13 +202,10 @@ void DeferredText::settle() {
     bool& flag;
     ~Done() { flag = false; }
   } done{settling_};
-  // A hand-over that fails (memory running out) still waits for what was given before it, and
-  // its runs stay unwritten: the failure is kept as the worker's would be.
+  // A hand-over that fails (its failure kept) still waits for what was given before it.
   try {
     if (open_ && !open_->jobs.empty()) hand_over();
   } catch (...) {
-    std::lock_guard guard(lock_);
-    if (!failure_) failure_ = std::current_exception();
   }
   take_written(true);
   // The failure stays: every later wait (the save's too) must learn that text is missing.

@@ -75,6 +75,7 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void write(Batch& batch);
   void work();
   void hand_over();
+  void hand_over_open_batch();
   void take_written(bool wait);
   void settle_quietly() noexcept;
   // The document outlives this: what stopped the writing goes with it, so it is never saved

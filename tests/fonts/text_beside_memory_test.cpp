@@ -1,0 +1,82 @@
+// Text written beside the composition while memory runs out: every allocation the composing
+// thread makes in giving and settling the text fails in turn. Whatever fails, the settling
+// waits for the worker, a document with text missing is never saved (and one with all its text
+// is), and a drop goes quietly.
+// Its own program: it replaces the global allocator.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "pdfwriter/pdf_document.hpp"
+#include "src/fonts/pdf/deferred_text.hpp"
+
+namespace {
+
+// The allocation, counted on the arming thread only, that fails; -1: none.
+thread_local long failing_allocation = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failing_allocation >= 0 && failing_allocation-- == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace sorvel::fonts {
+namespace {
+
+namespace pw = pdfwriter;
+
+TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable) {
+  static const std::vector<ShapedPiece> pieces = [] {
+    std::vector<ShapedPiece> p(1);
+    p[0].end = 2;  // "ab", no glyphs: a text object with nothing in it
+    return p;
+  }();
+  RunFont font;
+  font.resource_name = "F1";
+  bool reached_the_end = false;
+  for (long failing = 0; failing < 400 && !reached_the_end; ++failing) {
+    SCOPED_TRACE(failing);
+    auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
+    MissingCharacters missing;
+    DeferredText beside(*made.document, missing);
+    pw::PdfLayer& layer = *pw::layer_record(*made.document, made.layer);
+    bool failed = false;
+    failing_allocation = failing;
+    try {
+      for (int word = 0; word < 70; ++word) {
+        beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
+        beside.add_run(0, font, 72, layer);
+        beside.end_text();
+      }
+      beside.settle();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    reached_the_end = !failed && failing_allocation >= 0;  // nothing was left to fail
+    failing_allocation = -1;
+    // However the settling went, it waited: the texts are what they will stay.
+    try {
+      beside.settle();
+    } catch (const std::bad_alloc&) {
+    }
+    bool complete = true;
+    for (const pw::ContentOperation& operation : layer.operations)
+      complete = complete && !pw::operation_text(operation).empty();
+    auto saved = pw::save_pdf_document(*made.document);
+    EXPECT_EQ(saved.ok(), complete);
+    if (!saved.ok()) EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
+    if (!failed) EXPECT_TRUE(complete);
+    EXPECT_NO_THROW(pw::drop_pdf_document(made.document));
+  }
+  EXPECT_TRUE(reached_the_end);
+}
+
+}  // namespace
+}  // namespace sorvel::fonts

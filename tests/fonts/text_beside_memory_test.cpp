@@ -41,7 +41,8 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
   RunFont font;
   font.resource_name = "F1";
   bool reached_the_end = false;
-  for (long failing = 0; failing < 400 && !reached_the_end; ++failing) {
+  long points = 0;
+  for (long failing = 0; failing < 400 && !reached_the_end; ++failing, ++points) {
     SCOPED_TRACE(failing);
     auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
     MissingCharacters missing;
@@ -71,11 +72,16 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
       complete = complete && !pw::operation_text(operation).empty();
     auto saved = pw::save_pdf_document(*made.document);
     EXPECT_EQ(saved.ok(), complete);
-    if (!saved.ok()) EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
-    if (!failed) EXPECT_TRUE(complete);
+    if (!saved.ok()) {
+      EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
+    }
+    if (!failed) {
+      EXPECT_TRUE(complete);
+    }
     EXPECT_NO_THROW(pw::drop_pdf_document(made.document));
   }
   EXPECT_TRUE(reached_the_end);
+  EXPECT_GT(points, 10);  // the thread, the queue, the batches, the settling
 }
 
 }  // namespace

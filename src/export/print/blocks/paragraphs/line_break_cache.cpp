@@ -75,6 +75,9 @@ struct LineBreakCache::Foresight {
   std::map<LineBreakKey, Guess> guesses;  // a map: a guess stays where it is while others come
   std::deque<LineBreakKey> waiting;
   std::optional<LineBreakKey> guessed_like;  // the key the waiting guesses were made from
+  // The places in `order` whose paragraphs have a guess or kept lines for the request of
+  // `guessed_like` (guesses go only when the request changes, and kept lines stay).
+  std::size_t looked_from = 0, looked_to = 0;
   bool closed = false;
   std::vector<std::thread> threads;
 
@@ -117,10 +120,21 @@ struct LineBreakCache::Foresight {
         if (found != guesses.end() && found->second.state == State::waiting) guesses.erase(found);
       }
       waiting.clear();
+      looked_from = looked_to = 0;
     }
     guessed_like = like;
     const std::size_t end = std::min(order.size(), at + 1 + kForeseenParagraphs);
-    for (std::size_t next = at + 1; next < end; ++next) {
+    // The paragraphs already looked at for this request are guessed or kept: the walk moves on a
+    // paragraph at a time, so only the ones newly in sight are looked up (with the lock held).
+    std::size_t next = at + 1;
+    if (looked_from <= next && next <= looked_to) {
+      next = std::max(next, looked_to);
+      looked_to = std::max(looked_to, end);
+    } else {
+      looked_from = next;
+      looked_to = end;
+    }
+    for (; next < end; ++next) {
       LineBreakKey key = like;
       key.runs = order[next];
       if (guesses.count(key) || kept.count(key)) continue;

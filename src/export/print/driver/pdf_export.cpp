@@ -287,14 +287,15 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     return std::make_shared<const model::Book>(book);
   };
-  // What every pass asks first, found beside the reading of the fonts: the hyphenation patterns
-  // of the book's language, made once for the process; and, for a book whose passes set the same
-  // text (no apparatus adds its back matter pass by pass), whether the program can read the
-  // built-in faces the text needs (the whole book is written out to tell).
+  // What every pass needs before it sets a line, found beside the reading of the fonts: the
+  // hyphenation patterns of the book's language, made once for the process; and, for a book whose
+  // passes set the same text (no apparatus adds its back matter pass by pass), whether the program
+  // can read the built-in faces the text needs (the whole book is written out to tell).
   std::future<void> patterns_ahead = beside_this_thread(
       [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
   std::future<std::optional<std::string>> unreadable_ahead;
-  if (!apparatus) unreadable_ahead = beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); });
+  if (!apparatus)
+    unreadable_ahead = beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); });
   std::optional<std::optional<std::string>> unreadable_face;
   auto unreadable_face_of_book = [&]() -> const std::optional<std::string>* {
     if (apparatus) return nullptr;

@@ -178,7 +178,9 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     return make_error(checked.error());
 
   // A built-in face the book needs and the program cannot read would drop out of the fallbacks.
-  if (auto unreadable = fonts::unreadable_export_font_face(book)) return make_error(*unreadable);
+  const std::optional<std::string> unreadable =
+      request.unreadable_face ? *request.unreadable_face : fonts::unreadable_export_font_face(book);
+  if (unreadable) return make_error(*unreadable);
   const model::StyleProfile style = print_style_of(book);
   const fonts::FontTable own_fonts =
       request.fonts ? fonts::FontTable{} : fonts::load_export_fonts(book, style, request.project);

@@ -1,12 +1,14 @@
 #include "src/export/print/driver/pdf_export.hpp"
 
 #include <algorithm>
+#include <future>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <tuple>
 
 #include "json/record.hpp"
+#include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
 #include "src/export/print/driver/pdf_document_info.hpp"
@@ -54,6 +56,16 @@ Result<BuiltDocument> build_within_memory(const BuildRequest& build) {
 }
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
+
+// `work` on a thread of its own, or when none is to be had, where its result is asked for.
+template <class Work>
+std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
+  try {
+    return std::async(std::launch::async, std::move(work));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(work));
+  }
+}
 
 bool any_anchored_page_object(const model::Book& book) {
   for (const auto& object : book.export_settings.print.page_objects)
@@ -286,6 +298,21 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     if (!apparatus && gathered) return std::make_shared<const model::Book>(std::move(*gathered));
     return std::make_shared<const model::Book>(book);
   };
+  // What every pass needs before it sets a line, found beside the reading of the fonts: the
+  // hyphenation patterns of the book's language, made once for the process; and, for a book whose
+  // passes set the same text (no apparatus adds its back matter pass by pass), whether the program
+  // can read the built-in faces the text needs (the whole book is written out to tell).
+  std::future<void> patterns_ahead = beside_this_thread(
+      [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
+  std::future<std::optional<std::string>> unreadable_ahead;
+  if (!apparatus)
+    unreadable_ahead = beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); });
+  std::optional<std::optional<std::string>> unreadable_face;
+  auto unreadable_face_of_book = [&]() -> const std::optional<std::string>* {
+    if (apparatus) return nullptr;
+    if (!unreadable_face) unreadable_face.emplace(unreadable_ahead.get());
+    return &*unreadable_face;
+  };
   // The project's fonts are read once, for every pass, while the lock is held.
   // A preview's are taken apart on a thread of its own at the end: its faces hold every
   // measurement the composition made, which an answer need not wait to free. An export's go
@@ -335,6 +362,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     BuildRequest build{book, request.project, request.watermark, known, flag, pictures,
                        link, &line_breaks, !last};
     build.known_passages = known_passages;
+    build.unreadable_face = unreadable_face_of_book();
     // A preview that knows its pages tags every block's drawing, which the writing view finds the
     // blocks by (a preview's first pass without them is always set again); anything else only
     // when an object is anchored to a chapter.
@@ -381,6 +409,7 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
       build.record_block_pages = true;
       build.fonts = font_table_in_use;
       build.window = &window;
+      build.unreadable_face = unreadable_face_of_book();
       build.known_passages = was.places.passage_ranges;
       auto built = build_within_memory(build);
       if (built && window_keeps_facts(was, *bounds, *built, id)) {

@@ -6,10 +6,9 @@
 // it is not safe to use from two threads at once.
 #pragma once
 
-#include <exception>
-
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -30,6 +30,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/platform/beside_this_thread.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/export/playlist/playlist_links.hpp"
@@ -187,16 +188,6 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project, con
   return faces;
 }
 
-// `work` on a thread of its own, or when none is to be had, here when its result is asked for.
-template <class Work>
-std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
-  try {
-    return std::async(std::launch::async, work);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, work);
-  }
-}
-
 // Each page's emoji as pictures of the emoji font's glyphs. The pages are read side by side, each
 // with pictures of its own, then the pictures gathered: a picture is the same whichever page made
 // it, and the first page that fails is the one that would have failed read one after another.
@@ -253,7 +244,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
 
   // The faces are found beside the pictures and pages, which do not use them (finding them reads
   // the whole book); what they find is told before anything made after them.
-  std::future<PackageFaces> finding_faces = beside_this_thread([&] { return package_faces(book, request.project, profile); });
+  std::future<PackageFaces> finding_faces =
+      platform::beside_this_thread([&] { return package_faces(book, request.project, profile); });
 
   DocumentOptions options;
   options.target = epub_target_name(request.target);
@@ -363,7 +355,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     chapter_entries.emplace_back("OEBPS/" + document.file_name, made.back());
   }
   std::future<std::vector<Result<std::string>>> packing_chapters =
-      beside_this_thread([&] { return archive::ZipWriter::deflate_all(chapter_entries); });
+      platform::beside_this_thread([&] { return archive::ZipWriter::deflate_all(chapter_entries); });
 
   PackageContents contents;
   contents.documents = &documents;

@@ -17,6 +17,7 @@
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/faces/system_fonts.hpp"
+#include "src/platform/beside_this_thread.hpp"
 
 namespace sorvel::fonts {
 
@@ -140,16 +141,6 @@ void collect_font_families(std::string_view text, std::vector<std::string>& fami
       after = value_close + 1;
     }
     open = text.find('"', after);
-  }
-}
-
-// `work` on a thread of its own, or when none is to be had, here when its result is asked for.
-template <class Work>
-std::future<std::invoke_result_t<Work>> beside_this_thread(Work work) {
-  try {
-    return std::async(std::launch::async, std::move(work));
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, std::move(work));
   }
 }
 
@@ -289,7 +280,8 @@ FontTable load_export_fonts(const model::Book& book, const model::StyleProfile& 
   FontTable table;
   // The book's whole text, which says whether it holds handwritten notes and which scripts its
   // faces must cover, is written beside the reading of its families and the loading of its sets.
-  std::future<std::string> book_text = beside_this_thread([&book] { return json::write_compact(book); });
+  std::future<std::string> book_text =
+      platform::beside_this_thread([&book] { return json::write_compact(book); });
   std::vector<ExportFontFace> project_faces;
   const std::vector<std::string> run_families = book_font_families(book);
   if (project) project_faces = collect_book_font_faces(*project, book.assets, style, run_families);

@@ -29,6 +29,7 @@
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/platform/beside_this_thread.hpp"
 
 namespace sorvel::print {
 
@@ -56,9 +57,6 @@ Result<BuiltDocument> build_within_memory(const BuildRequest& build) {
 }
 
 bool is_set(const std::shared_ptr<std::atomic<bool>>& flag) { return flag && flag->load(); }
-
-// Work on a thread of its own, or, when none is to be had, where its answer is asked for.
-constexpr std::launch kBeside = std::launch::async | std::launch::deferred;
 
 bool any_anchored_page_object(const model::Book& book) {
   for (const auto& object : book.export_settings.print.page_objects)
@@ -295,11 +293,12 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // hyphenation patterns of the book's language, made once for the process; and, for a book whose
   // passes set the same text (no apparatus adds its back matter pass by pass), whether the program
   // can read the built-in faces the text needs (the whole book is written out to tell).
-  std::future<void> patterns_ahead = std::async(
-      kBeside, [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
+  std::future<void> patterns_ahead = platform::beside_this_thread(
+      [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
   std::future<std::optional<std::string>> unreadable_ahead;
   if (!apparatus)
-    unreadable_ahead = std::async(kBeside, [&book] { return fonts::unreadable_export_font_face(book); });
+    unreadable_ahead =
+        platform::beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); });
   std::optional<std::optional<std::string>> unreadable_face;
   auto unreadable_face_of_book = [&]() -> const std::optional<std::string>* {
     if (apparatus) return nullptr;

@@ -7,7 +7,6 @@
 #include <future>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
@@ -30,7 +29,6 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/emoji_license.hpp"
 #include "src/export/epub/xhtml_text.hpp"
-#include "src/platform/beside_this_thread.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/export/fonts/epub_font_subset.hpp"
 #include "src/export/playlist/playlist_links.hpp"
@@ -44,6 +42,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/platform/beside_this_thread.hpp"
 
 namespace sorvel::exporting {
 namespace fs = std::filesystem;

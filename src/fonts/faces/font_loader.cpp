@@ -4,8 +4,6 @@
 #include <future>
 #include <map>
 #include <string_view>
-#include <system_error>
-#include <type_traits>
 
 #include "json/record.hpp"
 #include "json/text.hpp"

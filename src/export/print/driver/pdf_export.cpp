@@ -295,15 +295,12 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   // can read the built-in faces the text needs (the whole book is written out to tell).
   std::future<void> patterns_ahead = platform::beside_this_thread(
       [language = book.metadata.language] { (void)domain::hyphenator_for_language(language); });
-  std::future<std::optional<std::string>> unreadable_ahead;
+  std::shared_future<std::optional<std::string>> unreadable_ahead;
   if (!apparatus)
     unreadable_ahead =
-        platform::beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); });
-  std::optional<std::optional<std::string>> unreadable_face;
+        platform::beside_this_thread([&book] { return fonts::unreadable_export_font_face(book); }).share();
   auto unreadable_face_of_book = [&]() -> const std::optional<std::string>* {
-    if (apparatus) return nullptr;
-    if (!unreadable_face) unreadable_face.emplace(unreadable_ahead.get());
-    return &*unreadable_face;
+    return apparatus ? nullptr : &unreadable_ahead.get();
   };
   // The project's fonts are read once, for every pass, while the lock is held.
   // A preview's are taken apart on a thread of its own at the end: its faces hold every

@@ -63,6 +63,11 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
     chapter->nodes.insert(chapter->nodes.end(), notes.begin(), notes.end());
   }
   ASSERT_GT(noted, 2);
+  // One chapter prints no folios: the draft must tell its pages from the others'.
+  int chapters = 0;
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section); chapter && ++chapters == 2)
+      chapter->show_page_number = false;
   PictureSource pictures(root_ / "book", book.assets);
   auto draft = build_pdf_document(BuildRequest{.book = book, .project = root_ / "book", .pictures = pictures,
                                                .draft = true, .record_block_pages = true});
@@ -78,6 +83,10 @@ TEST_F(BuildResult, ADraftLearnsWhatTheFinalPassLearns) {
   EXPECT_EQ(draft->passage_anchors, final_pass->passage_anchors);
   EXPECT_EQ(draft->statistics.lines, final_pass->statistics.lines);
   ASSERT_EQ(draft->pages.size(), final_pass->pages.size());
+  // The draft draws no folio, yet knows which pages print one (front matter, openings, blanks).
+  const auto prints_folio = [](const PageRecord& page) { return page.folio_printed; };
+  EXPECT_TRUE(std::any_of(draft->pages.begin(), draft->pages.end(), prints_folio));
+  EXPECT_FALSE(std::all_of(draft->pages.begin(), draft->pages.end(), prints_folio));
   for (std::size_t i = 0; i < draft->pages.size(); ++i) {
     EXPECT_EQ(draft->pages[i].label, final_pass->pages[i].label) << i;
     EXPECT_EQ(draft->pages[i].blank, final_pass->pages[i].blank) << i;

@@ -52,12 +52,10 @@ void draw_page_furniture(PdfWriterContext& context) {
   state.body_counter_active = context.in_body_matter;
   const bool bare = record.blank && !record.keeps_furniture;
   state.shows_folio = context.show_folio && !bare && !context.plate_page;
-  // A draft's pages are only counted and named (its document is dropped unseen): its heads,
-  // folio and notes are never drawn, and nothing it learns depends on them.
-  if (context.draft) {
-    record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
-    return;
-  }
+  record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
+  // A draft's document is dropped unseen, and nothing it learns depends on the heads, folio and
+  // notes drawn here: of its furniture, the page record's label and folio are all it keeps.
+  if (context.draft) return;
   // Whether a section's pages carry running heads is the section's to say (front matter included).
   state.shows_running_head =
       context.show_running_heads && !context.page_opens_chapter && !bare && !context.plate_page;
@@ -87,7 +85,6 @@ void draw_page_furniture(PdfWriterContext& context) {
   };
   tools.end_marked_content = [&] { end_marked_content(context, open_layer); };
   d::draw_running_heads(canvas, page, state, tools);
-  record.folio_printed = state.shows_folio && !d::folio_text(state, *context.style).empty();
 }
 
 }  // namespace sorvel::print

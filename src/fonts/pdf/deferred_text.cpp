@@ -167,8 +167,7 @@ void DeferredText::hand_over_open_batch() {
   if (!worker_.joinable()) {
     // No thread to be had: the runs are written here, as they would have been in place.
     write(*batch);
-    batch->clear();
-    spare_.push_back(std::move(batch));
+    recycle(std::move(batch));
     return;
   }
   {
@@ -185,13 +184,23 @@ void DeferredText::take_written(bool wait) {
   std::unique_lock lock(lock_);
   // Waited for before anything is allocated here: whatever fails after, the worker is done.
   if (wait) written_.wait(lock, [&] { return done_.size() == in_flight_; });
-  std::deque<std::unique_ptr<Batch>> done;
-  done.swap(done_);
-  lock.unlock();
-  in_flight_ -= done.size();
-  for (std::unique_ptr<Batch>& batch : done) {
-    batch->clear();
+  // Taken one at a time: taking allocates nothing, so a batch written is never lost here.
+  while (!done_.empty()) {
+    std::unique_ptr<Batch> batch = std::move(done_.front());
+    done_.pop_front();
+    --in_flight_;
+    lock.unlock();
+    recycle(std::move(batch));
+    lock.lock();
+  }
+}
+
+void DeferredText::recycle(std::unique_ptr<Batch> batch) noexcept {
+  batch->clear();
+  try {
     spare_.push_back(std::move(batch));
+  } catch (...) {
+    // Freed instead of kept.
   }
 }
 

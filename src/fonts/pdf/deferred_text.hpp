@@ -77,6 +77,9 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   void hand_over();
   void hand_over_open_batch();
   void take_written(bool wait);
+  // A batch whose texts are written is kept for the next texts, or freed when memory for that
+  // runs out: nothing is lost either way.
+  void recycle(std::unique_ptr<Batch> batch) noexcept;
   void settle_quietly() noexcept;
   // The document outlives this: what stopped the writing goes with it, so it is never saved
   // with text missing.

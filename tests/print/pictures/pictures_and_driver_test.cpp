@@ -8,7 +8,10 @@
 #include <fstream>
 #include <thread>
 
+#include "pdfwriter/document_state.hpp"
+
 #include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -127,6 +130,49 @@ TEST_F(PrintFolder, PicturesDecodedAheadAnswerAsWhenDecodedOnAsking) {
       }
     }
   }
+}
+
+// A figure laid on white paper while its picture is decoded is the one laid when asked: taken
+// once, with its pixels (which are then decoded again); none for a picture not asked for, one
+// past the budget, or one whose making failed (its pixels still answer).
+TEST_F(PrintFolder, FiguresLaidOnWhiteAheadAreTheOnesLaidWhenAsked) {
+  write(project() / "assets" / "a.png", test_support::banded_png(40, 30));
+  write(project() / "assets" / "b.png", test_support::banded_png(7, 9));
+  const std::vector<model::ImageAsset> assets{asset("a", "a.png"), asset("b", "b.png")};
+  PictureSource plain(project(), assets);
+  auto a_pixels = plain.pixels("a");
+  ASSERT_TRUE(a_pixels && *a_pixels);
+  const auto want = figure_on_white_paper(**a_pixels);
+  ASSERT_TRUE(want);
+
+  PictureSource ahead(project(), assets);
+  ahead.decode_ahead({"a", "b"}, std::size_t{1} << 20, {"a"}, figure_on_white_paper);
+  EXPECT_FALSE(ahead.take_made_ahead("b"));
+  auto made = ahead.take_made_ahead("a");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->width, want->width);
+  EXPECT_EQ(made->height, want->height);
+  EXPECT_EQ(made->image.data->rgb, want->image.data->rgb);
+  EXPECT_EQ(made->image.data->digest, want->image.data->digest);
+  EXPECT_FALSE(ahead.take_made_ahead("a"));
+  for (const char* id : {"a", "b"}) {
+    auto again = ahead.pixels(id);
+    auto fresh = plain.pixels(id);
+    ASSERT_TRUE(again && *again && fresh && *fresh) << id;
+    EXPECT_EQ((*again)->rgba, (*fresh)->rgba) << id;
+  }
+
+  PictureSource past_budget(project(), assets);
+  past_budget.decode_ahead({"a"}, 16, {"a"}, figure_on_white_paper);
+  EXPECT_FALSE(past_budget.take_made_ahead("a"));
+
+  PictureSource failing(project(), assets);
+  failing.decode_ahead({"a"}, std::size_t{1} << 20, {"a"},
+                       [](const pdfwriter::RgbaImage&) -> std::optional<PlacedPicture> { throw std::bad_alloc(); });
+  EXPECT_FALSE(failing.take_made_ahead("a"));
+  auto still = failing.pixels("a");
+  ASSERT_TRUE(still && *still);
+  EXPECT_EQ((*still)->rgba, (**a_pixels).rgba);
 }
 
 model::Book small_book() {

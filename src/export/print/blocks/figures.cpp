@@ -51,17 +51,20 @@ Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, co
   const std::string key = std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" +
                           std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," +
                           std::to_string(paper[2]);
-  return reworked(composition, key, asset_id, [&]() -> Result<std::optional<pw::RgbImage>> {
+  return reworked_placed(composition, key, asset_id, [&]() -> Result<std::optional<PlacedPicture>> {
+    // Laid on white while the picture was decoded, ahead of the composition.
+    if (!portrait && paper == kWhitePaper)
+      if (auto made = composition.pictures.take_made_ahead(asset_id)) return made;
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
-    if (!pixels.value()) return std::optional<pw::RgbImage>{};
+    if (!pixels.value()) return std::optional<PlacedPicture>{};
     if (portrait) {
       // Cut round on its own white ground, whatever the paper: the ring and the corners are white.
       const pw::RgbaImage& source = **pixels;
       d::RgbPicture round = d::round_portrait_image(d::RgbaPicture{source.width, source.height, source.rgba});
-      return std::optional<pw::RgbImage>(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
+      return placed_pixels(pw::RgbImage{round.width, round.height, std::move(round.pixels)});
     }
-    return std::optional<pw::RgbImage>(flatten_onto_paper(**pixels, paper));
+    return placed_pixels(flatten_onto_paper(**pixels, paper));
   });
 }
 
@@ -90,6 +93,10 @@ void draw_photograph_mat(PdfWriterContext& context, float x, float y, float widt
 }
 
 }  // namespace
+
+std::optional<PlacedPicture> figure_on_white_paper(const pw::RgbaImage& pixels) {
+  return placed_pixels(flatten_onto_paper(pixels, kWhitePaper));
+}
 
 std::optional<Alignment> image_align(const model::ImageNode& image) {
   const auto name = d::image_align_name(image);

@@ -34,6 +34,10 @@ float figure_scale(float natural_width, float natural_height, float available_wi
 void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,
                        float width, float height);
 
+// A figure's picture laid on white paper, as a figure on a page without a colour of its own
+// prints it: what the decoding of the book's figures makes beside (see draw_figure).
+std::optional<PlacedPicture> figure_on_white_paper(const pdfwriter::RgbaImage& pixels);
+
 // An error only for a picture the book may not print (a name outside the assets folder, too
 // many pixels); a picture that cannot be read leaves a blank in its place. A picture with a
 // wrap side (never among centred lines) stands beside the text that follows it, its caption

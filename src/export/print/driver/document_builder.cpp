@@ -4,6 +4,7 @@
 
 #include "model/story/story_text.hpp"
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/print/artwork/artwork_image_ids.hpp"
@@ -163,6 +164,19 @@ std::vector<std::string> figure_ids_of(const model::Book& book) {
   std::vector<std::string> ids;
   std::set<std::string> seen;
   collect_figures(book.sections, ids, seen);
+  return ids;
+}
+
+std::set<std::string> flat_figure_ids_of(const model::Book& book) {
+  std::set<std::string> ids;
+  for_each_section_body(book.sections, [&](const auto& nodes) {
+    for (const auto& node : nodes) {
+      const auto* image = std::get_if<model::ImageNode>(&node);
+      if (image && !image->asset_id.empty() &&
+          domain::image_display_kind(image->display_style) != domain::ImageDisplayKind::portrait)
+        ids.insert(image->asset_id);
+    }
+  });
   return ids;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ bool is_large_print_edition(const model::Book& book);
 std::vector<std::string> picture_ids_of(const model::Book& book);
 // The pictures the book's figure blocks name, in reading order, each once.
 std::vector<std::string> figure_ids_of(const model::Book& book);
+// The pictures of the figures that are not cut round (which are laid flat on the paper).
+std::set<std::string> flat_figure_ids_of(const model::Book& book);
 
 Result<BuiltDocument> build_pdf_document(const BuildRequest& request);
 

@@ -17,6 +17,7 @@
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/note_numbering.hpp"
+#include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
@@ -267,8 +268,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   const auto picture_ids = picture_ids_of(source);
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
   // An export's figures are decoded beside the work before its first pass (a preview's are
-  // mostly kept from the last composition, reworked).
-  if (!request.preview) pictures.decode_ahead(figure_ids_of(source));
+  // mostly kept from the last composition, reworked); the figures that are not cut round are
+  // laid on white paper there too, as a page without a colour of its own prints them.
+  if (!request.preview)
+    pictures.decode_ahead(figure_ids_of(source), PictureSource::kDefaultBudgetBytes / 2, flat_figure_ids_of(source),
+                          figure_on_white_paper);
   std::optional<std::string> link;
   if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
     link = std::move(certificate->verify_url);

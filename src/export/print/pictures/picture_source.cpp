@@ -119,20 +119,32 @@ std::optional<std::string> PictureSource::content_hash(const std::string& asset_
   return hash;
 }
 
-void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes) {
+void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes,
+                                 const std::set<std::string>& made_too, MadeAhead make) {
   std::size_t waiting = 0;
   for (const auto& id : asset_ids) {
-    if (ahead_.count(id)) continue;
+    if (ahead_.count(id) || settled_.count(id)) continue;
     auto bytes = checked_bytes(id);
     if (!bytes || !bytes.value()) continue;
     auto size = read_picture_size(**bytes);
     if (!size) continue;
-    const std::size_t decoded = std::size_t{4} * size->width * size->height;
+    const bool making = make && made_too.count(id);
+    // Four bytes a pixel decoded, and three more for a picture made from them.
+    const std::size_t decoded = std::size_t{making ? 7u : 4u} * size->width * size->height;
     if (waiting + decoded > budget_bytes) break;
     try {
-      ahead_.emplace(id, std::async(std::launch::async, [file = std::move(*bytes.value())] {
-                       return decode_picture(file);
-                     }));
+      ahead_.emplace(id, std::async(std::launch::async,
+                                    [file = std::move(*bytes.value()), make = making ? make : MadeAhead{}] {
+                                      Ahead ahead{decode_picture(file), std::nullopt};
+                                      if (make && ahead.decoded) {
+                                        try {
+                                          ahead.made = make(ahead.decoded.value());
+                                        } catch (...) {
+                                          ahead.made.reset();  // made again where it is asked for
+                                        }
+                                      }
+                                      return ahead;
+                                    }));
     } catch (const std::system_error&) {
       break;  // no thread to spare: the rest are decoded when asked for
     }
@@ -140,13 +152,30 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
   }
 }
 
+PictureSource::Ahead* PictureSource::settled_ahead(const std::string& asset_id) {
+  if (auto found = settled_.find(asset_id); found != settled_.end()) return &found->second;
+  auto ahead = ahead_.find(asset_id);
+  if (ahead == ahead_.end()) return nullptr;
+  Ahead done = ahead->second.get();
+  ahead_.erase(ahead);
+  return &settled_.emplace(asset_id, std::move(done)).first->second;
+}
+
+std::optional<PlacedPicture> PictureSource::take_made_ahead(const std::string& asset_id) {
+  Ahead* ahead = settled_ahead(asset_id);
+  if (!ahead || !ahead->made) return std::nullopt;
+  std::optional<PlacedPicture> made = std::move(ahead->made);
+  settled_.erase(asset_id);
+  return made;
+}
+
 Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::string& asset_id) {
   auto bytes = checked_bytes(asset_id);
   if (!bytes) return make_error(bytes.error());
   if (!bytes.value()) return std::optional<pdfwriter::RgbaImage>{};
-  if (auto ahead = ahead_.find(asset_id); ahead != ahead_.end()) {
-    Result<pdfwriter::RgbaImage> decoded = ahead->second.get();
-    ahead_.erase(ahead);
+  if (Ahead* ahead = settled_ahead(asset_id)) {
+    Result<pdfwriter::RgbaImage> decoded = std::move(ahead->decoded);
+    settled_.erase(asset_id);
     if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
     return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
   }

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,12 +55,22 @@ class PictureSource {
   // under the storage lock and composes without it).
   void read_files_now(const std::vector<std::string>& asset_ids);
 
+  // What a picture is made into on its decoding thread, beside its pixels (a figure laid on white
+  // paper); nothing when it cannot be made. It must read nothing but the pixels.
+  using MadeAhead = std::function<std::optional<PlacedPicture>(const pdfwriter::RgbaImage&)>;
+
   // Reads the pictures' files now and decodes them on threads of their own, in order while
   // their pixels together stay within `budget_bytes`: a picture's first pixels() then waits for
   // its decoding instead of decoding it. A picture that is refused or cannot be read is left to
-  // pixels() to answer.
+  // pixels() to answer. The pictures named in `made_too` are also made into `make`'s picture
+  // there (its pixels count towards the budget), for take_made_ahead.
   void decode_ahead(const std::vector<std::string>& asset_ids,
-                    std::size_t budget_bytes = kDefaultBudgetBytes / 2);
+                    std::size_t budget_bytes = kDefaultBudgetBytes / 2,
+                    const std::set<std::string>& made_too = {}, MadeAhead make = {});
+
+  // The picture decode_ahead made from the pixels, waited for and taken once; its decoded pixels
+  // go with it (a later pixels() decodes the file again). Nothing when none was made ahead.
+  std::optional<PlacedPicture> take_made_ahead(const std::string& asset_id);
 
   // The SHA-256 of the picture's file, by which converted pictures are shared between
   // compositions; nothing when the file cannot be read.
@@ -85,7 +97,15 @@ class PictureSource {
   std::list<std::string> ages_;  // most recently used first
   std::map<std::string, std::optional<std::string>> prefetched_;
   std::map<std::string, std::optional<std::string>> hashes_;
-  std::map<std::string, std::future<Result<pdfwriter::RgbaImage>>> ahead_;
+  // A picture decoded ahead: its pixels, and what was made from them beside.
+  struct Ahead {
+    Result<pdfwriter::RgbaImage> decoded;
+    std::optional<PlacedPicture> made;
+  };
+  // The picture's decoding waited for: null when it was not decoded ahead or has been taken.
+  Ahead* settled_ahead(const std::string& asset_id);
+  std::map<std::string, std::future<Ahead>> ahead_;
+  std::map<std::string, Ahead> settled_;
 };
 
 }  // namespace sorvel::print

@@ -23,12 +23,12 @@ inline ConvertedPictures& shared_reworked_pictures() {
   return table;
 }
 
-// `make` gives the reworked pixels, nothing when there is no picture, or an error for a picture
-// the book may not print. `asset_id` names the book's picture they are made from, empty for a
-// built-in one (whose key says all it is made from).
-template <typename Make>
-Result<std::optional<PlacedPicture>> reworked(Composition& composition, const std::string& key,
-                                              const std::string& asset_id, Make make) {
+// `make` gives the reworked picture, nothing when there is no picture, or an error for a
+// picture the book may not print. `asset_id` names the book's picture it is made from, empty for
+// a built-in one (whose key says all it is made from).
+template <typename MakePlaced>
+Result<std::optional<PlacedPicture>> reworked_placed(Composition& composition, const std::string& key,
+                                                     const std::string& asset_id, MakePlaced make) {
   if (auto found = composition.reworked_pictures.find(key); found != composition.reworked_pictures.end())
     return std::optional<PlacedPicture>(found->second);
   std::optional<std::string> shared_key;
@@ -45,20 +45,37 @@ Result<std::optional<PlacedPicture>> reworked(Composition& composition, const st
       return std::optional<PlacedPicture>(std::move(placed));
     }
   }
-  Result<std::optional<pdfwriter::RgbImage>> flat = make();
-  if (!flat) return make_error(flat.error());
-  if (!flat.value() || flat.value()->width == 0 || flat.value()->height == 0)
-    return std::optional<PlacedPicture>{};
-  const auto width = flat.value()->width, height = flat.value()->height;
-  auto image = pdfwriter::image_xobject_from_image(std::move(*flat.value()));
-  if (!image) return std::optional<PlacedPicture>{};
-  PlacedPicture placed{*image, width, height};
+  Result<std::optional<PlacedPicture>> made = make();
+  if (!made) return made;
+  if (!made.value()) return std::optional<PlacedPicture>{};
+  PlacedPicture placed = std::move(*made.value());
   if (shared_key)
-    shared_reworked_pictures().keep(*shared_key, {placed.image, width, height},
-                                    std::size_t{3} * width * height);
+    shared_reworked_pictures().keep(*shared_key, {placed.image, placed.width, placed.height},
+                                    std::size_t{3} * placed.width * placed.height);
   if (composition.reworked_pictures.size() >= kReworkedKept) composition.reworked_pictures.clear();
   composition.reworked_pictures.emplace(key, placed);
   return std::optional<PlacedPicture>(std::move(placed));
+}
+
+// The picture placed as its reworked pixels: nothing when it has none.
+inline std::optional<PlacedPicture> placed_pixels(pdfwriter::RgbImage pixels) {
+  if (pixels.width == 0 || pixels.height == 0) return std::nullopt;
+  const auto width = pixels.width, height = pixels.height;
+  auto image = pdfwriter::image_xobject_from_image(std::move(pixels));
+  if (!image) return std::nullopt;
+  return PlacedPicture{*image, width, height};
+}
+
+// The same, `make` giving the reworked pixels.
+template <typename Make>
+Result<std::optional<PlacedPicture>> reworked(Composition& composition, const std::string& key,
+                                              const std::string& asset_id, Make make) {
+  return reworked_placed(composition, key, asset_id, [&]() -> Result<std::optional<PlacedPicture>> {
+    Result<std::optional<pdfwriter::RgbImage>> flat = make();
+    if (!flat) return make_error(flat.error());
+    if (!flat.value()) return std::optional<PlacedPicture>{};
+    return placed_pixels(std::move(*flat.value()));
+  });
 }
 
 }  // namespace sorvel::print

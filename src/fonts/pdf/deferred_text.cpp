@@ -108,6 +108,8 @@ void DeferredText::write(Batch& batch) {
   pw::WrittenTexts& written = *batch.written;
   written.ends.reserve(batch.runs.size());
   for (const Job& job : batch.jobs) {
+    // A text cut short as it was begun (memory running out) has no runs, and maybe no pieces.
+    if (job.first_run == job.end_run) continue;
     const std::vector<ShapedPiece>& pieces = job.kept ? *job.kept : batch.copies[job.copy];
     const std::string_view text = texts.substr(job.text_begin, job.text_size);
     for (std::size_t r = job.first_run; r < job.end_run; ++r) {
@@ -182,7 +184,7 @@ void DeferredText::hand_over_open_batch() {
 void DeferredText::take_written(bool wait) {
   if (in_flight_ == 0) return;
   std::unique_lock lock(lock_);
-  // Waited for before anything is allocated here: whatever fails after, the worker is done.
+  // Waited for first: when the settling waits, the worker is done with every batch given.
   if (wait) written_.wait(lock, [&] { return done_.size() == in_flight_; });
   // Taken one at a time: taking allocates nothing, so a batch written is never lost here.
   while (!done_.empty()) {

@@ -11,6 +11,7 @@
 #include "pdfwriter/document_state.hpp"
 
 #include "src/export/common/certificate/provenance_certificate.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
@@ -162,13 +163,25 @@ TEST_F(PrintFolder, FiguresLaidOnWhiteAheadAreTheOnesLaidWhenAsked) {
     EXPECT_EQ((*again)->rgba, (*fresh)->rgba) << id;
   }
 
+  // A picture with see-through pixels is laid on white: clear is the paper, half is between.
+  domain::RgbaPicture clear_and_half{2, 1, {200, 40, 40, 0, 200, 40, 40, 128}};
+  write(project() / "assets" / "c.png", *domain::encode_png(clear_and_half));
+  PictureSource see_through(project(), {asset("c", "c.png")});
+  see_through.decode_ahead({"c"}, std::size_t{1} << 20, {"c"}, figure_on_white_paper);
+  auto laid = see_through.take_made_ahead("c");
+  ASSERT_TRUE(laid);
+  EXPECT_EQ(laid->image.data->rgb, (std::vector<std::uint8_t>{255, 255, 255, 227, 147, 147}));
+  EXPECT_TRUE(laid->image.data->alpha.empty());
+
   PictureSource past_budget(project(), assets);
   past_budget.decode_ahead({"a"}, 16, {"a"}, figure_on_white_paper);
   EXPECT_FALSE(past_budget.take_made_ahead("a"));
 
   PictureSource failing(project(), assets);
-  failing.decode_ahead({"a"}, std::size_t{1} << 20, {"a"},
-                       [](const pdfwriter::RgbaImage&) -> std::optional<PlacedPicture> { throw std::bad_alloc(); });
+  const auto out_of_memory = [](const pdfwriter::RgbaImage&) -> std::optional<PlacedPicture> {
+    throw std::bad_alloc();
+  };
+  failing.decode_ahead({"a"}, std::size_t{1} << 20, {"a"}, out_of_memory);
   EXPECT_FALSE(failing.take_made_ahead("a"));
   auto still = failing.pixels("a");
   ASSERT_TRUE(still && *still);

@@ -46,15 +46,20 @@ PaperColour paper_of(const PdfWriterContext& context) {
 
 // The picture as it prints: cut round for a portrait, laid on the page's paper (print pictures
 // carry no transparency).
+// The name a figure's picture is reworked under, by the paper it is laid on.
+std::string figure_key(const std::string& asset_id, bool portrait, PaperColour paper) {
+  return std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" + std::to_string(paper[0]) + "," +
+         std::to_string(paper[1]) + "," + std::to_string(paper[2]);
+}
+
 Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, const std::string& asset_id,
                                                     bool portrait, PaperColour paper) {
-  const std::string key = std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" +
-                          std::to_string(paper[0]) + "," + std::to_string(paper[1]) + "," +
-                          std::to_string(paper[2]);
+  const std::string key = figure_key(asset_id, portrait, paper);
   return reworked_placed(composition, key, asset_id, [&]() -> Result<std::optional<PlacedPicture>> {
     // Laid on white while the picture was decoded, ahead of the composition.
-    if (!portrait && paper == kWhitePaper)
+    if (!portrait && paper == kWhitePaper) {
       if (auto made = composition.pictures.take_made_ahead(asset_id)) return made;
+    }
     auto pixels = composition.pictures.pixels(asset_id);
     if (!pixels) return make_error(pixels.error());
     if (!pixels.value()) return std::optional<PlacedPicture>{};
@@ -96,6 +101,11 @@ void draw_photograph_mat(PdfWriterContext& context, float x, float y, float widt
 
 std::optional<PlacedPicture> figure_on_white_paper(const pw::RgbaImage& pixels) {
   return placed_pixels(flatten_onto_paper(pixels, kWhitePaper));
+}
+
+bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id) {
+  const auto content = pictures.content_hash(asset_id);
+  return content && shared_reworked_pictures().find(figure_key(asset_id, false, kWhitePaper) + "@" + *content);
 }
 
 std::optional<Alignment> image_align(const model::ImageNode& image) {

@@ -37,6 +37,9 @@ void draw_image_border(PdfWriterContext& context, const model::OptionalText& bor
 // A figure's picture laid on white paper, as a figure on a page without a colour of its own
 // prints it: what the decoding of the book's figures makes beside (see draw_figure).
 std::optional<PlacedPicture> figure_on_white_paper(const pdfwriter::RgbaImage& pixels);
+// Whether an earlier composition of this process kept the figure laid on white: nothing to make
+// ahead then.
+bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id);
 
 // An error only for a picture the book may not print (a name outside the assets folder, too
 // many pixels); a picture that cannot be read leaves a blank in its place. A picture with a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -269,10 +270,14 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (auto checked = pictures.check(picture_ids); !checked) return make_error(checked.error());
   // An export's figures are decoded beside the work before its first pass (a preview's are
   // mostly kept from the last composition, reworked); the figures that are not cut round are
-  // laid on white paper there too, as a page without a colour of its own prints them.
-  if (!request.preview)
-    pictures.decode_ahead(figure_ids_of(source), PictureSource::kDefaultBudgetBytes / 2, flat_figure_ids_of(source),
+  // laid on white paper there too, as a page without a colour of its own prints them, unless an
+  // earlier composition kept them so.
+  if (!request.preview) {
+    std::set<std::string> flat = flat_figure_ids_of(source);
+    std::erase_if(flat, [&](const std::string& id) { return figure_on_white_kept(pictures, id); });
+    pictures.decode_ahead(figure_ids_of(source), PictureSource::kDefaultBudgetBytes / 2, flat,
                           figure_on_white_paper);
+  }
   std::optional<std::string> link;
   if (auto certificate = exporting::provenance_certificate_for_exports(request.project))
     link = std::move(certificate->verify_url);

@@ -61,7 +61,7 @@ class DeferredText final : public pdfwriter::PendingDrawing {
     float character_spacing_pt;
     double y_pt;
     const FontTable* table;
-    std::uint32_t first_run, end_run;
+    std::uint32_t first_run = 0, end_run = 0;  // equal (no runs) until the text is begun whole
   };
   struct Batch {
     std::vector<Job> jobs;

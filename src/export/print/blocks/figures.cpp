@@ -44,14 +44,14 @@ PaperColour paper_of(const PdfWriterContext& context) {
   return context.page_color ? paper_bytes(*context.page_color) : kWhitePaper;
 }
 
-// The picture as it prints: cut round for a portrait, laid on the page's paper (print pictures
-// carry no transparency).
 // The name a figure's picture is reworked under, by the paper it is laid on.
 std::string figure_key(const std::string& asset_id, bool portrait, PaperColour paper) {
   return std::string(portrait ? "portrait:" : "figure:") + asset_id + ":" + std::to_string(paper[0]) + "," +
          std::to_string(paper[1]) + "," + std::to_string(paper[2]);
 }
 
+// The picture as it prints: cut round for a portrait, laid on the page's paper (print pictures
+// carry no transparency).
 Result<std::optional<PlacedPicture>> figure_picture(Composition& composition, const std::string& asset_id,
                                                     bool portrait, PaperColour paper) {
   const std::string key = figure_key(asset_id, portrait, paper);
@@ -104,8 +104,11 @@ std::optional<PlacedPicture> figure_on_white_paper(const pw::RgbaImage& pixels) 
 }
 
 bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id) {
+  // A process that has kept nothing yet (an export on its own) is not worth the picture's hash.
+  if (shared_reworked_pictures().kept_count() == 0) return false;
   const auto content = pictures.content_hash(asset_id);
-  return content && shared_reworked_pictures().find(figure_key(asset_id, false, kWhitePaper) + "@" + *content);
+  if (!content) return false;
+  return shared_reworked_pictures().find(figure_key(asset_id, false, kWhitePaper) + "@" + *content).has_value();
 }
 
 std::optional<Alignment> image_align(const model::ImageNode& image) {

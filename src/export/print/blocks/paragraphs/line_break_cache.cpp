@@ -60,7 +60,8 @@ std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>&
 struct LineBreakCache::Foresight {
   enum class State { waiting, breaking, broken, taken };
   struct Guess {
-    std::vector<model::TextRun> styled;
+    const std::vector<model::TextRun>* runs = nullptr;  // the book's, read only while it is composed
+    std::uint8_t base_face = 0;
     domain::ParagraphBreakRequest request;
     State state = State::waiting;
     std::optional<std::vector<domain::SpanLine>> lines;
@@ -99,7 +100,9 @@ struct LineBreakCache::Foresight {
       lock.unlock();
       std::optional<std::vector<domain::SpanLine>> lines;
       try {
-        lines = domain::compose_paragraph_lines(*layout, guess.styled, guess.request);
+        // The face is put on the runs here, off the walk's thread.
+        lines = domain::compose_paragraph_lines(*layout, runs_in_base_face(*guess.runs, guess.base_face),
+                                                guess.request);
       } catch (...) {
         lines.reset();  // the walk breaks it and meets the failure itself
       }
@@ -134,15 +137,18 @@ struct LineBreakCache::Foresight {
       looked_from = next;
       looked_to = end;
     }
+    std::size_t added = 0;
     for (; next < end; ++next) {
       LineBreakKey key = like;
       key.runs = order[next];
       if (guesses.count(key) || kept.count(key)) continue;
       Guess guess;
-      guess.styled = runs_in_base_face(*order[next], like.base_face);
+      guess.runs = order[next];
+      guess.base_face = like.base_face;
       guess.request = request;
       guesses.emplace(key, std::move(guess));
       waiting.push_back(key);
+      ++added;
     }
     while (threads.size() < most_threads && threads.size() < waiting.size()) {
       try {
@@ -152,7 +158,13 @@ struct LineBreakCache::Foresight {
         break;
       }
     }
-    more.notify_all();
+    // A thread for each new guess: the walk mostly adds one a step, and waking every thread
+    // for it would have them all queue for the lock.
+    if (added >= threads.size()) {
+      more.notify_all();
+    } else {
+      for (std::size_t i = 0; i < added; ++i) more.notify_one();
+    }
   }
 
   void join() {
@@ -384,7 +396,6 @@ std::optional<std::vector<domain::SpanLine>> LineBreakCache::foreseen(const Line
     if (guess.state == Foresight::State::broken) lines = std::move(guess.lines);
     guess.state = Foresight::State::taken;
     guess.lines.reset();
-    guess.styled = {};
   }
   // The walk goes on from here: the paragraphs after this one are guessed to be set like it.
   sight.guess_after(at->second, key, request, entries_);

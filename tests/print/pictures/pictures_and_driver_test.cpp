@@ -163,15 +163,15 @@ TEST_F(PrintFolder, FiguresLaidOnWhiteAheadAreTheOnesLaidWhenAsked) {
     EXPECT_EQ((*again)->rgba, (*fresh)->rgba) << id;
   }
 
-  // A picture with see-through pixels is laid on white: clear is the paper, half is between
-  // (each channel rounded: 227.39, 147.58, 147.08).
-  domain::RgbaPicture clear_and_half{2, 1, {200, 40, 40, 0, 200, 41, 40, 128}};
+  // A picture with see-through pixels is laid on white: clear is the paper, the others between
+  // (each channel rounded: 227.39, 147.58, 147.08; at three quarters 213.59, 93.87, 93.12).
+  domain::RgbaPicture clear_and_half{3, 1, {200, 40, 40, 0, 200, 41, 40, 128, 200, 41, 40, 192}};
   write(project() / "assets" / "c.png", *domain::encode_png(clear_and_half));
   PictureSource see_through(project(), {asset("c", "c.png")});
   see_through.decode_ahead({"c"}, std::size_t{1} << 20, {"c"}, figure_on_white_paper);
   auto laid = see_through.take_made_ahead("c");
   ASSERT_TRUE(laid);
-  EXPECT_EQ(laid->image.data->rgb, (std::vector<std::uint8_t>{255, 255, 255, 227, 148, 147}));
+  EXPECT_EQ(laid->image.data->rgb, (std::vector<std::uint8_t>{255, 255, 255, 227, 148, 147, 214, 94, 93}));
   EXPECT_TRUE(laid->image.data->alpha.empty());
 
   PictureSource past_budget(project(), assets);

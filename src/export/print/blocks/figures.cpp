@@ -108,7 +108,8 @@ bool figure_on_white_kept(PictureSource& pictures, const std::string& asset_id) 
   if (shared_reworked_pictures().kept_count() == 0) return false;
   const auto content = pictures.content_hash(asset_id);
   if (!content) return false;
-  return shared_reworked_pictures().find(figure_key(asset_id, false, kWhitePaper) + "@" + *content).has_value();
+  const std::string key = figure_key(asset_id, false, kWhitePaper) + "@" + *content;
+  return shared_reworked_pictures().find(key).has_value();
 }
 
 std::optional<Alignment> image_align(const model::ImageNode& image) {

@@ -99,9 +99,11 @@ TEST(LineBreakCache, ForeseenLinesAreThoseOfEachParagraphsOwnRequest) {
       LineBreakKey key{&runs, request.size, request.measure, request.first_line_indent, request.justify, face};
       const auto expected = domain::compose_paragraph_lines(paragraphs.layout, runs_in_base_face(runs, face), request);
       ASSERT_EQ(cache.find(key, runs), nullptr);
-      if (auto foreseen = cache.foreseen(key, request)) {
+      if (const auto* foreseen = cache.keep_foreseen(key, request)) {
         ++taken;
-        EXPECT_EQ(cache.keep(key, runs, std::move(*foreseen)), expected) << i;
+        EXPECT_EQ(*foreseen, expected) << i;
+        // Kept as the walk would keep them: found again by these runs.
+        EXPECT_EQ(cache.find(key, runs), foreseen) << i;
       } else {
         EXPECT_EQ(cache.keep(key, runs, domain::compose_paragraph_lines(paragraphs.layout,
                                                                         runs_in_base_face(runs, face), request)),

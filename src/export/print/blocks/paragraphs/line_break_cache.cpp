@@ -65,6 +65,7 @@ struct LineBreakCache::Foresight {
     domain::ParagraphBreakRequest request;
     State state = State::waiting;
     std::optional<std::vector<domain::SpanLine>> lines;
+    std::vector<model::TextRun> kept_runs;  // what the lines are kept by, copied beside them
   };
 
   const domain::LayoutContext* layout = nullptr;
@@ -99,15 +100,18 @@ struct LineBreakCache::Foresight {
       guess.state = State::breaking;
       lock.unlock();
       std::optional<std::vector<domain::SpanLine>> lines;
+      std::vector<model::TextRun> kept_runs;
       try {
-        // The face is put on the runs here, off the walk's thread.
+        // The face is put on the runs here, and the copy they are kept by made, off the walk's thread.
         lines = domain::compose_paragraph_lines(*layout, runs_in_base_face(*guess.runs, guess.base_face),
                                                 guess.request);
+        kept_runs = *guess.runs;
       } catch (...) {
         lines.reset();  // the walk breaks it and meets the failure itself
       }
       lock.lock();
       guess.lines = std::move(lines);
+      guess.kept_runs = std::move(kept_runs);
       guess.state = State::broken;
       broken.notify_all();
     }
@@ -381,25 +385,31 @@ void LineBreakCache::foresee(const domain::LayoutContext& layout,
   foresight_->order = std::move(order);
 }
 
-std::optional<std::vector<domain::SpanLine>> LineBreakCache::foreseen(const LineBreakKey& key,
-                                                                      const domain::ParagraphBreakRequest& request) {
-  if (!foresight_) return std::nullopt;
+const std::vector<domain::SpanLine>* LineBreakCache::keep_foreseen(const LineBreakKey& key,
+                                                                    const domain::ParagraphBreakRequest& request) {
+  if (!foresight_) return nullptr;
   Foresight& sight = *foresight_;
   auto at = sight.position.find(key.runs);
-  if (at == sight.position.end()) return std::nullopt;
+  if (at == sight.position.end()) return nullptr;
   std::unique_lock lock(sight.mutex);
-  std::optional<std::vector<domain::SpanLine>> lines;
+  const std::vector<domain::SpanLine>* kept = nullptr;
   if (auto found = sight.guesses.find(key); found != sight.guesses.end()) {
     Foresight::Guess& guess = found->second;
     if (guess.state == Foresight::State::breaking)
       sight.broken.wait(lock, [&] { return guess.state != Foresight::State::breaking; });
-    if (guess.state == Foresight::State::broken) lines = std::move(guess.lines);
+    if (guess.state == Foresight::State::broken && guess.lines) {
+      Entry& entry = entries_[key];
+      entry.runs = std::move(guess.kept_runs);
+      entry.lines = std::move(*guess.lines);
+      kept = &entry.lines;
+    }
     guess.state = Foresight::State::taken;
     guess.lines.reset();
+    guess.kept_runs = {};
   }
   // The walk goes on from here: the paragraphs after this one are guessed to be set like it.
   sight.guess_after(at->second, key, request, entries_);
-  return lines;
+  return kept;
 }
 
 void LineBreakCache::stop_foreseeing() {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -111,10 +110,11 @@ class LineBreakCache {
   // machine of eight threads or more, three of them kept the walk waiting where seven do not.
   void foresee(const domain::LayoutContext& layout, std::vector<const std::vector<model::TextRun>*> order,
                unsigned threads = 8);
-  // The lines foreseen for this key, waited for when they are being broken; none when nothing
+  // The lines foreseen for this key, waited for when they are being broken and kept as `keep`
+  // keeps them (by the runs the key names, copied by the breaking thread); none when nothing
   // was foreseen for it (the caller breaks it, and the paragraphs after it are foreseen).
-  std::optional<std::vector<domain::SpanLine>> foreseen(const LineBreakKey& key,
-                                                        const domain::ParagraphBreakRequest& request);
+  const std::vector<domain::SpanLine>* keep_foreseen(const LineBreakKey& key,
+                                                     const domain::ParagraphBreakRequest& request);
   // Ends the foreseeing threads and drops the guesses no paragraph took.
   void stop_foreseeing();
 

@@ -442,8 +442,7 @@ const std::vector<d::SpanLine>& paragraph_lines(const PdfWriterContext& context,
                          request.capitals_first_line};
   if (services.line_breaks) {
     if (const auto* kept = services.line_breaks->find(key, runs)) return *kept;
-    if (auto foreseen = services.line_breaks->foreseen(key, request))
-      return services.line_breaks->keep(key, runs, std::move(*foreseen));
+    if (const auto* foreseen = services.line_breaks->keep_foreseen(key, request)) return *foreseen;
   }
   std::vector<model::TextRun> styled = runs_in_base_face(runs, style.base_face);
   if (services.line_breaks && services.line_breaks->collecting()) {

@@ -60,7 +60,7 @@ std::vector<model::TextRun> runs_in_base_face(const std::vector<model::TextRun>&
 struct LineBreakCache::Foresight {
   enum class State { waiting, breaking, broken, taken };
   struct Guess {
-    const std::vector<model::TextRun>* runs = nullptr;  // the book's, read only while it is composed
+    const std::vector<model::TextRun>* runs = nullptr;  // the book's, only read: styled, broken, copied
     std::uint8_t base_face = 0;
     domain::ParagraphBreakRequest request;
     State state = State::waiting;
@@ -385,8 +385,8 @@ void LineBreakCache::foresee(const domain::LayoutContext& layout,
   foresight_->order = std::move(order);
 }
 
-const std::vector<domain::SpanLine>* LineBreakCache::keep_foreseen(const LineBreakKey& key,
-                                                                    const domain::ParagraphBreakRequest& request) {
+const std::vector<domain::SpanLine>* LineBreakCache::keep_foreseen(
+    const LineBreakKey& key, const domain::ParagraphBreakRequest& request) {
   if (!foresight_) return nullptr;
   Foresight& sight = *foresight_;
   auto at = sight.position.find(key.runs);
@@ -405,7 +405,7 @@ const std::vector<domain::SpanLine>* LineBreakCache::keep_foreseen(const LineBre
     }
     guess.state = Foresight::State::taken;
     guess.lines.reset();
-    guess.kept_runs = {};
+    std::vector<model::TextRun>().swap(guess.kept_runs);
   }
   // The walk goes on from here: the paragraphs after this one are guessed to be set like it.
   sight.guess_after(at->second, key, request, entries_);

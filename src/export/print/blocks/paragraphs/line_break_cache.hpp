@@ -105,9 +105,9 @@ class LineBreakCache {
   // indent and face); a guess is taken only for a paragraph whose own key is the one guessed,
   // and breaking is the same for the same runs and request, so the lines are the same. The
   // layout and the runs `order` points at are only read, and must outlive `stop_foreseeing`
-  // unchanged. A paragraph takes longer to break
-  // than to place, so the walk keeps up with breaking only when several threads share it: on a
-  // machine of eight threads or more, three of them kept the walk waiting where seven do not.
+  // unchanged. A paragraph takes longer to break than to place, so the walk keeps up with
+  // breaking only when several threads share it: on a machine of eight threads or more, three
+  // of them kept the walk waiting where seven do not.
   void foresee(const domain::LayoutContext& layout, std::vector<const std::vector<model::TextRun>*> order,
                unsigned threads = 8);
   // The lines foreseen for this key, waited for when they are being broken and kept as `keep`

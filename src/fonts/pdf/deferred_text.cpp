@@ -140,7 +140,7 @@ void DeferredText::work() {
     }
     lock.lock();
     if (failed && !failure_) failure_ = failed;
-    done_.push_back(std::move(batch));
+    done_.push_back(std::move(batch));  // into the room made for it: nothing to fail here
     written_.notify_all();
   }
 }
@@ -174,6 +174,7 @@ void DeferredText::hand_over_open_batch() {
   }
   {
     std::lock_guard guard(lock_);
+    done_.reserve(in_flight_ + 1);
     queued_.push_back(std::move(batch));
   }
   ++in_flight_;
@@ -188,8 +189,8 @@ void DeferredText::take_written(bool wait) {
   if (wait) written_.wait(lock, [&] { return done_.size() == in_flight_; });
   // Taken one at a time: taking allocates nothing, so a batch written is never lost here.
   while (!done_.empty()) {
-    std::unique_ptr<Batch> batch = std::move(done_.front());
-    done_.pop_front();
+    std::unique_ptr<Batch> batch = std::move(done_.back());
+    done_.pop_back();
     --in_flight_;
     lock.unlock();
     recycle(std::move(batch));

@@ -95,7 +95,10 @@ class DeferredText final : public pdfwriter::PendingDrawing {
   // Shared with the worker.
   std::mutex lock_;
   std::condition_variable given_, written_;
-  std::deque<std::unique_ptr<Batch>> queued_, done_;
+  std::deque<std::unique_ptr<Batch>> queued_;
+  // Room for every batch in flight is made before one is given, so that the worker hands a
+  // written batch back without allocating.
+  std::vector<std::unique_ptr<Batch>> done_;
   bool stopping_ = false;
   std::exception_ptr failure_;
   std::thread worker_;

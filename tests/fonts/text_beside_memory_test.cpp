@@ -1,12 +1,14 @@
 // Text written beside the composition while memory runs out: every allocation the composing
-// thread makes in giving and settling the text fails in turn. Whatever fails, the settling
-// waits for the worker, a document with text missing is never saved (and one with all its text
-// is), and a drop goes quietly.
+// thread makes in giving and settling the text fails in turn, and then every one the worker
+// makes. Whatever fails, the settling waits for the worker, a document with text missing is
+// never saved (and one with all its text is), and a drop goes quietly.
 // Its own program: it replaces the global allocator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "pdfwriter/pdf_document.hpp"
@@ -16,11 +18,15 @@ namespace {
 
 // The allocation, counted on the arming thread only, that fails; -1: none.
 thread_local long failing_allocation = -1;
+// While set, every allocation of any thread but the one named fails.
+std::atomic<bool> others_fail{false};
+std::thread::id spared_thread;
 
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (failing_allocation >= 0 && failing_allocation-- == 0) throw std::bad_alloc();
+  if (others_fail.load() && std::this_thread::get_id() != spared_thread) throw std::bad_alloc();
   if (void* memory = std::malloc(size ? size : 1)) return memory;
   throw std::bad_alloc();
 }
@@ -82,6 +88,41 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
   }
   EXPECT_TRUE(reached_the_end);
   EXPECT_GT(points, 10);  // the thread, the queue, the batches, the settling
+}
+
+// The worker cannot allocate at all: its writing fails, yet it hands back every batch (more than
+// a deque's node of them), and the document is refused, not the program ended.
+TEST(TextBesideMemory, AWorkerThatCannotAllocateStillHandsEveryBatchBack) {
+  static const std::vector<ShapedPiece> pieces = [] {
+    std::vector<ShapedPiece> p(1);
+    p[0].end = 2;
+    return p;
+  }();
+  RunFont font;
+  font.resource_name = "F1";
+  auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
+  MissingCharacters missing;
+  DeferredText beside(*made.document, missing);
+  pw::PdfLayer& layer = *pw::layer_record(*made.document, made.layer);
+  spared_thread = std::this_thread::get_id();
+  others_fail = true;
+  bool failed = false;
+  try {
+    for (int word = 0; word < 80 * 32; ++word) {
+      beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
+      beside.add_run(0, font, 72, layer);
+      beside.end_text();
+    }
+    beside.settle();
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  others_fail = false;
+  EXPECT_TRUE(failed);
+  auto saved = pw::save_pdf_document(*made.document);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
+  EXPECT_NO_THROW(pw::drop_pdf_document(made.document));
 }
 
 }  // namespace

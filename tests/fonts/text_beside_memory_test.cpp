@@ -90,39 +90,44 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
   EXPECT_GT(points, 10);  // the thread, the queue, the batches, the settling
 }
 
-// The worker cannot allocate at all: its writing fails, yet it hands back every batch (more than
-// a deque's node of them), and the document is refused, not the program ended.
+// The worker cannot allocate at all: its writing fails, yet it hands back every batch it was
+// given, and the document is refused, not the program ended. One batch alone finds a hand-back
+// with no room made for it; eighty find one past the first block of any queue of them.
 TEST(TextBesideMemory, AWorkerThatCannotAllocateStillHandsEveryBatchBack) {
   static const std::vector<ShapedPiece> pieces = [] {
     std::vector<ShapedPiece> p(1);
-    p[0].end = 2;
+    p[0].end = 2;  // "ab", no glyphs: a text object with nothing in it
     return p;
   }();
   RunFont font;
   font.resource_name = "F1";
-  auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
-  MissingCharacters missing;
-  DeferredText beside(*made.document, missing);
-  pw::PdfLayer& layer = *pw::layer_record(*made.document, made.layer);
-  spared_thread = std::this_thread::get_id();
-  others_fail = true;
-  bool failed = false;
-  try {
-    for (int word = 0; word < 80 * 32; ++word) {
-      beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
-      beside.add_run(0, font, 72, layer);
-      beside.end_text();
+  for (int batches : {1, 80}) {
+    SCOPED_TRACE(batches);
+    auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
+    MissingCharacters missing;
+    DeferredText beside(*made.document, missing);
+    pw::PdfLayer& layer = *pw::layer_record(*made.document, made.layer);
+    spared_thread = std::this_thread::get_id();
+    others_fail = true;
+    bool failed = false;
+    try {
+      // A batch is handed over every 32 texts.
+      for (int word = 0; word < batches * 32; ++word) {
+        beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
+        beside.add_run(0, font, 72, layer);
+        beside.end_text();
+      }
+      beside.settle();
+    } catch (const std::bad_alloc&) {
+      failed = true;
     }
-    beside.settle();
-  } catch (const std::bad_alloc&) {
-    failed = true;
+    others_fail = false;
+    EXPECT_TRUE(failed);
+    auto saved = pw::save_pdf_document(*made.document);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
+    EXPECT_NO_THROW(pw::drop_pdf_document(made.document));
   }
-  others_fail = false;
-  EXPECT_TRUE(failed);
-  auto saved = pw::save_pdf_document(*made.document);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error().display_text(), pw::out_of_memory_text);
-  EXPECT_NO_THROW(pw::drop_pdf_document(made.document));
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
 }
 
 // The worker cannot allocate at all: its writing fails, yet it hands back every batch it was
-// given, and the document is refused, not the program ended. One batch alone finds a hand-back
-// with no room made for it; eighty find one past the first block of any queue of them.
+// given, and the document is refused, not the program ended. One batch alone catches a
+// hand-back that makes no room first; eighty go one past the first block of a deque of them
+// (64 in libstdc++). A batch is handed over every 32 texts, as the writer is set.
 TEST(TextBesideMemory, AWorkerThatCannotAllocateStillHandsEveryBatchBack) {
   static const std::vector<ShapedPiece> pieces = [] {
     std::vector<ShapedPiece> p(1);

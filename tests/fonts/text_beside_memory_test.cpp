@@ -38,14 +38,28 @@ namespace {
 
 namespace pw = pdfwriter;
 
+// Made before any test arms a failure: "ab", no glyphs, a text object with nothing in it.
+const std::vector<ShapedPiece> word_pieces = [] {
+  std::vector<ShapedPiece> p(1);
+  p[0].end = 2;
+  return p;
+}();
+const RunFont word_font = [] {
+  RunFont f;
+  f.resource_name = "F1";
+  return f;
+}();
+
+// Texts of one word each, given `count` times to the writer beside.
+void give_words(DeferredText& beside, pw::PdfLayer& layer, int count) {
+  for (int word = 0; word < count; ++word) {
+    beside.begin_text(&word_pieces, nullptr, "ab", 11, 700, 0, nullptr);
+    beside.add_run(0, word_font, 72, layer);
+    beside.end_text();
+  }
+}
+
 TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable) {
-  static const std::vector<ShapedPiece> pieces = [] {
-    std::vector<ShapedPiece> p(1);
-    p[0].end = 2;  // "ab", no glyphs: a text object with nothing in it
-    return p;
-  }();
-  RunFont font;
-  font.resource_name = "F1";
   bool reached_the_end = false;
   long points = 0;
   for (long failing = 0; failing < 400 && !reached_the_end; ++failing, ++points) {
@@ -57,11 +71,7 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
     bool failed = false;
     failing_allocation = failing;
     try {
-      for (int word = 0; word < 70; ++word) {
-        beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
-        beside.add_run(0, font, 72, layer);
-        beside.end_text();
-      }
+      give_words(beside, layer, 70);
       beside.settle();
     } catch (const std::bad_alloc&) {
       failed = true;
@@ -95,13 +105,6 @@ TEST(TextBesideMemory, EveryFailedAllocationLeavesTheDocumentUnsavedAndDroppable
 // hand-back that makes no room first; eighty go one past the first block of a deque of them
 // (64 in libstdc++). A batch is handed over every 32 texts, as the writer is set.
 TEST(TextBesideMemory, AWorkerThatCannotAllocateStillHandsEveryBatchBack) {
-  static const std::vector<ShapedPiece> pieces = [] {
-    std::vector<ShapedPiece> p(1);
-    p[0].end = 2;  // "ab", no glyphs: a text object with nothing in it
-    return p;
-  }();
-  RunFont font;
-  font.resource_name = "F1";
   for (int batches : {1, 80}) {
     SCOPED_TRACE(batches);
     auto made = pw::new_pdf_document("Beside", 420, 595, "Layer 1");
@@ -112,12 +115,7 @@ TEST(TextBesideMemory, AWorkerThatCannotAllocateStillHandsEveryBatchBack) {
     others_fail = true;
     bool failed = false;
     try {
-      // A batch is handed over every 32 texts.
-      for (int word = 0; word < batches * 32; ++word) {
-        beside.begin_text(&pieces, nullptr, "ab", 11, 700, 0, nullptr);
-        beside.add_run(0, font, 72, layer);
-        beside.end_text();
-      }
+      give_words(beside, layer, batches * 32);  // a batch every 32 texts
       beside.settle();
     } catch (const std::bad_alloc&) {
       failed = true;

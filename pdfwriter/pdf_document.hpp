@@ -110,8 +110,14 @@ PdfResult<Done> set_page_extra_dictionary(PdfDocument& document, PdfPageRef page
 // A link annotation over the rectangle whose action opens the URL.
 PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfRect rect, std::string url);
 
+// How much of the machine a save may take for compressing its streams: half of it beside the
+// rest of the program (a preview drawn while the author writes), or all of it but one thread
+// when the author waits on the file.
+enum class SaveThreads { beside_other_work, waited_on };
+
 // The complete file, or an error whose display text says what stopped it.
-PdfResult<std::string> save_pdf_document(PdfDocument& document);
+PdfResult<std::string> save_pdf_document(PdfDocument& document,
+                                         SaveThreads threads = SaveThreads::beside_other_work);
 
 // Texts written as content on a thread of their own, kept by the document until it goes: the
 // texts end to end, each ending where `ends` says. An operation may stand for one of them

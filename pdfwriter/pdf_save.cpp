@@ -1,6 +1,8 @@
 // Saving: the whole document serialised in one pass over pages, fonts and pictures.
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <thread>
 
 #include "pdfwriter/builtin_data.hpp"
 #include "pdfwriter/document_state.hpp"
@@ -112,7 +114,15 @@ void write_image(ObjectWriter& writer, int number, const ImageData& image, std::
 }
 
 // Every picture's data and mask and every layer's content, compressed, in document order.
-std::vector<std::string> compressed_streams(const PdfDocument& document) {
+// Half the machine's threads, at least four, beside the rest of the program; otherwise all but
+// the one left for the rest.
+unsigned compression_threads(SaveThreads threads) {
+  const unsigned machine = std::thread::hardware_concurrency();
+  if (threads == SaveThreads::waited_on) return std::max(4u, machine > 1 ? machine - 1 : 1u);
+  return std::max(4u, machine / 2);
+}
+
+std::vector<std::string> compressed_streams(const PdfDocument& document, SaveThreads threads) {
   std::vector<std::function<std::string()>> jobs;
   for (const auto& placed : document.images) {
     const ImageData* image = placed.image.data.get();
@@ -137,10 +147,10 @@ std::vector<std::string> compressed_streams(const PdfDocument& document) {
       jobs.emplace_back([&layer] { return flate_compress(content_stream(layer)); });
     }
   }
-  return run_compression_jobs(jobs);
+  return run_compression_jobs(jobs, compression_threads(threads));
 }
 
-PdfResult<std::string> serialise(const PdfDocument& document) {
+PdfResult<std::string> serialise(const PdfDocument& document, SaveThreads threads) {
   ObjectWriter writer("1.6");
   SaveStamp stamp = make_save_stamp();
   int catalog = writer.reserve(), pages = writer.reserve(), info = writer.reserve(),
@@ -152,7 +162,7 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
     if (!written) return written.error();
     font_entries += "/" + document.fonts[i].resource_name + " " + reference(written.value());
   }
-  std::vector<std::string> streams = compressed_streams(document);
+  std::vector<std::string> streams = compressed_streams(document, threads);
   std::size_t next_stream = 0;
   std::string image_entries;
   for (const auto& placed : document.images) {
@@ -228,7 +238,7 @@ PdfResult<std::string> serialise(const PdfDocument& document) {
 
 }  // namespace
 
-PdfResult<std::string> save_pdf_document(PdfDocument& document) {
+PdfResult<std::string> save_pdf_document(PdfDocument& document, SaveThreads threads) {
   if (!document.open) return PdfError("The PDF document is no longer open.");
   if (document.pages.empty()) return PdfError("The PDF document has no pages.");
   try {
@@ -239,7 +249,7 @@ PdfResult<std::string> save_pdf_document(PdfDocument& document) {
     if (document.strict_pdf_x) {
       if (auto checked = check_strict(document); !checked) return checked.error();
     }
-    return serialise(document);
+    return serialise(document, threads);
   } catch (const std::bad_alloc&) {
     return PdfError(out_of_memory_text);
   } catch (const std::exception& e) {

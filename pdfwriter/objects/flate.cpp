@@ -2,10 +2,8 @@
 
 #include <libdeflate.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "pdfwriter/parallel_jobs.hpp"
 
@@ -35,11 +33,9 @@ std::string flate_compress(std::string_view data) {
   return out;
 }
 
-std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs) {
+std::vector<std::string> run_compression_jobs(const std::vector<std::function<std::string()>>& jobs,
+                                              unsigned threads) {
   std::vector<std::string> results(jobs.size());
-  // Half the machine's threads, at least four: the other half stays with the rest of the
-  // program.
-  const unsigned threads = std::max(4u, std::thread::hardware_concurrency() / 2);
   run_jobs_in_parallel(jobs.size(), threads, [&](std::size_t i) { results[i] = jobs[i](); });
   return results;
 }

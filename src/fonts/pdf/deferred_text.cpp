@@ -107,6 +107,16 @@ void DeferredText::write(Batch& batch) {
   const std::string_view texts = batch.texts;
   pw::WrittenTexts& written = *batch.written;
   written.ends.reserve(batch.runs.size());
+  // Room for the whole batch at once: grown run by run, the text would be copied on each
+  // doubling, and a worker's heap grows a page at a time.
+  std::size_t estimate = 0;
+  for (const Job& job : batch.jobs) {
+    if (job.first_run == job.end_run) continue;
+    const std::vector<ShapedPiece>& pieces = job.kept ? *job.kept : batch.copies[job.copy];
+    for (std::size_t r = job.first_run; r < job.end_run; ++r)
+      estimate += written_run_size_estimate(pieces[batch.runs[r].piece]);
+  }
+  written.text.reserve(written.text.size() + estimate);
   for (const Job& job : batch.jobs) {
     // A text cut short as it was begun (memory running out) has no runs, and maybe no pieces.
     if (job.first_run == job.end_run) continue;
@@ -114,8 +124,8 @@ void DeferredText::write(Batch& batch) {
     const std::string_view text = texts.substr(job.text_begin, job.text_size);
     for (std::size_t r = job.first_run; r < job.end_run; ++r) {
       const Run& run = batch.runs[r];
-      written.text += write_run(*run.font, pieces[run.piece], text, job.size_pt, run.x_pt, job.y_pt,
-                                job.character_spacing_pt, missing_, job.table);
+      write_run(written.text, *run.font, pieces[run.piece], text, job.size_pt, run.x_pt, job.y_pt,
+                job.character_spacing_pt, missing_, job.table);
       written.ends.push_back(static_cast<std::uint32_t>(written.text.size()));
     }
   }

@@ -135,8 +135,10 @@ void DocumentFonts::write_text_beside() {
 void DocumentFonts::draw_run(pw::PdfLayer& layer, const Registered& font, const ShapedPiece& piece,
                              std::string_view text, float size_pt, double x_pt, double y_pt,
                              float character_spacing_pt) {
-  pw::layer_add_written(
-      layer, write_run(font.run, piece, text, size_pt, x_pt, y_pt, character_spacing_pt, missing_, recording_));
+  std::string written;
+  written.reserve(written_run_size_estimate(piece));
+  write_run(written, font.run, piece, text, size_pt, x_pt, y_pt, character_spacing_pt, missing_, recording_);
+  pw::layer_add_written(layer, std::move(written));
 }
 
 void DocumentFonts::settle() const {

@@ -82,9 +82,11 @@ void append_hex_glyph(std::string& out, std::uint16_t glyph) {
 
 }  // namespace
 
-std::string write_run(const RunFont& font, const ShapedPiece& piece, std::string_view text, float size_pt,
-                      double x_pt, double y_pt, float character_spacing_pt, MissingCharacters& missing,
-                      const FontTable* table) {
+std::size_t written_run_size_estimate(const ShapedPiece& piece) { return 56 + 5 * piece.run.glyphs.size(); }
+
+void write_run(std::string& written, const RunFont& font, const ShapedPiece& piece, std::string_view text,
+               float size_pt, double x_pt, double y_pt, float character_spacing_pt, MissingCharacters& missing,
+               const FontTable* table) {
   std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
   // A buffer kept from word to word on this thread.
   thread_local std::vector<std::string_view> texts;
@@ -95,8 +97,6 @@ std::string write_run(const RunFont& font, const ShapedPiece& piece, std::string
   // thousand words, and each would otherwise be several operations and the objects of their
   // operands. Pen and text position in font units; TJ adjustments move the text position to
   // each glyph's shaped place, a rise (Ts) lifts marks.
-  std::string written;
-  written.reserve(48 + piece.run.glyphs.size() * 6);
   written += "BT\n";
   pw::append_pdf_object(written, pw::pdf_name(std::string(font.resource_name)));
   written += ' ';
@@ -167,7 +167,6 @@ std::string write_run(const RunFont& font, const ShapedPiece& piece, std::string
   flush();
   if (rise != 0) written += "0 Ts\n";
   written += "ET";
-  return written;
 }
 
 }  // namespace sorvel::fonts

@@ -3,6 +3,7 @@
 // characters no face could show noted. The same on whichever thread writes it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -40,9 +41,13 @@ struct RunFont {
 bool spells_text_directly(const ShapedRun& run, std::string_view text);
 
 // The text object of the piece of `text` (its whole text: the piece's range is of it), its
-// baseline starting at (x, y) points.
-std::string write_run(const RunFont& font, const ShapedPiece& piece, std::string_view text,
+// baseline starting at (x, y) points, appended to `out` (the texts of a batch are written end
+// to end, with no string of their own).
+void write_run(std::string& out, const RunFont& font, const ShapedPiece& piece, std::string_view text,
                float size_pt, double x_pt, double y_pt, float character_spacing_pt, MissingCharacters& missing,
                const FontTable* table);
+
+// About as many bytes as write_run writes for the piece: its frame and four hex digits a glyph.
+std::size_t written_run_size_estimate(const ShapedPiece& piece);
 
 }  // namespace sorvel::fonts

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "pdfwriter/layer_drawing.hpp"
@@ -95,15 +96,54 @@ const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& f
   }
   // The faces live as long as the document: their addresses name them.
   const std::uint32_t shaping = shaping_of(face, fallbacks, size_pt, options);
-  if (auto found = shaped_.find(ShapedTextView{shaping, text}); found != shaped_.end()) return found->second;
-  if (shaped_.size() >= 100'000) {
-    // Text waiting to be written beside may be reading pieces kept here.
-    settle();
-    shaped_.clear();
+  RecentShaped* recent = nullptr;
+  if (text.size() <= sizeof(RecentShaped::text)) {
+    if (!recent_) recent_ = std::make_unique<RecentShaped[]>(recent_slots);
+    recent = &recent_[recent_index(shaping, text)];
+    if (recent->pieces && recent->shaping == shaping && recent->length == text.size() &&
+        std::memcmp(recent->text, text.data(), text.size()) == 0)
+      return *recent->pieces;
   }
-  return shaped_
-      .emplace(ShapedText{shaping, std::string(text)}, fonts::shape_pieces(face, fallbacks, text, size_pt, options))
-      .first->second;
+  auto found = shaped_.find(ShapedTextView{shaping, text});
+  if (found == shaped_.end()) {
+    if (shaped_.size() >= 100'000) {
+      // Text waiting to be written beside may be reading pieces kept here.
+      settle();
+      shaped_.clear();
+      std::fill_n(recent_.get(), recent_slots, RecentShaped{});
+    }
+    found = shaped_
+                .emplace(ShapedText{shaping, std::string(text)},
+                         fonts::shape_pieces(face, fallbacks, text, size_pt, options))
+                .first;
+  }
+  if (recent) {
+    recent->shaping = shaping;
+    recent->length = static_cast<std::uint32_t>(text.size());
+    std::memcpy(recent->text, text.data(), text.size());
+    recent->pieces = &found->second;
+  }
+  return found->second;
+}
+
+// Eight bytes a step, as the word widths are found: the texts are mostly words.
+std::size_t DocumentFonts::recent_index(std::uint32_t shaping, std::string_view text) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15;
+  std::uint64_t hash = (shaping + 1) * k ^ text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * k;
+    hash ^= hash >> 32;
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t j = i; j < text.size(); ++j)
+      word |= std::uint64_t{static_cast<unsigned char>(text[j])} << (8 * (j - i));
+    hash = (hash ^ word) * k;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 29)) % recent_slots;
 }
 
 void DocumentFonts::record_missing(std::string_view text) {

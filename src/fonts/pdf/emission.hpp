@@ -122,11 +122,22 @@ class DocumentFonts {
       return x.shaping == y.shaping && x.text == y.text;
     }
   };
+  static std::size_t recent_index(std::uint32_t shaping, std::string_view text);
   std::uint32_t shaping_of(const LoadedFace& face, std::span<const FacePtr> fallbacks, float size_pt,
                            const ShapeOptions& options);
   std::vector<Shaping> shapings_;
   std::uint32_t last_shaping_ = 0;
   std::unordered_map<ShapedText, std::vector<ShapedPiece>, ShapedTextHash, ShapedTextEqual> shaped_;
+  // The short texts set lately, found by their bytes before the table is searched: a book sets
+  // the same words again and again, and the table's nodes lie all over the heap.
+  struct RecentShaped {
+    std::uint32_t shaping = 0;
+    std::uint32_t length = 0;
+    char text[24] = {};
+    const std::vector<ShapedPiece>* pieces = nullptr;  // null: an empty slot
+  };
+  static constexpr std::size_t recent_slots = 4096;
+  std::unique_ptr<RecentShaped[]> recent_;
   std::vector<ShapedPiece> unshared_;
   bool beside_checked_ = false;
   // Last: it goes first, waiting for the worker while what it reads is still here.

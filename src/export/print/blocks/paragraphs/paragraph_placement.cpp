@@ -257,13 +257,16 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   // One normal space of the line's face: the yardstick of the justifier and of the line record.
   const float natural_space =
       justify || recording ? measurer.text_width(slot, " ", d::face_regular, size_pt) : 0.0f;
-  // The justifier's verdict is what the page score is told; the line itself is set justified
-  // whenever its gaps come to three quarters of a space at least, however wide they grow, and
-  // keeps natural spacing only when they would have to shrink further.
+  // The justifier's verdict is what the page score is told (and only it: asked for only when
+  // the line is recorded); the line itself is set justified whenever its gaps come to three
+  // quarters of a space at least, however wide they grow, and keeps natural spacing only when
+  // they would have to shrink further.
   std::optional<std::vector<float>> accepted;
-  std::vector<bool> word_gaps(line.empty() ? 0 : line.size() - 1);
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
-  if (justify && space_count > 0) accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
+  if (recording && justify && space_count > 0) {
+    std::vector<bool> word_gaps(line.size() - 1);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
+    accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
+  }
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
   const bool widths_finite = std::isfinite(natural);
   const bool spread = justify && line.size() >= 2 && space_count > 0 && std::isfinite(measure) && measure != 0 &&

@@ -435,9 +435,10 @@ std::string page_label(const PdfWriterContext& context) {
 }
 
 void record_anchor_page(PdfWriterContext& context, const std::string& anchor) {
-  if (anchor.empty() || context.anchor_pages.count(anchor)) return;
+  if (anchor.empty()) return;
+  // The first page an anchor is set on is its page: found and kept in one search.
+  if (!context.anchor_pages.try_emplace(anchor, context.page_count).second) return;
   context.anchor_labels.emplace(anchor, page_label(context));
-  context.anchor_pages.emplace(anchor, context.page_count);
 }
 
 std::string index_mark_anchor(const std::string& mark_id) { return "index-mark:" + mark_id; }

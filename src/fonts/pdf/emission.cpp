@@ -201,7 +201,7 @@ bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& p
     std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
     if (const Registered* font = registered(*piece.face)) {
       std::optional<ActualTextGuard> guard;
-      if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(layer, piece_text));
+      if (!piece.spells_text) guard.emplace(begin_actual_text(layer, piece_text));
       deferred_->add_run(static_cast<std::uint32_t>(i), font->run, x_pt, layer);
     }
     x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
@@ -302,7 +302,7 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
       }
     } else if (const DocumentFonts::Registered* font = fonts.registered(*piece.face)) {
       std::optional<ActualTextGuard> guard;
-      if (!spells_text_directly(piece.run, piece_text)) guard.emplace(begin_actual_text(*layer, piece_text));
+      if (!piece.spells_text) guard.emplace(begin_actual_text(*layer, piece_text));
       fonts.draw_run(*layer, *font, piece, text, size_pt, x_pt, y_pt, options.character_spacing_pt);
     }
     x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;

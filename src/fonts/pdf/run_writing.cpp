@@ -25,21 +25,6 @@ void MissingCharacters::record(std::string_view text, const FontTable* table) {
   }
 }
 
-// Right-to-left runs are drawn in visual order and read back by the reader's own bidi step
-// from the glyphs' texts.
-bool spells_text_directly(const ShapedRun& run, std::string_view text) {
-  if (run.right_to_left) return true;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++characters) next_code_point(text, i);
-  if (characters != run.glyphs.size()) return false;
-  std::uint32_t previous = 0;
-  for (const ShapedGlyph& g : run.glyphs) {
-    if (g.cluster < previous) return false;
-    previous = g.cluster;
-  }
-  return true;
-}
-
 namespace {
 
 // The text each glyph stands for: its cluster's text on the cluster's first glyph, written

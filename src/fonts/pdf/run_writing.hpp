@@ -35,11 +35,6 @@ struct RunFont {
   pdfwriter::GlyphRecorder glyphs;
 };
 
-// One glyph per character throughout, in reading order: the font's ToUnicode map alone gives
-// the text back. Anything else (ligatures, reordered marks) also carries its text as
-// replacement text.
-bool spells_text_directly(const ShapedRun& run, std::string_view text);
-
 // The text object of the piece of `text` (its whole text: the piece's range is of it), its
 // baseline starting at (x, y) points, appended to `out` (the texts of a batch are written end
 // to end, with no string of their own).

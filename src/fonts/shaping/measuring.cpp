@@ -43,6 +43,7 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
     piece.face_index = run.face_index;
     piece.run = shape_text(run_face, text.substr(run.begin, run.end - run.begin), options);
     piece.advance_pt = units_to_points(piece.run.advance, run_face, size_pt);
+    piece.spells_text = spells_text_directly(piece.run, text.substr(run.begin, run.end - run.begin));
     pieces.push_back(std::move(piece));
   }
 }
@@ -312,6 +313,21 @@ RecentWidths& recent_widths() {
 }
 
 }  // namespace
+
+// Right-to-left runs are drawn in visual order and read back by the reader's own bidi step
+// from the glyphs' texts.
+bool spells_text_directly(const ShapedRun& run, std::string_view text) {
+  if (run.right_to_left) return true;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) next_code_point(text, i);
+  if (characters != run.glyphs.size()) return false;
+  std::uint32_t previous = 0;
+  for (const ShapedGlyph& g : run.glyphs) {
+    if (g.cluster < previous) return false;
+    previous = g.cluster;
+  }
+  return true;
+}
 
 std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const FacePtr> fallbacks,
                                       std::string_view text, float size_pt, const ShapeOptions& options) {

@@ -22,7 +22,13 @@ struct ShapedPiece {
   ShapedRun run;                     // glyphs of a shaped run
   std::optional<EmojiGlyph> emoji;   // set for an emoji picture
   float advance_pt = 0;              // width of the piece at the size
+  bool spells_text = false;          // its glyphs give its text back alone (spells_text_directly)
 };
+
+// One glyph per character throughout, in reading order: the font's ToUnicode map alone gives
+// the text back. Anything else (ligatures, reordered marks) also carries its text as
+// replacement text.
+bool spells_text_directly(const ShapedRun& run, std::string_view text);
 
 // The text as the emitter sets it: pieces in logical order, covering the text.
 std::vector<ShapedPiece> shape_pieces(const LoadedFace& face, std::span<const FacePtr> fallbacks,

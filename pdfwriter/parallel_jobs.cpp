@@ -29,11 +29,14 @@ void run_jobs_in_parallel(std::size_t count, unsigned threads, const std::functi
     }
   };
   std::vector<std::thread> pool;
+  pool.reserve(most);
   for (std::size_t t = 1; t < most; ++t) {
     try {
       pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones started (and this one) do the work
+    } catch (...) {
+      // No more threads to be had (or no memory for one): the ones started, and this one, do
+      // the work. Thrown on, it would leave running threads unjoined and end the program.
+      break;
     }
   }
   work();

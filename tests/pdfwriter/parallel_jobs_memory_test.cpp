@@ -1,0 +1,63 @@
+// The job runner while memory runs out on the thread that starts the others: whichever of its
+// allocations fails, the jobs are all done once by the threads it has (or the failure comes out
+// before any thread starts), and the program goes on.
+// Its own program: it replaces the global allocator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "pdfwriter/parallel_jobs.hpp"
+
+namespace {
+
+// The allocation, counted on the arming thread only, that fails; -1: none.
+thread_local long failing_allocation = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failing_allocation >= 0 && failing_allocation-- == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace sorvel::pdfwriter {
+namespace {
+
+TEST(ParallelJobsMemory, AThreadThatCannotBeMadeLeavesItsShareToTheOthers) {
+  constexpr std::size_t count = 200;
+  bool failed_at_start = false, done_on_fewer = false;
+  // Allocation k fails, for every k until one run allocates less than k times.
+  for (long k = 0;; ++k) {
+    std::vector<std::atomic<int>> runs(count);
+    failing_allocation = k;
+    bool threw = false;
+    try {
+      run_jobs_in_parallel(count, 8, [&](std::size_t i) { ++runs[i]; });
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool reached = failing_allocation < 0;
+    failing_allocation = -1;
+    int total = 0;
+    for (const auto& job : runs) total += job;
+    if (threw) {
+      EXPECT_EQ(total, 0) << "allocation " << k;  // only before any job ran
+      failed_at_start = true;
+    } else {
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << "allocation " << k << ", job " << i;
+      done_on_fewer = done_on_fewer || reached;
+    }
+    if (!reached) break;
+  }
+  EXPECT_TRUE(failed_at_start);
+  EXPECT_TRUE(done_on_fewer);
+}
+
+}  // namespace
+}  // namespace sorvel::pdfwriter

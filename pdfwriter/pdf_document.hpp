@@ -110,9 +110,9 @@ PdfResult<Done> set_page_extra_dictionary(PdfDocument& document, PdfPageRef page
 // A link annotation over the rectangle whose action opens the URL.
 PdfResult<Done> add_link_annotation(PdfDocument& document, PdfPageRef page, PdfRect rect, std::string url);
 
-// How much of the machine a save may take for compressing its streams: half of it beside the
-// rest of the program (a preview drawn while the author writes), or all of it but one thread
-// when the author waits on the file.
+// How many threads a save may take for compressing its streams: half the machine's beside the
+// rest of the program (a preview drawn while the author writes), or all but one when the author
+// waits on the file; four at least either way (a machine of four or fewer gives all it has).
 enum class SaveThreads { beside_other_work, waited_on };
 
 // The complete file, or an error whose display text says what stopped it.

@@ -114,8 +114,8 @@ void write_image(ObjectWriter& writer, int number, const ImageData& image, std::
 }
 
 // Every picture's data and mask and every layer's content, compressed, in document order.
-// Half the machine's threads, at least four, beside the rest of the program; otherwise all but
-// the one left for the rest.
+// Half the machine's threads beside the rest of the program, else all but one; at least four
+// (the jobs never run on more threads than the machine has).
 unsigned compression_threads(SaveThreads threads) {
   const unsigned machine = std::thread::hardware_concurrency();
   if (threads == SaveThreads::waited_on) return std::max(4u, machine > 1 ? machine - 1 : 1u);

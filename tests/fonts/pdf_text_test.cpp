@@ -47,6 +47,58 @@ TEST(ActualText, OutermostSequenceOnlyAndEncodedAsUtf16) {
   EXPECT_EQ(empty.operations.size(), 2u);
 }
 
+// Glyphs that give a text back alone need no replacement text: one glyph per character, in
+// reading order (a right-to-left run is read back by the reader's own ordering).
+TEST(ActualText, OnlyGlyphsThatDoNotSpellTheirTextNeedIt) {
+  auto run_of = [](std::vector<std::uint32_t> clusters, bool right_to_left) {
+    ShapedRun run;
+    for (std::uint32_t cluster : clusters) run.glyphs.push_back(ShapedGlyph{1, cluster, 0, 0, 0});
+    run.right_to_left = right_to_left;
+    return run;
+  };
+  struct Case {
+    std::vector<std::uint32_t> clusters;
+    bool right_to_left;
+    std::string text;
+    bool spells;
+  } const cases[] = {
+      {{0, 1, 2}, false, "abc", true},    {{0, 2}, false, "abc", false},  // a ligature
+      {{0, 2, 1}, false, "abc", false},   {{2, 1, 0}, true, "abc", true},
+      {{0, 2}, false, "\xC3\xA9t", true},  // two bytes, one character
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(spells_text_directly(run_of(c.clusters, c.right_to_left), c.text), c.spells) << c.text;
+}
+
+// The emitter puts replacement text round a word its glyphs do not spell, and only there,
+// whether the text is written beside the composition or in place.
+TEST(ActualText, TheEmitterMarksOnlyWordsTheirGlyphsDoNotSpell) {
+  FacePtr serif = test::load_face(test::kDejaVuSerif);
+  ASSERT_TRUE(serif);
+  ASSERT_LT(shape_pieces(*serif, {}, "office", 11).at(0).run.glyphs.size(), 6u);  // the face's ligature
+  for (const bool beside : {false, true}) {
+    for (const std::string text : {"HOLLOW", "office"}) {
+      SCOPED_TRACE(text + (beside ? ", written beside" : ", in place"));
+      auto made = pw::new_pdf_document("Marks", 400, 600, "Layer 1");
+      DocumentFonts fonts(*made.document);
+      EmitOptions options;
+      options.beside = beside;
+      emit_shaped_text(fonts, made.layer, *serif, {}, text, 11, 20, 180, options);
+      fonts.settle();
+      const auto& operations = pw::layer_record(*made.document, made.layer)->operations;
+      std::vector<std::string> marks;
+      for (const auto& operation : operations)
+        if (operation.op == "BDC" || operation.op == "EMC") marks.push_back(operation.op);
+      if (text == "HOLLOW") {
+        EXPECT_TRUE(marks.empty());
+      } else {
+        ASSERT_EQ(marks, (std::vector<std::string>{"BDC", "EMC"}));
+        EXPECT_EQ(hex_operand(operations.front()), std::string("\xFE\xFF\0o\0f\0f\0i\0c\0e", 14));
+      }
+    }
+  }
+}
+
 std::string png_of(const std::vector<std::uint8_t>& rgba, unsigned width) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -89,6 +141,12 @@ TEST(DocumentShaping, SharedPiecesMatchFreshShapingForEveryVariation) {
       {serif.get(), &no_fallbacks, "漢字", 11, {}},
       {serif.get(), &cjk_fallback, "漢字", 11, {}},
       {serif.get(), &no_fallbacks, long_text, 11, {}},
+      // The recent texts are told apart by their whole bytes: a prefix, the longest kept
+      // there (24 bytes) and one byte more.
+      {serif.get(), &no_fallbacks, "off", 11, {}},
+      {serif.get(), &no_fallbacks, std::string(24, 'a'), 11, {}},
+      {serif.get(), &no_fallbacks, std::string(25, 'a'), 11, {}},
+      {serif.get(), &no_fallbacks, std::string(23, 'a') + "b", 11, {}},
   };
   auto made = pw::new_pdf_document("Shaping", 400, 600, "Layer 1");
   DocumentFonts fonts(*made.document);
@@ -103,12 +161,64 @@ TEST(DocumentShaping, SharedPiecesMatchFreshShapingForEveryVariation) {
         EXPECT_EQ(shared[i].begin, fresh[i].begin);
         EXPECT_EQ(shared[i].end, fresh[i].end);
         EXPECT_FLOAT_EQ(shared[i].advance_pt, fresh[i].advance_pt);
+        EXPECT_EQ(shared[i].spells_text, fresh[i].spells_text);
         ASSERT_EQ(shared[i].run.glyphs.size(), fresh[i].run.glyphs.size());
         for (std::size_t g = 0; g < fresh[i].run.glyphs.size(); ++g)
           EXPECT_EQ(shared[i].run.glyphs[g].glyph, fresh[i].run.glyphs[g].glyph);
       }
     }
   }
+}
+
+// The glyphs and width of the pieces, as equal as shaping afresh makes them.
+bool same_pieces(const std::vector<ShapedPiece>& a, const std::vector<ShapedPiece>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].begin != b[i].begin || a[i].end != b[i].end || a[i].advance_pt != b[i].advance_pt ||
+        a[i].run.glyphs.size() != b[i].run.glyphs.size())
+      return false;
+    for (std::size_t g = 0; g < a[i].run.glyphs.size(); ++g)
+      if (a[i].run.glyphs[g].glyph != b[i].run.glyphs[g].glyph) return false;
+  }
+  return true;
+}
+
+// More words than the table of recent texts has places: words that share a place put each
+// other out, and each still comes back as its own.
+TEST(DocumentShaping, ManyWordsEachComeBackAsTheirOwn) {
+  FacePtr serif = test::load_face(test::kDejaVuSerif);
+  ASSERT_TRUE(serif);
+  auto made = pw::new_pdf_document("Shaping", 400, 600, "Layer 1");
+  DocumentFonts fonts(*made.document);
+  std::vector<std::string> words;
+  for (int i = 0; i < 6000; ++i) words.push_back("w" + std::to_string(i * 7919 % 100000));
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = round; i < words.size(); i += 2)
+      ASSERT_TRUE(same_pieces(fonts.shaped_pieces(*serif, {}, words[i], 11, {}),
+                              shape_pieces(*serif, {}, words[i], 11, {})))
+          << words[i];
+  for (const std::string& word : words)
+    ASSERT_TRUE(
+        same_pieces(fonts.shaped_pieces(*serif, {}, word, 11, {}), shape_pieces(*serif, {}, word, 11, {})))
+        << word;
+}
+
+// The shaped texts are let go after a hundred thousand, whichever texts filled them: here only
+// ones too long for the table of recent texts, and then short ones.
+TEST(DocumentShaping, TheTextsAreLetGoAfterAHundredThousandWhateverTheirLength) {
+  FacePtr serif = test::load_face(test::kDejaVuSerif);
+  ASSERT_TRUE(serif);
+  auto made = pw::new_pdf_document("Shaping", 400, 600, "Layer 1");
+  DocumentFonts fonts(*made.document);
+  for (int i = 0; i <= 100'000; ++i)
+    (void)fonts.shaped_pieces(*serif, {}, "a longer text of some length, " + std::to_string(i), 11, {});
+  for (const std::string text : {"word", "a longer text of some length, 7"}) {
+    EXPECT_TRUE(
+        same_pieces(fonts.shaped_pieces(*serif, {}, text, 11, {}), shape_pieces(*serif, {}, text, 11, {})));
+  }
+  for (int i = 0; i <= 100'000; ++i) (void)fonts.shaped_pieces(*serif, {}, "w" + std::to_string(i), 11, {});
+  EXPECT_TRUE(
+      same_pieces(fonts.shaped_pieces(*serif, {}, "word", 11, {}), shape_pieces(*serif, {}, "word", 11, {})));
 }
 
 TEST(EmojiImage, MonoTurnsColoursToBt709Grey) {

@@ -110,7 +110,7 @@ const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& f
       // Text waiting to be written beside may be reading pieces kept here.
       settle();
       shaped_.clear();
-      std::fill_n(recent_.get(), recent_slots, RecentShaped{});
+      if (recent_) std::fill_n(recent_.get(), recent_slots, RecentShaped{});
     }
     found = shaped_
                 .emplace(ShapedText{shaping, std::string(text)},

@@ -70,8 +70,8 @@ void append_hex_glyph(std::string& out, std::uint16_t glyph) {
 std::size_t written_run_size_estimate(const ShapedPiece& piece) { return 56 + 5 * piece.run.glyphs.size(); }
 
 void write_run(std::string& written, const RunFont& font, const ShapedPiece& piece, std::string_view text,
-               float size_pt, double x_pt, double y_pt, float character_spacing_pt, MissingCharacters& missing,
-               const FontTable* table) {
+               float size_pt, double x_pt, double y_pt, float character_spacing_pt,
+               MissingCharacters& missing, const FontTable* table) {
   std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
   // A buffer kept from word to word on this thread.
   thread_local std::vector<std::string_view> texts;

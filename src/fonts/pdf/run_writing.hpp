@@ -36,13 +36,14 @@ struct RunFont {
 };
 
 // The text object of the piece of `text` (its whole text: the piece's range is of it), its
-// baseline starting at (x, y) points, appended to `out` (the texts of a batch are written end
-// to end, with no string of their own).
-void write_run(std::string& out, const RunFont& font, const ShapedPiece& piece, std::string_view text,
-               float size_pt, double x_pt, double y_pt, float character_spacing_pt, MissingCharacters& missing,
-               const FontTable* table);
+// baseline starting at (x, y) points, appended to `written` (the texts of a batch are written
+// end to end, with no string of their own).
+void write_run(std::string& written, const RunFont& font, const ShapedPiece& piece, std::string_view text,
+               float size_pt, double x_pt, double y_pt, float character_spacing_pt,
+               MissingCharacters& missing, const FontTable* table);
 
-// About as many bytes as write_run writes for the piece: its frame and four hex digits a glyph.
+// About as many bytes as write_run writes for the piece: its frame, and five a glyph (four hex
+// digits, and room for a kerning number now and then).
 std::size_t written_run_size_estimate(const ShapedPiece& piece);
 
 }  // namespace sorvel::fonts

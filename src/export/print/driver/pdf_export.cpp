@@ -500,8 +500,9 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   }
   set_saved_information(*built->document, book, request.preview);
   // The author waits on an export's file; a preview is drawn beside the writing.
-  auto bytes = pdfwriter::save_pdf_document(
-      *built->document, request.preview ? pdfwriter::SaveThreads::beside_other_work : pdfwriter::SaveThreads::waited_on);
+  auto bytes = pdfwriter::save_pdf_document(*built->document, request.preview
+                                                                  ? pdfwriter::SaveThreads::beside_other_work
+                                                                  : pdfwriter::SaveThreads::waited_on);
   // An export's finishing needs the PDF library: it is loaded while the document is freed, not
   // after (loaded before the save, it would add to the export's peak).
   std::jthread library_loading;

@@ -113,7 +113,6 @@ void write_image(ObjectWriter& writer, int number, const ImageData& image, std::
   writer.write_stream(mask, size + "/ColorSpace/DeviceGray", alpha);
 }
 
-// Every picture's data and mask and every layer's content, compressed, in document order.
 // Half the machine's threads beside the rest of the program, else all but one; at least four
 // (the jobs never run on more threads than the machine has).
 unsigned compression_threads(SaveThreads threads) {
@@ -122,6 +121,7 @@ unsigned compression_threads(SaveThreads threads) {
   return std::max(4u, machine / 2);
 }
 
+// Every picture's data and mask and every layer's content, compressed, in document order.
 std::vector<std::string> compressed_streams(const PdfDocument& document, SaveThreads threads) {
   std::vector<std::function<std::string()>> jobs;
   for (const auto& placed : document.images) {

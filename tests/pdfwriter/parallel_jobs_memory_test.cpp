@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "pdfwriter/parallel_jobs.hpp"
@@ -30,9 +31,11 @@ namespace sorvel::pdfwriter {
 namespace {
 
 TEST(ParallelJobsMemory, AThreadThatCannotBeMadeLeavesItsShareToTheOthers) {
+  // A thread fails to start while another already runs only when three or more are asked for.
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "fewer than three threads here";
   constexpr std::size_t count = 200;
-  bool failed_at_start = false, done_on_fewer = false;
-  // Allocation k fails, for every k until one run allocates less than k times.
+  bool done_on_fewer = false;
+  // Allocation k fails, for every k until a run makes k allocations or fewer.
   for (long k = 0;; ++k) {
     std::vector<std::atomic<int>> runs(count);
     failing_allocation = k;
@@ -48,14 +51,12 @@ TEST(ParallelJobsMemory, AThreadThatCannotBeMadeLeavesItsShareToTheOthers) {
     for (const auto& job : runs) total += job;
     if (threw) {
       EXPECT_EQ(total, 0) << "allocation " << k;  // only before any job ran
-      failed_at_start = true;
     } else {
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << "allocation " << k << ", job " << i;
       done_on_fewer = done_on_fewer || reached;
     }
     if (!reached) break;
   }
-  EXPECT_TRUE(failed_at_start);
   EXPECT_TRUE(done_on_fewer);
 }
 

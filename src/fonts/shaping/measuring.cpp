@@ -299,6 +299,7 @@ class RecentWidths {
       for (std::size_t j = i; j < text.size(); ++j)
         word |= std::uint64_t{static_cast<unsigned char>(text[j])} << (8 * (j - i));
       hash = (hash ^ word) * k;
+      hash ^= hash >> 32;  // the tail's high bits reach the index too
     }
     return static_cast<std::size_t>(hash ^ (hash >> 29)) % slot_count;
   }

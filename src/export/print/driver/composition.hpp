@@ -110,7 +110,7 @@ struct Composition {
   PictureSource& pictures;
   LineStatistics statistics;
   std::map<std::string, NoteEntry> footnote_texts;
-  std::optional<PageFacts> known_facts;
+  const PageFacts* known_facts = nullptr;  // the request's: what the pass before learnt
   std::optional<std::string> verification_link;
   std::map<std::string, std::uint32_t> chapter_start_pages;
   std::map<std::string, std::string> section_labels;

@@ -226,7 +226,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
       domain::hyphenator_for_language(book.metadata.language), book.hyphenation_exceptions);
   composition.layout = std::make_unique<domain::LayoutContext>(
       domain::LayoutContext{*composition.measurer, composition.hyphenator});
-  composition.known_facts = request.known_facts;
+  composition.known_facts = request.known_facts ? &*request.known_facts : nullptr;
   composition.verification_link = request.verification_link;
   composition.watermark = request.watermark;
   composition.index_columns = request.index_columns;
@@ -368,17 +368,19 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     if (auto missing = fonts::check_text_glyphs(*context.fonts, context.font_table)) return make_error(*missing);
   }
 
+  // What the pass learnt goes to the answer as it is: the context and the composition end here.
   BuiltDocument built;
   built.document = context.document;
-  built.pages = context.pages;
-  built.facts.anchor_labels = context.anchor_labels;
-  built.facts.anchor_pages = context.anchor_pages;
-  built.facts.section_labels = composition.section_labels;
-  built.places.section_pages = composition.section_pages;
-  built.main_matter_start = composition.main_matter_start.value();
-  built.facts.note_pages = composition.note_pages;
+  built.facts.page_labels.reserve(context.pages.size());
   for (const auto& page : context.pages) built.facts.page_labels.push_back(page.label);
-  built.chapter_start_pages = composition.chapter_start_pages;
+  built.pages = std::move(context.pages);
+  built.facts.anchor_labels = std::move(context.anchor_labels);
+  built.facts.anchor_pages = std::move(context.anchor_pages);
+  built.facts.section_labels = std::move(composition.section_labels);
+  built.places.section_pages = std::move(composition.section_pages);
+  built.main_matter_start = composition.main_matter_start.value();
+  built.facts.note_pages = std::move(composition.note_pages);
+  built.chapter_start_pages = std::move(composition.chapter_start_pages);
   built.passage_anchors = std::move(context.passage_anchors);
   built.statistics = composition.statistics;
   built.line_log = std::move(context.line_log);

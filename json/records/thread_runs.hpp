@@ -4,24 +4,28 @@
 
 #include <exception>
 #include <functional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace sorvel::json {
 
 // Calls `run(k)` for every k below `count`, the calling thread taking k = 0; a run that gets no
-// thread (the system has none to give) is run by the caller. Returns when every run has ended.
+// thread (the system has none to give, or no memory for one) is run by the caller. Returns when
+// every run has ended.
 template <class Run>
 void run_on_threads(unsigned count, const Run& run) {
   std::vector<std::thread> workers;
   workers.reserve(count);
   for (unsigned k = 1; k < count; ++k) {
+    // Thrown on, a failure to start one would leave the threads started unjoined and end the
+    // program.
+    bool started = false;
     try {
       workers.emplace_back(std::cref(run), k);
-    } catch (const std::system_error&) {
-      run(k);
+      started = true;
+    } catch (...) {
     }
+    if (!started) run(k);
   }
   run(0);
   for (auto& worker : workers) worker.join();

@@ -1,0 +1,59 @@
+// The JSON core's thread runner while memory runs out on the thread that starts the others:
+// whichever of its allocations fails, every run is made once and the program goes on.
+// Its own program: it replaces the global allocator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "json/records/thread_runs.hpp"
+
+namespace {
+
+// The allocation, counted on the arming thread only, that fails; -1: none.
+thread_local long failing_allocation = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failing_allocation >= 0 && failing_allocation-- == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace sorvel::json {
+namespace {
+
+TEST(ThreadRunsMemory, ARunThatGetsNoThreadIsRunByTheCaller) {
+  constexpr unsigned count = 6;
+  bool failed_while_running = false;
+  // Allocation k fails, for every k until a call makes k allocations or fewer.
+  for (long k = 0;; ++k) {
+    std::vector<std::atomic<int>> runs(count);
+    failing_allocation = k;
+    bool threw = false;
+    try {
+      run_on_threads(count, [&](unsigned i) { ++runs[i]; });
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool reached = failing_allocation < 0;
+    failing_allocation = -1;
+    if (threw) {
+      for (const auto& run : runs) EXPECT_EQ(run, 0) << "allocation " << k;  // only before any run
+    } else {
+      for (unsigned i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << "allocation " << k << ", run " << i;
+      failed_while_running = failed_while_running || (reached && k >= 2);
+    }
+    if (!reached) break;
+  }
+  EXPECT_TRUE(failed_while_running);
+}
+
+}  // namespace
+}  // namespace sorvel::json

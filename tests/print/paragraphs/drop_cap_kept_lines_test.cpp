@@ -85,10 +85,12 @@ TEST_F(DropCapKeptLines, PassesThatTakeTheKeptLinesPrintWhatBreakingAfreshPrints
   build(book, &kept, false, "second.pdf");
   build(book, &kept, false, "third.pdf");  // every paragraph found kept
 
-  // Object for object the same file but for its ids, which are made afresh for every file.
+  // Object for object the same file but for its ids, which are made afresh for every file, and
+  // its dates, which are the second it was saved in (three saves may fall in two seconds).
   const auto objects = [&](const std::string& name) {
     return test_support::run("qpdf --qdf --object-streams=disable " + (root_ / name).string() +
-                             " - | grep -av -e DocumentID -e InstanceID -e '/ID \\['");
+                             " - | grep -av -e DocumentID -e InstanceID -e '/ID \\[' -e CreationDate -e ModDate"
+                             " -e CreateDate -e ModifyDate -e MetadataDate");
   };
   const std::string written = objects("afresh.pdf");
   ASSERT_GT(written.size(), afresh.size() / 2) << "qpdf wrote the file out";

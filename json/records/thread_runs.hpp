@@ -10,8 +10,8 @@
 namespace sorvel::json {
 
 // Calls `run(k)` for every k below `count`, the calling thread taking k = 0; a run that gets no
-// thread (the system has none to give, or no memory for one) is run by the caller. Returns when
-// every run has ended.
+// thread (the system has none to give, or no memory for one) is run by the caller; no memory for
+// the list of threads throws std::bad_alloc before any run. Returns when every run has ended.
 template <class Run>
 void run_on_threads(unsigned count, const Run& run) {
   std::vector<std::thread> workers;

@@ -1,12 +1,12 @@
 // The JSON core's thread runner while memory runs out on the thread that starts the others:
-// whichever of its allocations fails, every run is made once and the program goes on.
+// whichever of its allocations fails, every run is made once (or the failure comes out before
+// any run), and the program goes on.
 // Its own program: it replaces the global allocator.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "json/records/thread_runs.hpp"

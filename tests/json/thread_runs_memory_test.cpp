@@ -1,33 +1,20 @@
 // The JSON core's thread runner while memory runs out on the thread that starts the others:
 // whichever of its allocations fails, every run is made once (or the failure comes out before
 // any run), and the program goes on.
-// Its own program: it replaces the global allocator.
+// Its own program, with the failing allocator of tests/support.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "json/records/thread_runs.hpp"
-
-namespace {
-
-// The allocation, counted on the arming thread only, that fails; -1: none.
-thread_local long failing_allocation = -1;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (failing_allocation >= 0 && failing_allocation-- == 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "tests/support/failing_allocation.hpp"
 
 namespace sorvel::json {
 namespace {
+
+using test_support::failing_allocation;
 
 TEST(ThreadRunsMemory, ARunThatGetsNoThreadIsRunByTheCaller) {
   constexpr unsigned count = 6;

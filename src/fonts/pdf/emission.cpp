@@ -3,9 +3,9 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -18,6 +18,7 @@
 #include "src/fonts/shaping/emoji_image.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 #include "src/fonts/shaping/measuring.hpp"
+#include "src/fonts/shaping/short_text_hash.hpp"
 
 namespace sorvel::fonts {
 
@@ -126,25 +127,9 @@ const std::vector<ShapedPiece>& DocumentFonts::shaped_pieces(const LoadedFace& f
   return found->second;
 }
 
-// Eight bytes a step, as the word widths are found: the texts are mostly words.
+// Found as the word widths are: the texts are mostly words.
 std::size_t DocumentFonts::recent_index(std::uint32_t shaping, std::string_view text) {
-  constexpr std::uint64_t k = 0x9E3779B97F4A7C15;
-  std::uint64_t hash = (shaping + 1) * k ^ text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * k;
-    hash ^= hash >> 32;
-  }
-  if (i < text.size()) {
-    std::uint64_t word = 0;
-    for (std::size_t j = i; j < text.size(); ++j)
-      word |= std::uint64_t{static_cast<unsigned char>(text[j])} << (8 * (j - i));
-    hash = (hash ^ word) * k;
-    hash ^= hash >> 32;  // the tail's high bits reach the index too
-  }
-  return static_cast<std::size_t>(hash ^ (hash >> 29)) % recent_slots;
+  return short_text_hash(shaping, text) % recent_slots;
 }
 
 void DocumentFonts::record_missing(std::string_view text) {

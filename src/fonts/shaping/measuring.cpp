@@ -11,6 +11,7 @@
 
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
+#include "src/fonts/shaping/short_text_hash.hpp"
 
 namespace sorvel::fonts {
 
@@ -283,25 +284,8 @@ class RecentWidths {
     return slot.generation == tag_of(context) && slot.context == context.id && slot.length == text.size() &&
            std::memcmp(slot.text, text.data(), text.size()) == 0;
   }
-  // Eight bytes a step: the words are short, and a byte at a time was most of a look-up.
   static std::size_t index_of(WordWidthCache::Context context, std::string_view text) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15;
-    std::uint64_t hash = (context.id + 1) * k ^ text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      hash = (hash ^ word) * k;
-      hash ^= hash >> 32;
-    }
-    if (i < text.size()) {
-      std::uint64_t word = 0;
-      for (std::size_t j = i; j < text.size(); ++j)
-        word |= std::uint64_t{static_cast<unsigned char>(text[j])} << (8 * (j - i));
-      hash = (hash ^ word) * k;
-      hash ^= hash >> 32;  // the tail's high bits reach the index too
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 29)) % slot_count;
+    return short_text_hash(context.id, text) % slot_count;
   }
 
   Slot slots_[slot_count];

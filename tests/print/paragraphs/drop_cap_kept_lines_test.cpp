@@ -86,16 +86,18 @@ TEST_F(DropCapKeptLines, PassesThatTakeTheKeptLinesPrintWhatBreakingAfreshPrints
   build(book, &kept, false, "third.pdf");  // every paragraph found kept
 
   // Object for object the same file but for its ids, which are made afresh for every file, and
-  // its dates, which are the second it was saved in (three saves may fall in two seconds).
+  // its dates, which are the second it was saved in (three saves may fall in different seconds).
   const auto objects = [&](const std::string& name) {
-    return test_support::run("qpdf --qdf --object-streams=disable " + (root_ / name).string() +
-                             " - | grep -av -e DocumentID -e InstanceID -e '/ID \\[' -e CreationDate -e ModDate"
-                             " -e CreateDate -e ModifyDate -e MetadataDate");
+    return test_support::run(
+        "qpdf --qdf --object-streams=disable " + (root_ / name).string() +
+        " - | grep -av -e DocumentID -e InstanceID -e '/ID \\[' -e CreationDate -e ModDate"
+        " -e CreateDate -e ModifyDate -e MetadataDate");
   };
   const std::string written = objects("afresh.pdf");
   ASSERT_GT(written.size(), afresh.size() / 2) << "qpdf wrote the file out";
   EXPECT_TRUE(objects("second.pdf") == written) << "the pass after the draft prints another file";
-  EXPECT_TRUE(objects("third.pdf") == written) << "a pass that finds every paragraph kept prints another file";
+  EXPECT_TRUE(objects("third.pdf") == written)
+      << "a pass that finds every paragraph kept prints another file";
 
   // The same text page for page, as pdftotext reads it, and a sound file.
   const auto text = [&](const std::string& name) {
@@ -104,8 +106,9 @@ TEST_F(DropCapKeptLines, PassesThatTakeTheKeptLinesPrintWhatBreakingAfreshPrints
   const std::string printed = text("afresh.pdf");
   EXPECT_NE(printed.find("harbour lay still"), std::string::npos) << printed.substr(0, 2000);
   EXPECT_EQ(text("second.pdf"), printed);
-  EXPECT_EQ(test_support::run("qpdf --check " + (root_ / "second.pdf").string() + " >/dev/null 2>&1 && echo clean"),
-            "clean\n");
+  EXPECT_EQ(
+      test_support::run("qpdf --check " + (root_ / "second.pdf").string() + " >/dev/null 2>&1 && echo clean"),
+      "clean\n");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <new>
 #include <vector>
 
 #include "json/records/thread_runs.hpp"
@@ -14,7 +13,7 @@
 namespace sorvel::json {
 namespace {
 
-using test_support::failing_allocation;
+using test_support::call_with_allocation_failing;
 
 TEST(ThreadRunsMemory, ARunThatGetsNoThreadIsRunByTheCaller) {
   constexpr unsigned count = 6;
@@ -22,15 +21,8 @@ TEST(ThreadRunsMemory, ARunThatGetsNoThreadIsRunByTheCaller) {
   // Allocation k fails, for every k until a call makes k allocations or fewer.
   for (long k = 0;; ++k) {
     std::vector<std::atomic<int>> runs(count);
-    failing_allocation = k;
-    bool threw = false;
-    try {
-      run_on_threads(count, [&](unsigned i) { ++runs[i]; });
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    const bool reached = failing_allocation < 0;
-    failing_allocation = -1;
+    const auto [threw, reached] =
+        call_with_allocation_failing(k, [&] { run_on_threads(count, [&](unsigned i) { ++runs[i]; }); });
     if (threw) {
       for (const auto& run : runs) EXPECT_EQ(run, 0) << "allocation " << k;  // only before any run
     } else {

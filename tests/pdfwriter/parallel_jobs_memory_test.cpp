@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -15,7 +14,7 @@
 namespace sorvel::pdfwriter {
 namespace {
 
-using test_support::failing_allocation;
+using test_support::call_with_allocation_failing;
 
 TEST(ParallelJobsMemory, AThreadThatCannotBeMadeLeavesItsShareToTheOthers) {
   // A thread fails to start while another already runs only when three or more are asked for.
@@ -25,15 +24,8 @@ TEST(ParallelJobsMemory, AThreadThatCannotBeMadeLeavesItsShareToTheOthers) {
   // Allocation k fails, for every k until a run makes k allocations or fewer.
   for (long k = 0;; ++k) {
     std::vector<std::atomic<int>> runs(count);
-    failing_allocation = k;
-    bool threw = false;
-    try {
-      run_jobs_in_parallel(count, 8, [&](std::size_t i) { ++runs[i]; });
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    const bool reached = failing_allocation < 0;
-    failing_allocation = -1;
+    const auto [threw, reached] = call_with_allocation_failing(
+        k, [&] { run_jobs_in_parallel(count, 8, [&](std::size_t i) { ++runs[i]; }); });
     int total = 0;
     for (const auto& job : runs) total += job;
     if (threw) {

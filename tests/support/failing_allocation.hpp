@@ -17,7 +17,8 @@ struct FailedAllocation {
   bool reached = false;  // the call made allocation k (it made fewer otherwise)
 };
 
-// Calls `call()` with this thread's allocation k armed to fail, disarmed again after.
+// Calls `call()` with this thread's allocation k armed to fail, disarmed again when the call
+// returns or throws std::bad_alloc (anything else it throws goes on with the allocation armed).
 template <class Call>
 FailedAllocation call_with_allocation_failing(long k, const Call& call) {
   FailedAllocation outcome;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfwriter/objects/object_writer.hpp"
 #include "pdfwriter/objects/pdf_objects.hpp"
 #include "pdfwriter/pdf_result.hpp"
 
@@ -117,7 +118,8 @@ enum class SaveThreads { beside_other_work, waited_on };
 
 // The complete file, or an error whose display text says what stopped it.
 PdfResult<std::string> save_pdf_document(PdfDocument& document,
-                                         SaveThreads threads = SaveThreads::beside_other_work);
+                                         SaveThreads threads = SaveThreads::beside_other_work,
+                                         CrossReferences form = CrossReferences::table);
 
 // Texts written as content on a thread of their own, kept by the document until it goes: the
 // texts end to end, each ending where `ends` says. An operation may stand for one of them

@@ -150,8 +150,8 @@ std::vector<std::string> compressed_streams(const PdfDocument& document, SaveThr
   return run_compression_jobs(jobs, compression_threads(threads));
 }
 
-PdfResult<std::string> serialise(const PdfDocument& document, SaveThreads threads) {
-  ObjectWriter writer("1.6");
+PdfResult<std::string> serialise(const PdfDocument& document, SaveThreads threads, CrossReferences form) {
+  ObjectWriter writer("1.6", form);
   SaveStamp stamp = make_save_stamp();
   int catalog = writer.reserve(), pages = writer.reserve(), info = writer.reserve(),
       metadata = writer.reserve(), profile = writer.reserve(), resources = writer.reserve();
@@ -238,7 +238,7 @@ PdfResult<std::string> serialise(const PdfDocument& document, SaveThreads thread
 
 }  // namespace
 
-PdfResult<std::string> save_pdf_document(PdfDocument& document, SaveThreads threads) {
+PdfResult<std::string> save_pdf_document(PdfDocument& document, SaveThreads threads, CrossReferences form) {
   if (!document.open) return PdfError("The PDF document is no longer open.");
   if (document.pages.empty()) return PdfError("The PDF document has no pages.");
   try {
@@ -249,7 +249,7 @@ PdfResult<std::string> save_pdf_document(PdfDocument& document, SaveThreads thre
     if (document.strict_pdf_x) {
       if (auto checked = check_strict(document); !checked) return checked.error();
     }
-    return serialise(document, threads);
+    return serialise(document, threads, form);
   } catch (const std::bad_alloc&) {
     return PdfError(out_of_memory_text);
   } catch (const std::exception& e) {

@@ -1,17 +1,23 @@
-// The low level of a PDF file: numbered indirect objects, streams, the cross-reference table
-// and the trailer.
+// The low level of a PDF file: numbered indirect objects, streams, and the cross-reference
+// section with the trailer, as a classic table or as a cross-reference stream.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sorvel::pdfwriter {
 
+// How the file finds its objects. A table leaves every object as plain text in the file; a
+// stream packs the objects that are not streams into compressed object streams and lists them
+// all in a compressed cross-reference stream (PDF 1.5), which is how a finished book is kept.
+enum class CrossReferences { table, stream };
+
 class ObjectWriter {
  public:
-  explicit ObjectWriter(std::string_view version);
+  explicit ObjectWriter(std::string_view version, CrossReferences form = CrossReferences::table);
 
   // A fresh object number, written later with begin_object or write_stream.
   int reserve();
@@ -21,13 +27,34 @@ class ObjectWriter {
   // A stream object; the dictionary entries (without /Length) are given as text.
   void write_stream(int number, std::string_view dictionary_entries, std::string_view data);
 
-  std::string& out() { return out_; }
-  // Appends the cross-reference table and trailer and gives the file.
+  // Where the object begun last is being written.
+  std::string& out() { return *target_; }
+  // Appends the cross-reference section and trailer and gives the file.
   std::string finish(int root, int info, std::string_view file_id);
 
  private:
+  // Where an object lies: at an offset of the file, or as the index-th object of a pack.
+  struct Place {
+    std::size_t offset = 0;  // in the file; for a packed object, which pack holds it
+    std::uint32_t index = 0;
+    bool packed = false;
+  };
+  // Objects written into one object stream: "number offset" pairs and the bodies they point at.
+  struct Pack {
+    std::string header;
+    std::string bodies;
+    std::uint32_t count = 0;
+  };
+
+  std::string& begin_in_file(int number);
+  std::string finish_with_table(int root, int info, std::string_view file_id);
+  std::string finish_with_stream(int root, int info, std::string_view file_id);
+
+  CrossReferences form_;
   std::string out_;
-  std::vector<std::size_t> offsets_{0};
+  std::string* target_ = &out_;
+  std::vector<Place> places_{Place{}};
+  std::vector<Pack> packs_;
 };
 
 std::string reference(int number);

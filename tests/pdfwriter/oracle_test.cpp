@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "pdfwriter/fonts/cff_charset.hpp"
@@ -142,6 +143,10 @@ class WriterOracle : public ::testing::Test {
     ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
     file_ = (dir_ / "sample.pdf").string();
     std::ofstream(file_, std::ios::binary) << bytes.value();
+    auto packed = save_pdf_document(doc, SaveThreads::waited_on, CrossReferences::stream);
+    ASSERT_TRUE(packed.ok()) << packed.error().display_text();
+    packed_file_ = (dir_ / "packed.pdf").string();
+    std::ofstream(packed_file_, std::ios::binary) << packed.value();
   }
 
   static void TearDownTestSuite() {
@@ -150,7 +155,22 @@ class WriterOracle : public ::testing::Test {
 
   static inline fs::path dir_;
   static inline std::string file_;
+  static inline std::string packed_file_;  // the same document with a cross-reference stream
 };
+
+// qpdf's uniform text of a file: every object once, numbered in the order the file's root
+// reaches it, streams decoded. The save's time and the file's ids are left out, as are the
+// object numbers the file gave and the offsets, which differ between the two forms.
+std::string objects_as_qpdf_reads_them(const std::string& file) {
+  const std::string qdf = run("qpdf --qdf --object-streams=disable '" + file + "' -").output;
+  std::istringstream lines(qdf);
+  std::string kept;
+  for (std::string line; std::getline(lines, line) && line != "xref";) {
+    if (line.rfind("%% Original object ID", 0) == 0) continue;
+    kept += line + "\n";
+  }
+  return std::regex_replace(kept, std::regex("\\d{4}-\\d\\d-\\d\\dT[0-9:]+Z|D:\\d{14}Z?|<[0-9a-f]{32}>|uuid:[0-9a-f-]+"), "");
+}
 
 TEST_F(WriterOracle, QpdfFindsNoProblem) {
   CommandResult check = run("qpdf --check '" + file_ + "'");
@@ -220,9 +240,73 @@ TEST_F(WriterOracle, EveryPageRendersWithInk) {
 }
 
 TEST_F(WriterOracle, GhostscriptReadsItWithoutAWord) {
-  CommandResult gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file_ + "'");
-  EXPECT_EQ(gs.status, 0) << gs.output;
-  EXPECT_EQ(gs.output, "");
+  for (const std::string& file : {file_, packed_file_}) {
+    CommandResult gs = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + file + "'");
+    EXPECT_EQ(gs.status, 0) << file << ": " << gs.output;
+    EXPECT_EQ(gs.output, "") << file;
+  }
+}
+
+// Packed into object streams behind a cross-reference stream, the file holds the very objects
+// the plain one does, and qpdf finds nothing wrong with it.
+TEST_F(WriterOracle, ACrossReferenceStreamKeepsEveryObject) {
+  CommandResult check = run("qpdf --check '" + packed_file_ + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  EXPECT_NE(run("qpdf --show-object=trailer '" + packed_file_ + "'").output.find("/Type /XRef"), std::string::npos);
+  EXPECT_NE(run("qpdf --show-xref '" + packed_file_ + "'").output.find("compressed; stream"), std::string::npos);
+  EXPECT_EQ(run("qpdf --show-object=trailer '" + file_ + "'").output.find("/XRef"), std::string::npos);
+
+  const std::string plain = objects_as_qpdf_reads_them(file_);
+  ASSERT_NE(plain.find("/Type /Catalog"), std::string::npos) << plain.substr(0, 400);
+  EXPECT_TRUE(plain == objects_as_qpdf_reads_them(packed_file_));
+  EXPECT_EQ(run("pdftotext '" + packed_file_ + "' -").output, run("pdftotext '" + file_ + "' -").output);
+}
+
+// A long book packs its objects a hundred to a stream: past the first streams, the pages, their
+// links and the last of them still read back.
+TEST(CrossReferenceStream, ManyPacksReadBackWhole) {
+  fs::path dir = fs::temp_directory_path() / ("sorvel-pdfwriter-packs-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto created = new_pdf_document("Packs", 200, 100, "Layer 1");
+  PdfDocument& doc = *created.document;
+  auto times = add_builtin_font(doc, BuiltinFace::times_roman);
+  ASSERT_TRUE(times.ok());
+  constexpr int pages = 230;
+  for (int page = 1; page <= pages; ++page) {
+    PdfLayerRef at = created.layer;
+    if (page > 1) {
+      auto added = add_pdf_page(doc, 200, 100, "Layer 1");
+      ASSERT_TRUE(added.ok());
+      at = added->layer;
+      ASSERT_TRUE(add_link_annotation(doc, added->page, PdfRect{10, 10, 50, 30}, "https://example.org/").ok());
+    }
+    PdfLayer& layer = *layer_record(doc, at);
+    layer_add_operation(layer, "BT");
+    layer_add_operation(layer, "Tf", {pdf_name(times->resource_name), 12.0});
+    layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, 20.0, 50.0});
+    layer_add_operation(layer, "Tj", {encode_text_for_font(doc, times.value(), "Page " + std::to_string(page))});
+    layer_add_operation(layer, "ET");
+  }
+  auto bytes = save_pdf_document(doc, SaveThreads::waited_on, CrossReferences::stream);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
+  const std::string file = (dir / "packs.pdf").string();
+  std::ofstream(file, std::ios::binary) << bytes.value();
+
+  CommandResult check = run("qpdf --check '" + file + "'");
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  EXPECT_EQ(run("qpdf --show-npages '" + file + "'").output, std::to_string(pages) + "\n");
+  const std::string xref = run("qpdf --show-xref '" + file + "'").output;
+  const std::regex packed("compressed; stream = (\\d+)");
+  std::set<std::string> packs;
+  for (std::sregex_iterator at(xref.begin(), xref.end(), packed), end; at != end; ++at) packs.insert((*at)[1]);
+  EXPECT_GE(packs.size(), 5u) << "over four hundred objects make five packs";
+  EXPECT_NE(run("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + file + "' -")
+                .output.find("Page " + std::to_string(pages)),
+            std::string::npos);
+  if (!std::getenv("KEEP_PDF")) fs::remove_all(dir);
 }
 
 }  // namespace

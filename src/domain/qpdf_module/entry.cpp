@@ -3,8 +3,8 @@
 
 extern "C" __attribute__((visibility("default"))) const sorvel::domain::QpdfFunctions* sorvel_qpdf_functions() {
   namespace m = sorvel::domain::qpdf_module;
-  static const sorvel::domain::QpdfFunctions table{&m::read_pdf_facts,         &m::read_pdf_page_count,
-                                                   &m::fold_duplicate_images,  &m::rewrite_title_author,
-                                                   &m::rewrite_image_xobjects, &m::passage_pages};
+  static const sorvel::domain::QpdfFunctions table{&m::read_pdf_facts, &m::read_pdf_page_count,
+                                                   &m::fold_duplicate_images, &m::rewrite_title_author,
+                                                   &m::passage_pages};
   return &table;
 }

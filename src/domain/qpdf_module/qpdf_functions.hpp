@@ -23,7 +23,6 @@ struct QpdfFunctions {
   std::string (*fold_duplicate_images)(std::string bytes);
   Result<std::string> (*rewrite_title_author)(std::string bytes, const std::optional<std::string>& title,
                                               const std::optional<std::string>& author);
-  Result<std::string> (*rewrite_image_xobjects)(std::string bytes);
   Result<std::string> (*passage_pages)(std::string bytes, std::uint32_t page, const std::vector<std::string>& ids,
                                        const std::atomic<bool>* cancel);
 };
@@ -47,9 +46,6 @@ std::string fold_duplicate_images(std::string bytes);
 // The document saved again with the given /Title and /Author text strings (already encoded).
 Result<std::string> rewrite_title_author(std::string bytes, const std::optional<std::string>& title,
                                          const std::optional<std::string>& author);
-// The document saved again with a cross-reference stream, each image's dictionary rebuilt from
-// its drawing and decoding entries; qpdf's account when the bytes do not parse.
-Result<std::string> rewrite_image_xobjects(std::string bytes);
 // Page `page` (from 1) copied once per id into a new document, each copy drawing only what that
 // id's marked sequence draws; "Print page unavailable" for a page the document lacks,
 // "Print update superseded" when `cancel` is set before a copy.

@@ -1,7 +1,6 @@
 // Duplicate pictures folded in a saved PDF, judged by qpdf: a hand-made file whose page draws
 // two identical image objects (their soft masks separate objects, equal too) and a third that
-// differs only in its colour space. Also the export's rewrite of its image objects: dictionaries
-// set afresh from their drawing entries, the file saved with a cross-reference stream.
+// differs only in its colour space.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <regex>
 
 #include "src/export/print/output/image_folding.hpp"
-#include "src/export/print/output/image_xobjects.hpp"
 #include "tests/support/command_output.hpp"
 
 namespace sorvel::print {
@@ -126,61 +124,6 @@ TEST_F(ImageFolding, FilesWithNothingToFoldComeBackByteForByte) {
   EXPECT_EQ(deduplicate_pdf_images(same_length), same_length);
   EXPECT_EQ(deduplicate_pdf_images("not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4"),
             "not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4");
-}
-
-TEST_F(ImageFolding, RewrittenImageObjectsKeepTheirDrawingEntriesInAFileWithACrossReferenceStream) {
-  const std::string rgb = "\x10\x20\x30\x40\x50\x60";
-  const std::string input =
-      pdf_with_images({{"/ColorSpace /DeviceRGB /Stray (left by a writer)", rgb}, {"/ColorSpace /DeviceRGB", rgb}});
-  auto written = write_pdf_image_xobjects(input);
-  ASSERT_TRUE(written) << written.error();
-  auto [check, images] = judge(*written);
-  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-  EXPECT_EQ(images, 4) << "no picture is folded or lost by the rewrite";
-  const fs::path pdf = dir_ / "folded.pdf";
-  const std::string qdf = run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' -");
-  EXPECT_EQ(qdf.find("/Stray"), std::string::npos);
-  EXPECT_NE(qdf.find("/SMask"), std::string::npos);
-  EXPECT_NE(qdf.find("/Width 2"), std::string::npos);
-  EXPECT_NE(qdf.find("/ColorSpace /DeviceRGB"), std::string::npos);
-  EXPECT_NE(written->find("/Type /XRef"), std::string::npos) << "saved with a cross-reference stream";
-  // The pictures still draw: the page renders.
-  EXPECT_EQ(run("pdftoppm -r 10 -png '" + pdf.string() + "' '" + (dir_ / "page").string() +
-                "' 2>&1 && echo rendered"),
-            "rendered\n");
-
-  auto refused = write_pdf_image_xobjects("not a pdf");
-  ASSERT_FALSE(refused);
-  EXPECT_FALSE(refused.error().empty());
-}
-
-// The images are found through the resources a page inherits from its tree and through a form's
-// own, and the masks of those images are rewritten too.
-TEST_F(ImageFolding, RewriteReachesImagesThroughInheritedResourcesFormsAndMasks) {
-  const auto stream = [](const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  };
-  const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /Stray 1 ";
-  const std::string input = pdf_of_objects({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /XObject << /Fm 4 0 R /Im0 5 0 R >> >> >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 7 0 R >>",
-      stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im1 6 0 R >> >>",
-             "/Im1 Do"),
-      stream(image + "/ColorSpace /DeviceRGB /SMask 8 0 R", "\x10\x20\x30\x40\x50\x60"),
-      stream(image + "/ColorSpace /DeviceRGB", "\x60\x50\x40\x30\x20\x10"),
-      stream("", "q 10 0 0 10 0 0 cm /Im0 Do Q q 10 0 0 10 20 0 cm /Fm Do Q"),
-      stream(image + "/ColorSpace /DeviceGray", "\x80\xff"),
-  });
-  auto written = write_pdf_image_xobjects(input);
-  ASSERT_TRUE(written) << written.error();
-  auto [check, images] = judge(*written);
-  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-  EXPECT_EQ(images, 3);
-  const std::string qdf = run("qpdf --qdf --object-streams=disable '" + (dir_ / "folded.pdf").string() + "' -");
-  EXPECT_EQ(qdf.find("/Stray"), std::string::npos) << qdf;
-  EXPECT_NE(qdf.find("/SMask"), std::string::npos);
-  EXPECT_NE(qdf.find("/Subtype /Form"), std::string::npos);
 }
 
 }  // namespace

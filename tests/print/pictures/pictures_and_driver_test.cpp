@@ -221,10 +221,11 @@ TEST_F(PrintFolder, AnExportComposesTwiceAndAPreviewWithEqualFactsOnce) {
   auto twice = run_pdf_export(moved);
   ASSERT_TRUE(twice) << twice.error();
   EXPECT_EQ(twice->passes, 2u);
-  // Only an export's saved bytes have their pictures written afresh, which saves them with a
-  // cross-reference stream; a preview's are the writer's own.
-  EXPECT_NE(exported->bytes.find("/Type /XRef"), std::string::npos);
-  EXPECT_EQ(again->bytes.find("/Type /XRef"), std::string::npos);
+  // Only an export, which is kept, is saved with a cross-reference stream; a preview, drawn and
+  // dropped, with a plain table.
+  EXPECT_NE(exported->bytes.find("/Type/XRef"), std::string::npos);
+  EXPECT_EQ(again->bytes.find("/XRef"), std::string::npos);
+  EXPECT_NE(again->bytes.find("\ntrailer\n"), std::string::npos);
 }
 
 // A chapter set alone stands only when it keeps every page fact. When it grows by pages, the

@@ -24,7 +24,6 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
-#include "src/export/print/output/image_xobjects.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -190,14 +189,16 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
                     facts.page_labels.begin() + first - 1);
 }
 
-// An export's saved bytes as the file takes them: its pictures written afresh, then its file
-// naming its title and author as text strings where the writer's plain ones would not do (a
-// title or author beyond ASCII, a book with a branch mark), and last its duplicate pictures
-// folded. A preview is drawn and dropped, and needs none of it.
+// An export's saved bytes as the file takes them: its file naming its title and author as text
+// strings where the writer's plain ones would not do (a title or author beyond ASCII, a book
+// with a branch mark), then its duplicate pictures folded. A preview is drawn and dropped, and
+// needs none of it.
+//
+// The pictures need no writing afresh: the save writes each picture's dictionary from its
+// drawing entries alone, and an export's with a cross-reference stream, which is all that
+// reading the file back and saving it again would give.
 Result<std::string> finish_exported_pdf(const model::Book& book, std::string bytes) {
-  auto pictures_written = write_pdf_image_xobjects(std::move(bytes));
-  if (!pictures_written) return make_error(pictures_written.error());
-  auto named = stamp_pdf_document_info(book, std::move(*pictures_written));
+  auto named = stamp_pdf_document_info(book, std::move(bytes));
   if (!named) return make_error(named.error());
   return deduplicate_pdf_images(std::move(*named));
 }
@@ -499,10 +500,11 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
     return make_error(kSuperseded);
   }
   set_saved_information(*built->document, book, request.preview);
-  // The author waits on an export's file; a preview is drawn beside the writing.
-  auto bytes = pdfwriter::save_pdf_document(*built->document, request.preview
-                                                                  ? pdfwriter::SaveThreads::beside_other_work
-                                                                  : pdfwriter::SaveThreads::waited_on);
+  // The author waits on an export's file, which is kept; a preview is drawn beside the writing,
+  // and dropped.
+  auto bytes = request.preview ? pdfwriter::save_pdf_document(*built->document)
+                               : pdfwriter::save_pdf_document(*built->document, pdfwriter::SaveThreads::waited_on,
+                                                              pdfwriter::CrossReferences::stream);
   // An export's finishing needs the PDF library: it is loaded while the document is freed, not
   // after (loaded before the save, it would add to the export's peak).
   std::jthread library_loading;

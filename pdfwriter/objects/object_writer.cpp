@@ -50,7 +50,7 @@ int ObjectWriter::reserve() {
 }
 
 std::string& ObjectWriter::begin_in_file(int number) {
-  places_[static_cast<std::size_t>(number)] = Place{out_.size(), 0, false};
+  places_[static_cast<std::size_t>(number)] = Place{out_.size(), 0, 0, false};
   out_ += std::to_string(number);
   out_ += " 0 obj\n";
   target_ = &out_;
@@ -61,7 +61,7 @@ std::string& ObjectWriter::begin_object(int number) {
   if (form_ == CrossReferences::table) return begin_in_file(number);
   if (packs_.empty() || packs_.back().count == objects_per_pack) packs_.emplace_back();
   Pack& pack = packs_.back();
-  places_[static_cast<std::size_t>(number)] = Place{packs_.size() - 1, pack.count++, true};
+  places_[static_cast<std::size_t>(number)] = Place{0, packs_.size() - 1, pack.count++, true};
   pack.header += std::to_string(number);
   pack.header += ' ';
   pack.header += std::to_string(pack.bodies.size());
@@ -132,7 +132,7 @@ std::string ObjectWriter::finish_with_stream(int root, int info, std::string_vie
   // The cross-reference stream lists itself too: its place is where it now begins.
   const int xref_number = reserve();
   const std::size_t xref = out_.size();
-  places_.back() = Place{xref, 0, false};
+  places_.back() = Place{xref, 0, 0, false};
   std::size_t largest = xref;
   for (int number : pack_numbers) largest = std::max(largest, static_cast<std::size_t>(number));
   const int width = bytes_for(largest);
@@ -146,7 +146,7 @@ std::string ObjectWriter::finish_with_stream(int root, int info, std::string_vie
       append_field(rows, 65535, 2);
     } else if (place.packed) {
       rows += '\2';
-      append_field(rows, static_cast<std::size_t>(pack_numbers[place.offset]), width);
+      append_field(rows, static_cast<std::size_t>(pack_numbers[place.pack]), width);
       append_field(rows, place.index, 2);
     } else {
       rows += '\1';

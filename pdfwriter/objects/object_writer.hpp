@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,8 @@ class ObjectWriter {
  private:
   // Where an object lies: at an offset of the file, or as the index-th object of a pack.
   struct Place {
-    std::size_t offset = 0;  // in the file; for a packed object, which pack holds it
+    std::size_t offset = 0;  // in the file
+    std::size_t pack = 0;
     std::uint32_t index = 0;
     bool packed = false;
   };
@@ -54,7 +56,7 @@ class ObjectWriter {
   std::string out_;
   std::string* target_ = &out_;
   std::vector<Place> places_{Place{}};
-  std::vector<Pack> packs_;
+  std::deque<Pack> packs_;  // a deque: the text begin_object gave stays put while packs are added
 };
 
 std::string reference(int number);

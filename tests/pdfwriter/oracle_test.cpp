@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "pdfwriter/fonts/cff_charset.hpp"
-#include "pdfwriter/pdfwriter.hpp"
 #include "pdfwriter/fonts/text_encoding.hpp"
+#include "pdfwriter/pdfwriter.hpp"
 #include "tests/pdfwriter/shaped_drawing.hpp"
 #include "tests/support/files.hpp"
 
@@ -169,7 +169,8 @@ std::string objects_as_qpdf_reads_them(const std::string& file) {
     if (line.rfind("%% Original object ID", 0) == 0) continue;
     kept += line + "\n";
   }
-  return std::regex_replace(kept, std::regex("\\d{4}-\\d\\d-\\d\\dT[0-9:]+Z|D:\\d{14}Z?|<[0-9a-f]{32}>|uuid:[0-9a-f-]+"), "");
+  return std::regex_replace(
+      kept, std::regex("\\d{4}-\\d\\d-\\d\\dT[0-9:]+Z|D:\\d{14}Z?|<[0-9a-f]{32}>|uuid:[0-9a-f-]+"), "");
 }
 
 TEST_F(WriterOracle, QpdfFindsNoProblem) {
@@ -252,23 +253,56 @@ TEST_F(WriterOracle, GhostscriptReadsItWithoutAWord) {
 TEST_F(WriterOracle, ACrossReferenceStreamKeepsEveryObject) {
   CommandResult check = run("qpdf --check '" + packed_file_ + "'");
   EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.output;
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-  EXPECT_NE(run("qpdf --show-object=trailer '" + packed_file_ + "'").output.find("/Type /XRef"), std::string::npos);
-  EXPECT_NE(run("qpdf --show-xref '" + packed_file_ + "'").output.find("compressed; stream"), std::string::npos);
+  EXPECT_NE(run("qpdf --show-object=trailer '" + packed_file_ + "'").output.find("/Type /XRef"),
+            std::string::npos);
+  EXPECT_NE(run("qpdf --show-xref '" + packed_file_ + "'").output.find("compressed; stream"),
+            std::string::npos);
   EXPECT_EQ(run("qpdf --show-object=trailer '" + file_ + "'").output.find("/XRef"), std::string::npos);
 
   const std::string plain = objects_as_qpdf_reads_them(file_);
+  const std::string packed = objects_as_qpdf_reads_them(packed_file_);
   ASSERT_NE(plain.find("/Type /Catalog"), std::string::npos) << plain.substr(0, 400);
-  EXPECT_TRUE(plain == objects_as_qpdf_reads_them(packed_file_));
+  const auto differ =
+      std::mismatch(plain.begin(), plain.end(), packed.begin(), packed.end()).first - plain.begin();
+  EXPECT_TRUE(plain == packed) << "first difference:\n"
+                               << plain.substr(static_cast<std::size_t>(differ), 200) << "\nagainst\n"
+                               << packed.substr(static_cast<std::size_t>(differ), 200);
   EXPECT_EQ(run("pdftotext '" + packed_file_ + "' -").output, run("pdftotext '" + file_ + "' -").output);
+}
+
+// A kept file's pictures and masks carry their drawing entries and nothing else.
+TEST_F(WriterOracle, PicturesHoldOnlyTheirDrawingEntries) {
+  const std::string json = run("qpdf --json=2 --json-key=qpdf '" + packed_file_ + "'").output;
+  const std::set<std::string> drawing{"/Type",   "/Subtype",          "/Width", "/Height", "/ColorSpace",
+                                      "/Filter", "/BitsPerComponent", "/SMask", "/Length"};
+  const std::regex dictionary("\"dict\": \\{([^}]*)\\}"), key("\"(/[A-Za-z0-9]+)\":");
+  int pictures = 0;
+  for (std::sregex_iterator at(json.begin(), json.end(), dictionary), end; at != end; ++at) {
+    const std::string entries = (*at)[1];
+    if (entries.find("\"/Subtype\": \"/Image\"") == std::string::npos) continue;
+    ++pictures;
+    for (std::sregex_iterator k(entries.begin(), entries.end(), key); k != end; ++k)
+      EXPECT_TRUE(drawing.count((*k)[1])) << (*k)[1] << " in\n" << entries;
+  }
+  EXPECT_EQ(pictures, 3) << "the translucent picture, its mask and the opaque one placed twice";
 }
 
 // A long book packs its objects a hundred to a stream: past the first streams, the pages, their
 // links and the last of them still read back.
+// A folder of the test's own, gone when the test ends however it ends (kept with KEEP_PDF).
+struct TestFolder {
+  fs::path path = fs::temp_directory_path() / ("sorvel-pdfwriter-packs-" + std::to_string(getpid()));
+  TestFolder() { fs::create_directories(path); }
+  ~TestFolder() {
+    if (!std::getenv("KEEP_PDF")) fs::remove_all(path);
+  }
+};
+
 TEST(CrossReferenceStream, ManyPacksReadBackWhole) {
-  fs::path dir = fs::temp_directory_path() / ("sorvel-pdfwriter-packs-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const TestFolder dir;
   auto created = new_pdf_document("Packs", 200, 100, "Layer 1");
   PdfDocument& doc = *created.document;
   auto times = add_builtin_font(doc, BuiltinFace::times_roman);
@@ -280,33 +314,38 @@ TEST(CrossReferenceStream, ManyPacksReadBackWhole) {
       auto added = add_pdf_page(doc, 200, 100, "Layer 1");
       ASSERT_TRUE(added.ok());
       at = added->layer;
-      ASSERT_TRUE(add_link_annotation(doc, added->page, PdfRect{10, 10, 50, 30}, "https://example.org/").ok());
+      ASSERT_TRUE(
+          add_link_annotation(doc, added->page, PdfRect{10, 10, 50, 30}, "https://example.org/").ok());
     }
     PdfLayer& layer = *layer_record(doc, at);
     layer_add_operation(layer, "BT");
     layer_add_operation(layer, "Tf", {pdf_name(times->resource_name), 12.0});
     layer_add_operation(layer, "Tm", {1.0, 0.0, 0.0, 1.0, 20.0, 50.0});
-    layer_add_operation(layer, "Tj", {encode_text_for_font(doc, times.value(), "Page " + std::to_string(page))});
+    layer_add_operation(layer, "Tj",
+                        {encode_text_for_font(doc, times.value(), "Page " + std::to_string(page))});
     layer_add_operation(layer, "ET");
   }
   auto bytes = save_pdf_document(doc, SaveThreads::waited_on, CrossReferences::stream);
   ASSERT_TRUE(bytes.ok()) << bytes.error().display_text();
-  const std::string file = (dir / "packs.pdf").string();
+  const std::string file = (dir.path / "packs.pdf").string();
   std::ofstream(file, std::ios::binary) << bytes.value();
 
   CommandResult check = run("qpdf --check '" + file + "'");
-  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+      << check.output;
   EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
   EXPECT_EQ(run("qpdf --show-npages '" + file + "'").output, std::to_string(pages) + "\n");
   const std::string xref = run("qpdf --show-xref '" + file + "'").output;
   const std::regex packed("compressed; stream = (\\d+)");
   std::set<std::string> packs;
-  for (std::sregex_iterator at(xref.begin(), xref.end(), packed), end; at != end; ++at) packs.insert((*at)[1]);
+  for (std::sregex_iterator at(xref.begin(), xref.end(), packed), end; at != end; ++at)
+    packs.insert((*at)[1]);
   EXPECT_GE(packs.size(), 5u) << "over four hundred objects make five packs";
-  EXPECT_NE(run("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + file + "' -")
-                .output.find("Page " + std::to_string(pages)),
-            std::string::npos);
-  if (!std::getenv("KEEP_PDF")) fs::remove_all(dir);
+  EXPECT_NE(
+      run("pdftotext -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " '" + file + "' -")
+          .output.find("Page " + std::to_string(pages)),
+      std::string::npos);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
-#include "src/export/print/driver/pdf_document_info.hpp"
 #include "src/export/checks/music_checks.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
@@ -21,6 +20,7 @@
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/apparatus_back_matter.hpp"
 #include "src/export/print/driver/document_builder.hpp"
+#include "src/export/print/driver/pdf_document_info.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
@@ -502,11 +502,13 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   set_saved_information(*built->document, book, request.preview);
   // The author waits on an export's file, which is kept; a preview is drawn beside the writing,
   // and dropped.
-  auto bytes = request.preview ? pdfwriter::save_pdf_document(*built->document)
-                               : pdfwriter::save_pdf_document(*built->document, pdfwriter::SaveThreads::waited_on,
-                                                              pdfwriter::CrossReferences::stream);
-  // An export's finishing needs the PDF library: it is loaded while the document is freed, not
-  // after (loaded before the save, it would add to the export's peak).
+  auto bytes = request.preview
+                   ? pdfwriter::save_pdf_document(*built->document)
+                   : pdfwriter::save_pdf_document(*built->document, pdfwriter::SaveThreads::waited_on,
+                                                  pdfwriter::CrossReferences::stream);
+  // An export's finishing may need the PDF library (a title or author beyond ASCII, pictures to
+  // fold), and an exported file is read back with it: it is loaded while the document is freed,
+  // not after (loaded before the save, it would add to the export's peak).
   std::jthread library_loading;
   if (!request.preview && bytes) {
     try {

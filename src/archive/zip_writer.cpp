@@ -9,8 +9,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <thread>
+
+#include "json/records/thread_runs.hpp"
 
 namespace sorvel::archive {
 namespace {
@@ -94,29 +95,22 @@ std::vector<Result<std::string>> ZipWriter::deflate_all(const std::vector<std::p
   std::stable_sort(largest_first.begin(), largest_first.end(),
                    [&](std::size_t a, std::size_t b) { return entries[a].second.size() > entries[b].second.size(); });
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
+  auto work = [&](unsigned) {
     const Compressor compressor = make_compressor(level);
     for (std::size_t n = next++; n < entries.size(); n = next++) {
       const std::size_t i = largest_first[n];
-      if (entries[i].second.size() > kLimit) packed[i].emplace(make_error("An archive entry is too large (over 4 GB)."));
-      else packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
+      if (entries[i].second.size() > kLimit)
+        packed[i].emplace(make_error("An archive entry is too large (over 4 GB)."));
+      else
+        packed[i].emplace(raw_deflate(compressor.get(), entries[i].second));
     }
   };
   // Up to seven threads beside this one where the processors are there, and none for a few
-  // entries.
+  // entries. Memory running out on any of them comes out of here once all have stopped.
   const std::size_t processors = std::thread::hardware_concurrency();
   const std::size_t helpers =
       std::min<std::size_t>({7, processors > 1 ? processors - 1 : 0, entries.size() / 4});
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones started (and this one) do the work
-    }
-  }
-  work();
-  for (auto& thread : threads) thread.join();
+  json::run_on_threads_rethrowing(static_cast<unsigned>(helpers + 1), work);
   std::vector<Result<std::string>> out;
   out.reserve(entries.size());
   for (auto& result : packed) out.push_back(std::move(*result));

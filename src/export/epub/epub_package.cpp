@@ -5,9 +5,8 @@
 #include <ctime>
 #include <deque>
 #include <future>
-#include <system_error>
-#include <thread>
 
+#include "json/records/thread_runs.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -194,21 +193,13 @@ Result<void> emojify_documents(std::vector<ChapterDocument>& documents, bool mon
   std::vector<std::optional<Result<std::string>>> shown(documents.size());
   std::vector<fonts::EmojiImageMap> pictures(documents.size());
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
+  auto work = [&](unsigned) {
     for (std::size_t i = next++; i < documents.size(); i = next++)
       shown[i].emplace(fonts::emojify_xhtml(documents[i].content, mono, pictures[i]));
   };
-  std::vector<std::thread> threads;
+  // Memory running out on any of the threads comes out of here once all have stopped.
   const std::size_t helpers = std::min<std::size_t>(3, documents.size() / 8);
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: this one does the rest
-    }
-  }
-  work();
-  for (auto& thread : threads) thread.join();
+  json::run_on_threads_rethrowing(static_cast<unsigned>(helpers + 1), work);
   for (std::size_t i = 0; i < documents.size(); ++i) {
     if (!*shown[i]) return std::move(*shown[i]).take_error();
     documents[i].content = std::move(**shown[i]);
@@ -494,20 +485,10 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
       built[i].emplace(make_error(std::string("The EPUB package could not be made: ") + e.what()));
     }
   };
-  {
-    std::vector<std::thread> threads;
-    std::size_t beside = 1;
-    for (; beside < targets.size(); ++beside) {
-      try {
-        threads.emplace_back(make_package, beside);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the rest are made here
-      }
-    }
-    make_package(0);
-    for (std::size_t i = beside; i < targets.size(); ++i) make_package(i);
-    for (auto& thread : threads) thread.join();
-  }
+  // A package that gets no thread is made here; memory running out even for the error of one
+  // comes out of here once all have stopped.
+  json::run_on_threads_rethrowing(static_cast<unsigned>(targets.size()),
+                                  [&](unsigned i) { make_package(i); });
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
     if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());

@@ -1,7 +1,7 @@
 // The archive's side-by-side compression while memory runs out on the calling thread: whichever
 // of its allocations fails, the failure comes out of the call, or every entry is packed as one
-// at a time would pack it; the program goes on. (Before, a thread that could not be started for
-// want of memory ended it.)
+// at a time would pack it; the program goes on. (Before, memory running out on the caller while
+// helper threads ran, in starting one or in its own share of the work, ended it.)
 // Its own program, with the failing allocator of tests/support.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(ZipMemory, EntriesPackWholeOrTheFailureComesOut) {
   std::vector<std::pair<std::string, std::string_view>> entries;
   for (std::size_t i = 0; i < texts.size(); ++i) entries.emplace_back("c" + std::to_string(i), texts[i]);
   const std::vector<Result<std::string>> expected = ZipWriter::deflate_all(entries);
-  bool failed_while_packing = false;
+  bool failed_past_the_first = false;  // a failure after the first few allocations came out
   // Allocation k fails, for every k until a call makes k allocations or fewer.
   for (long k = 0;; ++k) {
     std::vector<Result<std::string>> packed;
@@ -36,10 +36,10 @@ TEST(ZipMemory, EntriesPackWholeOrTheFailureComesOut) {
         ASSERT_EQ(*packed[i], *expected[i]) << "allocation " << k << ", entry " << i;
       }
     }
-    failed_while_packing = failed_while_packing || (threw && k >= 3);
+    failed_past_the_first = failed_past_the_first || (threw && k >= 3);
     if (!reached) break;
   }
-  EXPECT_TRUE(failed_while_packing);
+  EXPECT_TRUE(failed_past_the_first);
 }
 
 }  // namespace

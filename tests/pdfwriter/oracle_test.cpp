@@ -4,6 +4,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -278,7 +279,7 @@ TEST_F(WriterOracle, PicturesHoldOnlyTheirDrawingEntries) {
   const std::string json = run("qpdf --json=2 --json-key=qpdf '" + packed_file_ + "'").output;
   const std::set<std::string> drawing{"/Type",   "/Subtype",          "/Width", "/Height", "/ColorSpace",
                                       "/Filter", "/BitsPerComponent", "/SMask", "/Length"};
-  const std::regex dictionary("\"dict\": \\{([^}]*)\\}"), key("\"(/[A-Za-z0-9]+)\":");
+  const std::regex dictionary("\"dict\": \\{([^}]*)\\}"), key("\"(/[^\"]+)\":");
   int pictures = 0;
   for (std::sregex_iterator at(json.begin(), json.end(), dictionary), end; at != end; ++at) {
     const std::string entries = (*at)[1];
@@ -290,8 +291,6 @@ TEST_F(WriterOracle, PicturesHoldOnlyTheirDrawingEntries) {
   EXPECT_EQ(pictures, 3) << "the translucent picture, its mask and the opaque one placed twice";
 }
 
-// A long book packs its objects a hundred to a stream: past the first streams, the pages, their
-// links and the last of them still read back.
 // A folder of the test's own, gone when the test ends however it ends (kept with KEEP_PDF).
 struct TestFolder {
   fs::path path = fs::temp_directory_path() / ("sorvel-pdfwriter-packs-" + std::to_string(getpid()));
@@ -301,6 +300,8 @@ struct TestFolder {
   }
 };
 
+// A long book packs its objects a hundred to a stream: past the first streams, the pages, their
+// links and the last of them still read back.
 TEST(CrossReferenceStream, ManyPacksReadBackWhole) {
   const TestFolder dir;
   auto created = new_pdf_document("Packs", 200, 100, "Layer 1");

@@ -4,7 +4,6 @@
 #include <future>
 #include <new>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -506,15 +505,22 @@ Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
                    ? pdfwriter::save_pdf_document(*built->document)
                    : pdfwriter::save_pdf_document(*built->document, pdfwriter::SaveThreads::waited_on,
                                                   pdfwriter::CrossReferences::stream);
-  // An export's finishing may need the PDF library (a title or author beyond ASCII, pictures to
-  // fold), and an exported file is read back with it: it is loaded while the document is freed,
-  // not after (loaded before the save, it would add to the export's peak).
+  // An export's finishing may need the PDF library (a title or author beyond ASCII, a book with
+  // a branch mark, pictures to fold), and an exported file is read back with it: it is loaded
+  // while the document is freed, not after (loaded before the save, it would add to the
+  // export's peak).
   std::jthread library_loading;
   if (!request.preview && bytes) {
     try {
-      library_loading = std::jthread([] { (void)domain::qpdf_functions(); });
-    } catch (const std::system_error&) {
-      // Loaded where it is first used instead.
+      library_loading = std::jthread([] {
+        try {
+          (void)domain::qpdf_functions();
+        } catch (...) {
+          // Memory ran out: tried again, and answered, where it is first used.
+        }
+      });
+    } catch (...) {
+      // No thread (or no memory for one): loaded where it is first used instead.
     }
   }
   // The same for the document (see the fonts above).

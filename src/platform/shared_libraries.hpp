@@ -43,8 +43,9 @@ std::optional<LoadFailure> load_functions(std::initializer_list<const char*> son
                                           std::initializer_list<FunctionSlot> functions);
 
 // A table of functions that `load` fills on the first call of `functions()`, from whichever thread
-// comes first; every later call, from any thread, answers the same. Declared `constinit` at
-// namespace scope, it costs nothing until then.
+// comes first; every later call, from any thread, answers the same. A load that throws (memory
+// running out) passes the exception on and leaves the table unloaded: the next call loads it.
+// Declared `constinit` at namespace scope, it costs nothing until then.
 template <typename Functions>
 class LazyLibrary {
  public:

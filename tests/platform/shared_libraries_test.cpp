@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace sorvel::platform {
 namespace {
 
@@ -66,6 +68,23 @@ TEST(SharedLibraries, ALazyTableLoadsOnceAndKeepsItsProblem) {
   EXPECT_EQ(missing_library.functions(), nullptr);
   EXPECT_EQ(missing_library.problem(), "The maths library could not be loaded.");
   EXPECT_EQ(loads, 1);
+}
+
+int throwing_loads = 0;
+
+Result<void> load_after_a_throw(Counted&) {
+  if (++throwing_loads == 1) throw std::bad_alloc();
+  return {};
+}
+
+constinit LazyLibrary<Counted> throwing_library{load_after_a_throw};
+
+// Memory running out in a load leaves the table unloaded, not failed: the next call loads it.
+TEST(SharedLibraries, ALoadThatThrowsIsTriedAgainByTheNextCall) {
+  EXPECT_THROW(throwing_library.functions(), std::bad_alloc);
+  EXPECT_NE(throwing_library.functions(), nullptr);
+  EXPECT_NE(throwing_library.functions(), nullptr);
+  EXPECT_EQ(throwing_loads, 2);
 }
 
 }  // namespace

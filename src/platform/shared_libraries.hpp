@@ -44,7 +44,8 @@ std::optional<LoadFailure> load_functions(std::initializer_list<const char*> son
 
 // A table of functions that `load` fills on the first call of `functions()`, from whichever thread
 // comes first; every later call, from any thread, answers the same. A load that throws (memory
-// running out) passes the exception on and leaves the table unloaded: the next call loads it.
+// running out) passes the exception on and leaves the table unloaded: the next call tries again
+// (std::call_once's rule, which libstdc++ leaves to glibc's pthread_once; it keeps it since 2.34).
 // Declared `constinit` at namespace scope, it costs nothing until then.
 template <typename Functions>
 class LazyLibrary {

@@ -1,5 +1,6 @@
 // Opening libraries on first use: the first name of a list that loads, every function or none,
-// the reason of a failure, and a table loaded once. The C maths library stands in for the real ones.
+// the reason of a failure, and a table loaded once (tried again after a load that throws). The C
+// maths library stands in for the real ones.
 #include "src/platform/shared_libraries.hpp"
 
 #include <gtest/gtest.h>

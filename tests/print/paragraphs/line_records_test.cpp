@@ -20,6 +20,16 @@ class SizedMeasurer : public d::TextMeasurer {
   bool has_loaded_font(const d::TextSlot&) const override { return true; }
 };
 
+// As SizedMeasurer, but the italic face's space has no width.
+class WidthlessItalicSpace : public SizedMeasurer {
+ public:
+  float text_width(const d::TextSlot& slot, std::string_view text, std::uint8_t face,
+                   float size_pt) const override {
+    if (face == d::face_italic && text == " ") return 0;
+    return SizedMeasurer::text_width(slot, text, face, size_pt);
+  }
+};
+
 d::StyledSpan span(std::string text, bool space_after) {
   d::StyledSpan s;
   s.text = std::move(text);
@@ -34,7 +44,8 @@ d::SpanLine words(std::initializer_list<const char*> texts) {
   return line;
 }
 
-d::LineSample record(const d::SpanLine& line, float measure, bool justify) {
+d::LineSample record(const d::SpanLine& line, float measure, bool justify,
+                     const d::TextMeasurer& measurer = SizedMeasurer{}) {
   static model::StyleProfile style;
   static fonts::FontTable fonts;
   ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
@@ -43,7 +54,7 @@ d::LineSample record(const d::SpanLine& line, float measure, bool justify) {
   d::PageScoreCollector collector;
   context->score_recorder = &collector;
   const LineInParagraph place{0, 2, !justify};
-  draw_span_line(*context, SizedMeasurer{}, line, {}, 10, 0, 100, measure, justify, nullptr, &place);
+  draw_span_line(*context, measurer, line, {}, 10, 0, 100, measure, justify, nullptr, &place);
   EXPECT_EQ(collector.lines.size(), 1u);
   return collector.lines.empty() ? d::LineSample{} : collector.lines.front();
 }
@@ -77,6 +88,18 @@ TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
       EXPECT_NEAR(sample.gap_centres[k], c.centres[k], 1e-4) << c.name;
     EXPECT_NEAR(sample.space_width, 1, 1e-6) << c.name;
   }
+}
+
+// A word gap is the span's flag, not its space's width: words in a face whose space measures
+// nothing are still spread over the line, and the justifier is asked about every gap.
+TEST(LineRecords, AGapWhoseSpaceMeasuresNothingIsStillWidened) {
+  d::SpanLine line = words({"aa", "bb", "cc"});
+  for (auto& word : line) word.face = d::face_italic;
+  const auto sample = record(line, 10, true, WidthlessItalicSpace{});
+  EXPECT_FALSE(sample.refused);
+  ASSERT_EQ(sample.gap_centres.size(), 2u);
+  EXPECT_NEAR(sample.gap_centres[0], 3, 1e-4);
+  EXPECT_NEAR(sample.gap_centres[1], 7, 1e-4);
 }
 
 TEST(LineRecords, NaturalWidthJoinsASpaceToItsWordOnlyWhenTheNextIsSetAlike) {

@@ -238,7 +238,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
                     const d::TextSlot& slot, float size_pt, float x, float y, float measure, bool justify,
                     LineStatistics* statistics, const LineInParagraph* place, bool redaction) {
   // Natural widths first, so that a justified line can spread what is left over its spaces.
+  // A gap follows a span that says so (its space may measure nothing in an odd face: the gap is
+  // still the line's, and widened with the others).
   std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
+  std::vector<bool> gaps(line.size(), false);
   float natural = 0, space_total = 0;
   std::size_t space_count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -248,6 +251,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     widths[i] = kept ? kept->text : drawn_span_width(measurer, span, span.text, slot, size_pt);
     natural += widths[i];
     if (span.space_after && i + 1 < line.size()) {
+      gaps[i] = true;
       spaces[i] = kept ? kept->space : d::drawn_space_width(measurer, span, slot, size_pt);
       space_total += spaces[i];
       ++space_count;
@@ -263,8 +267,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   // they would have to shrink further.
   std::optional<std::vector<float>> accepted;
   if (recording && justify && space_count > 0) {
-    std::vector<bool> word_gaps(line.size() - 1);
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = spaces[i] > 0;
+    const std::vector<bool> word_gaps(gaps.begin(), gaps.end() - 1);
     accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
   }
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
@@ -333,7 +336,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
     }
     at += widths[i];
-    if (spaces[i] > 0) {
+    if (gaps[i]) {
       const float gap = spread ? even_gap : spaces[i];
       if (gaps_recorded) gap_centres.push_back(at + gap * 0.5f);
       at += gap;

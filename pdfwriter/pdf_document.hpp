@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfwriter/objects/object_writer.hpp"
+#include "pdfwriter/objects/cross_references.hpp"
 #include "pdfwriter/objects/pdf_objects.hpp"
 #include "pdfwriter/pdf_result.hpp"
 

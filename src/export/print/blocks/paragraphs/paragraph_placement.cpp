@@ -240,8 +240,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   // Natural widths first, so that a justified line can spread what is left over its spaces.
   // A gap follows a span that says so (its space may measure nothing in an odd face: the gap is
   // still the line's, and widened with the others).
+  const auto gap_after = [&](std::size_t i) { return line[i].space_after && i + 1 < line.size(); };
   std::vector<float> widths(line.size()), spaces(line.size(), 0.0f);
-  std::vector<bool> gaps(line.size(), false);
   float natural = 0, space_total = 0;
   std::size_t space_count = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -250,8 +250,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     const d::DrawnWidths* kept = d::kept_drawn_widths(measurer, span, slot, size_pt);
     widths[i] = kept ? kept->text : drawn_span_width(measurer, span, span.text, slot, size_pt);
     natural += widths[i];
-    if (span.space_after && i + 1 < line.size()) {
-      gaps[i] = true;
+    if (gap_after(i)) {
       spaces[i] = kept ? kept->space : d::drawn_space_width(measurer, span, slot, size_pt);
       space_total += spaces[i];
       ++space_count;
@@ -267,7 +266,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   // they would have to shrink further.
   std::optional<std::vector<float>> accepted;
   if (recording && justify && space_count > 0) {
-    const std::vector<bool> word_gaps(gaps.begin(), gaps.end() - 1);
+    std::vector<bool> word_gaps(line.size() - 1);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = gap_after(i);
     accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
   }
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
@@ -336,7 +336,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
     }
     at += widths[i];
-    if (gaps[i]) {
+    if (gap_after(i)) {
       const float gap = spread ? even_gap : spaces[i];
       if (gaps_recorded) gap_centres.push_back(at + gap * 0.5f);
       at += gap;

@@ -77,6 +77,8 @@ TEST(LineRecords, SpacingRefusalAndGapsOfJustifiedAndRaggedLines) {
       {"one word: refused", words({"word"}), 10, true, 4, true, {}},
       {"one word wider than the measure", words({"wordy"}), 4, true, -2, true, {}},
       {"ragged: nothing widened", words({"aa", "bb"}), 10, false, 10 / 3.0f, false, {}},
+      // The last span's flag makes no gap: the line ends there.
+      {"last span flagged: one gap", {span("aa", true), span("bb", true)}, 6.5f, true, 1, false, {3.25f}},
   };
   for (const auto& c : cases) {
     const auto sample = record(c.line, c.measure, c.justify);

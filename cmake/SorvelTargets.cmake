@@ -37,12 +37,14 @@ function(sorvel_isolate_test)
   endforeach()
 endfunction()
 
-# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...] [RESOURCE_LOCK NAME] [PROCESSORS N])
+# sorvel_add_test(NAME LABEL unit|oracle|e2e SOURCES ... [LIBS ...] [RESOURCE_LOCK NAME] [PROCESSORS N]
+#                 [TIMEOUT SECONDS])
 # One GoogleTest executable; each test case is its own CTest test with the label. Test cases
 # that name one RESOURCE_LOCK never run at the same time as each other; PROCESSORS is what one
 # test case takes of `ctest -j` (a window test runs a display, the program and its web processes).
+# TIMEOUT bounds each test case where work that should be near-linear must not run away.
 function(sorvel_add_test name)
-  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK;PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK;PROCESSORS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -60,6 +62,9 @@ function(sorvel_add_test name)
   endif()
   if(T_PROCESSORS)
     list(APPEND properties PROCESSORS ${T_PROCESSORS})
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -70,6 +70,42 @@ TEST(ReferenceFormat, CitekeysAreMadeUnique) {
   EXPECT_EQ(sources[1].citekey, "sourcea");
 }
 
+// Thousands of records sharing one key (one BibTeX key, or RIS records of one author and year)
+// get the same keys as ever: the key, then the key with "a", "b", ... "z", "aa", ..., skipping
+// any suffixed key an earlier record already holds. The count runs into the tens of thousands so
+// that a search starting again from "a" for every repeat would not finish within the test's
+// limit.
+std::string with_suffix(const std::string& key, std::size_t n) {
+  std::string suffix;
+  for (; n > 0; n /= 26) suffix.insert(suffix.begin(), static_cast<char>('a' + --n % 26));
+  return key + suffix;
+}
+
+TEST(ReferenceFormat, ThousandsOfRepeatsOfOneKeyGetTheirSuffixesInOrder) {
+  for (const std::size_t count : {std::size_t{5000}, std::size_t{40000}}) {
+    // An earlier "smith2020b" takes that suffix first, so the repeats skip it.
+    std::string bibtex = "@book{smith2020b, title={Held}}\n";
+    for (std::size_t i = 0; i < count; ++i) bibtex += "@book{smith2020, title={T}}\n";
+    auto result = detect_reference_format(bibtex);
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(result->sources.size(), count + 1);
+    EXPECT_EQ(result->sources[0].citekey, "smith2020b");
+    EXPECT_EQ(result->sources[1].citekey, "smith2020");
+    EXPECT_EQ(result->sources[2].citekey, "smith2020a");
+    for (std::size_t i = 3; i <= count; ++i) {
+      ASSERT_EQ(result->sources[i].citekey, with_suffix("smith2020", i)) << "record " << i << " of " << count;
+    }
+  }
+  std::string ris;
+  for (int i = 0; i < 20000; ++i) ris += "TY  - BOOK\nAU  - Austen, Jane\nPY  - 1813\nTI  - T\nER  - \n";
+  auto result = detect_reference_format(ris);
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->sources.size(), 20000u);
+  for (std::size_t i = 0; i < result->sources.size(); ++i) {
+    ASSERT_EQ(result->sources[i].citekey, with_suffix("austen1813", i)) << "record " << i;
+  }
+}
+
 TEST(RisReader, RecordsAndTheirFields) {
   const std::string text =
       "TY  - chap\r\nAU  - Van der Berg, Anna\r\nA1  - ,\r\nED  - Jean van Damme\r\nA4  - Tr, Ann\r\n"

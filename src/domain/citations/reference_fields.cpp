@@ -2,7 +2,8 @@
 #include "src/domain/citations/reference_fields.hpp"
 
 #include <charconv>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "src/domain/citations/reference_text.hpp"
@@ -211,17 +212,23 @@ model::SourceKind source_kind_from_csl_type(std::string_view type) {
 }
 
 void make_citekeys_unique(std::vector<model::Source>& sources) {
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
+  // The first suffix worth trying for each key that has been repeated: every suffix below it was
+  // taken when last tried and still is (keys are only ever added), so a run of repeats of one key
+  // costs as many tries as there are repeats, not their square.
+  std::unordered_map<std::string, std::size_t> next_suffix;
+  taken.reserve(sources.size());
   for (model::Source& s : sources) {
     if (trimmed(s.citekey).empty()) s.citekey = "source";
     if (taken.count(s.citekey)) {
-      for (std::size_t n = 1;; ++n) {
-        std::string candidate = s.citekey + letters_suffix(n);
-        if (!taken.count(candidate)) {
-          s.citekey = std::move(candidate);
-          break;
-        }
+      std::size_t& n = next_suffix.try_emplace(s.citekey, 1).first->second;
+      std::string candidate;
+      for (;; ++n) {
+        candidate = s.citekey + letters_suffix(n);
+        if (!taken.count(candidate)) break;
       }
+      ++n;
+      s.citekey = std::move(candidate);
     }
     taken.insert(s.citekey);
   }

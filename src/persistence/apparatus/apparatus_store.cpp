@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <unordered_set>
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
@@ -102,13 +103,13 @@ Result<void> save_apparatus_file(const std::filesystem::path& project,
 
 namespace {
 
-bool same_citekey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
+// Citation keys compare with ASCII letters folded, as the apparatus has always matched them.
+std::string folded_citekey(std::string_view key) {
+  std::string out(key);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return true;
+  return out;
 }
 
 }  // namespace
@@ -118,22 +119,25 @@ Result<SourcesAdded> update_apparatus_locked(const std::filesystem::path& projec
   auto lock = storage_lock();
   SourcesAdded result{load_apparatus_file(project)};
   auto& sources = result.apparatus.sources;
+  // Keys and ids already present, kept in hash sets so that a large import costs time in
+  // proportion to its records rather than records times sources.
+  std::unordered_set<std::string> keys;
+  std::unordered_set<std::string> ids;
+  keys.reserve(sources.size() + imported.size());
+  ids.reserve(sources.size() + imported.size());
+  for (const model::Source& s : sources) {
+    keys.insert(folded_citekey(model::utf::trim(s.citekey)));
+    ids.insert(s.id);
+  }
   for (model::Source& source : imported) {
-    const std::string_view key = model::utf::trim(source.citekey);
-    bool present = false;
-    for (const model::Source& s : sources) {
-      if (!key.empty() && same_citekey(model::utf::trim(s.citekey), key)) present = true;
-    }
-    if (present) {
+    const std::string key = folded_citekey(model::utf::trim(source.citekey));
+    if (!key.empty() && keys.count(key)) {
       ++result.duplicates;
       continue;
     }
-    for (const model::Source& s : sources) {
-      if (s.id == source.id) {
-        source.id = new_uuid_v4();
-        break;
-      }
-    }
+    if (ids.count(source.id)) source.id = new_uuid_v4();
+    keys.insert(key);
+    ids.insert(source.id);
     sources.push_back(std::move(source));
     ++result.added;
   }

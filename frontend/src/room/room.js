@@ -722,6 +722,34 @@ export class Room {
       }, undefined, [idLine(block.id)]));
   }
 
+  // The front cover: the picture every export that carries a cover uses (the EPUB's cover, the
+  // print's cover wrap), chosen from a file or taken away.
+  coverChoice(meta) {
+    const box = el("section", { class: "details-cover", "aria-label": "Cover" });
+    const draw = () => {
+      const url = this.pictureUrl(meta.coverImageAssetId);
+      const choose = el("button", { type: "button", id: "details-cover-choose", onclick: async () => {
+        const id = await this.choosePicture();
+        if (!id) return;
+        meta.coverImageAssetId = id;
+        this.changed();
+        draw();
+      } }, url ? "Change the cover…" : "Choose a cover picture…");
+      const remove = url ? el("button", { type: "button", id: "details-cover-remove", onclick: () => {
+        delete meta.coverImageAssetId;
+        this.changed();
+        draw();
+      } }, "No cover") : null;
+      box.replaceChildren(el("h3", {}, "Cover"),
+        url ? el("img", { src: url, alt: "The book's cover", class: "details-cover-picture" })
+          : el("p", { class: "hint" }, "This book has no cover yet. The EPUB and the print's cover wrap use the picture chosen here."),
+        el("p", {}, choose, remove ? " " : null, remove));
+      document.body.dataset.bookCover = meta.coverImageAssetId ? "chosen" : "none";
+    };
+    draw();
+    return box;
+  }
+
   showDetails() {
     const meta = this.book.metadata;
     const dialog = el("dialog", { class: "details", "aria-label": "Book details" });
@@ -730,7 +758,7 @@ export class Room {
       Object.assign(meta, next);
       this.changed();
     });
-    dialog.append(el("h2", {}, "Book details"), form,
+    dialog.append(el("h2", {}, "Book details"), this.coverChoice(meta), form,
       el("button", { type: "button", onclick: () => dialog.close() }, "Done"));
     dialog.addEventListener("close", () => {
       dialog.remove();

@@ -26,6 +26,7 @@ import * as exportPanel from "../panels/export/export-panel.js";
 import * as fontsPanel from "../panels/fonts/fonts-panel.js";
 import * as importPanel from "../panels/import/import-panel.js";
 import { withDesignOf } from "../panels/import/import-merge.js";
+import { importChoices } from "./import-review.js";
 import * as printPanel from "../panels/print/print-panel.js";
 import * as provenancePanel from "../panels/provenance/provenance-panel.js";
 import * as reviewTeamPanel from "../panels/review-team/review-team-panel.js";
@@ -236,29 +237,46 @@ async function importManuscript() {
   showReview(created, prepared);
 }
 
-// The review of a prepared manuscript, with the two ways on: make the book, or drop it.
+// The review of a prepared manuscript, with what the author may settle first (title, author,
+// description, what each section is) and the two ways on: make the book, or drop it.
 function showReview(created, prepared) {
-  review = { created, prepared };
+  const stem = created.manifest?.name || created.book.metadata.title;
+  const choices = importChoices(prepared, stem, created.book.metadata.authorName);
+  review = { created, prepared, choices };
   const box = $("import-review");
   const make = el("button", { type: "button", class: "primary", id: "import-make", onclick: () => makeImported() }, "Make the book");
-  box.replaceChildren(...importPanel.reviewParts(prepared),
+  const parts = importPanel.reviewParts(prepared);
+  const list = parts.findIndex((part) => part.classList?.contains("import-sections"));
+  parts.splice(list, 1, ...choices.parts.filter(Boolean));
+  box.replaceChildren(...parts,
     el("div", { class: "review-actions" }, make,
       el("button", { type: "button", onclick: () => dropReview(true) }, "Discard")));
   box.hidden = false;
+  // While a manuscript is reviewed the review is all the side of the shelf shows.
+  box.parentElement?.classList.add("reviewing");
   make.focus();
   document.body.dataset.importReviewed = String(Number(document.body.dataset.importReviewed || 0) + 1);
 }
 
+const kManuscriptDetails = ["subtitle", "contributors", "language", "description", "isbn", "keywords", "publisher",
+  "publicationYear", "edition", "coverImageAssetId"];
+
 async function makeImported() {
   if (!review) return;
-  const { created, prepared } = review;
+  const { created, prepared, choices } = review;
   review = null;
   $("import-review").hidden = true;
-  const found = prepared.book;
+  $("import-review").parentElement?.classList.remove("reviewing");
+  const found = choices.book();
+  // The new book's own details stay where the manuscript has none; what the manuscript says of
+  // itself (its cover, description, language, publisher…) comes with it.
+  const metadata = { ...created.book.metadata, title: found.metadata.title, authorName: found.metadata.authorName };
+  for (const key of kManuscriptDetails) {
+    const value = found.metadata[key];
+    if (value !== null && value !== undefined && value !== "" && !(Array.isArray(value) && !value.length)) metadata[key] = value;
+  }
   const book = withDesignOf({ ...created.book, sections: found.sections,
-    assets: [...created.book.assets, ...found.assets],
-    metadata: { ...created.book.metadata, title: found.metadata.title || created.book.metadata.title,
-      authorName: found.metadata.authorName || created.book.metadata.authorName } }, found);
+    assets: [...created.book.assets, ...found.assets], metadata }, found);
   const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
   if (!committed) {
@@ -280,6 +298,7 @@ async function dropReview(said = false) {
   const { created, prepared } = review;
   review = null;
   $("import-review").hidden = true;
+  $("import-review").parentElement?.classList.remove("reviewing");
   await sorvel.invoke("discard_manuscript_import", { preparationIds: [prepared.preparationId] }).catch(() => {});
   await removeUnmade(created);
   if (said) status("Nothing was imported.", "info");

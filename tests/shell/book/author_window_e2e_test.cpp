@@ -156,7 +156,7 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   // text again, and the inspector, whose first control is the section's kind.
   keys("shift+F6 Down F6 F6");
   ASSERT_TRUE(wait_focus("SELECT#section-kind"));
-  keys("b");  // "Back matter", chosen by its first letter
+  keys("b Return");  // "Back matter", found by its first letter and chosen
   save_and_wait(book / "book.json");
   auto saved = model::deserialize_book(slurp(book / "book.json"));
   ASSERT_TRUE(saved) << saved.error();

@@ -70,7 +70,7 @@ TEST_F(SharedPages, AnAuthorBioIsSharedAddedUpdatedAndSyncedAcrossTheSeries) {
   type("Ann Lee keeps a lighthouse and writes about the sea.");
   keys("F6");
   ASSERT_TRUE(wait_focus("SELECT#section-kind"));
-  keys("b");  // "Back matter", chosen by its first letter
+  keys("b Return");  // "Back matter", found by its first letter and chosen
   save_and_wait(first / "book.json");
   ASSERT_EQ(pages(first).size(), 1u) << slurp(first / "book.json");
   EXPECT_EQ(pages(first)[0].title, std::string("About the Author"));

@@ -123,7 +123,10 @@ export async function mount(container, context) {
   const targetBoxes = targets.map(([id, label]) => checkbox(`export-target-${id}`, label, id === "generic"));
   const epubFiles = el("ul", { class: "export-files", "aria-live": "polite" });
   const findings = el("section", { class: "export-findings", "aria-live": "polite" });
-  const epubForm = el("form", { class: "export-epub" }, el("fieldset", {}, el("legend", {}, "Stores"), ...targetBoxes),
+  // Stores list a book by its cover: say so before the EPUB goes out without one.
+  const coverHint = context.book?.metadata?.coverImageAssetId ? null
+    : el("p", { class: "hint", id: "export-no-cover" }, "This book has no cover yet: the EPUB goes out without one. Choose one in Book details (Book menu).");
+  const epubForm = el("form", { class: "export-epub" }, coverHint, el("fieldset", {}, el("legend", {}, "Stores"), ...targetBoxes),
     el("button", { type: "submit", id: "export-epub" }, "Export the EPUB…"));
 
   const storeName = (target) => targets.find(([id]) => id === target)?.[1] ?? target;

@@ -1,0 +1,145 @@
+// An imported manuscript made into a book an author could sell, in the real window at 1280 × 800
+// by real keys, from an empty home: an EPUB that pandoc makes of a short novel with a cover, a
+// description, an imprint before its first chapter and chapter titles that are only Roman
+// numerals. The review lets the author settle what the book is before it is made; the book keeps
+// the cover and the description, the imprint is front matter, and the numerals are not printed
+// twice. Then, in the room, a section's kind passed on the way by the arrows is not applied.
+// (The package's reading takes its title, creator and language; the description is the author's
+// to give in the review.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/book/book.hpp"
+#include "tests/support/epubcheck.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+namespace model = sorvel::model;
+
+namespace {
+
+class ImportedBook : public WritingRoom {
+ protected:
+  fs::path only_book(const fs::path& folder) {
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    EXPECT_EQ(made.size(), 1u);
+    return made.empty() ? folder : made.front();
+  }
+  model::Book saved(const fs::path& book) {
+    auto read = model::deserialize_book(slurp(book / "book.json"));
+    EXPECT_TRUE(read) << (read ? "" : read.error());
+    return read ? *read : model::Book{};
+  }
+};
+
+// The novel as pandoc's EPUB: its cover, author, description and sections.
+fs::path novel_epub(const fs::path& dir) {
+  const fs::path cover = dir / "cover.png", markdown = dir / "harbour.md", epub = dir / "The Harbour Light.epub";
+  int status = 0;
+  const std::string drawn =
+      run("convert -size 600x900 gradient:navy-gold " + quoted(cover.string()), &status);
+  EXPECT_EQ(status, 0) << drawn;
+  std::ofstream(markdown) << "---\ntitle: The Harbour Light\nauthor: Mara Quill\n"
+                             "description: A keeper's daughter keeps the light through one winter.\n---\n\n"
+                             "# Imprint\n\nThis edition is dedicated to the public domain.\n\n"
+                             "# I\n\nThe light turned over the water all night.\n\n"
+                             "# II\n\nMorning came grey across the harbour.\n\n"
+                             "# III\n\nThe boats went out before the storm.\n";
+  const std::string made = run("pandoc -f markdown -t epub3 --epub-cover-image=" + quoted(cover.string()) +
+                                   " -o " + quoted(epub.string()) + " " + quoted(markdown.string()),
+                               &status);
+  EXPECT_EQ(status, 0) << made;
+  return epub;
+}
+
+}  // namespace
+
+TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  const fs::path epub = novel_epub(dir_);
+
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript", epub);
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  shot("import-review-choices.png");
+  fits("the import review");
+  // The imprint, read as the first chapter (after the title page pandoc writes), is made front
+  // matter by its first letter; the description, which the package's reading leaves out, is
+  // typed, and the author's name corrected.
+  ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));
+  keys("f");
+  ASSERT_TRUE(focus_on("import-description", "shift+Tab"));
+  type("A keeper's daughter keeps the light through one winter.");
+  ASSERT_TRUE(focus_on("import-author", "shift+Tab"));
+  keys("ctrl+a");
+  type("Mara Quill-Hart");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Harbour Light — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+
+  const model::Book made = saved(book);
+  EXPECT_EQ(made.metadata.author_name, "Mara Quill-Hart");
+  EXPECT_EQ(made.metadata.description.value_or(""), "A keeper's daughter keeps the light through one winter.");
+  EXPECT_EQ(made.metadata.title, "The Harbour Light");
+  ASSERT_TRUE(made.metadata.cover_image_asset_id) << slurp(book / "book.json");
+  bool cover_kept = false;
+  for (const auto& asset : made.assets) {
+    if (asset.id == *made.metadata.cover_image_asset_id)
+      cover_kept = fs::is_regular_file(book / "assets" / asset.filename);
+  }
+  EXPECT_TRUE(cover_kept) << "the cover is not among the book's pictures";
+  ASSERT_EQ(made.sections.size(), 5u) << slurp(book / "book.json");
+  EXPECT_TRUE(std::holds_alternative<model::FrontMatterBlock>(made.sections[1])) << slurp(book / "book.json");
+  std::vector<std::string> titles;
+  for (const auto& section : made.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) titles.push_back(chapter->title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""})) << "a numeral title would print beside its number";
+
+  // The EPUB carries the cover, and epubcheck passes it.
+  const fs::path out = book / "exports" / "harbour.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + out.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string opf = run("unzip -p " + quoted(out.string()) + " '*.opf'");
+  EXPECT_NE(opf.find("cover-image"), std::string::npos) << opf;
+  int status = 0;
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(out) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
+  stop();
+}
+
+// Passing "Part" on the way to "Front matter" by the arrows applies nothing until the choice is
+// made with Return: the chapter's text is not split into a chapter of its own.
+TEST_F(ImportedBook, AKindPassedByTheArrowsIsNotApplied) {
+  const fs::path book = new_book("Passing Kinds");
+  open(book, "Passing Kinds");
+  keys("ctrl+shift+n F6");  // a chapter, typed into
+  type("The keeper lit the lamp.");
+  save_and_wait(book / "book.json");
+  // From the text to the outline and back, then the inspector, whose first control is the kind.
+  keys("shift+F6 F6 F6");
+  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
+  keys("Down");  // "Part (a divider page)", passed
+  keys("Down");  // "Front matter"
+  keys("Return");
+  save_and_wait(book / "book.json");
+  const model::Book after = saved(book);
+  ASSERT_EQ(after.sections.size(), 1u) << slurp(book / "book.json");
+  EXPECT_TRUE(std::holds_alternative<model::FrontMatterBlock>(after.sections[0])) << slurp(book / "book.json");
+  stop();
+}

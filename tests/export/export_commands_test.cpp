@@ -350,7 +350,7 @@ TEST_F(ExportCommands, ADamagedBodyFaceFallsBackInPrintAndStaysOutOfTheEbook) {
                   .status,
               0);
     for (const auto& entry : fs::directory_iterator(packaged / "OEBPS/fonts")) {
-      EXPECT_NE(slurp(entry.path()), copy.bytes) << entry.path();
+      EXPECT_TRUE(slurp(entry.path()) != copy.bytes) << entry.path() << " is the damaged file";
       const ToolRun sanitised = run_tool("ots-sanitize " + shell_quote(entry.path().string()) + " /dev/null");
       EXPECT_EQ(sanitised.status, 0) << entry.path() << "\n" << sanitised.out;
     }

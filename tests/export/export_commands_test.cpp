@@ -2,12 +2,14 @@
 // EPUB files, pandoc for Markdown and HTML, unrtf for RTF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <vector>
 
 #include "json/text.hpp"
 #include "tests/export/sample_book_fixture.hpp"
+#include "tests/fonts/damaged_fonts.hpp"
 
 namespace sorvel::test_support {
 namespace {
@@ -293,6 +295,66 @@ TEST_F(ExportCommands, ACustomFontOfTheStyleIsEmbeddedInEveryExport) {
   EXPECT_NE(slurp(html).find("@font-face{font-family:\"Quill Serif\";font-weight:normal;font-style:normal;"
                              "src:url(data:font/ttf;base64,"),
             std::string::npos);
+}
+
+// A body face damaged on disk (a copy of Noto Sans cut to a tenth, or with its outlines cut
+// short, left in the book's fonts folder) is never used: the print falls back to the family's
+// built-in faces and looks exactly as it does without the file (pdftoppm renders every page), and
+// the ebook packages only faces the OpenType sanitiser accepts, never the damaged file.
+TEST_F(ExportCommands, ADamagedBodyFaceFallsBackInPrintAndStaysOutOfTheEbook) {
+  const fs::path book_file = fs::path(project_) / "book.json";
+  std::string book = slurp(book_file);
+  const std::string georgia = "\"bodyFontFamily\": \"Georgia\"";
+  const auto at = book.find(georgia);
+  ASSERT_NE(at, std::string::npos);
+  book.replace(at, georgia.size(), "\"bodyFontFamily\": \"Noto Sans\"");
+  spit(book_file, book);
+  const fs::path face = fs::path(project_) / "fonts/NotoSans.ttf";
+  fs::create_directories(face.parent_path());
+  const std::string sound = slurp("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+  // Every page as a picture, one PNG file's bytes each.
+  const auto pages = [&](const std::string& name) {
+    const fs::path pdf = root_ / "exports" / (name + ".pdf");
+    EXPECT_EQ(ok("export_pdf", args(pdf)).as_string(), pdf.string());
+    std::string text = run_tool("pdftotext " + shell_quote(pdf.string()) + " -").out;
+    EXPECT_NE(std::regex_replace(text, std::regex("\\s+"), " ").find("A note at the foot of the page"),
+              std::string::npos)
+        << text;
+    const fs::path folder = root_ / "pages" / name;
+    fs::create_directories(folder);
+    EXPECT_EQ(run_tool("pdftoppm -r 30 -png " + shell_quote(pdf.string()) + " " +
+                       shell_quote((folder / "p").string()))
+                  .status,
+              0);
+    std::vector<std::string> pictures;
+    std::vector<fs::path> files{fs::directory_iterator(folder), fs::directory_iterator()};
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) pictures.push_back(slurp(file));
+    return pictures;
+  };
+  const std::vector<std::string> printed = pages("without");
+  ASSERT_FALSE(printed.empty());
+
+  for (const auto& copy : fonts::test::damaged_copies(sound)) {
+    if (copy.name != "Cut-Tenth.ttf" && copy.name != "Glyf-Cut.ttf") continue;
+    SCOPED_TRACE(copy.name);
+    spit(face, copy.bytes);
+    EXPECT_TRUE(pages(fs::path(copy.name).stem().string()) == printed);
+
+    const fs::path epub = root_ / "exports" / (fs::path(copy.name).stem().string() + ".epub");
+    ok("export_epub", args(epub, ",\"targets\":[\"generic\"]"));
+    const fs::path packaged = root_ / "packaged" / copy.name;
+    fs::create_directories(packaged);
+    ASSERT_EQ(run_tool("unzip -o -q -d " + shell_quote(packaged.string()) + " " + shell_quote(epub.string()) +
+                       " 'OEBPS/fonts/*'")
+                  .status,
+              0);
+    for (const auto& entry : fs::directory_iterator(packaged / "OEBPS/fonts")) {
+      EXPECT_TRUE(slurp(entry.path()) != copy.bytes) << entry.path() << " is the damaged file";
+      const ToolRun sanitised = run_tool("ots-sanitize " + shell_quote(entry.path().string()) + " /dev/null");
+      EXPECT_EQ(sanitised.status, 0) << entry.path() << "\n" << sanitised.out;
+    }
+  }
 }
 
 TEST_F(ExportCommands, NoteReferencesLinkInEpubAndBecomeWordNotes) {

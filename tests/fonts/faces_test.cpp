@@ -11,8 +11,10 @@
 #include "src/fonts/faces/font_inspection.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/font_set.hpp"
+#include "src/fonts/faces/resources.hpp"
 #include "src/fonts/faces/system_fonts.hpp"
 #include "src/fonts/shaping/measuring.hpp"
+#include "tests/fonts/damaged_fonts.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {
@@ -44,6 +46,29 @@ TEST(LoadedFace, RefusesDataThatHoldsNoFace) {
     EXPECT_FALSE(face.ok());
   }
   EXPECT_FALSE(LoadedFace::from_file("/nonexistent/font.ttf").ok());
+}
+
+// A damaged copy is refused when it is first loaded, saying what is damaged; the faces the
+// program ships and the system faces the tests use pass the same check.
+TEST(LoadedFace, RefusesADamagedFaceAndNoSoundOne) {
+  const std::string sound = test::read_font_bytes(test::kNotoSans);
+  for (const test::DamagedFont& copy : test::damaged_copies(sound)) {
+    auto face = LoadedFace::from_bytes(make_font_bytes(copy.bytes));
+    ASSERT_FALSE(face.ok()) << copy.name;
+    EXPECT_EQ(face.error().rfind("The font is damaged: " + copy.reason, 0), 0u) << face.error();
+  }
+  for (const char* family :
+       {"Gelasio", "Inter", "Caveat", "Source Code Pro", "Work Sans", "Noto Sans", "Noto Naskh Arabic",
+        "Noto Sans Bengali", "Noto Sans Devanagari", "Noto Sans Symbols", "Noto Sans Symbols 2"})
+    for (FaceStyle style : {FaceStyle::Regular, FaceStyle::Bold, FaceStyle::Italic, FaceStyle::BoldItalic})
+      if (auto bytes = read_builtin_face(family, style); bytes.ok()) {
+        EXPECT_TRUE(LoadedFace::from_bytes(*bytes).ok()) << family << " " << static_cast<int>(style);
+      }
+  for (const std::string& path : {test::kDejaVuSans, test::kDejaVuSerif, test::kNotoSans,
+                                  test::kNotoNaskhArabic, test::kNotoDevanagari, test::kNotoHebrew})
+    EXPECT_TRUE(load_face(path)) << path;
+  for (unsigned index = 0; index < 4; ++index)
+    EXPECT_TRUE(LoadedFace::from_file("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", index).ok());
 }
 
 TEST(FontFiles, MetricsAndOneFaceOutOfACollection) {

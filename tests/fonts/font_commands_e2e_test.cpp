@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "json/text.hpp"
+#include "tests/fonts/damaged_fonts.hpp"
 #include "tests/fonts/font_fixtures.hpp"
 
 namespace sorvel::fonts {
@@ -148,6 +149,44 @@ TEST(FontCommands, TheBooksOwnFontFiles) {
   Invocation outside = invoke("font_remove", R"({"projectPath":)" + book + R"(,"fileName":"../book.json"})");
   EXPECT_EQ(outside.status, 1);
   EXPECT_TRUE(fs::exists(project / "book.json"));
+}
+
+// A damaged copy of a font is refused, naming the file and what is wrong with it, by the look
+// before an import and by the import, which leaves nothing in the book; the sound file imports.
+TEST(FontCommands, DamagedFontFilesAreRefused) {
+  const fs::path shelf = fs::path(std::getenv("HOME")) / "damaged-fonts";
+  fs::create_directories(shelf);
+  Invocation made = invoke("create_project", R"({"name":"Damaged Fonts","parentDir":)" +
+                                                 json::write_compact(json::Value(shelf.string())) + "}");
+  ASSERT_EQ(made.status, 0) << made.out;
+  auto created = json::parse(made.out);
+  ASSERT_TRUE(created.ok()) << made.out;
+  const fs::path project = created->as_object().find("path")->as_string();
+  const std::string book = json::write_compact(json::Value(project.string()));
+
+  const std::string sound = test::read_font_bytes(test::kNotoSans);
+  ASSERT_GT(sound.size(), 100000u);
+  for (const test::DamagedFont& copy : test::damaged_copies(sound)) {
+    SCOPED_TRACE(copy.name);
+    const fs::path file = shelf / copy.name;
+    std::ofstream(file, std::ios::binary) << copy.bytes;
+    const std::string source = json::write_compact(json::Value(file.string()));
+    const std::string refusal = "“" + copy.name + "” could not be read as a font: " + copy.reason;
+    Invocation inspected = invoke("font_inspect", R"({"path":)" + source + "}");
+    EXPECT_EQ(inspected.status, 1);
+    EXPECT_EQ(inspected.out.rfind(refusal, 0), 0u) << inspected.out;
+    Invocation imported = invoke("font_import", R"({"projectPath":)" + book + R"(,"path":)" + source + "}");
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(imported.out.rfind(refusal, 0), 0u) << imported.out;
+    EXPECT_FALSE(fs::exists(project / "fonts" / copy.name));
+  }
+
+  const fs::path whole = shelf / "NotoSans-Regular.ttf";
+  std::ofstream(whole, std::ios::binary) << sound;
+  Invocation imported = invoke("font_import", R"({"projectPath":)" + book + R"(,"path":)" +
+                                                  json::write_compact(json::Value(whole.string())) + "}");
+  ASSERT_EQ(imported.status, 0) << imported.out;
+  EXPECT_EQ(fs::file_size(project / "fonts" / "NotoSans-Regular.ttf"), sound.size());
 }
 
 // The system's families as fontconfig lists them (fc-list judges), and one of them as a web font.

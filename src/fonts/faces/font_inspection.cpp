@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "src/fonts/faces/face_check.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 
 namespace sorvel::fonts {
@@ -46,7 +47,11 @@ Result<FontFileInfo> inspect_font_file(std::string_view bytes, std::string_view 
     return make_error(std::string(file_name) +
                       " is a WOFF web font; Sorvel needs the TrueType or OpenType file.");
   auto face = parse(bytes);
-  if (!face) return make_error(std::string(file_name) + " could not be read as a font.");
+  if (!face) {
+    auto damage = face_damage(bytes);
+    return make_error(std::string(file_name) + " could not be read as a font" +
+                      (damage ? ": " + *damage : "") + ".");
+  }
   FontFileInfo info;
   info.family = (*face)->family().empty() ? std::string(fallback_family) : (*face)->family();
   info.subfamily = (*face)->subfamily().empty() ? "Regular" : (*face)->subfamily();

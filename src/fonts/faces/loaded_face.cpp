@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "src/fonts/faces/face_check.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 
@@ -53,6 +54,10 @@ Result<FacePtr> LoadedFace::from_bytes(FontBytes bytes, unsigned index) {
   if (face == hb_face_get_empty() || hb_face_get_glyph_count(face) == 0) {
     hb_face_destroy(face);
     return make_error("The font data holds no usable face.");
+  }
+  if (auto damage = face_damage(*bytes, index, face)) {
+    hb_face_destroy(face);
+    return make_error("The font is damaged: " + *damage + ".");
   }
   std::shared_ptr<LoadedFace> loaded(new LoadedFace());
   loaded->bytes_ = std::move(bytes);

@@ -4,11 +4,12 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/writing_desk/context_pack.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
 #include "src/domain/narration/spoken_text.hpp"
+#include "src/domain/writing_desk/context_pack.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/export_folders.hpp"
+#include "src/export/common/staged_export_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -20,11 +21,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
-                        std::vector<model::PackageFile>& files) {
-  const fs::path path = folder / name;
-  auto written = persistence::write_file_atomically(path, bytes);
-  files.push_back({name, written.ok(), written ? persistence::path_display_text(path) : written.error()});
+// A file the package lacks makes the package wrong, so the first one that cannot be written ends
+// the export with its name.
+Result<void> write_package_file(const fs::path& folder, const std::string& name, std::string_view bytes,
+                                std::vector<std::string>& written) {
+  auto done = persistence::write_file_atomically(folder / name, bytes);
+  if (!done) return make_error("Cannot write audiobook file \"" + name + "\": " + done.error());
+  written.push_back(name);
+  return {};
+}
+
+// The script's file stem, cut on a character boundary so that its longest name (".ssml") still
+// fits a file name's 255 bytes. The chapter number leads and is never cut, so cut stems stay
+// apart; stems that fit keep their form.
+std::string package_file_stem(std::uint64_t number, std::string_view title) {
+  constexpr std::size_t kNameMax = 255;
+  constexpr std::size_t kLimit = kNameMax - std::string_view(".ssml").size();
+  std::string stem = domain::narration_file_stem(number, title);
+  if (stem.size() <= kLimit) return stem;
+  std::size_t end = kLimit;
+  while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+  stem.resize(end);
+  while (stem.back() == '-') stem.pop_back();
+  return stem;
 }
 
 bool present(const std::optional<std::string>& text) { return text && !model::utf::is_blank(*text); }
@@ -100,37 +119,51 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
   model::Book copy = book;
   copy.metadata.title = export_book_title(book);
   const std::string& title = copy.metadata.title;
-  auto folder = unique_export_path(project / "exports" / (utc_date_text() + "-audiobook"));
-  if (!folder) return make_error("Cannot create audiobook export folder: " + folder.error());
+  auto staged = StagedExportFolder::begin(project / "exports" / (utc_date_text() + "-audiobook"));
+  if (!staged) return make_error("Cannot create audiobook export folder: " + staged.error());
+  const fs::path& folder = staged->path();
 
   auto scripts = domain::build_narration_scripts(copy, pronunciations->entries);
   if (const auto label = branch_identity_label(book))
     for (auto& script : scripts) mark_with_label(script, *label);
 
-  model::AudiobookExportResult result;
-  result.folder = persistence::path_display_text(*folder);
   model::AudiobookManifest manifest{title, book.metadata.author_name,     book.metadata.language, {}, 0,
                                     0,     pronunciations->entries.size()};
-  write_package_file(*folder, "opening-credits.txt", opening_credits(book, title), result.files);
+  std::vector<std::string> written;
+  auto write = [&](const std::string& name, std::string_view bytes) {
+    return write_package_file(folder, name, bytes, written);
+  };
+  if (auto w = write("opening-credits.txt", opening_credits(book, title)); !w)
+    return std::move(w).take_error();
   for (std::size_t k = 0; k < scripts.size(); ++k) {
     const auto& script = scripts[k];
-    const std::string base = domain::narration_file_stem(k + 1, script.title);
-    write_package_file(*folder, base + ".txt", script.text, result.files);
-    write_package_file(*folder, base + ".ssml", script.ssml, result.files);
+    const std::string base = package_file_stem(k + 1, script.title);
+    if (auto w = write(base + ".txt", script.text); !w) return std::move(w).take_error();
+    if (auto w = write(base + ".ssml", script.ssml); !w) return std::move(w).take_error();
     const std::uint64_t words = domain::spoken_word_count(script.text);
     manifest.chapters.push_back(
         {k + 1, script.title, base + ".txt", base + ".ssml", words, domain::estimated_minutes(words)});
     manifest.total_words += words;
   }
   manifest.total_est_minutes = domain::estimated_minutes(manifest.total_words);
-  write_package_file(*folder, "closing-credits.txt", closing_credits(book, title), result.files);
+  if (auto w = write("closing-credits.txt", closing_credits(book, title)); !w)
+    return std::move(w).take_error();
   // The book's names first, then its recurring terms, as the writing desk finds them.
   const model::ContextPack found = domain::collect_book_names(copy);
   std::vector<std::string> names = found.names;
   names.insert(names.end(), found.terms.begin(), found.terms.end());
-  write_package_file(*folder, "pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names),
-                     result.files);
-  write_package_file(*folder, "manifest.json", json::write_pretty(manifest), result.files);
+  if (auto w = write("pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names));
+      !w)
+    return std::move(w).take_error();
+  if (auto w = write("manifest.json", json::write_pretty(manifest)); !w) return std::move(w).take_error();
+
+  // The package takes its dated name only now, whole.
+  auto published = staged->publish();
+  if (!published) return make_error("Cannot create audiobook export folder: " + published.error());
+  model::AudiobookExportResult result;
+  result.folder = persistence::path_display_text(*published);
+  for (const auto& name : written)
+    result.files.push_back({name, true, persistence::path_display_text(*published / name)});
   result.total_est_minutes = manifest.total_est_minutes;
   return result;
 }

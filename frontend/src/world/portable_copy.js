@@ -17,6 +17,33 @@ const kReasons = {
   format: "is not a picture this program shows",
 };
 const mark = (state) => { document.body.dataset.worldPortable = state; };
+const names = (items) => items.map((item) => `“${item}”`).join(", ");
+
+// A Scrivener project's reading in words: its documents by kind, and what stays behind.
+function scrivenerNotes(report) {
+  if (!report) return [];
+  const documents = report.documents ?? [];
+  const kinds = {};
+  for (const d of documents) kinds[d.kind] = (kinds[d.kind] ?? 0) + 1;
+  const notes = [`From ${report.project || "the project"}: ${count(documents.length, "document becomes an entry", "documents become entries")}`
+    + (documents.length ? ` (${Object.entries(kinds).map(([kind, n]) => `${n} ${kind}`).join(", ")}).` : ".")];
+  if ((report.unreadable ?? []).length) notes.push(`These documents could not be read and come in empty: ${names(report.unreadable)}.`);
+  if ((report.notText ?? []).length) notes.push(`Left behind, as they are not text: ${names(report.notText)}.`);
+  if (report.pictures) notes.push(`${count(report.pictures, "picture", "pictures")} in the documents could not be brought in.`);
+  return notes.map((line) => el("p", {}, line));
+}
+
+// A Word story bible's reading in words: what its one entry holds, and what is refused.
+function storyBibleNotes(report) {
+  if (!report) return [];
+  const notes = [`${report.file || "The document"} becomes one lore entry: ${count(report.paragraphs ?? 0, "paragraph", "paragraphs")}, `
+    + `${count(report.headings ?? 0, "heading", "headings")}, ${count(report.tables ?? 0, "table", "tables")} and ${count(report.images ?? 0, "picture", "pictures")}.`];
+  const kept = (report.retainedParts ?? []).length;
+  if (kept) notes.push(`The Word file’s other ${kept === 1 ? "part is" : `${kept} parts are`} kept with the World, unchanged, but not shown in the entry.`);
+  if ((report.missingMedia ?? []).length) notes.push(`Pictures the document names but does not hold: ${names(report.missingMedia)}.`);
+  if ((report.blocked ?? []).length) notes.push(`Refused, so nothing is written: ${names(report.blocked)}.`);
+  return notes.map((line, i) => el("p", { class: i && line.startsWith("Refused") ? "bad" : "" }, line));
+}
 
 function mediaNotes(review) {
   const notes = [];
@@ -83,13 +110,23 @@ export function mountPortable(place, { session, invoke, projectPath }) {
   const importButton = el("button", { type: "button", id: "portable-import" }, "Import a portable copy…");
   const vaultButton = el("button", { type: "button", id: "portable-import-vault" }, "Replace the World with an Obsidian vault…");
   const bookFolder = () => projectPath || session.worldFile.replace(/[/\\][^/\\]*$/, "");
-  const sourceNotes = { obsidian: (review) => vaultReportNotes(review.obsidian) };
+  const scrivenerButton = el("button", { type: "button", id: "portable-import-scrivener" }, "Replace the World with a Scrivener project’s notes…");
+  const docxButton = el("button", { type: "button", id: "portable-import-docx" }, "Replace the World with a Word story bible…");
+  const sourceNotes = { obsidian: (review) => vaultReportNotes(review.obsidian),
+    scrivener: (review) => scrivenerNotes(review.scrivener), docx: (review) => storyBibleNotes(review.docx) };
   importButton.addEventListener("click", () => importFrom(importButton, "portable",
     { title: "Choose a portable World folder", defaultPath: `${bookFolder()}/exports` }, "Reading the portable copy…"));
   vaultButton.addEventListener("click", () => importFrom(vaultButton, "obsidian",
     { title: "Choose the Obsidian vault folder", defaultPath: bookFolder().replace(/[/\\][^/\\]*$/, "") }, "Reading the vault…"));
+  scrivenerButton.addEventListener("click", () => importFrom(scrivenerButton, "scrivener",
+    { title: "Choose the Scrivener project (its .scrivx file)", directory: false,
+      filters: [{ name: "Scrivener projects", extensions: ["scrivx"] }], defaultPath: bookFolder().replace(/[/\\][^/\\]*$/, "") },
+    "Reading the Scrivener project…"));
+  docxButton.addEventListener("click", () => importFrom(docxButton, "docx",
+    { title: "Choose the Word story bible", directory: false, filters: [{ name: "Word documents", extensions: ["docx"] }],
+      defaultPath: bookFolder().replace(/[/\\][^/\\]*$/, "") }, "Reading the story bible…"));
   const importFrom = (button, format, options, reading) => busy(button, async () => {
-    const picked = await invoke("plugin:dialog|open", { options: { ...options, directory: true } });
+    const picked = await invoke("plugin:dialog|open", { options: { directory: true, ...options } });
     if (!picked) return say("");
     const source = Array.isArray(picked) ? picked[0] : picked;
     await saved();
@@ -124,7 +161,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     document.body.dataset.worldPortableReview = importReview.textContent;
     mark("import-reviewed");
     say(review.canImport ? "Review the import, then replace the World."
-      : format === "portable" ? "This copy cannot be imported as it is." : "This vault cannot be imported as it is.",
+      : { portable: "This copy cannot be imported as it is.", scrivener: "This Scrivener project cannot be imported as it is.",
+        docx: "This story bible cannot be imported as it is." }[format] ?? "This vault cannot be imported as it is.",
       review.canImport ? "info" : "bad");
     replace.focus();
   });
@@ -140,6 +178,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
     el("p", {}, "Choose a folder written by “Export a portable copy”. It replaces this World whole; you see what changes first."),
     el("p", {}, "Or start the World again from an Obsidian vault: each note becomes an entry, and you see what comes in first."),
     el("div", { class: "row" }, importButton, vaultButton),
+    el("p", {}, "Or from a Scrivener project’s research, character and place sheets (outside its Draft), or from a Word story bible, which becomes one entry with its pictures."),
+    el("div", { class: "row" }, scrivenerButton, docxButton),
     importReview,
     notion,
     said));

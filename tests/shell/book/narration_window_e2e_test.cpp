@@ -58,3 +58,34 @@ TEST_F(WritingRoom, ATakeIsImportedCheckedAndMasteredFromTheNarrationPanel) {
   EXPECT_TRUE(fs::is_regular_file(mp3));
   stop();
 }
+
+// The narrator's pronunciation sheet, from the Narration panel by keys: a name and how it is said
+// are saved, changed by saving the name again, and removed.
+TEST_F(WritingRoom, ANameAndHowItIsSaidAreKeptInThePronunciationSheet) {
+  const fs::path book = new_book("Netherfield");
+  open(book, "Netherfield");
+  keys("ctrl+alt+n");
+  ASSERT_TRUE(wait_page("panel", "Narration"));
+  ASSERT_TRUE(wait_page("pronunciations", "0"));
+  ASSERT_TRUE(focus_on("pronunciation-term"));
+  type("Netherfield");
+  keys("Tab");
+  type("NETH-er-feeld");
+  keys("Return");
+  ASSERT_TRUE(wait_page("pronunciations", "1"));
+  EXPECT_NE(slurp(book / "pronunciations.json").find("\"NETH-er-feeld\""), std::string::npos)
+      << slurp(book / "pronunciations.json");
+  // The same name again changes how it is said; there is still one entry.
+  ASSERT_TRUE(focus_on("pronunciation-term", "shift+Tab"));
+  type("netherfield");
+  keys("Tab");
+  type("NETHER-field");
+  keys("Return");
+  ASSERT_TRUE(wait_page("pronunciations", "1"));
+  EXPECT_NE(slurp(book / "pronunciations.json").find("\"NETHER-field\""), std::string::npos);
+  shot("narration-pronunciations.png");
+  ASSERT_TRUE(focus_on("pronunciation-remove-0", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("pronunciations", "0"));
+  stop();
+}

@@ -134,3 +134,36 @@ TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAnObsidianVault) {
   EXPECT_EQ(read->entities[1].aliases, std::vector<std::string>{"The Harbour Master"});
   EXPECT_EQ(slurp(book / "world" / "obsidian-source" / "Kessen.md"), slurp(vault / "Kessen.md"));
 }
+
+// A Word story bible (made here by pandoc) chosen from the Portable copy tab: its review says what
+// its one entry holds, and the World becomes that entry.
+TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAWordStoryBible) {
+  const fs::path markdown = dir_ / "bible.md", docx = dir_ / "Harbour Bible.docx";
+  std::ofstream(markdown) << "# The Harbour\n\nKessen keeps its lights all winter.\n\n"
+                             "## People\n\nMara Vell keeps the lamp.\n";
+  int status = 0;
+  const std::string made =
+      run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  ASSERT_EQ(status, 0) << made;
+
+  const fs::path book = new_book("Bible Book");
+  ASSERT_TRUE(open_with_new_world(book, "Bible Book"));
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-import-docx"));
+  keys("Return");
+  choose_in_dialog("Choose the Word story bible", docx);
+  ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
+  EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  const std::string review = page_value("worldPortableReview");
+  EXPECT_NE(review.find("becomes one lore entry"), std::string::npos) << review;
+  shot("world-story-bible-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "imported")) << slurp(dir_ / "window.log");
+  auto read = model::world_from_json_text(slurp(book / "world.json"));
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->entities.size(), 1u) << slurp(book / "world.json");
+  EXPECT_EQ(read->entities[0].name, "Harbour Bible");
+  // The entry's body is Markdown, its full stops escaped.
+  EXPECT_NE(read->entities[0].body.find("Mara Vell keeps the lamp"), std::string::npos) << read->entities[0].body;
+}

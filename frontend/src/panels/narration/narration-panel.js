@@ -4,6 +4,7 @@
 import { audiobookPackage } from "../export/audiobook-package.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { narrationRecorder } from "./narration-recorder.js";
+import { pronunciationList } from "./pronunciation-list.js";
 
 export const title = "Narration";
 export const menu = "Book";
@@ -133,6 +134,7 @@ export async function mount(container, context) {
       el("button", { type: "button", id: "narration-check", onclick: () => check() }, "Check"), " ",
       el("button", { type: "button", id: "narration-master", onclick: () => master() }, "Master and write the MP3")),
     report, line,
+    pronunciationList({ invoke, projectPath }),
     el("h3", {}, "The whole audiobook"),
     audiobookPackage({ invoke, projectPath, save: context.save, id: "narration-audiobook" }));
   await reload();

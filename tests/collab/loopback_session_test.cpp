@@ -478,6 +478,70 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   for (auto& g : guests) g->join();
 }
 
+// A relay connection that writes nothing: whatever the host queues on it stays there.
+class HeldRelay : public WsConnection {
+ public:
+  void abort() override { outbound_->discard(); }
+
+ protected:
+  void wake() override {}
+};
+
+// Relay guests share the host's one relay connection, and each has its own bound there: a guest
+// whose frames pile up is cut off, its frames leave the connection, the relay is asked to drop
+// it, and it leaves the session with its own event.
+TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
+  NetRuntime runtime(2);
+  std::mutex mutex;
+  std::vector<std::string> events;
+  auto session = new_host_session("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
+    std::lock_guard lock(mutex);
+    events.emplace_back(name);
+  });
+  auto count = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    return std::count(events.begin(), events.end(), name);
+  };
+  auto server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
+  auto relay = std::make_shared<HeldRelay>();
+  auto relay_host = std::make_shared<RelayHost>(server, relay);
+  relay_host->start();
+  RelayMsg arrived;
+  arrived.kind = RelayKind::GuestArrived;
+  arrived.guest_id = "relay-guest-1";
+  relay->inbound().push(write_relay_msg(arrived));
+  RelayMsg hello = arrived;
+  hello.kind = RelayKind::FromGuest;
+  hello.frame = testing::HostFixture::frame(hello_body("ROOM7K2P", "Ines", {}));
+  relay->inbound().push(write_relay_msg(hello));
+  ASSERT_TRUE(eventually([&] { return count("collab-guest-joined") == 1; }));
+
+  const json::Value payload(json::Object{{"text", json::Value(std::string(1 << 20, 'x'))}});
+  std::uint64_t most_queued = 0;
+  for (int n = 0; n < 100 && host_participants(*session).size() == 2; ++n) {
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*session, payload, {})));
+    std::lock_guard lock(session->guests_mutex());
+    for (const auto& entry : session->guests_locked())
+      most_queued = std::max(most_queued, entry.sink->queued_bytes());
+  }
+  ASSERT_TRUE(eventually([&] { return count("collab-guest-left") == 1; }));
+  EXPECT_EQ(host_participants(*session).size(), 1u);
+  EXPECT_LE(most_queued, kGuestQueueLimit);
+  EXPECT_GT(most_queued, kGuestQueueLimit / 2);
+  // What is left on the relay connection: no frame for the guest, and the request to drop it.
+  std::size_t frames_for_guest = 0, drops = 0;
+  while (auto item = relay->outbound().try_pop()) {
+    auto msg = parse_relay_msg(item->frame);
+    if (!msg) continue;
+    frames_for_guest += msg->kind == RelayKind::ToGuest;
+    drops += msg->kind == RelayKind::DropGuest && msg->guest_id == "relay-guest-1";
+  }
+  EXPECT_EQ(frames_for_guest, 0u);
+  EXPECT_EQ(drops, 1u);
+  stop_host_session(*session);
+  relay_host->shut_down();
+}
+
 // A frame just under the frame limit grows past it once the relay wraps it into fromGuest as an
 // escaped string; the host's relay connection takes it and the session goes on.
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {

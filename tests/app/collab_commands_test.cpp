@@ -14,8 +14,8 @@
 #include "src/app/lifecycle/exit_guard.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/managed_states.hpp"
-#include "src/persistence/files/storage_lock.hpp"
 #include "src/commands/all_commands.hpp"
+#include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/collab/collab_fixture.hpp"
@@ -123,7 +123,8 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   // The message as the wire writes it: envelope first, then the body's tag and fields.
   const std::string event = guest.last("collab-session-event");
   EXPECT_EQ(event.rfind(R"({"v":1,"seq":)", 0), 0u) << event;
-  EXPECT_NE(event.find(R"(,"t":"broadcast","payload":{"kind":"insert","text":"Chapter"}})"), std::string::npos)
+  EXPECT_NE(event.find(R"(,"t":"broadcast","payload":{"kind":"insert","text":"Chapter"}})"),
+            std::string::npos)
       << event;
 
   auto status = json::parse(guest.call("collab_status").value()).value();
@@ -187,12 +188,14 @@ TEST(CollabCommands, OneSessionAtATimeAndAStopCancelsAStartStillOpening) {
   book.metadata.title = "Reed Beds";
   auto created = persistence::create_project_folder(root, "Reed Beds", book, false);
   ASSERT_TRUE(created.ok());
-  const std::string start = R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
   const std::string hosting = "You are already hosting a session. Stop it before you join someone else's.";
   Window host;
   ASSERT_TRUE(host.call("collab_host_start", start).ok());
   EXPECT_EQ(host.call("collab_host_start", start).error(), hosting);
-  EXPECT_EQ(host.call("collab_join", R"({"host":"127.0.0.1","port":1,"code":"X","name":"G"})").error(), hosting);
+  EXPECT_EQ(host.call("collab_join", R"({"host":"127.0.0.1","port":1,"code":"X","name":"G"})").error(),
+            hosting);
   ASSERT_TRUE(host.call("collab_host_stop").ok());
   ASSERT_TRUE(host.saw("collab-host-stopped"));
 
@@ -248,7 +251,8 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
   for (const auto& c : cases) {
     model::Book book;
     book.metadata.title = c.name;
-    if (c.branch) book.metadata.experimental_branch = model::ExperimentalBranch{"b-1", "Darker", "book-0", "w-0"};
+    if (c.branch)
+      book.metadata.experimental_branch = model::ExperimentalBranch{"b-1", "Darker", "book-0", "w-0"};
     auto created = persistence::create_project_folder(root, c.name, book, false);
     ASSERT_TRUE(created.ok()) << c.name;
     if (!c.marker.empty()) {
@@ -256,8 +260,8 @@ TEST(CollabCommands, ABookThatCannotBeHostedYetIsRefusedWithItsReason) {
       ASSERT_NE(f, nullptr);
       std::fclose(f);
     }
-    EXPECT_EQ(host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
-                                                 created.value().folder.string() + R"("})")
+    EXPECT_EQ(host.call("collab_host_start",
+                        R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})")
                   .error(),
               prefix + c.text)
         << c.name;
@@ -370,6 +374,70 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
     EXPECT_GE(took, c.at_least);
     EXPECT_LT(took, c.below);
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "idle");
+  }
+  unsetenv("SORVEL_RELAY_URL");
+  std::filesystem::remove_all(root);
+}
+
+// A relay session that ends without the author asking (a message over the relay connection's
+// 64 MiB, the relay going away, a refusal after the room was open) frees the role: the status
+// says idle, and sharing can start again at once.
+TEST(CollabCommands, ARelaySessionThatEndsByItselfFreesTheRoleToShareAgain) {
+  using collab::RelayKind;
+  using collab::RelayMsg;
+  using collab::testing::RelayStandIn;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-end-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Shale Point";
+  auto created = persistence::create_project_folder(root, "Shale Point", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"(","token":"sign-in"})";
+  // One byte over the limit, as a guest's frame the relay wrapped into fromGuest.
+  const auto one_byte_over = [] {
+    RelayMsg from;
+    from.kind = RelayKind::FromGuest;
+    from.guest_id = "relay-guest-1";
+    const std::size_t bare = collab::write_relay_msg(from).size();
+    from.frame.assign(RelayStandIn::kRelayMessageLimit + 1 - bare, 'a');
+    return collab::write_relay_msg(from);
+  };
+  const struct {
+    const char* cause;
+    std::function<void(RelayStandIn&)> end;
+  } cases[] = {
+      {"a message one byte over 64 MiB",
+       [&](RelayStandIn& relay) {
+         const std::string text = one_byte_over();
+         ASSERT_EQ(text.size(), RelayStandIn::kRelayMessageLimit + 1);
+         relay.send_to_host(text);
+       }},
+      {"the relay goes away", [](RelayStandIn& relay) { relay.drop_host(); }},
+      {"a refusal after the room was open",
+       [](RelayStandIn& relay) {
+         RelayMsg refused;
+         refused.kind = RelayKind::RoomErr;
+         refused.reason = "auth";
+         relay.send_to_host(collab::write_relay_msg(refused));
+       }},
+  };
+  for (const auto& c : cases) {
+    RelayStandIn relay;
+    setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+    Window host;
+    auto started = host.call("collab_host_start", start);
+    ASSERT_TRUE(started.ok()) << c.cause << ": " << started.error();
+    EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
+    c.end(relay);
+    ASSERT_TRUE(host.saw("collab-host-stopped")) << c.cause;
+    EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << c.cause;
+    EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << c.cause;
+    auto again = host.call("collab_host_start", start);
+    ASSERT_TRUE(again.ok()) << c.cause << ": " << again.error();
+    EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
+    ASSERT_TRUE(host.call("collab_host_stop").ok()) << c.cause;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), 2u) << c.cause;
   }
   unsetenv("SORVEL_RELAY_URL");
   std::filesystem::remove_all(root);

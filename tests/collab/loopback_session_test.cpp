@@ -1,15 +1,17 @@
 // A hosted session and its guests over real WebSocket connections on the loopback interface.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -311,6 +313,139 @@ TEST(LoopbackSession, AGuestThatStopsAnsweringIsDroppedAfterThirtySecondsThenLea
   ASSERT_TRUE(host.waiter.until([&] { return host.count("collab-guest-left") == 1; }));
 }
 
+// This process's resident size ("VmRSS") or its peak ("VmHWM"), in kB; 0 when unknown.
+long resident_kb(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
+// Starts the peak afresh at the present size; false where the kernel does not allow it.
+bool restart_peak() {
+  malloc_trim(0);  // what earlier steps freed is not counted in the next peak
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+// A guest that says hello without "gz" (so nothing it is sent shrinks) and then, unless told
+// otherwise, reads everything and counts the broadcasts.
+class RawGuest {
+ public:
+  RawGuest(std::uint16_t port, const std::string& name, bool reads) {
+    if (!reads) {
+      // Small socket buffers, so that what the guest does not take stays with the host.
+      auto& socket = boost::beast::get_lowest_layer(stuck_).socket();
+      socket.open(boost::asio::ip::tcp::v4());
+      socket.set_option(boost::asio::socket_base::receive_buffer_size(16384));
+      socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+      stuck_.handshake("127.0.0.1", "/");
+      stuck_.text(true);
+      stuck_.write(boost::asio::buffer(testing::HostFixture::frame(hello_body("ABCD2345", name, {}))));
+      return;
+    }
+    auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(port) + "/");
+    connection_ = std::get<std::shared_ptr<WsConnection>>(connect_ws(runtime_.io(), *address, 10s, {}));
+    connection_->send(testing::HostFixture::frame(hello_body("ABCD2345", name, {})));
+    drain_ = std::thread([this] {
+      std::string frame;
+      while (connection_->inbound().pop(frame) == InboundQueue::Status::Frame)
+        if (frame.substr(0, 64).find(R"("t":"broadcast")") != std::string::npos) ++broadcasts;
+    });
+  }
+  ~RawGuest() {
+    if (connection_) connection_->abort();
+    if (drain_.joinable()) drain_.join();
+  }
+  std::atomic<std::size_t> broadcasts{0};
+
+ private:
+  NetRuntime runtime_{1};
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> stuck_{io_};
+  std::shared_ptr<WsConnection> connection_;
+  std::thread drain_;
+};
+
+// Looks until the condition holds; the guard only ends a hung run.
+template <class F>
+bool eventually(F done) {
+  const auto guard = std::chrono::steady_clock::now() + 120s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(100us);  // pacing only
+  }
+  return true;
+}
+
+struct QueueRun {
+  long peak_growth_kb = -1;  // -1: the peak could not be started afresh
+  std::uint64_t most_queued_for_reader = 0, most_queued_for_other = 0;
+  bool other_left = false;
+  std::size_t reader_broadcasts = 0, participants = 0;
+};
+
+// The host sends 400 broadcasts of 1 MiB to two guests: one that reads, and another that reads
+// too or takes nothing at all. The host's front end sends as fast as the reading guest takes.
+QueueRun send_400_mib(bool other_reads) {
+  ManualClock clock;  // it stands still: no guest is dropped for being silent meanwhile
+  LoopbackHost host(Transport::Lan, clock.clock(), 2ms);
+  RawGuest reader(host.port, "Reader", true), other(host.port, "Other", other_reads);
+  EXPECT_TRUE(host.waiter.until([&] { return host.count("collab-guest-joined") == 2; }));
+  auto queued_for = [&](const std::string& name) -> std::uint64_t {
+    std::lock_guard lock(host.session->guests_mutex());
+    for (const auto& entry : host.session->guests_locked())
+      if (entry.name == name && entry.sink) return entry.sink->queued_bytes();
+    return 0;
+  };
+  QueueRun run;
+  const bool fresh = restart_peak();
+  const long before = resident_kb("VmRSS");
+  const json::Value payload(json::Object{{"text", json::Value(std::string(1 << 20, 'x'))}});
+  constexpr std::size_t kBroadcasts = 400;
+  for (std::size_t n = 1; n <= kBroadcasts; ++n) {
+    EXPECT_TRUE(eventually([&] { return reader.broadcasts + 8 >= n; }));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, payload, {})));
+    run.most_queued_for_reader = std::max(run.most_queued_for_reader, queued_for("Reader"));
+    run.most_queued_for_other = std::max(run.most_queued_for_other, queued_for("Other"));
+  }
+  EXPECT_TRUE(eventually([&] { return reader.broadcasts == kBroadcasts; }));
+  if (!other_reads) run.other_left = host.waiter.until([&] { return host.count("collab-guest-left") == 1; });
+  if (fresh) run.peak_growth_kb = resident_kb("VmHWM") - before;
+  run.reader_broadcasts = reader.broadcasts;
+  run.participants = host_participants(*host.session).size();
+  return run;
+}
+
+// A guest that reads nothing while the host sends 400 MiB is cut off once what waits for it
+// would pass its bound: it leaves the session with its own event, the guest that reads gets
+// everything, and the host's memory stays near what it is with two guests that read.
+TEST(LoopbackSession, AGuestThatReadsNothingIsCutOffAtItsBoundAndTheHostStaysSmall) {
+  const QueueRun both = send_400_mib(true);
+  EXPECT_EQ(both.reader_broadcasts, 400u);
+  EXPECT_EQ(both.participants, 3u);
+  const QueueRun stuck = send_400_mib(false);
+  EXPECT_EQ(stuck.reader_broadcasts, 400u);
+  EXPECT_TRUE(stuck.other_left);
+  EXPECT_EQ(stuck.participants, 2u);  // the host and the guest that reads
+  EXPECT_LE(stuck.most_queued_for_other, kGuestQueueLimit);
+  EXPECT_GT(stuck.most_queued_for_other, kGuestQueueLimit / 2);  // it did fill up first
+  EXPECT_LE(stuck.most_queued_for_reader, kGuestQueueLimit);
+  std::cout << "host peak growth, two guests that read: " << both.peak_growth_kb / 1024
+            << " MiB; one that reads nothing: " << stuck.peak_growth_kb / 1024 << " MiB (most queued for it "
+            << stuck.most_queued_for_other / 1048576 << " MiB)\n";
+  ::testing::Test::RecordProperty("peak_growth_kb_reading", std::to_string(both.peak_growth_kb));
+  ::testing::Test::RecordProperty("peak_growth_kb_not_reading", std::to_string(stuck.peak_growth_kb));
+  // 400 MiB went out; the host kept at most about its bound of it.
+  if (stuck.peak_growth_kb >= 0) {
+    EXPECT_LT(stuck.peak_growth_kb, 200 * 1024);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(OverTheNetwork, EverySession, ::testing::Values(Transport::Lan, Transport::Relay),
                          [](const auto& info) { return info.param == Transport::Lan ? "Lan" : "Relay"; });
 
@@ -343,6 +478,70 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   for (auto& g : guests) g->join();
 }
 
+// A relay connection that writes nothing: whatever the host queues on it stays there.
+class HeldRelay : public WsConnection {
+ public:
+  void abort() override { outbound_->discard(); }
+
+ protected:
+  void wake() override {}
+};
+
+// Relay guests share the host's one relay connection, and each has its own bound there: a guest
+// whose frames pile up is cut off, its frames leave the connection, the relay is asked to drop
+// it, and it leaves the session with its own event.
+TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
+  NetRuntime runtime(2);
+  std::mutex mutex;
+  std::vector<std::string> events;
+  auto session = new_host_session("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
+    std::lock_guard lock(mutex);
+    events.emplace_back(name);
+  });
+  auto count = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    return std::count(events.begin(), events.end(), name);
+  };
+  auto server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
+  auto relay = std::make_shared<HeldRelay>();
+  auto relay_host = std::make_shared<RelayHost>(server, relay);
+  relay_host->start();
+  RelayMsg arrived;
+  arrived.kind = RelayKind::GuestArrived;
+  arrived.guest_id = "relay-guest-1";
+  relay->inbound().push(write_relay_msg(arrived));
+  RelayMsg hello = arrived;
+  hello.kind = RelayKind::FromGuest;
+  hello.frame = testing::HostFixture::frame(hello_body("ROOM7K2P", "Ines", {}));
+  relay->inbound().push(write_relay_msg(hello));
+  ASSERT_TRUE(eventually([&] { return count("collab-guest-joined") == 1; }));
+
+  const json::Value payload(json::Object{{"text", json::Value(std::string(1 << 20, 'x'))}});
+  std::uint64_t most_queued = 0;
+  for (int n = 0; n < 100 && host_participants(*session).size() == 2; ++n) {
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*session, payload, {})));
+    std::lock_guard lock(session->guests_mutex());
+    for (const auto& entry : session->guests_locked())
+      most_queued = std::max(most_queued, entry.sink->queued_bytes());
+  }
+  ASSERT_TRUE(eventually([&] { return count("collab-guest-left") == 1; }));
+  EXPECT_EQ(host_participants(*session).size(), 1u);
+  EXPECT_LE(most_queued, kGuestQueueLimit);
+  EXPECT_GT(most_queued, kGuestQueueLimit / 2);
+  // What is left on the relay connection: no frame for the guest, and the request to drop it.
+  std::size_t frames_for_guest = 0, drops = 0;
+  while (auto item = relay->outbound().try_pop()) {
+    auto msg = parse_relay_msg(item->frame);
+    if (!msg) continue;
+    frames_for_guest += msg->kind == RelayKind::ToGuest;
+    drops += msg->kind == RelayKind::DropGuest && msg->guest_id == "relay-guest-1";
+  }
+  EXPECT_EQ(frames_for_guest, 0u);
+  EXPECT_EQ(drops, 1u);
+  stop_host_session(*session);
+  relay_host->shut_down();
+}
+
 // A frame just under the frame limit grows past it once the relay wraps it into fromGuest as an
 // escaped string; the host's relay connection takes it and the session goes on.
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
@@ -353,7 +552,8 @@ TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
   guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));
   std::string answer;
-  ASSERT_EQ(guest->inbound().pop(answer, std::chrono::steady_clock::now() + 60s), InboundQueue::Status::Frame);
+  ASSERT_EQ(guest->inbound().pop(answer, std::chrono::steady_clock::now() + 60s),
+            InboundQueue::Status::Frame);
   ASSERT_EQ(std::get<WireMsg>(decode_wire_frame(answer)).body.kind, WireKind::HelloOk);
 
   auto op_frame = [](const std::string& text) {

@@ -21,8 +21,10 @@ namespace sorvel::collab::testing {
 class LoopbackWsServer {
  public:
   // upgrades false: connections are accepted and held open, but never answer the WebSocket
-  // handshake (a server that hangs).
-  explicit LoopbackWsServer(bool upgrades = true) : upgrades_(upgrades) {
+  // handshake (a server that hangs). message_limit: the largest message taken from a peer.
+  explicit LoopbackWsServer(bool upgrades = true, std::size_t message_limit = kWsMessageLimit)
+      : upgrades_(upgrades) {
+    accept_options_.message_limit = message_limit;
     boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), 0);
     acceptor_.open(at.protocol());
     acceptor_.bind(at);
@@ -44,16 +46,16 @@ class LoopbackWsServer {
     }
     for (auto& socket : held) {
       auto executor = socket.get_executor();
-      boost::asio::post(executor, [this, socket = std::make_shared<boost::asio::ip::tcp::socket>(std::move(socket))] {
-        upgrade(std::move(*socket));
-      });
+      boost::asio::post(executor, [this, socket = std::make_shared<boost::asio::ip::tcp::socket>(
+                                             std::move(socket))] { upgrade(std::move(*socket)); });
     }
   }
 
   // Waits (at most a minute of real time) until a connection has been accepted, upgraded or not.
   void wait_until_accepted() {
     std::unique_lock lock(mutex_);
-    accepted_.wait_for(lock, std::chrono::minutes(1), [&] { return !connections_.empty() || !stalled_.empty(); });
+    accepted_.wait_for(lock, std::chrono::minutes(1),
+                       [&] { return !connections_.empty() || !stalled_.empty(); });
   }
 
  protected:
@@ -109,7 +111,7 @@ class LoopbackWsServer {
   }
 
   void upgrade(boost::asio::ip::tcp::socket socket) {
-    accept_ws_connection(std::move(socket), {}, [this](std::shared_ptr<WsConnection> c) {
+    accept_ws_connection(std::move(socket), accept_options_, [this](std::shared_ptr<WsConnection> c) {
       if (!c) return;
       std::lock_guard lock(mutex_);
       if (stopped_) return c->abort();
@@ -122,6 +124,7 @@ class LoopbackWsServer {
 
   std::condition_variable accepted_;
   bool upgrades_;
+  ConnectionOptions accept_options_;
   bool stop_done_ = false;
   NetRuntime runtime_{2};
   boost::asio::ip::tcp::acceptor acceptor_{boost::asio::make_strand(runtime_.io())};

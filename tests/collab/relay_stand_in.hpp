@@ -19,14 +19,26 @@ class RelayStandIn : public LoopbackWsServer {
   // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
   enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades, UpgradesLate };
 
+  // Like the relay, it takes messages of up to 64 MiB.
   explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
-      : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades && behaviour != Behaviour::UpgradesLate),
+      : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades && behaviour != Behaviour::UpgradesLate,
+                         kRelayMessageLimit),
         behaviour_(behaviour) {
     start();
   }
   ~RelayStandIn() override { stop(); }
   std::string address() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/ws"; }
   static constexpr const char* kRoomCode = "ROOM7K2P";
+  static constexpr std::size_t kRelayMessageLimit = 67'108'864;
+
+  // Sends the host, on the connection of its open room, a text of the relay's own.
+  void send_to_host(std::string text) {
+    if (auto host = room_host()) host->send(std::move(text));
+  }
+  // Drops the host's connection, as a relay that goes away does.
+  void drop_host() {
+    if (auto host = room_host()) host->abort();
+  }
 
   // Waits (at most a minute of real time) until a first message came on any connection.
   void wait_until_heard() {
@@ -43,6 +55,11 @@ class RelayStandIn : public LoopbackWsServer {
   }
 
  private:
+  std::shared_ptr<WsConnection> room_host() {
+    std::lock_guard lock(mutex_);
+    return host_;
+  }
+
   void serve(std::shared_ptr<WsConnection> c, std::size_t) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;

@@ -18,9 +18,11 @@ void on_exit(AppContext& app) {
 
 void stop_collab_session(CollabState& state) {
   std::function<void()> stop;
+  std::vector<std::function<void()>> leftovers;
   {
     std::lock_guard lock(state.mutex);
     stop.swap(state.stop_live);
+    leftovers.swap(state.ended_leftovers);
     state.role = 0;
     state.live_session_open = false;
     state.live.reset();
@@ -28,6 +30,7 @@ void stop_collab_session(CollabState& state) {
     state.events_generation = state.generation;
   }
   if (stop) stop();
+  for (auto& leftover : leftovers) leftover();
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {

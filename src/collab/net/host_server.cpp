@@ -48,7 +48,7 @@ void HostServer::accept_next() {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
             close_listener();  // before the end is told, so that no one is let in after it
-            stop_host_session(*self->session_);
+            end_host_session_by_itself(*self->session_);
             return;
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),
@@ -57,12 +57,12 @@ void HostServer::accept_next() {
           return;
         }
         self->accept_failures_ = 0;
-        accept_ws_connection(std::move(socket), self->options_.connection,
-                             [self](std::shared_ptr<WsConnection> connection) {
-                               if (connection)
-                                 self->serve(connection->inbound_queue(), connection->peer(),
-                                             connection_sink(connection), connection);
-                             });
+        accept_ws_connection(
+            std::move(socket), self->options_.connection, [self](std::shared_ptr<WsConnection> connection) {
+              if (connection)
+                self->serve(connection->inbound_queue(), connection->peer(),
+                            connection_sink(connection, self->options_.guest_queue_limit), connection);
+            });
         self->accept_next();
       });
 }
@@ -115,7 +115,9 @@ void HostServer::serve_loop(std::shared_ptr<InboundQueue> inbound, std::string p
       break;
     }
   }
-  if (auto since = host_connection_ended(session, outcome.guest_id, outcome.generation, said_bye)) {
+  // A guest cut off for not taking its frames leaves at once: it would only pile them up again.
+  const bool leaves = said_bye || sink->overflowed();
+  if (auto since = host_connection_ended(session, outcome.guest_id, outcome.generation, leaves)) {
     auto session_ptr = session_;
     std::string id = outcome.guest_id;
     SteadyTime at = *since;

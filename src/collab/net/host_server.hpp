@@ -28,6 +28,8 @@ struct HostServerOptions {
   ConnectionOptions connection;
   std::string bind_address = "0.0.0.0";
   std::uint16_t port = 0;  // 0: the system chooses
+  // Bytes that may wait to be written to one guest before it is cut off.
+  std::uint64_t guest_queue_limit = kGuestQueueLimit;
 };
 
 // Admission and the per-guest loops of one hosted session, whatever carries the connections.
@@ -39,6 +41,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   CollabResult<std::uint16_t> listen();
   std::uint16_t port() const { return port_; }
   std::shared_ptr<HostSession> session() const { return session_; }
+  std::uint64_t guest_queue_limit() const { return options_.guest_queue_limit; }
 
   // Serves one guest connection on a thread of its own: the handshake, then the guest's loop.
   // The frames come from the inbound queue (a socket's, or the relay's for one guest).

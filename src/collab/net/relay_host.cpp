@@ -12,14 +12,25 @@ namespace {
 
 class RelayGuestSink : public GuestSink {
  public:
-  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound)
-      : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)) {}
+  RelayGuestSink(std::string id, std::shared_ptr<WsConnection> relay, std::shared_ptr<InboundQueue> inbound,
+                 std::uint64_t limit)
+      : id_(std::move(id)), relay_(std::move(relay)), inbound_(std::move(inbound)), limit_(limit) {}
   void send(std::string frame) override {
+    if (overflowed_) return;
     RelayMsg msg;
     msg.kind = RelayKind::ToGuest;
     msg.guest_id = id_;
     msg.frame = std::move(frame);
-    relay_->send(write_relay_msg(msg));
+    std::string text = write_relay_msg(msg);
+    const std::uint64_t n = text.size();
+    if (!queued_->try_add(n, limit_)) {
+      // The relay connection is shared: this guest's frames leave it, and the guest the session.
+      overflowed_ = true;
+      relay_->outbound().discard_counted(*queued_);
+      close();
+      return;
+    }
+    relay_->send(std::move(text), QueuedShare(queued_, n));
   }
   void close() override {
     if (closed_.exchange(true)) return;  // the relay is asked once to drop a guest
@@ -31,12 +42,16 @@ class RelayGuestSink : public GuestSink {
     // not the relay later reports the guest gone.
     inbound_->finish();
   }
+  std::uint64_t queued_bytes() const override { return queued_->bytes(); }
+  bool overflowed() const override { return overflowed_; }
 
  private:
   std::string id_;
   std::shared_ptr<WsConnection> relay_;
   std::shared_ptr<InboundQueue> inbound_;
-  std::atomic<bool> closed_{false};
+  std::uint64_t limit_;
+  std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
+  std::atomic<bool> closed_{false}, overflowed_{false};
 };
 
 }  // namespace
@@ -112,8 +127,9 @@ void RelayHost::run() {
       auto inbound = std::make_shared<InboundQueue>();
       if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
       guests[msg->guest_id] = inbound;
-      server_->serve(inbound, "relay:" + msg->guest_id,
-                     std::make_shared<RelayGuestSink>(msg->guest_id, relay_, inbound));
+      server_->serve(
+          inbound, "relay:" + msg->guest_id,
+          std::make_shared<RelayGuestSink>(msg->guest_id, relay_, inbound, server_->guest_queue_limit()));
     } else if (msg->kind == RelayKind::FromGuest) {
       if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
     } else if (msg->kind == RelayKind::GuestGone) {
@@ -125,7 +141,7 @@ void RelayHost::run() {
   }
   // Stopping the session queued the guests' ended frames and dropGuest notices before this.
   relay_->close();
-  if (!session.ended()) stop_host_session(session);
+  if (!session.ended()) end_host_session_by_itself(session);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 

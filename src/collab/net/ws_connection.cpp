@@ -74,8 +74,8 @@ void InboundQueue::set_notify(std::function<void()> notify) {
   notify_ = std::move(notify);
 }
 
-void WsConnection::send(std::string frame) {
-  outbound_->push({OutboundItem::Kind::Frame, std::move(frame)});
+void WsConnection::send(std::string frame, QueuedShare counted) {
+  outbound_->push({OutboundItem::Kind::Frame, std::move(frame), std::move(counted)});
   wake();
 }
 
@@ -88,12 +88,27 @@ namespace {
 
 class ConnectionSink : public GuestSink {
  public:
-  explicit ConnectionSink(std::shared_ptr<WsConnection> c) : connection_(std::move(c)) {}
-  void send(std::string frame) override { connection_->send(std::move(frame)); }
+  ConnectionSink(std::shared_ptr<WsConnection> c, std::uint64_t limit)
+      : connection_(std::move(c)), limit_(limit) {}
+  void send(std::string frame) override {
+    if (overflowed_) return;
+    const std::uint64_t n = frame.size();
+    if (!queued_->try_add(n, limit_)) {
+      overflowed_ = true;
+      connection_->abort();  // drops what is queued: a guest that does not read gets nothing more
+      return;
+    }
+    connection_->send(std::move(frame), QueuedShare(queued_, n));
+  }
   void close() override { connection_->close(); }
+  std::uint64_t queued_bytes() const override { return queued_->bytes(); }
+  bool overflowed() const override { return overflowed_; }
 
  private:
   std::shared_ptr<WsConnection> connection_;
+  std::uint64_t limit_;
+  std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
+  std::atomic<bool> overflowed_{false};
 };
 
 template <class Ws>
@@ -143,7 +158,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
 
   void drop_socket() {
     aborted_ = true;
-    outbound_->close();
+    outbound_->discard();  // nothing more is written, so nothing queued need be kept
     beast::error_code ec;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
     beast::get_lowest_layer(ws_).socket().close(ec);
@@ -309,8 +324,9 @@ CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& addres
 
 }  // namespace
 
-std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection) {
-  return std::make_shared<ConnectionSink>(std::move(connection));
+std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
+                                           std::uint64_t queue_limit) {
+  return std::make_shared<ConnectionSink>(std::move(connection), queue_limit);
 }
 
 void accept_ws_connection(tcp::socket socket, ConnectionOptions options,

@@ -59,8 +59,9 @@ class InboundQueue {
 class WsConnection {
  public:
   virtual ~WsConnection() = default;
-  // Queued for the writer; dropped once the connection has ended.
-  void send(std::string frame);
+  // Queued for the writer; dropped once the connection has ended. A guest's frame carries its
+  // part of that guest's count of queued bytes.
+  void send(std::string frame, QueuedShare counted = {});
   void close();
   // Drops the socket at once, as a lost network does.
   virtual void abort() = 0;
@@ -83,7 +84,10 @@ class WsConnection {
 };
 
 // The host's handle on a connection: frames and the close request go to its outgoing queue.
-std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection);
+// A frame that would take the bytes waiting there past queue_limit cuts the connection off
+// instead, and drops what is queued.
+std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<WsConnection> connection,
+                                           std::uint64_t queue_limit = kGuestQueueLimit);
 
 // The server's opening handshake (at most 10 seconds), then the pumps. done gets the live
 // connection, or nothing when the handshake failed.

@@ -51,6 +51,24 @@ std::optional<OutboundItem> OutboundQueue::try_pop() {
   return item;
 }
 
+void OutboundQueue::discard() {
+  std::deque<OutboundItem> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(items_);
+  }
+  ready_.notify_all();
+}
+
+void OutboundQueue::discard_counted(const QueuedBytes& of) {
+  std::deque<OutboundItem> dropped;
+  std::lock_guard lock(mutex_);
+  std::deque<OutboundItem> kept;
+  for (auto& item : items_) (item.counted.of() == &of ? dropped : kept).push_back(std::move(item));
+  items_.swap(kept);
+}
+
 std::size_t OutboundQueue::size() const {
   std::lock_guard lock(mutex_);
   return items_.size();

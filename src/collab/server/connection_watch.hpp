@@ -12,6 +12,7 @@
 #include <string>
 
 #include "src/collab/server/host_session.hpp"
+#include "src/collab/server/queued_bytes.hpp"
 
 namespace sorvel::collab {
 
@@ -30,8 +31,13 @@ class LastSeen {
 };
 
 struct OutboundItem {
-  enum class Kind : std::uint8_t { Frame, Ping, Close } kind = Kind::Frame;
+  enum class Kind : std::uint8_t { Frame, Ping, Close };
+  OutboundItem(Kind k, std::string f = {}, QueuedShare c = {})
+      : kind(k), frame(std::move(f)), counted(std::move(c)) {}
+  Kind kind;
   std::string frame;
+  // A frame for a guest counts against that guest's bound until it is written or dropped.
+  QueuedShare counted;
 };
 
 // Unbounded and never blocking a sender; sending after close does nothing.
@@ -44,6 +50,10 @@ class OutboundQueue {
   std::optional<OutboundItem> pop();
   std::optional<OutboundItem> try_pop();
   std::size_t size() const;
+  // Closes the queue and drops what it still holds: the connection will write nothing more.
+  void discard();
+  // Drops the items counted against one guest (a guest dropped from a shared connection).
+  void discard_counted(const QueuedBytes& of);
 
  private:
   mutable std::mutex mutex_;

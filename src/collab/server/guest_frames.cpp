@@ -41,8 +41,8 @@ GuestFrameResult host_handle_guest_frame(HostSession& session, const std::string
 }
 
 std::optional<SteadyTime> host_connection_ended(HostSession& session, const std::string& guest_id,
-                                                std::uint64_t generation, bool said_bye) {
-  if (!said_bye && !session.ended()) {
+                                                std::uint64_t generation, bool leaves) {
+  if (!leaves && !session.ended()) {
     if (auto since = mark_guest_disconnected(session, guest_id, generation)) return since;
   }
   if (auto entry = remove_guest_connection(session, guest_id, generation)) {

@@ -52,6 +52,10 @@ class GuestSink {
   virtual ~GuestSink() = default;
   virtual void send(std::string frame) = 0;
   virtual void close() = 0;
+  // Bytes queued for the guest and not yet written.
+  virtual std::uint64_t queued_bytes() const { return 0; }
+  // The guest let more than its bound pile up and was cut off; it leaves the session.
+  virtual bool overflowed() const { return false; }
 };
 
 // Hands one text frame to the guest, the one road for every frame the host sends: appended to
@@ -60,6 +64,9 @@ class GuestSink {
 inline void send_guest_text(GuestSink& sink, std::string text) { sink.send(std::move(text)); }
 
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
+// What may wait to be written to one guest: two frames of the largest size. A guest that lets
+// more pile up (it stopped reading) is cut off and leaves the session.
+inline constexpr std::uint64_t kGuestQueueLimit = 67'108'864;
 inline constexpr std::size_t kMaxGuests = 8;
 
 struct ReplayBuffer {
@@ -107,10 +114,18 @@ class HostSession {
   std::vector<GuestEntry>& guests_locked() { return guests_; }
   void set_ended_locked();
 
+  // Told once when the session ends by itself (see end_host_session_by_itself), just before
+  // "collab-host-stopped"; set before the session's network side starts.
+  void set_on_ended_by_itself(std::function<void()> told) { on_ended_by_itself_ = std::move(told); }
+  void tell_ended_by_itself() const {
+    if (on_ended_by_itself_) on_ended_by_itself_();
+  }
+
  private:
   std::string code_, host_name_, book_title_;
   EventEmitter events_;
   Clock clock_;
+  std::function<void()> on_ended_by_itself_;
   std::mutex guests_mutex_;
   std::vector<GuestEntry> guests_;
   mutable std::mutex ended_mutex_;
@@ -144,7 +159,13 @@ void expire_guest(HostSession& session, const std::string& id, SteadyTime since)
 std::optional<GuestEntry> remove_guest_connection(HostSession& session, const std::string& id,
                                                   std::uint64_t generation);
 bool is_current_connection(HostSession& session, const std::string& id, std::uint64_t generation);
-void stop_host_session(HostSession& session);
+// Ends the session (every guest is told, "collab-host-stopped" goes out); true when this call
+// ended it, false when it had already ended.
+bool stop_host_session(HostSession& session);
+// The end the author did not ask for (the relay went away, the listener failed for good): as
+// stop_host_session, with the session's owner told before the event so that it can free the
+// session's place.
+void end_host_session_by_itself(HostSession& session);
 
 // Codes are compared after trimming and turning ASCII letters to upper case.
 std::string normalise_invite_code(std::string_view code);

@@ -44,8 +44,20 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
+// Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
+// it runs with the role lock released.
+void finish_ended_hosts(app::CollabState& state) {
+  std::vector<std::function<void()>> leftovers;
+  {
+    std::lock_guard lock(state.mutex);
+    leftovers.swap(state.ended_leftovers);
+  }
+  for (auto& leftover : leftovers) leftover();
+}
+
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
+  finish_ended_hosts(state);
   std::lock_guard lock(state.mutex);
   if (state.role == kHost) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (state.role != kIdle) return CollabError::of(CollabErrorKind::InOtherSession);
@@ -115,6 +127,22 @@ void stop_live_host(const std::shared_ptr<LiveHost>& host) {
   shut_down_live_host(host);
 }
 
+// A hosted session that ended by itself (its relay went away, its listener failed) frees the
+// role at once, so that the author can share again. Its threads are joined later, by a command:
+// the thread that saw the end may be one of them.
+void free_ended_host(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  std::lock_guard lock(state.mutex);
+  if (state.role != kHost || state.live != host) return;
+  clear_role(state);
+  state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
+}
+
+void free_role_when_ended_by_itself(app::CollabState& state, const std::shared_ptr<LiveHost>& host) {
+  host->session->set_on_ended_by_itself([&state, weak = std::weak_ptr<LiveHost>(host)] {
+    if (auto live = weak.lock()) free_ended_host(state, live);
+  });
+}
+
 app::Answer collab_host_start(app::Call& call) {
   auto host_name = call.arg<std::string>("hostName");
   auto project_path = call.arg<std::string>("projectPath");
@@ -144,6 +172,7 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->session = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
+    free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     live->relay = std::make_shared<RelayHost>(live->server, opened.connection);
     live->relay->start();
@@ -151,6 +180,7 @@ app::Answer collab_host_start(app::Call& call) {
   } else {
     const std::string chosen = author_code_or_generated(code.value_or(""));
     live->session = new_host_session(chosen, host_name, title, events, server_options.connection.clock);
+    free_role_when_ended_by_itself(state, live);
     live->server = std::make_shared<HostServer>(runtime, live->session, server_options);
     auto port = live->server->listen();
     if (auto* e = std::get_if<CollabError>(&port)) return refuse(*e);
@@ -161,6 +191,8 @@ app::Answer collab_host_start(app::Call& call) {
     stop_live_host(live);  // stopped while starting: nothing of it reaches the front end
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
+  // Ended before it held the role (the relay went away at once): told too late to free it.
+  if (live->session->ended()) free_ended_host(state, live);
   return write_collab_invitation(invitation);
 }
 

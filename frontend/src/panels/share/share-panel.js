@@ -61,9 +61,22 @@ function listen() {
     if (live) live.hub.guestOp(e.payload.guestId, e.payload.op);
   });
   sorvel.listen("collab-host-stopped", () => {
-    if (!live) return;
-    end("The shared session has ended.");
+    // A stop of the author's own says so itself once it returns.
+    if (!live || live.stopping) return;
+    const room = live.room;
+    end(kEndedByItself, true);
+    room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
   });
+}
+
+const kEndedByItself = "Sharing stopped: the connection to your guests was lost. Your book is safe on this "
+  + "computer, and your guests can no longer edit it. You can share it again.";
+const kEndedByItselfShort = "Sharing stopped: the connection to your guests was lost.";
+
+// Stops the session the author asked to stop; the back end's own event is then no news.
+async function stopSharing() {
+  if (live) live.stopping = true;
+  return sorvel.invoke("collab_host_stop", {});
 }
 
 function changed() {
@@ -71,13 +84,18 @@ function changed() {
   redraw();
 }
 
-function end(note) {
+// byItself: the session ended without the author asking; the panel offers to share again.
+function end(note, byItself = false) {
   if (live) live.room.liveShare = null;
   live = null;
   lastNote = note;
+  endedByItself = byItself;
   changed();
 }
 let lastNote = "";
+let endedByItself = false;
+// How the author last started sharing (name, way, invitation code, sign-in code), for sharing again.
+let lastStart = null;
 
 async function start(room, section, { name, relay, token, code }) {
   const hub = new LiveHub(room, section, (payload, to) =>
@@ -86,15 +104,17 @@ async function start(room, section, { name, relay, token, code }) {
   if (relay) args.token = token;
   else if (code) args.code = code;
   const invitation = await sorvel.invoke("collab_host_start", args);
-  live = { hub, room, section, invitation, guests: new Map(), note: "" };
+  lastStart = { name, relay, token, code };
+  endedByItself = false;
+  live = { hub, room, section, invitation, guests: new Map(), note: "", stopping: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.roomClosing = async () => {
-    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    await stopSharing().catch(() => {});
     end("You stopped sharing when the book closed. Your guests were told.");
   };
   hub.onGone = async (words) => {
-    await sorvel.invoke("collab_host_stop", {}).catch(() => {});
+    await stopSharing().catch(() => {});
     end(`${words} Your guests were told.`);
   };
   changed();
@@ -130,17 +150,24 @@ export async function mount(container, context) {
     };
     lan.addEventListener("change", showWay);
     relay.addEventListener("change", showWay);
-    startButton.addEventListener("click", async () => {
+    const begin = async (settings) => {
       if (!section) return say("Open a chapter first: the chapter you are in is the one guests edit.", "bad");
       const refusal = LiveHub.refusal(room, section);
       if (refusal) return say(refusal, "bad");
-      if (!name.value.trim()) return say("Give your name, as your guests will see it.", "bad");
-      await step(relay.checked ? "Opening a room on the relay…" : "Starting to share on this network…",
-        () => start(room, section, { name: name.value.trim(), relay: relay.checked, token: token.value.trim(),
-          code: code.value.trim() }));
-    });
+      if (!settings.name) return say("Give your name, as your guests will see it.", "bad");
+      await step(settings.relay ? "Opening a room on the relay…" : "Starting to share on this network…",
+        () => start(room, section, settings));
+    };
+    startButton.addEventListener("click", () => begin({ name: name.value.trim(), relay: relay.checked,
+      token: token.value.trim(), code: code.value.trim() }));
+    // Sharing that ended by itself is said first, with the way to share again as before.
+    const again = lastNote && endedByItself && lastStart
+      ? el("button", { type: "button", id: "share-again", class: "primary" }, "Share again") : null;
+    again?.addEventListener("click", () => begin(lastStart));
+    const ended = again ? [el("p", { class: "status bad", role: "status", id: "share-ended" }, lastNote), again] : [];
     container.append(
       el("h3", {}, "Share this book"),
+      ...ended,
       el("p", {}, section
         ? `Guests edit the chapter you are in, “${section.title || "Untitled"}”, with you as you write. Up to eight can join.`
         : "Open a chapter first: the chapter you are in is the one guests edit."),
@@ -150,7 +177,8 @@ export async function mount(container, context) {
       el("label", {}, "Invitation code (eight or more letters or digits) ", code),
       el("label", {}, "Sign-in code ", token),
       startButton, line);
-    if (lastNote) container.append(el("p", { class: "status info" }, lastNote));
+    if (again) again.focus();
+    else if (lastNote) container.append(el("p", { class: "status info" }, lastNote));
     showWay();
   }
 
@@ -167,7 +195,8 @@ export async function mount(container, context) {
     if (!live.guests.size) guests.append(el("li", {}, "No guests yet."));
     const stop = el("button", { type: "button", id: "share-stop" }, "Stop sharing");
     stop.addEventListener("click", async () => {
-      const stopped = await step("Stopping…", () => sorvel.invoke("collab_host_stop", {}));
+      const stopped = await step("Stopping…", stopSharing);
+      if (stopped === undefined && live) live.stopping = false;
       if (stopped !== undefined) end("You stopped sharing. Your guests were told.");
     });
     const where = inv.transport === "relay"

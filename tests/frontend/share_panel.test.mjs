@@ -1,0 +1,61 @@
+// "Share this book" when sharing ends without the author asking (the relay went away, the
+// network failed): the panel says so in words and offers to share again as before; a stop of
+// the author's own is said as such.
+import { doc, bridge } from "./share_panel_window.mjs";
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { EditorState } from "prosemirror-state";
+import { docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
+import { mount } from "../../frontend/src/panels/share/share-panel.js";
+
+const settle = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve));
+};
+
+test("sharing that ends by itself is said, and sharing again starts as before", async () => {
+  const section = { id: "ch1", title: "Harbour" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "The tide came in." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Harbour", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  bridge.answers.collab_host_start = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P",
+    transport: "relay" };
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+
+  doc.querySelector("#share-name").value = "Hana";
+  doc.querySelector("#share-relay").checked = true;
+  doc.querySelector("#share-token").value = "sign-in";
+  doc.querySelector("#share-start").click();
+  await settle();
+  assert.ok(doc.querySelector("#share-stop"), "sharing");
+  const first = bridge.calls.find((c) => c.name === "collab_host_start").args;
+  assert.deepEqual(first, { hostName: "Hana", projectPath: "/books/Harbour", token: "sign-in" });
+
+  bridge.emit("collab-host-stopped", null);
+  await settle();
+  assert.equal(doc.querySelector("#share-stop"), null);
+  assert.match(doc.querySelector("#share-ended").textContent, /^Sharing stopped: the connection to your guests was lost\./);
+  assert.deepEqual(room.said.at(-1), { text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" });
+  const again = doc.querySelector("#share-again");
+  assert.equal(doc.activeElement, again, "the way to share again has the keys");
+  assert.equal(room.liveShare, null);
+
+  again.click();
+  await settle();
+  const starts = bridge.calls.filter((c) => c.name === "collab_host_start");
+  assert.equal(starts.length, 2);
+  assert.deepEqual(starts[1].args, first);
+  assert.ok(doc.querySelector("#share-stop"), "sharing again");
+
+  // The author's own stop: the back end's event comes while the stop is under way.
+  bridge.answers.collab_host_stop = () => {
+    bridge.emit("collab-host-stopped", null);
+    return null;
+  };
+  doc.querySelector("#share-stop").click();
+  await settle();
+  assert.equal(doc.querySelector("#share-again"), null);
+  assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+});

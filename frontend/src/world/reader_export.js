@@ -74,7 +74,7 @@ function pictureNames(world) {
 }
 
 // `target.check`: the World screen's "Export a reader…" asks for the check at once.
-export function mountReaderExport(container, { session, invoke }, target) {
+export function mountReaderExport(container, { session, invoke, projectPath = "" }, target) {
   const world = () => session.world;
   const call = invoke ?? globalThis.sorvel?.invoke;
   const entries = (world().entities ?? []).filter((e) => e.id);
@@ -214,7 +214,9 @@ export function mountReaderExport(container, { session, invoke }, target) {
   async function runSave() {
     if (!prepared?.contentReady) return;
     const name = (world().name || "World").replace(/[\\/:*?"<>|]/g, " ").trim() || "World";
-    const folder = String(session.worldFile).replace(/\/[^/]*\/?[^/]*$/, "");
+    // A book's reader goes to the book's exports folder, where its other exports are; a series
+    // World's beside the World.
+    const folder = projectPath ? `${projectPath}/exports` : String(session.worldFile).replace(/\/[^/]*$/, "");
     let path = null;
     try {
       path = await call("plugin:dialog|save", { options: { title: "Save the World reader",

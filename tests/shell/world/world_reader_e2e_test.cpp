@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/shell/room_fixture.hpp"
 
@@ -158,4 +159,25 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
   EXPECT_NE(verdict.find("\"drawn\": {\"maps\": 1, \"pins\": 2, \"routes\": 1, \"timelineEvents\": 1, \"boards\": 1}"),
             std::string::npos)
       << verdict;
+}
+
+// The save chooser of a book's reader starts in the book's exports folder, under the World's
+// name: Return alone saves it there.
+TEST_F(WorldReader, ABooksReaderIsSavedInTheBooksExportsFolderByDefault) {
+  const fs::path book = new_book("Harbour Reader");
+  ASSERT_TRUE(open_with_new_world(book, "Harbour Reader"));
+  add_entry("Ada Marrow", "character", 1);
+  ASSERT_TRUE(focus_on("world-export-reader"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#reader-save"));
+  keys("Return");
+  ASSERT_TRUE(wait_title("^Save the World reader$", 60s)) << slurp(dir_ / "window.log");
+  focus_dialog("Save the World reader");
+  accept_dialog("Save the World reader", "reader-default-dialog.png");
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(book / "exports"))
+    if (entry.path().string().ends_with(" reader.html")) saved.push_back(entry.path());
+  EXPECT_EQ(saved.size(), 1u) << "the reader is not in the book's exports folder";
 }

@@ -311,7 +311,6 @@ void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeCont
     store_enum(t, out, static_cast<std::uint32_t>(idx));
     return;
   }
-  if (e.words_only) tree_fail(invalid_type(describe(in), "variant identifier"));
   if (in.is_object()) {
     const auto& members = in.as_object().raw_members();
     if (members.size() != 1) tree_fail(invalid_value("map", "map with a single key"));

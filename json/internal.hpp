@@ -2,6 +2,7 @@
 // the record engine and the writers. Not for use outside json/.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,15 @@ namespace sorvel::json::internal {
 extern std::size_t g_split_read_min_bytes;
 extern std::size_t g_split_read_min_elements;
 extern std::size_t g_split_write_min_elements;
+
+// Room reserved for a list before its elements arrive: however many elements it claims, at most
+// 1 MiB of them, so that a long list of values that fail (a file of nulls) costs no more than
+// the elements actually read.
+inline std::size_t list_reservation(const TypeOps& t, std::size_t claimed) {
+  constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
+  const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
+  return std::min(claimed, most);
+}
 
 // After a list's '[': the bounds of its elements (objects, lists or texts) and the position of
 // its ']', or null when the text does not look like such a list. Only brackets, quotes and

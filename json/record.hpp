@@ -143,8 +143,6 @@ struct EnumInfo {
   // In JSON text only a word names a variant; anything else is the wrong type, expecting a
   // "variant identifier". Parsed values keep the one-key object form.
   bool words_only_in_text = false;
-  // Only a word names a variant, in text and in parsed values alike.
-  bool words_only = false;
 };
 
 struct TaggedInfo {
@@ -732,18 +730,11 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
         static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)) \
   }
 // The same for an enumeration whose JSON text form is its word and nothing else.
-#define SORVEL_JSON_ENUM_TEXT_WORDS(Type, ...)                                 \
-  constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};  \
-  constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {            \
-#Type, sorvel_json_enum_words_##Type,                                      \
-        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)), true \
-  }
-// The same for an enumeration that is a JSON string and nothing else, on every road.
-#define SORVEL_JSON_ENUM_STRING_WORDS(Type, ...)                                     \
+#define SORVEL_JSON_ENUM_TEXT_WORDS(Type, ...)                                       \
   constexpr std::string_view sorvel_json_enum_words_##Type[] = {__VA_ARGS__};        \
   constexpr ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type {                  \
 #Type, sorvel_json_enum_words_##Type,                                            \
-        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)), true, true \
+        static_cast < std::uint32_t>(std::size(sorvel_json_enum_words_##Type)), true \
   }
 #define SORVEL_JSON_TAGGED_TABLE(Type, Name, TagKey, ...)                              \
   constexpr std::string_view sorvel_json_tag_words_##Type[] = {__VA_ARGS__};           \

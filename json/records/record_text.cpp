@@ -420,22 +420,9 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
   std::vector<std::pair<const char*, const char*>> bounds;
   const char* end = scan_list_elements(r.ptr(), r.ptr() + r.remaining(), bounds);  // at ']'
   const std::size_t n = bounds.size();
-  if (end == nullptr || n < g_split_read_min_elements) return nullptr;
+  if (end == nullptr || n == 0 || n < g_split_read_min_elements) return nullptr;
 
-  t.reserve(out, n);
-  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
   const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
-  // Runs of about equal bytes.
-  std::vector<std::size_t> cuts{0};
-  const std::size_t bytes = static_cast<std::size_t>(end - bounds.front().first);
-  for (unsigned k = 1; k < threads; ++k) {
-    const char* target = bounds.front().first + bytes * k / threads;
-    std::size_t i = cuts.back();
-    while (i < n && bounds[i].first < target) ++i;
-    cuts.push_back(i);
-  }
-  cuts.push_back(n);
-
   std::atomic<bool> failed{false};
   auto read_run = [&](std::size_t from, std::size_t to) {
     TextReader w = r;
@@ -450,7 +437,30 @@ const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
       failed = true;
     }
   };
-  run_on_threads(threads, [&](unsigned k) { read_run(cuts[k], cuts[k + 1]); });
+  // The first element alone, then rounds no longer than the cap on reserved room or the part
+  // already read: the places made ahead of the reading stay within what the elements read so far
+  // hold, so a long list of elements that fail costs no more than its first.
+  t.reserve(out, list_reservation(t, n));
+  t.emplace(out);
+  read_run(0, 1);
+  const std::size_t cap = list_reservation(t, n);
+  for (std::size_t from = 1; from < n && !failed;) {
+    const std::size_t to = from + std::min(n - from, std::max(cap, from));
+    t.reserve(out, to);
+    for (std::size_t i = from; i < to; ++i) t.emplace(out);
+    // Runs of about equal bytes.
+    std::vector<std::size_t> cuts{from};
+    const std::size_t bytes = static_cast<std::size_t>(bounds[to - 1].second - bounds[from].first);
+    for (unsigned k = 1; k < threads; ++k) {
+      const char* target = bounds[from].first + bytes * k / threads;
+      std::size_t i = cuts.back();
+      while (i < to && bounds[i].first < target) ++i;
+      cuts.push_back(i);
+    }
+    cuts.push_back(to);
+    run_on_threads(threads, [&](unsigned k) { read_run(cuts[k], cuts[k + 1]); });
+    from = to;
+  }
   if (failed) {
     t.reset(out);
     return nullptr;

@@ -311,7 +311,6 @@ void read_enum_tree(const TypeOps& t, void* out, const Value& in, const TreeCont
     store_enum(t, out, static_cast<std::uint32_t>(idx));
     return;
   }
-  if (e.words_only) tree_fail(invalid_type(describe(in), "variant identifier"));
   if (in.is_object()) {
     const auto& members = in.as_object().raw_members();
     if (members.size() != 1) tree_fail(invalid_value("map", "map with a single key"));
@@ -362,20 +361,34 @@ bool splits_list_reading(const TypeOps& t, std::size_t n, const TreeContext& ctx
          (elem == TypeTag::Record || elem == TypeTag::Tagged || elem == TypeTag::Untagged);
 }
 
+// The first element is read alone and the rest in rounds, each no longer than the cap on
+// reserved room or the part already read, so that the places made ahead of the reading stay
+// within what the elements read so far hold: a list of nulls fails at its first element.
 void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& ctx) {
   const std::size_t n = a.size();
   t.reset(out);
-  t.reserve(out, n);
-  for (std::size_t i = 0; i < n; ++i) t.emplace(out);
+  if (n == 0) return;
+  t.reserve(out, list_reservation(t, n));
+  {
+    PathScope scope(ctx, 0);
+    read_tree(*t.elem, t.emplace(out), a[0], ctx);
+  }
+  const std::size_t cap = list_reservation(t, n);
   const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
-  run_on_threads_rethrowing(threads, [&](unsigned k) {
-    RaisedFlag inside(inside_read_split);
-    TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume, ctx.refuse_repeats};
-    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
-      PathScope scope(run, i);
-      read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
-    }
-  });
+  for (std::size_t from = 1; from < n;) {
+    const std::size_t count = std::min(n - from, std::max(cap, from));
+    t.reserve(out, from + count);
+    for (std::size_t i = 0; i < count; ++i) t.emplace(out);
+    run_on_threads_rethrowing(threads, [&](unsigned k) {
+      RaisedFlag inside(inside_read_split);
+      TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume, ctx.refuse_repeats};
+      for (std::size_t i = from + count * k / threads; i < from + count * (k + 1) / threads; ++i) {
+        PathScope scope(run, i);
+        read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
+      }
+    });
+    from += count;
+  }
 }
 
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
@@ -453,9 +466,7 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
         return;
       }
       t.reset(out);
-      constexpr std::size_t kReservedBytes = std::size_t{1} << 20;
-      const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
-      t.reserve(out, std::min(a.size(), most));
+      t.reserve(out, list_reservation(t, a.size()));
       for (std::size_t i = 0; i < a.size(); ++i) {
         PathScope scope(ctx, i);
         read_tree(*t.elem, t.emplace(out), a[i], ctx);

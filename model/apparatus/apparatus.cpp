@@ -17,11 +17,11 @@ constexpr j::Field optional_field(std::string_view key) {
 }
 }  // namespace
 
-SORVEL_JSON_ENUM_STRING_WORDS(SourceKind, "book", "chapter", "article-journal", "article-newspaper",
+SORVEL_JSON_ENUM_WORDS(SourceKind, "book", "chapter", "article-journal", "article-newspaper",
                        "article-magazine", "webpage", "thesis", "report", "manuscript", "interview",
                        "motion-picture", "personal-communication", "other");
 
-SORVEL_JSON_ENUM_STRING_WORDS(CitationStyle, "chicago-note", "chicago-author-date", "apa", "mla", "harvard",
+SORVEL_JSON_ENUM_WORDS(CitationStyle, "chicago-note", "chicago-author-date", "apa", "mla", "harvard",
                        "vancouver");
 
 SORVEL_JSON_RECORD_TABLE(Contributor, "Contributor", j::RecordOptions{},

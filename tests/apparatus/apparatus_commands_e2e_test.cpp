@@ -75,6 +75,23 @@ TEST_F(ApparatusCommands, ShelfReadReportsADamagedFileThatGetIgnores) {
   EXPECT_TRUE(fs::exists(fs::path(project_) / "apparatus.corrupt.json")) << "the check loads leniently";
 }
 
+TEST_F(ApparatusCommands, AStoredKindOrStyleInTheObjectFormReadsAndStays) {
+  const fs::path file = fs::path(project_) / "apparatus.json";
+  spit(file, R"({"version":2,"style":{"apa":null},)"
+             R"("sources":[{"id":"s","kind":{"webpage":null},"citekey":"k","title":"T"}]})");
+  const auto got = ok("apparatus_get", at());
+  ASSERT_EQ(got["sources"].size(), 1u);
+  EXPECT_EQ(got["sources"][0]["kind"].as_string(), "webpage");
+  EXPECT_EQ(got["style"].as_string(), "apa");
+  EXPECT_EQ(ok("apparatus_get_for_shelf", at())["sources"].size(), 1u);
+  save(R"({"version":2,"style":{"mla":null},)"
+       R"("sources":[{"id":"s","kind":{"book":null},"citekey":"k","title":"T"}]})");
+  EXPECT_FALSE(fs::exists(fs::path(project_) / "apparatus.corrupt.json"));
+  const auto saved = ok("apparatus_get", at());
+  EXPECT_EQ(saved["style"].as_string(), "mla");
+  EXPECT_EQ(saved["sources"][0]["kind"].as_string(), "book");
+}
+
 TEST_F(ApparatusCommands, SnapshotsThroughTheCommands) {
   EXPECT_EQ(invoke("apparatus_snapshot", at(",\"reason\":\"x\"")).out, "null");
   EXPECT_EQ(ok("apparatus_snapshots", at()).size(), 0u);

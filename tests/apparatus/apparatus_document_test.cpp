@@ -62,9 +62,9 @@ TEST(ApparatusDocument, TheValueFormReadsAndWritesTheSameDocument) {
   auto back = read_apparatus_from_value(v);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(write_apparatus_json(*back), write_apparatus_json(a));
-  auto refused = read_apparatus_from_value(json::parse(R"({"version":2,"style":{"apa":null}})").value());
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "invalid type: map, expected variant identifier");
+  auto one_key = read_apparatus_from_value(json::parse(R"({"version":2,"style":{"apa":null}})").value());
+  ASSERT_TRUE(one_key) << one_key.error();
+  EXPECT_EQ(one_key->style, CitationStyle::Apa);
 }
 
 TEST(ApparatusDocument, RootReadsAndRefuses) {
@@ -88,15 +88,12 @@ TEST(ApparatusDocument, RootReadsAndRefuses) {
       {"style capitalised", root, R"({"version":2,"style":"Chicago-Note"})",
        "unknown variant `Chicago-Note`, expected one of `chicago-note`, `chicago-author-date`, `apa`, `mla`, "
        "`harvard`, `vancouver`"},
-      {"style null", text_only, R"({"version":2,"style":null})",
-       "invalid type: null, expected variant identifier"},
+      {"style null", text_only, R"({"version":2,"style":null})", "expected value"},
       {"style null as a value", value_only, R"({"version":2,"style":null})",
-       "invalid type: null, expected variant identifier"},
-      {"style as object", root, R"({"version":2,"style":{"mla":null}})",
-       "invalid type: map, expected variant identifier"},
+       "invalid type: null, expected string or map"},
+      {"style as object", root, R"({"version":2,"style":{"mla":null}})", ""},
       {"source kind as object", root,
-       R"({"version":2,"sources":[{"id":"a","kind":{"book":null},"citekey":"a","title":"A"}]})",
-       "invalid type: map, expected variant identifier"},
+       R"({"version":2,"sources":[{"id":"a","kind":{"book":null},"citekey":"a","title":"A"}]})", ""},
       {"sources null", root, R"({"version":2,"sources":null})", "invalid type: null, expected a sequence"},
       {"version twice", text_only, R"({"version":2,"version":2})", "duplicate field `version`"},
       {"version max", root, R"({"version":4294967295})", ""},

@@ -46,7 +46,7 @@ TEST(ApparatusSource, ReadsAndRefuses) {
       {"kind in other case", src, R"({"id":"s","kind":"Book","citekey":"k","title":"T"})",
        "unknown variant `Book`, " + kKinds},
       {"kind as single-key object", src, R"({"id":"s","kind":{"webpage":null},"citekey":"k","title":"T"})",
-       "invalid type: map, expected variant identifier"},
+       ""},
       {"authors null", src, "{" + base + R"(,"authors":null})", "invalid type: null, expected a sequence"},
       {"authors one object", src, "{" + base + R"(,"authors":{}})", "invalid type: map, expected a sequence"},
       {"authors a text", src, "{" + base + R"(,"authors":"Ann"})",

@@ -114,6 +114,10 @@ TEST(PlainText, SplitsChaptersAndJoinsLines) {
   // Any Unicode white space may follow the division word.
   EXPECT_EQ(outline(split_text_into_chapters("Chapter\u00A012\nOne.\n\nPart\u30002\nTwo.\n", true, "Book")),
             (std::vector<std::string>{"Chapter\u00A012#1: One. |", "Part\u30002#2: Two. |"}));
+  // Every alphabetic character counts towards the three letters of a line in capitals, the
+  // letter-like Roman numerals among them.
+  EXPECT_EQ(outline(split_text_into_chapters("Opening.\n\n\u2160\u2161\u2162\nText.\n", true, "Untitled")),
+            (std::vector<std::string>{"Untitled#1: Opening. |", "\u2160\u2161\u2162#2: Text. |"}));
 }
 
 // The DOCX body: one line per block, runs in brackets with their marks.

@@ -40,7 +40,7 @@ namespace {
 app::Answer preflight_epub(app::Call& call) {
   auto epub_path = path_arg(call, "epubPath");
   auto target = call.arg<model::EpubTarget>("target");
-  return storage_job(call, [epub_path, target]() -> Result<std::string> {
+  return task_job([epub_path, target]() -> Result<std::string> {
     struct stat info {};
     if (::stat(epub_path.c_str(), &info) != 0) return make_error("EPUB file not found: " + epub_path);
     return exporting::write_preflight_report(exporting::preflight_epub_file(epub_path, target));
@@ -49,11 +49,12 @@ app::Answer preflight_epub(app::Call& call) {
 
 app::Answer a11y_audit(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [project_path]() -> Result<std::string> {
+  return task_job([project_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     struct stat info {};
-    if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
+    if (::lstat(project_path.c_str(), &info) != 0)
+      return make_error("Project folder not found: " + project_path);
     auto loaded = p::load_project(project_path);
     if (!loaded) return make_error(loaded.error_text());
     return write_accessibility_report(exporting::audit_book_accessibility(loaded->book));

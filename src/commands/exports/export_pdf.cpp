@@ -73,7 +73,7 @@ app::Answer export_pdf(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
   bool watermark = call.optional_arg<bool>("watermark").value_or(false);
-  return storage_job(call, [project_path, output_path, watermark]() -> Result<std::string> {
+  return task_job([project_path, output_path, watermark]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return make_error(guard.error());
     if (auto outside = p::ensure_output_outside_pending_recovery(output_path); !outside) {

@@ -39,7 +39,7 @@ Result<std::string> read_exported_epub(const std::string& project_path, const st
 app::Answer exported_epub_job(app::Call& call, const ExportedFileTexts& texts, ExportedEpubUse use) {
   auto project_path = path_arg(call, "projectPath");
   auto file_path = path_arg(call, "filePath");
-  return storage_job(call, [project_path, file_path, texts, use = std::move(use)]() -> Result<std::string> {
+  return task_job([project_path, file_path, texts, use = std::move(use)]() -> Result<std::string> {
     auto guard = persistence::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     auto bytes = read_exported_epub(project_path, file_path, texts);

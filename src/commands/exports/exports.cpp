@@ -63,7 +63,7 @@ app::Answer export_epub(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
   auto targets = call.optional_arg<std::vector<model::EpubTarget>>("targets");
-  return storage_job(call, [project_path, output_path, targets]() -> Result<std::string> {
+  return task_job([project_path, output_path, targets]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (targets) {
         std::vector<model::EpubTarget> unique;
@@ -88,7 +88,7 @@ app::Answer manuscript_export(app::Call& call,
                               std::function<Result<void>(const model::Book&, const std::string&, const std::string&)> write) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
-  return storage_job(call, [project_path, output_path, write]() -> Result<std::string> {
+  return task_job([project_path, output_path, write]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (auto w = write(book, output_path, project_path); !w) return std::move(w).take_error();
       return json_text(output_path);
@@ -122,7 +122,7 @@ app::Answer export_docx(app::Call& call) {
   auto output_path = path_arg(call, "outputPath");
   // Absent or null: the export runs without scene options.
   auto scenes = call.optional_arg<model::DocxSceneOptions>("sceneOptions");
-  return storage_job(call, [project_path, output_path, scenes]() -> Result<std::string> {
+  return task_job([project_path, output_path, scenes]() -> Result<std::string> {
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (auto w = exporting::write_docx_package(book, output_path, scenes, fs::path(project_path)); !w)
         return std::move(w).take_error();
@@ -134,7 +134,7 @@ app::Answer export_docx(app::Call& call) {
 app::Answer export_image_file(app::Call& call) {
   auto output_path = path_arg(call, "outputPath");
   auto encoded = call.arg<std::string>("base64");
-  return storage_job(call, [output_path, encoded]() -> Result<std::string> {
+  return task_job([output_path, encoded]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
     if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
     const fs::path target(output_path);

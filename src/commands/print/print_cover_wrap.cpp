@@ -44,7 +44,7 @@ namespace {
 app::Answer export_cover_wrap(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto output_path = path_arg(call, "outputPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto guard = persistence::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     if (auto outside = persistence::ensure_output_outside_pending_recovery(output_path); !outside)

@@ -47,15 +47,17 @@ app::Answer pdf_file_summary(app::Call& call) {
   auto path = path_arg(call, "path");
   auto paper = call.arg<d::PaperType>("paper");
   auto channel = call.arg<d::PrintChannel>("channel");
-  return call.app().runtime().run_blocking<std::string>([=]() -> Result<std::string> {
-    auto bytes = read_pdf_file(path);
-    if (!bytes) return std::move(bytes).take_error();
-    auto facts = d::read_pdf_facts(*bytes, std::filesystem::path(path).filename().string(), pdf_limits);
-    if (!facts) return std::move(facts).take_error();
-    std::string out = "{\"pageCount\":" + std::to_string(facts->page_count) + ",\"spineIn\":";
-    json::append_f64(out, d::spine_thickness_in(paper, channel, facts->page_count));
-    return out + "}";
-  });
+  return task_job(
+      [=]() -> Result<std::string> {
+        auto bytes = read_pdf_file(path);
+        if (!bytes) return std::move(bytes).take_error();
+        auto facts = d::read_pdf_facts(*bytes, std::filesystem::path(path).filename().string(), pdf_limits);
+        if (!facts) return std::move(facts).take_error();
+        std::string out = "{\"pageCount\":" + std::to_string(facts->page_count) + ",\"spineIn\":";
+        json::append_f64(out, d::spine_thickness_in(paper, channel, facts->page_count));
+        return out + "}";
+      },
+      "blocking task failed: ");
 }
 
 app::Answer pdf_proof(app::Call& call) {

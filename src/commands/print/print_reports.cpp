@@ -78,7 +78,7 @@ d::SpineLineSetter spine_line_setter(const model::Book& book, const std::filesys
 
 app::Answer preflight_cover_wrap(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     auto report = d::cover_wrap_checklist_items(measured->project.book, measured->metrics.page_count,
@@ -90,7 +90,7 @@ app::Answer preflight_cover_wrap(app::Call& call) {
 
 app::Answer cover_wrap_checklist(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
@@ -111,7 +111,7 @@ app::Answer print_risk_report(app::Call& call) {
   thresholds.hardback_inside_in = call.optional_arg<double>("hardbackInsideIn");
   thresholds.source = call.arg<std::string>("source");
   thresholds.verified = call.arg<bool>("verified");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto opened = open_print_project(project_path);
     if (!opened) return std::move(opened).take_error();
     const model::Book& book = opened->project.book;
@@ -152,7 +152,7 @@ app::Answer export_brief_pdf(app::Call& call) {
   auto output = path_arg(call, "path");
   // A payload naming a key twice is refused before anything is drawn.
   auto brief = call.arg_refusing_repeated_keys<model::BriefPdfPayload>("payload");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto lock = p::storage_lock();
     if (auto outside = p::ensure_output_outside_pending_recovery(output); !outside)
       return std::move(outside).take_error();

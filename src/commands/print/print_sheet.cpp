@@ -92,7 +92,7 @@ app::Answer print_spec(app::Call& call) {
   auto paper = call.arg<d::PaperType>("paper");
   auto channel = call.arg<d::PrintChannel>("channel");
   auto list_price = call.optional_arg<double>("listPrice");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     const model::Book& book = measured->project.book;
@@ -109,7 +109,7 @@ app::Answer print_spec_live(app::Call& call) {
   auto paper = call.optional_arg<d::PaperType>("paper");
   auto channel = call.optional_arg<d::PrintChannel>("channel");
   auto list_price = call.optional_arg<double>("listPrice");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto guard = enter_project(project_path);
     if (!guard) return std::move(guard).take_error();
     auto metrics = d::measure_page_metrics(*book, project_path);
@@ -123,7 +123,7 @@ app::Answer print_spec_live(app::Call& call) {
 
 app::Answer pdf_page_metrics(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto measured = open_measured_print_project(project_path);
     if (!measured) return std::move(measured).take_error();
     return d::write_page_metrics_json(measured->metrics);
@@ -132,7 +132,7 @@ app::Answer pdf_page_metrics(app::Call& call) {
 
 app::Answer pdf_folio_map(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto guard = enter_project(project_path);
     if (!guard) return std::move(guard).take_error();
     auto before = p::take_preview_fingerprint(project_path);
@@ -147,7 +147,7 @@ app::Answer pdf_folio_map(app::Call& call) {
 
 app::Answer apply_gutter_fix(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto book = apply_gutter_fix_to_project(project_path);
     if (!book) return std::move(book).take_error();
     return json::write_compact(*book);

@@ -75,6 +75,21 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
       });
 }
 
+// Runs the work of an export or an export check in the command's own task, answering as
+// `storage_job` does when it ends abnormally. A task that hands its work to the blocking pool
+// only waits there for it, busy all the same, so an export does not take a blocking thread as
+// well; the two proofs, which the window waits on beside other work, go to the pool.
+inline app::Answer task_job(const std::function<Result<std::string>()>& job,
+                            const char* failure_prefix = "Storage task failed: ") {
+  try {
+    return job();
+  } catch (const std::exception& e) {
+    return make_error(std::string(failure_prefix) + e.what());
+  } catch (...) {
+    return make_error(std::string(failure_prefix) + "the job stopped unexpectedly");
+  }
+}
+
 // Runs a read under its deadline. The read gets a thread of its own rather than one of the
 // blocking pool: a read that storage never answers must not hold a pool thread, nor keep the
 // program (or `sorvel invoke`) from ending. The read gates bound such threads to five.

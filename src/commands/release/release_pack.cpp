@@ -180,7 +180,7 @@ app::Answer export_release_pack(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto preset = call.arg<model::ReleasePreset>("preset");
   auto* app = &call.app();
-  return storage_job(call, [project_path, preset, app]() -> Result<std::string> {
+  return task_job([project_path, preset, app]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, &preset.formats);
     if (!book) return std::move(book).take_error();
     auto results = export_release_pack_files(*book, project_path, preset, [app](const ReleaseProgress& progress) {
@@ -213,11 +213,12 @@ app::Answer publish_package(app::Call& call) {
   auto checklist_text = call.arg<std::string>("checklistText");
   auto press_label = call.optional_arg<std::string>("pressLabel");
   auto* app = &call.app();
-  return storage_job(call, [=]() -> Result<std::string> {
+  return task_job([=]() -> Result<std::string> {
     auto book = load_book_for_release(project_path, nullptr);
     if (!book) return std::move(book).take_error();
     p::StorageGuard guard = p::storage_lock();
-    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r) return std::move(r).take_error();
+    if (auto r = p::ensure_output_outside_pending_recovery(project_path); !r)
+      return std::move(r).take_error();
     const auto formats = retailer_formats(retailer);
     const std::size_t total = formats.size() + 2;
     auto folder = exporting::unique_export_path(fs::path(project_path) / "exports" /

@@ -33,7 +33,7 @@ app::Answer arc_batch_export(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto recipients = call.arg<std::vector<model::ArcRecipient>>("recipients");
   auto press_label = call.optional_arg<std::string>("pressLabel");
-  return storage_job(call, [project_path, recipients, press_label]() -> Result<std::string> {
+  return task_job([project_path, recipients, press_label]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
@@ -50,7 +50,7 @@ app::Answer arc_batch_export(app::Call& call) {
 
 app::Answer arc_log_list(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [project_path]() -> Result<std::string> {
+  return task_job([project_path]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
     if (!folder_present(project_path)) return make_error("Project folder not found: " + project_path);
@@ -87,7 +87,7 @@ app::Answer arc_read_stamped_epub(app::Call& call) {
 
 app::Answer first_export_load(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [project_path]() -> Result<std::string> {
+  return task_job([project_path]() -> Result<std::string> {
     auto record = exporting::load_first_export(project_path);
     if (!record) return std::move(record).take_error();
     return *record ? json::write_compact(**record) : std::string("null");
@@ -97,7 +97,7 @@ app::Answer first_export_load(app::Call& call) {
 app::Answer first_export_record(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto record = call.arg<model::FirstExport>("record");
-  return storage_job(call, [project_path, record]() -> Result<std::string> {
+  return task_job([project_path, record]() -> Result<std::string> {
     auto stored = exporting::record_first_export(project_path, record);
     if (!stored) return std::move(stored).take_error();
     return json::write_compact(*stored);
@@ -106,7 +106,7 @@ app::Answer first_export_record(app::Call& call) {
 
 app::Answer first_export_dismiss(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return storage_job(call, [project_path]() -> Result<std::string> {
+  return task_job([project_path]() -> Result<std::string> {
     if (auto done = exporting::dismiss_first_export(project_path); !done) return std::move(done).take_error();
     return std::string("null");
   });

@@ -96,8 +96,9 @@ std::optional<std::pair<std::string_view, std::string_view>> file_then_world(std
 
 // The whole World travels as one argument of some 30 MB. It is read straight from its text (the
 // text road of the World reader, three times faster than building the argument tree first), while
-// the World file on disk is checked beside it. Any call that does not have each key exactly once
-// is read the ordinary way, which gives the ordinary refusals.
+// the World file on disk is checked beside it. Any call that does not have each key exactly once,
+// and any World the text road refuses, is read the ordinary way, which gives the ordinary
+// refusals.
 std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool leading_first = true) {
   const app::CommandRequest& request = call.request();
   if (request.args_are_bytes || request.args_json.empty()) return std::nullopt;
@@ -134,9 +135,11 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool 
   ahead.wait();
   if (!world) {
     // The text after "world": may hold more than the World (another key after it): the call is
-    // read member by member, which gives the refusal it always gave.
+    // read member by member. A World the text refuses is read from the parsed arguments, whose
+    // refusal is the one every command with a World argument gives (the first fault in byte
+    // order of the keys, a repeated key held once, no position).
     if (leading) return read_world_save_quickly(call, false);
-    throw refuse("world", world.error());
+    return std::nullopt;
   }
   arguments.world = std::move(*world);
   return arguments;

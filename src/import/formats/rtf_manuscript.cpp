@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
@@ -24,7 +25,7 @@ model::ContentNode block_paragraph(const RtfBlock& block) {
 
 }  // namespace
 
-std::string decode_text_lossy(std::string_view bytes) { return lenient_utf8(bytes); }
+std::string decode_text_lossy(std::string_view bytes) { return json::replace_invalid_utf8(bytes); }
 
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
                                           const ImportProgress& progress) {

@@ -65,7 +65,8 @@ bool is_capitals_heading(std::string_view line) {
   int letters = 0;
   for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
     const UChar32 c = text.char32At(i);
-    if ((c < 0x80 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) || (c >= 0xAA && u_isalpha(c))) ++letters;
+    if ((c < 0x80 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) || (c >= 0xAA && u_isUAlphabetic(c)))
+      ++letters;
   }
   if (letters < 3) return false;
   icu::UnicodeString upper = text;

@@ -1,5 +1,6 @@
 #include "src/import/reimport/chapter_review.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -58,9 +59,11 @@ std::string trim_white_space(std::string_view text) {
   return std::string(first, last);
 }
 
+// In the root locale: the same pairs whatever the user's language (a Turkish one would lower "I"
+// to a dotless "ı" and part "Istanbul" from "istanbul").
 std::string lower_case(const std::string& text) {
   std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(out);
+  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
   return out;
 }
 

@@ -165,8 +165,27 @@ TEST(RtfManuscript, RefusesTextThatIsNotRtfWithItsCode) {
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u);
   EXPECT_EQ(std::get<model::Heading>((*nodes)[0]).level, 1);
-  EXPECT_EQ(decode_text_lossy("a\xff" "b"), "a\uFFFD" "b");
   std::filesystem::remove_all(folder);
+}
+
+// One U+FFFD for each maximal part of an invalid sequence, as Python's and the WHATWG decoders
+// give them (the cases of the Unicode Standard's table of U+FFFD substitution among them).
+TEST(RtfImport, BadBytesBecomeOneReplacementPerInvalidSequence) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"a\xffz", "a\uFFFDz"},
+      {"\xe2\x82z", "\uFFFDz"},
+      {"\xf0\x9f\x98", "\uFFFD"},
+      {"\xf0\x9f\x98\x80", "\U0001F600"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+      {"\xe0\x80\xaf", "\uFFFD\uFFFD\uFFFD"},
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"a\xf1\x80\x80\xe1\x80\xc2x\x80y\x80\xbfz", "a\uFFFD\uFFFD\uFFFDx\uFFFDy\uFFFD\uFFFDz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_text_lossy(c.bytes), c.text) << c.text;
 }
 
 }  // namespace

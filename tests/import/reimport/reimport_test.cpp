@@ -1,6 +1,7 @@
 // Re-import's chapter pairing, its comparison of a changed chapter, and the author's decisions
 // applied to a book.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "json/text.hpp"
 #include "src/import/reimport/chapter_review.hpp"
@@ -49,6 +50,19 @@ TEST(ReimportMatching, PairsByTitleThenCaseThenNumber) {
   EXPECT_EQ(pairs({chapter("a", "Same")}, {chapter("x", "Same"), chapter("y", "Same")}), (P{0}));
   // Untitled chapters pair off in order.
   EXPECT_EQ(pairs({chapter("a", ""), chapter("b", "")}, {chapter("x", ""), chapter("y", "")}), (P{0, 1}));
+}
+
+// Titles are compared without the user's language: in a Turkish one "I" lowers to a dotless "ı".
+TEST(ReimportMatching, CaseIsFoldedTheSameInEveryLocale) {
+  using P = std::vector<std::optional<std::size_t>>;
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const P turkish = pairs({chapter("a", "istanbul"), chapter("b", "chapter iv")},
+                          {chapter("x", "Chapter IV"), chapter("y", "ISTANBUL")});
+  icu::Locale::setDefault(before, status);
+  EXPECT_EQ(turkish, (P{1, 0}));
 }
 
 TEST(ReimportReview, RowsTellWhatChangedAndWhatMoved) {

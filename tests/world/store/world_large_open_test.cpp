@@ -78,5 +78,36 @@ TEST_F(WorldCommandTest, AWorldSaveCallOfAnotherShapeGetsTheOrdinaryRefusal) {
   }
 }
 
+// A World the text road refuses is refused as the parsed value refuses it, as every command
+// that takes a World argument does: the first fault in byte order of the keys, a repeated key
+// held once, a long array by its length, and no line or column.
+TEST_F(WorldCommandTest, AWorldSaveIsRefusedAsTheParsedWorldIsRefused) {
+  const fs::path book = this->book("Fen", "Fen");
+  const std::string file = quoted((book / "world.json").string());
+  // A whole World in the positional form, and one element more.
+  const std::string long_array =
+      R"([null,null,[],[],null,null,[],[],[],[],"w","W","2026-01-02T03:04:05Z","2026-01-02T03:04:05Z",)"
+      R"("","",[],[],{},null,[],[],[],[],[],[],null,null])";
+  const struct {
+    std::string world;
+    std::string says;
+  } cases[] = {
+      {R"({"name":1,"description":2})", "invalid type: integer `2`, expected a string"},
+      {R"({"id":"w","id":"w"})", "missing field `name`"},
+      {long_array, "invalid length 28, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& args : {R"({"worldFile":)" + file + R"(,"world":)" + c.world + "}",
+                                    R"({"world":)" + c.world + R"(,"worldFile":)" + file + "}"}) {
+      EXPECT_EQ(error(call("world_save", args)), "invalid args `world` for command `world_save`: " + c.says)
+          << args;
+    }
+    EXPECT_EQ(error(call("snapshot_world_value",
+                         R"({"worldFile":)" + file + R"(,"world":)" + c.world + R"(,"reason":"r"})")),
+              "invalid args `world` for command `snapshot_world_value`: " + c.says);
+  }
+  EXPECT_FALSE(fs::exists(book / "world.json"));
+}
+
 }  // namespace
 }  // namespace sorvel::commands::testing

@@ -1,0 +1,104 @@
+// What a long World list of elements that fail costs to read: a list that claims many elements
+// gets no more room before its first element is read than the same elements under a key the
+// World skips. Measured as the peak memory of a child process that only reads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "json/text.hpp"
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+namespace {
+
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+// The peak memory of `work` in a child, beyond what the child held when it began: the peak is
+// set back to the present first, so what the parent once held does not count.
+long peak_growth_kib(const std::function<void()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    long growth = -1;
+    if (std::ofstream("/proc/self/clear_refs") << "5") {
+      const long before = status_kib("VmHWM");
+      work();
+      growth = status_kib("VmHWM") - before;
+    }
+    [[maybe_unused]] auto written = write(fds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(fds[1]);
+  long growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return growth;
+}
+
+std::string list_of(std::string_view key, std::string_view element, std::size_t count) {
+  std::string text = "{\"" + std::string(key) + "\":[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += element;
+  }
+  text += "]";
+  // Past the size from which the text reader shares a long list between threads.
+  text.append(std::size_t{2} << 20, ' ');
+  return text + "}";
+}
+
+json::Value parsed(const std::string& text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok());
+  return v ? std::move(v).value() : json::Value();
+}
+
+TEST(WorldListMemory, AListOfFailingElementsCostsNoMoreThanTheSameUnderAnUnknownKey) {
+  constexpr std::size_t kCount = 200000;
+  constexpr long kSlackKib = 16 * 1024;
+  // The value roads parse in the parent and measure only the conversion in the child.
+  const auto measure = [&](const std::string& text, bool value_road, bool owned) {
+    if (!value_road) return peak_growth_kib([&] { (void)world_from_json_text(text); });
+    json::Value v = parsed(text);
+    if (owned) return peak_growth_kib([&] { (void)deserialize_world_value(std::move(v)); });
+    return peak_growth_kib([&] { (void)deserialize_world_value_ref(v); });
+  };
+  const struct {
+    const char* road;
+    const char* element;
+    bool value_road;
+    bool owned;
+  } cases[] = {
+      {"text", "{}", false, false},           {"text", "null", false, false},
+      {"parsed value", "null", true, false},  {"parsed value", "{}", true, false},
+      {"consumed value", "null", true, true},
+  };
+  for (const auto& c : cases) {
+    const long listed = measure(list_of("entities", c.element, kCount), c.value_road, c.owned);
+    const long skipped = measure(list_of("notAWorldKey", c.element, kCount), c.value_road, c.owned);
+    std::printf("%s road, %zu x %s: peak +%ld KiB under entities, +%ld KiB under an unknown key\n", c.road,
+                kCount, c.element, listed, skipped);
+    ASSERT_GE(listed, 0) << "the peak memory could not be read";
+    ASSERT_GE(skipped, 0);
+    EXPECT_LT(listed, skipped + kSlackKib) << c.road << " road, " << c.element;
+  }
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -16,6 +16,7 @@
 #include "model/apparatus/apparatus.hpp"
 #include "model/bible/bible.hpp"
 #include "model/book/book.hpp"
+#include "model/series/series_transfer_request.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -67,17 +68,6 @@ struct SeriesApparatusUpdate {
   bool operator==(const SeriesApparatusUpdate&) const = default;
 };
 SORVEL_JSON_RECORD(SeriesApparatusUpdate);
-
-namespace series_transfer {
-// The request of a World's series transfer ("struct Request"); unknown keys refused.
-struct Request {
-  std::string series_id;
-  std::optional<std::string> source_project;
-  bool promote = false;
-  bool operator==(const Request&) const = default;
-};
-SORVEL_JSON_RECORD(Request);
-}  // namespace series_transfer
 
 // Whether a series is selected by a series id (equal byte for byte) or by a World file: its
 // World file is the same text, the same names spelled with other separators, or both paths

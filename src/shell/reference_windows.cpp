@@ -6,8 +6,6 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 namespace sorvel::shell::detail {
 namespace {
 
-constexpr std::string_view kReferencePrefix = "world-reference-";
-
 #ifdef SORVEL_REFERENCE_RULES
 // A reference window as the World reference rules see it, in physical pixels.
 class GtkReferenceWindow final : public commands::ReferenceWindow {
@@ -83,10 +81,9 @@ GtkWidget* MainWindow::on_create(WebKitWebView* web_view, WebKitNavigationAction
   MainWindow* self = from.owner;
   if (&from != self->main_) return nullptr;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!uri || std::string_view(uri) != "about:blank") return nullptr;
+  if (!uri || std::string_view(uri) != commands::kReferenceWindowUrl) return nullptr;
   self->destroy_reference_windows();
-  const std::uint64_t n = self->reference_counter_.fetch_add(1);
-  View* reference = self->make_view(std::string(kReferencePrefix) + std::to_string(n), web_view);
+  View* reference = self->make_view(commands::next_reference_window_label(), web_view);
   g_signal_connect(reference->view, "ready-to-show", G_CALLBACK(on_reference_ready), reference);
   g_signal_connect(reference->view, "decide-policy", G_CALLBACK(on_reference_policy), nullptr);
   return GTK_WIDGET(reference->view);
@@ -98,7 +95,8 @@ gboolean MainWindow::on_reference_policy(WebKitWebView*, WebKitPolicyDecision* d
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::string_view(uri) == "about:blank")
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
+      commands::allow_reference_navigation(uri))
     return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -113,8 +111,9 @@ void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) 
     return;
   }
   v.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(v.window), "World — Sorvel");
-  gtk_widget_set_size_request(GTK_WIDGET(web_view), 360, 320);
+  gtk_window_set_title(GTK_WINDOW(v.window), std::string(commands::kReferenceWindowTitle).c_str());
+  gtk_widget_set_size_request(GTK_WIDGET(web_view), static_cast<int>(commands::kReferenceMinWidth),
+                              static_cast<int>(commands::kReferenceMinHeight));
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view), &geometry);
   if (geometry.width > 0 && geometry.height > 0)
@@ -130,7 +129,8 @@ void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) 
   g_signal_connect(v.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      View& gone = *static_cast<View*>(data);
 #ifdef SORVEL_REFERENCE_RULES
-                     if (gone.events) gone.events->handle(commands::ReferenceWindowEvent::Destroyed);
+                     if (gone.events)
+                       gone.events->handle_reference_window_event(commands::ReferenceWindowEvent::Destroyed);
 #endif
                      gone.window = nullptr;
                      gone.view = nullptr;
@@ -145,14 +145,17 @@ void MainWindow::on_reference_ready(WebKitWebView* web_view, gpointer view_ptr) 
   g_signal_connect(v.window, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto& r = *static_cast<View*>(data);
-                     if (r.events) r.events->handle(commands::ReferenceWindowEvent::CloseRequested);
+                     if (r.events)
+                       r.events->handle_reference_window_event(
+                           commands::ReferenceWindowEvent::CloseRequested);
                      return FALSE;
                    }),
                    &v);
   g_signal_connect(v.window, "focus-out-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto& r = *static_cast<View*>(data);
-                     if (r.events) r.events->handle(commands::ReferenceWindowEvent::FocusLost);
+                     if (r.events)
+                       r.events->handle_reference_window_event(commands::ReferenceWindowEvent::FocusLost);
                      return FALSE;
                    }),
                    &v);

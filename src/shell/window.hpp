@@ -229,7 +229,6 @@ class MainWindow final : public app::Shell,
   View* main_ = nullptr;
   mutable std::mutex labels_mutex_;
   std::vector<std::string> open_labels_;
-  std::atomic<std::uint64_t> reference_counter_{1};
   std::atomic<bool> accepting_{true};
   int exit_code_ = 0;
   bool painted_ = false;

@@ -180,8 +180,8 @@ TEST(PrintWebAddress, TheAddressChecks) {
     auto checked = commands::check_print_web_address(c.address);
     EXPECT_EQ(checked ? std::string(*checked) : checked.error(), c.answer) << c.address;
   }
-  EXPECT_TRUE(commands::check_project_folder_present("/etc/hostname"));
-  EXPECT_EQ(commands::check_project_folder_present("/no/such").error(), "The project folder is missing.");
+  EXPECT_TRUE(commands::require_existing_project_folder("/etc/hostname"));
+  EXPECT_EQ(commands::require_existing_project_folder("/no/such").error(), "The project folder is missing.");
 }
 
 }  // namespace

@@ -328,6 +328,23 @@ TEST_F(PortableFolder, SettingsThatCannotFollowARenameAreReportedAsAStatus) {
                 R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect the portable folder after this book moved."}])");
 }
 
+// A settings path that cannot be looked at (here a link to itself) counts as no settings: the
+// rename still succeeds and the recent list follows the new folder.
+TEST_F(PortableFolder, AnUnreadableSettingsPathDoesNotFailTheRename) {
+  fs::create_directories(settings_file().parent_path());
+  fs::create_symlink(settings_file().filename(), settings_file());
+  auto renamed =
+      call("rename_project", R"({"path":)" + js(project) +
+                                 R"(,"newName":"Second Name","applyToBookTitle":false,"renameFolder":true})");
+  ASSERT_TRUE(renamed) << renamed.error();
+  auto answer = value(renamed);
+  EXPECT_TRUE(answer["folderRenamed"].as_bool());
+  EXPECT_EQ(answer["warnings"].size(), 0u) << renamed.value();
+  auto recents = value(call("get_recent_projects", "{}"));
+  ASSERT_GT(recents.size(), 0u);
+  EXPECT_EQ(recents[0]["path"].as_string(), answer["path"].as_string());
+}
+
 TEST_F(PortableFolder, ARevisionWithAPictureIsNotTakenInWithoutIt) {
   ASSERT_TRUE(connect("markdown", root / "sync"));
   auto storm = file_of("001");

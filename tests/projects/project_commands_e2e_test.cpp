@@ -238,6 +238,15 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
   EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}"), kLinkedAssets);
   EXPECT_TRUE(fs::exists(root_ / "elsewhere/keep.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "elsewhere"), fs::directory_iterator()), 1);
+
+  // A pending recovery is told first, before anything about the folder is looked at.
+  spit(project / ".session-suggestions-transaction", "{}");
+  const std::string pending =
+      "Invalid manifest: Reopen this book to finish recovering its suggested edits before saving.";
+  EXPECT_EQ(refused("import_asset", "{\"projectPath\":" + p + ",\"sourcePath\":" +
+                                        json_string((root_ / "secret.txt").string()) + "}"),
+            pending);
+  EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}"), pending);
 }
 
 // A FIFO in place of manifest.json, which once hung the open until its deadline, is refused at

@@ -2,6 +2,7 @@
 #include "src/commands/world/world_reference.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -103,23 +104,23 @@ TEST(ReferenceWindowLifecycle, RestoresSavesAndReportsItsEnd) {
   auto events = prepare_reference_window(first, Result<std::filesystem::path>(data), emit);
   ASSERT_TRUE(events);
   EXPECT_TRUE(first.calls.empty());
-  events->handle(ReferenceWindowEvent::FocusLost);
+  events->handle_reference_window_event(ReferenceWindowEvent::FocusLost);
   EXPECT_EQ(updates::test::read_text(file), R"({"x":10,"y":20,"width":640,"height":480})");
 
   // Moving and resizing save nothing; a close request saves; destruction reports the label.
   first.position = {{300, 200}};
-  events->handle(ReferenceWindowEvent::Other);
+  events->handle_reference_window_event(ReferenceWindowEvent::Other);
   EXPECT_EQ(updates::test::read_text(file), R"({"x":10,"y":20,"width":640,"height":480})");
-  events->handle(ReferenceWindowEvent::CloseRequested);
+  events->handle_reference_window_event(ReferenceWindowEvent::CloseRequested);
   EXPECT_EQ(updates::test::read_text(file), R"({"x":300,"y":200,"width":640,"height":480})");
-  events->handle(ReferenceWindowEvent::Destroyed);
+  events->handle_reference_window_event(ReferenceWindowEvent::Destroyed);
   ASSERT_EQ(emitted.size(), 1u);
   EXPECT_EQ(emitted[0].first, "world-reference-closed");
   EXPECT_EQ(emitted[0].second, R"("world-reference-1")");
 
   // A window whose position cannot be read writes nothing.
   first.position.reset();
-  events->handle(ReferenceWindowEvent::FocusLost);
+  events->handle_reference_window_event(ReferenceWindowEvent::FocusLost);
   EXPECT_EQ(updates::test::read_text(file), R"({"x":300,"y":200,"width":640,"height":480})");
 
   // The next window opens where the last one was: size first, then position.
@@ -137,6 +138,27 @@ TEST(ReferenceWindowLifecycle, RestoresSavesAndReportsItsEnd) {
   // Without a local data folder: nothing restored, no handler, so nothing saved or reported.
   FakeWindow fourth;
   EXPECT_FALSE(prepare_reference_window(fourth, Result<std::filesystem::path>(make_error("no home")), emit));
+}
+
+// The bounds are written in place on the window's thread: no replacing file, and no storage
+// rule (here a pending import's marker in the folder) that could hold the window up or refuse it.
+TEST(ReferenceWindowLifecycle, BoundsAreAPlainWrite) {
+  updates::test::TempFolder folder;
+  const auto data = folder.path() / "local" / "sorvel";
+  const auto file = data / "world-reference-window.json";
+  std::filesystem::create_directories(data);
+  updates::test::write_bytes(file, "old");
+  updates::test::write_bytes(data / ".world-import-transaction", "{}");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  FakeWindow window;
+  auto events = prepare_reference_window(window, Result<std::filesystem::path>(data), nullptr);
+  ASSERT_TRUE(events);
+  events->handle_reference_window_event(ReferenceWindowEvent::FocusLost);
+  EXPECT_EQ(updates::test::read_text(file), R"({"x":10,"y":20,"width":640,"height":480})");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 struct FakeHost final : ReferenceWindowHost {

@@ -14,6 +14,7 @@
 
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "model/series/series_transfer_request.hpp"
 #include "model/style/feature_records.hpp"
 #include "model/world/history.hpp"
 
@@ -71,7 +72,7 @@ SORVEL_JSON_RECORD(SeriesTransferReview);
 // and the shared World folder. Every key required, unknown keys refused.
 struct SeriesTransferRecord {
   std::uint32_t version = 1;
-  SeriesTransferRequest request;
+  series_transfer::Request request;
   std::string registry_before;
   std::string registry_after;
   std::vector<world_promotion::Identity> identities;

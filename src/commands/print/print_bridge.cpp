@@ -5,13 +5,13 @@
 
 #include "src/app/arguments.hpp"
 #include "src/commands/desktop/path_text.hpp"
+#include "src/commands/desktop/shell_commands.hpp"
 #include "src/commands/editorial/editorial.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/commands/print/qr_png.hpp"
-#include "src/commands/desktop/shell_commands.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/export/epub/provenance_mark.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::commands {
@@ -34,7 +34,7 @@ app::Answer print_bridge_qr(app::Call& call) {
   auto filename_stem = path_arg(call, "filenameStem", "file name");
 
   auto lock = persistence::storage_lock();
-  auto present = check_project_folder_present(project_path);
+  auto present = require_existing_project_folder(project_path);
   if (!present) return std::move(present).take_error();
   const std::filesystem::path project = *present;
 
@@ -55,13 +55,14 @@ app::Answer print_bridge_qr(app::Call& call) {
   if (auto made = persistence::make_folders(assets); !made)
     return make_error("The assets folder could not be created: " + made.error());
 
-  auto png = draw_qr_png(*address, 24);
+  auto png = exporting::draw_provenance_mark(*address, 24);
   if (!png) return std::move(png).take_error();
   std::string_view flap(reinterpret_cast<const char*>(print_bridge_flap_png), print_bridge_flap_png_size);
   if (auto written = persistence::write_file_atomically(flap_path, flap); !written) {
     return make_error("The invitation artwork could not be written: " + written.error());
   }
-  if (auto written = persistence::write_file_atomically(qr_path, *png); !written) {
+  const std::string_view code(reinterpret_cast<const char*>(png->data()), png->size());
+  if (auto written = persistence::write_file_atomically(qr_path, code); !written) {
     return make_error("The code could not be written: " + written.error());
   }
   return app::string_answer(qr_name);

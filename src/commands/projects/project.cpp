@@ -24,7 +24,7 @@
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/projects/project_names.hpp"
@@ -103,7 +103,7 @@ app::Answer open_project(app::Call& call) {
   }
   const bool outline = call.optional_arg<bool>("outline").value_or(false);
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
-  auto budget = p::open_read_budget(deadline_ms);
+  auto budget = p::opening_wait(deadline_ms);
   if (!budget) return std::move(budget).take_error();
   const std::optional<fs::path> recent = data_folder();
   return deadline_read(
@@ -114,7 +114,7 @@ app::Answer open_project(app::Call& call) {
         const p::BookReader read_outline = [&text](std::string& stored) {
           return read_book_outline(stored, text);
         };
-        auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
+        auto loaded = p::open_project_folder(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
         // The room shows the book's pictures through the asset scheme.
         if (auto assets =
@@ -151,7 +151,7 @@ app::Answer create_project(app::Call& call) {
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
     const fs::path parent(parent_dir);
-    if (from_import) name = p::free_project_name(parent, name);
+    if (from_import) name = p::unique_project_name(parent, name);
     model::Book book = new_book(name);
     if (!from_import) {
       p::AppSettings settings = p::default_app_settings();
@@ -212,13 +212,14 @@ app::Answer create_sample_project(app::Call& call) {
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();
-    const std::string name = p::free_project_name(folder, book->metadata.title);
+    const std::string name = p::unique_project_name(folder, book->metadata.title);
     book->metadata.title = name;
     auto created = p::create_project_folder(folder, name, *book, false);
     if (!created) return make_error(created.error_text());
     for (const auto& [file, bytes] : {std::pair{"specimen-swatch.png", sample_swatch_png()},
                                       std::pair{"specimen-map.png", sample_map_png()}}) {
-      if (auto written = p::write_file_atomically(created->folder / "assets" / file, bytes); !written) {
+      // New files in a new folder: a plain write, outside the storage lock.
+      if (auto written = p::write_file_plainly(created->folder / "assets" / file, bytes); !written) {
         return make_error("The sample book's images could not be written: " + written.error());
       }
     }
@@ -278,7 +279,7 @@ app::Answer relink_recent_project(app::Call& call) {
     }
     // The series that list the book follow it to its new folder; that change stays even when the
     // recents update below fails.
-    if (auto moved = p::relink_series_book_path(*registry, old_path, new_path); !moved)
+    if (auto moved = p::relink_series_member_paths(*registry, old_path, new_path); !moved)
       return std::move(moved).take_error();
     auto updated = p::update_recent_projects(*folder, new_path, loaded->manifest, p::kRecentProjectsLimit,
                                              fs::path(old_path));
@@ -344,16 +345,21 @@ app::Answer rename_project(app::Call& call) {
   return storage_job(call, [app, path, new_name, apply_title, rename_folder]() -> Result<std::string> {
     auto registry = p::series_registry_path();
     // Asked while the old folder still answers to its name.
-    const bool in_series = registry && p::is_series_member(*registry, path);
-    // The portable folder's settings are keyed by the folder's canonical path: taken before.
-    auto portable_settings = portable::portable_settings_path(path);
+    const bool in_series = registry && p::series_list_has_book(*registry, path);
+    // The portable folder's settings are keyed by the folder's canonical path, so they are found
+    // before the folder changes its name; a path that cannot be looked at counts as none.
+    std::optional<fs::path> portable_settings;
+    if (auto settings = portable::portable_settings_path(path)) {
+      auto info = p::followed_metadata(*settings);
+      if (info && info->has_value() && S_ISREG((*info)->st_mode)) portable_settings = std::move(*settings);
+    }
     auto renamed = p::rename_project_folder(path, new_name, apply_title, rename_folder);
     if (!renamed) return make_error(renamed.error_text());
     const std::string new_path = p::path_display_text(renamed->folder);
 
     // Settings that fail to follow the folder are told to the window as a portable status, not
     // as a warning of the rename.
-    if (renamed->folder_renamed && portable_settings && fs::exists(*portable_settings)) {
+    if (renamed->folder_renamed && portable_settings) {
       if (auto moved = portable::move_portable_settings(*portable_settings, renamed->folder); !moved) {
         std::string payload = "[";
         json::append_quoted(payload, new_path);
@@ -371,7 +377,7 @@ app::Answer rename_project(app::Call& call) {
       // The series that list this book follow it to its new folder.
       if (!registry) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", registry.error()});
-      } else if (auto moved = p::relink_series_book_path(*registry, path, new_path); !moved) {
+      } else if (auto moved = p::relink_series_member_paths(*registry, path, new_path); !moved) {
         warnings.push_back({"RENAME_SERIES_NOT_UPDATED", moved.error()});
       } else if (*moved == 0 && in_series) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
@@ -423,7 +429,7 @@ app::Answer delete_project(app::Call& call) {
       answer = json_text(p::delete_outcome_word(*deleted));
     }
     if (folder) {
-      if (auto dropped = p::remove_recent_entries(*folder, project_id, path); !dropped) {
+      if (auto dropped = p::drop_recent_entry(*folder, project_id, path); !dropped) {
         return make_error(dropped.error_text());
       }
     }

@@ -77,16 +77,6 @@ std::string asset_mime(std::string_view name) {
   return "application/octet-stream";
 }
 
-// An existing project's assets folder must be a plain folder inside it, so that no copy or
-// removal reaches outside the project through a link.
-Result<void> check_assets_folder(const fs::path& project) {
-  auto info = p::followed_metadata(project);
-  if (!info || !info->has_value()) return {};
-  auto assets = p::resolve_project_child_path(project, "assets", p::ChildKind::Folder);
-  if (!assets) return make_error(assets.error_text());
-  return {};
-}
-
 // The text after the last "." (none for a name whose only "." starts it).
 std::string extension_of(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -98,9 +88,7 @@ app::Answer import_asset(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto source_path = path_arg(call, "sourcePath");
   return storage_job(call, [project_path, source_path]() -> Result<std::string> {
-    p::StorageGuard guard = p::storage_lock();
-    if (auto checked = check_assets_folder(project_path); !checked) return std::move(checked).take_error();
-    auto stored = p::import_project_asset(project_path, source_path);
+    auto stored = p::import_asset_file(project_path, source_path);
     if (!stored) return make_error(stored.error_text());
     return json_text(*stored);
   });
@@ -139,9 +127,7 @@ app::Answer delete_asset(app::Call& call) {
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
     auto name = last_name(filename);
     if (!name) return make_error("Invalid filename");
-    p::StorageGuard guard = p::storage_lock();
-    if (auto checked = check_assets_folder(project_path); !checked) return std::move(checked).take_error();
-    auto deleted = p::delete_project_asset(project_path, *name);
+    auto deleted = p::delete_asset_file(project_path, *name);
     if (!deleted) return make_error(deleted.error_text());
     return std::string("null");
   });

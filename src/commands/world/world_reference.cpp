@@ -7,7 +7,7 @@
 #include "src/app/arguments.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 
 namespace sorvel::commands {
 namespace j = sorvel::json;
@@ -20,7 +20,7 @@ SORVEL_JSON_RECORD_TABLE(ReferenceBounds, "ReferenceBounds", j::RecordOptions{},
 namespace {
 
 std::atomic<ReferenceWindowHost*> g_host{nullptr};
-std::atomic<std::uint64_t> g_reference_counter{1};
+std::atomic<std::uint64_t> world_reference_counter{1};
 
 // The saved bounds are a small per-user file: a link is followed (dotfile setups), anything that
 // is not a regular file is passed over.
@@ -37,7 +37,7 @@ bool is_reference_label(std::string_view label) {
 }
 
 std::string next_reference_window_label() {
-  return std::string(kReferenceLabelPrefix) + std::to_string(g_reference_counter.fetch_add(1));
+  return std::string(kReferenceLabelPrefix) + std::to_string(world_reference_counter.fetch_add(1));
 }
 
 bool allow_reference_navigation(std::string_view url) { return url == kReferenceWindowUrl; }
@@ -73,7 +73,7 @@ ReferenceWindowEvents::ReferenceWindowEvents(ReferenceWindow& window, std::files
       file_(folder_ / kReferenceBoundsFileName),
       emit_to_main_(std::move(emit_to_main)) {}
 
-void ReferenceWindowEvents::handle(ReferenceWindowEvent event) {
+void ReferenceWindowEvents::handle_reference_window_event(ReferenceWindowEvent event) {
   switch (event) {
     case ReferenceWindowEvent::CloseRequested:
     case ReferenceWindowEvent::FocusLost:
@@ -98,9 +98,10 @@ void ReferenceWindowEvents::save_bounds() {
   const auto size = window_.inner_size();
   if (!position || !size) return;
   const ReferenceBounds bounds{position->first, position->second, size->first, size->second};
-  // A failed save only loses the window's place.
-  if (persistence::make_folders(folder_))
-    (void)persistence::write_file_atomically(file_, write_reference_bounds_json(bounds));
+  // On the window's own thread, so no lock and no recovery gate: a failed or torn save only
+  // loses the window's place (a damaged file reads as no saved bounds).
+  (void)persistence::make_folders(folder_);
+  (void)persistence::write_file_plainly(file_, write_reference_bounds_json(bounds));
 }
 
 std::unique_ptr<ReferenceWindowEvents> prepare_reference_window(

@@ -97,7 +97,7 @@ using EmitToMain = std::function<void(std::string_view name, std::string_view pa
 class ReferenceWindowEvents {
  public:
   ReferenceWindowEvents(ReferenceWindow& window, std::filesystem::path folder, EmitToMain emit_to_main);
-  void handle(ReferenceWindowEvent event);
+  void handle_reference_window_event(ReferenceWindowEvent event);
 
  private:
   void save_bounds();

@@ -47,10 +47,26 @@ ProjectResult<fs::path> resolve_project_child_path(const fs::path& folder, const
   return *resolved;
 }
 
-ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs::path& source) {
+namespace {
+
+// A project's assets folder reached through a link is refused, so that no copy or removal reaches
+// outside the project; anything else that is not a folder fails as the folder step does. The
+// caller holds the storage lock.
+ProjectStatus check_assets_folder(const fs::path& folder) {
+  auto info = link_metadata(folder / "assets");
+  if (!info || !info->has_value() || !S_ISLNK((*info)->st_mode)) return project_ok();
+  if (auto assets = resolve_project_child_path(folder, "assets", ChildKind::Folder); !assets)
+    return assets.error();
+  return project_ok();
+}
+
+}  // namespace
+
+ProjectResult<std::string> import_asset_file(const fs::path& folder, const fs::path& source) {
   if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
+  if (auto checked = check_assets_folder(folder); !checked) return checked.error();
   // The name is fixed (the manifest's `assetsDir` is not consulted); missing parents are made too.
   const fs::path assets = folder / "assets";
   if (auto made = make_folders(assets); !made) return ProjectError::io(made.error());
@@ -64,11 +80,12 @@ ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs
   return stored;
 }
 
-ProjectStatus delete_project_asset(const fs::path& folder, const std::string& file_name) {
+ProjectStatus delete_asset_file(const fs::path& folder, const std::string& file_name) {
   if (auto checked = refuse_nul("file name", file_name); !checked)
     return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
+  if (auto checked = check_assets_folder(folder); !checked) return checked.error();
   const fs::path file = folder / "assets" / file_name;
   auto info = link_metadata(file);
   if (!info) return ProjectError::io(info.error());

@@ -106,8 +106,8 @@ Result<model::Series> series_remove_book_task(const fs::path& registry, std::str
   return changed;
 }
 
-Result<std::uint64_t> relink_series_book_path(const fs::path& registry, std::string_view old_path,
-                                              std::string_view new_path) {
+Result<std::uint64_t> relink_series_member_paths(const fs::path& registry, std::string_view old_path,
+                                                 std::string_view new_path) {
   StorageGuard guard = storage_lock();
   if (old_path == new_path) return std::uint64_t{0};
   auto list = load_series_list(registry);

@@ -288,7 +288,7 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
       EXPECT_FALSE(save_project_files(folder_, loaded->book, loaded->styles));
       ReadDeadline deadline;
       deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
+      ASSERT_TRUE(open_project_folder(std::nullopt, folder_, deadline));
     }
     auto again = save_project_files(folder_, loaded->book, loaded->styles);
     EXPECT_TRUE(again) << again.error_text();
@@ -386,7 +386,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
     ASSERT_TRUE(json::parse(manifest)) << manifest;
     const bool pending = fs::exists(folder / ".derived-editions-transaction.json");
 
-    auto opened = open_project_read(std::nullopt, folder, deadline);
+    auto opened = open_project_folder(std::nullopt, folder, deadline);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_FALSE(fs::exists(folder / ".derived-editions-transaction.json"));
     const bool book_new = books_equal_as_json(opened->book, new_book);
@@ -442,7 +442,7 @@ TEST_F(SaveCrash, AnOpenWhoseDeadlinePassesWhileSettlingStopsBeforeTheDrafts) {
   set_read_hook([](const fs::path& path) {
     if (path == record && ++reads == 2) token->cancelled->store(true);
   });
-  auto opened = open_project_read(std::nullopt, folder, deadline);
+  auto opened = open_project_folder(std::nullopt, folder, deadline);
   set_read_hook(nullptr);
   ASSERT_EQ(reads, 2);
   EXPECT_EQ(opened.ok() ? "(opened)" : opened.error(), kReadTimedOut);

@@ -92,12 +92,17 @@ TEST_F(TransferRecovery, AnUntrustedTransferRecordKeepsEverything) {
        },
        "Unsupported series World recovery record; backups retained."},
       // The record is parsed before it is read, so the reader's words carry no line and column.
-      {"a key of its own",
-       [&] { write_text(marker, with_extra_key(record)); },
+      {"a key of its own", [&] { write_text(marker, with_extra_key(record)); },
        "unknown field `extra`, expected one of `version`, `request`, `registryBefore`, `registryAfter`, "
        "`identities`, `destination`"},
-      {"a record too large to read",
-       [&] { write_text(marker, padded_past_read_limit(record)); },
+      {"a request with a key of its own",
+       [&] {
+         std::string text = record;
+         text.insert(text.find(R"("request": {)") + 12, R"("worldId": "w",)");
+         write_text(marker, text);
+       },
+       "unknown field `worldId`, expected one of `seriesId`, `sourceProject`, `promote`"},
+      {"a record too large to read", [&] { write_text(marker, padded_past_read_limit(record)); },
        "Portable World file exceeds the supported size limit or is not a regular file."},
       {"a registry edited by hand", [&] { write_text(saga.registry, registry + "\n"); },
        "Series World recovery ownership changed. Restore the original registry and book paths; backups "

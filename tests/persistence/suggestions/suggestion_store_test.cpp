@@ -333,7 +333,7 @@ TEST_F(SuggestionStore, TheRecoveredMarkerHoldsWritesUntilTheBookIsReopened) {
   // Opening the book (the deadline-guarded open) settles it; writes go through again.
   ReadDeadline deadline;
   deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
+  ASSERT_TRUE(open_project_folder(std::nullopt, folder_, deadline));
   EXPECT_FALSE(fs::exists(folder_ / ".session-suggestions-recovered"));
   EXPECT_TRUE(save_project_files(folder_, book->book, book->styles));
 }

@@ -169,7 +169,7 @@ Result<std::string> run_registered_read(ReadRegistration registration, DeadlineR
   return std::move(*shared->result);
 }
 
-Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms) {
+Result<std::chrono::milliseconds> opening_wait(std::optional<std::uint64_t> deadline_unix_ms) {
   constexpr std::chrono::milliseconds kLongest(10'000);
   if (!deadline_unix_ms) return kLongest;
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -208,8 +208,8 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
   return check_read_deadline(deadline);
 }
 
-Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_folder, const fs::path& path,
-                                        const ReadDeadline& deadline, const BookReader* reader) {
+Result<LoadedProject> open_project_folder(const std::optional<fs::path>& recent_folder, const fs::path& path,
+                                          const ReadDeadline& deadline, const BookReader* reader) {
   auto info = followed_metadata(path);
   if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();

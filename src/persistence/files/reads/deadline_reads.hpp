@@ -90,7 +90,7 @@ Result<std::string> read_project_with_deadline(const std::string& label, std::ch
 std::size_t registered_read_count(ReadGateKind kind);
 
 // The budget of an open: 10 s, or the time left before `deadline_unix_ms` when that is less.
-Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms);
+Result<std::chrono::milliseconds> opening_wait(std::optional<std::uint64_t> deadline_unix_ms);
 
 // Reads a project file once so that slow storage must deliver it within the budget.
 Result<void> probe_project_file(const std::filesystem::path& folder, const std::string& name,
@@ -98,8 +98,8 @@ Result<void> probe_project_file(const std::filesystem::path& folder, const std::
 
 // The read behind open_project: probes, recoveries, the load, and the recent list (when its
 // folder is given; a failure there is ignored).
-Result<LoadedProject> open_project_read(const std::optional<std::filesystem::path>& recent_folder,
-                                        const std::filesystem::path& path, const ReadDeadline& deadline,
-                                        const BookReader* reader = nullptr);
+Result<LoadedProject> open_project_folder(const std::optional<std::filesystem::path>& recent_folder,
+                                          const std::filesystem::path& path, const ReadDeadline& deadline,
+                                          const BookReader* reader = nullptr);
 
 }  // namespace sorvel::persistence

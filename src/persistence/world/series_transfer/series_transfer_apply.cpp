@@ -64,7 +64,9 @@ Result<bool> recover_series_transfer(const fs::path& registry) {
   auto record = json::take_value<model::SeriesTransferRecord>(std::move(*parsed));
   if (!record) return std::move(record).take_error();
   if (record->version != 1) return make_error("Unsupported series World recovery record; backups retained.");
-  auto scope = resolve_series_transfer_scope(registry, record->request, true);
+  const model::SeriesTransferRequest request{record->request.series_id, record->request.source_project,
+                                             record->request.promote};
+  auto scope = resolve_series_transfer_scope(registry, request, true);
   if (!scope) return std::move(scope).take_error();
   const std::string registry_hash = content_hash_hex(scope->registry_bytes);
   auto destination = resolve_transaction_path(scope->roots, "destination", scope->folder_name);

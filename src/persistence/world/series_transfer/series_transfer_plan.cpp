@@ -260,7 +260,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   entry->as_object().insert_or_assign("worldPath", json::Value(shared_path.string()));
   std::string registry_after = json::write_pretty(registry_document);
   plan.record.version = 1;
-  plan.record.request = request;
+  plan.record.request = {request.series_id, request.source_project, request.promote};
   plan.record.registry_before = content_hash_hex(s.registry_bytes);
   plan.record.registry_after = content_hash_hex(registry_after);
   plan.record.identities = s.identities;

@@ -1,0 +1,22 @@
+// The request of a World's series transfer as the pending-transfer record keeps it; its table
+// lives in series.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "json/record.hpp"
+
+namespace sorvel::model::series_transfer {
+
+// "struct Request"; unknown keys refused, so a record written by something else is not taken
+// for one of ours.
+struct Request {
+  std::string series_id;
+  std::optional<std::string> source_project;
+  bool promote = false;
+  bool operator==(const Request&) const = default;
+};
+SORVEL_JSON_RECORD(Request);
+
+}  // namespace sorvel::model::series_transfer

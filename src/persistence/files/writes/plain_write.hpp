@@ -1,0 +1,16 @@
+// A plain write: small per-user files whose loss costs little and whose writer must never wait.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "json/result.hpp"
+
+namespace sorvel::persistence {
+
+// Replaces the content of `path` with `bytes` in place (created when missing, a link followed).
+// Takes no lock and consults no recovery gate; a failure may leave the file short. Anything but a
+// regular file is refused without blocking.
+Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace sorvel::persistence

@@ -10,6 +10,7 @@
 #include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/book_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -76,8 +77,7 @@ Result<PortableStatus> portable_configure_body(const std::string& project,
   if (!loaded) return make_error(loaded.error_text());
   fs::path book_folder = *destination / (portable_safe_name(loaded->book.metadata.title) + " - " +
                                          model::sha256_hex(loaded->manifest.project_id).substr(0, 8));
-  if (auto ok = p::ensure_output_outside_pending_recovery(book_folder); !ok)
-    return std::move(ok).take_error();
+  if (auto ok = p::check_export_output(book_folder); !ok) return std::move(ok).take_error();
   auto canonical_project = p::canonical_path(project);
   if (!canonical_project) return std::move(canonical_project).take_error();
   if (inside(*canonical_project, book_folder))

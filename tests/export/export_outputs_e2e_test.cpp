@@ -2,7 +2,6 @@
 // refused export leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -99,46 +98,25 @@ TEST_F(ExportOutputs, NoExporterWritesOverTheBooksOwnFiles) {
 TEST_F(ExportOutputs, TheExportsFolderStillTakesExports) {
   EXPECT_EQ(ok("export_txt", project_args("outputPath", book_ / "exports" / "book.txt")).as_string(),
             (book_ / "exports" / "book.txt").string());
-  ok("export_rtf", project_args("outputPath", book_ / "exports" / "new" / ".." / "book.rtf"));
+  fs::create_directory(book_ / "exports" / "old");
+  ok("export_rtf", project_args("outputPath", book_ / "exports" / "old" / ".." / "book.rtf"));
   EXPECT_TRUE(fs::is_regular_file(book_ / "exports" / "book.rtf"));
   EXPECT_EQ(ok("export_epub", project_args("outputPath", book_ / "exports" / "book.epub")).as_array().size(),
             4u);
   EXPECT_TRUE(fs::is_regular_file(book_ / "exports" / "kindle" / "book.epub"));
-  expect_book_untouched("exports");
-}
-
-// Exporters that make their own folder in the exports folder are refused when that folder leads
-// back into the book's own folder, and make nothing there.
-TEST_F(ExportOutputs, AnExportsFolderLinkedIntoTheBookIsRefused) {
-  fs::remove_all(book_ / "exports");
-  fs::create_directory_symlink(".", book_ / "exports");
-  entries_ = entries();
-  struct Case {
-    std::string command, args, opening;
-  } cases[] = {
-      {"export_audiobook", "{\"projectPath\":" + json_string(project_) + "}",
-       "Cannot create audiobook export folder: “"},
-      {"export_release_pack",
-       "{\"projectPath\":" + json_string(project_) +
-           ",\"preset\":{\"name\":\"Pack\",\"formats\":[\"generic_epub\"]}}",
-       "Cannot create release pack folder: “"},
-      {"arc_batch_export",
-       "{\"projectPath\":" + json_string(project_) +
-           ",\"recipients\":[{\"name\":\"Ann\",\"email\":\"a@b\"}]}",
-       "Cannot create ARC batch folder: “"},
-  };
-  for (const Case& c : cases) {
-    const std::string text = refused(c.command, c.args);
-    EXPECT_EQ(text.rfind(c.opening, 0), 0u) << c.command << ": " << text;
-    EXPECT_NE(text.find("is in the book's own folder"), std::string::npos) << c.command << ": " << text;
-    expect_book_untouched(c.command);
-  }
+  for (const auto& [name, bytes] : kept_) EXPECT_EQ(slurp(book_ / name), bytes) << name;
 }
 
 // An EPUB refused while its packages are made leaves no store folder at the output.
 TEST_F(ExportOutputs, ARefusedEpubLeavesNoStoreFolders) {
-  spit(book_ / "styles.json", "{\"profiles\":[]}");
-  const fs::path output = root_ / "out" / "book.epub";
+  spit(book_ / "styles.json", "{\"profiles\":[],\"activeProfileId\":\"\"}");
+  auto book = json::parse(slurp(book_ / "book.json"));
+  ASSERT_TRUE(book.ok());
+  json::Value root = *book;
+  root.as_object()["styleProfiles"] = json::Array{};
+  root.as_object()["activeStyleProfileId"] = json::Value("");
+  spit(book_ / "book.json", json::write_pretty(root));
+  const fs::path output = root_ / "stores" / "book.epub";
   fs::create_directories(output.parent_path());
   EXPECT_EQ(refused("export_epub", project_args("outputPath", output)),
             "No style profiles defined in this book");

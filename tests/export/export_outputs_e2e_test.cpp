@@ -101,6 +101,10 @@ TEST_F(ExportOutputs, TheExportsFolderStillTakesExports) {
   fs::create_directory(book_ / "exports" / "old");
   ok("export_rtf", project_args("outputPath", book_ / "exports" / "old" / ".." / "book.rtf"));
   EXPECT_TRUE(fs::is_regular_file(book_ / "exports" / "book.rtf"));
+  // A second name of the book file in the exports folder is replaced; the book file stays whole.
+  fs::create_hard_link(book_ / "book.json", book_ / "exports" / "linked.txt");
+  ok("export_txt", project_args("outputPath", book_ / "exports" / "linked.txt"));
+  EXPECT_NE(slurp(book_ / "exports" / "linked.txt"), slurp(book_ / "book.json"));
   EXPECT_EQ(ok("export_epub", project_args("outputPath", book_ / "exports" / "book.epub")).as_array().size(),
             4u);
   EXPECT_TRUE(fs::is_regular_file(book_ / "exports" / "kindle" / "book.epub"));

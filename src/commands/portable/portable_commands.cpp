@@ -77,11 +77,13 @@ Result<PortableStatus> portable_configure_body(const std::string& project,
   if (!loaded) return make_error(loaded.error_text());
   fs::path book_folder = *destination / (portable_safe_name(loaded->book.metadata.title) + " - " +
                                          model::sha256_hex(loaded->manifest.project_id).substr(0, 8));
-  if (auto ok = p::check_export_output(book_folder); !ok) return std::move(ok).take_error();
+  if (auto ok = p::ensure_output_outside_pending_recovery(book_folder); !ok)
+    return std::move(ok).take_error();
   auto canonical_project = p::canonical_path(project);
   if (!canonical_project) return std::move(canonical_project).take_error();
   if (inside(*canonical_project, book_folder))
     return make_error("Choose a folder outside the Sorvel project.");
+  if (auto ok = p::ensure_output_outside_book_files(book_folder); !ok) return std::move(ok).take_error();
   auto there = p::link_metadata(book_folder);
   if (!there) return std::move(there).take_error();
   if (!*there) {

@@ -146,7 +146,6 @@ Result<void> export_world_picture(const fs::path& world_file, const model::World
   const auto extension = export_extension(path);
   if (!extension || !picture_bytes_match(*extension, *bytes))
     return make_error("Choose a matching SVG or PNG file for the picture.");
-  if (auto allowed = check_export_output(path); !allowed) return allowed;
   return write_file_atomically(path, *bytes);
 }
 

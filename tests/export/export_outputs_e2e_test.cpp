@@ -111,8 +111,8 @@ TEST_F(ExportOutputs, TheExportsFolderStillTakesExports) {
   for (const auto& [name, bytes] : kept_) EXPECT_EQ(slurp(book_ / name), bytes) << name;
 }
 
-// An EPUB refused while its packages are made leaves no store folder at the output.
-TEST_F(ExportOutputs, ARefusedEpubLeavesNoStoreFolders) {
+// An export refused while its products are made leaves no folder behind.
+TEST_F(ExportOutputs, ARefusedExportLeavesNoFolders) {
   spit(book_ / "styles.json", "{\"profiles\":[],\"activeProfileId\":\"\"}");
   auto book = json::parse(slurp(book_ / "book.json"));
   ASSERT_TRUE(book.ok());
@@ -128,6 +128,20 @@ TEST_F(ExportOutputs, ARefusedEpubLeavesNoStoreFolders) {
   EXPECT_EQ(refused("export_epub", project_args("outputPath", root_ / "new" / "stores" / "book.epub")),
             "No style profiles defined in this book");
   EXPECT_FALSE(fs::exists(root_ / "new"));
+
+  // A release pack or a review-copy batch none of whose products could be made keeps no folder.
+  const bool exports_empty = fs::is_empty(book_ / "exports");
+  const auto pack =
+      ok("export_release_pack", "{\"projectPath\":" + json_string(project_) +
+                                    ",\"preset\":{\"name\":\"Pack\",\"formats\":[\"generic_epub\"]}}");
+  ASSERT_EQ(pack.as_array().size(), 1u);
+  EXPECT_FALSE(pack.as_array()[0]["ok"].as_bool());
+  const auto copies = ok("arc_batch_export", "{\"projectPath\":" + json_string(project_) +
+                                                 ",\"recipients\":[{\"name\":\"Ann\",\"email\":\"a@b\"}]}");
+  ASSERT_EQ(copies.as_array().size(), 1u);
+  EXPECT_FALSE(copies.as_array()[0]["ok"].as_bool());
+  EXPECT_EQ(fs::is_empty(book_ / "exports"), exports_empty);
+  EXPECT_TRUE(exports_empty);
 }
 
 }  // namespace

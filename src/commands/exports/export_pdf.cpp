@@ -14,6 +14,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -40,9 +41,8 @@ Result<std::string> compose_print_pdf(const model::Book& book, const fs::path& p
 Result<void> write_print_pdf_file(const model::Book& book, const fs::path& project, const fs::path& output,
                                   bool watermark) {
   auto lock = p::storage_lock();
-  for (const auto& target : {project, output}) {
-    if (auto outside = p::ensure_output_outside_pending_recovery(target); !outside) return outside;
-  }
+  if (auto outside = p::ensure_output_outside_pending_recovery(project); !outside) return outside;
+  if (auto outside = p::check_export_output(output); !outside) return outside;
   auto bytes = compose_print_pdf(book, project, watermark);
   if (!bytes) return make_error(bytes.error());
   if (auto written = p::write_file_atomically(output, *bytes); !written) {
@@ -76,7 +76,7 @@ app::Answer export_pdf(app::Call& call) {
   return task_job([project_path, output_path, watermark]() -> Result<std::string> {
     auto guard = p::check_project_folder_state(project_path);
     if (!guard) return make_error(guard.error());
-    if (auto outside = p::ensure_output_outside_pending_recovery(output_path); !outside) {
+    if (auto outside = p::check_export_output(output_path); !outside) {
       return make_error(outside.error());
     }
     std::error_code ec;

@@ -19,6 +19,7 @@
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
@@ -43,7 +44,7 @@ Result<std::string> run_file_export(const std::string& project_path, const std::
   const std::future<void> crypto_ready = warm_up_crypto_beside();
   auto guard = p::check_project_folder_state(project_path);
   if (!guard) return std::move(guard).take_error();
-  if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+  if (auto r = p::check_export_output(output_path); !r) return std::move(r).take_error();
   struct stat info {};
   if (::lstat(project_path.c_str(), &info) != 0) return make_error("Project folder not found: " + project_path);
   auto loaded = p::load_project(project_path);
@@ -136,7 +137,7 @@ app::Answer export_image_file(app::Call& call) {
   auto encoded = call.arg<std::string>("base64");
   return task_job([output_path, encoded]() -> Result<std::string> {
     p::StorageGuard guard = p::storage_lock();
-    if (auto r = p::ensure_output_outside_pending_recovery(output_path); !r) return std::move(r).take_error();
+    if (auto r = p::check_export_output(output_path); !r) return std::move(r).take_error();
     const fs::path target(output_path);
     const fs::path folder = target.parent_path();
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -22,10 +23,9 @@ Result<domain::CoverWrapResult> export_cover_wrap_file(const model::Book& book,
                                                        const std::string& output_path) {
   namespace p = sorvel::persistence;
   auto lock = p::storage_lock();
-  for (const auto& path : {project_path, output_path}) {
-    if (auto outside = p::ensure_output_outside_pending_recovery(path); !outside)
-      return std::move(outside).take_error();
-  }
+  if (auto outside = p::ensure_output_outside_pending_recovery(project_path); !outside)
+    return std::move(outside).take_error();
+  if (auto outside = p::check_export_output(output_path); !outside) return std::move(outside).take_error();
   auto metrics = domain::measure_page_metrics(book, project_path);
   if (!metrics) return std::move(metrics).take_error();
   auto pdf = domain::render_cover_wrap_pdf(
@@ -47,7 +47,7 @@ app::Answer export_cover_wrap(app::Call& call) {
   return task_job([=]() -> Result<std::string> {
     auto guard = persistence::check_project_folder_state(project_path);
     if (!guard) return std::move(guard).take_error();
-    if (auto outside = persistence::ensure_output_outside_pending_recovery(output_path); !outside)
+    if (auto outside = persistence::check_export_output(output_path); !outside)
       return std::move(outside).take_error();
     auto opened = open_print_project(project_path);
     if (!opened) return std::move(opened).take_error();

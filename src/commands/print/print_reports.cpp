@@ -11,24 +11,25 @@
 #include "src/commands/print/print_commands.hpp"
 #include "src/commands/print/print_risk_measurements.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/export/print/driver/document_builder.hpp"
-#include "src/export/print/driver/pdf_export.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/print_checks/brief/brief_pdf.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_checks.hpp"
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
-#include "src/export/proof/story_block_proof.hpp"
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
 #include "src/domain/print_checks/score/page_score.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
+#include "src/export/print/driver/document_builder.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/export/proof/story_block_proof.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -154,8 +155,7 @@ app::Answer export_brief_pdf(app::Call& call) {
   auto brief = call.arg_refusing_repeated_keys<model::BriefPdfPayload>("payload");
   return task_job([=]() -> Result<std::string> {
     auto lock = p::storage_lock();
-    if (auto outside = p::ensure_output_outside_pending_recovery(output); !outside)
-      return std::move(outside).take_error();
+    if (auto outside = p::check_export_output(output); !outside) return std::move(outside).take_error();
     auto bytes = d::render_brief_pdf(brief, std::string("Sorvel ") + SORVEL_VERSION);
     if (!bytes) return std::move(bytes).take_error();
     // A failed write leaves any earlier file at the path whole.

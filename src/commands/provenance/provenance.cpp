@@ -10,6 +10,7 @@
 #include "src/export/epub/provenance_mark.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/provenance/ledger_operations.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -135,8 +136,7 @@ app::Answer provenance_qr_png(app::Call& call) {
     return make_error("This book has no live certificate yet.");
   auto png = exporting::draw_provenance_mark(file.certificate->verify_url, 32);
   if (!png) return std::move(png).take_error();
-  if (auto allowed = p::ensure_output_outside_pending_recovery(dest); !allowed)
-    return std::move(allowed).take_error();
+  if (auto allowed = p::check_export_output(dest); !allowed) return std::move(allowed).take_error();
   if (auto written = p::write_file_atomically(
           dest, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
       !written)

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "model/style/export_options.hpp"
@@ -16,6 +17,7 @@
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
@@ -171,6 +173,9 @@ Result<std::vector<ReleaseArtifactResult>> export_release_pack_files(const model
       exporting::release_pack_folder_path(project_path, preset.name, exporting::utc_date_text()));
   if (!folder) return make_error("Cannot create release pack folder: " + folder.error());
   auto results = export_release_artifacts(book, project_path, *folder, preset.formats, preset.watermark, progress);
+  // A pack none of whose products could be made leaves no empty folder behind.
+  if (!results || std::none_of(results->begin(), results->end(), [](const auto& r) { return r.ok; }))
+    p::remove_folders_left_empty({*folder});
   if (!results) return std::move(results).take_error();
   p::append_provenance_event(project_path, model::EventKind::export_);
   return results;

@@ -8,6 +8,7 @@
 
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
@@ -17,12 +18,12 @@ Result<fs::path> unique_export_path(const fs::path& base) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (!base.has_parent_path()) return make_error("Export folder needs a parent");
   if (!base.has_filename()) return make_error("Export folder needs a name");
-  if (auto r = persistence::ensure_output_outside_pending_recovery(base.parent_path()); !r) return std::move(r).take_error();
+  if (auto r = persistence::check_export_output(base.parent_path()); !r) return std::move(r).take_error();
   if (auto made = persistence::make_folders(base.parent_path()); !made) return std::move(made).take_error();
   for (int n = 1; n <= 10000; ++n) {
     const fs::path candidate = n == 1 ? base : fs::path(base.string() + "-" + std::to_string(n));
     // A folder a pending recovery may yet restore is never written into.
-    if (auto r = persistence::ensure_output_outside_pending_recovery(candidate); !r) return std::move(r).take_error();
+    if (auto r = persistence::check_export_output(candidate); !r) return std::move(r).take_error();
     // mkdir is the claim: two exports at once never share a folder.
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
     if (errno != EEXIST) return make_error(std::strerror(errno));

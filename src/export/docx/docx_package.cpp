@@ -12,6 +12,7 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
@@ -288,8 +289,7 @@ Result<void> write_docx_package(const model::Book& book, const std::filesystem::
       scenes->scene_marker != "* * *")
     return make_error("Unsupported DOCX scene marker");
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r)
-    return std::move(r).take_error();
+  if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   auto bytes = build_docx_package(book, scenes, project);
   if (!bytes) return std::move(bytes).take_error();
   return persistence::write_file_atomically(output, *bytes);

@@ -40,6 +40,7 @@
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/platform/beside_this_thread.hpp"
 
@@ -439,7 +440,7 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
                                                          const ReviewCopyRecipient* recipient) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::ensure_output_outside_pending_recovery(project); !r) return std::move(r).take_error();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   // Asked of the book as the author wrote it: a bibliography or index alone is no book.
   const bool has_box_set = book.box_set_books && !book.box_set_books->empty();
   if (book.sections.empty() && !has_box_set)
@@ -461,8 +462,7 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   } else {
     for (model::EpubTarget target : targets) {
       paths.push_back(base / epub_target_name(target) / (stem + ".epub"));
-      if (auto r = persistence::ensure_output_outside_pending_recovery(paths.back()); !r)
-        return std::move(r).take_error();
+      if (auto r = persistence::check_export_output(paths.back()); !r) return std::move(r).take_error();
     }
   }
 
@@ -489,12 +489,17 @@ Result<std::vector<EpubWritten>> export_epub_for_targets(const model::Book& book
   // comes out of here once all have stopped.
   json::run_on_threads_rethrowing(static_cast<unsigned>(targets.size()),
                                   [&](unsigned i) { make_package(i); });
+  // A store's folder is made only once its package is ready, and taken away again when its file
+  // cannot be written: a refused run leaves no empty folder behind.
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
-    if (auto made = persistence::make_folders(folder); !made) return make_error("Cannot create dir: " + made.error());
     if (!*built[i]) return std::move(*built[i]).take_error();
-    if (auto saved = persistence::write_file_atomically(paths[i], (*built[i])->bytes); !saved)
+    const fs::path folder = paths[i].has_parent_path() ? paths[i].parent_path() : fs::path(".");
+    auto made = persistence::make_folders_noting(folder);
+    if (!made) return make_error("Cannot create dir: " + made.error());
+    if (auto saved = persistence::write_file_atomically(paths[i], (*built[i])->bytes); !saved) {
+      persistence::remove_folders_left_empty(*made);
       return make_error("Cannot write output: " + saved.error());
+    }
     written.push_back({paths[i], std::move((*built[i])->sections)});
     built[i].reset();  // its bytes are written
   }

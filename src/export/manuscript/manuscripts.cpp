@@ -1,9 +1,9 @@
 #include "src/export/manuscript/manuscripts.hpp"
 
-#include <functional>
-
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+
+#include <functional>
 
 #include "model/story/list_item_lines.hpp"
 #include "model/story/render.hpp"
@@ -17,6 +17,7 @@
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::exporting {
@@ -178,7 +179,7 @@ Result<std::string> html_manuscript(const model::Book& book, const std::filesyst
 
 Result<void> write_manuscript_file(const std::filesystem::path& output, const std::string& bytes) {
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   return persistence::write_file_atomically(output, bytes);
 }
 
@@ -191,7 +192,7 @@ Result<void> write_prepared_manuscript(
     const model::Book& book, const std::filesystem::path& output,
     const std::function<Result<std::string>(const model::Book&)>& render) {
   persistence::StorageGuard guard = persistence::storage_lock();
-  if (auto r = persistence::ensure_output_outside_pending_recovery(output); !r) return std::move(r).take_error();
+  if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
   auto prepared = prepare_marked_book_for_text_export(book);
   if (!prepared) return std::move(prepared).take_error();
   auto bytes = render(*prepared ? **prepared : book);

@@ -6,6 +6,7 @@
 #include "src/export/world_reader/reader_driver.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -47,7 +48,7 @@ Result<void> write_reader_file(const fs::path& world_file, const model::World& e
   const fs::path images = fs::canonical(world_folder / "world", error);
   if (!error && persistence::path_within(*target, images))
     return make_error(std::string("Save the reader outside the source World's image folder."));
-  if (auto gate = persistence::ensure_output_outside_pending_recovery(*target); !gate)
+  if (auto gate = persistence::check_export_output(*target); !gate)
     return make_error(std::string(gate.error()));
   return persistence::write_file_atomically(*target, preflight->html);
 }

@@ -91,6 +91,33 @@ Result<void> make_folders(const std::filesystem::path& folder) {
   return {};
 }
 
+Result<std::vector<std::filesystem::path>> make_folders_noting(const std::filesystem::path& folder) {
+  if (auto checked = refuse_nul(folder); !checked) return std::move(checked).take_error();
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = without_trailing_separators(folder); !at.empty(); at = at.parent_path()) {
+    auto info = link_metadata(at);
+    if (!info) return std::move(info).take_error();
+    if (info->has_value()) break;
+    missing.push_back(at);
+    if (!at.has_relative_path() || at.parent_path() == at) break;
+  }
+  std::vector<std::filesystem::path> made;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0) {
+      made.push_back(*it);
+    } else if (errno != EEXIST) {
+      const int error = errno;
+      remove_folders_left_empty(made);
+      return make_error(os_error_text(error));
+    }
+  }
+  return made;
+}
+
+void remove_folders_left_empty(const std::vector<std::filesystem::path>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) (void)::rmdir(it->c_str());
+}
+
 Result<std::vector<FolderEntry>> list_plain_files_followed(const std::filesystem::path& folder) {
   auto real = canonical_path(folder);
   if (!real) return std::move(real).take_error();

@@ -46,4 +46,12 @@ Result<std::vector<FolderEntry>> list_plain_files_followed(const std::filesystem
 // Creates the folder and its missing parents; an existing folder is fine.
 Result<void> make_folders(const std::filesystem::path& folder);
 
+// The same, naming the folders it made, outermost first, so that a run refused later can take
+// them away again.
+Result<std::vector<std::filesystem::path>> make_folders_noting(const std::filesystem::path& folder);
+
+// Removes those of the folders made that are still empty, innermost first; a folder that has
+// been given anything stays.
+void remove_folders_left_empty(const std::vector<std::filesystem::path>& made);
+
 }  // namespace sorvel::persistence

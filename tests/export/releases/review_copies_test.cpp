@@ -108,8 +108,9 @@ TEST_F(ReviewCopies, ADamagedLogIsLeftAsItIsAndEveryCopyIsReportedUnlogged) {
   // When the log's place cannot be found (the book itself is damaged), the project's error
   // comes back as the loader words it, without the log's prefix.
   spit(fs::path(project_) / "book.json", "{\"title\":");
-  const std::string damaged = refused("export_rtf", "{" + project_arg() + ",\"outputPath\":" +
-                                                        json_string((fs::path(project_) / "x.rtf").string()) + "}");
+  const std::string damaged =
+      refused("export_rtf", "{" + project_arg() + ",\"outputPath\":" +
+                                json_string((fs::path(project_) / "exports" / "x.rtf").string()) + "}");
   EXPECT_EQ(damaged.rfind("Cannot read ARC log", 0), std::string::npos) << damaged;
   EXPECT_EQ(refused("arc_log_list", "{" + project_arg() + "}"), damaged);
 }

@@ -106,6 +106,24 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
   EXPECT_FALSE(list_folder_entries_named(root() / "linked-fonts", "P").ok());
 }
 
+// The folders a run made, and only those, go again when they are still empty.
+TEST_F(FileLayer, FoldersMadeForARunAreTakenAwayWhenLeftEmpty) {
+  fs::create_directory(root() / "there");
+  auto made = make_folders_noting(root() / "there" / "new" / ".." / "new" / "kindle");
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, (std::vector<fs::path>{root() / "there/new", root() / "there/new/../new/kindle"}));
+  write_text(root() / "there" / "new" / "kept.txt", "x");
+  remove_folders_left_empty(*made);
+  EXPECT_EQ(folder_names(root() / "there"), std::vector<std::string>{"new"});
+  EXPECT_EQ(folder_names(root() / "there" / "new"), std::vector<std::string>{"kept.txt"});
+
+  write_text(root() / "file", "x");
+  EXPECT_FALSE(make_folders_noting(root() / "file" / "b"));
+  auto again = make_folders_noting(root() / "there");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+}
+
 TEST_F(FileLayer, TheAtomicWriterKeepsTheModeOfTheFileItReplaces) {
   const fs::path secret = root() / "book.json";
   write_text(secret, "old");

@@ -15,6 +15,7 @@
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/bible_markdown/bible_markdown_text.hpp"
@@ -119,8 +120,7 @@ Result<void> export_bible_markdown(const fs::path& world_file, const model::Seri
 Result<void> write_bible_export(const fs::path& output, const std::string& markdown,
                                 const std::vector<model::IllustrationWire>& illustrations) {
   auto guard = p::storage_lock();
-  if (auto gate = p::ensure_output_outside_pending_recovery(output); !gate)
-    return std::move(gate).take_error();
+  if (auto gate = p::check_export_output(output); !gate) return std::move(gate).take_error();
   const auto parent = p::parent_of(output);
   // A bare file name would be written wherever the program happens to run: never the author's choice.
   if (!parent || parent->empty()) return make_error("Choose a folder for the Bible.");
@@ -167,8 +167,7 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
   for (auto& [relative, bytes] : pictures) {
     auto path = p::resolve_transaction_path(owners, kOutputOwner, relative);
     if (!path) return std::move(path).take_error();
-    if (auto gate = p::ensure_output_outside_pending_recovery(*path); !gate)
-      return std::move(gate).take_error();
+    if (auto gate = p::check_export_output(*path); !gate) return std::move(gate).take_error();
     auto stored = existing_output_hash(*path);
     if (!stored) return std::move(stored).take_error();
     if (!stored->has_value()) {

@@ -11,6 +11,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_folders.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
@@ -85,6 +86,7 @@ Result<void> export_model_asset(const fs::path& world_file, std::string_view ass
       lower.compare(lower.size() - ending.size(), ending.size(), ending) != 0) {
     return make_error("Save the original as a " + type + " file.");
   }
+  if (auto allowed = check_export_output(output_path); !allowed) return allowed;
   return write_file_atomically(output_path, *bytes);
 }
 

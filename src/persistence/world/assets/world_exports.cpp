@@ -9,6 +9,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -85,8 +86,7 @@ Result<fs::path> export_destination(const fs::path& world_file, const fs::path& 
   if (name.empty() || name == "." || name == "..") return make_error(std::string(no_name));
   const fs::path destination = *folder / name;
   if (path_within(destination, *world_folder)) return make_error(std::string(kOutsideWorld));
-  if (auto gate = ensure_output_outside_pending_recovery(destination); !gate)
-    return std::move(gate).take_error();
+  if (auto gate = check_export_output(destination); !gate) return std::move(gate).take_error();
   return destination;
 }
 

@@ -17,6 +17,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -83,6 +84,7 @@ Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& f
   std::string lowered = extension;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lowered != ".zip") return make_error("Choose a .zip output file.");
+  if (auto allowed = check_export_output(output); !allowed) return allowed;
   archive::ZipWriter writer(archive::zip_time_now());
   for (const auto& [name, bytes] : files)
     if (auto added = writer.add_deflated(name, bytes); !added) return std::move(added).take_error();

@@ -32,11 +32,6 @@ std::vector<fonts::ExportFontFace> resolve(const std::filesystem::path& project,
   return fonts::resolve_export_font_faces(fonts::collect_book_font_faces(project, book.assets, profile), profile);
 }
 
-bool usable(const EbookFont& font) {
-  const std::string_view bytes = *font.data;
-  if (bytes.starts_with("wOFF") || bytes.starts_with("wOF2")) return true;
-  return fonts::LoadedFace::from_bytes(font.data, 0).ok();
-}
 
 // Inside single quotes: a quote or backslash escaped, a control character (a line break would end
 // the string) written as a hexadecimal escape, so an author's family name cannot leave the string.
@@ -59,6 +54,13 @@ std::string quoted_family(std::string_view family) {
 }
 
 }  // namespace
+
+bool embeddable_face(const fonts::FontBytes& data) {
+  if (!data) return false;
+  const std::string_view bytes = *data;
+  if (bytes.starts_with("wOFF") || bytes.starts_with("wOF2")) return true;
+  return fonts::LoadedFace::from_bytes(data, 0).ok();
+}
 
 std::string ebook_font_media_type(std::string_view extension) {
   if (extension == "otf") return "font/otf";
@@ -96,7 +98,7 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
 
   // Only faces that cannot be used leave; a design that names Caveat keeps its face beside the
   // handwriting face every package carries.
-  std::erase_if(list, [](const EbookFont& font) { return !usable(font); });
+  std::erase_if(list, [](const EbookFont& font) { return !embeddable_face(font.data); });
   list = fonts_with_media_types(std::move(list));
   return list;
 }

@@ -40,6 +40,10 @@ std::vector<EbookFont> ebook_font_faces(const model::Book& book, const std::file
                                         const model::StyleProfile& profile,
                                         const std::vector<fonts::BuiltinNeed>& builtin_needs);
 
+// Whether a face's bytes may be embedded in an ebook or a web page: a face the font check passes,
+// or a WOFF file, which is kept unparsed.
+bool embeddable_face(const fonts::FontBytes& data);
+
 // One @font-face rule per font (its file "fonts/font<n>.<ext>"), then the handwriting face's.
 std::string font_face_rules(const std::vector<EbookFont>& fonts);
 

@@ -96,7 +96,8 @@ HtmlFonts html_fonts(const model::StyleProfile& profile, const std::vector<model
   HtmlFonts fonts;
   std::set<std::tuple<std::string, std::string, std::string>> seen;
   for (const fonts::ExportFontFace& face : gathered) {
-    if (!face.data || !seen.emplace(face.family, face.weight, face.style).second) continue;
+    // A damaged face is left out, as the EPUB leaves it out: the page falls back to the next family.
+    if (!embeddable_face(face.data) || !seen.emplace(face.family, face.weight, face.style).second) continue;
     add_licence_names(face.data, fonts.licences);
     const std::string family = css_family_name(face.family);
     add_unique(fonts.families, family);

@@ -38,6 +38,7 @@ import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previ
 import { mountSeriesPanel } from "../panels/series/series-panel.js";
 import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
+import { counted } from "../ui/counted.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 
 const sorvel = window.__SORVEL__;
@@ -277,7 +278,7 @@ async function makeImported() {
   }
   const book = withDesignOf({ ...created.book, sections: found.sections,
     assets: [...created.book.assets, ...found.assets], metadata }, found);
-  const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
+  const committed = await step(`Adding ${counted(found.sections.length, "section")} to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
   if (!committed) {
     const said = $("shelf-status").textContent;
@@ -288,7 +289,7 @@ async function makeImported() {
   const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path, outline: true }));
   if (opened) showBook(created.path, opened);
   const notes = importPanel.preparedNotes(prepared);
-  if (comments) notes.push(`${comments} comment(s) carried over.`);
+  if (comments) notes.push(`${counted(comments, "comment")} carried over.`);
   if (notes.length && room) room.status(`Imported. Note: ${notes.join(" ")}`);
 }
 

@@ -33,7 +33,7 @@ export async function mount(container, context) {
   const list = el("ol", { class: "narration-scripts", "aria-label": "Chapters to narrate" });
   const report = el("div", { class: "narration-report", "aria-live": "polite" });
   const pathField = el("input", { id: "narration-take-path", type: "text", size: "40",
-    "aria-label": "Path of the take to import", placeholder: "/path/to/take.wav" });
+    "aria-label": "Path of the take to import", placeholder: "for example /home/me/Music/chapter-1.wav" });
   let scripts = [];
   let record = { takes: [] };
   let chosen = 0;
@@ -127,7 +127,7 @@ export async function mount(container, context) {
     recorder,
     el("p", {}, el("button", { type: "button", id: "narration-choose", onclick: () => chooseTake() }, "Import a take…")),
     el("form", { class: "narration-path", onsubmit: (e) => { e.preventDefault(); importTake(pathField.value.trim()); } },
-      el("label", { for: "narration-take-path" }, "Or type its path: "), pathField,
+      el("label", { for: "narration-take-path" }, "Or type where the take's file is: "), pathField,
       el("button", { type: "submit", id: "narration-import" }, "Import")),
     el("p", {},
       el("button", { type: "button", id: "narration-check", onclick: () => check() }, "Check"), " ",

@@ -24,7 +24,7 @@ const kBareReasons = /^(Permission denied|Operation not permitted|No space left 
 export function refusalWords(error, lead) {
   const text = String(error?.message ?? error ?? "").replace(/^Error: /, "");
   const system = text.match(/^(.*: )?([^:]+) \(os error \d+\)\.?$/s) ?? text.match(kBareReasons);
-  if (!system) return text;
+  if (!system) return lead && text ? `${lead}: ${text}` : text;
   const [, before = "", reason] = system.length === 3 ? system : [text, "", system[1]];
   const known = kReasons.find(([pattern]) => pattern.test(reason.trim()));
   const opening = before || (lead ? `${lead}: ` : "");

@@ -39,6 +39,7 @@ import { mountSeriesPanel } from "../panels/series/series-panel.js";
 import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
+import { cardTitle } from "./card-title.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 
 const sorvel = window.__SORVEL__;
@@ -393,10 +394,11 @@ function worldButton(entry, title) {
 }
 
 async function card(entry, status) {
-  let title = entry.name, author = "", missing = false, counts = null;
+  let title = entry.name, shown = entry.name, author = "", missing = false, counts = null;
   try {
     const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
     title = meta.metadata.title || entry.name;
+    shown = cardTitle(meta.metadata.title, entry.name);
     author = meta.metadata.authorName;
     counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
@@ -405,7 +407,7 @@ async function card(entry, status) {
   }
   return el("li", { class: missing ? "book missing" : "book" },
     el("div", { class: "card-text" },
-      el("strong", { class: "card-title" }, title),
+      el("strong", { class: "card-title" }, shown),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
       el("span", { class: "card-backup", "data-title": missing ? "" : title }),

@@ -633,7 +633,7 @@ export class Room {
 
   async choosePicture() {
     const path = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a picture",
-      filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(String(e), "bad"); return null; });
+      filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(refusalWords(e), "bad"); return null; });
     if (!path) return null;
     try {
       // The back end copies the file into the book's assets folder and answers its stored name.
@@ -645,7 +645,7 @@ export class Room {
       this.changed();
       return asset.id;
     } catch (error) {
-      this.status(String(error), "bad");
+      this.status(refusalWords(error), "bad");
     }
     return null;
   }
@@ -856,7 +856,7 @@ export class Room {
     const folder = `${this.path}/${(this.manifest.exportsDir || "exports/").replace(/\/+$/, "")}`;
     const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export the print PDF",
       defaultPath: `${folder}/${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
-      .catch((e) => { this.status(String(e), "bad"); return null; });
+      .catch((e) => { this.status(refusalWords(e), "bad"); return null; });
     if (!outputPath) return;
     this.exporting = true;
     this.status("Typesetting the book for print…");

@@ -41,6 +41,7 @@ import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
 import { cardTitle } from "./card-title.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
+import { refusalWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -66,7 +67,7 @@ async function step(working, action) {
     status("", "info");
     return result;
   } catch (error) {
-    status(String(error), "bad");
+    status(refusalWords(error), "bad");
     return undefined;
   }
 }
@@ -100,7 +101,7 @@ function showBook(path, opened, timing = null) {
 async function backFromWorld() {
   if (room && document.body.dataset.worldBookRewritten) {
     delete document.body.dataset.worldBookRewritten;
-    await room.reopen().catch((error) => room?.status(String(error), "bad"));
+    await room.reopen().catch((error) => room?.status(refusalWords(error), "bad"));
   }
   room?.focus();
 }
@@ -462,7 +463,7 @@ async function refresh() {
   try {
     recent = await sorvel.invoke("get_recent_projects", {});
   } catch (error) {
-    status(String(error), "bad");
+    status(refusalWords(error), "bad");
   }
   const statuses = recent.length
     ? await sorvel.invoke("shelf_statuses", { projectPaths: recent.map((entry) => entry.path) }).catch(() => [])

@@ -9,15 +9,15 @@ const kReasons = [
   [/^Read-only file system$/, "that disk can only be read. Choose a folder on another disk."],
   [/^No such file or directory$/, "the folder is not there (any longer). Choose another folder."],
   [/^File name too long$/, "its name is too long for the disk. Give it a shorter name (or the book a shorter title), or choose a folder nearer the top of the disk."],
-  [/^Connection refused$/, "nothing answered at that address. Check that the service (or the sound system) is running, then try again."],
+  [/^Connection refused$/, "nothing answered when Sorvel reached for it. Check that it is switched on and running (for a microphone, the computer's sound system), then try again."],
 ];
 
 const kWhat = [
   [/^Cannot create PDF: /, "The PDF could not be written: "],
 ];
 
-// A system reason alone, as some refusals carry it: "Connection refused", "File name too long".
-const kBareReasons = /^(Permission denied|Operation not permitted|No space left on device|Read-only file system|No such file or directory|File name too long|Connection refused)\.?$/;
+// A system reason without its number, as some refusals end: "Connection refused".
+const kBareReasons = /^(.*: )?(Permission denied|Operation not permitted|No space left on device|Read-only file system|No such file or directory|File name too long|Connection refused)\.?$/s;
 
 // `lead`, when given, says what failed and names the file ("“Book.pdf” could not be written"):
 // it replaces the generic opening of a bare system reason.
@@ -25,7 +25,7 @@ export function refusalWords(error, lead) {
   const text = String(error?.message ?? error ?? "").replace(/^Error: /, "");
   const system = text.match(/^(.*: )?([^:]+) \(os error \d+\)\.?$/s) ?? text.match(kBareReasons);
   if (!system) return lead && text ? `${lead}: ${text}` : text;
-  const [, before = "", reason] = system.length === 3 ? system : [text, "", system[1]];
+  const [, before = "", reason] = system;
   const known = kReasons.find(([pattern]) => pattern.test(reason.trim()));
   const opening = before || (lead ? `${lead}: ` : "");
   if (!known) return `${opening}${reason.trim()}.`;

@@ -58,7 +58,7 @@ function checkbox(id, label, checked) {
 
 // One product of a batch: where it went, or in words why it was not made.
 export function outcomeWords(result) {
-  return result.ok ? placeWords(result.pathOrError) : `not made: ${refusalWords(result.pathOrError)}`;
+  return result.ok ? placeWords(result.pathOrError) : refusalWords(result.pathOrError, "not made");
 }
 
 // The author's words for a design the book lacks, before anything is typeset.

@@ -4,6 +4,7 @@
 import { audiobookPackage } from "../export/audiobook-package.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { narrationRecorder } from "./narration-recorder.js";
+import { fileName, placeWords } from "../../ui/refusal-words.js";
 
 export const title = "Narration";
 export const menu = "Book";
@@ -25,7 +26,6 @@ const kRuleNames = {
 };
 
 const minutes = (m) => (m < 1 ? "under a minute" : `about ${Math.round(m)} min`);
-const fileName = (path) => String(path).split("/").pop();
 
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
@@ -113,7 +113,7 @@ export async function mount(container, context) {
     if (!saved) return;
     record = saved;
     draw();
-    say(`Mastered. The MP3 is ${takeOf(chosen)?.masteredPath}.`, "ok");
+    say(`Mastered. The MP3 is ${placeWords(takeOf(chosen)?.masteredPath)}.`, "ok");
     await check();
   }
 

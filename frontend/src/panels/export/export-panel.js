@@ -315,7 +315,7 @@ export async function mount(container, context) {
   });
 
   container.append(el("h2", {}, "Export"), line, working, chooseDesign,
-    el("p", { class: "hint", title: exportsFolder }, "Files are saved in the book's exports folder unless you choose another."),
+    el("p", { class: "hint" }, "Files are saved in the book's exports folder unless you choose another."),
     el("h3", {}, "Print"), pdfButton, pdfFiles,
     el("h3", {}, "E-book"), epubForm, epubFiles, findings,
     el("h3", {}, "Manuscript"), manuscriptForm, manuscriptFiles,

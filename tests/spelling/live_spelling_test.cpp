@@ -115,8 +115,8 @@ TEST(SystemSpelling, OffsetsCountUtf16UnitsAcrossEmojiAndCombiningMarks) {
 // next; only the misspelt word itself is marked.
 TEST(SystemSpelling, DashesAreWordBoundaries) {
   DictionaryFolder both({"en_GB", "en_US"});
-  const std::vector<std::string> texts = {"smile\u2014",         "A smile\u2014and then",
-                                          "smile\u2013 later",    "\u2014smile\u2014\u2014",
+  const std::vector<std::string> texts = {"smile\u2014",           "A smile\u2014and then",
+                                          "smile\u2013 later",     "\u2014smile\u2014\u2014",
                                           "said\u2015smile\u2012", "smile--she"};
   for (const char* language : {"en-US", "en-GB"}) {
     ASSERT_TRUE(set_user_dictionary_words("w6", language, {}));

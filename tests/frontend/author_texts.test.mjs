@@ -10,6 +10,8 @@ import { importErrorWords, preparedNotes } from "../../frontend/src/panels/impor
 import { outcomeWords } from "../../frontend/src/panels/export/export-panel.js";
 import { pagesWords, riskGroups } from "../../frontend/src/panels/print/print-risks.js";
 import { cardTitle, restoredName } from "../../frontend/src/shelf/card-title.js";
+import { statusLine } from "../../frontend/src/ui/panel-kit.js";
+import { installDocument } from "./fake_dom.mjs";
 
 test("a count says one section, two sections", () => {
   assert.deepEqual([0, 1, 2].map((n) => counted(n, "section")), ["0 sections", "1 section", "2 sections"]);
@@ -86,4 +88,12 @@ test("a restored backup's card reads apart from its book's", () => {
   assert.equal(cardTitle("Lantern", "Lantern"), "Lantern");
   assert.equal(cardTitle("Lantern", "Old folder name"), "Lantern");  // a name of its own is not a copy
   assert.equal(cardTitle("", "Untitled book"), "Untitled book");
+});
+
+test("a refused step in a status line names the file", async () => {
+  installDocument();
+  const { line, step } = statusLine();
+  const answer = await step("Writing…", () => Promise.reject("File name too long (os error 36)"), "“A very long title.pdf” could not be written");
+  assert.equal(answer, undefined);
+  assert.equal(line.textContent, "“A very long title.pdf” could not be written: its name is too long for the disk. Give it a shorter name (or the book a shorter title), or choose a folder nearer the top of the disk.");
 });

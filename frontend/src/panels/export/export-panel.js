@@ -93,10 +93,10 @@ export async function mount(container, context) {
     filters: [{ name: kind, extensions: [ext] }] } }).catch((e) => { say(refusalWords(e), "bad"); return null; });
 
   // One export with its progress shown; resolves to its answer, or undefined when refused.
-  async function exporting(words, action) {
+  async function exporting(words, action, file) {
     working.hidden = false;
     try {
-      return await step(words, action);
+      return await step(words, action, file && `“${fileName(file)}” could not be written`);
     } finally {
       working.hidden = true;
     }
@@ -120,7 +120,7 @@ export async function mount(container, context) {
     if (needsDesign() || !(await saved())) return;
     const outputPath = await choose("Export the print PDF", "pdf", "PDF");
     if (!outputPath) return;
-    const written = await exporting("Typesetting the book for print…", () => invoke("export_pdf", { projectPath, outputPath }));
+    const written = await exporting("Typesetting the book for print…", () => invoke("export_pdf", { projectPath, outputPath }), outputPath);
     if (written === undefined) return;
     say(`Print PDF written: ${placeWords(outputPath)}.`, "ok");
     pdfFiles.replaceChildren(fileRow(outputPath));
@@ -182,7 +182,7 @@ export async function mount(container, context) {
     const outputPath = await choose("Export the EPUB", "epub", "EPUB");
     if (!outputPath) return;
     const written = parsed(await exporting("Exporting the EPUB…", () =>
-      invoke("export_epub", { projectPath, outputPath, targets: chosen })) ?? "null");
+      invoke("export_epub", { projectPath, outputPath, targets: chosen }), outputPath) ?? "null");
     if (!written) return;
     say(written.length === 1 ? "The EPUB is written." : `${written.length} EPUB files are written, one for each store.`, "ok");
     epubFiles.replaceChildren(...written.map((file, i) => {
@@ -214,7 +214,7 @@ export async function mount(container, context) {
     const [command, label, ext] = manuscripts.find(([c]) => c === kind.value);
     const outputPath = await choose(`Export ${label}`, ext, label);
     if (!outputPath) return;
-    const written = await exporting(`Exporting ${label}…`, () => invoke(command, { projectPath, outputPath }));
+    const written = await exporting(`Exporting ${label}…`, () => invoke(command, { projectPath, outputPath }), outputPath);
     if (written === undefined) return;
     say(`${label} written: ${placeWords(outputPath)}.`, "ok");
     manuscriptFiles.replaceChildren(fileRow(outputPath));

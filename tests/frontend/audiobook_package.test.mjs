@@ -47,7 +47,7 @@ test("the book is saved first, and a refused file is listed with its reason", as
   await settle();
   assert.deepEqual(calls, ["export_audiobook"]);
   const rows = section.querySelectorAll("li").map((li) => li.textContent);
-  assert.deepEqual(rows, ["opening-credits.txt", "chapter-01-dawn.txt could not be written: No space left on device",
+  assert.deepEqual(rows, ["opening-credits.txt", "chapter-01-dawn.txt could not be written: the disk is full. Make room on it, or choose a folder on another disk.",
     "manifest.json", "Show in folder"]);
   assert.equal(doc.body.dataset.audiobook, "2");
   assert.equal(doc.body.dataset.audiobookFolder, answer.folder);

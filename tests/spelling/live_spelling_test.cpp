@@ -111,6 +111,24 @@ TEST(SystemSpelling, OffsetsCountUtf16UnitsAcrossEmojiAndCombiningMarks) {
   EXPECT_TRUE((*batch)[2].empty());
 }
 
+// A dash (em or en, with or without spaces, or doubled) ends the word before it and starts the
+// next; only the misspelt word itself is marked.
+TEST(SystemSpelling, DashesAreWordBoundaries) {
+  DictionaryFolder both({"en_GB", "en_US"});
+  const std::vector<std::string> texts = {"smile\u2014",           "A smile\u2014and then",
+                                          "smile\u2013 later",     "\u2014smile\u2014\u2014",
+                                          "said\u2015smile\u2012", "smile--she"};
+  for (const char* language : {"en-US", "en-GB"}) {
+    ASSERT_TRUE(set_user_dictionary_words("w6", language, {}));
+    auto batch = check_spelling_batch("w6", texts, language);
+    ASSERT_TRUE(batch) << batch.error();
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE((*batch)[i].empty()) << language << texts[i];
+    auto wrong = check_spelling_batch("w6", {"smyle\u2014and"}, language);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ((*wrong)[0], (std::vector<SpellingRange>{{0, 5}}));
+  }
+}
+
 TEST(SystemSpelling, AuthorsWordsAndNullCharacters) {
   DictionaryFolder only_us({"en_US"});
   ASSERT_TRUE(set_user_dictionary_words("w4", "en-US", {"Zarquon"}));

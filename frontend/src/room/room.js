@@ -11,7 +11,7 @@ import { ChapterHistory, historyMeta, restoreTransaction } from "./chapter_histo
 import { chapterState, chapterView, markKeys } from "./editor.js";
 import { spelling } from "./spelling/spelling.js";
 import { showCommentMarks } from "./editorial/comment_marks.js";
-import { refusalWords } from "../ui/refusal-words.js";
+import { fileName, placeWords, refusalWords } from "../ui/refusal-words.js";
 import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find/find.js";
 import { FindBar } from "./find/find_bar.js";
 import { PendingSections } from "./pending_sections.js";
@@ -127,6 +127,8 @@ export class Room {
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
+    // What the status line offers to do next (open a file just written); hidden otherwise.
+    this.statusAction = el("button", { type: "button", id: "status-action", hidden: true });
     this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
     this.designOffer = designOffer(this);
     const meta = this.book.metadata;
@@ -150,7 +152,7 @@ export class Room {
       this.binder,
       el("main", { class: "editor-pane" }, this.designOffer.node, this.findBar, this.titleBox, this.toolbar, this.editorPlace),
       this.inspector,
-      el("footer", { class: "status-line" }, this.statusWords, this.statusSaved)));
+      el("footer", { class: "status-line" }, this.statusWords, this.statusSaved, " ", this.statusAction)));
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
     this.listenToBinder();
@@ -631,7 +633,7 @@ export class Room {
 
   async choosePicture() {
     const path = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a picture",
-      filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(String(e), "bad"); return null; });
+      filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(refusalWords(e), "bad"); return null; });
     if (!path) return null;
     try {
       // The back end copies the file into the book's assets folder and answers its stored name.
@@ -643,7 +645,7 @@ export class Room {
       this.changed();
       return asset.id;
     } catch (error) {
-      this.status(String(error), "bad");
+      this.status(refusalWords(error), "bad");
     }
     return null;
   }
@@ -814,8 +816,7 @@ export class Room {
     }
     const pending = this.changes;
     if (pending) this.book.updatedAt = new Date().toISOString().replace(/\.\d+Z$/, "Z");
-    this.statusSaved.textContent = "Saving…";
-    this.statusSaved.className = "info";
+    this.status("Saving…");
     const ok = await sorvel.invoke("save_book", { path: this.path, book: this.book }).then(() => {
       this.changes -= pending;
       this.lastError = "";
@@ -831,15 +832,17 @@ export class Room {
   }
 
   showSaved() {
-    if (this.lastError) this.setText(this.statusSaved, `Not saved: ${this.lastError}`, "bad");
-    else this.setText(this.statusSaved, this.changes ? "Unsaved changes" : "Saved", this.changes ? "info" : "ok");
+    const [said, kind] = this.lastError ? [`Not saved: ${this.lastError}`, "bad"]
+      : [this.changes ? "Unsaved changes" : "Saved", this.changes ? "info" : "ok"];
+    if (this.statusSaved.textContent !== said) this.offer(null);
+    this.setText(this.statusSaved, said, kind);
     const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;
     if (!this.ready || (this.timing && this.timing.keys.length % 20 !== 0)) return;
     if (document.title !== title) document.title = title;
   }
 
-  // Saves first, so that the PDF is typeset from what the author sees; then opens the file in
-  // the system's viewer.
+  // Saves first, so that the PDF is typeset from what the author sees; then offers to open the
+  // file in the system's viewer (opening it unasked takes the author out of the window).
   async exportPrintPdf() {
     if (this.exporting) return;
     if (!(this.book.styleProfiles ?? []).length) {
@@ -853,14 +856,15 @@ export class Room {
     const folder = `${this.path}/${(this.manifest.exportsDir || "exports/").replace(/\/+$/, "")}`;
     const outputPath = await sorvel.invoke("plugin:dialog|save", { options: { title: "Export the print PDF",
       defaultPath: `${folder}/${name}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] } })
-      .catch((e) => { this.status(String(e), "bad"); return null; });
+      .catch((e) => { this.status(refusalWords(e), "bad"); return null; });
     if (!outputPath) return;
     this.exporting = true;
     this.status("Typesetting the book for print…");
     try {
       await sorvel.invoke("export_pdf", { projectPath: this.path, outputPath });
-      this.status(`Print PDF saved: ${outputPath}`, "ok");
-      await sorvel.invoke("plugin:shell|open", { path: outputPath }).catch(() => {});
+      this.status(`Print PDF saved: ${placeWords(outputPath)}.`, "ok", { label: "Open", run: () =>
+        sorvel.invoke("plugin:shell|open", { path: outputPath }).catch((error) =>
+          this.status(refusalWords(error, `“${fileName(outputPath)}” could not be opened`), "bad")) });
     } catch (error) {
       // A refusal the system gave a reason for is said in words of its own.
       const words = refusalWords(error);
@@ -870,9 +874,16 @@ export class Room {
     }
   }
 
-  status(text, kind = "info") {
+  status(text, kind = "info", action = null) {
     this.statusSaved.textContent = text;
     this.statusSaved.className = kind;
+    this.offer(action);
+  }
+
+  offer(action) {
+    this.statusAction.hidden = !action;
+    this.statusAction.textContent = action?.label ?? "";
+    this.statusAction.onclick = action ? () => action.run() : null;
   }
 
   // Writes a text only when it differs: even an equal text costs the page a new layout.

@@ -4,6 +4,7 @@
 // its end are said in words. Nothing of the shared book is stored on this computer.
 import { el, statusLine } from "../ui/panel-kit.js";
 import { SharedChapter } from "../room/main.js";
+import { refusalWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -107,7 +108,7 @@ export function showJoin(place, onClose) {
         chapter?.destroy();
         editorPlace.replaceChildren();
         chapter = new SharedChapter(editorPlace, msg.payload, selfId, {
-          send: (op) => sorvel.invoke("collab_guest_send", { payload: op }).catch((error) => say(String(error), "bad")),
+          send: (op) => sorvel.invoke("collab_guest_send", { payload: op }).catch((error) => say(refusalWords(error), "bad")),
           onChange: showText,
           onNotice: (words) => say(words, "bad"),
         });

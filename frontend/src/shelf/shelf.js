@@ -38,7 +38,10 @@ import { commentsPanel, continuityPanel, designPanel, openRoom, pagePanel, previ
 import { mountSeriesPanel } from "../panels/series/series-panel.js";
 import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
+import { counted } from "../ui/counted.js";
+import { cardTitle } from "./card-title.js";
 import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
+import { refusalWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -64,7 +67,7 @@ async function step(working, action) {
     status("", "info");
     return result;
   } catch (error) {
-    status(String(error), "bad");
+    status(refusalWords(error), "bad");
     return undefined;
   }
 }
@@ -98,7 +101,7 @@ function showBook(path, opened, timing = null) {
 async function backFromWorld() {
   if (room && document.body.dataset.worldBookRewritten) {
     delete document.body.dataset.worldBookRewritten;
-    await room.reopen().catch((error) => room?.status(String(error), "bad"));
+    await room.reopen().catch((error) => room?.status(refusalWords(error), "bad"));
   }
   room?.focus();
 }
@@ -277,7 +280,7 @@ async function makeImported() {
   }
   const book = withDesignOf({ ...created.book, sections: found.sections,
     assets: [...created.book.assets, ...found.assets], metadata }, found);
-  const committed = await step(`Adding ${found.sections.length} section(s) to the book…`, () =>
+  const committed = await step(`Adding ${counted(found.sections.length, "section")} to the book…`, () =>
     sorvel.invoke("commit_manuscript_import", { projectPath: created.path, preparationIds: [prepared.preparationId], book }));
   if (!committed) {
     const said = $("shelf-status").textContent;
@@ -288,7 +291,7 @@ async function makeImported() {
   const opened = await step("Opening the imported book…", () => sorvel.invoke("open_project", { path: created.path, outline: true }));
   if (opened) showBook(created.path, opened);
   const notes = importPanel.preparedNotes(prepared);
-  if (comments) notes.push(`${comments} comment(s) carried over.`);
+  if (comments) notes.push(`${counted(comments, "comment")} carried over.`);
   if (notes.length && room) room.status(`Imported. Note: ${notes.join(" ")}`);
 }
 
@@ -392,10 +395,11 @@ function worldButton(entry, title) {
 }
 
 async function card(entry, status) {
-  let title = entry.name, author = "", missing = false, counts = null;
+  let title = entry.name, shown = entry.name, author = "", missing = false, counts = null;
   try {
     const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
     title = meta.metadata.title || entry.name;
+    shown = cardTitle(meta.metadata.title, entry.name);
     author = meta.metadata.authorName;
     counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
@@ -404,7 +408,7 @@ async function card(entry, status) {
   }
   return el("li", { class: missing ? "book missing" : "book" },
     el("div", { class: "card-text" },
-      el("strong", { class: "card-title" }, title),
+      el("strong", { class: "card-title" }, shown),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
       el("span", { class: "card-backup", "data-title": missing ? "" : title }),
@@ -459,7 +463,7 @@ async function refresh() {
   try {
     recent = await sorvel.invoke("get_recent_projects", {});
   } catch (error) {
-    status(String(error), "bad");
+    status(refusalWords(error), "bad");
   }
   const statuses = recent.length
     ? await sorvel.invoke("shelf_statuses", { projectPaths: recent.map((entry) => entry.path) }).catch(() => [])

@@ -21,14 +21,15 @@ export function statusLine() {
     line.className = `status ${kind}`;
   };
   // Runs `action` with `working` shown; resolves to its result, or undefined when refused.
-  const step = async (working, action) => {
+  // `failed` says what failed and names the file, before a reason the system gave.
+  const step = async (working, action, failed) => {
     say(working, "info");
     try {
       const result = await action();
       say("", "info");
       return result;
     } catch (error) {
-      say(refusalWords(error), "bad");
+      say(refusalWords(error, failed), "bad");
       return undefined;
     }
   };

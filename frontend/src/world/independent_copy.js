@@ -17,7 +17,7 @@ export function openIndependentCopy(screen) {
   const line = el("p", { class: "status info", role: "status", "aria-live": "polite" });
   const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
   const destination = el("input", { id: "copy-destination", size: 60,
-    "aria-label": "The other World's file (its world.json)", placeholder: "/path/to/Other Book/world.json" });
+    "aria-label": "The other World's file (its world.json)", placeholder: "for example /home/me/Documents/Other Book.bookproj/world.json" });
   const notes = el("input", { type: "checkbox", id: "copy-notes" });
   const entries = (session.world.entities ?? []).map((entry) => ({ entry,
     box: el("input", { type: "checkbox", value: entry.id, "aria-label": entry.name || "Unnamed entry" }) }));

@@ -303,8 +303,8 @@ TEST_F(Author, EveryControlOfTheWorldTheExportPanelAndTheCloudDialogIsInsideTheW
   keys("Return");
   ASSERT_TRUE(wait_focus("INPUT#shelf-cloud-account"));
   inside("the cloud dialog");
-  EXPECT_GE(walk("the cloud dialog", 30), 7u);
-  ASSERT_TRUE(focus_on("shelf-cloud-revision"));
+  EXPECT_GE(walk("the cloud dialog", 30), 6u);  // account, code, service, book, restore, close
+  ASSERT_TRUE(focus_on("shelf-cloud-book"));
   shot("shelf-cloud-walked.png");
   stop();
 }

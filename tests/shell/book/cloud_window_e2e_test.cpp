@@ -71,6 +71,12 @@ class CloudWindow : public WritingRoom {
     const std::pair<const char*, std::string> fields[] = {
         {"-account", "author@example.org"}, {"-token", kToken}, {"-address", "https://api.cloud.test/"}};
     for (const auto& [field, text] : fields) {
+      // The service's address is folded away under its summary until another service is named.
+      if (std::string(field) == "-address" && page_value("cloudService") != "open") {
+        ASSERT_TRUE(focus_on(prefix + "-service"));
+        keys("Return");
+        ASSERT_TRUE(wait_page("cloudService", "open"));
+      }
       ASSERT_TRUE(focus_on(prefix + field));
       keys("ctrl+a");
       type(text);
@@ -266,8 +272,6 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
   sign_in("shelf-cloud");
   ASSERT_TRUE(focus_on("shelf-cloud-book"));
   type(cloud_book);
-  ASSERT_TRUE(focus_on("shelf-cloud-revision"));
-  type("1");
   ASSERT_TRUE(focus_on("shelf-cloud-restore"));
   shot("cloud-series-restore-form.png");
   keys("Return");

@@ -56,6 +56,16 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   shot("spelling-suggestions.png");
   keys("Down Return");
   ASSERT_TRUE(wait_page("spellingMarks", "0"));
+
+  // A word before a dash is a word of its own, with no mark: in a paragraph of its own, only the
+  // misspelt word typed after the dashes is marked. The paragraph is taken away again.
+  bind_keys({0x2014, 0x2013});
+  keys("End Return");
+  type("A smile\u2014 then a smile\u2013 and a smile\u2014");
+  type(" brwn");
+  ASSERT_TRUE(wait_page("spellingMarks", "1"));
+  keys("shift+Home BackSpace BackSpace");
+  ASSERT_TRUE(wait_page("spellingMarks", "0"));
   save_and_wait(book / "book.json");
   ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the the hill.")) << slurp(book / "book.json");
 

@@ -5,6 +5,8 @@ import { ago, backUpNow, backupSettings, kSchedules, saveBackupSettings } from "
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 import { askText } from "../../ui/ask.js";
+import { bookDate } from "../../ui/book-dates.js";
+import { restoredName } from "../../shelf/card-title.js";
 import { when } from "../snapshots/snapshots-panel.js";
 
 export const title = "Backups";
@@ -90,12 +92,12 @@ export async function mount(container, context) {
   async function restoreCopy(entry) {
     const parent = projectPath.slice(0, projectPath.lastIndexOf("/"));
     const name = await askText({ title: "Restore as a copy", label: "Name of the restored book",
-      value: `${bookName() || "Book"} (restored)`, okLabel: "Restore" });
+      value: restoredName(bookName(), bookDate(entry.takenAt, context.book?.metadata?.language)), okLabel: "Restore" });
     if (name === null) return;
     const folderName = `${name.trim().replace(/[\/\\:]/g, "-") || "Restored book"}.bookproj`;
     const restored = await step("Restoring the backup as a new book…", () => invoke("backup_restore_copy",
       { target: folder.value.trim(), folder: entry.folder, destination: `${parent}/${folderName}`, name }));
-    if (restored) say(`The backup is now a book of its own, on the shelf: ${restored.path}. This book was not changed.`, "ok");
+    if (restored) say(`The backup is now a book of its own, on the shelf as “${restored.manifest?.name || name.trim()}”. This book was not changed.`, "ok");
   }
 
   container.append(el("h2", {}, "Backups"),

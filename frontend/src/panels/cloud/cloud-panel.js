@@ -67,16 +67,39 @@ export const cloudStateWords = (state) => kStateWords[state] || "";
 // Restores a cloud book as a new book beside the books the shelf makes ("Sorvel" in the author's
 // documents), remembers which cloud book it is, and says where it went and whether it is back in
 // its series.
+// The cloud gives only its latest version: the revision last seen is asked for (or the first),
+// and when the cloud holds a later one, its refusal names it and that one is fetched.
 export async function restoreCloudBook(invoke, { backendUrl, token, accountId, cloudBookId, revision }) {
   const documents = await invoke("get_documents_dir", {}).catch(() => null);
   const parentDir = documents ? `${documents.replace(/\/+$/, "")}/Sorvel` : null;
-  const result = await invoke("cloud_restore_snapshot", { input: { backendUrl, token, cloudBookId, revision,
+  const fetch = (wanted) => invoke("cloud_restore_snapshot", { input: { backendUrl, token, cloudBookId, revision: wanted,
     accountId, parentDir } });
+  let result;
+  try {
+    result = await fetch(revision || 1);
+  } catch (error) {
+    const later = reason(error);
+    if (later.code !== "revision_conflict" || !(later.book?.revision > 0)) throw error;
+    result = await fetch(later.book.revision);
+  }
   remember(result.path, { accountId, backendUrl, cloudBookId: result.cloud.id, revision: result.cloud.revision,
     fingerprint: result.local_fingerprint });
   const series = await bookSeries(invoke, result.path);
   const back = series ? ` ${backInSeriesWords(series)}` : "";
   return { result, words: `Restored “${result.manifest.name}” as a new book in ${result.path}.${back}` };
+}
+
+// The service's address, which only an author using another service than Sorvel's own changes:
+// folded away under its summary unless it already names another service. For whoever drives the
+// window, the page's data says whether it is open (`cloudService`).
+export function serviceChoice(prefix, address) {
+  const choice = el("details", { class: "cloud-service", open: address.value.trim() !== kDefaultAddress },
+    el("summary", { id: `${prefix}-service` }, "Another cloud service"),
+    el("label", {}, "Its address ", address));
+  const shown = () => { document.body.dataset.cloudService = choice.open ? "open" : "closed"; };
+  choice.addEventListener("toggle", shown);
+  shown();
+  return choice;
 }
 
 // A cloud error object (or any refusal) in the author's words.
@@ -107,6 +130,7 @@ export async function mount(container, context) {
   token.value = signedInToken;
   const address = el("input", { id: "cloud-address", "aria-label": "Cloud service address",
     value: state.backendUrl || kDefaultAddress });
+  const service = serviceChoice("cloud", address);
   const where = el("p", { id: "cloud-state" });
   const inSeries = seriesLine();
   const sizes = el("ul", { id: "cloud-sizes", class: "proof-list", "aria-label": "Size of the book" });
@@ -116,8 +140,6 @@ export async function mount(container, context) {
   const update = el("button", { type: "button", id: "cloud-update" }, "Bring in the cloud version");
   const restoreId = el("input", { id: "cloud-restore-book", "aria-label": "Cloud book to restore",
     placeholder: "The cloud book’s code from your account page", value: state.cloudBookId || "" });
-  const restoreRevision = el("input", { id: "cloud-restore-revision", type: "number", min: "1",
-    "aria-label": "Revision to restore", placeholder: "Revision", value: state.revision ? String(state.revision) : "" });
   const restore = el("button", { type: "button", id: "cloud-restore" }, "Restore as a new book");
   const openRestored = el("button", { type: "button", id: "cloud-open-restored", hidden: "" }, "Open the restored book");
   const versions = el("ul", { id: "cloud-versions", class: "proof-list", "aria-label": "Versions kept by cloud updates" });
@@ -247,7 +269,6 @@ export async function mount(container, context) {
         operationId: null, operationBase: null, newerRevision: null });
       save();
       restoreId.value = state.cloudBookId;
-      restoreRevision.value = String(result.revision);
       said(`Backed up as revision ${result.revision}.`, "good");
       await draw();
     } catch (error) {
@@ -299,7 +320,7 @@ export async function mount(container, context) {
 
   restore.addEventListener("click", async () => {
     if (!signIn()) return;
-    const revision = Number(restoreRevision.value);
+    const revision = restoreId.value.trim() === state.cloudBookId ? state.revision : 0;
     try {
       said("Downloading and checking the cloud book…");
       const { result, words } = await restoreCloudBook(invoke, { backendUrl: state.backendUrl, token: signedInToken,
@@ -316,10 +337,10 @@ export async function mount(container, context) {
   container.append(
     el("p", {}, "Keep a copy of this book on your Sorvel Cloud account and bring it to other computers."),
     el("label", {}, "Account ", account), el("label", {}, "Sign-in code ", token),
-    el("label", {}, "Cloud service ", address),
+    service,
     where, inSeries, el("div", { class: "row" }, reviewSize, upload, discard, update), sizes,
     el("h3", {}, "Restore a cloud book on this computer"),
-    el("div", { class: "row" }, restoreId, restoreRevision, restore, openRestored),
+    el("div", { class: "row" }, restoreId, restore, openRestored),
     versionsTitle, versions, line);
   await draw();
 }

@@ -2,7 +2,7 @@
 // and brings a book of their Sorvel Cloud account here as a new book, which joins its series
 // again when it belongs to one. The sign-in code stays in this form only.
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { restoreCloudBook } from "./cloud-panel.js";
+import { restoreCloudBook, serviceChoice } from "./cloud-panel.js";
 
 const kDefaultAddress = "https://api.sorvel.app/";
 
@@ -26,8 +26,6 @@ export function mountShelfRestore(actions, { invoke, refreshShelf, openBook }) {
     placeholder: "The sign-in code from your account page" });
   const address = field("shelf-cloud-address", "Cloud service address", { value: kDefaultAddress });
   const book = field("shelf-cloud-book", "Cloud book to restore", { placeholder: "The cloud book’s code" });
-  const revision = field("shelf-cloud-revision", "Revision to restore", { type: "number", min: "1",
-    placeholder: "Revision" });
   const restore = el("button", { type: "submit", class: "primary", id: "shelf-cloud-restore" }, "Restore as a new book");
   const open = el("button", { type: "button", id: "shelf-cloud-open-restored", hidden: "" }, "Open the restored book");
   const said = (text, kind) => {
@@ -41,8 +39,8 @@ export function mountShelfRestore(actions, { invoke, refreshShelf, openBook }) {
     el("p", {}, "Bring a book of your Sorvel Cloud account to this computer as a new book. A book of a series " +
       "joins its series again, with the series World."),
     el("label", {}, "Account ", account), el("label", {}, "Sign-in code ", token),
-    el("label", {}, "Cloud service ", address),
-    el("label", {}, "Cloud book and revision ", el("span", { class: "folder-row" }, book, revision)),
+    serviceChoice("shelf-cloud", address),
+    el("label", {}, "Cloud book ", book),
     el("div", { class: "folder-row" }, restore, open, close), line);
   const dialog = el("dialog", { class: "panel cloud-restore", "aria-label": "Restore a book from the cloud" }, form);
   form.addEventListener("submit", async (event) => {
@@ -51,7 +49,7 @@ export function mountShelfRestore(actions, { invoke, refreshShelf, openBook }) {
     try {
       said("Downloading and checking the cloud book…");
       const { result, words } = await restoreCloudBook(invoke, { backendUrl: address.value.trim(), token: token.value,
-        accountId: account.value.trim(), cloudBookId: book.value.trim(), revision: Number(revision.value) });
+        accountId: account.value.trim(), cloudBookId: book.value.trim() });
       said(words, "good");
       await refreshShelf();
       open.hidden = false;

@@ -7,6 +7,7 @@
 // For whoever drives the window, the page's data says `audiobook` (how many files were written)
 // and `audiobookFolder` (where).
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { fileName, refusalWords } from "../../ui/refusal-words.js";
 
 const parsed = (answer) => (typeof answer === "string" ? JSON.parse(answer) : answer);
 
@@ -36,7 +37,7 @@ export function audiobookPackage({ invoke, projectPath, save, id }) {
   const { line, say, step } = statusLine();
   const working = el("progress", { class: "export-working", hidden: true, "aria-label": "Writing the audiobook package" });
   const files = el("ul", { class: "export-files audiobook-files", "aria-live": "polite" });
-  const open = (target) => invoke("plugin:shell|open", { path: target }).catch((e) => say(String(e), "bad"));
+  const open = (target) => invoke("plugin:shell|open", { path: target }).catch((e) => say(refusalWords(e, `“${fileName(target)}” could not be opened`), "bad"));
   const button = el("button", { type: "button", class: "audiobook-make", id }, "Make the audiobook package");
 
   button.addEventListener("click", async () => {
@@ -52,7 +53,7 @@ export function audiobookPackage({ invoke, projectPath, save, id }) {
     if (!result) return;
     say(packageWords(result, `${projectPath}/exports`), result.files.every((f) => f.ok) ? "ok" : "bad");
     files.replaceChildren(...result.files.map((f) => el("li", { class: f.ok ? "ok" : "bad" },
-      f.ok ? el("code", { title: f.pathOrError }, f.file) : `${f.file} could not be written: ${f.pathOrError}`)),
+      f.ok ? el("code", { title: f.pathOrError }, f.file) : refusalWords(f.pathOrError, `${f.file} could not be written`))),
     el("li", {}, el("button", { type: "button", class: "audiobook-folder", title: result.folder, onclick: () => open(result.folder) }, "Show in folder")));
     files.querySelector("button")?.focus();
     document.body.dataset.audiobookFolder = result.folder;

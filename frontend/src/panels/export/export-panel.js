@@ -6,6 +6,7 @@
 // each file is chosen in the save chooser, which starts in the book's exports folder.
 import { audiobookPackage } from "./audiobook-package.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { fileName, placeWords, refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Export";
 
@@ -44,13 +45,20 @@ export function publishingTexts(book, retailerName) {
   const sheet = `${line("Title", m.title)}${line("Subtitle", m.subtitle)}${line("Author", m.authorName)}` +
     `${line("Language", m.language)}${line("ISBN", m.isbn)}${line("Publisher", m.publisher)}${line("Description", m.description)}`;
   const checklist = `# Publishing checklist for ${retailerName}\n\n` +
-    "- [ ] Upload the book file(s) in this folder\n- [ ] Copy the metadata from metadata-sheet.txt\n" +
+    "- [ ] Upload the book files in this folder\n- [ ] Copy the metadata from metadata-sheet.txt\n" +
     "- [ ] Upload the cover\n- [ ] Set the price and territories\n- [ ] Order or download a proof and check it\n";
   return { sheet, checklist };
 }
 
+// A check box before its label, the pair kept together and apart from the next pair (run inline,
+// a bare box would sit right after the previous label and read as its).
 function checkbox(id, label, checked) {
-  return el("label", {}, el("input", { id, type: "checkbox", checked }), ` ${label}`);
+  return el("label", { class: "export-check" }, el("input", { id, type: "checkbox", checked }), label);
+}
+
+// One product of a batch: where it went, or in words why it was not made.
+export function outcomeWords(result) {
+  return result.ok ? placeWords(result.pathOrError) : refusalWords(result.pathOrError, "not made");
 }
 
 // The author's words for a design the book lacks, before anything is typeset.
@@ -82,13 +90,13 @@ export async function mount(container, context) {
   // The save chooser, starting in the book's exports folder with the file named after the book;
   // null when the author cancels.
   const choose = (title, ext, kind) => invoke("plugin:dialog|save", { options: { title, defaultPath: `${exportsFolder}/${name}.${ext}`,
-    filters: [{ name: kind, extensions: [ext] }] } }).catch((e) => { say(String(e), "bad"); return null; });
+    filters: [{ name: kind, extensions: [ext] }] } }).catch((e) => { say(refusalWords(e), "bad"); return null; });
 
   // One export with its progress shown; resolves to its answer, or undefined when refused.
-  async function exporting(words, action) {
+  async function exporting(words, action, file) {
     working.hidden = false;
     try {
-      return await step(words, action);
+      return await step(words, action, file && `“${fileName(file)}” could not be written`);
     } finally {
       working.hidden = true;
     }
@@ -97,7 +105,8 @@ export async function mount(container, context) {
   // A written file, with ways to open it and to show it in its folder.
   function fileRow(file, ...more) {
     const folder = file.slice(0, file.lastIndexOf("/")) || "/";
-    const open = (target) => invoke("plugin:shell|open", { path: target }).catch((e) => say(String(e), "bad"));
+    const open = (target) => invoke("plugin:shell|open", { path: target })
+      .catch((e) => say(refusalWords(e, `“${fileName(target)}” could not be opened`), "bad"));
     const shortName = file.startsWith(`${exportsFolder}/`) ? file.slice(exportsFolder.length + 1) : file;
     return el("li", {}, el("code", { title: file }, shortName), " ",
       el("button", { type: "button", onclick: () => open(file) }, "Open"), " ",
@@ -111,9 +120,9 @@ export async function mount(container, context) {
     if (needsDesign() || !(await saved())) return;
     const outputPath = await choose("Export the print PDF", "pdf", "PDF");
     if (!outputPath) return;
-    const written = await exporting("Typesetting the book for print…", () => invoke("export_pdf", { projectPath, outputPath }));
+    const written = await exporting("Typesetting the book for print…", () => invoke("export_pdf", { projectPath, outputPath }), outputPath);
     if (written === undefined) return;
-    say(`Print PDF written: ${outputPath}`, "ok");
+    say(`Print PDF written: ${placeWords(outputPath)}.`, "ok");
     pdfFiles.replaceChildren(fileRow(outputPath));
     pdfFiles.querySelector("button")?.focus();
     document.body.dataset.exported = "pdf";  // for the window's tests
@@ -173,7 +182,7 @@ export async function mount(container, context) {
     const outputPath = await choose("Export the EPUB", "epub", "EPUB");
     if (!outputPath) return;
     const written = parsed(await exporting("Exporting the EPUB…", () =>
-      invoke("export_epub", { projectPath, outputPath, targets: chosen })) ?? "null");
+      invoke("export_epub", { projectPath, outputPath, targets: chosen }), outputPath) ?? "null");
     if (!written) return;
     say(written.length === 1 ? "The EPUB is written." : `${written.length} EPUB files are written, one for each store.`, "ok");
     epubFiles.replaceChildren(...written.map((file, i) => {
@@ -205,9 +214,9 @@ export async function mount(container, context) {
     const [command, label, ext] = manuscripts.find(([c]) => c === kind.value);
     const outputPath = await choose(`Export ${label}`, ext, label);
     if (!outputPath) return;
-    const written = await exporting(`Exporting ${label}…`, () => invoke(command, { projectPath, outputPath }));
+    const written = await exporting(`Exporting ${label}…`, () => invoke(command, { projectPath, outputPath }), outputPath);
     if (written === undefined) return;
-    say(`${label} written: ${outputPath}`, "ok");
+    say(`${label} written: ${placeWords(outputPath)}.`, "ok");
     manuscriptFiles.replaceChildren(fileRow(outputPath));
     document.body.dataset.exported = ext;
   });
@@ -234,7 +243,7 @@ export async function mount(container, context) {
         invoke("export_release_pack", { projectPath, preset: { name: presetName.value, formats } })) ?? "null");
       if (!results) return;
       packResults.replaceChildren(...results.map((r) =>
-        el("li", { class: r.ok ? "ok" : "bad" }, `${names[r.artifact] ?? r.artifact}: ${r.ok ? "" : "failed: "}${r.pathOrError}`)));
+        el("li", { class: r.ok ? "ok" : "bad" }, `${names[r.artifact] ?? r.artifact}: ${outcomeWords(r)}`)));
       say(`Release pack made: ${results.filter((r) => r.ok).length} of ${results.length} products written.`, "ok");
     } finally {
       if (typeof unlisten === "function") unlisten();
@@ -261,7 +270,7 @@ export async function mount(container, context) {
       invoke("arc_batch_export", args)) ?? "null");
     if (!results) return;
     reviewResults.replaceChildren(...results.map((r) =>
-      el("li", { class: r.ok ? "ok" : "bad" }, `${r.name} <${r.email}>: ${r.ok ? "" : "failed: "}${r.pathOrError}`)));
+      el("li", { class: r.ok ? "ok" : "bad" }, `${r.name} <${r.email}>: ${outcomeWords(r)}`)));
     say(`${results.filter((r) => r.ok).length} of ${results.length} review copies written.`, "ok");
     document.body.dataset.reviewCopies = String(results.filter((r) => r.ok).length);  // for the window's tests
   });
@@ -297,8 +306,8 @@ export async function mount(container, context) {
       const result = parsed(await step(`Making the ${retailerName} package…`, () => invoke("publish_package", args)) ?? "null");
       if (!result) return;
       publishResults.replaceChildren(...result.artifacts.map((r) =>
-        el("li", { class: r.ok ? "ok" : "bad" }, `${names[r.artifact] ?? r.artifact}: ${r.ok ? "" : "failed: "}${r.pathOrError}`)));
-      say(`Publishing package made in ${result.folder}.`, "ok");
+        el("li", { class: r.ok ? "ok" : "bad" }, `${names[r.artifact] ?? r.artifact}: ${outcomeWords(r)}`)));
+      say(`Publishing package made in ${placeWords(result.folder)}.`, "ok");
       document.body.dataset.published = retailer.value;  // for the window's tests
     } finally {
       if (typeof unlisten === "function") unlisten();
@@ -306,7 +315,7 @@ export async function mount(container, context) {
   });
 
   container.append(el("h2", {}, "Export"), line, working, chooseDesign,
-    el("p", { class: "hint" }, `Files are saved in the book's exports folder unless you choose another: ${exportsFolder}`),
+    el("p", { class: "hint" }, "Files are saved in the book's exports folder unless you choose another."),
     el("h3", {}, "Print"), pdfButton, pdfFiles,
     el("h3", {}, "E-book"), epubForm, epubFiles, findings,
     el("h3", {}, "Manuscript"), manuscriptForm, manuscriptFiles,

@@ -6,6 +6,7 @@
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { appendedToBook } from "./import-merge.js";
 import { reimportSection } from "./reimport-section.js";
+import { counted } from "../../ui/counted.js";
 
 export const title = "Import";
 
@@ -26,12 +27,20 @@ export function manuscriptSource(path) {
   return format ? { sourcePath: path, format } : undefined;
 }
 
+// What a manuscript's extension promises, for the sentence that says the file does not keep it.
+const kFileKinds = { docx: "a Word document", odt: "an OpenDocument text", epub: "an EPUB", rtf: "an RTF document",
+  md: "a Markdown file", markdown: "a Markdown file", txt: "a text file", scrivx: "a Scrivener project" };
+function kindOfFile(name) {
+  const dot = name.lastIndexOf(".");
+  return kFileKinds[dot < 0 ? "" : name.slice(dot + 1).toLowerCase()] ?? "the kind of file its name says";
+}
+
 // The back end answers import failures with codes ("IMPORT_CANNOT_READ:novel.docx"); the author reads
 // them in words. Other answers are sentences already and pass unchanged.
 const kImportErrors = {
   IMPORT_UNSUPPORTED: (f) => `Sorvel cannot import ${f || "that"} as the kind of file its name says.`,
-  IMPORT_CANNOT_READ: (f) => `${f || "The manuscript"} could not be read.`,
-  IMPORT_NOT_THIS_FORMAT: (f) => `${f || "The manuscript"} is not the kind of file its name says.`,
+  IMPORT_CANNOT_READ: (f) => `${f || "The manuscript"} could not be found or opened. Check that it is still where you chose it, then choose it again.`,
+  IMPORT_NOT_THIS_FORMAT: (f) => `${f || "The manuscript"} is damaged or is not ${kindOfFile(f)}.`,
   IMPORT_UNREADABLE_CONTENT: (f) => `The text of ${f || "the manuscript"} could not be read.`,
   IMPORT_FAILED: (f) => `${f || "The manuscript"} could not be imported.`,
   IMPORT_SOURCE_CHANGED: () => "The manuscript changed while it was being read. Choose it again.",
@@ -59,11 +68,11 @@ export function importErrorWords(error) {
 // The notes a prepared import carries beyond its chapters, in words.
 export function preparedNotes(answer) {
   const notes = [];
-  if (answer.picturesDropped) notes.push(`${answer.picturesDropped} picture(s) could not be brought in.`);
-  if (answer.commentsDropped) notes.push(`${answer.commentsDropped} comment(s) could not be kept.`);
+  if (answer.picturesDropped) notes.push(`${counted(answer.picturesDropped, "picture")} could not be brought in.`);
+  if (answer.commentsDropped) notes.push(`${counted(answer.commentsDropped, "comment")} could not be kept.`);
   if ((answer.unreadable ?? []).length) notes.push(`These documents could not be read and come in empty: ${answer.unreadable.join(", ")}.`);
   if ((answer.leftBehind ?? []).length)
-    notes.push(`Left in the Scrivener project (only the Draft is imported): ${answer.leftBehind.join(", ")} — ${answer.leftBehindDocuments} document(s).`);
+    notes.push(`Left in the Scrivener project (only the Draft is imported): ${answer.leftBehind.join(", ")} — ${counted(answer.leftBehindDocuments, "document")}.`);
   return notes;
 }
 
@@ -191,7 +200,7 @@ export async function mount(container, context) {
     if (done === undefined) return;
     const comments = await carryComments(invoke, context.projectPath, preparedComments);
     await context.reopen();
-    context.status(`Imported ${done.sections.length - book.sections.length} section(s)${comments ? ` and ${comments} comment(s)` : ""}.`);
+    context.status(`Imported ${counted(done.sections.length - book.sections.length, "section")}${comments ? ` and ${counted(comments, "comment")}` : ""}.`);
   }
 
   container.append(el("h2", {}, "Import a manuscript"),

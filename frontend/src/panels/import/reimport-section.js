@@ -2,6 +2,7 @@
 // paired with the book's, each with what changed, a box per chapter to take it in, and one
 // step that writes only the checked chapters. Chapters the file no longer has stay in the book.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { counted } from "../../ui/counted.js";
 
 const kFormats = { docx: "docx", odt: "odt", md: "markdown", markdown: "markdown", rtf: "rtf", txt: "txt" };
 
@@ -59,7 +60,7 @@ export function reimportSection(context) {
       list,
       ...(kept.length ? [el("p", {}, "Not in the manuscript, kept as they are:"), el("ul", {}, ...kept)] : []),
       ...(preview.incomingComments || preview.incomingCommentsDropped
-        ? [el("p", {}, `${preview.incomingComments} comment(s) in the manuscript come with the checked chapters` +
+        ? [el("p", {}, `${counted(preview.incomingComments, "comment")} in the manuscript ${preview.incomingComments === 1 ? "comes" : "come"} with the checked chapters` +
             (preview.incomingCommentsDropped ? `; ${preview.incomingCommentsDropped} could not be placed.` : "."))]
         : []));
     review.hidden = false;
@@ -82,10 +83,10 @@ export function reimportSection(context) {
     review.hidden = true;
     apply.disabled = true;
     await context.reopen();
-    const comments = result.comments ? `, ${result.comments} comment(s) carried over` : "";
-    const dropped = result.commentsDropped ? `, ${result.commentsDropped} comment(s) could not be placed` : "";
+    const comments = result.comments ? `, ${counted(result.comments, "comment")} carried over` : "";
+    const dropped = result.commentsDropped ? `, ${counted(result.commentsDropped, "comment")} could not be placed` : "";
     mark("reimportApplied");
-    context.status(`Re-import: ${result.applied} chapter(s) replaced, ${result.inserted} added, ${result.skipped} left out${comments}${dropped}.`);
+    context.status(`Re-import: ${counted(result.applied, "chapter")} replaced, ${result.inserted} added, ${result.skipped} left out${comments}${dropped}.`);
   }
 
   async function chooseFile() {

@@ -5,6 +5,7 @@ import { audiobookPackage } from "../export/audiobook-package.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { narrationRecorder } from "./narration-recorder.js";
 import { pronunciationList } from "./pronunciation-list.js";
+import { fileName, placeWords } from "../../ui/refusal-words.js";
 
 export const title = "Narration";
 export const menu = "Book";
@@ -26,7 +27,6 @@ const kRuleNames = {
 };
 
 const minutes = (m) => (m < 1 ? "under a minute" : `about ${Math.round(m)} min`);
-const fileName = (path) => String(path).split("/").pop();
 
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
@@ -34,7 +34,7 @@ export async function mount(container, context) {
   const list = el("ol", { class: "narration-scripts", "aria-label": "Chapters to narrate" });
   const report = el("div", { class: "narration-report", "aria-live": "polite" });
   const pathField = el("input", { id: "narration-take-path", type: "text", size: "40",
-    "aria-label": "Path of the take to import", placeholder: "/path/to/take.wav" });
+    "aria-label": "Path of the take to import", placeholder: "for example /home/me/Music/chapter-1.wav" });
   let scripts = [];
   let record = { takes: [] };
   let chosen = 0;
@@ -114,7 +114,7 @@ export async function mount(container, context) {
     if (!saved) return;
     record = saved;
     draw();
-    say(`Mastered. The MP3 is ${takeOf(chosen)?.masteredPath}.`, "ok");
+    say(`Mastered. The MP3 is ${placeWords(takeOf(chosen)?.masteredPath)}.`, "ok");
     await check();
   }
 
@@ -128,7 +128,7 @@ export async function mount(container, context) {
     recorder,
     el("p", {}, el("button", { type: "button", id: "narration-choose", onclick: () => chooseTake() }, "Import a take…")),
     el("form", { class: "narration-path", onsubmit: (e) => { e.preventDefault(); importTake(pathField.value.trim()); } },
-      el("label", { for: "narration-take-path" }, "Or type its path: "), pathField,
+      el("label", { for: "narration-take-path" }, "Or type where the take's file is: "), pathField,
       el("button", { type: "submit", id: "narration-import" }, "Import")),
     el("p", {},
       el("button", { type: "button", id: "narration-check", onclick: () => check() }, "Check"), " ",

@@ -2,6 +2,7 @@
 // meter, pause and carry on, take back the last piece, throw the take away, or keep it as the
 // chosen chapter's take. The state is polled while a take exists and told in words.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 const clock = (seconds) => {
   const s = Math.floor(seconds ?? 0);
@@ -44,7 +45,7 @@ export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, ke
     meter.value = Math.max(-60, state.peakDb);
     levelWords.textContent = level(state.peakDb);
     const pieces = state.segments === 1 ? "1 piece" : `${state.segments} pieces`;
-    stateWords.textContent = state.error ? `The take stopped: ${state.error}`
+    stateWords.textContent = state.error ? refusalWords(state.error, "The take stopped")
       : state.limitReached ? `The take reached its longest length at ${clock(state.seconds)}. Keep it or throw it away.`
       : state.paused ? `Paused at ${clock(state.seconds)} (${pieces}).`
       : `Recording… ${clock(state.seconds)}${state.heardAnything ? "" : " — no sound yet"}.`;
@@ -55,7 +56,7 @@ export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, ke
     try {
       show(await invoke("narration_record_state"));
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
     }
     if (state) timer = setTimeout(poll, 250);
     else timer = null;

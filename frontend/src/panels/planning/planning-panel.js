@@ -48,7 +48,7 @@ export async function mount(container, context) {
   const parts = all.filter((s) => s.kind === "Part");
   const body = el("div", { class: "plan" });
   const save = el("button", { type: "button", id: "plan-save" }, "Save the plan");
-  container.append(body, el("p", { class: "plan-actions" }, save, " Ctrl+Enter saves too."), line);
+  container.append(body, el("p", { class: "plan-actions" }, save, " Ctrl+Enter or Ctrl+S saves too."), line);
 
   let edits = 0, timer = null, saving = null;
   const shown = () => { document.body.dataset.planSaved = dirty ? "no" : "yes"; };  // for the window's tests
@@ -243,6 +243,9 @@ export async function mount(container, context) {
   save.addEventListener("click", () => store());
   container.addEventListener("keydown", (e) => {
     if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) { e.preventDefault(); store(); }
+    // Ctrl+S saves the book; the plan, kept in a file of its own, is saved with it, so that it
+    // does not still say "Not saved yet" after the author has saved.
+    else if (e.key.toLowerCase() === "s" && (e.ctrlKey || e.metaKey) && dirty) store();
   });
   // Escape saves what is not saved yet; when that save is refused it asks first, and the panel
   // stays open while the question is shown.

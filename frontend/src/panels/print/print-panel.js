@@ -5,6 +5,7 @@
 // saved with it (the trim with its design, so the pages and the design screen agree).
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { designModel } from "../../room/main.js";
+import { kRiskWords, moreWords, riskGroups } from "./print-risks.js";
 
 export const title = "Print";
 
@@ -27,16 +28,6 @@ function select(id, label, options, value) {
 const inches = (n) => `${Number(n).toFixed(3)} in`;
 const parsed = (answer) => (typeof answer === "string" ? JSON.parse(answer) : answer);
 
-const riskWords = {
-  "bleed": "Art reaches the edge but the book has no bleed",
-  "safe-margin": "Outside margin below the printer's minimum",
-  "gutter-creep": "Inside margin too small for the page count",
-  "image-dpi": "Picture has too few pixels for its printed size",
-  "ink-coverage": "Too much ink on the page",
-  "hairline": "Rule too thin to print",
-  "widow": "Last line of a paragraph alone at the top of the page",
-  "orphan": "First line of a paragraph alone at the foot of the page",
-};
 const scoreWords = {
   over_loose: "Lines the justifier could not set within its limits",
   loose: "Loose lines",
@@ -153,13 +144,14 @@ export async function mount(container, context) {
     const r = parsed(report);
     risks.replaceChildren(el("h3", {}, "Print risks"));
     if (r.verdict === "clear") risks.append(el("p", { class: "status ok" }, `No print risks found in ${r.pageCount} pages.`));
-    const list = el("ul", {});
-    for (const page of r.pages)
-      for (const f of page.findings)
-        list.append(el("li", {}, `Page ${page.page}: ${riskWords[f.check] ?? f.check}${f.subject ? ` (${f.subject})` : ""}: ${f.measured.toFixed(2)} ${f.unit}, needs ${f.required} ${f.unit}.`));
-    risks.append(list);
+    for (const group of riskGroups(r, context.book?.assets ?? [])) {
+      const lines = (texts) => el("ul", {}, ...texts.map((t) => el("li", {}, t)));
+      risks.append(el("section", { class: `print-risk${group.serious ? " serious" : ""}` },
+        el("h4", {}, group.title), lines(group.shown),
+        group.more.length ? el("details", {}, el("summary", {}, moreWords(group.more.length)), lines(group.more)) : null));
+    }
     if (r.checksNotRun.length)
-      risks.append(el("p", {}, `Not checked, for want of a figure from the printer: ${r.checksNotRun.map((c) => riskWords[c.check]).join("; ")}.`));
+      risks.append(el("p", {}, `Not checked, for want of a figure from the printer: ${r.checksNotRun.map((c) => (kRiskWords[c.check] ?? c.check)).join("; ")}.`));
     if (r.anyUnverified) risks.append(el("p", { class: "status info" }, "These findings rest on figures not yet checked with the printer."));
     const scored = await step("Typesetting the book to score its pages…", () => invoke("page_score_report", { projectPath }));
     if (scored === undefined) return;

@@ -9,6 +9,7 @@
 import { builtInDesigns, designModel } from "../../room/main.js";
 import { el } from "../../ui/panel-kit.js";
 import { sharedPages } from "./shared-pages.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 const kHorizonHeading = "How far this guide goes";
 const kHorizonLine = "This guide covers the series up to";
@@ -72,7 +73,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
       say("");
       return result;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
       return undefined;
     }
   }

@@ -6,6 +6,7 @@
 import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Sources";
 
@@ -211,7 +212,7 @@ export async function mount(container, context) {
   async function openAttachment(source) {
     const path = await step("Finding the document…", () =>
       invoke("source_attachment_path", { projectPath, filename: source.attachment }));
-    if (path) await invoke("plugin:shell|open", { path }).catch((e) => say(String(e), "bad"));
+    if (path) await invoke("plugin:shell|open", { path }).catch((e) => say(refusalWords(e), "bad"));
   }
   async function removeSource(source) {
     const used = apparatus.citations.filter((c) => c.sourceId === source.id).length;

@@ -5,6 +5,7 @@ import { el } from "../form.js";
 import { askYesNo } from "../../ui/ask.js";
 import { bookDateTime } from "../../ui/book-dates.js";
 import { revealAnchor, selectionAnchor } from "./anchor.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Comments";
 export const docked = true;  // in the margin, open while the author writes
@@ -46,7 +47,7 @@ export async function mount(container, context) {
       draw();
       return true;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
       return false;
     }
   }

@@ -3,6 +3,7 @@
 // fact the author wants to keep in mind goes into the style sheet or a comment, reached from here.
 import { el } from "../form.js";
 import { continuityNotes } from "./continuity_check.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Continuity";
 export const menu = "Tools";
@@ -52,7 +53,7 @@ export async function mount(container, context) {
       say("");
       draw(keys);
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
     }
   }
 

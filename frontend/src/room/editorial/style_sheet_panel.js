@@ -2,6 +2,7 @@
 // hyphen), each with the decision taken and who took it. An entry the author decided is never
 // replaced by an assistant's proposal.
 import { el } from "../form.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Style sheet";
 export const menu = "Tools";
@@ -37,7 +38,7 @@ export async function mount(container, context) {
       draw(entries);
       return true;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
       return false;
     }
   }

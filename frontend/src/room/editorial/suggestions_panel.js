@@ -5,6 +5,7 @@
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
 import { blockText, wordDiff } from "./text_diff.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Suggested edits";
 export const key = "KeyG";  // Ctrl+Alt+G
@@ -70,7 +71,7 @@ export async function mount(container, context) {
       proposal.value = block ? blockText(block) : "";
       propose.disabled = !block;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
     }
   }
 
@@ -114,7 +115,7 @@ export async function mount(container, context) {
       if (!quiet) say(decision === "accepted" ? "Edit accepted: the book is changed." : "Edit rejected.", "ok");
       return true;
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
       return false;
     }
   }
@@ -146,7 +147,7 @@ export async function mount(container, context) {
       draw();
       say("Suggestion saved.", "ok");
     } catch (error) {
-      say(String(error), "bad");
+      say(refusalWords(error), "bad");
     }
   }
 

@@ -6,6 +6,7 @@ import { TextSelection } from "prosemirror-state";
 import { flatten, hasText } from "../outline.js";
 import { countInBlocks, matches, matchingBlock, replaceInBlocks, setQuery } from "./find.js";
 import { el } from "../form.js";
+import { counted } from "../../ui/counted.js";
 
 export class FindBar {
   constructor(room) {
@@ -202,7 +203,7 @@ export class FindBar {
     } else this.undoable = null;
     this.count();
     this.say(n ? `Replaced ${n}` : "No matches");
-    room.status(n ? `Replaced ${n} in ${undo.sections.length + (undo.inCurrent ? 1 : 0)} section(s). Ctrl+Z takes it back.` : `“${query}” is not in the ${this.scope.value === "book" ? "book" : "chapter"}.`);
+    room.status(n ? `Replaced ${n} in ${counted(undo.sections.length + (undo.inCurrent ? 1 : 0), "section")}. Ctrl+Z takes it back.` : `“${query}” is not in the ${this.scope.value === "book" ? "book" : "chapter"}.`);
   }
 
   // Ctrl+Z right after a "Replace all" over the book: every section it changed as it was.

@@ -5,6 +5,7 @@
 import { el } from "../dom.js";
 import { errorText } from "../session.js";
 import { newId } from "../../room/ids.js";
+import { counted } from "../../ui/counted.js";
 
 const clock = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 const when = (text) => { const d = new Date(text); return Number.isNaN(d.getTime()) ? text : d.toLocaleString(); };
@@ -109,7 +110,7 @@ export function voiceRecorder(entry, context, edit) {
       const listing = await invoke("world_voice_drafts", owner());
       document.body.dataset.voiceDrafts = String(listing.drafts.length);
       const unreadable = listing.unreadable
-        ? [el("li", { class: "hint" }, `${listing.unreadable} saved take(s) could not be read.`)] : [];
+        ? [el("li", { class: "hint" }, `${counted(listing.unreadable, "saved take")} could not be read.`)] : [];
       drafts.replaceChildren(...listing.drafts.map((d, i) => el("li", {},
         `Take of ${when(d.createdAt)} · ${clock(d.durationMs)} `,
         el("button", { type: "button", id: `voice-attach-${i}`, onclick: () => attach(d) }, "Attach to this entry"), " ",

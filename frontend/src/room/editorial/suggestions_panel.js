@@ -4,7 +4,7 @@
 // The paragraph under the cursor can be given a suggested rewording too.
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
-import { blockText, wordDiff } from "./text_diff.js";
+import { blockText, rewordRuns, wordDiff } from "./text_diff.js";
 
 export const title = "Suggested edits";
 export const key = "KeyG";  // Ctrl+Alt+G
@@ -133,7 +133,8 @@ export async function mount(container, context) {
     const at = nodes.findIndex((n) => n.id === blockAtCursor);
     const before = nodes[at];
     if (proposal.value === blockText(before)) return say("Change the wording first.", "bad");
-    const after = { ...before, runs: [{ text: proposal.value }] };
+    // Only the words changed: the rest of the paragraph keeps its italics, bold and links.
+    const after = { ...before, runs: Array.isArray(before.runs) ? rewordRuns(before.runs, proposal.value) : [{ text: proposal.value }] };
     if (before.kind === "heading") after.text = proposal.value;
     const suggestion = { id: crypto.randomUUID(), revision: 1, authorKey: "author",
       authorName: book.metadata?.authorName?.trim() || "Author", createdAt: "", updatedAt: "", status: "pending",

@@ -1,6 +1,7 @@
 // Suggested edits: each proposed change to the book shown in place, the words it takes out struck
 // through and the words it puts in underlined, with Accept and Reject for each and for all. An
-// accepted edit changes the book on disk in one step; the room then shows the book as it now is.
+// accepted edit changes the book on disk in one step; the room then makes the same edit in its
+// text, where undo can take it back.
 // The paragraph under the cursor can be given a suggested rewording too.
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
@@ -54,7 +55,8 @@ export async function mount(container, context) {
   container.append(el("h2", {}, "Suggested edits"), line, el("div", { class: "row" }, acceptAll, rejectAll), list,
     el("h3", {}, "Suggest a new wording for the paragraph at the cursor"), proposal, el("div", { class: "row" }, propose));
 
-  let book = null, document_ = null, changedBook = false;
+  let book = null, document_ = null;
+  const accepted = [];  // the patches the book took, in order
   const blockAtCursor = cursorBlockId(context.room);
 
   async function load() {
@@ -107,7 +109,7 @@ export async function mount(container, context) {
     try {
       const answer = await invoke("session_suggestions_decide", { projectPath, expectedRevision: document_.revision,
         suggestionId: suggestion.id, expectedSuggestionRevision: suggestion.revision, decision, expectedBook: book });
-      if (decision === "accepted") changedBook = true;
+      if (decision === "accepted") accepted.push(suggestion.patch);
       book = answer.book;
       document_ = answer.document;
       draw();
@@ -151,7 +153,7 @@ export async function mount(container, context) {
     }
   }
 
-  // The room shows the book as it is on disk once an accepted edit changed it.
-  container.closest("dialog")?.addEventListener("close", () => { if (changedBook) context.reopen(); });
+  // The room's text takes the accepted edits once the dialog is closed.
+  container.closest("dialog")?.addEventListener("close", () => { if (accepted.length) context.takeAcceptedEdits(accepted); });
   await load();
 }

@@ -175,7 +175,8 @@ TEST_F(Editorial, AnAcceptedWordingKeepsItalicsAndTheChapterAndIsUndone) {
   save_and_wait(book / "book.json");
   stop();
   const auto undone = *json::parse(slurp(book / "book.json"));
-  EXPECT_EQ(undone["sections"][1]["nodes"][0], original);
+  EXPECT_EQ(undone["sections"][1]["nodes"][0], original)
+      << json::write_compact(undone["sections"][1]["nodes"][0]);
   EXPECT_EQ(undone["sections"][1]["nodes"][1]["id"], json::Value("p3"));
 }
 

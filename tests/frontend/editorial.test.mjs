@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/chapter_doc.js";
 import { schema } from "../../frontend/src/room/schema.js";
-import { wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
+import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 
@@ -23,6 +23,42 @@ test("a suggested edit is shown as the words it takes out and puts in", () => {
     assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
     assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
   }
+});
+
+test("a reworded paragraph keeps the marks of the words it does not change", () => {
+  const runs = [{ text: "She read " }, { text: "Middlemarch", italic: true }, { text: " by the " },
+    { text: "window", bold: true, href: "https://example.org" }, { text: "." }];
+  const cases = [
+    // Words changed in plain text: the italic title and the bold link stay as they were.
+    ["She reread Middlemarch by the window.",
+      [{ text: "She reread " }, { text: "Middlemarch", italic: true }, { text: " by the " },
+        { text: "window", bold: true, href: "https://example.org" }, { text: "." }]],
+    // A word replaced inside the italic run takes its italics.
+    ["She read Persuasion by the window.",
+      [{ text: "She read " }, { text: "Persuasion", italic: true }, { text: " by the " },
+        { text: "window", bold: true, href: "https://example.org" }, { text: "." }]],
+    // Words added after the title's space join the plain run they are added to.
+    ["She read Middlemarch again by the window.",
+      [{ text: "She read " }, { text: "Middlemarch", italic: true }, { text: " again by the " },
+        { text: "window", bold: true, href: "https://example.org" }, { text: "." }]],
+    // Words added at the very start take the first run's marks.
+    ["Then she read Middlemarch by the window.",
+      [{ text: "Then she read " }, { text: "Middlemarch", italic: true }, { text: " by the " },
+        { text: "window", bold: true, href: "https://example.org" }, { text: "." }]],
+    // Words added inside the title take its italics.
+    ["She read Middle-march by the window.",
+      [{ text: "She read " }, { text: "Middle-march", italic: true }, { text: " by the " },
+        { text: "window", bold: true, href: "https://example.org" }, { text: "." }]],
+    ["She read Middlemarch.", [{ text: "She read " }, { text: "Middlemarch.", italic: true }]],
+    ["", [{ text: "" }]],
+  ];
+  for (const [after, expected] of cases) {
+    const rewritten = rewordRuns(runs, after);
+    assert.deepEqual(rewritten, expected, after);
+    assert.equal(rewritten.map((r) => r.text).join(""), after);
+  }
+  // Unchanged wording gives back the same runs.
+  assert.deepEqual(rewordRuns(runs, "She read Middlemarch by the window."), runs);
 });
 
 test("a character described two ways makes one note, whatever the order", () => {

@@ -26,6 +26,7 @@ import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, 
   removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
+import { acceptedEditMethods } from "./accepted_edits.js";
 import { panelMethods } from "./room_panels.js";
 import { recordMethods } from "./room_record.js";
 import { textPlaceMethods } from "./text_places.js";
@@ -58,8 +59,9 @@ export class Room {
     if (timing) this.measure(timing);
   }
 
-  // Shows a book as it was read: at first, and again when another draft was opened.
-  start(opened) {
+  // Shows a book as it was read: at first, and again when another draft was opened (on the
+  // section `sectionId` when the book still has it).
+  start(opened, sectionId = null) {
     this.book = opened.book;
     spelling.configure(this.book);
     this.manifest = opened.manifest;
@@ -85,7 +87,8 @@ export class Room {
     this.build();
     const built = performance.now();
     const entries = flatten(this.book.sections);
-    const first = entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
+    const first = (sectionId && entries.find((e) => e.section.id === sectionId)) ||
+      entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
     this.select(first ? first.section : this.book.sections[0] || null);
     this.view?.focus();
     // How long the room and the first chapter took to build (the benchmark shows it).
@@ -565,7 +568,9 @@ export class Room {
 
   drawHead() {
     const s = this.current;
-    this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, `${sectionLabel(s)}: ${sectionTitle(s)}`) : "");
+    const heading = s ? `${sectionLabel(s)}: ${sectionTitle(s)}` : "";
+    this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, heading) : "");
+    document.body.dataset.chapter = heading;  // what the room shows, for whoever drives the window
   }
 
   // A long chapter as it is: the records around the editor's window, and the editor's state.
@@ -903,8 +908,9 @@ export class Room {
   }
 
   // Another draft was opened: the room shows the book file again, with nothing of the old draft
-  // left to save.
-  async reopen() {
+  // left to save. `stay`: on the section it showed.
+  async reopen(stay = false) {
+    const sectionId = stay ? this.current?.id : null;
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     clearTimeout(this.timer);
@@ -912,7 +918,7 @@ export class Room {
     this.bar?.destroy();
     this.view?.destroy();
     this.view = null;
-    this.start(opened);
+    this.start(opened, sectionId);
   }
 
   async close() {
@@ -928,4 +934,4 @@ export class Room {
 }
 
 // The panels, the word count and the benchmark's figures, each in a file of its own.
-Object.assign(Room.prototype, panelMethods, wordCountMethods, timingMethods, textPlaceMethods, recordMethods);
+Object.assign(Room.prototype, acceptedEditMethods, panelMethods, wordCountMethods, timingMethods, textPlaceMethods, recordMethods);

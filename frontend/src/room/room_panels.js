@@ -24,6 +24,7 @@ export const panelMethods = {
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
+      takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       status: (text) => this.status(text),
       goToText: (place) => {                     // closes the panel and selects a place of the text
         dialog.close();

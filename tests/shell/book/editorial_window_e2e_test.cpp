@@ -2,7 +2,8 @@
 // chapter, a comment on selected words in the margin (its words marked in the text), a reply and
 // resolving it; an editor's two suggested edits, one accepted and one rejected; then the book
 // reopened, all of it kept. And from an empty home, a novel of 52 chapters imported on the shelf,
-// a paragraph given a new wording in the suggested edits, and the suggestion accepted into the book.
+// a paragraph given a new wording in the suggested edits, and the suggestion accepted into the book;
+// and an accepted wording that keeps a paragraph's italics, the chapter shown, and undo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,9 +103,8 @@ TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   ASSERT_TRUE(focus_on("Reject this edit by Copy Ed"));
   keys("Return");
   ASSERT_TRUE(wait_page("suggestions", "0/1/1"));
-  const std::string shown = page_value("roomShown");
-  keys("Escape");  // the room shows the book as the accepted edit left it
-  EXPECT_NE(wait_page_change("roomShown", shown), shown);
+  keys("Escape");  // the room's text takes the accepted edit
+  EXPECT_TRUE(wait_page("acceptedEdits", "1"));
 
   EXPECT_NE(slurp(book / "book.json").find("The mill stood on the hill."), std::string::npos);
   EXPECT_EQ(slurp(book / "book.json").find("She waited for him."), std::string::npos);
@@ -123,6 +123,61 @@ TEST_F(Editorial, CommentsRepliesResolvesAcceptsAndRejectsThenReopens) {
   ASSERT_TRUE(wait_page("suggestions", "0/1/1"));
   stop();
   EXPECT_NE(slurp(book / "book.json").find("The mill stood on the hill."), std::string::npos);
+}
+
+// A suggested wording for an italic title's paragraph in the second chapter, accepted: the book
+// keeps the italics, the room stays on that chapter, and Ctrl+Z brings the paragraph back.
+TEST_F(Editorial, AnAcceptedWordingKeepsItalicsAndTheChapterAndIsUndone) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Mill\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  auto value = *json::parse(slurp(book / "book.json"));
+  value.as_object()["sections"] = *json::parse(
+      R"([{"kind":"chapter","id":"c1","title":"The Mill","chapterNumber":1,"labels":[],"nodes":[)"
+      R"({"kind":"paragraph","id":"p1","runs":[{"text":"The mill stood by the river."}]}]},)"
+      R"({"kind":"chapter","id":"c2","title":"The River","chapterNumber":2,"labels":[],"nodes":[)"
+      R"({"kind":"paragraph","id":"p2","runs":[{"text":"She read "},{"text":"Middlemarch","italic":true},)"
+      R"({"text":" by the "},{"text":"water","bold":true},{"text":"."}]},)"
+      R"({"kind":"paragraph","id":"p3","runs":[{"text":"Nobody came."}]}]}])");
+  invoke("save_book", "{\"path\":" + json::write_compact(json::Value(book.string())) +
+                          ",\"book\":" + json::write_compact(value) + "}");
+  const json::Value original = (*json::parse(slurp(book / "book.json")))["sections"][1]["nodes"][0];
+  open(book, "Mill");
+
+  keys("shift+F6 Down");  // the binder, then the second chapter
+  ASSERT_TRUE(wait_page("chapter", "Chapter 2: The River"));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home");
+  keys("ctrl+alt+g");
+  ASSERT_TRUE(wait_page("suggestions", "0/0/0"));
+  ASSERT_TRUE(focus_on("suggestion-text"));
+  keys("ctrl+a");
+  type("She read Middlemarch again by the water.");
+  ASSERT_TRUE(focus_on("suggestion-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "1/0/0"));
+  ASSERT_TRUE(focus_on("suggestions-accept-all", "shift+Tab"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "0/1/0")) << slurp(dir_ / "window.log");
+  keys("Escape");
+  ASSERT_TRUE(wait_page("acceptedEdits", "1"));
+  EXPECT_EQ(page_value("chapter"), "Chapter 2: The River");
+
+  const auto accepted = *json::parse(slurp(book / "book.json"));
+  const auto& runs = accepted["sections"][1]["nodes"][0]["runs"];
+  EXPECT_EQ(runs, *json::parse(R"([{"text":"She read "},{"text":"Middlemarch","italic":true},)"
+                               R"({"text":" again by the "},{"text":"water","bold":true},{"text":"."}])"))
+      << json::write_compact(runs);
+
+  // Undo in the text takes the accepted edit back, and the book is saved as it was.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  save_and_wait(book / "book.json");
+  stop();
+  const auto undone = *json::parse(slurp(book / "book.json"));
+  EXPECT_EQ(undone["sections"][1]["nodes"][0], original)
+      << json::write_compact(undone["sections"][1]["nodes"][0]);
+  EXPECT_EQ(undone["sections"][1]["nodes"][1]["id"], json::Value("p3"));
 }
 
 // An imported long novel takes an accepted suggestion as a new book does.
@@ -162,9 +217,8 @@ TEST_F(Editorial, AnImportedNovelTakesAnAcceptedSuggestion) {
   keys("Return");
   ASSERT_TRUE(wait_page("suggestions", "0/1/0")) << slurp(dir_ / "window.log");
   shot("editorial-imported-accepted.png");
-  const std::string shown = page_value("roomShown");
   keys("Escape");
-  EXPECT_NE(wait_page_change("roomShown", shown), shown);
+  EXPECT_TRUE(wait_page("acceptedEdits", "1"));
   stop();
   const std::string text = slurp(book / "book.json");
   EXPECT_NE(text.find("Wenna was eleven the winter she first trimmed the lamp alone."), std::string::npos);

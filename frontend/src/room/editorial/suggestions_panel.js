@@ -1,10 +1,11 @@
 // Suggested edits: each proposed change to the book shown in place, the words it takes out struck
 // through and the words it puts in underlined, with Accept and Reject for each and for all. An
-// accepted edit changes the book on disk in one step; the room then shows the book as it now is.
+// accepted edit changes the book on disk in one step; the room then makes the same edit in its
+// text, where undo can take it back.
 // The paragraph under the cursor can be given a suggested rewording too.
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
-import { blockText, wordDiff } from "./text_diff.js";
+import { blockText, rewordRuns, wordDiff } from "./text_diff.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Suggested edits";
@@ -55,7 +56,8 @@ export async function mount(container, context) {
   container.append(el("h2", {}, "Suggested edits"), line, el("div", { class: "row" }, acceptAll, rejectAll), list,
     el("h3", {}, "Suggest a new wording for the paragraph at the cursor"), proposal, el("div", { class: "row" }, propose));
 
-  let book = null, document_ = null, changedBook = false;
+  let book = null, document_ = null;
+  const accepted = [];  // the patches the book took, in order
   const blockAtCursor = cursorBlockId(context.room);
 
   async function load() {
@@ -108,7 +110,7 @@ export async function mount(container, context) {
     try {
       const answer = await invoke("session_suggestions_decide", { projectPath, expectedRevision: document_.revision,
         suggestionId: suggestion.id, expectedSuggestionRevision: suggestion.revision, decision, expectedBook: book });
-      if (decision === "accepted") changedBook = true;
+      if (decision === "accepted") accepted.push(suggestion.patch);
       book = answer.book;
       document_ = answer.document;
       draw();
@@ -134,7 +136,8 @@ export async function mount(container, context) {
     const at = nodes.findIndex((n) => n.id === blockAtCursor);
     const before = nodes[at];
     if (proposal.value === blockText(before)) return say("Change the wording first.", "bad");
-    const after = { ...before, runs: [{ text: proposal.value }] };
+    // Only the words changed: the rest of the paragraph keeps its italics, bold and links.
+    const after = { ...before, runs: Array.isArray(before.runs) ? rewordRuns(before.runs, proposal.value) : [{ text: proposal.value }] };
     if (before.kind === "heading") after.text = proposal.value;
     const suggestion = { id: crypto.randomUUID(), revision: 1, authorKey: "author",
       authorName: book.metadata?.authorName?.trim() || "Author", createdAt: "", updatedAt: "", status: "pending",
@@ -151,7 +154,7 @@ export async function mount(container, context) {
     }
   }
 
-  // The room shows the book as it is on disk once an accepted edit changed it.
-  container.closest("dialog")?.addEventListener("close", () => { if (changedBook) context.reopen(); });
+  // The room's text takes the accepted edits once the dialog is closed.
+  container.closest("dialog")?.addEventListener("close", () => { if (accepted.length) context.takeAcceptedEdits(accepted); });
   await load();
 }

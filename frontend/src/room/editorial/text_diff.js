@@ -33,3 +33,65 @@ export function blockText(block) {
   if (Array.isArray(block?.runs)) return block.runs.map((run) => run.text || "").join("");
   return typeof block?.text === "string" ? block.text : "";
 }
+
+const marksOf = (run) => {
+  const { text, ...marks } = run;
+  return marks;
+};
+const sameMarks = (a, b) => JSON.stringify(Object.entries(a).sort()) === JSON.stringify(Object.entries(b).sort());
+
+// The runs of a paragraph reworded as `after`: the words kept keep their runs' marks (bold,
+// italic, links…); words put in take the marks of the words they replace or, added between
+// words, of the run they are added to. Runs that end up with the same marks are joined.
+export function rewordRuns(runs, after) {
+  const before = runs.map((run) => run.text || "").join("");
+  const starts = [];
+  runs.reduce((at, run) => (starts.push(at), at + (run.text || "").length), 0);
+  // The run holding the character at `at` (the last run for the end of the text).
+  const runAt = (at) => {
+    let index = 0;
+    while (index + 1 < runs.length && starts[index + 1] <= at) index++;
+    return runs[index] || { text: "" };
+  };
+  const out = [];
+  const push = (text, marks) => {
+    if (!text) return;
+    const last = out[out.length - 1];
+    if (last && sameMarks(marksOf(last), marks)) last.text += text;
+    else out.push({ ...marks, text });
+  };
+  let at = 0;
+  let change = null;  // the words taken out and put in since the last kept piece
+  const settle = () => {
+    if (!change) return;
+    const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
+    push(change.text, marksOf(host));
+    change = null;
+  };
+  for (const piece of wordDiff(before, after)) {
+    if (piece.kind === "same") {
+      settle();
+      // Piece by piece of the runs it crosses.
+      let left = piece.text.length;
+      while (left > 0) {
+        const run = runAt(at);
+        const index = runs.indexOf(run);
+        const end = index + 1 < runs.length ? starts[index + 1] : before.length;
+        const take = Math.max(1, Math.min(left, end - at));
+        push(before.slice(at, at + take), marksOf(run));
+        at += take;
+        left -= take;
+      }
+      continue;
+    }
+    change ??= { at, out: 0, text: "" };
+    if (piece.kind === "out") {
+      change.out += piece.text.length;
+      at += piece.text.length;
+    } else {
+      change.text += piece.text;
+    }
+  }
+  settle();
+  return out.length ? out : [{ text: "" }];
+}

@@ -456,16 +456,15 @@ class SectionComposer {
 
   void title_page_lines() {
     const auto& metadata = c_.book.metadata;
-    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
-                              Alignment::centre);
+    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot, "center");
     if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
       context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
       draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
-                                Alignment::centre);
+                                "center");
     }
     context_.cursor_y_mm -= context_.line_height(base_) * 3;
     draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
-                              Alignment::centre);
+                              "center");
   }
 
   float title_page_lines_height() const {
@@ -525,7 +524,7 @@ class SectionComposer {
     }
     draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
     if (subtitle && !model::utf::is_blank(*subtitle)) {
-      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, "center");
     }
     if (volume) context_.cursor_y_mm -= half_line();
     // The section after the part opens on the part page's back unless it asks for a right-hand page.

@@ -15,6 +15,9 @@ struct Transfer {
   HttpsResponseHead head;
   bool head_delivered = false;
   std::optional<std::string> stop_reason;
+  // The phases that the response and body limits measure.
+  std::chrono::steady_clock::time_point started;
+  std::optional<std::chrono::steady_clock::time_point> head_ended;
 };
 
 std::string lower(std::string s) {
@@ -34,6 +37,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     t->head.headers.clear();  // a new response (after a redirect or an interim answer)
+  } else if (line == "\r\n" || line == "\n") {
+    // The end of a head; an interim answer (1xx) is not yet the response.
+    long status = 0;
+    t->api->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200) t->head_ended = std::chrono::steady_clock::now();
   } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
     t->head.headers[lower(std::string(line.substr(0, colon)))] = trim_ows(line.substr(colon + 1));
   }
@@ -66,9 +74,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Whether the wait for the response's head, or the reading of its body, has passed its limit.
+bool phase_elapsed(const HttpsRequest& request, const Transfer& t) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!t.head_ended)
+    return request.response_timeout.count() > 0 && now - t.started > request.response_timeout;
+  return request.body_timeout.count() > 0 && now - *t.head_ended > request.body_timeout;
+}
+
 // Runs the transfer, waking at least every `kWakeInterval` to ask the caller whether to stop, so
 // a cancel is seen promptly even while the server sends nothing.
-CURLcode perform(const CurlLibrary* api, CURL* curl, Transfer& t) {
+CURLcode perform(const CurlLibrary* api, CURL* curl, const HttpsRequest& request, Transfer& t) {
   std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(api->multi_init(), api->multi_cleanup);
   if (!multi || api->multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_OK;
@@ -86,6 +102,10 @@ CURLcode perform(const CurlLibrary* api, CURL* curl, Transfer& t) {
         done = true;
       }
     if (done || running == 0 || t.stop_reason) break;
+    if (phase_elapsed(request, t)) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     if (api->multi_poll(multi.get(), nullptr, 0, static_cast<int>(kWakeInterval.count()), nullptr) !=
         CURLM_OK) {
       result = CURLE_FAILED_INIT;
@@ -162,7 +182,8 @@ Result<HttpsResponseHead> https_get(const HttpsRequest& request, const HttpsCall
   api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
-  const CURLcode code = perform(api, c, t);
+  t.started = std::chrono::steady_clock::now();
+  const CURLcode code = perform(api, c, request, t);
   if (t.stop_reason) return make_error(*t.stop_reason);
   if (code != CURLE_OK) {
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||

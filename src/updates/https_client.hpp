@@ -27,6 +27,10 @@ struct HttpsRequest {
   std::chrono::seconds connect_timeout{30};
   // A transfer that moves no byte for this long is given up.
   std::chrono::seconds stall_timeout{30};
+  // Limits on waiting for the response's head (from the request's start) and on reading its body
+  // (from the head's end); zero means none. Either elapsed counts as a time-out.
+  std::chrono::milliseconds response_timeout{0};
+  std::chrono::milliseconds body_timeout{0};
   std::string proxy;    // empty: libcurl's usual environment-driven choice
   std::string ca_file;  // trusted certificates in place of the system's; empty: the system's
   std::string method;   // empty: GET

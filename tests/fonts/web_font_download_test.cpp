@@ -1,6 +1,9 @@
 // Downloads from a loopback HTTPS server standing in for the web-font service.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "tests/updates/https_test_server.hpp"
 #include "tests/updates/test_support.hpp"
@@ -89,6 +92,36 @@ TEST_F(WebFontDownload, AClientThatCannotBeSetUpSaysSo) {
   ASSERT_FALSE(faces.ok());
   EXPECT_TRUE(faces.error().starts_with("Could not start the download: ")) << faces.error();
   EXPECT_GT(faces.error().size(), std::string("Could not start the download: ").size());
+}
+
+// A server that keeps sending a byte now and then is cut off once the answer has taken longer
+// than its limit to begin, or its body longer than its limit to arrive: the style sheet's and
+// each face's alike. (A limit on silence alone would never end these.)
+TEST_F(WebFontDownload, ASlowAnswerIsCutOffAtItsLimit) {
+  using namespace std::chrono_literals;
+  service.response_limit = 600ms;
+  service.body_limit = 600ms;
+  HttpsTestServer::Route trickle{200, std::string(40, ' ')};
+  trickle.chunk_size = 1;
+  trickle.between_chunks = 100ms;
+  HttpsTestServer::Route trickled_face{200, kTrueType + std::string(40, 'x')};
+  trickled_face.chunk_size = 1;
+  trickled_face.between_chunks = 100ms;
+  HttpsTestServer::Route late{200, face_rule("normal", "400", server->url("/r.ttf"))};
+  late.before_head = [] { std::this_thread::sleep_for(1500ms); };
+  trickle.body = face_rule("normal", "400", server->url("/r.ttf")) + trickle.body;
+  server->route("/css2?family=Drip:ital,wght@0,400", trickle);
+  server->route("/css2?family=Face:ital,wght@0,400",
+                {200, face_rule("normal", "400", server->url("/slow.ttf"))});
+  server->route("/slow.ttf", trickled_face);
+  server->route("/css2?family=Late:ital,wght@0,400", late);
+  server->route("/r.ttf", {200, kTrueType});
+  for (const char* family : {"Drip", "Face", "Late"}) {
+    auto faces = download_web_font_faces(family, {"regular"}, service);
+    ASSERT_FALSE(faces.ok()) << family;
+    EXPECT_EQ(faces.error(), "Could not reach Google Fonts. Adding a font needs an internet connection.")
+        << family;
+  }
 }
 
 TEST(WebFontDownloadOffline, NoServiceMeansNoConnection) {

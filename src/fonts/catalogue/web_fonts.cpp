@@ -131,7 +131,9 @@ Result<std::vector<DownloadedFace>> download_web_font_faces(std::string_view fam
   request.user_agent = kUserAgent;
   request.connect_timeout = std::chrono::seconds(20);
   request.total_timeout = std::chrono::seconds(0);
-  request.stall_timeout = std::chrono::seconds(45);
+  request.stall_timeout = std::chrono::seconds(0);
+  request.response_timeout = service.response_limit;
+  request.body_timeout = service.body_limit;
   request.ca_file = service.ca_file;
   updates::HttpsFailure failure = updates::HttpsFailure::None;
   auto sheet = updates::https_get_document(request, service.style_sheet_limit, &failure);

@@ -2,6 +2,7 @@
 // family through the service's style-sheet interface ("/css2?family=").
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct WebFontService {
   std::string ca_file;                                // trusted certificates; empty: the system's
   std::size_t style_sheet_limit = 1u << 20;
   std::size_t face_limit = 16u << 20;  // each face file at most this many bytes
+  // How long each answer may take to begin, and again to be read whole.
+  std::chrono::milliseconds response_limit{45'000};
+  std::chrono::milliseconds body_limit{45'000};
 };
 
 // The faces of the family in the variants asked for ("regular", "700", "italic", ...), in the

@@ -162,6 +162,10 @@ TEST(OrnamentFiles, IdentifiersFilesAndTints) {
   EXPECT_FALSE(ornament_file_path("missing"));
   EXPECT_TRUE(ornament_file_path("leaf_2-a"));
   EXPECT_EQ(ornament_pixel_size("leaf_2-a"), (PixelSize{3, 2}));
+  // The size comes from the header: a file far longer than any picture read whole still answers.
+  fs::copy_file(folder / "leaf_2-a.png", folder / "long.png");
+  fs::resize_file(folder / "long.png", 40'000'000);
+  EXPECT_EQ(ornament_pixel_size("long"), (PixelSize{3, 2}));
 
   auto tinted = tinted_ornament_image("leaf_2-a", "#0F0");
   ASSERT_TRUE(tinted);

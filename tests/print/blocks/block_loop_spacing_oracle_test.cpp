@@ -1,8 +1,11 @@
 // The space a block's own settings put around it in print, judged by pdftotext's word boxes: a
 // paragraph's space above stepped to quarter lines and held to twelve, also at the top of a page;
-// two headings in a row parted by the larger of their spaces only; and the first-line indent
-// left out only after a heading, a page break changing nothing of what carries on.
+// two headings in a row parted by the larger of their levels' spaces and their own spaces; and
+// the first-line indent left out only after a heading, a page break changing nothing of what
+// carries on.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -64,11 +67,9 @@ TEST(BlockLoopSpacing, AParagraphsSpaceAboveIsSteppedToQuarterLinesAndHeldToTwel
   }
 }
 
-TEST(BlockLoopSpacing, AHeadingAfterAHeadingTakesOnlyTheLargerSpace) {
-  // The second heading asks for 2 em above (on top of its level's spacing); the first asks for
-  // 0, 1, 3 or 6 em below (on top of its level's). While the second's space is the larger, the
-  // first's own space changes nothing; once the first's is the larger (from 3 em), only it
-  // parts them.
+TEST(BlockLoopSpacing, AHeadingAfterAHeadingTakesTheLargerLevelSpaceAndEveryOwnSpace) {
+  // The second heading asks for 1 em above; the first asks for 0, 1, 3 or 6 em below. Of the
+  // levels' spaces only the larger parts them; the blocks' own spaces come on top, each whole.
   const auto gap_after = [](float after_first) {
     test_support::PrintedBlocks printed(
         "heading-gap", {paragraph("opening", "Opening words take the drop capital."),
@@ -79,8 +80,8 @@ TEST(BlockLoopSpacing, AHeadingAfterAHeadingTakesOnlyTheLargerSpace) {
   };
   const double alone = gap_after(0);
   ASSERT_GT(alone, 0);
-  EXPECT_NEAR(gap_after(1), alone, 0.6) << "the second heading's larger space alone parts them";
-  EXPECT_NEAR(gap_after(6) - gap_after(3), 3 * kEmPt, 0.6) << "and only it counts";
+  EXPECT_NEAR(gap_after(1) - alone, 1 * kEmPt, 0.6);
+  EXPECT_NEAR(gap_after(6) - gap_after(3), 3 * kEmPt, 0.6);
 }
 
 model::ContentNode scene_break(const std::string& id, std::optional<std::string> variant = {}) {
@@ -208,6 +209,62 @@ TEST(BlockLoopSpacing, TheIndentIsLeftOutOnlyAfterAHeadingAndAPageBreakChangesNo
     else
       EXPECT_NEAR(first, margin, 1) << c.name;
   }
+}
+
+model::Chapter& first_chapter(model::Book& book) {
+  for (auto& section : book.sections)
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) return *chapter;
+  throw std::logic_error("the fixture has a chapter");
+}
+
+// A chapter whose heading has a page of its own with one paragraph on it goes on with its body
+// on the next page as one body: the paragraph that opens that page is not the chapter's first,
+// so the first paragraph's look (no indent here) is not given it again.
+TEST(BlockLoopSpacing, TheBodyPastAnOpeningPageGoesOnAsOneBody) {
+  test_support::PrintedBlocks printed(
+      "opening-split",
+      {paragraph("opening", "Opening words stand on the heading's page."),
+       paragraph("probe",
+                 "Quollnext opens the next page with a paragraph long enough to run over more than one "
+                 "line of it, so that its first line shows whether it is indented or not.")},
+      [](model::Book& book) {
+        auto& style = book.style_profiles.front();
+        style.chapter_header_own_page = true;
+        style.first_paragraph_style = model::FirstParagraphStyle{true, false, false};
+        first_chapter(book).chapter_page_node_ids = std::vector<std::string>{"opening"};
+      });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Quollnext");
+  ASSERT_GT(page, printed.page_with("Opening words"));
+  double margin = 1e9;
+  for (const auto& [text, box] : test_support::every_word_box(printed.pdf.string(), page))
+    margin = std::min(margin, box.x_min);
+  EXPECT_GT(left_of(printed, "Quollnext"), margin + 3) << "indented as a second paragraph";
+}
+
+// A chapter set in a display layout ("upper") sets its body centred: a short line stands in
+// the middle of the measure.
+TEST(BlockLoopSpacing, ADisplayLayoutCentresTheBody) {
+  const auto middle_offset = [](std::optional<std::string> layout) {
+    test_support::PrintedBlocks printed("display-layout",
+                                        {paragraph("opening", "Opening words take the drop capital."),
+                                         paragraph("short", "Quollshort line.")},
+                                        [&](model::Book& book) {
+                                          if (layout) first_chapter(book).layout = *layout;
+                                        });
+    EXPECT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("Quollshort");
+    double left = 1e9, right = 0;
+    for (const auto& [text, box] : test_support::every_word_box(printed.pdf.string(), page)) {
+      left = std::min(left, box.x_min);
+      right = std::max(right, box.x_max);
+    }
+    const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+    if (!boxes.count("Quollshort") || !boxes.count("line.")) return 1e9;
+    return std::abs((boxes.at("Quollshort").x_min + boxes.at("line.").x_max) / 2 - (left + right) / 2);
+  };
+  EXPECT_LT(middle_offset("upper"), 2.0);
+  EXPECT_GT(middle_offset(std::nullopt), 20.0) << "the default layout sets it from the left";
 }
 
 }  // namespace

@@ -113,15 +113,14 @@ TEST(BlockRenderer, AStyledCardIsDrawnBeforeAWrapRegionIsClosed) {
 }
 
 // A paragraph's own space after is the block loop's, apart from the style's paragraph spacing:
-// when the style's spacing turns the page, the new page's top takes no space, the paragraph's
-// own neither.
-TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpacingTurns) {
+// it follows the paragraph also when the style's spacing has turned the page.
+TEST(BlockRenderer, AParagraphsOwnSpaceAfterFollowsItOntoThePageTheStylesSpacingTurns) {
   // A paragraph of one line, and one whose lines are split by a hard line break.
   for (const auto& [text, lines] : {std::pair{"Last words.", 1}, std::pair{"First words.\nLast words.", 2}}) {
     SCOPED_TRACE(text);
     OnePage page({}, 3);
     auto& context = page.context();
-    const float em = em_mm(*page.composition, 1);
+    const float em = spacing_b_mm(*page.composition, 1);
     const float bottom = context.margin_bottom_mm + context.note_reserve_mm;
     const float top = context.page_height_mm - context.margin_top_mm;
     // Room for the lines and one more, so that they stay here; the style's three ems below them do not fit.
@@ -134,8 +133,79 @@ TEST(BlockRenderer, AParagraphsOwnSpaceAfterIsNotCarriedOntoThePageTheStylesSpac
     paragraph.space_after_em = 2;
     ASSERT_TRUE(draw_section_blocks(*page.composition, std::vector<model::ContentNode>{paragraph}, {}));
     EXPECT_EQ(context.page_count, 2u);
-    EXPECT_NEAR(context.cursor_y_mm, top, 0.01f);
+    EXPECT_NEAR(context.cursor_y_mm, top - 2 * em, 0.01f);
   }
+}
+
+// Every kind that carries a space above and below of its own takes it from the block loop, on
+// top of the kind's own spacing, in lines of the profile's base size (also under Large Print):
+// a paragraph, a heading, a scene break, a picture, a story document and a social post.
+TEST(BlockRenderer, EveryKindWithOwnSpacingTakesItInLinesOfTheBaseSize) {
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 2;
+  heading.text = "Seen";
+  model::SceneBreak scene_break;
+  scene_break.id = "sb";
+  model::ImageNode image;  // its picture is missing: a blank stands in for it
+  image.id = "img";
+  image.asset_id = "missing";
+  model::StoryDocumentBlock document;
+  document.id = "memo";
+  document.variant = "memo";
+  document.runs = {text_run("Filed under the harbour records.")};
+  model::SocialPostBlock post;
+  post.id = "post";
+  post.display_name = "Harbour";
+  post.runs = {text_run("Seen from the pier.")};
+  const auto spaced = [](model::ContentNode node) {
+    std::visit(
+        [](auto& block) {
+          if constexpr (requires { block.space_before_em; }) {
+            block.space_before_em = 2;
+            block.space_after_em = 1.1f;  // a quarter line at a time: 1
+          }
+        },
+        static_cast<model::ContentNodeVariant&>(node));
+    return node;
+  };
+  const float b = 10 * mm_per_pt;
+  const struct {
+    const char* name;
+    model::ContentNode node;
+  } cases[] = {{"paragraph", paragraph}, {"heading", heading},         {"scene break", scene_break},
+               {"picture", image},       {"story document", document}, {"social post", post}};
+  for (const auto& c : cases) {
+    for (const bool large_print : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (large_print ? " under Large Print" : ""));
+      OnePage plain, own;
+      plain.context().large_print = own.context().large_print = large_print;
+      const float without = plain.drop({c.node});
+      EXPECT_NEAR(own.drop({spaced(c.node)}) - without, 3 * b, 0.01f);
+    }
+  }
+}
+
+// A heading after a paragraph takes back the smaller of the style's paragraph spacing and its
+// level's space above: more paragraph spacing than that space leaves the gap as it was.
+TEST(BlockRenderer, AHeadingAfterAParagraphTakesOnlyTheLargerSpace) {
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  model::Heading heading;
+  heading.id = "h";
+  heading.level = 2;  // 1.2 of 15 pt above it: 18 pt
+  heading.text = "Seen";
+  const auto drop = [&](float paragraph_spacing_em) {
+    OnePage page({}, paragraph_spacing_em);
+    return page.drop({paragraph, heading});
+  };
+  const float b = 10 * mm_per_pt;
+  EXPECT_NEAR(drop(1.1f), drop(0), 0.01f) << "11 pt below the paragraph, within the heading's 18";
+  EXPECT_NEAR(drop(2.8f) - drop(0), 1 * b, 0.01f) << "28 pt: only the 10 pt past the heading's space count";
 }
 
 // Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of

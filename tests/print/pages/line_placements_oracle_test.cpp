@@ -81,8 +81,8 @@ TEST(LinePlacements, TextAtAPointTakesItsColourAndTheBookColourComesBack) {
   Frame f;
   auto& c = *f.context;
   const float y = c.cursor_y_mm - 40;
-  draw_text_at(c, "M", 72, domain::face_bold, {}, c.margin_left_mm, y, pdfwriter::RgbColor{1, 0, 0});
-  draw_text_at(c, "M", 72, domain::face_bold, {}, c.margin_left_mm + 40, y);
+  draw_text_at_position(c, "M", 72, domain::face_bold, {}, c.margin_left_mm, y, pdfwriter::RgbColor{1, 0, 0});
+  draw_text_at_position(c, "M", 72, domain::face_bold, {}, c.margin_left_mm + 40, y);
   const auto pdf = f.saved("coloured-text");
   const auto page = test_support::rendered_page(pdf.string(), 1, 72);
   std::filesystem::remove(pdf);

@@ -123,13 +123,38 @@ TEST(PageFrame, ATrackedLineInAStandardFaceLeavesLaterTextUntracked) {
   EXPECT_EQ(spacing, (std::vector<double>{1.0, 0.0}));
 }
 
+// Wrapped text is placed by its alignment word (any word but "left" and "right" centres) and
+// tracked when tracking is on: a tracked right-aligned line starts further left by its spacing.
+// Text at x stands on the cursor's line and leaves the cursor where it was.
+TEST(PageFrame, WrappedTextTakesAnAlignmentWordAndTracking) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;  // no faces: 0.45 em a character
+  auto c = frame(0, style, fonts);
+  const float width = measure_text_width(*c, {}, "abcd", 0, 10);
+  draw_wrapped_aligned_text(*c, "abcd", 10, 0, {}, "right");
+  draw_wrapped_aligned_text(*c, "abcd", 10, 0, {}, "right", true, 0.1f);
+  draw_wrapped_aligned_text(*c, "abcd", 10, 0, {}, "right", false, 0.1f);
+  draw_wrapped_aligned_text(*c, "abcd", 10, 0, {}, "middle");
+  const float cursor = c->cursor_y_mm;
+  draw_text_at(*c, "At", 10, 0, 40);
+  EXPECT_FLOAT_EQ(c->cursor_y_mm, cursor);
+  const auto xs = text_positions_mm(*c);
+  ASSERT_EQ(xs.size(), 5u);
+  const float right = c->page_width_mm - c->margin_right_mm;
+  EXPECT_NEAR(xs[0], right - width, 1e-3);
+  EXPECT_NEAR(xs[1], right - width - 10 * 0.1f * 4 * mm_per_pt, 1e-3);
+  EXPECT_NEAR(xs[2], right - width, 1e-3) << "tracking off";
+  EXPECT_NEAR(xs[3], c->margin_left_mm + (c->content_width_mm() - width) / 2, 1e-3);
+  EXPECT_NEAR(xs[4], 40, 1e-3);
+}
+
 TEST(PageFrame, ASlotWithoutAFontSetStillPrintsItsLineInAStandardFace) {
   model::StyleProfile style;
   fonts::FontTable fonts;  // no faces at all
   auto c = frame(0, style, fonts);
   draw_aligned_line(*c, std::string(200, 'x'), 10, 0, {}, Alignment::right);
   draw_aligned_line(*c, "Left", 10, 1, {}, Alignment::left);
-  draw_text_at(*c, "At", 10, 3, {}, 40, 100);
+  draw_text_at_position(*c, "At", 10, 3, {}, 40, 100);
   const auto xs = text_positions_mm(*c);
   ASSERT_EQ(xs.size(), 3u);
   // Right alignment of a line wider than the measure starts at the left margin, not left of it.

@@ -487,10 +487,10 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
   }
 }
 
-// A book-title layout's last block, held for the foot of the page, is set as a block of its own:
-// the section's choices (here no first-line indent) do not reach it, and nothing stands before it
-// that would leave its indent out.
-TEST(SectionLayouts, TheHeldBackBlockTakesNoneOfTheSectionsChoices) {
+// A book-title layout's last block, held for the foot of the page, is set as a block of its own
+// with the display layout's look only: centred as the section's title (the section's choices,
+// here no first-line indent, do not reach it).
+TEST(SectionLayouts, TheHeldBackBlockTakesOnlyTheDisplayLayout) {
   const auto first = paragraph("p1",
                                "Keepers climbed the stair at dusk and lit the lamp, and the light went out over "
                                "the water to the boats that waited beyond the bar for the turn of the tide.");
@@ -504,13 +504,22 @@ TEST(SectionLayouts, TheHeldBackBlockTakesNoneOfTheSectionsChoices) {
   const int page = printed.page_with("Quillprinted");
   ASSERT_GT(page, 0);
   const auto words = test_support::every_word_box(printed.pdf.string(), page);
-  double margin = 1e9, held = 0;
-  for (const auto& [word, box] : words) {
-    if (word == "Quillprinted") held = box.x_min;
-    else if (word != "Lighthouse") margin = std::min(margin, box.x_min);
-  }
+  // The middle of each line: the held one, and the chapter's centred title.
+  const auto middle_of_line = [&](const std::string& first_word) {
+    double y = -1, left = 1e9, right = 0;
+    for (const auto& [word, box] : words)
+      if (word == first_word) y = box.y_min;
+    for (const auto& [word, box] : words)
+      if (std::abs(box.y_min - y) < 0.5) {
+        left = std::min(left, box.x_min);
+        right = std::max(right, box.x_max);
+      }
+    return y < 0 ? 0.0 : (left + right) / 2;
+  };
+  const double held = middle_of_line("Quillprinted"), title = middle_of_line("Lighthouse");
   ASSERT_GT(held, 0);
-  EXPECT_NEAR(held - margin, 1.2 * 11, 1.5) << "the style's first-line indent of 1.2 em";
+  ASSERT_GT(title, 0);
+  EXPECT_NEAR(held, title, 1.5) << "centred, as the title is";
 }
 
 }  // namespace

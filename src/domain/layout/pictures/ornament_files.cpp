@@ -9,6 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kOrnamentHeaderBytes = 65536;
+
 // Through the file layer: a regular file only, within the picture limit.
 std::optional<std::string> read_ornament_file(const fs::path& path) {
   auto bytes = persistence::read_file_limited(path, max_picture_bytes);
@@ -55,7 +57,9 @@ std::optional<std::string> ornament_png_bytes(std::string_view identifier,
 std::optional<PixelSize> ornament_pixel_size(std::string_view identifier) {
   auto path = ornament_file_path(identifier);
   if (!path) return std::nullopt;
-  auto header = read_ornament_file(*path);
+  // The header alone: a PNG's, GIF's or WebP's size stands in its first bytes, a JPEG's frame
+  // header well within these.
+  auto header = persistence::read_file_head(*path, kOrnamentHeaderBytes);
   if (!header) return std::nullopt;
   return raster_pixel_size(*header);
 }

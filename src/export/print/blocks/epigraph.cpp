@@ -27,7 +27,8 @@ constexpr std::string_view kMarkColour = "#CFCBC2";
 // One large mark with its baseline at (x, y), in the mark colour; the book colour comes back after.
 void draw_quote_mark(PdfWriterContext& context, std::string_view mark, float x_mm, float y_mm,
                      float size_pt) {
-  draw_text_at(context, mark, size_pt, d::face_regular, {}, x_mm, y_mm, parse_color_text(kMarkColour));
+  draw_text_at_position(context, mark, size_pt, d::face_regular, {}, x_mm, y_mm,
+                        parse_color_text(kMarkColour));
 }
 
 bool has_words(const std::vector<model::TextRun>& runs) {
@@ -104,8 +105,8 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
   if (attribution) {
     if (preset.centred) {
       const float text_width = measure_text_width(context, {}, *attribution, face, attribution_size);
-      draw_text_at(context, *attribution, attribution_size, face, {},
-                   x0 + std::max(0.0f, (measure - text_width) / 2), context.cursor_y_mm);
+      draw_text_at(context, *attribution, attribution_size, face,
+                   x0 + std::max(0.0f, (measure - text_width) / 2));
       context.cursor_y_mm -= context.line_height(attribution_size);
     } else {
       draw_aligned_line(context, *attribution, attribution_size, face, {}, Alignment::left);

@@ -190,7 +190,7 @@ void leave_blank_for_picture(Composition& composition, const model::ImageNode& i
     context.cursor_y_mm -= context.line_height(caption_size);
     draw_wrapped_aligned_text(context, *image.caption, caption_size,
                               d::caption_style_not_normal(image) ? d::face_italic : d::face_regular, {},
-                              image_align(image).value_or(Alignment::centre));
+                              alignment_word(image_align(image).value_or(Alignment::centre)));
   }
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
 }
@@ -270,8 +270,8 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
     const std::uint8_t face =
         italic && face_for_slot(context, d::TextSlot{}, d::face_italic) ? d::face_italic : d::face_regular;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      draw_text_at(context, lines[i], caption_size, face, {}, x,
-                   bottom - caption_line * static_cast<float>(i + 1));
+      draw_text_at_position(context, lines[i], caption_size, face, {}, x,
+                            bottom - caption_line * static_cast<float>(i + 1));
     }
     open_figure_wrap(context, *wrap_side, x, width, gap, top, bottom - caption_block - below, body_line);
     context.cursor_y_mm -= body_line;
@@ -297,8 +297,9 @@ Result<void> draw_figure(Composition& composition, const model::ImageNode& image
 
   if (image.caption && !image.caption->empty()) {
     context.cursor_y_mm -= caption_line;
-    draw_wrapped_aligned_text(context, *image.caption, caption_size, italic ? d::face_italic : d::face_regular, {},
-                              image_align(image).value_or(Alignment::centre));
+    draw_wrapped_aligned_text(context, *image.caption, caption_size,
+                              italic ? d::face_italic : d::face_regular, {},
+                              alignment_word(image_align(image).value_or(Alignment::centre)));
   }
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
   return {};

@@ -74,25 +74,34 @@ struct LoopState {
   bool reserve_following = false;
   // A paragraph that would move whole may start at the foot of the page when two of its lines fit.
   bool relax_breaks = false;
-  // The style's paragraph spacing below the paragraph just drawn turned the page: the page's
-  // top takes none of the paragraph's own space after either.
-  bool spacing_turned_page = false;
-  // The space below the block before, when it was a heading: a heading that follows takes only
-  // the larger of that and its own space above.
-  std::optional<float> heading_after_mm;
 };
 
 bool is_page_break(const model::SceneBreak& scene_break) {
   return scene_break.style_variant == std::optional<std::string>("page");
 }
 
-// A block's own spacing in lines: to the nearest quarter, nothing under a quarter, at most 12
-// (so that a stray value cannot empty a page); the fallback when the block sets none.
-float own_spacing_em(const std::optional<float>& own, float fallback) {
-  if (!own) return fallback;
-  if (!std::isfinite(*own)) return 0;
+// A block's own spacing in lines of the base size: to the nearest quarter, nothing under a
+// quarter, at most 12 (so that a stray value cannot empty a page).
+std::optional<float> own_spacing_lines(const std::optional<float>& own) {
+  if (!own || !std::isfinite(*own)) return std::nullopt;
   const float quarters = std::round(*own * 4) * 0.25f;
-  return quarters >= 0.25f ? std::min(quarters, 12.0f) : 0;
+  if (!(quarters >= 0.25f)) return std::nullopt;
+  return std::min(quarters, 12.0f);
+}
+
+// The own space above and below a block of the kinds that carry one.
+std::pair<std::optional<float>, std::optional<float>> own_spacings(const model::ContentNode& node) {
+  return std::visit(
+      [](const auto& block) -> std::pair<std::optional<float>, std::optional<float>> {
+        using T = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<T, model::StoryDocumentBlock> || std::is_same_v<T, model::Paragraph> ||
+                      std::is_same_v<T, model::Heading> || std::is_same_v<T, model::SceneBreak> ||
+                      std::is_same_v<T, model::ImageNode> || std::is_same_v<T, model::SocialPostBlock>)
+          return {own_spacing_lines(block.space_before_em), own_spacing_lines(block.space_after_em)};
+        else
+          return {};
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
 }
 
 // One line of the size at the style's own line spacing (Large Print's 1.7 not applied), as the
@@ -111,23 +120,12 @@ void move_down(PdfWriterContext& context, float mm) {
   if (!line_fits(context, 0)) start_new_page(context);
 }
 
-// A block's own spacing, else the kind's (in multiples of the profile's base size), moves the
-// cursor wherever it stands.
-void move_by_spacing(Composition& composition, const std::optional<float>& own, float fallback_em) {
-  move_down(*composition.context,
-            own ? em_mm(composition, own_spacing_em(own, fallback_em)) : spacing_b_mm(composition, fallback_em));
-}
-
 // Below a paragraph: the style's paragraph spacing, wherever the cursor stands. (The paragraph's
-// own space above and below is the block loop's, as for every block that carries one.) Answers
-// whether the spacing turned the page.
-bool move_below_paragraph(Composition& composition, bool paragraph_spacing) {
-  auto& context = *composition.context;
+// own space above and below is the block loop's, as for every block that carries one.)
+void move_below_paragraph(Composition& composition, bool paragraph_spacing) {
   const float style_em = composition.style.typography.paragraph_spacing_em;
-  if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return false;
-  const std::uint32_t page = context.page_count;
-  move_down(context, spacing_b_mm(composition, style_em));
-  return context.page_count != page;
+  if (!paragraph_spacing || !(style_em > 0) || !std::isfinite(style_em)) return;
+  move_down(*composition.context, spacing_b_mm(composition, style_em));
 }
 
 // A heading whose runs carry a look of their own (an italic word, a colour) is set from them in
@@ -162,37 +160,22 @@ void draw_heading_runs(Composition& composition, std::uint8_t level, const std::
 
 // A manuscript heading in its level's heading style, kept with two body lines of what follows.
 // The heading drawing itself keeps half a base size above and a quarter below; the level's
-// spacing is what stands between the heading and its neighbours. Returns the space left below
-// it, so that a heading right after it takes only the larger of the two spaces.
-float draw_heading_block(Composition& composition, const model::Heading& heading, bool centred,
-                         const std::optional<float>& after_heading_mm) {
+// spacing is what stands between the heading and its neighbours.
+void draw_heading_block(Composition& composition, const model::Heading& heading, bool centred) {
   auto& context = *composition.context;
   const auto* rule = heading_rule_for(composition.style, heading.level);
   const float base = context.base_size_pt();
   // The heading drawing moves by the profile's base size (not Large Print's body size).
   const float base_mm = context.profile_base_size_pt() * mm_per_pt;
-  const auto [level_before, space_after] = heading_block_spacing(composition, heading.level);
+  const auto [space_before, space_after] = heading_block_spacing(composition, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
-  // The block's own spacing comes on top of the level's; after a heading only the larger of the
-  // two spaces parts them.
-  float own_before = em_mm(composition, own_spacing_em(heading.space_before_em, 0));
-  float space_before = level_before;
-  if (after_heading_mm) {
-    float overlap = std::min(*after_heading_mm, own_before + space_before);
-    const float from_own = std::min(overlap, own_before);
-    own_before -= from_own;
-    space_before -= overlap - from_own;
-  }
-  move_down(context, own_before);
-  const float own_after = em_mm(composition, own_spacing_em(heading.space_after_em, 0));
   if (!centred && !at_page_top(context)) {
-    // The heading and two lines of what follows stand on one page (less the space above that a
-    // heading just before has given).
-    const float needed = heading_block_height(composition, heading.level, text) -
-                         (level_before - space_before) + 2 * context.line_height(base);
+    // The heading and two lines of what follows stand on one page.
+    const float needed =
+        heading_block_height(composition, heading.level, text) + 2 * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;
@@ -204,9 +187,7 @@ float draw_heading_block(Composition& composition, const model::Heading& heading
     draw_heading_text(context, text, heading.level, align,
                       heading_slot_for_level(composition.style, heading.level));
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
-  move_down(context, own_after);
   record_anchor_page(context, heading.id);
-  return space_after + own_after;
 }
 
 // The mark a scene break shows: its variant whenever it has one (a break of the variant "page"
@@ -231,11 +212,11 @@ void draw_scene_break(Composition& composition, const model::SceneBreak& scene_b
       !line_fits(context,
                  context.line_height(base) + spacing_b_mm(composition, 1) + style_line_mm(composition, base)))
     start_new_page(context);
-  move_by_spacing(composition, scene_break.space_before_em, 0.5f);
+  move_down(context, spacing_b_mm(composition, 0.5f));
   // An ornament that cannot be drawn leaves the mark in its place; the export goes on.
   auto ornament = draw_scene_break_ornament(composition, scene_break);
   if (!ornament || !ornament.value()) draw_scene_break_text(context, glyph, base);
-  move_by_spacing(composition, scene_break.space_after_em, 0.5f);
+  move_down(context, spacing_b_mm(composition, 0.5f));
 }
 
 ParagraphStyle body_style(Composition& composition, const std::optional<model::TextAlignment>& alignment) {
@@ -420,7 +401,7 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     context.wrap_region = *beside;
   else
     below_region();
-  state.spacing_turned_page = move_below_paragraph(composition, state.paragraph_spacing);
+  move_below_paragraph(composition, state.paragraph_spacing);
   state.after_break = false;
 }
 
@@ -537,7 +518,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     if (lines[j].empty()) {
       ensure_line_room(context, line);
       context.cursor_y_mm -= line;
-      if (last) state.spacing_turned_page = move_below_paragraph(composition, true);
+      if (last) move_below_paragraph(composition, true);
       continue;
     }
     model::Paragraph segment;
@@ -560,8 +541,6 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
     switches.relax_breaks = j == 0 && state.relax_breaks;
     auto drawn = draw_block(composition, model::ContentNode(segment), switches, options);
     if (!drawn) return drawn;
-    // The last line's spacing is the paragraph's: whether it turned the page decides its own space after.
-    if (last) state.spacing_turned_page = switches.spacing_turned_page;
   }
   if (drop_cap) state.drop_cap_pending = false;
   state.after_break = false;
@@ -654,8 +633,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
           else
             draw_paragraph_block(composition, block, state, options);
         } else if constexpr (std::is_same_v<T, model::Heading>) {
-          state.heading_after_mm =
-              draw_heading_block(composition, block, options.centred, state.heading_after_mm);
+          draw_heading_block(composition, block, options.centred);
           state.after_break = true;
         } else if constexpr (std::is_same_v<T, model::SceneBreak>) {
           draw_scene_break(composition, block, options.centred);
@@ -710,9 +688,7 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   // A page break leaves what carries from block to block as it was.
   const auto* scene_break = std::get_if<model::SceneBreak>(&node);
   if (!scene_break || !is_page_break(*scene_break)) {
-    const bool heading = std::holds_alternative<model::Heading>(node);
-    state.follows_heading = heading;
-    if (!heading) state.heading_after_mm.reset();
+    state.follows_heading = std::holds_alternative<model::Heading>(node);
     if (std::holds_alternative<model::Paragraph>(node)) state.first_paragraph_to_come = false;
   }
   close_passage(context, id);
@@ -786,19 +762,30 @@ Result<void> draw_section_blocks(Composition& composition, std::span<const model
       context.show_running_heads = shown_heads;
       context.plate_page = false;
     }
-    state.drop_cap_pending = body_font ? chosen && chosen->has_initial && chosen->index == n
-                                       : std::find(without_body_font.begin(), without_body_font.end(), n) !=
-                                             without_body_font.end();
+    // The body goes on past the chapter's opening page.
+    if (options.split_index != 0 && n == options.split_index) start_new_page(context);
+    const auto* scene_break = std::get_if<model::SceneBreak>(&node);
+    // A page break draws nothing and takes no spacing: what carries on is left as it was.
+    if (scene_break && is_page_break(*scene_break)) {
+      if (auto drawn = draw_block(composition, node, state, options); !drawn) return drawn;
+      continue;
+    }
+    // The block's own space above and below it, in lines of the profile's base size; the
+    // cursor only moves, and the block's own drawing turns the page where it must.
+    const auto [own_before, own_after] = own_spacings(node);
+    if (own_before) context.cursor_y_mm -= spacing_b_mm(composition, *own_before);
     const auto* next = n + 1 < nodes.size() ? std::get_if<model::SceneBreak>(&nodes[n + 1]) : nullptr;
     state.reserve_following = next && !is_page_break(*next);
     state.after_break = first_marks[n];
-    // A paragraph's own space above and below it (its id falls on the page it opens).
-    const auto* paragraph = std::get_if<model::Paragraph>(&node);
-    if (paragraph) move_by_spacing(composition, paragraph->space_before_em, 0);
-    state.spacing_turned_page = false;
+    state.drop_cap_pending = body_font ? chosen && chosen->has_initial && chosen->index == n
+                                       : std::find(without_body_font.begin(), without_body_font.end(), n) !=
+                                             without_body_font.end();
+    // A heading takes back the smaller of the space below the block before and its own above.
+    if (const auto* heading = std::get_if<model::Heading>(&node); heading && !at_page_top(context))
+      context.cursor_y_mm += heading_gap_before(composition, n > 0 ? &nodes[n - 1] : nullptr, heading->level);
     auto drawn = draw_block(composition, node, state, options);
     if (!drawn) return drawn;
-    if (paragraph && !state.spacing_turned_page) move_by_spacing(composition, paragraph->space_after_em, 0);
+    if (own_after) context.cursor_y_mm -= spacing_b_mm(composition, *own_after);
   }
   close_wrap_region(context);
   return {};

@@ -15,7 +15,9 @@ namespace sorvel::print {
 struct BlockLoopOptions {
   bool drop_cap = false;  // the first long paragraph opens with a drop capital
   bool first_line_indent_disabled = false;
-  bool centred = false;         // every paragraph centred (title and dedication pages)
+  // Every line centred and no picture wrapped: the title page and the display layouts
+  // ("upper", "centered", "book_title", "book_title_upper").
+  bool centred = false;
   bool ragged = false;          // every paragraph set flush left, unjustified (the index)
   float hanging_indent_em = 0;  // lines after the first set in by this much (the bibliography)
   float size_scale = 1;         // body paragraphs at this share of the base size
@@ -25,6 +27,8 @@ struct BlockLoopOptions {
   // One block set on its own (a section's last block held for the foot of the page): nothing
   // stands before it, neither a heading nor the section's start.
   bool lone_block = false;
+  // The block (by index, 0 for none) at which the body goes on past a chapter's opening page.
+  std::size_t split_index = 0;
 };
 
 Result<void> draw_section_blocks(Composition& composition, std::span<const model::ContentNode> nodes,

@@ -87,7 +87,7 @@ void draw_row_lines(PdfWriterContext& context, const TableLayout& layout, const 
     if (!line_fits(context, layout.line)) start_new_page(context);
     float x = left;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (i < cells[c].size()) draw_text_at(context, cells[c][i], size, face, {}, x, context.cursor_y_mm);
+      if (i < cells[c].size()) draw_text_at(context, cells[c][i], size, face, x);
       x += layout.widths[c] + layout.gap;
     }
     const float top = context.cursor_y_mm + 0.8f * layout.line, bottom = context.cursor_y_mm - 0.2f * layout.line;

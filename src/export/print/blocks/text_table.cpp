@@ -41,7 +41,7 @@ void draw_text_table(PdfWriterContext& context, const std::vector<std::vector<st
     float x = x0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
       if (i < columns.size() && r < columns[i].size())
-        draw_text_at(context, columns[i][r], look.size_pt, look.face, {}, x, context.cursor_y_mm);
+        draw_text_at(context, columns[i][r], look.size_pt, look.face, x);
       x += widths[i] + look.gap_mm;
     }
     if (look.column_rules && widths.size() >= 2) {

@@ -16,7 +16,7 @@ void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text
   const float height = context.line_height(size_pt);
   ensure_line_room(context, height);
   const float x = std::max(context.margin_left_mm, band_left_mm + std::max(0.0f, (band_width_mm - width) * 0.5f));
-  draw_text_at(context, text, size_pt, face, body, x, context.cursor_y_mm);
+  draw_text_at_position(context, text, size_pt, face, body, x, context.cursor_y_mm);
   context.cursor_y_mm -= height;
 }
 

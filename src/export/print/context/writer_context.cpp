@@ -254,6 +254,12 @@ Alignment alignment_from_word(std::string_view word) {
   return Alignment::centre;
 }
 
+std::string_view alignment_word(Alignment alignment) {
+  if (alignment == Alignment::left) return "left";
+  if (alignment == Alignment::right) return "right";
+  return "center";
+}
+
 namespace {
 
 // Text of a slot that has no font set: in the standard Times face of the face bits, which the
@@ -277,8 +283,9 @@ void emit_standard_face_text(PdfWriterContext& context, std::string_view text, f
 
 }  // namespace
 
-void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  const domain::TextSlot& slot, float x_mm, float y_mm, const std::optional<pw::RgbColor>& color) {
+void draw_text_at_position(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                           const domain::TextSlot& slot, float x_mm, float y_mm,
+                           const std::optional<pw::RgbColor>& color) {
   if (text.empty()) return;
   if (color) set_fill_color(context, *color);
   if (const fonts::LoadedFace* loaded = face_for_slot(context, slot, face)) {
@@ -290,6 +297,11 @@ void draw_text_at(PdfWriterContext& context, std::string_view text, float size_p
     emit_standard_face_text(context, text, size_pt, face, x_mm, y_mm);
   }
   if (color) set_fill_color(context, context.default_color);
+}
+
+void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                  float x_mm, const std::optional<pw::RgbColor>& color) {
+  draw_text_at_position(context, text, size_pt, face, {}, x_mm, context.cursor_y_mm, color);
 }
 
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
@@ -349,9 +361,11 @@ std::vector<std::string> aligned_text_lines(const PdfWriterContext& context, std
 }  // namespace
 
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment) {
+                               std::uint8_t face, const domain::TextSlot& slot, std::string_view alignment,
+                               bool tracking, float tracking_em) {
   for (const auto& line : aligned_text_lines(context, text, size_pt, face, slot))
-    draw_aligned_line(context, line, size_pt, face, slot, alignment);
+    draw_aligned_line(context, line, size_pt, face, slot, alignment_from_word(alignment),
+                      tracking ? tracking_em : 0.0f);
 }
 
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,

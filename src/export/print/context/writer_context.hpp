@@ -280,24 +280,31 @@ float measure_text_width_in(const PdfWriterContext& context, const fonts::FontSl
                             std::string_view text, std::uint8_t face, float size_pt);
 
 enum class Alignment : std::uint8_t { left = 0, centre = 1, right = 2 };
+// "left" and "right" name their sides; any other word centres.
 Alignment alignment_from_word(std::string_view word);
+std::string_view alignment_word(Alignment alignment);
 
 // One line at the cursor, after the fit rule; lowers the cursor by the line height.
 void draw_aligned_line(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                        const domain::TextSlot& slot, Alignment alignment, float tracking_em = 0);
 void draw_aligned_line_in(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                           const fonts::FontSlot& slot, Alignment alignment, float tracking_em = 0);
-// The text wrapped to the content width, each line drawn with draw_aligned_line.
+// The text wrapped to the content width, each line drawn with draw_aligned_line by the alignment
+// word, tracked by `tracking_em` when tracking is on.
 void draw_wrapped_aligned_text(PdfWriterContext& context, std::string_view text, float size_pt,
-                               std::uint8_t face, const domain::TextSlot& slot, Alignment alignment);
+                               std::uint8_t face, const domain::TextSlot& slot, std::string_view alignment,
+                               bool tracking = false, float tracking_em = 0);
 // How tall draw_wrapped_aligned_text sets the text: its lines at the size's line height.
 float wrapped_aligned_text_height(const PdfWriterContext& context, std::string_view text, float size_pt,
                                   std::uint8_t face, const domain::TextSlot& slot);
 // Text at (x, y) in the slot, without the fit rule and without moving the cursor; in `color`
 // when one is given, the book colour set again afterwards.
+void draw_text_at_position(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+                           const domain::TextSlot& slot, float x_mm, float y_mm,
+                           const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
+// The same in the body slot at x on the cursor's line.
 void draw_text_at(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
-                  const domain::TextSlot& slot, float x_mm, float y_mm,
-                  const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
+                  float x_mm, const std::optional<pdfwriter::RgbColor>& color = std::nullopt);
 void set_fill_color(PdfWriterContext& context, const pdfwriter::RgbColor& color);
 // Draws with the colour in force as the text colour, across page breaks too; without a colour,
 // just draws. Afterwards the colour in force before (or the book colour) is set again.

@@ -69,7 +69,7 @@ Result<bool> place_in_margin(PdfWriterContext& c, const CueLayout& cue) {
   const float x = c.page_count % 2 == 1 ? c.page_width_mm - c.margin_right_mm + 3 : c.bleed_mm + 5;
   float y = top;
   for (const PrintLine& line : lines) {
-    draw_text_at(c, line.text, line.size, line.face, line.slot, x, y);
+    draw_text_at_position(c, line.text, line.size, line.face, line.slot, x, y);
     y -= print_line_height(c, line);
   }
   if (cue.url) {

@@ -183,7 +183,7 @@ class OrdinaryOpening {
     // Wrapped to the column, as the opening's measured height counts it; an empty subtitle
     // still takes its line.
     NamedElement element(context_, element_name("@subtitle/"));
-    draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, Alignment::centre);
+    draw_wrapped_aligned_text(context_, subtitle, 1.1f * base_, d::face_italic, {}, "center");
   }
 
   Result<void> ornament() {

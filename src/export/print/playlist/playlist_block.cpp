@@ -49,7 +49,7 @@ const model::PlaylistGroup* group_of(const model::PlaylistBlock& playlist, const
 }
 
 void draw_number_at(PdfWriterContext& context, std::size_t index, float size, float x, float y) {
-  draw_text_at(context, playlist_track_number(index), size, kRegular, kTextSlot, x, y);
+  draw_text_at_position(context, playlist_track_number(index), size, kRegular, kTextSlot, x, y);
 }
 
 // Draws the group's heading (and its note) and keeps room for what follows it.
@@ -192,7 +192,8 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
         const float size = 1.3f * s.ts;
         const std::string number = playlist_track_number(i);
         const float number_width = print_text_width(context, number, kTextSlot, kRegular, size);
-        draw_text_at(context, number, size, kRegular, kTextSlot, ax + (art - number_width) / 2, ay - 0.58f * art);
+        draw_text_at_position(context, number, size, kRegular, kTextSlot, ax + (art - number_width) / 2,
+                              ay - 0.58f * art);
       }
     }
     context.cursor_y_mm = top - s.inset - reserve_above;
@@ -202,7 +203,7 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
       float x = x0 + s.inset + s.number_column + reserve_beside;
       if (s.layout == L::cinematic)
         x += std::max(0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
-      draw_text_at(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
+      draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
       context.cursor_y_mm -= height;
     }
     if (s.layout == L::cinematic || s.layout == L::liner_notes) draw_hairline(context, x0, top - box_height - 1, column);

@@ -395,6 +395,7 @@ class SectionComposer {
     // The layout places every section; a section of maps only is printed as map plates whatever
     // its role.
     const std::string layout = section_layout_name(front);
+    if (is_display_layout(layout)) options.centred = true;
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, front.nodes, options);
     if (front.role == "title_page") return title_page(layout, front.nodes, options);
     auto drawn = headed_front_matter(front, layout, options);
@@ -455,16 +456,15 @@ class SectionComposer {
 
   void title_page_lines() {
     const auto& metadata = c_.book.metadata;
-    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot,
-                              Alignment::centre);
+    draw_wrapped_aligned_text(context_, metadata.title, base_ * 2.2f, d::face_bold, kHeadingSlot, "center");
     if (metadata.subtitle && !model::utf::is_blank(*metadata.subtitle)) {
       context_.cursor_y_mm -= context_.line_height(base_) * 0.5f;
       draw_wrapped_aligned_text(context_, *metadata.subtitle, base_ * 1.3f, d::face_italic, kHeadingSlot,
-                                Alignment::centre);
+                                "center");
     }
     context_.cursor_y_mm -= context_.line_height(base_) * 3;
     draw_wrapped_aligned_text(context_, metadata.author_name, base_ * 1.25f, d::face_regular, kHeadingSlot,
-                              Alignment::centre);
+                              "center");
   }
 
   float title_page_lines_height() const {
@@ -524,7 +524,7 @@ class SectionComposer {
     }
     draw_heading_text(context_, title, 1, "center", heading_slot_for_level(c_.style, 1));
     if (subtitle && !model::utf::is_blank(*subtitle)) {
-      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, Alignment::centre);
+      draw_wrapped_aligned_text(context_, *subtitle, base_ * 1.1f, d::face_italic, {}, "center");
     }
     if (volume) context_.cursor_y_mm -= half_line();
     // The section after the part opens on the part page's back unless it asks for a right-hand page.
@@ -570,6 +570,7 @@ class SectionComposer {
     options.drop_cap =
         c_.style.drop_cap && c_.style.drop_cap->enabled && !chapter.drop_cap_disabled.value_or(false);
     if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, chapter.nodes, options);
+    if (is_display_layout(layout)) options.centred = true;
 
     // The style's sinkage, at most 20 lines and never past the middle of the text block; with
     // "body only" it lowers the body below a heading that stays at the top of the page.
@@ -619,7 +620,20 @@ class SectionComposer {
         own_opening ? exporting::split_chapter_page_blocks(chapter, true, chapter.nodes).opening_page : nodes;
     // The whole body after the heading's own page: the space below the heading opens that page.
     const bool body_turns = own_opening && on_opening.empty() && !nodes.empty();
-    if (placed) {
+    if (!placed) {
+      if (body_turns) {
+        if (auto drawn = heading_alone(); !drawn) return drawn;
+        start_new_page(context_);
+        below_heading();
+      } else if (auto drawn = heading(); !drawn) {
+        return drawn;
+      }
+      // One pass over the whole body, so that what carries from block to block (the drop
+      // capital, the first paragraph's look) goes on past the opening page.
+      options.split_index = own_opening && on_opening.size() < nodes.size() ? on_opening.size() : 0;
+      return draw_section_blocks(c_, nodes, options);
+    }
+    {
       // A placed opening stands where its measure puts it: no space of the flow above its title.
       opening.apply_space_before = false;
       const auto heading_height = [&](bool title_page) {
@@ -632,15 +646,10 @@ class SectionComposer {
       } else if (auto drawn = placed_opening(layout, on_opening, heading, heading_height, options); !drawn) {
         return drawn;
       }
-    } else if (body_turns) {
-      if (auto drawn = heading_alone(); !drawn) return drawn;
-    } else {
-      if (auto drawn = heading(); !drawn) return drawn;
-      if (auto drawn = draw_section_blocks(c_, on_opening, options); !drawn) return drawn;
     }
     if (!own_opening || on_opening.size() == chapter.nodes.size()) return {};
     start_new_page(context_);
-    if (body_turns && (!placed || layout == "title_page")) below_heading();
+    if (body_turns && layout == "title_page") below_heading();
     // A paragraph of the opening page has taken the drop capital.
     if (std::any_of(on_opening.begin(), on_opening.end(),
                     [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); }))
@@ -701,6 +710,7 @@ class SectionComposer {
     BlockLoopOptions foot;
     foot.first_paragraph_look = false;
     foot.lone_block = true;
+    foot.centred = is_display_layout(layout);
     return draw_section_blocks(c_, last, foot);
   }
 
@@ -787,6 +797,7 @@ class SectionComposer {
       return {};
     };
     if (!is_generated_apparatus(back.id)) {
+      if (is_display_layout(layout)) options.centred = true;
       if (layout == "blank" || layout == "map_plate") return unheaded_layout(layout, back.nodes, options);
       if (layout_places_opening(layout))
         return placed_opening(layout, back.nodes, heading, matter_title_height(headed, title), options, below);

@@ -58,6 +58,10 @@ std::optional<float> opening_vertical_fraction(std::string_view layout) {
 
 bool holds_back_last_block(std::string_view layout) { return layout == "book_title" || layout == "book_title_upper"; }
 
+bool is_display_layout(std::string_view layout) {
+  return layout == "upper" || layout == "centered" || layout == "book_title" || layout == "book_title_upper";
+}
+
 DrawnMark mark_drawn(PdfWriterContext& context) {
   return {context.page_count, context.current_layer().operation_count(), context.line_log.size(),
           context.cursor_y_mm};

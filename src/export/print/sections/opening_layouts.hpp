@@ -42,6 +42,10 @@ std::optional<float> opening_vertical_fraction(std::string_view layout);
 // Layouts that keep their last block for the foot of the page, when they have two or more.
 bool holds_back_last_block(std::string_view layout);
 
+// A display layout sets its body centred, its pictures never wrapped: "upper", "centered",
+// "book_title" and "book_title_upper".
+bool is_display_layout(std::string_view layout);
+
 // What has been drawn on the current page from a point on.
 struct DrawnMark {
   std::uint32_t page = 0;

@@ -89,7 +89,7 @@ void draw_scene_break_text(PdfWriterContext& context, std::string_view text, flo
       fonts::emit_shaped_text(*context.fonts, context.layer, *run.face, {}, run.text, size_pt, x,
                               context.cursor_y_mm);
     } else {
-      draw_text_at(context, run.text, size_pt, d::face_regular, {}, x, context.cursor_y_mm);
+      draw_text_at(context, run.text, size_pt, d::face_regular, x);
     }
     x += run.width_mm;
   }

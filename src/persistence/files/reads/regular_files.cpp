@@ -1,6 +1,10 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -40,6 +44,25 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
 
 Result<std::string> read_file_limited(const std::filesystem::path& path, std::uint64_t limit) {
   return read_regular_file(path, limit, FileKind::Record, {kNotRegularOrTooLong, kTooLong, {}});
+}
+
+Result<std::string> read_file_head(const std::filesystem::path& path, std::size_t count) {
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, std::numeric_limits<std::uint64_t>::max());
+  if (opened.problem != OpenProblem::None)
+    return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
+  std::string bytes(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::read(opened.file.fd(), bytes.data() + filled, count - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return make_error(os_error_text(errno));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 Result<std::optional<std::string>> read_optional_regular_file(const std::filesystem::path& path) {

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t kRegularFileLimit = 33'554'432;  // 32 MiB
 // regular file is refused, as is a longer file.
 Result<std::string> read_file_limited(const std::filesystem::path& path, std::uint64_t limit);
 
+// The first `count` bytes of a regular file (fewer when it is shorter), whatever its length;
+// never read through a link. For headers: nothing past them is read.
+Result<std::string> read_file_head(const std::filesystem::path& path, std::size_t count);
+
 // The answers of a bounded read that is refused, each a caller's own sentence or code.
 struct RegularReadTexts {
   std::string_view refused;  // a link, an entry that is not a regular file, a file over the limit

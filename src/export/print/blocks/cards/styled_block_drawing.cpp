@@ -216,15 +216,18 @@ Result<void> draw_header_row(PdfWriterContext& context, const StyledBlockRow& ro
                           pw::PaintMode::stroke, pw::WindingRule::non_zero);
     const std::string initials = social_initials(row.name);
     const float width = measure_text_width(context, state.slot, initials, d::face_bold, 0.65f * s);
-    draw_text_at(context, initials, 0.65f * s, d::face_bold, state.slot, content_left + (diameter - width) / 2,
-                 y - 0.66f * diameter);
+    draw_text_at_position(context, initials, 0.65f * s, d::face_bold, state.slot,
+                          content_left + (diameter - width) / 2, y - 0.66f * diameter);
   }
   const float name_line = lh * 0.85f * s * mm_per_pt * k;
-  draw_text_at(context, row.name, 0.85f * s, d::face_bold, state.slot, column, y - 0.72f * name_line);
-  draw_text_at(context, row.handle, 0.7f * s, d::face_regular, state.slot, column, y - 0.72f * name_line - name_line);
+  draw_text_at_position(context, row.name, 0.85f * s, d::face_bold, state.slot, column,
+                        y - 0.72f * name_line);
+  draw_text_at_position(context, row.handle, 0.7f * s, d::face_regular, state.slot, column,
+                        y - 0.72f * name_line - name_line);
   const float stamp_width = measure_text_width(context, state.slot, row.timestamp, d::face_regular, 0.64f * s);
-  draw_text_at(context, row.timestamp, 0.64f * s, d::face_regular, state.slot,
-               content_left + m.inner_width - stamp_width, y - 0.72f * lh * 0.64f * s * mm_per_pt * k);
+  draw_text_at_position(context, row.timestamp, 0.64f * s, d::face_regular, state.slot,
+                        content_left + m.inner_width - stamp_width,
+                        y - 0.72f * lh * 0.64f * s * mm_per_pt * k);
   context.cursor_y_mm = y - row.height;
   return {};
 }

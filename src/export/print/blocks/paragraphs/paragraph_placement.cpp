@@ -328,7 +328,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       // No font set for the slot: the span in the standard face of its face bits, where the
       // estimate measured it, so that no text is lost.
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
-      draw_text_at(context, span.text, size, span.face, span_slot, at, y + rise);
+      draw_text_at_position(context, span.text, size, span.face, span_slot, at, y + rise);
       if (span.colour) set_fill_color(context, context.default_color);
     }
     if ((span.underline || span.strikethrough) && !barred) {
@@ -918,8 +918,8 @@ bool place_plain_drop_cap_paragraph(PdfWriterContext& context, const ParagraphSe
   const float lines_beside = std::max(depth, 1.0f);
   const float cap_baseline = context.cursor_y_mm - (lines_beside - 1) * advance;
   const std::uint32_t cap_page = context.page_count;
-  draw_text_at(context, initial, cap_size, d::face_bold, body, context.margin_left_mm + plain.left_indent_mm,
-               cap_baseline);
+  draw_text_at_position(context, initial, cap_size, d::face_bold, body,
+                        context.margin_left_mm + plain.left_indent_mm, cap_baseline);
   set_paragraph_lines(context, own, lines, plain, 0, lines.size(), true, narrows ? &beside : nullptr);
   // A paragraph shorter than its capital takes the capital's depth.
   if (context.page_count == cap_page) context.cursor_y_mm = std::min(context.cursor_y_mm, cap_baseline - advance);

@@ -109,7 +109,7 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
     if (!name.empty()) {
       const float name_width = measure_text_width(context, name_slot, name, d::face_bold, name_size);
       const float name_x = bubble.right ? left + text_width - name_width - spacing.name_inset : left + spacing.name_inset;
-      draw_text_at(context, name, name_size, d::face_bold, name_slot, name_x, context.cursor_y_mm);
+      draw_text_at_position(context, name, name_size, d::face_bold, name_slot, name_x, context.cursor_y_mm);
     }
     const float top = context.cursor_y_mm - 0.3f * name_line - 0.52916664f;
     bubble.y = top - bubble_height;
@@ -120,7 +120,8 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
     for (const auto& text : lines) {
       if (lower_limit(context) > context.cursor_y_mm - line) start_new_page(context);
       if (filled) set_fill_color(context, text_colour);
-      draw_text_at(context, text, size, d::face_regular, message_slot, bubble.x + spacing.inner_x, context.cursor_y_mm);
+      draw_text_at_position(context, text, size, d::face_regular, message_slot, bubble.x + spacing.inner_x,
+                            context.cursor_y_mm);
       if (filled) set_fill_color(context, ink);
       context.cursor_y_mm -= line;
     }

@@ -157,8 +157,8 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
   for (std::size_t k = 0; k < lines.size(); ++k) {
     ensure_line_room(context, line_height);
     const float left = context.margin_left_mm;
-    if (k == 0) draw_text_at(context, label, size_pt, d::face_regular, {}, left, context.cursor_y_mm);
-    draw_text_at(context, lines[k], size_pt, d::face_regular, {}, left + label_width, context.cursor_y_mm);
+    if (k == 0) draw_text_at(context, label, size_pt, d::face_regular, left);
+    draw_text_at(context, lines[k], size_pt, d::face_regular, left + label_width);
     context.cursor_y_mm -= line_height;
   }
 }

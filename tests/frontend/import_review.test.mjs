@@ -13,9 +13,9 @@ const prepared = {
     sections: [
       { kind: "front_matter", id: "t", role: "title_page", title: "Pride and Prejudice",
         nodes: [{ kind: "Paragraph", id: "p0", runs: [{ text: "By Jane Austen." }] }] },
-      { kind: "chapter", id: "c0", title: "Preface", nodes: [] },
-      { kind: "chapter", id: "c1", title: "I", nodes: [] },
-      { kind: "chapter", id: "c2", title: "II", nodes: [] },
+      { kind: "chapter", id: "c0", title: "Preface", chapterNumber: 1, nodes: [] },
+      { kind: "chapter", id: "c1", title: "I", chapterNumber: 2, nodes: [] },
+      { kind: "chapter", id: "c2", title: "II", chapterNumber: 3, nodes: [] },
     ],
   },
 };
@@ -37,13 +37,16 @@ test("each section's choice offers to leave it out, and a section left out is no
   assert.deepEqual(made.sections.map((s) => s.id), ["c1", "c2"]);
   // Numbers are counted on what is left: "I" and "II" are now chapters one and two.
   assert.deepEqual(made.sections.map((s) => s.title), ["", ""]);
+  assert.deepEqual(made.sections.map((s) => s.chapterNumber), [1, 2]);
   assert.equal(prepared.book.sections.length, 4, "the prepared answer stays as read");
 });
 
-test("a section whose kind is kept or changed is still made", () => {
+test("a section whose kind is kept or changed is still made, and the chapters are numbered again", () => {
   const { parts, book } = importChoices(prepared, "Fallback");
   selectOf(parts, 1).value = "front_matter";
   const made = book();
   assert.deepEqual(made.sections.map((s) => [s.id, s.kind]),
     [["t", "front_matter"], ["c0", "front_matter"], ["c1", "chapter"], ["c2", "chapter"]]);
+  // An imprint read as the first chapter and made front matter: the chapters after it count from 1.
+  assert.deepEqual(made.sections.map((s) => s.chapterNumber), [undefined, undefined, 1, 2]);
 });

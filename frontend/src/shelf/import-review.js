@@ -5,7 +5,7 @@
 // chapter does not open with its number twice. A section can also be left out, such as a title page
 // whose own lines repeat the book's title and author, which the print sets from the details.
 import { el } from "../ui/panel-kit.js";
-import { changeKind } from "../room/outline.js";
+import { changeKind, numberChapters } from "../room/outline.js";
 
 const kKinds = [["chapter", "Chapter"], ["front_matter", "Front matter"], ["back_matter", "Back matter"]];
 const kLeaveOut = "leave_out";
@@ -117,6 +117,8 @@ export function importChoices(prepared, fallbackTitle, fallbackAuthor = "") {
       else if (select.value !== own.kind) changeKind(made, own, select.value);
     }
     made.sections = made.sections.filter((s) => !leftOut.has(s));
+    // The numbers the reading gave count the sections now made other kinds or left out.
+    numberChapters(made);
     if (numbersOffer && dropNumbers.checked) {
       for (const section of numberOnlyChapters(made.sections)) section.title = "";
     }

@@ -2,11 +2,13 @@
 // description (a Word file's title is only its file name, an EPUB's may be missing), what each
 // section is (an imprint read as the first chapter, a colophon read as front matter), and whether
 // chapter titles that only repeat the chapter's number ("I", "Chapter 2") are left out, so that a
-// chapter does not open with its number twice.
+// chapter does not open with its number twice. A section can also be left out, such as a title page
+// whose own lines repeat the book's title and author, which the print sets from the details.
 import { el } from "../ui/panel-kit.js";
-import { changeKind } from "../room/outline.js";
+import { changeKind, numberChapters } from "../room/outline.js";
 
 const kKinds = [["chapter", "Chapter"], ["front_matter", "Front matter"], ["back_matter", "Back matter"]];
+const kLeaveOut = "leave_out";
 
 function romanValue(text) {
   if (!/^[ivxlcdm]+$/i.test(text)) return null;
@@ -80,7 +82,7 @@ export function importChoices(prepared, fallbackTitle, fallbackAuthor = "") {
     const words = `${name}${blocks ? ` — ${plural(blocks, "block")}` : ""}`;
     if (!kKinds.some(([kind]) => kind === section.kind)) return el("li", {}, `Part: ${words}`);
     const select = el("select", { id: `import-kind-${index}`, "aria-label": `What “${name}” is` },
-      ...kKinds.map(([value, label]) => el("option", { value }, label)));
+      ...kKinds.map(([value, label]) => el("option", { value }, label)), el("option", { value: kLeaveOut }, "Leave out"));
     select.value = section.kind;
     kinds.set(section, select);
     return el("li", {}, select, " ", words);
@@ -99,7 +101,7 @@ export function importChoices(prepared, fallbackTitle, fallbackAuthor = "") {
   const parts = [
     el("div", { class: "import-details" }, labelled(title, "Title"), labelled(author, "Author"),
       labelled(description, "Description")),
-    el("p", { class: "hint" }, "Choose what each section is; chapters are numbered in order."),
+    el("p", { class: "hint" }, "Choose what each section is, or leave it out; chapters are numbered in order."),
     el("ol", { class: "import-sections" }, ...rows),
     numbersOffer,
   ];
@@ -107,10 +109,16 @@ export function importChoices(prepared, fallbackTitle, fallbackAuthor = "") {
   function book() {
     const made = structuredClone(found);
     const byId = new Map(made.sections.map((s) => [s.id, s]));
+    const leftOut = new Set();
     for (const [section, select] of kinds) {
       const own = byId.get(section.id);
-      if (own && select.value !== own.kind) changeKind(made, own, select.value);
+      if (!own) continue;
+      if (select.value === kLeaveOut) leftOut.add(own);
+      else if (select.value !== own.kind) changeKind(made, own, select.value);
     }
+    made.sections = made.sections.filter((s) => !leftOut.has(s));
+    // The numbers the reading gave count the sections now made other kinds or left out.
+    numberChapters(made);
     if (numbersOffer && dropNumbers.checked) {
       for (const section of numberOnlyChapters(made.sections)) section.title = "";
     }

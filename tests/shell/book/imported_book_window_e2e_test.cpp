@@ -3,13 +3,15 @@
 // description, an imprint before its first chapter and chapter titles that are only Roman
 // numerals. The review lets the author settle what the book is before it is made; the book keeps
 // the cover and the description, the imprint is front matter, and the numerals are not printed
-// twice. Then, in the room, a section's kind passed on the way by the arrows is not applied.
-// (The package's reading takes its title, creator and language; the description is the author's
-// to give in the review.)
+// twice, neither in the EPUB nor in the print PDF. Then, in the room, a section's kind passed on
+// the way by the arrows is not applied. (The package's reading takes its title, creator and
+// language; the description is the author's to give in the review.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,38 @@ fs::path novel_epub(const fs::path& dir) {
   EXPECT_EQ(status, 0) << made;
   return epub;
 }
+
+// The lines of one page of a PDF as pdftotext reads them, trimmed, without empty ones.
+std::vector<std::string> page_lines(const fs::path& pdf, int page) {
+  const std::string n = std::to_string(page);
+  std::istringstream text(run("pdftotext -f " + n + " -l " + n + " " + quoted(pdf.string()) + " -"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) {
+    const auto begin = line.find_first_not_of(" \t\f"), end = line.find_last_not_of(" \t\f\r");
+    if (begin != std::string::npos) lines.push_back(line.substr(begin, end - begin + 1));
+  }
+  return lines;
+}
+
+int page_count(const fs::path& pdf) {
+  const std::string info = run("pdfinfo " + quoted(pdf.string()));
+  const auto at = info.find("Pages:");
+  return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+bool only_of(const std::string& line, std::string_view letters) {
+  return !line.empty() && line.find_first_not_of(letters) == std::string::npos;
+}
+// A page number: arabic digits, or the front matter's lower-case roman numerals.
+bool is_folio(const std::string& line) { return only_of(line, "0123456789") || only_of(line, "ivxlc"); }
+// A chapter's number spelt as its title.
+bool is_roman_numeral(const std::string& line) { return only_of(line, "IVXLC"); }
 
 }  // namespace
 
@@ -121,6 +155,36 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   EXPECT_EQ(status, 0) << verdict;
   EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
   stop();
+
+  // The print, once the author has turned the title page's page number off (a front-matter page
+  // carries its folio unless it says otherwise): qpdf passes it, the title page has no folio and
+  // no chapter opens with its number twice ("CHAPTER 1" over "I").
+  model::Book settled = saved(book);
+  auto* title_page = std::get_if<model::FrontMatterBlock>(&settled.sections[0]);
+  ASSERT_TRUE(title_page && title_page->role == "title_page") << slurp(book / "book.json");
+  title_page->show_page_number = false;
+  invoke("save_book", "{\"path\":\"" + book.string() + "\",\"book\":" + model::write_book(settled) + "}");
+  const fs::path pdf = book / "exports" / "harbour.pdf";
+  invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+  const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << checked;
+  const std::vector<std::string> first = page_lines(pdf, 1);
+  EXPECT_NE(std::find(first.begin(), first.end(), "The Harbour Light"), first.end()) << joined(first);
+  for (const auto& line : first)
+    EXPECT_FALSE(is_folio(line)) << "the title page carries a folio:\n" << joined(first);
+  // The chapters are counted from the first one after the imprint.
+  std::vector<std::string> openings;
+  for (int page = 2; page <= page_count(pdf); ++page) {
+    const std::vector<std::string> lines = page_lines(pdf, page);
+    const auto number = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.starts_with("CHAPTER "); });
+    if (number == lines.end()) continue;
+    openings.push_back(*number);
+    for (const auto& line : lines)
+      EXPECT_FALSE(is_roman_numeral(line)) << "page " << page << " shows its number twice:\n"
+                                           << joined(lines);
+  }
+  EXPECT_EQ(openings, (std::vector<std::string>{"CHAPTER 1", "CHAPTER 2", "CHAPTER 3"}));
 }
 
 // Passing "Part" on the way to "Front matter" by the arrows applies nothing until the choice is

@@ -394,6 +394,7 @@ export class Room {
   changeSectionKind(section, kind) {
     if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
     this.flush();
+    this.tellSectionWords(undefined, false);  // what was typed counts before the text moves
     const moved = changeKind(this.book, section, kind);
     this.states.delete(section);
     this.current = null;
@@ -473,7 +474,9 @@ export class Room {
 
   select(section) {
     if (section === this.current && section) return;
+    // The words typed since the last pause count for the section being left.
     this.flush();
+    this.tellSectionWords(undefined, false);
     this.current = section;
     this.scroller?.destroy();
     this.scroller = null;
@@ -883,7 +886,10 @@ export class Room {
 
   // The window is closing: save first; when the save fails, the author decides.
   async exitRequested() {
-    if (await this.save(false)) return sorvel.invoke("confirm_app_exit", {});
+    if (await this.save(false)) {
+      await this.endDeskSession();
+      return sorvel.invoke("confirm_app_exit", {});
+    }
     const question = `Your latest changes could not be saved: ${this.lastError} Close Sorvel anyway and lose them?`;
     const leave = await sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
       kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => askYesNo({
@@ -908,6 +914,7 @@ export class Room {
     if (!(await this.save(false))) return;
     await this.liveShare?.roomClosing?.();  // a book shared live stops being shared when it closes
     this.endWritingSession();
+    this.endDeskSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();

@@ -42,7 +42,8 @@ TEST_F(WritingRoom, WordsWrittenInANewBookShowOnTheDeskWithTheStreak) {
 TEST_F(WritingRoom, TheDeskCountsWhatWasTypedItsMinutesAndTheSession) {
   fs::create_directories(dir_ / "books");
   // The words alone would not keep the day; a minute of writing does.
-  invoke("writing_stats_set_settings", R"({"settings":{"minWords":1000,"minActiveMinutes":1},"today":"2024-01-01"})");
+  invoke("writing_stats_set_settings",
+         R"({"settings":{"minWords":1000,"minActiveMinutes":1},"today":"2024-01-01"})");
   const fs::path book = project(
       invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
   open(book, "Harbour");

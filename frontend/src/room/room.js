@@ -499,7 +499,7 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
         onChange: (state, tr) => {
           if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
-            kept.history.record(this.chapterNow(kept, kept.state), Date.now());
+            kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on

@@ -527,6 +527,15 @@ export class Room {
     this.markComments();
   }
 
+  // The open section drawn again from its blocks (they were put back from outside the editor).
+  showAgain() {
+    const section = this.current;
+    const focused = this.view?.hasFocus();
+    this.current = null;
+    this.select(section);
+    if (focused) this.view?.focus();
+  }
+
   // The open chapter's comments marked on their words; `threads` when the comments changed.
   markComments(threads) {
     if (threads) this.commentThreads = threads;

@@ -26,6 +26,7 @@ KeysBeforePointer::KeysBeforePointer(WebKitWebView* view) : view_(WEBKIT_WEB_VIE
   g_signal_connect(view, "key-release-event", G_CALLBACK(on_key), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), this);
 }
 
 KeysBeforePointer::~KeysBeforePointer() {
@@ -41,6 +42,14 @@ gboolean KeysBeforePointer::on_key(GtkWidget*, GdkEvent* event, gpointer self) {
 
 gboolean KeysBeforePointer::on_button(GtkWidget*, GdkEvent* event, gpointer self) {
   return static_cast<KeysBeforePointer*>(self)->take(event, true);
+}
+
+// The pointer's moves wait only behind a held press or release, so that a drag keeps its order.
+gboolean KeysBeforePointer::on_motion(GtkWidget*, GdkEvent* event, gpointer self_ptr) {
+  auto* self = static_cast<KeysBeforePointer*>(self_ptr);
+  if (self->replaying_ || self->held_.empty()) return FALSE;
+  self->held_.push_back(gdk_event_copy(event));
+  return TRUE;
 }
 
 // TRUE keeps the event from WebKit for now; it is given again by replay().
@@ -104,8 +113,9 @@ void KeysBeforePointer::answered(std::uint64_t seen) {
 void KeysBeforePointer::replay() {
   while (!held_.empty()) {
     GdkEvent* event = held_.front();
-    const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
-    if (!key && sent_ > 0) {
+    const bool waits = event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS ||
+                       event->type == GDK_3BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE;
+    if (waits && sent_ > 0) {
       waiting_for_ = sent_;
       asks_ = 0;
       ask_page();

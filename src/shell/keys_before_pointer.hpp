@@ -26,6 +26,7 @@ class KeysBeforePointer {
  private:
   static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEvent* event, gpointer self);
   gboolean take(GdkEvent* event, bool pointer);
   void ask_page();
   void answered(std::uint64_t seen);

@@ -32,10 +32,11 @@ class Typing : public WritingRoom {
     save_and_wait(book / "book.json");
     return book;
   }
-  // The X window of the book's room, for xdotool's pointer.
+  // The X window of the book's room (its title marked or not while a change is unsaved), for
+  // xdotool's pointer.
   std::string window_of(const std::string& name) {
-    const std::string found =
-        run(environment() + "xdotool search --name '^" + name + " — Sorvel$' | head -1");
+    EXPECT_TRUE(wait_title(name + " — Sorvel$", 30s));
+    const std::string found = run(environment() + "xdotool search --name '" + name + " — Sorvel$' | head -1");
     return found.substr(0, found.find('\n'));
   }
   // The box of the focused control ("TAG#ID LABEL@L,T,R,B").

@@ -479,6 +479,7 @@ void MainWindow::open(const cfg::WindowConfig& main_entry, int argc, char** argv
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_main_load_changed), this);
   g_signal_connect(main_->view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(main_->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  key_order_ = std::make_unique<KeysBeforePointer>(main_->view);
   if (main->drag_drop_enabled) {
     g_signal_connect(main_->view, "drag-data-received", G_CALLBACK(on_drag_data), this);
     g_signal_connect(main_->view, "drag-drop", G_CALLBACK(on_drag_drop), this);

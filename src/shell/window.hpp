@@ -27,6 +27,7 @@
 #include "src/shell/bridge_script.hpp"
 #include "src/shell/dialogs.hpp"
 #include "src/shell/embedded_front_end.hpp"
+#include "src/shell/keys_before_pointer.hpp"
 #include "src/shell/support.hpp"
 #include "src/shell_plugins/scoped_plugins.hpp"
 
@@ -252,6 +253,8 @@ class MainWindow final : public app::Shell,
 #ifdef SORVEL_MEDIA_PLAYER
   std::unique_ptr<commands::MediaPlayerHost> media_players_;
 #endif
+  // Clicks wait for the keys typed before them.
+  std::unique_ptr<KeysBeforePointer> key_order_;
 };
 
 // True when the view shows a page of the application's own origin.

@@ -41,14 +41,22 @@ export function chapterState(doc, history = null) {
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {
+  // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
+  // the undo history groups changes by their time, which is the author's own pause only when it
+  // is the key's (the event's time stamp is when the key was pressed, not when it came).
+  let keyTime = null;
+  const keyDown = (_view, event) => { keyTime = performance.timeOrigin + event.timeStamp; return false; };
+  const keyGone = () => { keyTime = null; return false; };
   // The web view's own spelling marks are off (the window enables no spell checker, and the
   // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone },
     dispatchTransaction(tr) {
       const began = performance.now();
+      if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
       const next = view.state.apply(tr);
       view.updateState(next);
       onChange(next, tr);

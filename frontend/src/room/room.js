@@ -399,6 +399,7 @@ export class Room {
   changeSectionKind(section, kind) {
     if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
     this.flush();
+    this.tellSectionWords(undefined, false);  // what was typed counts before the text moves
     const moved = changeKind(this.book, section, kind);
     this.states.delete(section);
     this.current = null;
@@ -478,7 +479,9 @@ export class Room {
 
   select(section) {
     if (section === this.current && section) return;
+    // The words typed since the last pause count for the section being left.
     this.flush();
+    this.tellSectionWords(undefined, false);
     this.current = section;
     this.scroller?.destroy();
     this.scroller = null;
@@ -501,7 +504,7 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
         onChange: (state, tr) => {
           if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
-            kept.history.record(this.chapterNow(kept, kept.state), Date.now());
+            kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
@@ -527,6 +530,15 @@ export class Room {
     this.tellDock();
     this.find?.shown();
     this.markComments();
+  }
+
+  // The open section drawn again from its blocks (they were put back from outside the editor).
+  showAgain() {
+    const section = this.current;
+    const focused = this.view?.hasFocus();
+    this.current = null;
+    this.select(section);
+    if (focused) this.view?.focus();
   }
 
   // The open chapter's comments marked on their words; `threads` when the comments changed.
@@ -899,7 +911,10 @@ export class Room {
 
   // The window is closing: save first; when the save fails, the author decides.
   async exitRequested() {
-    if (await this.save(false)) return sorvel.invoke("confirm_app_exit", {});
+    if (await this.save(false)) {
+      await this.endDeskSession();
+      return sorvel.invoke("confirm_app_exit", {});
+    }
     const question = `Your latest changes could not be saved: ${this.lastError} Close Sorvel anyway and lose them?`;
     const leave = await sorvel.invoke("plugin:dialog|message", { title: "Unsaved changes", message: question,
       kind: "warning", okLabel: "Close without saving", cancelLabel: "Keep writing" }).catch(() => askYesNo({
@@ -925,6 +940,7 @@ export class Room {
     if (!(await this.save(false))) return;
     await this.liveShare?.roomClosing?.();  // a book shared live stops being shared when it closes
     this.endWritingSession();
+    this.endDeskSession();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();

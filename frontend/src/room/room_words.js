@@ -4,6 +4,11 @@ import { blocksFromDoc } from "./chapter_doc.js";
 import { blocksWords, flatten, hasText } from "./outline.js";
 
 const wordCounts = new WeakMap();  // a section's blocks -> its words
+const counted = (blocks) => {
+  let n = wordCounts.get(blocks);
+  if (n === undefined) wordCounts.set(blocks, (n = blocksWords(blocks)));
+  return n;
+};
 // Work over the whole book (the word count) runs in slices of this many milliseconds, so keys
 // typed meanwhile wait no longer than that.
 const kSliceMs = 8;
@@ -22,16 +27,7 @@ export const wordCountMethods = {
   // The section's words at once; the book's in slices (a long book's first count takes a while).
   countWordsNow() {
     this.flush();
-    const counted = (blocks) => {
-      let n = wordCounts.get(blocks);
-      if (n === undefined) wordCounts.set(blocks, (n = blocksWords(blocks)));
-      return n;
-    };
-    // A long chapter is counted by its parts: the records around the editor's window keep their
-    // counts until the window moves, so a pause in typing counts the window's blocks alone.
-    const kept = this.current && this.states.get(this.current);
-    const here = !this.current || !hasText(this.current) ? 0 : kept && (kept.before.length || kept.after.length)
-      ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
+    const here = this.sectionWordsNow();
     this.tellSectionWords(here, false);
     const count = (section) => (section === this.current ? here : hasText(section) ? counted(section.nodes) : 0);
     const chapter = `${here.toLocaleString()} words in this section`;
@@ -65,13 +61,36 @@ export const wordCountMethods = {
     step();
   },
 
+  // The open section's words as the editor holds them now. A long chapter is counted by its
+  // parts: the records around the editor's window keep their counts until the window moves, so a
+  // pause in typing counts the window's blocks alone.
+  sectionWordsNow() {
+    if (!this.current || !hasText(this.current) || this.pending.has(this.current)) return 0;
+    this.flush();
+    const kept = this.states.get(this.current);
+    return kept && (kept.before.length || kept.after.length)
+      ? counted(kept.before) + counted(blocksFromDoc(kept.state.doc)) + counted(kept.after) : counted(this.current.nodes);
+  },
+
   // The writing desk counts the day's words from each section's count as it changes: it hears the
-  // count when a section is shown (where its words start from) and after each pause in typing.
+  // count when a section is shown (where its words start from), after each pause in typing and
+  // as the author leaves it. The shown count is taken the same way as the later ones, so that the
+  // two never differ by the way they were counted.
   tellSectionWords(words, shown) {
     if (!this.current) return;
-    if (words === undefined) words = hasText(this.current) ? blocksWords(this.current.nodes) : 0;
+    if (words === undefined) words = this.sectionWordsNow();
     document.dispatchEvent(new CustomEvent("sorvel-section-words",
       { detail: { path: this.path, bookId: this.book.id, sectionId: this.current.id, words, shown } }));
+  },
+
+  // The book is left (back to the shelf, or the window closes): the open section's last words
+  // are counted and the writing session ends on the desk. Resolves once the desk has them.
+  endDeskSession() {
+    clearTimeout(this.wordTimer);
+    this.tellSectionWords(undefined, false);
+    const detail = { bookId: this.book.id, sent: [] };
+    document.dispatchEvent(new CustomEvent("sorvel-writing-session-end", { detail }));
+    return Promise.all(detail.sent);
   },
 
   // Resolves once no key has come for a moment: long work over the whole book waits for it.

@@ -44,19 +44,42 @@ function zone() {
   try { return Intl.DateTimeFormat().resolvedOptions().timeZone || ""; } catch { return ""; }
 }
 
-// A section's words when it is first shown are where its day's words start from; each later
-// count sends the difference.
-document.addEventListener("sorvel-section-words", ({ detail }) => {
-  const key = `${detail.path}\n${detail.sectionId}`;
-  const before = counted.get(key);
-  if (before === undefined) {
-    counted.set(key, detail.words);
-    return;
-  }
-  if (detail.shown || before === detail.words) return;
-  counted.set(key, detail.words);
-  const added = Math.max(0, detail.words - before), removed = Math.max(0, before - detail.words);
+// Minutes of active writing: each minute of the clock in which a key reached a chapter's text
+// counts once; they go with the next delta.
+let activeMinute = null, minutesToSend = 0;
+document.addEventListener("keydown", (e) => {
+  if (!e.target?.closest?.(".chapter-text")) return;
+  const minute = Math.floor(Date.now() / 60000);
+  if (minute !== activeMinute) { activeMinute = minute; minutesToSend++; }
+}, true);
+
+const writing = new Set();  // books written in since their writing session began
+
+function send(bookId, added, removed, sessionEnded = false) {
+  const activeMinutes = minutesToSend;
+  if (!added && !removed && !activeMinutes && !sessionEnded) return null;
+  minutesToSend = 0;
   const delta = { date: writingToday(), tz: zone(), utcOffsetMinutes: -new Date().getTimezoneOffset(),
-    projectId: detail.bookId || null, wordsAdded: added, wordsRemoved: removed };
-  change("writing_stats_record", { delta }).catch(() => {});
+    projectId: bookId || null, wordsAdded: added, wordsRemoved: removed, activeMinutes, sessionEnded };
+  return change("writing_stats_record", { delta }).catch(() => {});
+}
+
+// A section's words when it is shown are where its day's words start from; each later count
+// sends the difference. A section shown again starts again from what it holds then: what changed
+// while it was not in the editor (a chapter made a part, a Replace all over the book, another
+// draft or an import read into the book) was not written by the author.
+document.addEventListener("sorvel-section-words", ({ detail }) => {
+  const key = `${detail.path}\n${detail.bookId}\n${detail.sectionId}`;
+  const before = counted.get(key);
+  counted.set(key, detail.words);
+  if (detail.shown || before === undefined) return;
+  const added = Math.max(0, detail.words - before), removed = Math.max(0, before - detail.words);
+  if (send(detail.bookId, added, removed)) writing.add(detail.bookId);
+});
+
+// The book was left: its writing session ends (once, and only when something was written).
+document.addEventListener("sorvel-writing-session-end", ({ detail }) => {
+  const written = writing.delete(detail.bookId);
+  const sent = send(detail.bookId, 0, 0, written);
+  if (sent) detail.sent?.push(sent);
 });

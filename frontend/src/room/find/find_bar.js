@@ -181,7 +181,10 @@ export class FindBar {
   replaceAll() {
     const room = this.room, query = this.query, replacement = this.replacement.value;
     if (!query) return;
-    const undo = { sections: [], current: room.current, inCurrent: 0 };
+    // The open chapter's blocks as they were: its undo is the editor's own while it stays open,
+    // and these once another chapter was opened.
+    room.flush();
+    const undo = { sections: [], current: room.current, currentNodes: room.current?.nodes, inCurrent: 0 };
     let n = 0;
     for (const section of this.sections()) {
       if (section === room.current) {
@@ -206,19 +209,29 @@ export class FindBar {
     room.status(n ? `Replaced ${n} in ${counted(undo.sections.length + (undo.inCurrent ? 1 : 0), "section")}. Ctrl+Z takes it back.` : `“${query}” is not in the ${this.scope.value === "book" ? "book" : "chapter"}.`);
   }
 
-  // Ctrl+Z right after a "Replace all" over the book: every section it changed as it was.
-  // Answers false when there is nothing of the kind to undo (the key then does what it would).
+  // Ctrl+Z after a "Replace all" over the book, while nothing was changed since (other chapters
+  // may have been opened): every section it changed as it was. Answers false when there is
+  // nothing of the kind to undo (the key then does what it would).
   undo() {
     const room = this.room, last = this.undoable;
-    if (!last || last.edits !== room.edits || last.current !== room.current) return false;
+    if (!last || last.edits !== room.edits) return false;
     this.undoable = null;
-    for (const { section, nodes, kept } of last.sections) {
+    const here = room.current;
+    const restored = last.sections.map(({ section, nodes, kept }) => {
       section.nodes = nodes;
       if (kept) room.states.set(section, kept);
       else room.states.delete(section);
-      room.chapterReset(section);
+      return section;
+    });
+    if (last.inCurrent && last.current !== here) {
+      // The chapter it was made in was left: it goes back to its blocks from before.
+      last.current.nodes = last.currentNodes;
+      room.states.delete(last.current);
+      restored.push(last.current);
     }
-    if (last.inCurrent) room.undo();
+    for (const section of restored) room.chapterReset(section);
+    if (last.inCurrent && last.current === here) room.undo();
+    else if (restored.includes(here)) room.showAgain();
     room.changed();
     this.count();
     room.status("Replace all taken back.");

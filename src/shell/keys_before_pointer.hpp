@@ -1,0 +1,46 @@
+// The order of keys and clicks in the main window. WebKit hands key and pointer events to the
+// page through separate queues, and a key waits until the page has handled the one before it:
+// while the page is busy with keys typed fast, a click made after them reaches the page first,
+// and the keys still on their way land where the click moved the focus (a title's last letters
+// in the chapter's text, a form sent without them). Here a pointer press or release that follows
+// keys waits until the page has seen those keys, and keys that follow it wait behind it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace sorvel::shell::detail {
+
+class KeysBeforePointer {
+ public:
+  // Counts the keys the page sees (a script of its own in every page of `view`) and connects to
+  // the view's key and button events, ahead of WebKit's own handlers.
+  explicit KeysBeforePointer(WebKitWebView* view);
+  ~KeysBeforePointer();
+  KeysBeforePointer(const KeysBeforePointer&) = delete;
+  KeysBeforePointer& operator=(const KeysBeforePointer&) = delete;
+
+ private:
+  static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_button(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEvent* event, gpointer self);
+  gboolean take(GdkEvent* event, bool pointer);
+  void ask_page();
+  void answered(std::uint64_t seen);
+  void replay();
+
+  WebKitWebView* view_;
+  std::deque<GdkEvent*> held_;     // events waiting, in the order they came
+  std::uint64_t sent_ = 0;         // key presses handed to the page since the page last answered
+  std::uint64_t seen_ = 0;         // the page's count of keys when it last answered
+  std::uint64_t waiting_for_ = 0;  // of `sent_`, the keys the first held event waits for
+  int asks_ = 0;                   // questions to the page since the first event was held
+  bool asking_ = false;
+  bool replaying_ = false;
+  guint timer_ = 0;
+};
+
+}  // namespace sorvel::shell::detail

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/apparatus/apparatus.hpp"
 #include "tests/records/cases.hpp"
@@ -126,6 +127,18 @@ TEST(ApparatusDocument, UnknownKeysAreSkippedAndNotWrittenBack) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(write_apparatus_json(*r).find("future"), std::string::npos);
   EXPECT_EQ(write_apparatus_json(*r).find("\"x\""), std::string::npos);
+}
+
+// Both readers find the root's keys through the document's own identifier: exact keys only.
+TEST(ApparatusDocument, RootKeysAreFoundByTheFieldIdentifier) {
+  EXPECT_EQ(apparatus_field_identifier("version"), 0u);
+  EXPECT_EQ(apparatus_field_identifier("indexSettings"), 5u);
+  EXPECT_EQ(apparatus_field_identifier("rights"), 9u);
+  for (const char* other : {"Version", "index_settings", "versio", "", "rights "})
+    EXPECT_EQ(apparatus_field_identifier(other), std::nullopt) << other;
+  EXPECT_NE(json::field_identifier_of(*sorvel_json_record(json::Exact<ApparatusFile>{})), nullptr);
+  EXPECT_EQ(value_error<ApparatusFile>(R"({"Version":1,"version":2,"Sources":null})"), "");
+  EXPECT_EQ(value_error<ApparatusFile>(R"({"Version":1})"), "missing field `version`");
 }
 
 // The document's arrays and objects, the root included, fit the JSON core's nesting budget: 127

@@ -10,8 +10,10 @@
 
 namespace sorvel::json {
 
-// The number of the record's field for a key, or the error that refuses the key.
+// The number of the record's field for a key, kNoField for a key that names none (skipped, or
+// refused by a record that refuses unknown keys), or the error that refuses the key.
 using FieldFromKey = Result<std::size_t> (*)(std::string_view key);
+inline constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
 
 // Gives `record` its identifier; meant for a namespace-scope constant beside the record's table,
 // so that it is in place before the program reads the record. Answers true.

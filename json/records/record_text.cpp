@@ -82,7 +82,7 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
           r.peek_ws();
           r.fail(number.error());
         }
-        idx = static_cast<int>(*number);
+        idx = *number == kNoField ? -1 : static_cast<int>(*number);
       } else {
         idx = find_field(rec, key, hint);
       }

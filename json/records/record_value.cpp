@@ -169,7 +169,7 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
     if (identify) {
       auto number = identify(m.first);
       if (!number) tree_fail(number.error());
-      idx = static_cast<int>(*number);
+      idx = *number == kNoField ? -1 : static_cast<int>(*number);
     } else {
       idx = find_field(rec, m.first, hint);
     }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "json/field_identifiers.hpp"
 #include "json/value.hpp"
 
 namespace sorvel::model {
@@ -144,15 +145,32 @@ SORVEL_JSON_RECORD_TABLE(PageMeasurement, "PageMeasurement", j::RecordOptions{},
                          optional_field<&PageMeasurement::paragraph_indent_em>("paragraphIndentEm"),
                          j::field<&PageMeasurement::could_not_measure>("couldNotMeasure"));
 
+std::optional<std::size_t> apparatus_field_identifier(std::string_view key) {
+  for (std::size_t i = 0; i < std::size(sorvel_json_fields_ApparatusFile); ++i)
+    if (sorvel_json_fields_ApparatusFile[i].key == key) return i;
+  return std::nullopt;
+}
+
+namespace {
+// Both readers of the document find the root's fields through apparatus_field_identifier.
+Result<std::size_t> apparatus_field_from_key(std::string_view key) {
+  return apparatus_field_identifier(key).value_or(j::kNoField);
+}
+[[maybe_unused]] const bool kApparatusKeys =
+    j::identify_fields_by(sorvel_json_record_info_ApparatusFile, apparatus_field_from_key);
+}  // namespace
+
 IndexSettings default_index_settings() { return IndexSettings{}; }
 
 Result<ApparatusFile> read_apparatus_json(std::string_view text) {
   return j::read_text_depth_limited<ApparatusFile>(text);
 }
 
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
+std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_pretty(apparatus); }
 
-std::string write_apparatus_json(const ApparatusFile& apparatus) { return j::write_compact(apparatus); }
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus) {
+  return j::write_compact(apparatus);
+}
 
 Result<ApparatusFile> read_apparatus_from_value(const j::Value& value) {
   return j::read_value<ApparatusFile>(value);

@@ -4,9 +4,11 @@
 // the tables live in apparatus.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/record.hpp"
@@ -173,7 +175,7 @@ struct ApparatusFile {
   std::vector<Source> sources;
   std::vector<Citation> citations;
   std::vector<IndexMark> index_marks;
-  IndexSettings index_settings;
+  IndexSettings index_settings = default_index_settings();
   std::vector<PermissionRow> permissions;
   bool permissions_enabled = false;
   std::vector<Claim> claims;
@@ -238,12 +240,16 @@ SORVEL_JSON_RECORD(PageMeasurement);
 // within the JSON core's nesting budget, undeclared keys' values included; written pretty for the
 // file and compact for the commands' answers.
 Result<ApparatusFile> read_apparatus_json(std::string_view text);
-std::string write_apparatus_json_pretty(const ApparatusFile& apparatus);
 std::string write_apparatus_json(const ApparatusFile& apparatus);
+std::string write_apparatus_json_compact(const ApparatusFile& apparatus);
 // The same document as a parsed value (an apparatus that arrives inside a command's arguments
 // or leaves inside a larger answer); the reader's refusal is the error text.
 Result<ApparatusFile> read_apparatus_from_value(const json::Value& value);
 json::Value write_apparatus_value(const ApparatusFile& apparatus);
+
+// The number of the root field (0 to 9, in the order of ApparatusFile) whose key equals `key`
+// exactly; none for any other key, whose value both readers then skip.
+std::optional<std::size_t> apparatus_field_identifier(std::string_view key);
 
 // The style whose name equals `name` exactly, or the unknown-variant message.
 Result<CitationStyle> citation_style_from_name(std::string_view name);

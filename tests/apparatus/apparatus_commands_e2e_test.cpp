@@ -66,6 +66,35 @@ TEST_F(ApparatusCommands, CheckAndPreview) {
   EXPECT_EQ(refused("apparatus_preview_citation", gone + ",\"citationId\":\"c1\"}"), "The project folder is missing.");
 }
 
+// The `apparatus` argument is read from the parsed arguments in both forms; a bad one rejects the
+// save with the reader's text, and the stored file stays as it was.
+TEST_F(ApparatusCommands, ABadApparatusArgumentRejectsTheSave) {
+  save(kApparatus);
+  const fs::path file = fs::path(project_) / "apparatus.json";
+  const std::string before = slurp(file);
+  const std::string prefix = "invalid args `apparatus` for command `apparatus_save`: ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"null", "invalid type: null, expected struct ApparatusFile"},
+      {"[]", "invalid length 0, expected struct ApparatusFile with 10 elements"},
+      {R"([2,"apa",[],[],[],[2,true,true,"I"],[],false,[],[],1])",
+       "invalid length 11, expected fewer elements in array"},
+      {R"({"version":2,"sources":[null]})", "invalid type: null, expected struct Source"},
+      {R"({"version":2,"sources":[["s","book","k"]]})",
+       "invalid length 3, expected struct Source with 24 elements"},
+      {R"({"version":2,"sources":[{"kind":5,"citekey":6,"id":"s","title":"T"}]})",
+       "invalid type: integer `6`, expected a string"},
+  };
+  for (const auto& [argument, message] : cases) {
+    EXPECT_EQ(refused("apparatus_save", at(std::string(",\"apparatus\":") + argument)), prefix + message)
+        << argument;
+  }
+  EXPECT_EQ(slurp(file), before);
+  const auto saved = ok("apparatus_save", at(",\"apparatus\":[2]"));
+  EXPECT_EQ(saved["style"].as_string(), "chicago-note");
+  EXPECT_EQ(saved["sources"].size(), 0u);
+  EXPECT_EQ(saved["indexSettings"]["title"].as_string(), "Index");
+}
+
 TEST_F(ApparatusCommands, ShelfReadReportsADamagedFileThatGetIgnores) {
   spit(fs::path(project_) / "apparatus.json", "{");
   EXPECT_EQ(ok("apparatus_get", at())["sources"].size(), 0u);

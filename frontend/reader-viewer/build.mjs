@@ -1,12 +1,16 @@
 // Bundles the reader's model viewer into one script and writes it as a C++ source that the
 // reader export embeds:   node build.mjs --modules DIR --entry FILE --out FILE.cpp
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
 const esbuild = await import(pathToFileURL(join(args.modules, "esbuild", "lib", "main.js")).href);
+// three.js is carried under its MIT licence: the script opens with the library's own header.
+const library = readFileSync(join(args.modules, "three", "build", "three.module.js"), "utf8");
+const header = library.match(/^\/\*\*[\s\S]*?@license[\s\S]*?\*\//);
+if (!header) throw new Error("three.js has no licence header");
 const built = await esbuild.build({
   entryPoints: [args.entry],
   bundle: true,
@@ -16,6 +20,7 @@ const built = await esbuild.build({
   target: "es2020",
   minify: true,
   legalComments: "none",
+  banner: { js: header[0] },
   logLevel: "warning",
 });
 const bytes = Buffer.from(built.outputFiles[0].contents);

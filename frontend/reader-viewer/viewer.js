@@ -212,7 +212,7 @@ function show(figure, record, label, status, onClosed) {
   let dialog = null;
   let observer = null;
   const disposers = [];
-  const viewer = { close };
+  const viewer = { close, expanded: () => dialog !== null, expand: () => expand(), collapse: () => collapse() };
 
   function fail(message) {
     status.textContent = message || label("error");
@@ -482,8 +482,12 @@ function show(figure, record, label, status, onClosed) {
   return viewer;
 }
 
-// Printing shows a picture of the current frame in place of the live stage.
+// Printing shows a picture of the current frame in place of the live stage; the page prints
+// with the figure in its place, and afterwards the expanded view and the focus come back.
+let beforePrint = null;
 window.addEventListener("beforeprint", () => {
+  beforePrint = { focus: document.activeElement, viewer: live && live.expanded() ? live : null };
+  if (beforePrint.viewer) beforePrint.viewer.collapse();
   const canvas = document.querySelector(".reader-model-stage canvas");
   if (!canvas) return;
   const figure = canvas.closest("figure");
@@ -499,6 +503,11 @@ window.addEventListener("afterprint", () => {
     picture.closest("figure")?.classList.remove("reader-model-print-captured");
     picture.remove();
   }
+  const kept = beforePrint;
+  beforePrint = null;
+  if (!kept) return;
+  if (kept.viewer && kept.viewer === live) kept.viewer.expand();
+  if (kept.focus && kept.focus.isConnected && typeof kept.focus.focus === "function") kept.focus.focus();
 });
 
 function start() {

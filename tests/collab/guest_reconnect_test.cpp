@@ -250,5 +250,20 @@ TEST(GuestReconnect, AStopDuringAnAttemptEndsItWithoutAnEvent) {
   }
 }
 
+// When the commands' record of the session goes, the session's channel ends and the loop with
+// it: no bye, no close, no event.
+TEST(GuestReconnect, DroppingTheSessionRecordEndsTheLoopWithoutAnEvent) {
+  ScriptedHost host({});
+  NetRuntime runtime(2);
+  GuestRecord record;
+  auto client = join_scripted(host, runtime, record);
+  ASSERT_EQ(host.received_when(0, 1), std::vector<WireKind>{WireKind::Hello});
+  client->drop_channel();
+  client->join();
+  EXPECT_EQ(host.received_when(0, 1), std::vector<WireKind>{WireKind::Hello});
+  std::lock_guard lock(record.mutex);
+  EXPECT_TRUE(record.events.empty());
+}
+
 }  // namespace
 }  // namespace sorvel::collab

@@ -176,6 +176,20 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
     EXPECT_EQ(empty, "");
 }
 
+// A styled block's picture, shown by its texts: one paragraph per present text, escaped, nothing
+// between them; an empty text still gives its paragraph.
+TEST(HtmlFragments, AStoryFigureIsItsTextsInParagraphsWithNothingBetween) {
+  model::StoryFigure figure;
+  figure.alt_text = std::string("Coast & <sea>");
+  figure.date = std::string("");
+  figure.annotation = std::string("1921");
+  const std::vector<model::StoryTextPart> parts = {{model::StoryTextPart::Break{}}, {figure}};
+  EXPECT_EQ(story_parts_html(parts), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
+  std::string out = "<p>first</p>";
+  html_paragraph_lines({"a<", "", "b"}, out);
+  EXPECT_EQ(out, "<p>first</p><p>a&lt;</p><p></p><p>b</p>");
+}
+
 TEST(HtmlFonts, FamilyNamesAndStacks) {
   EXPECT_EQ(css_family_name("Lora's Font"), "\"Lora\\27 s Font\"");
   EXPECT_EQ(css_family_name("Noto Sans-JP"), "\"Noto Sans-JP\"");

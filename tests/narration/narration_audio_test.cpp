@@ -15,6 +15,7 @@
 #include "src/audio/narration/mastering.hpp"
 #include "src/audio/narration/narration_takes.hpp"
 #include "src/domain/narration/narration_scripts.hpp"
+#include "src/persistence/audio/wav_master.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::audio {
@@ -274,7 +275,8 @@ TEST(NarrationEncoding, ResamplingAndWavSamples) {
   EXPECT_EQ(resample_to_44100(std::vector<float>(48'000, 0.25f), 48'000, 1).size(), 44'100u);
   const std::vector<float> same(441, 0.5f);
   EXPECT_EQ(resample_to_44100(same, 44'100, 1), same);
-  const std::string wav = wav_master_bytes({1.0f, -1.0f, 1.5f, 0.0f}, 1);
+  const std::vector<float> samples = {1.0f, -1.0f, 1.5f, 0.0f};
+  const std::string wav = persistence::wav_master_bytes(samples, 1);
   ASSERT_EQ(wav.size(), 44u + 8u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   auto sample = [&](int k) {
@@ -304,6 +306,18 @@ TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   EXPECT_NE(linked.error().find("is a symbolic link; refusing to write a master through it"),
             std::string::npos);
   EXPECT_EQ(persistence::testing::read_text(root() / "elsewhere.mp3"), "keep");
+}
+
+// The WAV master is written by the master writer: a folder in its place cannot be opened, and the
+// MP3 written before it stays.
+TEST_F(NarrationFilesTest, AWavMasterThatCannotBeOpenedSaysSo) {
+  fs::create_directories(root() / "out" / "x.wav");
+  auto written = encode_master(mono(std::vector<float>(4410, 0.0f), 44'100), root() / "out", "x",
+                               model::kDefaultNarrationSettings);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().rfind("could not open " + (root() / "out" / "x.wav").string() + ": ", 0), 0u)
+      << written.error();
+  EXPECT_TRUE(fs::is_regular_file(root() / "out" / "x.mp3"));
 }
 
 TEST_F(NarrationFilesTest, WithoutKeepingTheWavAnOlderOneStays) {

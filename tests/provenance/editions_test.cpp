@@ -41,6 +41,39 @@ TEST_F(ProjectTest, TheEditionsFileReadsAsEmptyWhenItCannotBeUsed) {
   EXPECT_NE(written.back(), '\n');
 }
 
+// A long history is read whole, and one that cannot be used is set aside, never written over.
+TEST_F(ProjectTest, RecordingKeepsALargeLedgerAndSetsAnUnusableOneAside) {
+  const fs::path book = make_project();
+  const std::string long_target(14 * 1024 * 1024, 't');
+  std::string text = R"({"version":1,"history":[)";
+  for (int i = 0; i < 5; ++i)
+    text += std::string(i ? "," : "") + R"(["old)" + std::to_string(i) + R"(","a","h","s","n",")" +
+            long_target + R"(","v"])";
+  text += "]}";
+  ASSERT_GT(text.size(), 64u * 1024 * 1024);
+  write_text(book / "editions.json", text);
+  auto recorded = record_edition_export(book, entry("new"));
+  ASSERT_TRUE(recorded) << recorded.error();
+  const auto ledger = load_editions_ledger(book);
+  ASSERT_EQ(ledger.history.size(), 6u);
+  EXPECT_EQ(ledger.history[0].export_id, "new");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ledger.history[i + 1].export_id, "old" + std::to_string(i));
+    EXPECT_EQ(ledger.history[i + 1].target, long_target);
+  }
+
+  for (const char* damaged : {"not json", R"({"version":2,"history":[]})"}) {
+    write_text(book / "editions.json", damaged);
+    ASSERT_TRUE(record_edition_export(book, entry("E")));
+  }
+  EXPECT_EQ(read_text(book / "editions.corrupt.json"), "not json");
+  EXPECT_EQ(read_text(book / "editions.corrupt.2.json"), R"({"version":2,"history":[]})");
+  EXPECT_EQ(load_editions_ledger(book).history.size(), 1u);
+  write_text(book / "editions.json", "damaged again");
+  ASSERT_TRUE(forget_edition_export(book, "E"));
+  EXPECT_EQ(read_text(book / "editions.corrupt.3.json"), "damaged again");
+}
+
 TEST_F(ProjectTest, FingerprintsFollowTheOutlineAndIgnoreBlockIdentities) {
   auto with = [](const std::string& nodes) { return book_from(book_text(nodes)); };
   model::Book part_only = book_from(book_text());

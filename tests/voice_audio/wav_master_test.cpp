@@ -3,9 +3,12 @@
 #include "src/persistence/audio/wav_master.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "tests/persistence/temp_folder.hpp"
@@ -80,6 +83,31 @@ TEST_F(WavMasterFiles, LinksAndFoldersAreRefusedAndTheOldMasterStays) {
   EXPECT_EQ(
       write_wav_master(root().string(), {}, 1).error().rfind("could not open " + root().string() + ": ", 0),
       0u);
+}
+
+// A file size limit stops the write in its header or in its samples: the failure says which, and
+// the old master stays whole. Each write runs in a forked child, which alone takes the limit.
+TEST_F(WavMasterFiles, AWriteCutShortSaysWhereItStoppedAndKeepsTheOldMaster) {
+  const fs::path master = root() / "m.wav";
+  write_text(master, "old master");
+  const std::vector<float> second(44'100, 0.1f);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<std::pair<rlim_t, std::string>> cases = {{20, "open"}, {20'000, "write"}};
+  // In the child: the write under the limit, and whether it failed at the step expected.
+  const auto write_under = [&](rlim_t limit, const std::string& step) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) std::_Exit(3);
+    const auto written = write_wav_master(master, second, 1);
+    const std::string start = "could not " + step + " " + master.string() + ": ";
+    std::_Exit(!written && written.error().rfind(start, 0) == 0 ? 0 : 1);
+  };
+  for (const auto& [limit, step] : cases) {
+    SCOPED_TRACE(step);
+    EXPECT_EXIT(write_under(limit, step), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_text(master), "old master");
+  }
+  EXPECT_EQ(folder_names(root()), (std::vector<std::string>{"home", "m.wav"}));
 }
 
 }  // namespace

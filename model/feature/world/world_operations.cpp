@@ -17,25 +17,25 @@ SORVEL_JSON_RECORD_TABLE(IndependentCopyRequest, "Request", j::refuse_unknown_ke
 
 SORVEL_JSON_RECORD_TABLE(SeriesTransferRequest, "Request", j::RecordOptions{},
                          j::field<&SeriesTransferRequest::series_id>("seriesId"),
-                         j::field<&SeriesTransferRequest::source_project>("sourceProject"),
+                         j::field<&SeriesTransferRequest::source_project>("sourceProject", j::optional,
+                                                                          j::null_when_absent),
                          j::field<&SeriesTransferRequest::promote>("promote"));
 
-SORVEL_JSON_RECORD_TABLE(SeriesTransferReview, "Review", j::RecordOptions{},
-                         j::field<&SeriesTransferReview::request>("request"),
-                         j::field<&SeriesTransferReview::world_id>("worldId"),
-                         j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
-                         j::field<&SeriesTransferReview::revision>("revision"),
-                         j::field<&SeriesTransferReview::series_name>("seriesName"),
-                         j::field<&SeriesTransferReview::book_projects>("bookProjects"),
-                         j::field<&SeriesTransferReview::destination>("destination"),
-                         j::field<&SeriesTransferReview::source_file>("sourceFile"),
-                         j::field<&SeriesTransferReview::source_name>("sourceName"),
-                         j::field<&SeriesTransferReview::original_backup>("originalBackup"),
-                         j::field<&SeriesTransferReview::entities>("entities", j::required, {},
-                                                                   &j::usize_ops),
-                         j::field<&SeriesTransferReview::assets>("assets", j::required, {}, &j::usize_ops),
-                         j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
-                         j::field<&SeriesTransferReview::missing_media>("missingMedia"));
+SORVEL_JSON_RECORD_TABLE(
+    SeriesTransferReview, "Review", j::RecordOptions{}, j::field<&SeriesTransferReview::request>("request"),
+    j::field<&SeriesTransferReview::world_id>("worldId"),
+    j::field<&SeriesTransferReview::prepared_at>("preparedAt"),
+    j::field<&SeriesTransferReview::revision>("revision"),
+    j::field<&SeriesTransferReview::series_name>("seriesName"),
+    j::field<&SeriesTransferReview::book_projects>("bookProjects"),
+    j::field<&SeriesTransferReview::destination>("destination"),
+    j::field<&SeriesTransferReview::source_file>("sourceFile", j::optional, j::null_when_absent),
+    j::field<&SeriesTransferReview::source_name>("sourceName", j::optional, j::null_when_absent),
+    j::field<&SeriesTransferReview::original_backup>("originalBackup", j::optional, j::null_when_absent),
+    j::field<&SeriesTransferReview::entities>("entities", j::required, {}, &j::usize_ops),
+    j::field<&SeriesTransferReview::assets>("assets", j::required, {}, &j::usize_ops),
+    j::field<&SeriesTransferReview::asset_bytes>("assetBytes"),
+    j::field<&SeriesTransferReview::missing_media>("missingMedia"));
 
 SORVEL_JSON_RECORD_TABLE(SeriesTransferRecord, "Record", j::refuse_unknown_keys(),
                          j::field<&SeriesTransferRecord::version>("version"),

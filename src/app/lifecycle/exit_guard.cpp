@@ -19,13 +19,16 @@ void on_exit(AppContext& app) {
 void stop_collab_session(CollabState& state) {
   std::function<void()> stop;
   std::vector<std::function<void()>> leftovers;
+  // The session's record goes only after its stop: a guest's record ending first would end its
+  // session without the goodbye.
+  std::shared_ptr<void> live;
   {
     std::lock_guard lock(state.mutex);
     stop.swap(state.stop_live);
     leftovers.swap(state.ended_leftovers);
     state.role = 0;
     state.live_session_open = false;
-    state.live.reset();
+    live.swap(state.live);
     state.generation += 1;  // a start or join still on its way is abandoned
     state.events_generation = state.generation;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "src/audio/narration/audio_decoding.hpp"
+#include "src/persistence/audio/wav_master.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -17,14 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kMasterRate = 44'100;
 constexpr std::size_t kLongestStem = 120;
-
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-void put_u16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8));
-}
 
 bool is_reserved(char32_t c) {
   return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == U'"' || c == U'*' || c == U'/' || c == U':' ||
@@ -115,30 +108,6 @@ Result<void> refuse_symlink_target(const fs::path& path) {
   return {};
 }
 
-std::string wav_master_bytes(const std::vector<float>& samples, std::size_t channels) {
-  const auto data_size = static_cast<std::uint32_t>(samples.size() * 2);
-  std::string out;
-  out.reserve(44 + samples.size() * 2);
-  out += "RIFF";
-  put_u32(out, 36 + data_size);
-  out += "WAVEfmt ";
-  put_u32(out, 16);
-  put_u16(out, 1);
-  put_u16(out, static_cast<std::uint16_t>(channels));
-  put_u32(out, kMasterRate);
-  put_u32(out, static_cast<std::uint32_t>(kMasterRate * channels * 2));
-  put_u16(out, static_cast<std::uint16_t>(channels * 2));
-  put_u16(out, 16);
-  out += "data";
-  put_u32(out, data_size);
-  for (float s : samples) {
-    const float limited = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
-    const long v = std::clamp<long>(std::lround(limited * 32767.0f), -32768, 32767);
-    put_u16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
-  }
-  return out;
-}
-
 Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& folder, std::string_view stem,
                                     const model::NarrationSettings& settings) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
@@ -168,8 +137,9 @@ Result<EncodedMaster> encode_master(const DecodedAudio& audio, const fs::path& f
   if (settings.keep_wav_master) {
     const fs::path wav = absolute / (name + ".wav");
     if (auto refused = refuse_symlink_target(wav); !refused) return std::move(refused).take_error();
-    if (auto written = persistence::write_file_atomically(wav, wav_master_bytes(samples, channels)); !written)
-      return make_error("could not write " + persistence::path_display_text(wav) + ": " + written.error());
+    if (auto written = persistence::write_wav_master(wav, samples, static_cast<std::uint16_t>(channels));
+        !written)
+      return std::move(written).take_error();
     result.wav_path = persistence::path_display_text(wav);
   }
   return result;

@@ -34,7 +34,4 @@ std::string master_file_name(std::string_view stem);
 // Fails when the path is a symbolic link, so a master is never written through one.
 Result<void> refuse_symlink_target(const std::filesystem::path& path);
 
-// The bytes of a canonical 16-bit PCM WAV file at 44 100 Hz.
-std::string wav_master_bytes(const std::vector<float>& samples, std::size_t channels);
-
 }  // namespace sorvel::audio

@@ -187,6 +187,20 @@ void GuestClient::close_session() {
   if (attempt) attempt->abort();
 }
 
+void GuestClient::drop_channel() {
+  std::shared_ptr<WsConnection> attempt;
+  {
+    std::lock_guard lock(mutex_);
+    channel_dropped_ = true;
+    outgoing_closed_ = true;
+    stopped_ = true;
+    ++wakeups_;
+    attempt = std::move(attempt_);
+  }
+  changed_.notify_all();
+  if (attempt) attempt->abort();
+}
+
 void GuestClient::join() {
   if (loop_.joinable() && loop_.get_id() != std::this_thread::get_id()) loop_.join();
 }
@@ -205,12 +219,14 @@ void GuestClient::run() {
   for (;;) {
     std::deque<OutboundItem> items;
     std::shared_ptr<WsConnection> connection;
+    bool dropped = false;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return wakeups_ != seen || !outgoing_.empty(); });
       seen = wakeups_;
       items.swap(outgoing_);
       connection = connection_;
+      dropped = channel_dropped_;
     }
     bool lost = false;
     for (auto& item : items) {
@@ -223,6 +239,11 @@ void GuestClient::run() {
         lost = true;
       else
         connection->send(std::move(item.frame));
+    }
+    // The session record is gone and nothing asked for a close: the task ends without an event.
+    if (dropped) {
+      connection->abort();
+      return;
     }
     std::string frame;
     while (!lost) {
@@ -273,8 +294,9 @@ GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
     return Loop::End;
   }
   // The message as it came, its envelope's keys first and then the body's, in the wire's order.
+  // A message that cannot be written as JSON is dropped: the front end never sees an empty one.
   auto written = write_wire_msg(*msg);
-  events_("collab-session-event", written ? EventPayload::written(std::move(*written)) : EventPayload(json::Value()));
+  if (written) events_("collab-session-event", EventPayload::written(std::move(*written)));
   return Loop::Continue;
 }
 

@@ -68,7 +68,10 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   CollabResult<std::monostate> send_op(const json::Value& payload);
   // Says bye, closes the connection and gives up a reconnect in progress; no event follows.
   void close_session();
-  // Waits for the loop to end (after close_session or the end of the session).
+  // The commands' record of the session is gone: its channel ends, and so does the loop, with
+  // no bye and no event.
+  void drop_channel();
+  // Waits for the loop to end (after close_session, drop_channel or the end of the session).
   void join();
   // Drops the current connection's socket at once, as a lost network does.
   void cut_connection();
@@ -108,6 +111,7 @@ class GuestClient : public std::enable_shared_from_this<GuestClient> {
   std::condition_variable changed_;
   std::deque<OutboundItem> outgoing_;
   bool outgoing_closed_ = false;
+  bool channel_dropped_ = false;
   bool stopped_ = false;
   std::uint64_t wakeups_ = 0;
   std::shared_ptr<WsConnection> connection_;

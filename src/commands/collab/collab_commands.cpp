@@ -27,7 +27,12 @@ struct LiveHost {
   std::shared_ptr<RelayHost> relay;
 };
 
+// The session record of a guest: when it goes, the session's channel ends with it.
 struct LiveGuest {
+  explicit LiveGuest(std::shared_ptr<GuestClient> c) : client(std::move(c)) {}
+  LiveGuest(const LiveGuest&) = delete;
+  LiveGuest& operator=(const LiveGuest&) = delete;
+  ~LiveGuest() { client->drop_channel(); }
   std::shared_ptr<GuestClient> client;
 };
 
@@ -269,7 +274,8 @@ app::Answer collab_join(app::Call& call) {
     client->close_session();
     client->join();
   };
-  if (!install_role(state, ticket, kGuest, std::make_shared<LiveGuest>(LiveGuest{client}), leave_and_join)) {
+  auto live = std::make_shared<LiveGuest>(client);
+  if (!install_role(state, ticket, kGuest, live, leave_and_join)) {
     client->close_session();
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   }
@@ -323,9 +329,10 @@ app::Answer collab_leave(app::Call& call) {
       return failed(CollabError::of(CollabErrorKind::Cancelled));
     if (drain)
       for (auto& payload : pending_op_payloads(client->pending())) pending.push_back(std::move(payload));
+    // The bye and the close go out before the record goes and ends the session's channel.
+    client->close_session();
     clear_role(state);
     state.events_generation = state.generation + 1;  // nothing more of this session reaches the front end
-    client->close_session();
   }
   return app::json_answer(json::Value(json::Object{{"pendingOps", json::Value(std::move(pending))}}));
 }

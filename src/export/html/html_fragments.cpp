@@ -97,9 +97,13 @@ std::string texts_html_with_breaks(const std::vector<std::string>& texts) {
   return out;
 }
 
+void html_paragraph_lines(const std::vector<std::string_view>& lines, std::string& out) {
+  for (std::string_view line : lines) out += html_escaped_paragraph(line);
+}
+
 std::string texts_html(const std::vector<std::string>& texts) {
   std::string out;
-  for (const std::string& text : texts) out += html_escaped_paragraph(text);
+  html_paragraph_lines(std::vector<std::string_view>(texts.begin(), texts.end()), out);
   return out;
 }
 
@@ -126,9 +130,11 @@ std::string story_parts_html(const std::vector<model::StoryTextPart>& parts) {
     if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {
       out += "<p>" + runs_html(text->runs) + "</p>\n";
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
+      std::vector<std::string_view> lines;
       for (const model::OptionalText* t :
            {&figure->alt_text, &figure->caption, &figure->date, &figure->annotation})
-        if (*t) out += html_escaped_paragraph_line(**t);
+        if (*t) lines.push_back(**t);
+      html_paragraph_lines(lines, out);
     }
   }
   return out;

@@ -42,6 +42,8 @@ std::string text_lines_html(std::string_view text);
 
 // Per text: "<p>" + escaped text, its line feeds as "<br/>", + "</p>" and a line feed.
 std::string texts_html_with_breaks(const std::vector<std::string>& texts);
+// Per line: "<p>" + escaped line + "</p>" appended to `out`, nothing between the paragraphs.
+void html_paragraph_lines(const std::vector<std::string_view>& lines, std::string& out);
 // Per text: "<p>" + escaped text + "</p>", no line feed; the optional form skips absent texts.
 std::string texts_html(const std::vector<std::string>& texts);
 std::string optional_texts_html(const std::vector<const model::OptionalText*>& texts);
@@ -52,9 +54,9 @@ std::string texts_with_br_html(const std::vector<std::string>& texts);
 std::string html_escaped_paragraph(std::string_view text);
 std::string html_escaped_paragraph_line(std::string_view text);
 
-// The text parts of a styled story block: a text part as a paragraph of its runs, a figure as
-// the paragraphs of its present texts (alt text, caption, date, annotation); breaks and answer
-// lines write nothing.
+// The text parts of a styled story block: a text part as a paragraph of its runs and a line
+// feed, a figure as the paragraphs of its present texts (alt text, caption, date, annotation)
+// with nothing between them; breaks and answer lines write nothing.
 std::string story_parts_html(const std::vector<model::StoryTextPart>& parts);
 
 }  // namespace sorvel::exporting

@@ -11,6 +11,9 @@
 namespace sorvel::persistence {
 namespace {
 
+constexpr std::size_t kWriteBuffer = 8 * 1024;
+constexpr std::uint64_t kHeaderBytes = 44;
+
 void put16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>(v >> 8 & 0xFF);
@@ -18,6 +21,11 @@ void put16(std::string& out, std::uint32_t v) {
 void put32(std::string& out, std::uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
+}
+std::string size32(std::uint64_t v) {
+  std::string out;
+  put32(out, static_cast<std::uint32_t>(v));
+  return out;
 }
 
 std::int16_t pcm16(float sample) {
@@ -27,19 +35,9 @@ std::int16_t pcm16(float sample) {
   return static_cast<std::int16_t>(std::fmax(-32768.0f, std::fmin(32767.0f, scaled)));
 }
 
-}  // namespace
-
-Result<void> ensure_master_not_symlink(const std::string& path) {
-  auto status = link_metadata(path);
-  if (status && status->has_value() && S_ISLNK((*status)->st_mode))
-    return make_error(path + " is a symbolic link; refusing to write a master through it");
-  return {};
-}
-
-std::string wav_master_bytes(std::span<const float> samples, std::uint16_t channels) {
-  const std::uint64_t data = 2ull * samples.size();
+// The header with both sizes given (the writer fills them in once the samples are written).
+std::string wav_header(std::uint16_t channels, std::uint64_t data) {
   std::string out;
-  out.reserve(44 + data);
   out += "RIFF";
   put32(out, static_cast<std::uint32_t>(36 + data));
   out += "WAVEfmt ";
@@ -52,21 +50,58 @@ std::string wav_master_bytes(std::span<const float> samples, std::uint16_t chann
   put16(out, 16);
   out += "data";
   put32(out, static_cast<std::uint32_t>(data));
+  return out;
+}
+
+}  // namespace
+
+Result<void> ensure_master_not_symlink(const std::string& path) {
+  auto status = link_metadata(path);
+  if (status && status->has_value() && S_ISLNK((*status)->st_mode))
+    return make_error(path + " is a symbolic link; refusing to write a master through it");
+  return {};
+}
+
+std::string wav_master_bytes(std::span<const float> samples, std::uint16_t channels) {
+  std::string out = wav_header(channels, 2ull * samples.size());
+  out.reserve(kHeaderBytes + 2ull * samples.size());
   for (float sample : samples) put16(out, static_cast<std::uint16_t>(pcm16(sample)));
   return out;
 }
 
-Result<void> write_wav_master(const std::string& path, std::span<const float> samples,
+Result<void> write_wav_master(const std::filesystem::path& path, std::span<const float> samples,
                               std::uint16_t channels) {
+  const std::string shown = path_display_text(path);
+  auto failed = [&](std::string_view step, const std::string& cause) {
+    return make_error("could not " + std::string(step) + " " + shown + ": " + cause);
+  };
   if (2ull * samples.size() > kWavDataLimit)
-    return make_error("could not open " + path +
-                      ": the master is longer than a WAV file can hold (4 GB of samples)");
-  if (auto guard = ensure_master_not_symlink(path); !guard)
-    return make_error("could not open " + path + ": " + guard.error());
+    return failed("open", "the master is longer than a WAV file can hold (4 GB of samples)");
+  if (auto guard = ensure_master_not_symlink(shown); !guard) return failed("open", guard.error());
   if (auto status = link_metadata(path); status && status->has_value() && S_ISDIR((*status)->st_mode))
-    return make_error("could not open " + path + ": " + os_error_text(EISDIR));
-  if (auto written = write_file_atomically(path, wav_master_bytes(samples, channels)); !written)
-    return make_error("could not finish " + path + ": " + written.error());
+    return failed("open", os_error_text(EISDIR));
+  // Written beside the master and renamed over it, so a failure leaves the last good master whole.
+  auto staged = StagedReplace::begin(path);
+  if (!staged) return failed("open", staged.error());
+  if (auto opened = staged->open(); !opened) return failed("open", opened.error());
+  if (auto header = staged->append(wav_header(channels, 0)); !header) return failed("open", header.error());
+
+  std::string buffer;
+  buffer.reserve(kWriteBuffer);
+  for (float sample : samples) {
+    put16(buffer, static_cast<std::uint16_t>(pcm16(sample)));
+    if (buffer.size() < kWriteBuffer) continue;
+    if (auto written = staged->append(buffer); !written) return failed("write", written.error());
+    buffer.clear();
+  }
+  if (!buffer.empty())
+    if (auto written = staged->append(buffer); !written) return failed("write", written.error());
+
+  const std::uint64_t data = 2ull * samples.size();
+  if (auto sized = staged->write_at(4, size32(36 + data)); !sized) return failed("finish", sized.error());
+  if (auto sized = staged->write_at(40, size32(data)); !sized) return failed("finish", sized.error());
+  if (auto flushed = staged->finish(); !flushed) return failed("finish", flushed.error());
+  if (auto renamed = staged->commit(); !renamed) return failed("finish", renamed.error());
   return {};
 }
 

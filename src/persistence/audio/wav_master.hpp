@@ -1,10 +1,11 @@
 // The narration master's two file steps: the guard that refuses to write a master through a
-// symbolic link, and the WAV master writer (16-bit PCM at 44,100 samples a second), which writes
-// the whole file to a temporary beside the master and renames it into place, so a failure never
-// leaves a damaged file under the master's name.
+// symbolic link, and the WAV master writer (16-bit PCM at 44,100 samples a second), which streams
+// the file through a small buffer into a temporary beside the master and renames it into place,
+// so a failure never leaves a damaged file under the master's name.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,9 +25,10 @@ inline constexpr std::uint64_t kWavDataLimit = 4'294'967'259;
 // rounded half away from zero (NaN is 0), little-endian.
 std::string wav_master_bytes(std::span<const float> samples, std::uint16_t channels);
 
-// Errors: "could not open {path}: {cause}" (too long for a WAV, a link at the path, or the
-// file cannot be made), "could not finish {path}: {cause}" (the write or rename failed).
-Result<void> write_wav_master(const std::string& path, std::span<const float> samples,
+// Errors, each with the path and the cause: "could not open" (too long for a WAV, a link or a
+// folder at the path, the file or its header cannot be written), "could not write" (a sample),
+// "could not finish" (the sizes, the flush or the rename).
+Result<void> write_wav_master(const std::filesystem::path& path, std::span<const float> samples,
                               std::uint16_t channels);
 
 }  // namespace sorvel::persistence

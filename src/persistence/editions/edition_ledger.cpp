@@ -1,6 +1,7 @@
 #include "src/persistence/editions/edition_ledger.hpp"
 
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "json/text.hpp"
@@ -9,6 +10,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_store.hpp"
+#include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -17,6 +19,38 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kWriteFailed = "The edition ledger could not be written.";
 constexpr std::string_view kNotCompared = "This section could not be compared with the shared block.";
+// The ledger has no size limit: a cap would read a long history as empty, and the next edition
+// recorded would write over it.
+constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
+
+bool taken(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// Moves an unusable ledger to "editions.corrupt.json", or the first free numbered name, so an
+// earlier damaged copy is never lost either. False when it stays put.
+bool move_ledger_aside(const fs::path& project) {
+  const fs::path path = project / "editions.json";
+  if (!ensure_output_outside_pending_recovery(path)) return false;
+  fs::path aside = project / "editions.corrupt.json";
+  for (int n = 2; taken(aside) && n <= 99; ++n)
+    aside = project / ("editions.corrupt." + std::to_string(n) + ".json");
+  if (taken(aside)) return false;
+  return rename_without_replacing(path, aside) == 0;
+}
+
+// The ledger a change starts from. A file that is there but cannot be used (damaged,
+// unreadable, another version) is set aside first, so the author's history is never written
+// over; one that cannot be set aside refuses the change.
+Result<model::EditionLedger> ledger_for_change(const fs::path& project) {
+  const fs::path path = project / "editions.json";
+  if (!taken(path)) return model::EditionLedger{};
+  if (auto ledger = read_editions_file(path); ledger && ledger->version == 1)
+    return std::move(ledger).value();
+  if (!move_ledger_aside(project)) return make_error(std::string(kWriteFailed));
+  return model::EditionLedger{};
+}
 
 std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
   for (const unsigned char c : bytes) {
@@ -73,13 +107,22 @@ Result<void> collect_section_fingerprints(const model::Section& section,
 
 }  // namespace
 
-model::EditionLedger load_editions_ledger(const fs::path& project) {
+ProjectResult<model::EditionLedger> read_editions_file(const fs::path& path) {
   auto guard = storage_lock();
-  auto bytes = read_file(project / "editions.json", FileKind::Record, Links::Refuse);
-  if (!bytes) return {};
+  OpenOutcome opened = open_for_reading(path, Links::Refuse, kWholeFile);
+  if (opened.problem != OpenProblem::None)
+    return ProjectError::io(open_problem_text(path, opened.problem, opened.error, FileKind::Record));
+  auto bytes = read_open_file(opened.file, path, FileKind::Record, kWholeFile);
+  if (!bytes) return ProjectError::io(bytes.error());
   auto ledger = json::read_text<model::EditionLedger>(*bytes);
-  if (!ledger || ledger->version != 1) return {};
+  if (!ledger) return ProjectError::json(ledger.error());
   return std::move(*ledger);
+}
+
+model::EditionLedger load_editions_ledger(const fs::path& project) {
+  auto ledger = read_editions_file(project / "editions.json");
+  if (!ledger || ledger->version != 1) return {};
+  return std::move(ledger).value();
 }
 
 Result<void> save_editions_ledger(const fs::path& project, const model::EditionLedger& ledger) {
@@ -148,23 +191,26 @@ Result<model::EditionLedger> record_edition_export(const fs::path& project,
                               entry.engine_version,
                               std::move(*sections),
                               {}};
-  model::EditionLedger ledger = load_editions_ledger(project);
-  ledger.history.insert(ledger.history.begin(), std::move(record));
-  if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
+  auto ledger = ledger_for_change(project);
+  if (!ledger) return ledger;
+  ledger->history.insert(ledger->history.begin(), std::move(record));
+  if (auto saved = save_editions_ledger(project, *ledger); !saved) return std::move(saved).take_error();
   return ledger;
 }
 
 Result<model::EditionLedger> forget_edition_export(const fs::path& project, const std::string& export_id) {
   auto guard = storage_lock();
-  model::EditionLedger ledger = load_editions_ledger(project);
-  std::erase_if(ledger.history, [&](const auto& r) { return r.export_id == export_id; });
-  if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
+  auto ledger = ledger_for_change(project);
+  if (!ledger) return ledger;
+  std::erase_if(ledger->history, [&](const auto& r) { return r.export_id == export_id; });
+  if (auto saved = save_editions_ledger(project, *ledger); !saved) return std::move(saved).take_error();
   return ledger;
 }
 
 Result<model::EditionLedger> replace_editions_ledger(const fs::path& project,
                                                      const model::EditionLedger& ledger) {
   auto guard = storage_lock();
+  if (auto before = ledger_for_change(project); !before) return std::move(before).take_error();
   if (auto saved = save_editions_ledger(project, ledger); !saved) return std::move(saved).take_error();
   return load_editions_ledger(project);
 }

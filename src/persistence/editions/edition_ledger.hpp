@@ -11,9 +11,13 @@
 #include "model/book/book.hpp"
 #include "model/feature/writing/writing_workflow.hpp"
 #include "model/style/feature_records.hpp"
+#include "src/persistence/projects/project_error.hpp"
 
 namespace sorvel::persistence {
 
+// The whole file, whatever its size, under the storage lock: Io when it is missing or cannot be
+// read, Json when the reader refuses it. Its version is not looked at.
+ProjectResult<model::EditionLedger> read_editions_file(const std::filesystem::path& path);
 // Never fails: a missing, unreadable or damaged file, or another version, reads as the empty
 // version-1 ledger.
 model::EditionLedger load_editions_ledger(const std::filesystem::path& project);
@@ -33,6 +37,8 @@ Result<model::EditionLedger> record_edition_export(const std::filesystem::path& 
                                                    const model::EditionRecordInput& entry);
 Result<model::EditionLedger> forget_edition_export(const std::filesystem::path& project,
                                                    const std::string& export_id);
+// Recording, forgetting and replacing first move a ledger that cannot be used aside (to
+// "editions.corrupt.json"); one that cannot be moved refuses the change and stays as it was.
 // Writes the front end's copy unchanged and answers the ledger as read back.
 Result<model::EditionLedger> replace_editions_ledger(const std::filesystem::path& project,
                                                      const model::EditionLedger& ledger);

@@ -179,6 +179,31 @@ TEST_F(EntryChangeTest, AReceiptWithAKeyOfAnotherRecordIsRefusedAndTheFilesStay)
   EXPECT_EQ(files(), after);
 }
 
+// A saved file that the inspection read but that is no World or manuscript (a book's manifest)
+// disagrees with its owner; one it never read has lost its owner. Nothing is touched.
+TEST_F(EntryChangeTest, AnUndoOfAFileThatIsNoManuscriptIsRefusedAndTheFilesStay) {
+  json::Value done = ok(apply("merge", review("merge", kMergeAnswered)));
+  const std::string id = done["receiptId"].as_string();
+  const fs::path receipt = world_folder_ / ".world-entry-merges" / id / "receipt.json";
+  const std::string stored = read_text(receipt);
+  const auto after = files();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"manifest.json", "Entry change history disagrees with the current owner or content."},
+      {"notes.json", "Entry change backup no longer has a native owner."},
+  };
+  for (const auto& [path, message] : cases) {
+    json::Value edited = *json::parse(stored);
+    json::Value* book = nullptr;
+    for (json::Value& file : edited.as_object()["files"].as_array())
+      if (file["owner"].as_string() != "world") book = &file;
+    ASSERT_NE(book, nullptr) << stored;
+    book->as_object()["path"] = json::Value(path);
+    write_text(receipt, json::write_pretty(edited));
+    EXPECT_EQ(error(undo("merge", id)), message) << path;
+  }
+  EXPECT_EQ(files(), after);
+}
+
 // A stored receipt is parsed before it is read: a key outside the receipt's or its files' own is
 // refused in the reader's words alone, by the history and by the undo, and nothing is touched.
 TEST_F(EntryChangeTest, AReceiptOrItsFileWithAKeyOfItsOwnIsRefusedWithoutAPosition) {

@@ -178,6 +178,36 @@ TEST(ReaderArtInBrowser, BoardAndModelOpenCleanlyAndTheModelIsShown) {
   for (std::size_t i = 0; i + 3 < shot->pixels.size(); i += 4)
     if (shot->pixels[i] < 40 && shot->pixels[i + 1] > 200 && shot->pixels[i + 2] < 40) ++green_pixels;
   EXPECT_GT(green_pixels, 10'000u) << "the picture card is empty";
+
+  // Printing an expanded model: the page prints with the figure in its place, then the expanded
+  // view and the focus come back.
+  const std::string print =
+      "document.addEventListener('DOMContentLoaded',()=>{"
+      "document.querySelector('.reader-model-start').click();"
+      "const wait=setInterval(()=>{"
+      "const figure=document.querySelector('.reader-model');"
+      "if(figure.dataset.modelReady!=='true')return;clearInterval(wait);"
+      "figure.querySelector('.reader-model-expand').click();"
+      "const rotate=figure.querySelector('.reader-model-rotate');rotate.focus();"
+      "dispatchEvent(new Event('beforeprint'));"
+      "const printed=!document.querySelector('dialog.reader-model-dialog');"
+      "dispatchEvent(new Event('afterprint'));"
+      "const dialog=document.querySelector('dialog.reader-model-dialog');"
+      "document.body.dataset.printRestored=String(printed&&!!dialog&&dialog.open&&"
+      "document.activeElement===rotate);"
+      "},50)})";
+  const std::string print_digest = base64_encode(hex_bytes(persistence::content_hash_hex(print)));
+  std::string print_page = page;
+  print_page.replace(print_page.find(press_digest), press_digest.size(), print_digest);
+  print_page.replace(print_page.find("<script>" + press + "</script>"), press.size() + 17,
+                     "<script>" + print + "</script>");
+  std::ofstream(root / "print.html") << print_page;
+  const std::string printed = run(chromium + "--dump-dom file://" + (root / "print.html").string() + " 2>" +
+                                  (root / "print.log").string());
+  EXPECT_NE(printed.find("data-print-restored=\"true\""), std::string::npos)
+      << printed.substr(0, std::min<std::size_t>(printed.size(), 400));
+  const std::string print_log = test_support::slurp(root / "print.log");
+  EXPECT_EQ(print_log.find("CONSOLE"), std::string::npos) << print_log;
 }
 
 }  // namespace

@@ -127,6 +127,20 @@ TEST(ReaderModels, DataScriptFigureAndDigests) {
   EXPECT_EQ(render_reader_model_figure("e3", "None", w.selection, labels), "");
 }
 
+// The viewer carries three.js under its licence, whose header opens the script; an expanded
+// model fills the screen.
+TEST(ReaderModels, TheViewerOpensWithTheLibraryLicenceAndExpandsToTheFullScreen) {
+  EXPECT_TRUE(std::string_view(reader_model_viewer_script())
+                  .starts_with("/**\n * @license\n * Copyright 2010-2024 Three.js Authors\n"
+                               " * SPDX-License-Identifier: MIT\n */"))
+      << std::string_view(reader_model_viewer_script()).substr(0, 120);
+  const std::string_view styles = reader_model_styles();
+  EXPECT_NE(styles.find(".reader-model-dialog{box-sizing:border-box;width:100vw;height:100vh;max-width:none;"
+                        "max-height:none;margin:0;"),
+            std::string_view::npos)
+      << styles;
+}
+
 TEST(ReaderModels, GltfBundlesArePackedIntoOneGlb) {
   // The cube split back into a .gltf with its buffer beside it, in a ZIP.
   const std::string glb = cube_glb();

@@ -149,6 +149,29 @@ TEST_F(SeriesTransfer, ANewOrCopiedWorldLeavesEveryBookAsItWas) {
             "That series already has a World.");
 }
 
+// The review counts a World's media as a portable World does: map and Markdown pictures and voice
+// memos that are not there, never a web address; a value it lacks is written as null.
+TEST_F(SeriesTransfer, TheReviewListsEveryLocalMediumThatIsMissing) {
+  const std::string memo = "voice-0f8fad5b-d9cb-469f-a165-000000000004.wav";
+  write_text(saga.books[2] / "world.json",
+             R"js({"schemaVersion":37,"id":"w-3","name":"L","createdAt":"2026-01-02T03:04:05Z",)js"
+             R"js("updatedAt":"2026-01-02T03:04:05Z","entities":[{"id":"e3","kind":"character","name":"Ada",)js"
+             R"js("image":"https://example.org/ada.png","body":"![Sketch](sketch.png)","voiceMemos":[{"id":)js"
+             R"js("0f8fad5b-d9cb-469f-a165-000000000004","title":"t","asset":")js" +
+                 memo + R"js(","durationMs":1000}]}],"relations":[],)js"
+                        R"js("maps":[{"id":"m","name":"Coast","image":"atlas.png"}]})js");
+  const json::Value copy = prepare(3, false);
+  EXPECT_EQ(json::write_compact(copy["missingMedia"]), R"(["atlas.png","sketch.png",")" + memo + R"("])");
+
+  const app::Answer fresh = call("world_prepare_series_transfer", R"({"request":)" + request(0, false) + "}");
+  ASSERT_TRUE(fresh) << fresh.error();
+  EXPECT_NE(fresh->find(R"("request":{"seriesId":"s1","sourceProject":null,"promote":false})"),
+            std::string::npos)
+      << *fresh;
+  EXPECT_NE(fresh->find(R"("sourceFile":null,"sourceName":null,"originalBackup":null,)"), std::string::npos)
+      << *fresh;
+}
+
 TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
   const json::Value review = prepare(2, true);
   const auto start = saga_files(saga.shelf);

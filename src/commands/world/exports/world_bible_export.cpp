@@ -13,7 +13,7 @@
 #include "src/export/common/branch_notices.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/files/reads/regular_files.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
@@ -29,17 +29,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOutputOwner = "output";
 constexpr std::string_view kAssetsFolder = "bible-assets";
-// The Markdown file that an earlier export left is read back only to pin it for the commit.
-constexpr std::uint64_t kExistingOutputLimit = 268'435'456;
-
 bool markdown_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
   return extension.size() == 3 && (extension[1] == 'm' || extension[1] == 'M') &&
          (extension[2] == 'd' || extension[2] == 'D');
 }
 
-// The content hash of a file already at `path`: none when nothing is there; refused for a
-// folder or link.
+// The content hash of a file already at `path`, at any size (it is only pinned for the commit):
+// none when nothing is there; refused for a folder or link.
 Result<std::optional<std::string>> existing_output_hash(const fs::path& path) {
   auto metadata = p::link_metadata(path);
   if (!metadata) return std::move(metadata).take_error();
@@ -47,9 +44,9 @@ Result<std::optional<std::string>> existing_output_hash(const fs::path& path) {
   if (!S_ISREG((*metadata)->st_mode)) {
     return make_error("The Bible output must be a regular file, not a folder or link.");
   }
-  auto bytes = p::read_file_limited(path, kExistingOutputLimit);
-  if (!bytes) return std::move(bytes).take_error();
-  return std::optional<std::string>(p::content_hash_hex(*bytes));
+  auto hash = p::content_hash_of_file(path);
+  if (!hash) return std::move(hash).take_error();
+  return std::optional<std::string>(std::move(*hash));
 }
 
 app::Answer world_export_bible(app::Call& call) {

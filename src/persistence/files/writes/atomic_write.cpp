@@ -122,23 +122,56 @@ void StagedReplace::discard() noexcept {
   fd_ = -1;
 }
 
-Result<void> StagedReplace::write(std::string_view bytes) {
+Result<void> StagedReplace::open() {
   // A file that replaces another starts private, so that content meant for a 0600 file is never
   // readable by others while it is written; it takes the old mode before the rename.
   if (fd_ >= 0) return make_error("The new content was already written");
   fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old_ ? 0600 : 0666);
   if (fd_ < 0) return make_error(os_error_text(errno));
   storage_step("atomic:created");
+  return {};
+}
+
+Result<void> StagedReplace::append(std::string_view bytes) {
+  if (fd_ < 0) return make_error("The new content was not written");
   Result<void> outcome = write_all(fd_, bytes);
-  if (outcome) storage_step("atomic:written");
-  if (outcome && old_) keep_mode_and_owner(fd_, *old_);
-  if (outcome && ::fsync(fd_) != 0) outcome = make_error(os_error_text(errno));
-  if (!outcome) {
+  if (!outcome) discard();
+  return outcome;
+}
+
+Result<void> StagedReplace::write_at(std::uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return make_error("The new content was not written");
+  while (!bytes.empty()) {
+    const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Result<void> failed = make_error(os_error_text(put < 0 ? errno : EIO));
+      discard();
+      return failed;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
+  }
+  return {};
+}
+
+Result<void> StagedReplace::finish() {
+  if (fd_ < 0) return make_error("The new content was not written");
+  storage_step("atomic:written");
+  if (old_) keep_mode_and_owner(fd_, *old_);
+  if (::fsync(fd_) != 0) {
+    Result<void> failed = make_error(os_error_text(errno));
     discard();
-    return outcome;
+    return failed;
   }
   storage_step("atomic:synced");
   return {};
+}
+
+Result<void> StagedReplace::write(std::string_view bytes) {
+  if (auto opened = open(); !opened) return opened;
+  if (auto written = append(bytes); !written) return written;
+  return finish();
 }
 
 Result<void> StagedReplace::commit() {

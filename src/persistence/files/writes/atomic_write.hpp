@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -39,6 +40,14 @@ class StagedReplace {
   static Result<StagedReplace> begin(const std::filesystem::path& path);
   Result<void> write(std::string_view bytes);
   Result<void> commit();
+
+  // `write` in pieces, for content too large to build in memory first: `open` creates the
+  // temporary, `append` and `write_at` fill it, `finish` flushes it. A failed step removes the
+  // temporary; the system's text is answered.
+  Result<void> open();
+  Result<void> append(std::string_view bytes);
+  Result<void> write_at(std::uint64_t offset, std::string_view bytes);
+  Result<void> finish();
 
   StagedReplace(StagedReplace&& other) noexcept;
   StagedReplace& operator=(StagedReplace&&) = delete;

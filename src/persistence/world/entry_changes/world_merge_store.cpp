@@ -583,9 +583,11 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
     const OwnerManuscript* manuscript = nullptr;
     if (const auto at = domain::next_matching_entry(owning, saved.owner, saved.path))
       manuscript = &inspection->owners[*at];
-    if (!is_world && !manuscript) return make_error("Entry change backup no longer has a native owner.");
-    const std::string& current = is_world ? inspection->world_bytes : manuscript->bytes;
-    if (content_hash_hex(current) != saved.after)
+    // A file the inspection read but that is no World or manuscript (an owner's manifest) is
+    // there, so the history disagrees with it rather than having lost its owner.
+    const SourceRevision* source = domain::find_owner_file(inspection->sources, saved.owner, saved.path);
+    if (!source) return make_error("Entry change backup no longer has a native owner.");
+    if ((!is_world && !manuscript) || source->digest != saved.after)
       return make_error("Entry change history disagrees with the current owner or content.");
     auto bytes = read_history_file(inspection->roots, record + "/" + saved.before, kBackupLimit);
     if (!bytes) return std::move(bytes).take_error();

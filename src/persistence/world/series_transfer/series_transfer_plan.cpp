@@ -17,6 +17,8 @@
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_seed_book.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
+#include "src/persistence/world/promotion/project_documents.hpp"
 #include "src/persistence/world/series_transfer/world_media_tree.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
@@ -34,26 +36,6 @@ const model::SeriesBookRef& first_book(const model::Series& series) {
   for (const model::SeriesBookRef& book : series.books)
     if (book.position < first->position) first = &book;
   return *first;
-}
-
-// The book id of a source book's book file, read through its manifest.
-Result<std::string> source_book_id(const fs::path& folder) {
-  auto manifest_bytes = read_required_file(folder / "manifest.json");
-  if (!manifest_bytes) return std::move(manifest_bytes).take_error();
-  // A key given twice is refused by the strict parser, not settled by the record reader.
-  auto manifest_value = json::read_strict_json(*manifest_bytes);
-  if (!manifest_value) return std::move(manifest_value).take_error();
-  auto manifest = model::deserialize_project_manifest_value(*manifest_value);
-  if (!manifest) return std::move(manifest).take_error();
-  auto book_path = resolve_transaction_path({{"book", folder}}, "book", manifest->book_file);
-  if (!book_path) return std::move(book_path).take_error();
-  auto book_bytes = read_required_file(*book_path);
-  if (!book_bytes) return std::move(book_bytes).take_error();
-  auto value = json::parse(*book_bytes);
-  if (!value) return std::move(value).take_error();
-  auto book = model::deserialize_book_value(*value);
-  if (!book) return std::move(book).take_error();
-  return std::move(book->id);
 }
 
 json::Value nullable(const std::optional<std::string>& text) {
@@ -202,7 +184,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   world.as_object().insert_or_assign("updatedAt", json::Value(prepared_at));
   auto shared_world = model::deserialize_world_value_ref(world);
   if (!shared_world) return std::move(shared_world).take_error();
-  const std::vector<std::string> missing = missing_world_media(world, media.files);
+  const std::vector<std::string> missing = collect_portable_media(*shared_world, media.files).missing;
 
   // Paths inside the shared World folder -> content.
   std::map<std::string, std::string> written;
@@ -214,8 +196,8 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   if (request.promote) {
     folders.insert(".world-origin");
     written[".world-origin/world.json"] = *source_bytes;
-    auto book_id = source_book_id(s.roots.at("source"));
-    if (!book_id) return std::move(book_id).take_error();
+    auto documents = load_project_documents(s.roots.at("source"));
+    if (!documents) return std::move(documents).take_error();
     model::OriginReceipt receipt;
     receipt.version = 2;
     receipt.source_file = *source_file;
@@ -223,7 +205,7 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
     receipt.created_at = prepared_at;
     receipt.series_id = request.series_id;
     receipt.world_id = world_id;
-    receipt.source_book_id = *book_id;
+    receipt.source_book_id = documents->book.id;
     receipt.asset_hashes.emplace();
     for (const auto& [path, bytes] : media.files) (*receipt.asset_hashes)[path] = content_hash_hex(bytes);
     receipt.asset_directories = media.folders;

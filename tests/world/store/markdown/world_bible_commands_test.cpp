@@ -178,6 +178,19 @@ TEST_F(BibleCommandTest, TheBibleIsExportedOnlyAsReviewedAndBuiltToAMarkdownFile
   EXPECT_FALSE(fs::exists(out / "bible-assets"));
 }
 
+// An earlier output of any size is replaced: it is hashed as it is read, never refused for its size.
+TEST_F(BibleCommandTest, AnEarlierOutputOverTwoHundredAndFiftySixMiBIsReplaced) {
+  const std::string bible = built_bible(R"([{"id":"a","title":"Tides","body":"Low"}])");
+  const fs::path world_file = world_with(bible);
+  const fs::path out = root() / "out";
+  fs::create_directories(out);
+  write_text(out / "bible.md", "");
+  ASSERT_EQ(::truncate((out / "bible.md").c_str(), 268'435'457), 0);
+  const app::Answer answer = call("world_export_bible", export_args(world_file, bible, out / "bible.md"));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(read_text(out / "bible.md"), "# Saga\n\nUp to: Book 1\n\n## Tides\n\nLow\n");
+}
+
 TEST_F(BibleCommandTest, PicturesAreWrittenOnceAndNeverOverAnotherFile) {
   const std::string picture = png_picture(10);
   const std::string sha = persistence::content_hash_hex(picture);

@@ -49,7 +49,7 @@ Result<ImportBaseline> read_import_baseline(const std::string& project_path) {
   if (!manifest) return std::move(manifest).take_error();
   if (!*manifest) return make_error("The project manifest is missing.");
   baseline.manifest_bytes = std::move(**manifest);
-  auto parsed_manifest = json::read_record<model::ProjectManifest>(baseline.manifest_bytes);
+  auto parsed_manifest = model::parse_project_manifest(baseline.manifest_bytes);
   if (!parsed_manifest) return std::move(parsed_manifest).take_error();
   if (json::to_value(*parsed_manifest) != json::to_value(baseline.manifest))
     return make_error("The project changed while preparing the manuscript import. Try again.");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 
+#include "model/book/book.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/managed_states.hpp"
@@ -233,7 +234,7 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
   if (!manifest_path) return std::move(manifest_path).take_error();
   auto manifest_bytes = read_source_bytes(*manifest_path);
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
-  auto manifest = j::read_record<model::ProjectManifest>(*manifest_bytes);
+  auto manifest = model::parse_project_manifest(*manifest_bytes);
   if (!manifest) return make_error("The project manifest cannot be read: " + manifest.error());
   if (manifest->version != "1" && manifest->version != "2") {
     return make_error("This project uses an unsupported manifest version.");

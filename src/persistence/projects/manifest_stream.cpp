@@ -10,7 +10,8 @@ Result<model::ProjectManifest> read_project_manifest_stream(const OpenFile& file
   // read as the one record.
   auto text = read_open_file(file, path, FileKind::Manifest, size_cap(FileKind::Manifest));
   if (!text) return std::move(text).take_error();
-  return model::parse_project_manifest(*text);
+  // The ordinary record rules: a document of another kind is refused naming the record alone.
+  return json::read_text<model::ProjectManifest>(*text);
 }
 
 }  // namespace sorvel::persistence

@@ -11,7 +11,7 @@
 namespace sorvel::persistence {
 
 // The record of the whole text of the open `manifest.json` (only white space may follow it), by
-// the stored-record rules: a fault is answered with its line and column, a failed read with the
+// the record rules: a fault is answered with its line and column, a failed read with the
 // system's text. `path` only names the file in those texts.
 Result<model::ProjectManifest> read_project_manifest_stream(const OpenFile& file,
                                                             const std::filesystem::path& path);

@@ -238,6 +238,35 @@ TEST(NormalizeWorldContent, ChecksTheWorldAndKeepsWhatTheModelDoesNotKnow) {
   EXPECT_FALSE(normalize_world_content(R"({"id":"w","entities":5})").ok());
 }
 
+// Accepted styles are read by the styles file's own reader, which names its array form for a
+// document of another kind.
+TEST(CheckAcceptedManuscripts, ReadsAcceptedStylesAsAStylesFile) {
+  const struct {
+    const char* styles;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {R"({"profiles":[],"activeProfileId":""})", ""},
+      {R"("x")",
+       "Selected styles are invalid: invalid type: string \"x\", expected struct StylesFile with 2 elements "
+       "at line 1 column 3"},
+      {"[[]]",
+       "Selected styles are invalid: invalid length 1, expected struct StylesFile with 2 elements at "
+       "line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.styles);
+    const std::vector<PlannedFile> plan = {{"book", "styles.json", std::nullopt, std::string(c.styles)}};
+    auto checked = check_accepted_manuscripts(model::Book{}, model::World{}, "book.json", "styles.json",
+                                              {{"book", "styles.json"}}, plan, {});
+    if (*c.error == '\0') {
+      EXPECT_TRUE(checked.ok()) << checked.error();
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error(), c.error);
+    }
+  }
+}
+
 TEST_F(BranchAcceptanceTest, TokenAndDependencyRefusalsWriteNothing) {
   auto book = make_book();
   auto created = branch_ok(book);

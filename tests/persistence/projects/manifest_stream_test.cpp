@@ -25,7 +25,14 @@ TEST(ManifestStream, ReadsTheWholeFileAsTheOneRecord) {
       {std::string(kManifest) + " x", "trailing characters at line 1 column "},
       {R"({"version":"2","version":"3"})", "duplicate field `version` at line 1 column "},
       {R"({"version":"2"})", "missing field `projectId` at line 1 column "},
-      {"", "EOF while parsing"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      // The ordinary record rules name the record alone for a document of another kind.
+      {R"("x")", "invalid type: string \"x\", expected struct ProjectManifest at line 1 column 3"},
+      {"\xEF\xBB\xBF" + std::string(kManifest), "expected value at line 1 column 1"},
+      {R"(["2","p1","Tide"])",
+       "invalid length 4, expected struct ProjectManifest with 10 elements at line 1 column 17"},
+      {R"({"version":"2","titleFromImport":null})",
+       "invalid type: null, expected a boolean at line 1 column 37"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -39,7 +46,12 @@ TEST(ManifestStream, ReadsTheWholeFileAsTheOneRecord) {
       EXPECT_FALSE(manifest->title_from_import);
     } else {
       ASSERT_FALSE(manifest);
-      EXPECT_NE(manifest.error().find(c.error), std::string::npos) << manifest.error();
+      // Either the whole message, or its start where the column is not the point of the case.
+      if (c.error.ends_with("column ")) {
+        EXPECT_EQ(manifest.error().rfind(c.error, 0), 0u) << manifest.error();
+      } else {
+        EXPECT_EQ(manifest.error(), c.error);
+      }
     }
   }
   std::filesystem::remove_all(folder);

@@ -123,7 +123,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
   if (accepted.count({"book", styles_file})) {
     auto bytes = require_accepted_file(plan, canon_roots, "book", styles_file);
     if (!bytes) return std::move(bytes).take_error();
-    auto styles = json::read_record<model::StylesFile>(*bytes);
+    auto styles = model::parse_styles_file(*bytes);
     if (!styles) return make_error("Selected styles are invalid: " + styles.error());
     const bool named = std::any_of(styles->profiles.begin(), styles->profiles.end(),
                                    [&](const auto& p) { return p.id == styles->active_profile_id; });

@@ -358,8 +358,8 @@ TEST_F(BibleSourcesTest, TheOwnerWorldAndBranchMustBeTheOnesTheFrontEndHolds) {
             "Finish the editing session before reviewing or replacing saved project data");
 }
 
-// A branch's frozen base, a manifest of another version and a book file past the read limit
-// each give the book an issue of its own.
+// A branch's frozen base, a manifest of another version, a book file past the read limit and a
+// manifest that is no record each give the book an issue of its own.
 TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
   const fs::path world_file = world_with();
   const fs::path kept = book_with("Kept", "b1", "[" + chapter("c1") + "]");
@@ -376,12 +376,14 @@ TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
   auto huge_manifest = json::parse(read_text(huge / "manifest.json"));
   ASSERT_TRUE(huge_manifest) << huge_manifest.error();
   fs::resize_file(huge / (*huge_manifest)["bookFile"].as_string(), 268'435'457);  // sparse
+  const fs::path stringy = book_with("Stringy", "b5", "[" + chapter("c1") + "]");
+  write_text(stringy / "manifest.json", R"("x")");
 
   model::Series series;
   series.id = "s1";
   series.name = "Saga";
   series.world_path = world_file.parent_path().string();
-  series.books = {ref(kept, 1), ref(frozen, 2), ref(newer, 3), ref(huge, 4)};
+  series.books = {ref(kept, 1), ref(frozen, 2), ref(newer, 3), ref(huge, 4), ref(stringy, 5)};
   write_series({series});
   auto answer =
       ok(call("world_bible_sources", sources_args(R"({"kind":"series","seriesId":"s1"})", world_file)));
@@ -394,6 +396,8 @@ TEST_F(BibleSourcesTest, BooksThatCannotSupplyScenesAreListedWithTheirReason) {
                         "base: An immutable branch base cannot supply authoring scenes.",
                         "Newer.bookproj: This project uses an unsupported manifest version.",
                         "Huge.bookproj: The source is not a readable manuscript file within the size limit.",
+                        "Stringy.bookproj: The project manifest cannot be read: invalid type: string \"x\", "
+                        "expected struct ProjectManifest with 10 elements at line 1 column 3",
                     }));
 }
 

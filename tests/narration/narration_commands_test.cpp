@@ -24,6 +24,11 @@ TEST_F(NarrationAppTest, ABookNeverNarratedAnswersTheDefaultRecordAndStaysAsItWa
     EXPECT_EQ(refused(command, R"({"projectPath":"/no/such/book","takeId":"x"})"),
               "The project folder is missing.")
         << command;
+  // A link that points nowhere is no project either.
+  fs::create_symlink(book.parent_path() / "gone", book.parent_path() / "link");
+  const std::string link = R"({"projectPath":)" + quoted((book.parent_path() / "link").string()) + "}";
+  for (const char* command : {"narration_get", "narration_scripts"})
+    EXPECT_EQ(refused(command, link), "The project folder is missing.") << command;
 }
 
 TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {

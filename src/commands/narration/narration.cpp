@@ -27,11 +27,12 @@ namespace sorvel::commands {
 
 namespace fs = std::filesystem;
 
-// Every narration command runs this first: something must be at the path, as given.
+// Every narration command runs this first: something must be at the path, as given. A link is
+// followed, so one that points nowhere is as missing as the folder it stood for.
 Result<fs::path> require_narration_project(const std::string& text) {
   fs::path path(text);
   std::error_code error;
-  const auto status = fs::symlink_status(path, error);
+  const auto status = fs::status(path, error);
   if (error || status.type() == fs::file_type::not_found) return make_error("The project folder is missing.");
   return path;
 }

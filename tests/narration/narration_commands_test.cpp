@@ -24,6 +24,11 @@ TEST_F(NarrationAppTest, ABookNeverNarratedAnswersTheDefaultRecordAndStaysAsItWa
     EXPECT_EQ(refused(command, R"({"projectPath":"/no/such/book","takeId":"x"})"),
               "The project folder is missing.")
         << command;
+  // A link that points nowhere is no project either.
+  fs::create_symlink(book.parent_path() / "gone", book.parent_path() / "link");
+  const std::string link = R"({"projectPath":)" + quoted((book.parent_path() / "link").string()) + "}";
+  for (const char* command : {"narration_get", "narration_scripts"})
+    EXPECT_EQ(refused(command, link), "The project folder is missing.") << command;
 }
 
 TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
@@ -31,8 +36,7 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
     const char* given;
     float target, high_pass;
   };
-  const Case cases[] = {
-      {"-30,-5", -23, 0}, {"-10,250", -18, 200}};
+  const Case cases[] = {{"-30,-5", -23, 0}, {"-10,250", -18, 200}, {"-20,120", -20, 120}};
   for (const auto& c : cases) {
     const std::string given(c.given);
     const auto comma = given.find(',');
@@ -55,15 +59,20 @@ TEST_F(NarrationAppTest, SettingsAreLimitedToTheRetailersRange) {
   EXPECT_EQ(refused("narration_settings",
                     with_book(R"("settings":{"targetRmsDb":-20,"highPassHz":null,"keepWavMaster":true})")),
             "invalid args `settings` for command `narration_settings`: invalid type: null, expected f32");
-  // A number past the 32-bit range is refused by the record reader, as for every stored level,
-  // before the range is applied; nothing is written.
-  for (const char* given : {R"("targetRmsDb":-20,"highPassHz":1e39)", R"("targetRmsDb":1e39,"highPassHz":60)"}) {
-    EXPECT_EQ(refused("narration_settings",
-                      with_book(std::string(R"("settings":{)") + given + R"(,"keepWavMaster":true})")),
-              "invalid args `settings` for command `narration_settings`: number out of range")
-        << given;
-  }
   EXPECT_EQ(read_text(book / "narration.json"), stored);
+  // A number past the 32-bit range is an infinity, which the limits give the default.
+  const char* beyond[] = {R"({"targetRmsDb":-20,"highPassHz":1e39,"keepWavMaster":true})",
+                          R"({"targetRmsDb":1e39,"highPassHz":60,"keepWavMaster":true})",
+                          R"([-1e39,-1e39,true])"};
+  const std::pair<float, float> stored_as[] = {{-20, 80}, {-20.5f, 60}, {-20.5f, 80}};
+  for (std::size_t i = 0; i < std::size(beyond); ++i) {
+    const auto record = ok("narration_settings", with_book(std::string(R"("settings":)") + beyond[i]));
+    EXPECT_FLOAT_EQ(static_cast<float>(record["settings"]["targetRmsDb"].as_double()), stored_as[i].first)
+        << beyond[i];
+    EXPECT_FLOAT_EQ(static_cast<float>(record["settings"]["highPassHz"].as_double()), stored_as[i].second)
+        << beyond[i];
+  }
+  EXPECT_NE(read_text(book / "narration.json").find("\"highPassHz\": 80.0"), std::string::npos);
 }
 
 TEST_F(NarrationAppTest, ScriptsAreListedWithTheirReadingText) {

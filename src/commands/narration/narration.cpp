@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "json/record.hpp"
 #include "json/value.hpp"
@@ -27,11 +28,12 @@ namespace sorvel::commands {
 
 namespace fs = std::filesystem;
 
-// Every narration command runs this first: something must be at the path, as given.
+// Every narration command runs this first: something must be at the path, as given. A link is
+// followed, so one that points nowhere is as missing as the folder it stood for.
 Result<fs::path> require_narration_project(const std::string& text) {
   fs::path path(text);
   std::error_code error;
-  const auto status = fs::symlink_status(path, error);
+  const auto status = fs::status(path, error);
   if (error || status.type() == fs::file_type::not_found) return make_error("The project folder is missing.");
   return path;
 }
@@ -57,10 +59,37 @@ app::Answer record_result(const Result<model::NarrationFile>& record) {
   return persistence::narration_record_result(*record);
 }
 
-// A number too large for a 32-bit float has already been read as an infinity.
 float limited(float value, float low, float high, float fallback) {
   if (!std::isfinite(value)) return fallback;
   return std::clamp(value, low, high);
+}
+
+// The settings as given. A level or cut-off too large for a 32-bit float is an infinity, which
+// the limits turn into the default; the record reader alone would refuse the whole argument.
+model::NarrationSettings settings_argument(app::Call& call) {
+  json::Value value = call.arg<json::Value>("settings");
+  bool infinite[2] = {false, false};
+  auto tame = [&](json::Value* number, int at) {
+    if (!number || number->kind() != json::Kind::Float) return;
+    const double wide = number->as_double();
+    if (!std::isfinite(wide) || !std::isinf(static_cast<float>(wide))) return;
+    *number = json::Value(0.0);
+    infinite[at] = true;
+  };
+  if (value.is_object()) {
+    tame(value.as_object().find("targetRmsDb"), 0);
+    tame(value.as_object().find("highPassHz"), 1);
+  } else if (value.is_array()) {
+    auto& items = value.as_array();
+    if (items.size() > 0) tame(&items[0], 0);
+    if (items.size() > 1) tame(&items[1], 1);
+  }
+  auto read = json::read_value<model::NarrationSettings>(value);
+  if (!read) throw app::ArgumentError(app::invalid_args_text("settings", call.command(), read.error()));
+  model::NarrationSettings settings = std::move(read).value();
+  if (infinite[0]) settings.target_rms_db = std::numeric_limits<float>::infinity();
+  if (infinite[1]) settings.high_pass_hz = std::numeric_limits<float>::infinity();
+  return settings;
 }
 
 app::Answer narration_get(app::Call& call) {
@@ -71,7 +100,7 @@ app::Answer narration_get(app::Call& call) {
 
 app::Answer narration_settings(app::Call& call) {
   const auto path = call.arg<std::string>("projectPath");
-  const auto given = call.arg<model::NarrationSettings>("settings");
+  const auto given = settings_argument(call);
   auto guard = persistence::storage_lock();
   auto project = require_narration_project(path);
   if (!project) return std::move(project).take_error();

@@ -86,7 +86,7 @@ float measure_section_heading(Composition& composition, const model::Section& se
   };
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
     if (printed_title) return titled(exporting::front_matter_heading_title(*front, language));
-    if (!model::front_matter_shows_heading(*front)) return 0;
+    if (!model::section_kind_shows_title(*front)) return 0;
     return titled(exporting::front_matter_title(*front, language));
   }
   if (const auto* back = std::get_if<model::BackMatterBlock>(&section))

@@ -379,7 +379,7 @@ bool included_in_target(const std::optional<std::vector<std::string>>& platforms
   return (ebook && holds("epub")) || (target == "audio" && holds("audiobook"));
 }
 
-bool front_matter_shows_heading(const FrontMatterBlock& section) {
+bool section_kind_shows_title(const FrontMatterBlock& section) {
   if (section.show_heading == false || section.layout == "blank") return false;
   static constexpr std::string_view kNoHeading[] = {
       "map", "blurb", "epigraph", "copyright", "title_page", "half_title", "dedication", "full_page_image"};

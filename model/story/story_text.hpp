@@ -117,7 +117,7 @@ std::unordered_map<std::string_view, const json::Value*> json_values_by_id(
 bool included_in_target(const std::optional<std::vector<std::string>>& platforms, std::string_view target);
 
 // Whether a front-matter section prints its heading.
-bool front_matter_shows_heading(const FrontMatterBlock& section);
+bool section_kind_shows_title(const FrontMatterBlock& section);
 
 // The language key of every label table: Unicode white space trimmed, fully lower-cased, cut at
 // the first '-' or '_' ("pt-BR" gives "pt"); empty, "eng" and the whole text "english" give "en",

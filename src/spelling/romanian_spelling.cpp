@@ -67,7 +67,7 @@ Result<std::set<std::string>> window_words(const std::string& label) {
 }  // namespace
 
 bool is_romanian_language(const std::string& language) {
-  std::string tag = trim_ascii_space(language);
+  std::string tag = trim_white_space(language);
   for (auto& c : tag) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

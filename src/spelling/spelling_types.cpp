@@ -1,6 +1,7 @@
 #include "src/spelling/spelling_types.hpp"
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::spelling {
 
@@ -91,14 +92,6 @@ std::vector<Scalar> utf8_scalars(const std::string& text) {
   return out;
 }
 
-std::string trim_ascii_space(const std::string& text) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  std::size_t a = 0, b = text.size();
-  while (a < b && space(text[a])) ++a;
-  while (b > a && space(text[b - 1])) --b;
-  return text.substr(a, b - a);
-}
+std::string trim_white_space(const std::string& text) { return std::string(model::utf::trim(text)); }
 
 }  // namespace sorvel::spelling

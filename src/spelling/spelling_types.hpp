@@ -44,6 +44,7 @@ struct Scalar {
   std::uint32_t unit = 0;
 };
 std::vector<Scalar> utf8_scalars(const std::string& text);
-std::string trim_ascii_space(const std::string& text);
+// Unicode white space removed at both ends.
+std::string trim_white_space(const std::string& text);
 
 }  // namespace sorvel::spelling

@@ -152,7 +152,7 @@ Result<SpellingDictionaryStatus> open_system_spell_checker(const std::string& la
     std::lock_guard lock(sessions_mutex);
     sessions().erase(label);
   }
-  std::string requested = language ? trim_ascii_space(*language) : std::string();
+  std::string requested = language ? trim_white_space(*language) : std::string();
   if (requested.empty()) return SpellingDictionaryStatus{DictionaryKind::automatic, {}};
 
   auto unavailable = SpellingDictionaryStatus{DictionaryKind::unavailable, requested};

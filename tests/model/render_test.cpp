@@ -447,19 +447,19 @@ TEST(StoryText, SectionsChooseTheirTargetsAndHeadings) {
 
   FrontMatterBlock preface;
   preface.role = "preface";
-  EXPECT_FALSE(front_matter_shows_heading(preface));
+  EXPECT_FALSE(section_kind_shows_title(preface));
   preface.title = " ";
-  EXPECT_FALSE(front_matter_shows_heading(preface));
+  EXPECT_FALSE(section_kind_shows_title(preface));
   preface.title = "Preface";
-  EXPECT_TRUE(front_matter_shows_heading(preface));
+  EXPECT_TRUE(section_kind_shows_title(preface));
   preface.layout = "blank";
-  EXPECT_FALSE(front_matter_shows_heading(preface));
+  EXPECT_FALSE(section_kind_shows_title(preface));
   FrontMatterBlock dedication;
   dedication.role = "dedication";
   dedication.show_heading = true;
-  EXPECT_FALSE(front_matter_shows_heading(dedication));
+  EXPECT_FALSE(section_kind_shows_title(dedication));
   dedication.role = "other";
-  EXPECT_TRUE(front_matter_shows_heading(dedication));
+  EXPECT_TRUE(section_kind_shows_title(dedication));
 }
 
 TEST(StoryText, FiguresBecomeImageBlocksInOrder) {

@@ -323,9 +323,10 @@ TEST_F(PortableFolder, SettingsThatCannotFollowARenameAreReportedAsAStatus) {
   ASSERT_TRUE(renamed) << renamed.error();
   EXPECT_EQ(value(renamed)["warnings"].size(), 0u) << renamed.value();
   ASSERT_EQ(events.count(kEvent), before + 1);
-  EXPECT_EQ(events.events().back().payload_json,
-            "[" + js((fs::path(project).parent_path() / "Second-Name.bookproj").string()) +
-                R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect the portable folder after this book moved."}])");
+  EXPECT_EQ(
+      events.events().back().payload_json,
+      "[" + js((fs::path(project).parent_path() / "Second-Name.bookproj").string()) +
+          R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect the portable folder after this book moved."}])");
 }
 
 // A settings path that cannot be looked at (here a link to itself) counts as no settings: the
@@ -352,6 +353,32 @@ TEST_F(PortableFolder, ARevisionWithAPictureIsNotTakenInWithoutIt) {
   write_text(storm, "# The Storm\n\nRain fell.\n\n![A map](map.png)\n");
   EXPECT_EQ(review(kStorm).error(),
             "This outside revision includes pictures. Import it as a manuscript to keep its images.");
+}
+
+TEST_F(PortableFolder, PicturesAreFoundByEveryKeyEndingInAssetIdAndOnlyThroughTextValues) {
+  // Two pictures of the project: one named by a key that is just "AssetId", one only under a
+  // reference key whose value is not a text, which leads no further in.
+  for (const char* id : {"pic-named", "pic-nested"}) {
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = std::string(id) + ".png";
+    asset.mime_type = "image/png";
+    book.assets.push_back(asset);
+    write_text(fs::path(project) / "assets" / asset.filename, std::string("png bytes of ") + id);
+  }
+  model::ChapterDesignOverrides overrides;
+  overrides.chapter =
+      json::read_text<json::Value>(R"({"AssetId":"pic-named","openerAssetId":{"assetId":"pic-nested"}})")
+          .value();
+  std::get<model::Chapter>(book.sections[0]).chapter_design_overrides = overrides;
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  const std::string named = model::sha256_hex(std::string("png bytes of pic-named")) + ".png";
+  const std::string nested = model::sha256_hex(std::string("png bytes of pic-nested")) + ".png";
+  EXPECT_TRUE(fs::exists(book_folder() / "Assets" / named));
+  EXPECT_FALSE(fs::exists(book_folder() / "Assets" / nested));
+  EXPECT_EQ(slurp(file_of("001")),
+            "# The Storm\n\nRain fell.\n\nWind rose.\n\n\n![Illustration](../Assets/" + named + ")\n");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // File names of the portable folder and its settings file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/commands/portable/portable_store.hpp"
@@ -8,6 +11,8 @@
 
 namespace sorvel::commands::portable {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(PortableNames, SafeNames) {
   const std::pair<std::string, std::string> cases[] = {
@@ -39,6 +44,24 @@ TEST(PortableNames, SettingsAreCompactWithFilesInKeyOrderAndReadBack) {
   EXPECT_TRUE(
       json::read_text<PortableSettings>(R"({"folder":"/f","format":"markdown","files":{},"extra":1})"));
   EXPECT_FALSE(json::read_text<PortableSettings>(R"({"folder":"/f","format":"markdown"})"));
+}
+
+// The settings hold one entry per written file; a large book's records are read back whole.
+TEST(PortableNames, SettingsOfManyFilesAreReadWhole) {
+  PortableSettings settings;
+  settings.folder = "/books/A - 12345678";
+  const std::string hash(64, 'a');
+  for (int i = 0; i < 60000; ++i) {
+    const std::string id = "section-" + std::to_string(i);
+    settings.files[portable_file_key("draft-1", id)] = {"Draft 1 - 12345678/" + id + ".md", hash};
+  }
+  const fs::path path = fs::path(std::getenv("HOME")) / "many-files.json";
+  ASSERT_TRUE(write_portable_settings(path, settings));
+  ASSERT_GT(fs::file_size(path), 8u * 1024 * 1024);
+  auto back = read_portable_settings(path);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(*back);
+  EXPECT_EQ(**back, settings);
 }
 
 TEST(PortableNames, RtfSectionsAreWholeDocumentsTitledInTheBooksLanguage) {

@@ -62,7 +62,8 @@ TEST(LiveSpellingLimits, BatchWordAndVocabularyLimitsAreCheckedBeforeAnySession)
 }
 
 TEST(LiveSpellingLimits, RomanianTagsAreRecognisedExactly) {
-  for (const char* tag : {"ro", "RO-ro", "  ron ", "rum", "ro-MD"})
+  // White space is Unicode's: a no-break space or an ideographic space pasted around the tag goes.
+  for (const char* tag : {"ro", "RO-ro", "  ron ", "rum", "ro-MD", "\u00a0ro\u3000", "ro-RO\u2028"})
     EXPECT_TRUE(is_romanian_language(tag)) << tag;
   for (const char* tag : {"ro_RO", "romanian", "roo", ""}) EXPECT_FALSE(is_romanian_language(tag)) << tag;
 }
@@ -84,8 +85,9 @@ TEST(SystemSpelling, AmbiguousMissingAndBlankLanguages) {
   DictionaryFolder both({"en_GB", "en_US"});
   EXPECT_EQ(status_json(*set_user_dictionary_words("w2", " en ", {})),
             R"({"kind":"unavailable","requested":"en"})");
-  EXPECT_EQ(status_json(*set_user_dictionary_words("w2", "de-DE", {})),
+  EXPECT_EQ(status_json(*set_user_dictionary_words("w2", "\u00a0de-DE\u2003", {})),
             R"({"kind":"unavailable","requested":"de-DE"})");
+  EXPECT_EQ(status_json(*set_user_dictionary_words("w2", "\u3000", {})), R"({"kind":"automatic"})");
   EXPECT_EQ(check_spelling_batch("w2", {"x"}, "en-GB").error(),
             "This book's system spelling dictionary is not configured");
   ASSERT_TRUE(set_user_dictionary_words("w2", "en-GB", {}));

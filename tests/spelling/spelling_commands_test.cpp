@@ -73,6 +73,11 @@ TEST_F(SpellingCommands, ProofSweepAnswersFindingsAndRefusesBadSettings) {
           .error()
           .find("invalid args `settings`"),
       std::string::npos);
+  // A repeated key is a reading error, whichever value it repeats.
+  EXPECT_EQ(call("proof_sweep", std::string(R"({"book":)") + book +
+                                    R"(,"settings":{"enabledRules":[],"enabledRules":["double_space"]}})")
+                .error(),
+            "invalid args `settings` for command `proof_sweep`: duplicate field `enabledRules`");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "src/commands/desktop/shell_commands.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/app_folders.hpp"
+#include "src/spelling/live_spelling.hpp"
 
 namespace sorvel::commands {
 
@@ -68,9 +69,11 @@ app::Answer set_interface_zoom(app::Call& call) {
 }
 
 app::Answer native_spelling_action(app::Call& call) {
-  (void)call.window();
-  (void)call.arg<std::string>("action");
-  return make_error("Use the system spelling menu on this platform.");
+  auto label = call.window().label();
+  auto action = call.arg<std::string>("action");
+  auto applied = spelling::apply_native_spelling_action(label, action);
+  if (!applied) return std::move(applied).take_error();
+  return app::null_answer();
 }
 
 }  // namespace

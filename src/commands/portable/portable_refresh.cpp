@@ -6,6 +6,7 @@
 #include "model/hash/sha256.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/manuscript/section_text.hpp"
+#include "src/import/reimport/illustration_table.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -56,20 +57,6 @@ void walk_sections(const std::vector<model::Section>& sections, const std::strin
   }
 }
 
-void collect_asset_ids(const j::Value& value, std::set<std::string>& ids) {
-  if (value.is_array()) {
-    for (const auto& element : value.as_array()) collect_asset_ids(element, ids);
-  } else if (value.is_object()) {
-    for (const auto& [key, member] : value.as_object()) {
-      bool named = key == "assetId" || (key.size() > 7 && key.compare(key.size() - 7, 7, "AssetId") == 0);
-      if (named && member.is_string())
-        ids.insert(member.as_string());
-      else
-        collect_asset_ids(member, ids);
-    }
-  }
-}
-
 const char* picture_extension(const std::string& mime_type) {
   if (mime_type == "image/svg+xml") return "svg";
   if (mime_type == "image/jpeg") return "jpg";
@@ -84,8 +71,8 @@ const char* picture_extension(const std::string& mime_type) {
 Result<void> copy_portable_pictures(const PortableSettings& settings, const fs::path& project,
                                     const model::Book& book, const model::Section& section,
                                     std::string& text) {
-  std::set<std::string> ids;
-  collect_asset_ids(j::to_value(section), ids);
+  std::set<std::string> ids, plain;
+  importers::collect_asset_references(j::to_value(section), ids, plain);
   for (const auto& id : ids) {
     const model::ImageAsset* asset = nullptr;
     for (const auto& candidate : book.assets) {

@@ -55,6 +55,19 @@ std::optional<std::vector<std::string>> plain_components(const std::string& rela
   return parts;
 }
 
+// A settings file is read whole, whatever its size: it holds one entry per written file, and a
+// book of many drafts and sections must not lose its records to a cap.
+Result<std::optional<std::string>> read_settings_bytes(const fs::path& path) {
+  constexpr std::uint64_t kWholeFile = UINT64_MAX;
+  p::OpenOutcome opened = p::open_for_reading(path, p::Links::Follow, kWholeFile);
+  if (opened.problem == p::OpenProblem::Missing) return std::optional<std::string>();
+  if (opened.problem != p::OpenProblem::None)
+    return make_error(p::open_problem_text(path, opened.problem, opened.error, p::FileKind::Settings));
+  auto bytes = p::read_open_file(opened.file, path, p::FileKind::Settings, kWholeFile);
+  if (!bytes) return std::move(bytes).take_error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
 }  // namespace
 
 const char* format_extension(PortableFormat format) { return format == PortableFormat::rtf ? "rtf" : "md"; }
@@ -82,7 +95,7 @@ Result<fs::path> portable_settings_path(const fs::path& project) {
 }
 
 Result<std::optional<PortableSettings>> read_portable_settings(const fs::path& settings_path) {
-  auto bytes = p::read_file_if_present(settings_path, p::FileKind::Settings, p::Links::Follow);
+  auto bytes = read_settings_bytes(settings_path);
   if (!bytes) return std::move(bytes).take_error();
   if (!*bytes) return std::optional<PortableSettings>();
   auto settings = j::read_text<PortableSettings>(**bytes);
@@ -100,9 +113,10 @@ Result<void> move_portable_settings(const fs::path& old_settings_path, const fs:
   auto new_path = portable_settings_path(new_project);
   if (!new_path) return std::move(new_path).take_error();
   if (*new_path == old_settings_path) return {};
-  auto bytes = p::read_file(old_settings_path, p::FileKind::Settings, p::Links::Follow);
+  auto bytes = read_settings_bytes(old_settings_path);
   if (!bytes) return std::move(bytes).take_error();
-  if (!write_new_file(*new_path, *bytes))
+  if (!*bytes) return make_error(p::os_error_text(ENOENT));
+  if (!write_new_file(*new_path, **bytes))
     return make_error("Reconnect the portable folder after this book moved.");
   std::error_code ec;
   if (!fs::remove(old_settings_path, ec) || ec) return make_error(p::os_error_text(ec ? ec.value() : ENOENT));

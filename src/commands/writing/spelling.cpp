@@ -48,7 +48,10 @@ app::Answer set_spelling_dictionary(app::Call& call) {
 // The sweep reads only its arguments: no file, no lock, no event.
 app::Answer proof_sweep(app::Call& call) {
   auto book = call.arg<model::Book>("book");
-  auto settings = call.optional_arg<model::ProofSweepSettings>("settings");
+  // A settings object that repeats a key is refused, not read with its last value.
+  std::optional<model::ProofSweepSettings> settings;
+  if (const json::Value* given = app::find_argument(call, "settings"); given != nullptr && !given->is_null())
+    settings = call.arg_refusing_repeated_keys<model::ProofSweepSettings>("settings");
   return app::record_answer(domain::proof_sweep(book, settings));
 }
 

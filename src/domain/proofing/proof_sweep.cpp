@@ -83,6 +83,36 @@ bool scene_break_characters(const std::string& text) {
   return true;
 }
 
+// The sweep proper, once the language step has settled the rules and the quote set: the runs in
+// book order, the book-wide decisions, the rules per run, then the scene-break paragraphs.
+std::vector<ProofFinding> proof_book(const std::vector<model::Section>& sections,
+                                     const std::vector<bool>& enabled, const std::optional<QuoteSet>& quotes,
+                                     model::SpellingPreference preference) {
+  Collected collected;
+  collect_proof_runs(sections, collected);
+  auto decisions = proofing::decide(collected.runs, preference);
+
+  std::vector<ProofFinding> findings;
+  for (const auto& run : collected.runs) proofing::proof_run(run, enabled, quotes, decisions, findings);
+
+  if (enabled[7]) {
+    for (const auto& scene : collected.paragraphs) {
+      std::string text;
+      for (const auto& run : scene.paragraph->runs) text += run.text;
+      if (!scene_break_characters(text)) continue;
+      ProofFinding finding;
+      finding.rule_id = "scene_break_text";
+      finding.section_id = scene.section_id;
+      finding.node_id = scene.paragraph->id;
+      finding.length = model::utf::utf16_length(text);
+      finding.found = text;
+      finding.message = "Paragraph is a textual scene break \u2014 convert it to a scene break node";
+      findings.push_back(std::move(finding));
+    }
+  }
+  return findings;
+}
+
 }  // namespace
 
 const std::vector<std::string>& proof_rule_ids() {
@@ -112,30 +142,8 @@ std::vector<ProofFinding> proof_sweep(const model::Book& book,
   if (!english) enabled[6] = false;
   if (!quotes) enabled[0] = false;
 
-  Collected collected;
-  collect_proof_runs(book.sections, collected);
   auto preference = settings ? settings->spelling_preference : model::SpellingPreference::auto_;
-  auto decisions = proofing::decide(collected.runs, preference);
-
-  std::vector<ProofFinding> findings;
-  for (const auto& run : collected.runs) proofing::proof_run(run, enabled, quotes, decisions, findings);
-
-  if (enabled[7]) {
-    for (const auto& scene : collected.paragraphs) {
-      std::string text;
-      for (const auto& run : scene.paragraph->runs) text += run.text;
-      if (!scene_break_characters(text)) continue;
-      ProofFinding finding;
-      finding.rule_id = "scene_break_text";
-      finding.section_id = scene.section_id;
-      finding.node_id = scene.paragraph->id;
-      finding.length = model::utf::utf16_length(text);
-      finding.found = text;
-      finding.message = "Paragraph is a textual scene break \u2014 convert it to a scene break node";
-      findings.push_back(std::move(finding));
-    }
-  }
-  return findings;
+  return proof_book(book.sections, enabled, quotes, preference);
 }
 
 }  // namespace sorvel::domain

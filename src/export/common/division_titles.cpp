@@ -854,6 +854,11 @@ std::optional<std::string> back_matter_title(const model::BackMatterBlock& secti
   return matter_heading(section, localized_back_matter_title, language);
 }
 
+std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& section,
+                                                      std::string_view language) {
+  return matter_heading(section, localized_front_matter_title, language);
+}
+
 std::string section_display_title(const model::Section& section, std::string_view language) {
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section))
     return default_front_matter_title(*front, language);

@@ -27,8 +27,14 @@ std::string default_back_matter_title(const model::BackMatterBlock& section, std
 // The heading a text export writes over a front- or back-matter section: none when the heading
 // is hidden, the layout is "blank" or (front matter) the role is "title_page"; the title as
 // written when it is set, none when it is set but blank; else the role's localized title.
-std::optional<std::string> front_matter_title(const model::FrontMatterBlock& section, std::string_view language);
-std::optional<std::string> back_matter_title(const model::BackMatterBlock& section, std::string_view language);
+std::optional<std::string> front_matter_title(const model::FrontMatterBlock& section,
+                                              std::string_view language);
+std::optional<std::string> back_matter_title(const model::BackMatterBlock& section,
+                                             std::string_view language);
+// As `front_matter_title`, but a "title_page" is headed too: the heading of a title page that
+// prints its title.
+std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& section,
+                                                      std::string_view language);
 
 // As the English section_display_title, but front and back matter fall back to the localized title.
 std::string section_display_title(const model::Section& section, std::string_view language);

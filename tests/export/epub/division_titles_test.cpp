@@ -75,5 +75,22 @@ TEST(DivisionTitles, OwnNameAndTitleComeBeforeTheRolesWord) {
   EXPECT_EQ(section_display_title(model::Section{front}), "Contents");  // the English form keeps its words
 }
 
+TEST(DivisionTitles, ATitlePageIsHeadedOnlyAsItsHeadingTitle) {
+  model::FrontMatterBlock page;
+  page.role = "title_page";
+  EXPECT_EQ(front_matter_title(page, "en"), std::nullopt);
+  EXPECT_EQ(front_matter_heading_title(page, "en"), "Title Page");
+  EXPECT_EQ(front_matter_heading_title(page, "de"), "Titelblatt");
+  page.title = " ";  // set but blank: no heading
+  EXPECT_EQ(front_matter_heading_title(page, "en"), std::nullopt);
+  page.title = "The Harbour";
+  EXPECT_EQ(front_matter_heading_title(page, "en"), "The Harbour");
+  page.show_heading = false;
+  EXPECT_EQ(front_matter_heading_title(page, "en"), std::nullopt);
+  page.show_heading = true;
+  page.layout = "blank";
+  EXPECT_EQ(front_matter_heading_title(page, "en"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

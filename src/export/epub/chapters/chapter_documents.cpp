@@ -84,7 +84,7 @@ std::string layout_class(const model::Section& section) {
 // book's language; none where the page hides it.
 std::optional<std::string> section_header_title(const model::Section& section, std::string_view language) {
   if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
-    return model::front_matter_shows_heading(*f) ? front_matter_title(*f, language) : std::nullopt;
+    return model::section_kind_shows_title(*f) ? front_matter_title(*f, language) : std::nullopt;
   if (auto* b = std::get_if<model::BackMatterBlock>(&section)) return back_matter_title(*b, language);
   return std::nullopt;
 }

@@ -7,11 +7,11 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
-#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
 namespace sorvel::print {
@@ -33,7 +33,8 @@ float heading_height(Composition& composition, std::uint8_t level, std::string_v
 std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
   const auto* rule = heading_rule_for(composition.style, level);
   // A rule's size counts as it stands: one of 0 or less gives no space around the heading.
-  const float size = rule ? rule->font_size_pt : heading_size_pt(nullptr, level, composition.context->profile_base_size_pt());
+  const float size = rule ? rule->font_size_pt
+                          : heading_size_pt(nullptr, level, composition.context->profile_base_size_pt());
   std::pair<float, float> em{1.0f, 0.4f};
   if (rule)
     em = {rule->spacing_before_em, rule->spacing_after_em};
@@ -77,13 +78,6 @@ float titled_heading_height(Composition& composition, std::string_view title, fl
   return 0.75f * body_size_pt * mm_per_pt + heading_height(composition, 1, title, body_size_pt);
 }
 
-std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
-                                                      std::string_view language) {
-  if (front.layout == std::optional<std::string>("blank")) return std::nullopt;
-  if (front.title && !model::utf::is_blank(*front.title)) return *front.title;
-  return exporting::localized_front_matter_title(language, front.role);
-}
-
 float measure_section_heading(Composition& composition, const model::Section& section, float body_size_pt,
                               bool printed_title) {
   const std::string& language = composition.book.metadata.language;
@@ -91,8 +85,8 @@ float measure_section_heading(Composition& composition, const model::Section& se
     return title ? titled_heading_height(composition, *title, body_size_pt) : 0.0f;
   };
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
-    if (printed_title) return titled(front_matter_heading_title(*front, language));
-    if (!model::front_matter_shows_heading(*front)) return 0;
+    if (printed_title) return titled(exporting::front_matter_heading_title(*front, language));
+    if (!model::section_kind_shows_title(*front)) return 0;
     return titled(exporting::front_matter_title(*front, language));
   }
   if (const auto* back = std::get_if<model::BackMatterBlock>(&section))

@@ -21,11 +21,6 @@ std::optional<std::uint32_t> printed_chapter_number(const model::Chapter& chapte
 // Millimetres, the number line counted as the opening draws it (`printed_chapter_number`).
 float chapter_heading_height(Composition& composition, const model::Chapter& chapter);
 
-// The printed title of a front-matter section on a title page of its own: its title as written,
-// else its role's title in the book's language; none for a blank page.
-std::optional<std::string> front_matter_heading_title(const model::FrontMatterBlock& front,
-                                                      std::string_view language);
-
 // The space (mm) a manuscript heading of the level keeps above and below its lines: the level's
 // rule, else 1.5 and 0.75 of its size for level 1, 1.2 and 0.5 for level 2, 1.0 and 0.4 for the
 // others; a space that is negative or not finite is none.

@@ -15,7 +15,7 @@
 #include "src/audio/narration/audio_measurement.hpp"
 #include "src/audio/narration/master_encode.hpp"
 #include "src/audio/narration/mastering.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/audio/wav_master.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main() {
   std::filesystem::create_directories(folder);
   const std::filesystem::path wav = folder / "take.wav";
   audio::DecodedAudio take{one_hour_take(), kRate, 1};
-  if (!persistence::write_file_atomically(wav, audio::wav_master_bytes(take.samples, 1))) return 1;
+  if (!persistence::write_wav_master(wav, take.samples, 1)) return 1;
   std::printf("One hour of mono narration at 44.1 kHz, one core\n");
 
   auto start = Clock::now();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
@@ -104,6 +106,34 @@ TEST(ReferenceFormat, ThousandsOfRepeatsOfOneKeyGetTheirSuffixesInOrder) {
   for (std::size_t i = 0; i < result->sources.size(); ++i) {
     ASSERT_EQ(result->sources[i].citekey, with_suffix("austen1813", i)) << "record " << i;
   }
+}
+
+// The rule as written: each key already taken gets the first suffix, tried from "a", that makes
+// it new. A mix of repeated keys, keys that already carry suffixes and blank keys, in a fixed
+// pseudo-random order, gets exactly those keys.
+TEST(ReferenceFormat, KeysMadeUniqueFollowTheFirstFreeSuffixRule) {
+  const std::vector<std::string> stems{"smith2020", "smith2020a", "smith2020b", "smith2020aa", "jones", "",
+                                       " ", "jonesa", "source", "sourcea"};
+  std::vector<model::Source> sources(3000);
+  unsigned state = 12345;
+  for (auto& source : sources) {
+    state = state * 1103515245u + 12345u;
+    source.citekey = stems[(state >> 16) % stems.size()];
+  }
+  std::vector<std::string> expected;
+  std::set<std::string> taken;
+  for (const auto& source : sources) {
+    std::string key = source.citekey.find_first_not_of(' ') == std::string::npos ? "source" : source.citekey;
+    if (taken.count(key)) {
+      std::size_t n = 1;
+      while (taken.count(with_suffix(key, n))) ++n;
+      key = with_suffix(key, n);
+    }
+    taken.insert(key);
+    expected.push_back(key);
+  }
+  make_citekeys_unique(sources);
+  for (std::size_t i = 0; i < sources.size(); ++i) ASSERT_EQ(sources[i].citekey, expected[i]) << "source " << i;
 }
 
 TEST(RisReader, RecordsAndTheirFields) {

@@ -84,7 +84,9 @@ Result<void> write_markdown_zip(const fs::path& output, const MarkdownArchive& f
   std::string lowered = extension;
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lowered != ".zip") return make_error("Choose a .zip output file.");
-  if (auto allowed = check_export_output(output); !allowed) return allowed;
+  // The book's own files are never written over; a name the system refuses is left to the
+  // publishing step, which asks for another name.
+  if (auto allowed = ensure_output_outside_book_files(output); !allowed) return allowed;
   archive::ZipWriter writer(archive::zip_time_now());
   for (const auto& [name, bytes] : files)
     if (auto added = writer.add_deflated(name, bytes); !added) return std::move(added).take_error();

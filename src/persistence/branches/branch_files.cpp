@@ -35,8 +35,7 @@ bool is_branch_working_name(std::string_view name) {
        {std::string_view(".branch-prepare-"), std::string_view(".branch-retired-"), kBranchMarkerPrefix}) {
     if (starts_with(name, prefix) && is_uuid(name.substr(prefix.size()))) return true;
   }
-  // A temporary of the atomic writer or copier left by a crash is not part of the book either.
-  return is_write_temporary_name(name);
+  return false;
 }
 
 bool shows_unfinished_operation(std::string_view name) {

@@ -417,9 +417,9 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   write_text(book / "a.txt", "a");
   write_text(book / ".branches", "kept out");
   write_text(book / ".branch-marker-0f0e0d0c-0b0a-4908-8706-050403020100", "kept out");
-  // The atomic writer's temporary, left by a crash, is not part of the book; a look-alike is.
-  write_text(book / ".sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "kept out");
-  write_text(book / ".sorvel-write-notes.tmp", "walked");
+  // Only the branch operations' own temporaries are passed over: one the atomic writer left
+  // behind is walked like any other file of the book.
+  write_text(book / ".sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "walked");
   fs::create_directories(book / "assets/empty");
   write_text(book / "assets/.hidden", "h");
   fs::create_directories(book / "world");
@@ -429,7 +429,7 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   std::vector<std::string> files;
   for (const auto& f : scanned->files) files.push_back(f.owner + ":" + f.path);
-  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-notes.tmp", "book:B.txt", "book:a.txt",
+  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "book:B.txt", "book:a.txt",
                                              "book:assets/.hidden", "book:book.json", "book:manifest.json",
                                              "book:styles.json", "world:world.json", "world:world/map.png"}));
   std::vector<std::string> folders;

@@ -153,17 +153,14 @@ Result<void> walk_branch_entry(const fs::path& root, const std::string& owner, c
   inventory.directories.push_back({owner, relative});
   auto entries = list_folder(*path);
   if (!entries) return std::move(entries).take_error();
-  std::vector<std::string> names;
-  names.reserve(entries->size());
-  for (auto& entry : *entries) {
-    // Seen here, before the path rule would refuse it with its own words.
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const auto& entry : *entries) {
+    if (!json::is_valid_utf8(entry.name)) return make_error("Branch paths must be valid UTF-8");
+    // Each child in its turn; a link is named here, before the path rule would refuse it with
+    // its own words.
     if (entry.type == EntryType::Link) return make_error("A branch source contains a symlink");
-    names.push_back(std::move(entry.name));
-  }
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    if (!json::is_valid_utf8(name)) return make_error("Branch paths must be valid UTF-8");
-    if (auto walked = walk_branch_entry(root, owner, relative + "/" + name, inventory); !walked) return walked;
+    if (auto walked = walk_branch_entry(root, owner, relative + "/" + entry.name, inventory); !walked) return walked;
   }
   return {};
 }

@@ -438,7 +438,13 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
 
   fs::create_symlink("a.txt", book / "assets/link");
   EXPECT_EQ(scan_branch_inventory(owners).error(), "A branch source contains a symlink");
-  fs::remove(book / "assets/link");
+  // Children are taken one by one in byte order: a bad name sorting before the link stops the
+  // walk first.
+  write_text(book / "assets/\x80", "");
+  fs::rename(book / "assets/link", book / "assets/\xc3\xa9link");
+  EXPECT_EQ(scan_branch_inventory(owners).error(), "Branch paths must be valid UTF-8");
+  fs::remove(book / "assets/\x80");
+  fs::remove(book / "assets/\xc3\xa9link");
   write_text(book / ".branch-marker-notes", "");
   EXPECT_EQ(scan_branch_inventory(owners).error(), "Finish project recovery before creating a branch");
 }

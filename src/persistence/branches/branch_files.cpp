@@ -17,7 +17,6 @@
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::persistence {
 
@@ -111,7 +110,7 @@ Result<void> make_branch_folders(const fs::path& path) {
 }
 
 Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes) {
-  return write_new_file_atomically(path, bytes);
+  return write_new_file_streamed(path, [bytes](const ChunkWriter& write) { return write(bytes); });
 }
 
 Result<BranchJsonFile> read_branch_json(const fs::path& path) {

@@ -501,6 +501,27 @@ TEST_F(BranchTest, BranchFilesCopyByStreamingIntoNewFilesOnly) {
   EXPECT_EQ(copy_branch_file(root(), root() / "folder-copy").error(), "Branch sources must be regular files");
 }
 
+// The steps of the shared file writers met while a test runs.
+std::vector<std::string>& writer_steps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+void note_writer_step(const char* step) { writer_steps().emplace_back(step); }
+
+// A branch's new files are written straight to their names: no temporary of the atomic writer
+// beside them, and a name already taken is refused without touching what is there.
+TEST_F(BranchTest, NewBranchFilesAreWrittenInPlace) {
+  writer_steps().clear();
+  set_storage_step_hook(&note_writer_step);
+  auto written = write_new_branch_file(root() / "branch.json", "{}");
+  auto again = write_new_branch_file(root() / "branch.json", "[]");
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(again.error(), os_error_text(EEXIST));
+  EXPECT_EQ(read_text(root() / "branch.json"), "{}");
+  EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
+}
+
 TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {
   auto value = json::parse(
       R"({"bookId":"b","sharedBlockId":1,"list":[{"worldId":"w","sharedBlockId":2,"x":{"bookId":"other"}}]})");

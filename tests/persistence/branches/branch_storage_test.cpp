@@ -522,6 +522,20 @@ TEST_F(BranchTest, NewBranchFilesAreWrittenInPlace) {
   EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
 }
 
+// A rewritten document of the working copy replaces the copied bytes in place.
+TEST_F(BranchTest, WorkingCopyDocumentsAreRewrittenInPlace) {
+  write_text(root() / "side.json", R"({"old":"a longer text than the new one"})");
+  auto value = json::parse(R"({"b":1,"a":[]})");
+  ASSERT_TRUE(value.ok());
+  writer_steps().clear();
+  set_storage_step_hook(&note_writer_step);
+  auto written = write_json_value_file(root() / "side.json", *value);
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(read_text(root() / "side.json"), "{\n  \"a\": [],\n  \"b\": 1\n}");
+  EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
+}
+
 TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {
   auto value = json::parse(
       R"({"bookId":"b","sharedBlockId":1,"list":[{"worldId":"w","sharedBlockId":2,"x":{"bookId":"other"}}]})");

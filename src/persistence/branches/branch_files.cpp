@@ -12,8 +12,8 @@
 #include "model/hash/sha256.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
@@ -159,7 +159,8 @@ Result<void> walk_branch_entry(const fs::path& root, const std::string& owner, c
     // Each child in its turn; a link is named here, before the path rule would refuse it with
     // its own words.
     if (entry.type == EntryType::Link) return make_error("A branch source contains a symlink");
-    if (auto walked = walk_branch_entry(root, owner, relative + "/" + entry.name, inventory); !walked) return walked;
+    if (auto walked = walk_branch_entry(root, owner, relative + "/" + entry.name, inventory); !walked)
+      return walked;
   }
   return {};
 }

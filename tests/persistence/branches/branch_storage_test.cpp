@@ -429,9 +429,10 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   std::vector<std::string> files;
   for (const auto& f : scanned->files) files.push_back(f.owner + ":" + f.path);
-  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "book:B.txt", "book:a.txt",
-                                             "book:assets/.hidden", "book:book.json", "book:manifest.json",
-                                             "book:styles.json", "world:world.json", "world:world/map.png"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp",
+                                             "book:B.txt", "book:a.txt", "book:assets/.hidden",
+                                             "book:book.json", "book:manifest.json", "book:styles.json",
+                                             "world:world.json", "world:world/map.png"}));
   std::vector<std::string> folders;
   for (const auto& d : scanned->directories) folders.push_back(d.owner + ":" + d.path);
   EXPECT_EQ(folders, (std::vector<std::string>{"book:assets", "book:assets/empty", "world:world"}));

@@ -12,12 +12,11 @@
 #include "model/hash/sha256.hpp"
 #include "src/persistence/branches/lifecycle/branch_recovery_marker.hpp"
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/folder_walks.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::persistence {
 
@@ -35,8 +34,7 @@ bool is_branch_working_name(std::string_view name) {
        {std::string_view(".branch-prepare-"), std::string_view(".branch-retired-"), kBranchMarkerPrefix}) {
     if (starts_with(name, prefix) && is_uuid(name.substr(prefix.size()))) return true;
   }
-  // A temporary of the atomic writer or copier left by a crash is not part of the book either.
-  return is_write_temporary_name(name);
+  return false;
 }
 
 bool shows_unfinished_operation(std::string_view name) {
@@ -112,7 +110,7 @@ Result<void> make_branch_folders(const fs::path& path) {
 }
 
 Result<void> write_new_branch_file(const fs::path& path, std::string_view bytes) {
-  return write_new_file_atomically(path, bytes);
+  return write_new_file_streamed(path, [bytes](const ChunkWriter& write) { return write(bytes); });
 }
 
 Result<BranchJsonFile> read_branch_json(const fs::path& path) {
@@ -124,7 +122,7 @@ Result<BranchJsonFile> read_branch_json(const fs::path& path) {
   return BranchJsonFile{std::move(bytes).value(), std::move(value).value()};
 }
 
-Result<BranchSourceFile> read_branch_source_file(const fs::path& path) {
+Result<BranchSourceFile> read_json_file_with_revision(const fs::path& path) {
   auto read = read_branch_json(path);
   if (!read) return std::move(read).take_error();
   return BranchSourceFile{std::move(read->value), content_hash_hex(read->bytes)};
@@ -154,17 +152,15 @@ Result<void> walk_branch_entry(const fs::path& root, const std::string& owner, c
   inventory.directories.push_back({owner, relative});
   auto entries = list_folder(*path);
   if (!entries) return std::move(entries).take_error();
-  std::vector<std::string> names;
-  names.reserve(entries->size());
-  for (auto& entry : *entries) {
-    // Seen here, before the path rule would refuse it with its own words.
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  for (const auto& entry : *entries) {
+    if (!json::is_valid_utf8(entry.name)) return make_error("Branch paths must be valid UTF-8");
+    // Each child in its turn; a link is named here, before the path rule would refuse it with
+    // its own words.
     if (entry.type == EntryType::Link) return make_error("A branch source contains a symlink");
-    names.push_back(std::move(entry.name));
-  }
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    if (!json::is_valid_utf8(name)) return make_error("Branch paths must be valid UTF-8");
-    if (auto walked = walk_branch_entry(root, owner, relative + "/" + name, inventory); !walked) return walked;
+    if (auto walked = walk_branch_entry(root, owner, relative + "/" + entry.name, inventory); !walked)
+      return walked;
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include "model/book/book.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/files/writes/plain_write.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 
 namespace sorvel::persistence {
@@ -62,7 +62,7 @@ void rewrite_identity_references(Value& value, const std::string& old_book_id, c
 }
 
 Result<void> write_json_value_file(const fs::path& path, const Value& value) {
-  return write_file_atomically(path, json::write_pretty(value));
+  return write_file_plainly(path, json::write_pretty(value), PlainFlush::ToDisk);
 }
 
 Result<void> rewrite_working_copy(WorkingCopyRewrite plan) {

@@ -33,7 +33,10 @@ ProjectResult<model::ProjectManifest> read_manifest_file(const fs::path& path) {
 
 }  // namespace
 
-Result<BranchBinding> read_branch_binding_text(std::string_view text) { return j::read_text<BranchBinding>(text); }
+// The keys skipped are held to the nesting budget as the whole record is.
+Result<BranchBinding> read_branch_binding_text(std::string_view text) {
+  return j::read_text_depth_limited<BranchBinding>(text);
+}
 
 ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::path& folder) {
   auto canonical = canonical_path(folder);

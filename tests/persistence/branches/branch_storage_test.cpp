@@ -45,18 +45,18 @@ TEST_F(BranchTest, BranchSourceFileValueAndDigest) {
     write_text(dir / name, bytes);
     return dir / name;
   };
-  auto ok = read_branch_source_file(write("ok.json", "{\"a\":[1,2]}\n\n"));
+  auto ok = read_json_file_with_revision(write("ok.json", "{\"a\":[1,2]}\n\n"));
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(json::write_compact(ok->value), "{\"a\":[1,2]}");
   // sha256 of the bytes as stored, trailing line breaks included
   EXPECT_EQ(ok->sha256, "d4f143869e9dedf3610951217569bc1a31d62ea1b317c73e7ddb59e2b060d162");
 
   fs::create_symlink(dir / "ok.json", dir / "link.json");
-  EXPECT_EQ(read_branch_source_file(dir / "link.json").error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_branch_source_file(dir).error(), "Branch sources must be regular files");
-  EXPECT_EQ(read_branch_source_file(dir / "missing.json").error(), os_error_text(ENOENT));
+  EXPECT_EQ(read_json_file_with_revision(dir / "link.json").error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_json_file_with_revision(dir).error(), "Branch sources must be regular files");
+  EXPECT_EQ(read_json_file_with_revision(dir / "missing.json").error(), os_error_text(ENOENT));
   for (const char* bad : {"{} x", "", "\xef\xbb\xbf{}"})
-    EXPECT_FALSE(read_branch_source_file(write("bad.json", bad)).ok()) << bad;
+    EXPECT_FALSE(read_json_file_with_revision(write("bad.json", bad)).ok()) << bad;
 }
 
 TEST_F(BranchTest, CreationCopiesTheBaseAndMakesAWorkingCopyThatLoads) {
@@ -417,9 +417,9 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   write_text(book / "a.txt", "a");
   write_text(book / ".branches", "kept out");
   write_text(book / ".branch-marker-0f0e0d0c-0b0a-4908-8706-050403020100", "kept out");
-  // The atomic writer's temporary, left by a crash, is not part of the book; a look-alike is.
-  write_text(book / ".sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "kept out");
-  write_text(book / ".sorvel-write-notes.tmp", "walked");
+  // Only the branch operations' own temporaries are passed over: one the atomic writer left
+  // behind is walked like any other file of the book.
+  write_text(book / ".sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp", "walked");
   fs::create_directories(book / "assets/empty");
   write_text(book / "assets/.hidden", "h");
   fs::create_directories(book / "world");
@@ -429,16 +429,23 @@ TEST_F(BranchTest, InventoryScanOrderAndRefusals) {
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   std::vector<std::string> files;
   for (const auto& f : scanned->files) files.push_back(f.owner + ":" + f.path);
-  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-notes.tmp", "book:B.txt", "book:a.txt",
-                                             "book:assets/.hidden", "book:book.json", "book:manifest.json",
-                                             "book:styles.json", "world:world.json", "world:world/map.png"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"book:.sorvel-write-0f0e0d0c-0b0a-4908-8706-050403020100.tmp",
+                                             "book:B.txt", "book:a.txt", "book:assets/.hidden",
+                                             "book:book.json", "book:manifest.json", "book:styles.json",
+                                             "world:world.json", "world:world/map.png"}));
   std::vector<std::string> folders;
   for (const auto& d : scanned->directories) folders.push_back(d.owner + ":" + d.path);
   EXPECT_EQ(folders, (std::vector<std::string>{"book:assets", "book:assets/empty", "world:world"}));
 
   fs::create_symlink("a.txt", book / "assets/link");
   EXPECT_EQ(scan_branch_inventory(owners).error(), "A branch source contains a symlink");
-  fs::remove(book / "assets/link");
+  // Children are taken one by one in byte order: a bad name sorting before the link stops the
+  // walk first.
+  write_text(book / "assets/\x80", "");
+  fs::rename(book / "assets/link", book / "assets/\xc3\xa9link");
+  EXPECT_EQ(scan_branch_inventory(owners).error(), "Branch paths must be valid UTF-8");
+  fs::remove(book / "assets/\x80");
+  fs::remove(book / "assets/\xc3\xa9link");
   write_text(book / ".branch-marker-notes", "");
   EXPECT_EQ(scan_branch_inventory(owners).error(), "Finish project recovery before creating a branch");
 }
@@ -493,6 +500,41 @@ TEST_F(BranchTest, BranchFilesCopyByStreamingIntoNewFilesOnly) {
   EXPECT_FALSE(copy_branch_file(root() / "new.txt", root() / "link.txt").ok());
   EXPECT_FALSE(fs::exists(root() / "elsewhere.txt"));
   EXPECT_EQ(copy_branch_file(root(), root() / "folder-copy").error(), "Branch sources must be regular files");
+}
+
+// The steps of the shared file writers met while a test runs.
+std::vector<std::string>& writer_steps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+void note_writer_step(const char* step) { writer_steps().emplace_back(step); }
+
+// A branch's new files are written straight to their names: no temporary of the atomic writer
+// beside them, and a name already taken is refused without touching what is there.
+TEST_F(BranchTest, NewBranchFilesAreWrittenInPlace) {
+  writer_steps().clear();
+  set_storage_step_hook(&note_writer_step);
+  auto written = write_new_branch_file(root() / "branch.json", "{}");
+  auto again = write_new_branch_file(root() / "branch.json", "[]");
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(again.error(), os_error_text(EEXIST));
+  EXPECT_EQ(read_text(root() / "branch.json"), "{}");
+  EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
+}
+
+// A rewritten document of the working copy replaces the copied bytes in place.
+TEST_F(BranchTest, WorkingCopyDocumentsAreRewrittenInPlace) {
+  write_text(root() / "side.json", R"({"old":"a longer text than the new one"})");
+  auto value = json::parse(R"({"b":1,"a":[]})");
+  ASSERT_TRUE(value.ok());
+  writer_steps().clear();
+  set_storage_step_hook(&note_writer_step);
+  auto written = write_json_value_file(root() / "side.json", *value);
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(read_text(root() / "side.json"), "{\n  \"a\": [],\n  \"b\": 1\n}");
+  EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
 }
 
 TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {

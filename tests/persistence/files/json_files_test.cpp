@@ -175,6 +175,13 @@ TEST_F(ResolveProject, BranchWorkingCopies) {
   EXPECT_EQ((*binding)->identity.name, "Try");
   EXPECT_TRUE(resolve_project_files(working));
 
+  // A skipped key still counts its arrays against the nesting budget: 127 levels read, 128 do not.
+  const std::string head = R"({"version":1,"bookFile":"book.json","branchBookId":"bk","identity":)"
+                           R"({"id":"b-1","name":"Try","baseBookId":"x","baseWorldId":"w"},"deep":)";
+  EXPECT_TRUE(read_branch_binding_text(head + std::string(126, '[') + std::string(126, ']') + "}"));
+  EXPECT_EQ(read_branch_binding_text(head + std::string(127, '[') + std::string(127, ']') + "}").error(),
+            "recursion limit exceeded at line 1 column " + std::to_string(head.size() + 127));
+
   const fs::path wrong_name = make_project(branch / "Other.bookproj", sample_manifest());
   EXPECT_EQ(resolve_project_files(wrong_name).error_text(),
             "Invalid manifest: The branch working folder does not match its snapshot");

@@ -11,7 +11,7 @@
 
 namespace sorvel::persistence {
 
-Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes, PlainFlush flush) {
   if (auto checked = refuse_nul(path); !checked) return checked;
   // Not truncated on open: a FIFO or device at the path is turned away before anything happens.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -26,6 +26,7 @@ Result<void> write_file_plainly(const std::filesystem::path& path, std::string_v
     outcome = make_error(os_error_text(errno));
   else
     outcome = write_all(fd, bytes);
+  if (outcome && flush == PlainFlush::ToDisk && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
   if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
   return outcome;
 }

@@ -8,9 +8,12 @@
 
 namespace sorvel::persistence {
 
+enum class PlainFlush { No, ToDisk };
+
 // Replaces the content of `path` with `bytes` in place (created when missing, a link followed).
 // Takes no lock and consults no recovery gate; a failure may leave the file short. Anything but a
-// regular file is refused without blocking.
-Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes);
+// regular file is refused without blocking. With `ToDisk` the bytes are flushed before closing.
+Result<void> write_file_plainly(const std::filesystem::path& path, std::string_view bytes,
+                                PlainFlush flush = PlainFlush::No);
 
 }  // namespace sorvel::persistence

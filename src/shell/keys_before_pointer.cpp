@@ -122,6 +122,13 @@ void KeysBeforePointer::replay() {
       return;
     }
     held_.pop_front();
+    // A double or triple click comes as a press and then its own event. WebKit drops such a press
+    // when it sees that event next in the queue; held here the two are apart, so the press goes.
+    if (event->type == GDK_BUTTON_PRESS && !held_.empty() &&
+        (held_.front()->type == GDK_2BUTTON_PRESS || held_.front()->type == GDK_3BUTTON_PRESS)) {
+      gdk_event_free(event);
+      continue;
+    }
     replaying_ = true;
     gtk_widget_event(GTK_WIDGET(view_), event);
     replaying_ = false;

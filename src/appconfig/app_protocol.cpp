@@ -8,30 +8,45 @@
 namespace sorvel::appconfig {
 namespace {
 
-// Replaces every byte sequence that is not well-formed UTF-8 with U+FFFD.
+// Replaces every ill-formed UTF-8 sequence with one U+FFFD: a lead byte with the continuation
+// bytes that could still complete it counts as one sequence, as the UTF-8 decoders of the web do.
 std::string repair_utf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   std::size_t i = 0;
   while (i < in.size()) {
     const auto c = static_cast<unsigned char>(in[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool good = len > 0 && i + len <= in.size();
-    for (std::size_t k = 1; good && k < len; ++k)
-      good = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (good && len > 1) {
-      std::uint32_t cp = c & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      good = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
     }
-    if (good) {
+    // Length of the sequence and the range of its second byte (RFC 3629, table 3-7 of Unicode).
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      lo = c == 0xE0 ? 0xA0 : 0x80;
+      hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      lo = c == 0xF0 ? 0x90 : 0x80;
+      hi = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t taken = len == 0 ? 0 : 1;
+    while (taken > 0 && taken < len && i + taken < in.size()) {
+      const auto next = static_cast<unsigned char>(in[i + taken]);
+      if (next < (taken == 1 ? lo : 0x80) || next > (taken == 1 ? hi : 0xBF)) break;
+      ++taken;
+    }
+    if (len > 0 && taken == len) {
       out.append(in.substr(i, len));
-      i += len;
     } else {
       out += "\xEF\xBF\xBD";
-      ++i;
     }
+    i += taken == 0 ? 1 : taken;
   }
   return out;
 }

@@ -8,23 +8,18 @@ namespace sorvel::appconfig {
 namespace {
 
 // Unicode's White_Space characters: the pattern's "\\S" refuses every one of them, not only
-// the ASCII ones, so a no-break or line separator cannot hide inside a link.
+// the ASCII ones.
 bool is_white_space(gunichar c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
 
-bool has_white_space(std::string_view text) {
-  const char* at = text.data();
-  const char* end = text.data() + text.size();
-  while (at < end) {
-    const gunichar c = g_utf8_get_char_validated(at, end - at);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
-    if (is_white_space(c)) return true;
-    at = g_utf8_next_char(at);
-  }
-  return false;
+// The pattern's "\\S+" needs one character that is not white space after the colon; what
+// follows it is free, because nothing anchors the end of that alternative.
+bool starts_with_white_space(std::string_view text) {
+  const gunichar c = g_utf8_get_char_validated(text.data(), static_cast<gssize>(text.size()));
+  return c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && is_white_space(c);
 }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
@@ -34,7 +29,7 @@ bool is_allowed_link(std::string_view target) {
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
     if (target.substr(0, scheme.size()) != scheme) continue;
     const std::string_view rest = target.substr(scheme.size());
-    return !rest.empty() && !has_white_space(rest);
+    return !rest.empty() && !starts_with_white_space(rest);
   }
   return false;
 }

@@ -178,9 +178,17 @@ TEST(AppProtocol, RequestsMapToFilesWithFallbacksAndTypes) {
     EXPECT_EQ(r.body, fixture_file(c.final_key)) << c.request;
   }
   EXPECT_EQ(asset_key("assets/../index.html"), "/assets/../index.html");
-  EXPECT_EQ(request_path(url("/%FF%41")),
-            "\xEF\xBF\xBD"
-            "A");
+  // One replacement character for each ill-formed sequence, not one for each of its bytes.
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> decoded[] = {
+      {"/%FF%41", bad + "A"},
+      {"/%E2%82%41", bad + "A"},        // a three-byte sequence cut short
+      {"/%F0%9F%98", bad},              // a four-byte sequence cut short at the end
+      {"/%C0%AF", bad + bad},           // an overlong lead byte starts no sequence
+      {"/%ED%A0%80", bad + bad + bad},  // a surrogate: the second byte is out of range
+      {"/%E2%82%AC%F0%9F%98%80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [path, want] : decoded) EXPECT_EQ(request_path(url(path)), want) << path;
 }
 
 TEST(AppProtocol, OnlyPagesCarryThePolicyWithTheScriptDigests) {

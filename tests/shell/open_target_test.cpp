@@ -27,11 +27,13 @@ TEST(OpenTarget, WholePatternIsAnchoredAndLinuxOpensLinksAndAbsolutePaths) {
       {"C:/Users/author", true, false},
       {"mailto:", false, false},
       {"tel: 123", false, false},
-      {"https://a b", false, false},  // white space after the link
-      {"https://x\n", false, false},
       {"tel:\u00A0123", false, false},  // Unicode white space counts as white space
-      {"https://a\u2028b", false, false},
-      {"https://a\u0085b", false, false},
+      // Only the first character after the colon is tested; what follows it is free.
+      {"mailto:author name@example.com", true, true},
+      {"tel:0123 456", true, true},
+      {"https://a b", true, true},
+      {"https://x\n", true, true},
+      {"https://a\u2028b", true, true},
       {"https://caf\u00E9.example", true, true},
       {"HTTPS://example.com", false, false},
       {"relative/path/with/slash", false, false},  // the unanchored pattern let any "/" through

@@ -138,7 +138,7 @@ TEST(LayoutOracle, JustifiedLinesWithARealFaceStayWithinTheSpaceLimits) {
       widths.push_back(measure_span_width(measurer, lines[i][k], TextSlot{}, 11));
       if (k + 1 < lines[i].size()) gaps.push_back(lines[i][k].space_after);
     }
-    EXPECT_TRUE(justify_gap_widths(request.measure, widths, gaps, space)) << "line " << i;
+    EXPECT_TRUE(justified_word_space(request.measure, widths, gaps, space)) << "line " << i;
   }
 }
 

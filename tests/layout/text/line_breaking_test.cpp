@@ -198,17 +198,17 @@ TEST(GreedyFallback, FillsHyphenatesAndRepairsLooseLines) {
 }
 
 TEST(JustifiedWordSpace, SpreadsTheSlackOverWordSpaces) {
-  auto gaps = justify_gap_widths(20, {5, 5, 5}, {true, false}, 2);
+  auto gaps = justified_word_space(20, {5, 5, 5}, {true, false}, 2);
   ASSERT_TRUE(gaps);
   EXPECT_EQ(*gaps, (std::vector<float>{5, 0}));
-  EXPECT_TRUE(justify_gap_widths(20, {5, 5, 5}, {true, true}, 1));      // exactly 2.5 K
-  EXPECT_FALSE(justify_gap_widths(20.1f, {5, 5, 5}, {true, true}, 1));  // above 2.5 K
-  EXPECT_TRUE(justify_gap_widths(17.5f, {5, 5, 5}, {true, true}, 1));   // exactly 1.25 K
-  EXPECT_TRUE(justify_gap_widths(16.5f, {5, 5, 5}, {true, true}, 1));   // 0.75 K
-  EXPECT_FALSE(justify_gap_widths(16.4f, {5, 5, 5}, {true, true}, 1));  // below 0.75 K
-  EXPECT_FALSE(justify_gap_widths(20, {20}, {}, 1));                    // one span
-  EXPECT_FALSE(justify_gap_widths(20, {5, 5}, {false}, 1));             // no word space
-  EXPECT_FALSE(justify_gap_widths(20, {5, 5}, {true, true}, 1));        // flags do not match gaps
+  EXPECT_TRUE(justified_word_space(20, {5, 5, 5}, {true, true}, 1));      // exactly 2.5 K
+  EXPECT_FALSE(justified_word_space(20.1f, {5, 5, 5}, {true, true}, 1));  // above 2.5 K
+  EXPECT_TRUE(justified_word_space(17.5f, {5, 5, 5}, {true, true}, 1));   // exactly 1.25 K
+  EXPECT_TRUE(justified_word_space(16.5f, {5, 5, 5}, {true, true}, 1));   // 0.75 K
+  EXPECT_FALSE(justified_word_space(16.4f, {5, 5, 5}, {true, true}, 1));  // below 0.75 K
+  EXPECT_FALSE(justified_word_space(20, {20}, {}, 1));                    // one span
+  EXPECT_FALSE(justified_word_space(20, {5, 5}, {false}, 1));             // no word space
+  EXPECT_FALSE(justified_word_space(20, {5, 5}, {true, true}, 1));        // flags do not match gaps
 }
 
 // A long text from a fixed vocabulary, the same on every run.

@@ -473,10 +473,10 @@ std::vector<SpanLine> break_spans_into_lines(std::vector<StyledSpan> spans, floa
                          hyphenator, measurer, base_size, params);
 }
 
-std::optional<std::vector<float>> justify_gap_widths(float line_width,
-                                                     const std::vector<float>& span_widths,
-                                                     const std::vector<bool>& word_gaps,
-                                                     float natural_space) {
+std::optional<std::vector<float>> justified_word_space(float line_width,
+                                                       const std::vector<float>& span_widths,
+                                                       const std::vector<bool>& word_gaps,
+                                                       float natural_space) {
   std::size_t m = span_widths.size();
   if (!(line_width > 0) || m <= 1 || !(natural_space > 0) || word_gaps.size() != m - 1) return std::nullopt;
   auto flagged = static_cast<std::size_t>(std::count(word_gaps.begin(), word_gaps.end(), true));

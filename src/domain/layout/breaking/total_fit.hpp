@@ -22,7 +22,7 @@ struct LineBreakParams {
 };
 
 // How far a word space stretches at badness 100 and how far it shrinks before the line is
-// overfull, in natural spaces: the search and `justify_gap_widths` share these limits, so a
+// overfull, in natural spaces: the search and `justified_word_space` share these limits, so a
 // justified line is always spread within what its breaks were chosen for.
 inline constexpr float space_stretch = 1.5f;
 inline constexpr float space_shrink = 0.25f;
@@ -102,10 +102,10 @@ std::vector<SpanLine> greedy_fill_with_hyphenation(std::vector<StyledSpan> spans
 
 // Word spacing of a justified line: per-gap widths (0 for gaps that are not word spaces), or
 // nothing when the line is to be set at natural spacing.
-std::optional<std::vector<float>> justify_gap_widths(float line_width,
-                                                     const std::vector<float>& span_widths,
-                                                     const std::vector<bool>& word_gaps,
-                                                     float natural_space);
+std::optional<std::vector<float>> justified_word_space(float line_width,
+                                                       const std::vector<float>& span_widths,
+                                                       const std::vector<bool>& word_gaps,
+                                                       float natural_space);
 
 // Marks the spans of every word that holds one of the book's exception words as keep-whole.
 // The prefix is put in front of the first word (the letters a drop capital took away).

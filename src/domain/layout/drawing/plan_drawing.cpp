@@ -27,7 +27,7 @@ void draw_span_line(LayoutCanvas& canvas, const TextMeasurer& measurer, const Sp
       if (i + 1 < line.size()) word_gaps.push_back(line[i].space_after);
     }
     gaps =
-        justify_gap_widths(measure, widths, word_gaps, blank_width(measurer, StyledSpan{}, slot, size_pt));
+        justified_word_space(measure, widths, word_gaps, blank_width(measurer, StyledSpan{}, slot, size_pt));
     if (gaps) {
       for (std::size_t i = 0; i < line.size(); ++i) {
         StyledSpan span = line[i];

@@ -22,8 +22,9 @@ const model::HeadingStyleRule* rule_for(const model::StyleProfile& profile, std:
 
 std::string ascii_lower_trimmed(std::string_view text) {
   std::string out(model::utf::trim(text));
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // A to Z only: the user's locale must not change how a weight name reads.
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 

@@ -268,7 +268,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
   if (recording && justify && space_count > 0) {
     std::vector<bool> word_gaps(line.size() - 1);
     for (std::size_t i = 0; i + 1 < line.size(); ++i) word_gaps[i] = gap_after(i);
-    accepted = d::justify_gap_widths(measure, widths, word_gaps, natural_space);
+    accepted = d::justified_word_space(measure, widths, word_gaps, natural_space);
   }
   const float even_gap = space_count > 0 ? (measure - natural) / static_cast<float>(space_count) : 0.0f;
   const bool widths_finite = std::isfinite(natural);

@@ -169,7 +169,7 @@ TEST_F(LedgerRecording, SystemEventsStartAndExtendThisDevicesSegment) {
   EXPECT_EQ(segment.events[0].ts, segment.events[1].ts);
   EXPECT_TRUE(check_segment(segment).intact);
 
-  model::IncomingEvent long_section;
+  model::LedgerEventInput long_section;
   long_section.kind = EventKind::delta;
   long_section.section_id = std::string(200, 's');
   ASSERT_TRUE(append_to_device_segment(root(), device, {long_section}, "T1"));
@@ -282,10 +282,10 @@ TEST(LedgerDevice, TheDeviceNameIsTrimmedCleanedAndCut) {
   };
   const Case cases[] = {
       {"  desk  ", "desk"},
-      {"\u3000\u00A0desk\u2003", "desk"},              // ideographic, no-break and em spaces
-      {"de\tsk\x7F\u0085\u009F!", "desk!"},            // C0, DEL and C1 controls (U+0085 is also space)
-      {"\u0080desk", "desk"},                          // a control at the start goes after the trim
-      {"caf\u00E9 \u00A0", "caf\u00E9"},               // U+00A0 is kept inside, trimmed at the end
+      {"\u3000\u00A0desk\u2003", "desk"},    // ideographic, no-break and em spaces
+      {"de\tsk\x7F\u0085\u009F!", "desk!"},  // C0, DEL and C1 controls (U+0085 is also space)
+      {"\u0080desk", "desk"},                // a control at the start goes after the trim
+      {"caf\u00E9 \u00A0", "caf\u00E9"},     // U+00A0 is kept inside, trimmed at the end
       {"a\u00A0b", "a\u00A0b"},
       {std::string("desk\xFF", 5), ""},
       {std::string(70, 'x'), std::string(64, 'x')},

@@ -118,6 +118,19 @@ TEST_F(ProjectTest, RecordingForgettingAndReplacingEditions) {
   auto missing = forget_edition_export(root() / "nowhere", "E1");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "The edition ledger could not be written.");
+  auto unwritten = prepend_edition_record(root() / "nowhere", once->history[0]);
+  ASSERT_FALSE(unwritten);
+  EXPECT_EQ(unwritten.error(), "The edition ledger could not be written.");
+  model::EditionRecord later = once->history[0];
+  later.export_id = "E3";
+  ASSERT_TRUE(record_edition_export(book, entry("E2")));
+  auto prepended = prepend_edition_record(book, later);
+  ASSERT_TRUE(prepended);
+  ASSERT_EQ(prepended->history.size(), 2u);
+  EXPECT_EQ(prepended->history[0].export_id, "E3");
+  EXPECT_EQ(load_editions_ledger(book), *prepended);
+  ASSERT_TRUE(forget_edition_export(book, "E2"));
+  ASSERT_TRUE(forget_edition_export(book, "E3"));
 
   model::EditionLedger other{2, once->history};
   EXPECT_EQ(*replace_editions_ledger(book, other), model::EditionLedger{});

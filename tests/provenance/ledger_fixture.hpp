@@ -14,8 +14,9 @@ inline ProvenanceDevice device_named(const std::string& name, const std::string&
   return {device_key_for_install(install_id), name, "linux"};
 }
 
-inline model::IncomingEvent input(model::EventKind kind, std::uint64_t added = 0, std::uint64_t removed = 0) {
-  model::IncomingEvent e;
+inline model::LedgerEventInput input(model::EventKind kind, std::uint64_t added = 0,
+                                     std::uint64_t removed = 0) {
+  model::LedgerEventInput e;
   e.kind = kind;
   e.words_added = added;
   e.words_removed = removed;
@@ -23,7 +24,7 @@ inline model::IncomingEvent input(model::EventKind kind, std::uint64_t added = 0
 }
 
 // A writing session of `words` words.
-inline std::vector<model::IncomingEvent> session(std::uint64_t words) {
+inline std::vector<model::LedgerEventInput> session(std::uint64_t words) {
   return {input(model::EventKind::session_start), input(model::EventKind::delta, words, 1),
           input(model::EventKind::session_end)};
 }

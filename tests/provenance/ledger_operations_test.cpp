@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "json/text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/provenance/ledger_reports.hpp"
 #include "src/persistence/provenance/ledger_set_aside.hpp"
 #include "src/persistence/provenance/provenance_store.hpp"
@@ -199,6 +200,20 @@ TEST_F(LedgerTest, ATokenLeftInTheFileMovesToTheKeyringAtTheNextRead) {
   EXPECT_EQ(kept->certificate->verify_url, "https://v.example/9");
 }
 
+TEST_F(LedgerTest, AnUnreadableFileIsKeptWithOneReplacementPerBadSequence) {
+  // A character cut short is one bad sequence; a stray continuation byte is another.
+  const fs::path damaged = book_ / "damaged.json";
+  write_text(damaged, "cut \xe2\x82 stray \x80");
+  const std::string id(32, 'a');
+  ASSERT_TRUE(set_aside_unreadable_file(book_, id, damaged));
+  const std::string text = "cut \xef\xbf\xbd stray \xef\xbf\xbd";
+  const fs::path kept = book_ / "provenance" / "set-aside" / set_aside_name(id, content_hash_hex(text));
+  ASSERT_TRUE(fs::exists(kept));
+  std::string expected = "{\n  \"unreadableFile\": ";
+  json::append_quoted(expected, text);
+  EXPECT_EQ(read_text(kept), expected + "\n}");
+}
+
 TEST_F(LedgerTest, TheInstallationIdIsReadableByItsOwnerOnly) {
   const std::string id = load_or_create_install_id();
   EXPECT_EQ(load_or_create_install_id(), id);
@@ -233,9 +248,10 @@ TEST_F(LedgerTest, TheExportCarriesEveryChainAndEveryKeptFile) {
 TEST_F(LedgerTest, AnEarlierRecordSetAsideByAnOlderBuildIsExportedWithoutItsToken) {
   const fs::path kept = book_ / "provenance" / "set-aside";
   fs::create_directories(kept);
-  write_text(kept / "legacy-0123456789abcdef.json",
-             R"({"version":1,"enabled":true,"markInExports":false,"salt":"s","events":[],"head":"",)"
-             R"("certificate":{"id":"c9","token":"old-token","issuedAt":"2023","verifyUrl":"https://v.example/9"}})");
+  write_text(
+      kept / "legacy-0123456789abcdef.json",
+      R"({"version":1,"enabled":true,"markInExports":false,"salt":"s","events":[],"head":"",)"
+      R"("certificate":{"id":"c9","token":"old-token","issuedAt":"2023","verifyUrl":"https://v.example/9"}})");
   const std::string text = json::write_pretty(build_ledger_export(book_));
   EXPECT_EQ(text.find("old-token"), std::string::npos);
   auto parsed = json::parse(text);

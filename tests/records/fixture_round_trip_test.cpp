@@ -10,11 +10,11 @@
 #include "model/bible/bible.hpp"
 #include "model/bible/companion.hpp"
 #include "model/book/book.hpp"
-#include "model/feature/library/cloud_records.hpp"
-#include "model/feature/writing/editorial.hpp"
 #include "model/feature/exchange.hpp"
+#include "model/feature/library/cloud_records.hpp"
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/feature/world/world_operations.hpp"
+#include "model/feature/writing/editorial.hpp"
 #include "model/feature/writing/writing_stats.hpp"
 #include "model/feature/writing/writing_workflow.hpp"
 #include "model/ledger/ledger.hpp"
@@ -28,8 +28,8 @@
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_feature.hpp"
 #include "model/world/maps/map_story.hpp"
-#include "model/world/reader_selection.hpp"
 #include "model/world/maps/story_atlas.hpp"
+#include "model/world/reader_selection.hpp"
 #include "model/world/world.hpp"
 #include "tests/support/files.hpp"
 
@@ -79,7 +79,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"writing/DraftTransaction", round_trip<DraftTransaction>},
       {"publishing/EditionLedger", round_trip<EditionLedger>},
       {"publishing/ProvenanceFile", round_trip<ProvenanceFile>},
-      {"publishing/IncomingEvent", round_trip<IncomingEvent>},
+      {"publishing/LedgerEventInput", round_trip<LedgerEventInput>},
       {"publishing/Challenge", round_trip<Challenge>},
       {"storage/SharedBlocks", round_trip<std::vector<SharedBlock>>},
       {"storage/SharedBlockSummary", round_trip<SharedBlockSummary>},

@@ -191,6 +191,11 @@ Result<model::EditionLedger> record_edition_export(const fs::path& project,
                               entry.engine_version,
                               std::move(*sections),
                               {}};
+  return prepend_edition_record(project, std::move(record));
+}
+
+Result<model::EditionLedger> prepend_edition_record(const fs::path& project, model::EditionRecord record) {
+  auto guard = storage_lock();
   auto ledger = ledger_for_change(project);
   if (!ledger) return ledger;
   ledger->history.insert(ledger->history.begin(), std::move(record));

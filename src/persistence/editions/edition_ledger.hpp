@@ -35,6 +35,10 @@ Result<std::string> edition_content_hash(const model::Book& book);
 
 Result<model::EditionLedger> record_edition_export(const std::filesystem::path& project,
                                                    const model::EditionRecordInput& entry);
+// The record before all others, saved with the rest: "The edition ledger could not be written."
+// when the save fails.
+Result<model::EditionLedger> prepend_edition_record(const std::filesystem::path& project,
+                                                    model::EditionRecord record);
 Result<model::EditionLedger> forget_edition_export(const std::filesystem::path& project,
                                                    const std::string& export_id);
 // Recording, forgetting and replacing first move a ledger that cannot be used aside (to

@@ -31,8 +31,9 @@ Result<model::ProvenanceFile> set_provenance_flags(const std::filesystem::path& 
                                                    std::optional<bool> enabled,
                                                    std::optional<bool> mark_in_exports);
 // The texts are stored as the service issued them (the window accepts only the service's own
-// addresses before it asks for this). The token goes to the system keyring, never into the file; when no keyring can hold it, it is
-// kept for this run only and `keyring_note` (when given) receives the sentence that says so.
+// addresses before it asks for this). The token goes to the system keyring, never into the file; when no
+// keyring can hold it, it is kept for this run only and `keyring_note` (when given) receives the sentence
+// that says so.
 Result<model::ProvenanceFile> store_provenance_certificate(const std::filesystem::path& project,
                                                            const std::string& id, const std::string& token,
                                                            const std::string& issued_at,
@@ -40,7 +41,7 @@ Result<model::ProvenanceFile> store_provenance_certificate(const std::filesystem
                                                            std::string* keyring_note = nullptr);
 Result<model::ProvenanceFile> clear_provenance_certificate(const std::filesystem::path& project);
 Result<model::LedgerSummary> record_provenance_events(const std::filesystem::path& project,
-                                                      const std::vector<model::IncomingEvent>& events);
+                                                      const std::vector<model::LedgerEventInput>& events);
 
 // Nothing when no chain holds an event.
 std::optional<std::string> gather_certificate_request(const std::filesystem::path& project,

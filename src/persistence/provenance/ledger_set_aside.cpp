@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -111,7 +111,7 @@ Result<void> set_aside_segment(const fs::path& project, const model::SegmentFile
 Result<void> set_aside_unreadable_file(const fs::path& project, const std::string& segment_id,
                                        const fs::path& damaged) {
   auto bytes = read_file(damaged, FileKind::Record, Links::Refuse);
-  const std::string text = bytes ? json::lenient_utf8(*bytes) : std::string();
+  const std::string text = bytes ? json::replace_invalid_utf8(*bytes) : std::string();
   std::string content = "{\n  \"unreadableFile\": ";
   json::append_quoted(content, text);
   content += "\n}";

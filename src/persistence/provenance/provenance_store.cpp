@@ -9,8 +9,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "json/utf8/lenient_utf8.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -65,7 +65,7 @@ std::string nanosecond_time() {
   return buffer;
 }
 
-model::LedgerEvent chained(const model::SegmentFile& segment, const model::IncomingEvent& input,
+model::LedgerEvent chained(const model::SegmentFile& segment, const model::LedgerEventInput& input,
                            const std::string& time) {
   model::LedgerEvent event;
   event.seq = segment.events.size() + 1;
@@ -214,7 +214,7 @@ model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDe
   segment.nonce = content_hash_hex(new_uuid_v4() + nanosecond_time());
   segment.salt = segment_salt(segment.segment_id, segment.device_key, segment.device_name, segment.platform,
                               segment.nonce);
-  model::IncomingEvent genesis;
+  model::LedgerEventInput genesis;
   genesis.kind = model::EventKind::genesis;
   segment.events.push_back(chained(segment, genesis, time));
   segment.head = segment.events.back().hash;
@@ -246,7 +246,7 @@ DeviceSegmentSearch find_device_segment(const fs::path& project, const Provenanc
 }  // namespace
 
 Result<void> append_to_device_segment(const fs::path& project, const ProvenanceDevice& device,
-                                      const std::vector<model::IncomingEvent>& events,
+                                      const std::vector<model::LedgerEventInput>& events,
                                       const std::string& time) {
   if (events.empty()) return {};
   auto search = find_device_segment(project, device);
@@ -280,7 +280,7 @@ void append_provenance_event(const fs::path& project, model::EventKind kind) {
   auto guard = storage_lock();
   if (!load_provenance_file(project).enabled) return;
   const ProvenanceDevice device = current_device();
-  model::IncomingEvent event;
+  model::LedgerEventInput event;
   event.kind = kind;
   (void)append_to_device_segment(project, device, {event}, current_timestamp());
 }

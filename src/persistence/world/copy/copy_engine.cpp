@@ -17,6 +17,7 @@
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -99,13 +100,7 @@ struct CopyContext {
 
   Result<std::string> copy_owned_image(const std::string& name) {
     if (name.empty()) return std::string();
-    const bool safe = name.size() <= 255 && !trimmed(name).empty() && name != "." && name != ".." &&
-                      name.find_first_of("/:\\") == std::string::npos &&
-                      std::none_of(name.begin(), name.end(), [](char c) {
-                        const auto u = static_cast<unsigned char>(c);
-                        return u < 32 || u == 127;
-                      });
-    if (!safe)
+    if (!is_safe_asset_name(name))
       return make_error(
           "An owned image has an unsupported path. Keep it in the World's image folder before copying.");
     const std::size_t dot = name.rfind('.');

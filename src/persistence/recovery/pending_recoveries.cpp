@@ -59,7 +59,7 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
   return finish_branch_recovery(folder, *registry);
 }
 
-Result<void> refuse_immutable_branch_base(const fs::path& folder) {
+Result<void> ensure_book_outside_branch_base(const fs::path& folder) {
   // A parent whose entry cannot be looked at counts as holding the file.
   const auto holds_or_unknown = [](const fs::path& parent) {
     auto present = probe_path(parent / "branch.json");
@@ -76,10 +76,10 @@ Result<void> finish_manuscript_import_recovery(const fs::path& folder) {
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   StorageGuard guard = storage_lock();
-  if (auto r = refuse_immutable_branch_base(folder); !r) return r;
+  if (auto r = ensure_book_outside_branch_base(folder); !r) return r;
   auto canonical = canonical_path(folder);
   if (!canonical) return std::move(canonical).take_error();
-  if (auto r = refuse_immutable_branch_base(*canonical); !r) return r;
+  if (auto r = ensure_book_outside_branch_base(*canonical); !r) return r;
   return recover_file_transaction(*canonical / ".manuscript-import-transaction",
                                   TransactionOwners{{"book", *canonical}});
 }

@@ -89,16 +89,16 @@ TEST_F(OwnerInspection, ARevisionRefusesAFolderWhoseNameIsNotUnicode) {
   EXPECT_EQ(after.error(), "path contains invalid UTF-8 characters");
 }
 
-// The owning book's manifest is read strictly: a key given twice is refused, not settled by the
+// The owning book's manifest is parsed as every stored file is: a key given twice keeps its
 // later copy.
-TEST_F(OwnerInspection, AManifestThatRepeatsAKeyIsRefused) {
+TEST_F(OwnerInspection, AManifestThatRepeatsAKeyReadsAsAnyStoredFile) {
   const fs::path book = fs::canonical(make_project("Dawn"));
   std::string manifest = testing::read_text(book / "manifest.json");
   manifest.insert(1, "\"version\":\"9\",");
   write_text(book / "manifest.json", manifest);
   auto read = read_world_with_owner(share_world(book), registry());
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().rfind("Duplicate JSON object key at \"/version\".", 0), 0u) << read.error();
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(read->owners.empty());
 }
 
 TEST_F(OwnerInspection, ReadsTheWorldUpToItsLimitAndNoFurther) {

@@ -1,6 +1,6 @@
 // The retained original of a promoted World, as `world_promotion_origin` finds and checks it: its
 // summary for the restore offer, nothing without one, and refusals for a missing receipt, a
-// damaged backup and a receipt whose paths leave the book.
+// damaged backup; a version 2 book found by its identity; the restore review's missing pictures.
 #include <gtest/gtest.h>
 
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -12,12 +12,12 @@ namespace {
 class PromotionOrigin : public WorldCommandTest {
  protected:
   // A series of one book whose World was promoted into "Saga.sorvelworld" beside it.
-  void promote(const std::string& source_file_in_receipt = "") {
+  void promote(const std::string& source_file_in_receipt = "", const std::string& original_extra = "") {
     if (book_folder.empty()) book_folder = book("Dawn", "Dawn");
     shared = book_folder.parent_path() / "Saga.sorvelworld";
     fs::create_directories(shared / ".world-origin");
     write_text(shared / "world.json", world_text("w-1", "Shared lore"));
-    original = world_text("w-1", "Dawn's own World");
+    original = world_text("w-1", "Dawn's own World", original_extra);
     write_text(shared / ".world-origin/world.json", original);
     model::Series series;
     series.id = "s1";
@@ -64,10 +64,22 @@ TEST_F(PromotionOrigin, RefusesWhatCannotBeTrusted) {
   write_text(shared / ".world-origin/world.json", original + " ");
   EXPECT_EQ(origin_error(),
             "The original World backup changed or is damaged. Keep it for inspection; nothing was restored.");
+}
 
-  // The receipt is read from disk: a source path outside the book is never taken.
+TEST_F(PromotionOrigin, AVersionTwoBookIsFoundByItsIdentityWhereverItsSourcePathPoints) {
+  // The receipt's source path is only a record: a version 2 original names its book by its id.
   promote((book_folder / "../Elsewhere/world.json").string());
-  EXPECT_EQ(origin_error(), "The original World receipt names a path outside its book.");
+  const json::Value summary = ok(call("world_promotion_origin", R"({"seriesId":"s1"})"));
+  ASSERT_TRUE(summary.is_object());
+  EXPECT_EQ(summary["bookTitle"].as_string(), "Dawn");
+}
+
+TEST_F(PromotionOrigin, TheRestoreReviewListsEveryMissingPictureButNoWebAddress) {
+  promote("", R"x(,"coverImage":"https://example.org/cover.png",)x"
+              R"x("maps":[{"id":"m1","name":"Realm","image":"realm.png"}],)x"
+              R"x("description":"![Harbour](harbour.png)")x");
+  const json::Value review = ok(call("world_prepare_promotion_restore", R"({"seriesId":"s1"})"));
+  EXPECT_EQ(json::write_compact(review["missingMedia"]), R"(["harbour.png","realm.png"])");
 }
 
 }  // namespace

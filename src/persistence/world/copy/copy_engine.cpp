@@ -17,6 +17,7 @@
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/portable_media/portable_image_links.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -53,6 +54,11 @@ struct CopyContext {
     return found == entry_map.end() ? nullptr : &found->second;
   }
 
+  // The entry's name in the source World, or its id when it has none.
+  std::string source_entry_display_name(const std::string& id) const {
+    return domain::entity_name_or_id(source, id);
+  }
+
   const json::Value* source_entry(std::string_view id) const {
     for (const json::Value& entry : array_of(source, "entities"))
       if (text_of(entry, "id") == id) return &entry;
@@ -74,7 +80,7 @@ struct CopyContext {
         if (found != 1) return make_error("A mapped destination entry is missing or ambiguous.");
       }
     }
-    external[id] = model::CopyReference{id, domain::entity_name_or_id(source, id), choice, false};
+    external[id] = model::CopyReference{id, source_entry_display_name(id), choice, false};
     if (choice && !choice->empty()) return choice;
     return std::optional<std::string>{};
   }
@@ -94,13 +100,7 @@ struct CopyContext {
 
   Result<std::string> copy_owned_image(const std::string& name) {
     if (name.empty()) return std::string();
-    const bool safe = name.size() <= 255 && !trimmed(name).empty() && name != "." && name != ".." &&
-                      name.find_first_of("/:\\") == std::string::npos &&
-                      std::none_of(name.begin(), name.end(), [](char c) {
-                        const auto u = static_cast<unsigned char>(c);
-                        return u < 32 || u == 127;
-                      });
-    if (!safe)
+    if (!is_safe_asset_name(name))
       return make_error(
           "An owned image has an unsupported path. Keep it in the World's image folder before copying.");
     const std::size_t dot = name.rfind('.');
@@ -134,7 +134,7 @@ struct CopyContext {
             "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
             "dependency.");
       const std::string label =
-          reference.label.empty() ? domain::entity_name_or_id(source, reference.entry_id) : reference.label;
+          reference.label.empty() ? source_entry_display_name(reference.entry_id) : reference.label;
       std::string escaped;
       for (char c : label) {
         const auto u = static_cast<unsigned char>(c);
@@ -250,7 +250,7 @@ Result<void> copy_lore_accounts(CopyContext& context, const std::set<std::string
           else
             history.emplace_back(
                 json::Object{{"id", source},
-                             {"name", json::Value(domain::entity_name_or_id(context.source, source.as_string()))}});
+                             {"name", json::Value(context.source_entry_display_name(source.as_string()))}});
         }
       }
       copy.as_object().insert_or_assign("sourceIds", json::Value(std::move(sources)));
@@ -480,7 +480,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
                 {"id", json::Value(copy_identity(request.operation_id, "detached", kind + ":" + old_id))},
                 {"label", json::Value(text_of(definition, "label"))},
                 {"type", json::Value("text")},
-                {"defaultValue", json::Value(domain::entity_name_or_id(context.source, default_value))}}));
+                {"defaultValue", json::Value(context.source_entry_display_name(default_value))}}));
           }
         }
       }
@@ -545,7 +545,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       } else {
         object.erase("parentId");
         object.insert_or_assign(
-            "body", json::Value(with_paragraph(entry, "body", domain::entity_name_or_id(context.source, parent))));
+            "body", json::Value(with_paragraph(entry, "body", context.source_entry_display_name(parent))));
       }
     }
     if (const json::Value* fields = object.find("fields"); fields && fields->is_object()) {
@@ -578,7 +578,7 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
           }
           field_map[key] = detached;
           answers.insert_or_assign(detached,
-                                   json::Value(domain::entity_name_or_id(context.source, answer.as_string())));
+                                   json::Value(context.source_entry_display_name(answer.as_string())));
           continue;
         }
         auto rewritten = context.rewrite_copied_text(answer.as_string());
@@ -694,8 +694,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
       for (char& c : label)
         if (c == '_') c = ' ';
     }
-    std::string line = domain::entity_name_or_id(context.source, from) + " \u00b7 " + label + " \u00b7 " +
-                       domain::entity_name_or_id(context.source, to);
+    std::string line = context.source_entry_display_name(from) + " \u00b7 " + label + " \u00b7 " +
+                       context.source_entry_display_name(to);
     if (!text_of(relation, "inverseLabel").empty())
       line = line + " (reverse: " + text_of(relation, "inverseLabel") + ")";
     // Only a selected end has a copy to carry the line.

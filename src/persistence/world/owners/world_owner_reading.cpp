@@ -15,8 +15,8 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world/store/world_origin.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
+#include "src/persistence/world/store/world_origin.hpp"
 
 namespace sorvel::persistence {
 
@@ -99,8 +99,7 @@ Result<void> inspect_owning_book(WorldOwnerInspection& inspection, const fs::pat
   auto manifest_bytes = read_owner_source(inspection, owner, "manifest.json");
   if (!manifest_bytes) return std::move(manifest_bytes).take_error();
   if (!*manifest_bytes) return make_error("An owning book's manifest is missing.");
-  // A key given twice is refused, not settled by whichever copy comes last.
-  auto manifest_value = json::read_strict_json(**manifest_bytes);
+  auto manifest_value = json::parse(**manifest_bytes);
   if (!manifest_value) return std::move(manifest_value).take_error();
   auto manifest = model::deserialize_project_manifest_value(*manifest_value);
   if (!manifest) return make_error("Cannot inspect an owning book's manifest: " + manifest.error());

@@ -14,6 +14,7 @@
 #include "src/persistence/series/origin_receipt_paths.hpp"
 #include "src/persistence/transactions/owner_paths.hpp"
 #include "src/persistence/world/promotion/canonical_world.hpp"
+#include "src/persistence/world/promotion/project_documents.hpp"
 
 namespace sorvel::persistence {
 namespace fs = std::filesystem;
@@ -100,7 +101,11 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   auto original = read_world_at(owners, ".world-origin/world.json", true, receipt->source_sha256);
   if (!original) return std::move(original).take_error();
 
-  std::vector<SeedBook> candidates;
+  struct Candidate {
+    SeedBook seed;
+    model::ProjectManifest manifest;
+  };
+  std::vector<Candidate> candidates;
   for (const model::SeriesBookRef& member : series->books) {
     auto root = canonical_path(member.project_path);
     if (!root) continue;
@@ -112,31 +117,16 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
     }
     auto seed = load_series_seed_book(*root);
     if (!seed) continue;
-    if (v2) {
-      auto manifest = read_required_file(*root / "manifest.json");
-      if (!manifest) return std::move(manifest).take_error();
-      auto manifest_value = json::read_strict_json(*manifest);
-      if (!manifest_value) return std::move(manifest_value).take_error();
-      auto parsed_manifest = model::deserialize_project_manifest_value(*manifest_value);
-      if (!parsed_manifest) return std::move(parsed_manifest).take_error();
-      auto book_path = resolve_transaction_path({{"book", *root}}, "book", parsed_manifest->book_file);
-      if (!book_path) return std::move(book_path).take_error();
-      auto book_bytes = read_required_file(*book_path);
-      if (!book_bytes) return std::move(book_bytes).take_error();
-      auto book_value = json::parse(*book_bytes);
-      if (!book_value) return std::move(book_value).take_error();
-      auto book = model::deserialize_book_value(*book_value);
-      if (!book) return std::move(book).take_error();
-      if (book->id != *receipt->source_book_id) continue;
-    }
-    candidates.push_back(std::move(*seed));
+    auto documents = load_project_documents(*root);
+    if (!documents) return std::move(documents).take_error();
+    if (v2 && documents->book.id != *receipt->source_book_id) continue;
+    candidates.push_back(Candidate{std::move(*seed), std::move(documents->manifest)});
   }
   if (candidates.size() != 1)
     return make_error(
         "The original book is unavailable, changed identity, or appears more than once. Find its canonical "
-        "series "
-        "project before restoring.");
-  const fs::path book_root = candidates[0].identity.root;
+        "series project before restoring.");
+  const fs::path book_root = candidates[0].seed.identity.root;
   if (path_within(book_root, *shared) || path_within(*shared, book_root))
     return make_error(
         "The original book and shared World folders overlap. Move them into separate folders before "
@@ -148,41 +138,25 @@ Result<std::optional<WorldOrigin>> read_world_origin(const fs::path& registry, c
   if (memberships != 1)
     return make_error(
         "The original book has ambiguous series membership. Review that membership before restoring.");
-  // The receipt's own paths are read from disk: they must lie inside the book they name.
-  // A restore writes only the book's own World file and media folders, whatever folder the book
-  // had when it was promoted: an absolute source names its World file by name alone.
-  model::OriginReceipt relative = *receipt;
-  if (const fs::path source(receipt->source_file); source.is_absolute())
-    relative.source_file = source.filename() == "world.json" && source.lexically_normal() == source
-                               ? std::string("world.json")
-                               : std::string();
-  if (auto confined = confined_origin_receipt_paths(book_root, relative); !confined)
-    return std::move(confined).take_error();
-  auto manifest_bytes = read_required_file(book_root / "manifest.json");
-  if (!manifest_bytes) return std::move(manifest_bytes).take_error();
-  // Read as the owner reading does: a key given twice is refused by the strict parser.
-  auto manifest_value = json::read_strict_json(*manifest_bytes);
-  if (!manifest_value) return std::move(manifest_value).take_error();
-  auto manifest = model::deserialize_project_manifest_value(*manifest_value);
-  if (!manifest) return std::move(manifest).take_error();
   auto world_exists = exists_unfollowed(book_root / "world.json");
   if (!world_exists) return std::move(world_exists).take_error();
 
   WorldOrigin origin;
   origin.receipt = *receipt;
-  origin.book_title = candidates[0].title;
+  origin.book_title = candidates[0].seed.title;
   origin.book_project = book_root.string();
   origin.original_name = original->world.name;
   origin.legacy = !v2;
   origin.world_exists = *world_exists;
-  origin.book = candidates[0];
+  origin.book = candidates[0].seed;
   origin.shared_root = *shared;
   origin.registry_hash = content_hash_hex(**registry_bytes);
   origin.origin_hash = content_hash_hex(*receipt_bytes);
   origin.original_bytes = std::move(original->bytes);
   origin.original_world = std::move(original->world);
   origin.shared_world = std::move(shared_world->world);
-  origin.declared_files = {manifest->book_file, manifest->styles_file, "manifest.json"};
+  origin.declared_files = {candidates[0].manifest.book_file, candidates[0].manifest.styles_file,
+                           "manifest.json"};
   return std::optional(std::move(origin));
 }
 

@@ -11,6 +11,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
+#include "src/persistence/world/portable_media/portable_media_check.hpp"
 #include "src/persistence/world/promotion/promotion_origin.hpp"
 #include "src/persistence/world/series_transfer/world_media_tree.hpp"
 
@@ -93,9 +94,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
           "for "
           "inspection; nothing was restored.");
   }
-  auto original_document = json::parse(origin.original_bytes);
-  if (!original_document) return std::move(original_document).take_error();
-  const std::vector<std::string> missing = missing_world_media(*original_document, original.files);
+  const std::vector<std::string> missing =
+      collect_portable_media(origin.original_world, original.files).missing;
 
   const std::string history = std::string(kPromotionRestoreHistory) + "/" + id;
   auto history_path = resolve_transaction_path(plan.roots, "book", history);
@@ -141,6 +141,8 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
     plan.files.push_back(FileChange{"book", path, before, bytes});
   }
 
+  auto original_document = json::parse(origin.original_bytes);
+  if (!original_document) return std::move(original_document).take_error();
   auto prepared = prepare_world_value_for_write(std::move(*original_document));
   if (!prepared) return std::move(prepared).take_error();
   auto world = model::deserialize_world_value_ref(*prepared);

@@ -69,10 +69,6 @@ Result<void> walk_media(MediaWalk& walk, const std::string& relative, int depth)
   return {};
 }
 
-void add_name(std::set<std::string>& names, const json::Value* value) {
-  if (value && value->is_string() && !value->as_string().empty()) names.insert(value->as_string());
-}
-
 }  // namespace
 
 Result<bool> entry_present(const fs::path& path) {
@@ -96,29 +92,6 @@ Result<WorldMediaTree> collect_world_media_folder(const TransactionOwners& owner
   if (auto r = walk_media(walk, "world", 1); !r) return std::move(r).take_error();
   std::sort(walk.tree.folders.begin(), walk.tree.folders.end());
   return std::move(walk.tree);
-}
-
-std::vector<std::string> missing_world_media(const json::Value& world,
-                                             const std::map<std::string, std::string>& files) {
-  std::set<std::string> names;
-  add_name(names, world.find("coverImage"));
-  if (const json::Value* entities = world.find("entities"); entities && entities->is_array())
-    for (const json::Value& entity : entities->as_array())
-      if (entity.is_object()) add_name(names, entity.find("image"));
-  if (const json::Value* boards = world.find("boards"); boards && boards->is_array())
-    for (const json::Value& board : boards->as_array()) {
-      const json::Value* nodes = board.is_object() ? board.find("nodes") : nullptr;
-      if (!nodes || !nodes->is_array()) continue;
-      for (const json::Value& node : nodes->as_array()) {
-        if (!node.is_object()) continue;
-        add_name(names, node.find("image"));
-        add_name(names, node.find("sampledFrom"));
-      }
-    }
-  std::vector<std::string> missing;
-  for (const std::string& name : names)
-    if (!files.count("world/" + name)) missing.push_back(name);
-  return missing;
 }
 
 Result<json::Value> prepare_world_value_for_write(json::Value document) {

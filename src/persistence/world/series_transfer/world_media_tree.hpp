@@ -29,11 +29,6 @@ struct WorldMediaTree {
 Result<WorldMediaTree> collect_world_media_folder(const TransactionOwners& owners, const std::string& owner,
                                                   const std::string& within = "");
 
-// The local images a World document names (its cover, its entries' pictures, its board cards'
-// pictures and samples) whose file "world/{name}" is not among `files`, sorted, each once.
-std::vector<std::string> missing_world_media(const json::Value& world,
-                                             const std::map<std::string, std::string>& files);
-
 // Reads a World from the document, checks its identities, and sets `schemaVersion` to the larger
 // of its own value and 37.
 Result<json::Value> prepare_world_value_for_write(json::Value document);

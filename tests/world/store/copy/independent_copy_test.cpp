@@ -256,6 +256,8 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
        "![web](https://example.org/a.png) ![far](//host/a.png)", {}},
       {"![in](images/pic.png)",
        "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
+      {"![c1](\u0085pic.png)",
+       "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
       {R"(![say "hi" \[now\]](pic.png "a \"q\" \\ b"))",
        R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))", {{"pic.png", pic}}},
       {"![nothing]()", "![nothing](<>)", {}},

@@ -306,7 +306,8 @@ DocxNumbering read_docx_numbering(std::string_view numbering_xml) {
         auto value = archive::attribute_by_local_name(e, "val");
         if (num_id && value) numbering.instances[*num_id] = *value;
       }
-    } else if (e.kind == XmlEventKind::EndElement) {
+    } else if (e.kind == XmlEventKind::EndElement && !e.self_closing) {
+      // Only an end tag clears: a self-closing element leaves its number or level current.
       if (name == "num")
         num_id.reset();
       else if (name == "abstractNum")

@@ -207,6 +207,17 @@ TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
 }
 
+// A source that cannot be opened is a reading failure, not a package of another kind.
+TEST_F(DocxImport, AnUnopenableSourceIsAReadingFailure) {
+  const auto folder = root() / "folder.docx";
+  std::filesystem::create_directories(folder);
+  auto result = import_docx(folder, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+  EXPECT_EQ(std::get<ImportError>(result).kind, ImportError::Kind::Io);
+  EXPECT_EQ(prepare_manuscript(folder, staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
+            "IMPORT_CANNOT_READ:folder.docx");
+}
+
 TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"

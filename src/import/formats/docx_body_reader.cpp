@@ -285,6 +285,8 @@ Result<std::vector<ImportedBlock>> read_docx_body(std::string_view xml, TrackedC
   bool refused = false;
   archive::XmlOptions options;
   options.refused = &refused;
+  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
+  options.undeclared_entities_as_references = true;
   auto read = archive::read_xml_events(
       xml,
       [&](const XmlEvent& e) {
@@ -312,6 +314,8 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
   std::vector<ImportedParagraph> paragraphs;
   std::optional<ImportedParagraph> paragraph;
   std::optional<ImportedRun> run;
+  archive::XmlOptions options;
+  options.undeclared_entities_as_references = true;
   (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
     const std::string_view name = archive::local_name(e.name);
     if (e.kind == XmlEventKind::StartElement) {
@@ -357,7 +361,7 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
       if (auto piece = archive::xml_text_to_string(e)) run->text += *piece;
     }
     return XmlNext::Continue;
-  });
+  }, options);
   return notes;
 }
 

@@ -362,6 +362,8 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   bool refused = false;
   archive::XmlOptions options;
   options.refused = &refused;
+  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
+  options.undeclared_entities_as_references = true;
   auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     if (e.kind == XmlEventKind::StartElement) {
       reader.start(e);

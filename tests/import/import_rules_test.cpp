@@ -14,12 +14,30 @@ namespace {
 
 TEST(HeadingRules, ClassifiesDivisionHeadings) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"Prologue", true},        {"  EPILOG  ", true},       {"Prologue.", false},     {"Chapter", true},     {" Part ", true},
-      {"Chapter 12", true},      {"chapter12", true},        {"CHAPTER iv", true},     {"Part One", true},
-      {"Book twenty-one", true}, {"Chapter 3: The Storm", true}, {"Part II — Winter", true},
-      {"Kapitel 7. Heimkehr", true}, {"Chapter Seven Seas", false}, {"Parti", true}, {"Bookkeeping", false},
-      {"XII", true},             {"IV.", true},              {"12", true},             {"2024", true},
-      {"xii", false},            {"12345", false},           {"MMMDCCCLXXX", false},   {"", false},
+      {"Prologue", true},
+      {"  EPILOG  ", true},
+      {"Prologue.", false},
+      {"Chapter", true},
+      {" Part ", true},
+      {"Chapter 12", true},
+      {"chapter12", true},
+      {"CHAPTER iv", true},
+      {"Part One", true},
+      {"Book twenty-one", true},
+      {"Chapter 3: The Storm", true},
+      {"Part II — Winter", true},
+      {"Kapitel 7. Heimkehr", true},
+      {"Chapter Seven Seas", false},
+      {"Parti", true},
+      {"Bookkeeping", false},
+      {"XII", true},
+      {"IV.", true},
+      {"12", true},
+      {"2024", true},
+      {"xii", false},
+      {"12345", false},
+      {"MMMDCCCLXXX", false},
+      {"", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(classify_heading_text(text), expected) << text;
 }
@@ -30,16 +48,25 @@ TEST(HeadingRules, PartsNumbersUnnumberedChaptersAndTitleLines) {
     bool part, number_word, unnumbered, title_line, scene_break;
   };
   const Case cases[] = {
-      {"Part\u00A02", true, false, false, true, false},      {"Part-2", false, false, false, true, false},
-      {"book iv", true, false, false, true, false},          {"Book IV.", false, false, false, true, false},
-      {"Parte uno", true, false, false, true, false},        {"Part II: The Return", false, false, false, true, false},
-      {"Osa 4", true, false, false, true, false},            {"Twenty-One", false, true, false, true, false},
-      {"twenty--one", false, false, false, true, false},     {"Prologue", false, false, true, true, false},
-      {"Epilogue", false, false, false, true, false},        {"  Avant-propos ", false, false, true, true, false},
+      {"Part\u00A02", true, false, false, true, false},
+      {"Part-2", false, false, false, true, false},
+      {"book iv", true, false, false, true, false},
+      {"Book IV.", false, false, false, true, false},
+      {"Parte uno", true, false, false, true, false},
+      {"Part II: The Return", false, false, false, true, false},
+      {"Osa 4", true, false, false, true, false},
+      {"Twenty-One", false, true, false, true, false},
+      {"twenty--one", false, false, false, true, false},
+      {"Prologue", false, false, true, true, false},
+      {"Epilogue", false, false, false, true, false},
+      {"  Avant-propos ", false, false, true, true, false},
       {"\u201CRun,\u201D she said", false, false, false, false, false},
-      {"It was late.", false, false, false, false, false},   {"Chapter 3.", false, false, false, true, false},
-      {"* * *", false, false, false, false, true},           {"\u00A7", false, false, false, false, true},
-      {"**", false, false, false, true, false},              {"*-*", false, false, false, false, true},
+      {"It was late.", false, false, false, false, false},
+      {"Chapter 3.", false, false, false, true, false},
+      {"* * *", false, false, false, false, true},
+      {"\u00A7", false, false, false, false, true},
+      {"**", false, false, false, true, false},
+      {"*-*", false, false, false, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_part_heading(c.text), c.part) << c.text;
@@ -68,10 +95,17 @@ TEST(HeadingRules, LowerCasingIgnoresTheDefaultLocale) {
 
 TEST(HeadingRules, TitlesFromFileNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"My Novel (copy)", "My Novel"},     {"My Novel (2)", "My Novel"},       {"My Novel copy 2", "My Novel"},
-      {"Manuscript_final_v3", "Manuscript"}, {"The Storm final", "The Storm final"}, {"My Storm final", "My Storm"},
-      {"It final", "It final"},            {"Book 2", "Book 2"},               {"Draft", "Draft"},
-      {"a (copy)", "a (copy)"},            {"   ", ""},
+      {"My Novel (copy)", "My Novel"},
+      {"My Novel (2)", "My Novel"},
+      {"My Novel copy 2", "My Novel"},
+      {"Manuscript_final_v3", "Manuscript"},
+      {"The Storm final", "The Storm final"},
+      {"My Storm final", "My Storm"},
+      {"It final", "It final"},
+      {"Book 2", "Book 2"},
+      {"Draft", "Draft"},
+      {"a (copy)", "a (copy)"},
+      {"   ", ""},
       {"Novel (copy) (copy) (copy) (copy) (copy)", "Novel (copy)"},
   };
   for (const auto& [name, title] : cases) EXPECT_EQ(title_from_filename(name), title) << name;
@@ -90,7 +124,8 @@ std::vector<std::string> outline(const std::vector<model::Section>& sections) {
   for (const auto& section : sections) {
     const auto& chapter = std::get<model::Chapter>(section);
     std::string line = chapter.title + "#" + std::to_string(chapter.chapter_number.value_or(0)) + ":";
-    for (const auto& node : chapter.nodes) line += " " + std::get<model::Paragraph>(node).runs.at(0).text + " |";
+    for (const auto& node : chapter.nodes)
+      line += " " + std::get<model::Paragraph>(node).runs.at(0).text + " |";
     lines.push_back(line);
   }
   return lines;
@@ -98,7 +133,8 @@ std::vector<std::string> outline(const std::vector<model::Section>& sections) {
 
 TEST(PlainText, SplitsChaptersAndJoinsLines) {
   const std::string text =
-      "\xEF\xBB\xBF" "Opening words\r\nstill opening\n\n\n"
+      "\xEF\xBB\xBF"
+      "Opening words\r\nstill opening\n\n\n"
       "CHAPTER ONE\nIt began.\n   An indented line starts a paragraph.\n"
       "THE END.\n\nPrologue\nChapter 2: Onward\n  Chapter 3\n";
   const std::vector<std::string> expected = {
@@ -234,28 +270,51 @@ TEST(DocxNotes, SkipsSeparatorsAndKeepsNotes) {
   EXPECT_EQ(notes.at("2")[0].text(), "Two");
 }
 
+// A separator mark anywhere flags the note; marks reach the open run only inside run properties.
+TEST(DocxNotes, NoteRunProperty) {
+  std::optional<ImportedRun> run = ImportedRun{};
+  bool separator = false;
+  const std::vector<sorvel::archive::XmlAttribute> none;
+  sorvel::archive::XmlEvent element;
+  element.kind = sorvel::archive::XmlEventKind::StartElement;
+  element.attributes = &none;
+  apply_note_run_property("b", element, false, run, separator);
+  EXPECT_FALSE(run->bold);
+  apply_note_run_property("b", element, true, run, separator);
+  EXPECT_TRUE(run->bold);
+  EXPECT_FALSE(separator);
+  apply_note_run_property("continuationNotice", element, false, run, separator);
+  EXPECT_TRUE(separator);
+}
+
 TEST(DocxBody, HyperlinkFieldTargets) {
-  EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK "https://x.example/a b" \o "tip")"), "https://x.example/a b");
+  EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK "https://x.example/a b" \o "tip")"),
+            "https://x.example/a b");
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK https://y.example "), "https://y.example");
   EXPECT_EQ(hyperlink_field_target(R"( HYPERLINK \l "bookmark")"), std::nullopt);
   EXPECT_EQ(hyperlink_field_target(" PAGE "), std::nullopt);
   // Unicode white space before and after the target is none of it.
-  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\u2003https://z.example\u3000\\o x"), "https://z.example");
+  EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\u2003https://z.example\u3000\\o x"),
+            "https://z.example");
   EXPECT_EQ(hyperlink_field_target(" HYPERLINK\u00A0\"https://q.example\""), "https://q.example");
 }
 
 TEST(HeadingRules, FrontAndBackMatterHeadings) {
   const std::vector<std::pair<std::string, bool>> back = {
-      {"Author\u2019s Note", true}, {"Notes", true}, {"Notebook", false}, {"notes on sources", true},
-      {"NACHWORT", true},            {"À propos de l'auteur", true}, {"Chapter 1", false}, {"", false}};
+      {"Author\u2019s Note", true}, {"Notes", true},    {"Notebook", false},
+      {"notes on sources", true},   {"NACHWORT", true}, {"À propos de l'auteur", true},
+      {"Chapter 1", false},         {"", false}};
   for (const auto& [text, expected] : back) EXPECT_EQ(is_back_matter_heading(text), expected) << text;
   const std::vector<std::pair<std::string, std::optional<std::string>>> front = {
-      {"  Dédicace ", "dedication"}, {"DEDICATION", "dedication"}, {"Half Title Page", "half_title"},
+      {"  Dédicace ", "dedication"}, {"DEDICATION", "dedication"},     {"Half Title Page", "half_title"},
       {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"}};
-  for (const auto& [text, expected] : front) EXPECT_EQ(front_matter_role_from_heading(text), expected) << text;
-  const std::vector<std::pair<std::string, std::string>> roles = {
-      {"About the Author", "about_the_author"}, {"Author\u2019s Note", "author_s_note"},
-      {"Nachwort", "nachwort"},                 {"-- !", ""}, {"Über den Autor", "über_den_autor"}};
+  for (const auto& [text, expected] : front)
+    EXPECT_EQ(front_matter_role_from_heading(text), expected) << text;
+  const std::vector<std::pair<std::string, std::string>> roles = {{"About the Author", "about_the_author"},
+                                                                  {"Author\u2019s Note", "author_s_note"},
+                                                                  {"Nachwort", "nachwort"},
+                                                                  {"-- !", ""},
+                                                                  {"Über den Autor", "über_den_autor"}};
   for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_slug(text), expected) << text;
   // The DOCX, ODT and Markdown readers open back matter by the same tables, in every language.
   EXPECT_EQ(back_matter_role_from_heading(" Remerciements "), "remerciements");
@@ -285,9 +344,9 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
     std::string path, format;
     bool fits;
   } cases[] = {
-      {"/books/.md", "md", true},          {"/books/.markdown", "md", true}, {"/books/Story.MD", "md", true},
-      {"/books/.docx", "docx", true},      {"/books/story.", "md", false},   {"/books/md", "md", false},
-      {"/books/a.b/story", "md", false},   {"/books/x.tar.txt", "txt", true}, {"/books/.md", "txt", false},
+      {"/books/.md", "md", true},        {"/books/.markdown", "md", true},  {"/books/Story.MD", "md", true},
+      {"/books/.docx", "docx", true},    {"/books/story.", "md", false},    {"/books/md", "md", false},
+      {"/books/a.b/story", "md", false}, {"/books/x.tar.txt", "txt", true}, {"/books/.md", "txt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
 
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/apparatus/apparatus_checks.hpp"
@@ -243,18 +242,8 @@ app::Answer source_check_attachments(app::Call& call) {
 // At most `limit` bytes from the start of the author's file; only that much is ever read, however
 // large the file is.
 Result<std::string> read_file_prefix(const std::string& path, std::size_t limit) {
-  auto opened = persistence::open_for_reading(path, persistence::Links::Follow, UINT64_MAX);
-  if (opened.problem != persistence::OpenProblem::None) return make_error("That file could not be read.");
-  std::string bytes(std::min<std::uint64_t>(opened.file.size(), limit), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(opened.file.fd(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return make_error("That file could not be read.");
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
+  auto bytes = persistence::read_file_start(path, limit);
+  if (!bytes) return make_error("That file could not be read.");
   return bytes;
 }
 
@@ -270,9 +259,9 @@ app::Answer source_read_pdf_metadata(app::Call& call) {
 app::Answer measure_pdf_page(app::Call& call) {
   auto file_path = path_arg(call, "filePath");
   return storage_job(call, [file_path]() -> Result<std::string> {
-    auto bytes = read_file_prefix(file_path, importers::kPdfMeasurePrefix);
-    if (!bytes) return std::move(bytes).take_error();
-    return json::write_compact(importers::measure_page_layout(*bytes));
+    auto measurement = importers::measure_pdf_file(file_path);
+    if (!measurement) return std::move(measurement).take_error();
+    return json::write_compact(*measurement);
   });
 }
 

@@ -24,8 +24,9 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
   return value;
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
-
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
 
 std::optional<std::string> six_hex_color(const XmlEvent& e) {
   const auto value = archive::attribute_by_local_name(e, "val");
@@ -37,10 +38,14 @@ std::optional<std::string> six_hex_color(const XmlEvent& e) {
 
 // The run marks both the body and the notes read.
 bool apply_run_mark(std::string_view name, const XmlEvent& e, ImportedRun& run) {
-  if (name == "b") run.bold = on_off(e);
-  else if (name == "i") run.italic = on_off(e);
-  else if (name == "strike" || name == "dstrike") run.strikethrough = on_off(e);
-  else if (name == "smallCaps") run.small_caps = on_off(e);
+  if (name == "b")
+    run.bold = on_off(e);
+  else if (name == "i")
+    run.italic = on_off(e);
+  else if (name == "strike" || name == "dstrike")
+    run.strikethrough = on_off(e);
+  else if (name == "smallCaps")
+    run.small_caps = on_off(e);
   else if (name == "u") {
     const auto value = archive::attribute_by_local_name(e, "val");
     run.underline = value && *value != "none";
@@ -48,9 +53,12 @@ bool apply_run_mark(std::string_view name, const XmlEvent& e, ImportedRun& run) 
     const auto value = archive::attribute_by_local_name(e, "val");
     if (value == "superscript") run.superscript = true;
     if (value == "subscript") run.subscript = true;
-  } else if (name == "color") run.color = six_hex_color(e);
-  else if (name == "rStyle") run.code = archive::attribute_by_local_name(e, "val") == "SorvelCode";
-  else return false;
+  } else if (name == "color")
+    run.color = six_hex_color(e);
+  else if (name == "rStyle")
+    run.code = archive::attribute_by_local_name(e, "val") == "SorvelCode";
+  else
+    return false;
   return true;
 }
 
@@ -91,8 +99,10 @@ struct BodyReader {
       if (table_depth == 0) pending_page_break = false;
     } else if (name == "r" && !e.self_closing) {
       run.emplace();
-      if (hyperlink) run->link_relationship = hyperlink;
-      else if (field_link) run->link_target = field_link;
+      if (hyperlink)
+        run->link_relationship = hyperlink;
+      else if (field_link)
+        run->link_target = field_link;
     } else if (name == "pPr" && !e.self_closing) {
       in_paragraph_properties = true;
     } else if (name == "rPr" && !e.self_closing) {
@@ -220,12 +230,23 @@ struct BodyReader {
   void text(const XmlEvent& e) {
     auto piece = archive::xml_text_to_string(e);
     if (!piece) return;
-    if (collecting_instruction) instruction += *piece;
-    else if (run && !in_paragraph_properties) run->text += *piece;
+    if (collecting_instruction)
+      instruction += *piece;
+    else if (run && !in_paragraph_properties)
+      run->text += *piece;
   }
 };
 
 }  // namespace
+
+void apply_note_run_property(std::string_view name, const archive::XmlEvent& element, bool in_run_properties,
+                             std::optional<ImportedRun>& run, bool& separator_seen) {
+  if (name == "separator" || name == "continuationSeparator" || name == "continuationNotice") {
+    separator_seen = true;
+  } else if (in_run_properties && run) {
+    apply_run_mark(name, element, *run);
+  }
+}
 
 void count_tracked_change(TrackedChangeCounts& counts, std::string_view qualified_name) {
   const std::string_view name = archive::local_name(qualified_name);
@@ -253,7 +274,9 @@ std::optional<std::string> hyperlink_field_target(std::string_view instruction) 
   return std::string(word);
 }
 
-bool on_off_value(const std::optional<std::string>& value) { return !value || (*value != "false" && *value != "0"); }
+bool on_off_value(const std::optional<std::string>& value) {
+  return !value || (*value != "false" && *value != "0");
+}
 
 std::string hex_color(std::string_view value) { return "#" + std::string(value); }
 
@@ -262,19 +285,24 @@ Result<std::vector<ImportedBlock>> read_docx_body(std::string_view xml, TrackedC
   bool refused = false;
   archive::XmlOptions options;
   options.refused = &refused;
-  auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
-    switch (e.kind) {
-      case XmlEventKind::StartElement:
-        reader.start(e);
-        break;
-      case XmlEventKind::EndElement:
-        reader.end(e);
-        break;
-      default:
-        reader.text(e);
-    }
-    return XmlNext::Continue;
-  }, options);
+  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
+  options.undeclared_entities_as_references = true;
+  auto read = archive::read_xml_events(
+      xml,
+      [&](const XmlEvent& e) {
+        switch (e.kind) {
+          case XmlEventKind::StartElement:
+            reader.start(e);
+            break;
+          case XmlEventKind::EndElement:
+            reader.end(e);
+            break;
+          default:
+            reader.text(e);
+        }
+        return XmlNext::Continue;
+      },
+      options);
   if (refused) return std::move(read).take_error();
   return std::move(reader.blocks);
 }
@@ -286,6 +314,8 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
   std::vector<ImportedParagraph> paragraphs;
   std::optional<ImportedParagraph> paragraph;
   std::optional<ImportedRun> run;
+  archive::XmlOptions options;
+  options.undeclared_entities_as_references = true;
   (void)archive::read_xml_events(xml, [&](const XmlEvent& e) {
     const std::string_view name = archive::local_name(e.name);
     if (e.kind == XmlEventKind::StartElement) {
@@ -305,10 +335,8 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
         in_run_properties = true;
       } else if ((name == "instrText" || name == "delInstrText") && !e.self_closing) {
         collecting = true;
-      } else if (name == "separator" || name == "continuationSeparator" || name == "continuationNotice") {
-        separator = true;
-      } else if (in_run_properties && run) {
-        apply_run_mark(name, e, *run);
+      } else {
+        apply_note_run_property(name, e, in_run_properties, run, separator);
       }
     } else if (e.kind == XmlEventKind::EndElement) {
       if (e.self_closing) {
@@ -333,7 +361,7 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
       if (auto piece = archive::xml_text_to_string(e)) run->text += *piece;
     }
     return XmlNext::Continue;
-  });
+  }, options);
   return notes;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/result.hpp"
+#include "src/archive/xml_events.hpp"
 #include "src/import/assembly/paragraph_stream.hpp"
 
 namespace sorvel::importers {
@@ -25,6 +26,11 @@ NoteMap read_docx_notes(std::string_view xml, std::string_view note_element, Tra
 // "true" unless the value is "false" or "0"; an absent value is true.
 bool on_off_value(const std::optional<std::string>& value);
 std::string hex_color(std::string_view value);
+
+// One element of a note met outside the note's structure: a separator mark flags the note as
+// one to drop; inside run properties it sets the open run's marks.
+void apply_note_run_property(std::string_view name, const archive::XmlEvent& element, bool in_run_properties,
+                             std::optional<ImportedRun>& run, bool& separator_seen);
 
 void count_tracked_change(TrackedChangeCounts& counts, std::string_view qualified_name);
 std::optional<std::string> hyperlink_field_target(std::string_view instruction);

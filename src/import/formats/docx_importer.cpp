@@ -21,7 +21,14 @@ ImportResult<archive::ZipArchive> open_package(const std::filesystem::path& sour
   std::error_code error;
   if (!std::filesystem::exists(source, error))
     return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  auto package = archive::ZipArchive::open_file(source);
+  // A file that cannot be opened is a reading failure; only one that opens and holds no
+  // package is not this format.
+  const archive::ZipLimits limits;
+  auto opened = persistence::open_for_reading(source, persistence::Links::Follow, limits.max_archive_size);
+  if (opened.problem != persistence::OpenProblem::None)
+    return ImportError{ImportError::Kind::Io, persistence::open_problem_text(source, opened.problem, opened.error,
+                                                                             persistence::FileKind::Asset)};
+  auto package = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
   if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
   return std::move(*package);
 }

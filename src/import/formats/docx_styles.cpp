@@ -225,6 +225,9 @@ Result<std::string> inline_style_properties(const DocxStyleSheet& sheet, std::st
     run.reset();
   };
 
+  archive::XmlOptions options;
+  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
+  options.undeclared_entities_as_references = true;
   auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     const std::string_view name = archive::local_name(e.name);
     if (!run) {
@@ -280,7 +283,7 @@ Result<std::string> inline_style_properties(const DocxStyleSheet& sheet, std::st
     }
     write_event(run->bytes, e);
     return XmlNext::Continue;
-  });
+  }, options);
   if (!read) return std::move(read).take_error();
   if (!json::is_valid_utf8(out)) return make_error("The rewritten document is not valid UTF-8.");
   return out;
@@ -306,7 +309,8 @@ DocxNumbering read_docx_numbering(std::string_view numbering_xml) {
         auto value = archive::attribute_by_local_name(e, "val");
         if (num_id && value) numbering.instances[*num_id] = *value;
       }
-    } else if (e.kind == XmlEventKind::EndElement) {
+    } else if (e.kind == XmlEventKind::EndElement && !e.self_closing) {
+      // Only an end tag clears: a self-closing element leaves its number or level current.
       if (name == "num")
         num_id.reset();
       else if (name == "abstractNum")

@@ -118,7 +118,7 @@ void read_odt_styles(std::string_view xml, OdtStyleSheet& sheet) {
 }
 
 // The resolved paragraph or span style: the nearest value along the parent chain (8 at most).
-OdtStyle resolve_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
+OdtStyle odt_style_chain(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
   OdtStyle resolved;
   std::optional<std::string> at = name;
   for (int depth = 0; depth < 8 && at; ++depth) {
@@ -200,7 +200,7 @@ struct BodyReader {
 
   void open_paragraph(const XmlEvent& e, bool heading) {
     close_run();
-    const auto style = resolve_style(sheet, archive::attribute_by_local_name(e, "style-name"));
+    const auto style = odt_style_chain(sheet, archive::attribute_by_local_name(e, "style-name"));
     paragraph.emplace();
     paragraph->alignment = style.alignment;
     paragraph->drop_cap = style.drop_cap;
@@ -253,7 +253,7 @@ struct BodyReader {
       if (e.self_closing) finish_paragraph();
     } else if (name == "span" && !e.self_closing) {
       close_run();
-      spans.push_back(resolve_style(sheet, attribute("style-name")).marks);
+      spans.push_back(odt_style_chain(sheet, attribute("style-name")).marks);
     } else if (name == "a" && !e.self_closing) {
       close_run();
       link = attribute("href");
@@ -362,6 +362,8 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   bool refused = false;
   archive::XmlOptions options;
   options.refused = &refused;
+  // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
+  options.undeclared_entities_as_references = true;
   auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
     if (e.kind == XmlEventKind::StartElement) {
       reader.start(e);
@@ -385,6 +387,24 @@ DocxNumbering odt_list_formats(const OdtStyleSheet& sheet) {
     for (const auto& [level, numbered] : levels) numbering.level_formats[{name, level}] = numbered ? "decimal" : "bullet";
   }
   return numbering;
+}
+
+// Every picture the body refers to, written into the assets folder once, keyed by its path.
+ImportResult<PictureMap> extract_odt_pictures(archive::ZipArchive& package, const std::vector<std::string>& paths,
+                                              const std::filesystem::path& assets) {
+  PictureMap pictures;
+  for (const auto& path : paths) {
+    auto media_type = image_media_type(path);
+    if (!media_type) continue;
+    auto bytes = read_zip_entry(package, path);
+    if (auto* failure = std::get_if<ImportError>(&bytes))
+      return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + failure->detail};
+    auto staged = stage_picture(assets, path, std::get<std::string>(bytes), *media_type);
+    if (auto* failure = std::get_if<std::string>(&staged))
+      return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
+    pictures[path] = std::get<model::ImageAsset>(staged);
+  }
+  return pictures;
 }
 
 }  // namespace
@@ -422,17 +442,9 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
 
   report(progress, "images", 3);
   DocumentParts parts;
-  for (const auto& path : body.pictures) {
-    auto media_type = image_media_type(path);
-    if (!media_type) continue;
-    auto bytes = read_zip_entry(*package, path);
-    if (auto* failure = std::get_if<ImportError>(&bytes))
-      return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + failure->detail};
-    auto staged = stage_picture(assets, path, std::get<std::string>(bytes), *media_type);
-    if (auto* failure = std::get_if<std::string>(&staged))
-      return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
-    parts.pictures[path] = std::get<model::ImageAsset>(staged);
-  }
+  auto pictures = extract_odt_pictures(*package, body.pictures, assets);
+  if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
+  parts.pictures = std::move(std::get<PictureMap>(pictures));
 
   report(progress, "building", 4);
   // The package's meta.xml is not read: the book's title and author come from the file name and

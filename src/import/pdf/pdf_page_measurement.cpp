@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/utf8/lenient_utf8.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -262,6 +263,12 @@ model::PageMeasurement measure_page_layout(std::string_view bytes) {
   else
     missing.emplace_back("paragraphIndentEm");
   return m;
+}
+
+Result<model::PageMeasurement> measure_pdf_file(const std::filesystem::path& path) {
+  auto bytes = persistence::read_file_start(path, kPdfMeasurePrefix);
+  if (!bytes) return make_error("That file could not be read.");
+  return measure_page_layout(*bytes);
 }
 
 }  // namespace sorvel::importers

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "json/result.hpp"
 #include "model/apparatus/apparatus.hpp"
 
 namespace sorvel::importers {
@@ -19,6 +21,10 @@ struct TextShowSample {
   std::uint64_t characters = 0;
   float x = 0, y = 0, font_size = 0;
 };
+
+// The file's first 8 MiB measured; "That file could not be read." when it cannot be read. Only
+// that much of the file is read: the rest would be ignored anyway.
+Result<model::PageMeasurement> measure_pdf_file(const std::filesystem::path& path);
 
 // Never fails; the caller hands over at most the file's first 8 MiB.
 model::PageMeasurement measure_page_layout(std::string_view bytes);

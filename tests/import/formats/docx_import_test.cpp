@@ -207,6 +207,48 @@ TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
 }
 
+// A source that cannot be opened is a reading failure, not a package of another kind.
+TEST_F(DocxImport, AnUnopenableSourceIsAReadingFailure) {
+  const auto folder = root() / "folder.docx";
+  std::filesystem::create_directories(folder);
+  auto result = import_docx(folder, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+  EXPECT_EQ(std::get<ImportError>(result).kind, ImportError::Kind::Io);
+  EXPECT_EQ(prepare_manuscript(folder, staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
+            "IMPORT_CANNOT_READ:folder.docx");
+}
+
+// A reference to an entity the part never declares adds nothing, and the text after it is read.
+TEST_F(DocxImport, AnUndeclaredEntityLosesNoText) {
+  const auto texts = [](const model::Book& book) {
+    std::vector<std::string> out;
+    for (const auto& node : std::get<model::Chapter>(book.sections.at(0)).nodes)
+      if (const auto* p = std::get_if<model::Paragraph>(&node)) {
+        std::string text;
+        for (const auto& run : p->runs) text += run.text;
+        out.push_back(text);
+      }
+    return out;
+  };
+  const std::vector<std::string> expected = {"First", "Second", "Third"};
+  const std::string body =
+      document(paragraph("First") + paragraph("Sec&nbsp;ond") + paragraph("Third"));
+  for (const std::string& styles : {std::string(), kStyles}) {
+    std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = body}};
+    if (!styles.empty()) entries.push_back({.name = "word/styles.xml", .content = styles});
+    auto result = import_docx(write("nbsp.docx", make_zip(entries)), staging(), ChapterSplit::Never, nullptr);
+    ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+    EXPECT_EQ(texts(std::get<model::Book>(result)), expected) << styles;
+  }
+  const std::string content =
+      R"(<office:document-content><office:body><office:text><text:p>First</text:p>)"
+      R"(<text:p>Sec&nbsp;ond</text:p><text:p>Third</text:p></office:text></office:body></office:document-content>)";
+  auto odt = import_odt(write("nbsp.odt", make_zip({{.name = "content.xml", .content = content}})), staging(),
+                        ChapterSplit::Never, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(odt)) << std::get<ImportError>(odt).text();
+  EXPECT_EQ(texts(std::get<model::Book>(odt)), expected);
+}
+
 TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"

@@ -120,5 +120,14 @@ TEST(DocxNumbering, EveryLevelOfEveryInstance) {
     EXPECT_EQ(docx_list_type(numbering, c.id, c.level), c.type) << c.id << "/" << c.level;
 }
 
+// Only an end tag ends a level or an instance; a self-closing one leaves it current.
+TEST(DocxNumbering, SelfClosingElementsStayCurrent) {
+  const auto numbering = read_docx_numbering(
+      R"(<w:numbering xmlns:w="w"><w:abstractNum w:abstractNumId="5"><w:lvl w:ilvl="3"/>)"
+      R"(<w:numFmt w:val="decimal"/></w:abstractNum><w:num w:numId="8"/><w:abstractNumId w:val="5"/></w:numbering>)");
+  EXPECT_EQ(numbering.level_formats.at({"5", 3}), "decimal");
+  EXPECT_EQ(numbering.instances.at("8"), "5");
+}
+
 }  // namespace
 }  // namespace sorvel::importers

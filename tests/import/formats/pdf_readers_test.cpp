@@ -2,8 +2,11 @@
 // encodings), the DOI, the trim size and the page design from the text operators, and what
 // they give up on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,28 @@ TEST(PdfMeasure, WhatCannotBeMeasuredIsNamedInOrder) {
   const std::string far =
       "/Filter /FlateDecode" + std::string(400, ' ') + pdf("BT /F1 12 Tf 72 500 Td (raw) Tj ET");
   EXPECT_EQ(measure_page_layout(far).type_size_pt->value, 12.0f);
+}
+
+// The file's first 8 MiB are measured: a media box past them is not seen. A missing file has the
+// command's sentence.
+TEST(PdfMeasure, MeasuresAFileOnItsFirstEightMebibytes) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pdf-measure-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string page = pdf("BT /F1 10 Tf 72 500 Td (one) Tj ET");
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return folder / name;
+  };
+  auto whole = measure_pdf_file(write("small.pdf", page));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->trim_width_in->value, 6.0f);
+  auto cut = measure_pdf_file(write("large.pdf", std::string(kPdfMeasurePrefix, ' ') + page));
+  ASSERT_TRUE(cut);
+  EXPECT_FALSE(cut->trim_width_in);
+  auto missing = measure_pdf_file(folder / "none.pdf");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "That file could not be read.");
+  std::filesystem::remove_all(folder);
 }
 
 // Small deflated streams that inflate to 16 MiB each: the scanner stops collecting once it holds

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #include "src/persistence/files/file_system.hpp"
@@ -195,6 +197,22 @@ Result<std::optional<std::string>> read_file_if_present(const std::filesystem::p
   auto bytes = read_open_file(opened.file, path, kind, size_cap(kind));
   if (!bytes) return std::move(bytes).take_error();
   return std::optional<std::string>(std::move(*bytes));
+}
+
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
+  OpenOutcome opened = open_for_reading(path, Links::Follow, UINT64_MAX);
+  if (opened.problem != OpenProblem::None) return make_error(open_problem_text(path, opened.problem, opened.error, FileKind::Asset));
+  std::string bytes(std::min<std::uint64_t>(opened.file.size(), limit), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(opened.file.fd(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return make_error(std::error_code(errno, std::generic_category()).message());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 }  // namespace sorvel::persistence

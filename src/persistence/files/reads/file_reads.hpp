@@ -86,6 +86,10 @@ Result<std::string> read_file(const std::filesystem::path& path, FileKind kind, 
 Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path, FileKind kind,
                                                         Links links = Links::Refuse);
 
+// At most `limit` bytes from the start of a regular file (links followed), however large the
+// file is; only that much is ever read.
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit);
+
 // Tests of storage that answers slowly or never install a hook called after each open, before
 // the first byte is read; it may wait there. In the program the hook is empty and costs one load.
 using ReadHook = void (*)(const std::filesystem::path& path);

@@ -4,52 +4,10 @@
 #include <cstring>
 
 #include "json/utf8/digit_values.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 
 namespace sorvel::appconfig {
 namespace {
-
-// Replaces every ill-formed UTF-8 sequence with one U+FFFD: a lead byte with the continuation
-// bytes that could still complete it counts as one sequence, as the UTF-8 decoders of the web do.
-std::string repair_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the range of its second byte (RFC 3629, table 3-7 of Unicode).
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      lo = c == 0xE0 ? 0xA0 : 0x80;
-      hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      lo = c == 0xF0 ? 0x90 : 0x80;
-      hi = c == 0xF4 ? 0x8F : 0xBF;
-    }
-    std::size_t taken = len == 0 ? 0 : 1;
-    while (taken > 0 && taken < len && i + taken < in.size()) {
-      const auto next = static_cast<unsigned char>(in[i + taken]);
-      if (next < (taken == 1 ? lo : 0x80) || next > (taken == 1 ? hi : 0xBF)) break;
-      ++taken;
-    }
-    if (len > 0 && taken == len) {
-      out.append(in.substr(i, len));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += taken == 0 ? 1 : taken;
-  }
-  return out;
-}
 
 std::string percent_decode(std::string_view in) {
   std::string out;
@@ -65,7 +23,7 @@ std::string percent_decode(std::string_view in) {
     }
     out += in[i];
   }
-  return repair_utf8(out);
+  return json::replace_invalid_utf8(out);
 }
 
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
@@ -189,7 +147,7 @@ AppResponse serve_app_request(const FrontEndAssets& assets, std::string_view url
     response.final_key = candidate;
     response.content_type = content_type_for(path, *body);
     if (ends_with(candidate, ".html")) {
-      std::string page = repair_utf8(*body);
+      std::string page = json::replace_invalid_utf8(*body);
       if (auto csp = page_policy_header(candidate, page, options.policy, options.modification, assets))
         response.headers.emplace_back("Content-Security-Policy", std::move(*csp));
       response.body = std::move(page);

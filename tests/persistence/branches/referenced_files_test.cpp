@@ -55,6 +55,38 @@ TEST(ReferencedFiles, BoardsNameTheirCardsGroundsAndRoomScenery) {
             (std::vector<std::string>{"mist.webp", "ada.png", "a.png", "g.png"}));
 }
 
+// Book entries first, every asset even without a name; then entry images, then the cover;
+// equal paths are kept twice, empty ones dropped; at board level only image cards and an image
+// ground count.
+TEST(ReferencedFiles, BookFirstThenEntriesThenCoverKeepingRepeats) {
+  model::Book book;
+  book.assets.resize(2);
+  book.assets[0].filename = "a.png";
+  model::World world;
+  world.cover_image = "cover.png";
+  world.entities.resize(3);
+  world.entities[0].image = "same.png";
+  world.entities[2].image = "same.png";
+  model::WorldBoard& board = world.boards.emplace_back();
+  board.nodes.resize(3);
+  board.nodes[0].kind = model::WorldBoardNodeKind::note;
+  board.nodes[0].image = "note.png";
+  board.nodes[1].kind = model::WorldBoardNodeKind::image;
+  board.nodes[2].kind = model::WorldBoardNodeKind::image;
+  board.nodes[2].image = "card.png";
+  board.ground = model::WorldBoardGround{};
+  board.ground->kind = "Image";
+  board.ground->image = "ground.png";
+  EXPECT_EQ(collect_referenced_files(book, world),
+            (std::vector<ReferencedFile>{{"book", "assets/a.png"},
+                                         {"book", "assets/"},
+                                         {"world", "world/same.png"},
+                                         {"world", "world/same.png"},
+                                         {"world", "world/cover.png"},
+                                         {"world", "world/card.png"}}));
+  EXPECT_TRUE(collect_referenced_files(model::Book{}, model::World{}).empty());
+}
+
 // Every "assetId" and "…AssetId" member with a text, escapes and all; a text that only looks like
 // one, inside a paragraph, names nothing.
 TEST(ReferencedFiles, TheBookNamesItsPicturesByEveryAssetIdMember) {

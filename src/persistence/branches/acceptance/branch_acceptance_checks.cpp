@@ -85,7 +85,9 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     auto draft = model::deserialize_book(*bytes);
     if (!draft) return make_error("Draft " + key.second + " is invalid: " + draft.error());
     if (auto r = check_accepted_book(*draft, book.id); !r) return std::move(r).take_error();
-    for (const auto& asset : draft->assets) references.emplace_back("book", "assets/" + asset.filename);
+    std::vector<ReferencedFile> draft_assets;
+    book_asset_references(draft->assets, draft_assets);
+    for (const auto& ref : draft_assets) references.emplace_back(ref.owner, ref.path);
     dormant.insert(key.second);
   }
 

@@ -172,6 +172,20 @@ TEST_F(SeriesTransfer, TheReviewListsEveryLocalMediumThatIsMissing) {
       << *fresh;
 }
 
+// A source World is checked as any World before it is written: a drawn map out of bounds refuses.
+TEST_F(SeriesTransfer, ASourceWorldWithADrawnMapOutOfBoundsIsRefused) {
+  write_text(
+      saga.books[2] / "world.json",
+      R"js({"schemaVersion":37,"id":"w-3","name":"L","createdAt":"2026-01-02T03:04:05Z",)js"
+      R"js("updatedAt":"2026-01-02T03:04:05Z","entities":[],"relations":[],"drawnMaps":[{"id":"d",)js"
+      R"js("name":"n","widthIn":0,"heightIn":8,"studio":{"version":1,"generatorVersion":1,)js"
+      R"js("kind":"realm","theme":"vellum","width":8,"height":8,"recipe":{"seed":"s","size":"small",)js"
+      R"js("water":"coast","density":0},"features":[]}}]})js");
+  const app::Answer answer =
+      call("world_prepare_series_transfer", R"({"request":)" + request(3, false) + "}");
+  EXPECT_EQ(error(answer), "The map studio title or print dimensions are invalid.");
+}
+
 TEST_F(SeriesTransfer, StaleOrMismatchedReviewsChangeNothing) {
   const json::Value review = prepare(2, true);
   const auto start = saga_files(saga.shelf);

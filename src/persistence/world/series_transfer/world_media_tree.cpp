@@ -8,6 +8,7 @@
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
+#include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -97,6 +98,8 @@ Result<WorldMediaTree> collect_world_media_folder(const TransactionOwners& owner
 Result<json::Value> prepare_world_value_for_write(json::Value document) {
   auto world = model::deserialize_world_value_ref(document);
   if (!world) return std::move(world).take_error();
+  // The shared World is written as any World is: its drawn maps are held to the same bounds.
+  if (auto maps = model::validate_world_drawn_maps(*world); !maps) return std::move(maps).take_error();
   if (auto r = check_world_identities(document); !r) return std::move(r).take_error();
   std::uint64_t version = 37;
   if (const json::Value* own = document.find("schemaVersion"); own && own->kind() == json::Kind::UInt)

@@ -888,16 +888,21 @@ Result<T> read_record(const Value& in, const ReadOptions& options = {}) {
   return read_value<T>(in, options);
 }
 
+// A fresh text starts with room for a small record, so short answers never regrow.
+inline constexpr std::size_t kFirstTextRoom = 128;
+
 // Stored files: pretty, two spaces, no final newline.
 template <class T>
 std::string write_pretty(const T& in) {
   std::string out;
+  out.reserve(kFirstTextRoom);
   engine::write_text(type_ops_v<T>, &in, out, true);
   return out;
 }
 template <class T>
 std::string write_compact(const T& in) {
   std::string out;
+  out.reserve(kFirstTextRoom);
   engine::write_text(type_ops_v<T>, &in, out, false);
   return out;
 }

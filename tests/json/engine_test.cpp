@@ -595,5 +595,13 @@ TEST(MemberTexts, GiveEachValueAsWrittenAndCheckTheWholeText) {
   }
 }
 
+// A fresh text begins with room for a small record in both layouts, so a short answer is made
+// without the buffer growing on the way.
+TEST(Writing, AFreshTextStartsWithRoomForASmallRecord) {
+  const std::uint32_t number = 7;
+  EXPECT_GE(json::write_compact(number).capacity(), 128u);
+  EXPECT_GE(json::write_pretty(number).capacity(), 128u);
+}
+
 }  // namespace
 }  // namespace sorvel::testrec

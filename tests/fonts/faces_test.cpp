@@ -8,7 +8,7 @@
 
 #include "src/fonts/faces/font_collections.hpp"
 #include "src/fonts/faces/font_data_url.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/resources.hpp"

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // After the model headers of the includer: Xlib defines macros (Bool, None...) that they would meet.
 #include <X11/Xatom.h>
@@ -429,6 +430,13 @@ class WritingRoom : public TestHome {
       }
       program_ = -1;
     }
+  }
+  // The one book folder the shelf made in FOLDER.
+  fs::path only_book(const fs::path& folder) {
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
+    EXPECT_EQ(made.size(), 1u);
+    return made.empty() ? folder : made.front();
   }
   fs::path project(const std::string& created) {
     const std::size_t at = created.find("\"path\":\"");

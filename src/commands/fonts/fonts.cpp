@@ -15,7 +15,7 @@
 #include "src/fonts/catalogue/web_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/font_data_url.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/faces/system_fonts.hpp"
 #include "src/persistence/files/folder_walks.hpp"

@@ -11,7 +11,7 @@
 #include "model/book/book.hpp"
 #include "model/feature/exchange.hpp"
 #include "model/style/font_reports.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_set.hpp"
 #include "src/fonts/faces/resources.hpp"
 

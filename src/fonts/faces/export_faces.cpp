@@ -7,7 +7,7 @@
 
 #include "json/record.hpp"
 #include "src/domain/world/operations/ordering.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/shaping/graphemes.hpp"

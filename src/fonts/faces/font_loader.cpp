@@ -11,7 +11,7 @@
 #include "src/domain/style/custom_fonts.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/export_faces.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/faces/system_fonts.hpp"

@@ -44,15 +44,9 @@ ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
                                                                        ? target.size()
                                                                        : target.find_first_not_of('/'))
                                                    : "word/" + target;
-    auto media_type = image_media_type(path);
-    if (!media_type) continue;
-    auto bytes = read_zip_entry(package, path);
-    if (auto* failure = std::get_if<ImportError>(&bytes))
-      return ImportError{ImportError::Kind::Failed, "Could not read image " + path + ": " + failure->detail};
-    auto staged = stage_picture(assets, path, std::get<std::string>(bytes), *media_type);
-    if (auto* failure = std::get_if<std::string>(&staged))
-      return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
-    pictures[id] = std::get<model::ImageAsset>(staged);
+    auto staged = stage_package_picture(package, path, assets);
+    if (auto* failure = std::get_if<ImportError>(&staged)) return std::move(*failure);
+    if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged)) pictures[id] = std::move(*picture);
   }
   return pictures;
 }

@@ -42,4 +42,10 @@ std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem
                                                            std::string_view extension_from, std::string_view bytes,
                                                            std::string mime_type);
 
+// The package's entry `path` written into `assets_folder` as a picture; none when its name is no
+// picture's, and the import's failure when it cannot be read or written.
+ImportResult<std::optional<model::ImageAsset>> stage_package_picture(archive::ZipArchive& package,
+                                                                     const std::string& path,
+                                                                     const std::filesystem::path& assets_folder);
+
 }  // namespace sorvel::importers

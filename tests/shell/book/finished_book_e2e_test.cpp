@@ -60,13 +60,6 @@ std::vector<std::string> novel_openings() {
 
 class FinishedBook : public WritingRoom {
  protected:
-  // The one book folder the shelf made in FOLDER.
-  fs::path only_book(const fs::path& folder) {
-    std::vector<fs::path> made;
-    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
-    EXPECT_EQ(made.size(), 1u);
-    return made.empty() ? folder : made.front();
-  }
   // A crop of the last screenshot: the design screen's pages (the right half of the dialog). Both
   // pictures carry the test's name: the other test here takes the same shots, maybe at the same
   // time, and each compares its own.

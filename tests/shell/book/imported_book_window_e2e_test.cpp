@@ -29,12 +29,6 @@ namespace {
 
 class ImportedBook : public WritingRoom {
  protected:
-  fs::path only_book(const fs::path& folder) {
-    std::vector<fs::path> made;
-    for (const auto& entry : fs::directory_iterator(folder)) made.push_back(entry.path());
-    EXPECT_EQ(made.size(), 1u);
-    return made.empty() ? folder : made.front();
-  }
   model::Book saved(const fs::path& book) {
     auto read = model::deserialize_book(slurp(book / "book.json"));
     EXPECT_TRUE(read) << (read ? "" : read.error());

@@ -6,7 +6,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/assets/world_exports.hpp"
 #include "src/persistence/world/assets/world_plates.hpp"

@@ -1,4 +1,4 @@
-#include "src/fonts/faces/font_inspection.hpp"
+#include "src/fonts/faces/font_file_facts.hpp"
 
 #include <hb-ot.h>
 #include <hb.h>

@@ -2,6 +2,7 @@
 #include "model/book/book.hpp"
 
 #include "json/stored_document.hpp"
+#include "model/book/stored_outline.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;
@@ -219,11 +220,13 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                                                                      j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
-                         j::field<&StoredMusicSection::sections>("sections", j::defaulted),
-                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
+                         j::field<&StoredMusicSection::sections>("sections", j::defaulted, {},
+                                                                 &stored_sections_ops),
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &stored_nodes_ops));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
-                         j::field<&StoredMusicBook::sections>("sections", j::defaulted));
+                         j::field<&StoredMusicBook::sections>("sections", j::defaulted, {},
+                                                              &stored_sections_ops));
 
 SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
                          j::field<&StoredMetadata::experimental_branch>("experimentalBranch",
@@ -232,7 +235,7 @@ SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
 
 SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
                          j::field<&StoredBook::metadata>("metadata"),
-                         j::field<&StoredBook::sections>("sections", j::defaulted),
+                         j::field<&StoredBook::sections>("sections", j::defaulted, {}, &stored_sections_ops),
                          j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},

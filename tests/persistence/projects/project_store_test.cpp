@@ -239,6 +239,57 @@ TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
   EXPECT_EQ(read_text(paired / "book.json"), stored);
 }
 
+// The book reader also takes sections and blocks in their positional form (the kind, then the
+// fields in order), and skips keys a kind does not hold. A stored book written so opens, so the
+// save guard must read it too, and still find a newer playlist in it.
+TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
+  auto stored_with = [](const std::string& sections) {
+    std::string text = book_text();
+    const std::string first = R"("sections":[)";
+    text.insert(text.find(first) + first.size(), sections + ",");
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string sections;
+    bool newer;
+  };
+  const std::vector<Case> cases{
+      {"a positional part", R"(["Part","p1","One",null,null,1])", false},
+      {"a part with null sections", R"({"kind":"Part","id":"p2","title":"Two","sections":null,)"
+                                    R"("subtitle":null,"partNumber":2})",
+       false},
+      {"a chapter with null sections", R"({"kind":"chapter","id":"c9","title":"T","labels":[],"nodes":[],)"
+                                       R"("sections":null})",
+       false},
+      {"positional blocks", R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
+                            R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
+       false},
+      {"a positional volume holding a positional playlist of a newer revision",
+       R"(["Volume","v","V",null,null,null,[{"kind":"chapter","id":"c7","title":"T","labels":[],)"
+       R"("nodes":[["Playlist","pl",2]]}]])",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stored = stored_with(c.sections);
+    const model::Book opened = book_from(stored);
+    ASSERT_EQ(opened.sections.size(), 2u);
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", stored);
+    // A book of this version's music is saved over the stored one.
+    auto saved = save_book_file_checked(folder / "book.json", c.newer ? book_from(book_text()) : opened);
+    if (c.newer) {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
+          << saved.error_text();
+      EXPECT_EQ(read_text(folder / "book.json"), stored);
+    } else {
+      EXPECT_TRUE(saved.ok()) << saved.error_text();
+    }
+  }
+}
+
 TEST_F(Projects, AnUnchangedCompanionSaves) {
   // The baseline holds a 32-bit float that the file writes as "0.1": the stored record must
   // still equal the book's own.

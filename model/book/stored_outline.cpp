@@ -1,0 +1,136 @@
+#include "model/book/stored_outline.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "model/book/book.hpp"
+#include "model/story/story.hpp"
+
+namespace sorvel::model {
+namespace j = sorvel::json;
+
+namespace {
+
+// The record a section kind is read with by the book reader; null for a word it does not know.
+const j::RecordInfo* section_record(std::string_view kind) {
+  if (kind == "front_matter") return sorvel_json_record(j::Exact<FrontMatterBlock>{});
+  if (kind == "chapter") return sorvel_json_record(j::Exact<Chapter>{});
+  if (kind == "back_matter") return sorvel_json_record(j::Exact<BackMatterBlock>{});
+  if (kind == "Part") return sorvel_json_record(j::Exact<Part>{});
+  if (kind == "Volume") return sorvel_json_record(j::Exact<Volume>{});
+  return nullptr;
+}
+
+const j::RecordInfo* music_record(std::string_view kind) {
+  if (kind == "Playlist") return sorvel_json_record(j::Exact<PlaylistBlock>{});
+  if (kind == "ListeningCue") return sorvel_json_record(j::Exact<ListeningCueBlock>{});
+  return nullptr;
+}
+
+bool holds_key(const j::RecordInfo* record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record->count; ++i) {
+    if (record->fields[i].key == key) return true;
+  }
+  return false;
+}
+
+// The element of a positional form that holds `key`: the kind comes first, then the fields.
+std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_view key) {
+  for (std::uint32_t i = 0; i < record->count; ++i) {
+    if (record->fields[i].key == key) return i + 1;
+  }
+  return std::nullopt;
+}
+
+// The kind word that opens a positional element, or empty.
+std::string_view positional_kind(const j::Value& element) {
+  if (!element.is_array() || element.size() == 0 || !element[0].is_string()) return {};
+  return element[0].as_string();
+}
+
+template <class T>
+Result<void> not_a_sequence(const j::Value& in) {
+  auto refused = j::read_value<std::vector<T>>(in);
+  if (refused) return {};
+  return std::move(refused).take_error();
+}
+
+Result<StoredMusicNode> read_node(const j::Value& element) {
+  const std::string_view kind = positional_kind(element);
+  if (kind.empty()) return j::read_value<StoredMusicNode>(element);
+  StoredMusicNode node;
+  node.kind = std::string(kind);
+  if (const auto* record = music_record(kind)) {
+    const auto at = position_of(record, "schemaRevision");
+    if (at && *at < element.size()) node.schema_revision = element[*at];
+  }
+  return node;
+}
+
+Result<StoredMusicSection> read_section(const j::Value& element) {
+  const j::RecordInfo* record = nullptr;
+  if (const auto kind = positional_kind(element); !kind.empty()) {
+    record = section_record(kind);
+  } else if (element.is_object()) {
+    if (const auto* kind = element.find("kind"); kind && kind->is_string()) {
+      record = section_record(kind->as_string());
+    }
+  }
+  if (!record) return j::read_value<StoredMusicSection>(element);
+
+  StoredMusicSection section;
+  auto take = [&](std::string_view key) -> const j::Value* {
+    if (element.is_object()) return holds_key(record, key) ? element.find(key) : nullptr;
+    const auto at = position_of(record, key);
+    return at && *at < element.size() ? &element[*at] : nullptr;
+  };
+  if (const auto* sections = take("sections")) {
+    if (auto read = read_stored_sections(*sections, section.sections); !read) return std::move(read).take_error();
+  }
+  if (const auto* nodes = take("nodes")) {
+    if (auto read = read_stored_nodes(*nodes, section.nodes); !read) return std::move(read).take_error();
+  }
+  return section;
+}
+
+}  // namespace
+
+Result<void> read_stored_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
+  out.clear();
+  if (!in.is_array()) return not_a_sequence<StoredMusicSection>(in);
+  out.reserve(in.size());
+  for (const auto& element : in.as_array()) {
+    auto section = read_section(element);
+    if (!section) return std::move(section).take_error();
+    out.push_back(std::move(section).value());
+  }
+  return {};
+}
+
+Result<void> read_stored_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
+  out.clear();
+  if (!in.is_array()) return not_a_sequence<StoredMusicNode>(in);
+  out.reserve(in.size());
+  for (const auto& element : in.as_array()) {
+    auto node = read_node(element);
+    if (!node) return std::move(node).take_error();
+    out.push_back(std::move(node).value());
+  }
+  return {};
+}
+
+j::Value write_stored_sections(const std::vector<StoredMusicSection>& in) {
+  j::Array out;
+  out.reserve(in.size());
+  for (const auto& s : in) out.push_back(j::to_value(s));
+  return out;
+}
+
+j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) {
+  j::Array out;
+  out.reserve(in.size());
+  for (const auto& n : in) out.push_back(j::to_value(n));
+  return out;
+}
+
+}  // namespace sorvel::model

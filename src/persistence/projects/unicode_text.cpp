@@ -1,5 +1,6 @@
 #include "src/persistence/projects/unicode_text.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -57,7 +58,7 @@ std::vector<std::string_view> split_on_unicode_space(std::string_view text) {
 std::string unicode_lower(std::string_view text) {
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower()
+      .toLower(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
 }

@@ -16,7 +16,8 @@ std::string trim_unicode_space(const std::string& text);
 std::size_t unicode_space_length(std::string_view text, std::size_t at);
 // The words of `text`: what stands between runs of White_Space, in order, none of them empty.
 std::vector<std::string_view> split_on_unicode_space(std::string_view text);
-// Full Unicode lower-casing (ICU, the program's locale), for names compared without case.
+// Full Unicode lower-casing, the same in every locale (a Turkish one would turn "I" into a
+// dotless "ı"), for names compared without case.
 std::string unicode_lower(std::string_view text);
 // Unicode scalar values in valid UTF-8.
 std::size_t count_characters(const std::string& text);

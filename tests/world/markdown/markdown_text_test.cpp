@@ -1,6 +1,7 @@
 // Reading one note: the link rewriter and what it protects, the front matter, and how a note's
 // properties become an entry.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "json/text.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
@@ -128,6 +129,18 @@ TEST(NoteMapping, NamesAndKindsComeFromTheNoteItsFoldersOrTheEntry) {
   EXPECT_EQ(normalize_entry_kind("People"), "person");
   EXPECT_EQ(normalize_entry_kind("character"), "character");
   EXPECT_EQ(normalize_entry_kind(std::string(513, 'a')), std::nullopt);
+}
+
+// Kind words are lowered the same in every locale: in a Turkish one "I" would lower to a
+// dotless "ı", and "Items" would stop meaning things.
+TEST(NoteMapping, KindWordsAreMatchedTheSameInATurkishLocale) {
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  EXPECT_EQ(normalize_entry_kind("Items"), "thing");
+  EXPECT_EQ(normalize_entry_kind("ITEM"), "thing");
+  icu::Locale::setDefault(before, status);
 }
 
 TEST(NoteMapping, PropertiesAreWrittenOrReportedOneIssueEach) {

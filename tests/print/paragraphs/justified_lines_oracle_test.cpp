@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 
+#include "model/story/story.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -151,6 +152,34 @@ TEST(JustifiedLines, WordSpacesStretchAsTheLineNeedsButNeverShrinkPastThreeQuart
   EXPECT_GT(checked, 100u);
   EXPECT_EQ(too_narrow, 0u);
   if (!HasFailure()) fs::remove_all(root);
+}
+
+// A superscript sits 0.33 of its own size above the baseline and a subscript 0.18 below, so the
+// two stand 0.51 × 0.65 of the body size apart: pdftotext's boxes of the same face at the same
+// size differ by just that shift.
+TEST(JustifiedLines, SuperscriptsAndSubscriptsShiftByAShareOfTheirOwnSize) {
+  model::Paragraph p;
+  p.id = "marks";
+  auto run = [&](const std::string& text, bool up, bool down) {
+    p.runs.emplace_back();
+    p.runs.back().text = text;
+    if (up) p.runs.back().superscript = true;
+    if (down) p.runs.back().subscript = true;
+  };
+  run("Water is ", false, false);
+  run("raised", true, false);
+  run(" and ", false, false);
+  run("lowered", false, true);
+  run(" by its marks.", false, false);
+  const test_support::PrintedBlocks printed("marks", {model::ContentNode{p}});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Water");
+  ASSERT_GT(page, 0);
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("raised") && boxes.count("lowered"));
+  const double apart = boxes.at("lowered").y_max - boxes.at("raised").y_max;
+  const double body_pt = 11;  // the fixture's body size
+  EXPECT_NEAR(apart, 0.51 * 0.65 * body_pt, 0.05);
 }
 
 }  // namespace

@@ -297,9 +297,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     auto span_slot = d::effective_slot(span, slot);
     const fonts::LoadedFace* face = face_for_slot(context, span_slot, span.face);
     float size = span_draw_size(span, size_pt);
-    float rise = (span.superscript || span.footnote_ref) ? size_pt * span.scale * 0.35f * mm_per_pt
-                 : span.subscript                        ? -size_pt * span.scale * 0.15f * mm_per_pt
-                                                         : 0.0f;
+    // Raised and lowered as every span drawer sets them, by a share of the span's own size.
+    const float rise = (span.superscript || span.footnote_ref) ? 0.33f * size * mm_per_pt
+                       : span.subscript                        ? -0.18f * size * mm_per_pt
+                                                               : 0.0f;
     const bool barred = redaction && span.text.find("\xE2\x96\x88") != std::string::npos;
     if (context.draft) {
       // Marks the page as used, as the glyphs would.
@@ -332,8 +333,8 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       if (span.colour) set_fill_color(context, context.default_color);
     }
     if ((span.underline || span.strikethrough) && !barred) {
-      float offset = span.underline ? -size * 0.12f * mm_per_pt : size * 0.28f * mm_per_pt;
-      draw_rule(context, at, y + offset, at + widths[i], y + offset, size * 0.055f);
+      d::LayoutCanvas canvas = layout_canvas_of(context);
+      d::draw_span_rules(canvas, measurer, span, slot, size_pt, at, y + rise);
     }
     at += widths[i];
     if (gap_after(i)) {

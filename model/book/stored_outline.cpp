@@ -42,10 +42,24 @@ std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_
   return std::nullopt;
 }
 
-// The kind word that opens a positional element, or empty.
-std::string_view positional_kind(const j::Value& element) {
-  if (!element.is_array() || element.size() == 0 || !element[0].is_string()) return {};
-  return element[0].as_string();
+// The kind a tag names. Inside a section's content the book reader also takes a tag given as the
+// kind's number in declared order, so the guard reads it as that kind's word.
+std::optional<std::string_view> tag_word(const j::Value& tag, const j::TaggedInfo& kinds) {
+  if (tag.is_string()) return tag.as_string();
+  if (tag.kind() == j::Kind::UInt && tag.as_uint() < kinds.count) return kinds.words[tag.as_uint()];
+  return std::nullopt;
+}
+
+// The kind that opens a positional element, or that a keyed element's "kind" names.
+std::optional<std::string_view> element_kind(const j::Value& element, const j::TaggedInfo& kinds) {
+  if (element.is_array()) {
+    if (element.size() == 0) return std::nullopt;
+    return tag_word(element[0], kinds);
+  }
+  if (element.is_object()) {
+    if (const auto* tag = element.find("kind")) return tag_word(*tag, kinds);
+  }
+  return std::nullopt;
 }
 
 template <class T>
@@ -56,11 +70,15 @@ Result<void> not_a_sequence(const j::Value& in) {
 }
 
 Result<StoredMusicNode> read_node(const j::Value& element) {
-  const std::string_view kind = positional_kind(element);
-  if (kind.empty()) return j::read_value<StoredMusicNode>(element);
+  const auto kind = element_kind(element, *sorvel_json_tagged(j::Exact<ContentNode>{}));
+  // A keyed block that names its kind by a word is the reduced record's own.
+  if (!kind || (element.is_object() && element.find("kind")->is_string()))
+    return j::read_value<StoredMusicNode>(element);
   StoredMusicNode node;
-  node.kind = std::string(kind);
-  if (const auto* record = music_record(kind)) {
+  node.kind = std::string(*kind);
+  if (element.is_object()) {
+    if (const auto* revision = element.find("schemaRevision")) node.schema_revision = *revision;
+  } else if (const auto* record = music_record(*kind)) {
     const auto at = position_of(record, "schemaRevision");
     if (at && *at < element.size()) node.schema_revision = element[*at];
   }
@@ -68,14 +86,8 @@ Result<StoredMusicNode> read_node(const j::Value& element) {
 }
 
 Result<StoredMusicSection> read_section(const j::Value& element) {
-  const j::RecordInfo* record = nullptr;
-  if (const auto kind = positional_kind(element); !kind.empty()) {
-    record = section_record(kind);
-  } else if (element.is_object()) {
-    if (const auto* kind = element.find("kind"); kind && kind->is_string()) {
-      record = section_record(kind->as_string());
-    }
-  }
+  const auto kind = element_kind(element, *sorvel_json_tagged(j::Exact<Section>{}));
+  const j::RecordInfo* record = kind ? section_record(*kind) : nullptr;
   if (!record) return j::read_value<StoredMusicSection>(element);
 
   StoredMusicSection section;
@@ -85,7 +97,8 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
     return at && *at < element.size() ? &element[*at] : nullptr;
   };
   if (const auto* sections = take("sections")) {
-    if (auto read = read_stored_sections(*sections, section.sections); !read) return std::move(read).take_error();
+    if (auto read = read_stored_sections(*sections, section.sections); !read)
+      return std::move(read).take_error();
   }
   if (const auto* nodes = take("nodes")) {
     if (auto read = read_stored_nodes(*nodes, section.nodes); !read) return std::move(read).take_error();

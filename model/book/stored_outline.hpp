@@ -2,8 +2,9 @@
 // book, of its box-set books and of each section, and each section's `nodes`).
 //
 // The book reader accepts a section or a content node in its positional form too: the kind
-// first, then the record's fields in declared order. The guard reads such an element where the
-// book reader does, and reads of a keyed section only the keys its kind holds, so that a file
+// first, then the record's fields in declared order; and inside a section's content it takes a
+// kind given as its number in declared order. The guard reads such an element where the book
+// reader does, and reads of a keyed section only the keys its kind holds, so that a file
 // the book opened from is never one the guard cannot read. Any other element is read by the
 // reduced records' own readers (`StoredMusicSection`, `StoredMusicNode`).
 #pragma once

@@ -249,6 +249,11 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
     text.insert(text.find(first) + first.size(), sections + ",");
     return text;
   };
+  auto repeated = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
   struct Case {
     const char* what;
     std::string sections;
@@ -256,18 +261,39 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
   };
   const std::vector<Case> cases{
       {"a positional part", R"(["Part","p1","One",null,null,1])", false},
-      {"a part with null sections", R"({"kind":"Part","id":"p2","title":"Two","sections":null,)"
-                                    R"("subtitle":null,"partNumber":2})",
+      {"a part with null sections",
+       R"({"kind":"Part","id":"p2","title":"Two","sections":null,)"
+       R"("subtitle":null,"partNumber":2})",
        false},
-      {"a chapter with null sections", R"({"kind":"chapter","id":"c9","title":"T","labels":[],"nodes":[],)"
-                                       R"("sections":null})",
+      {"a chapter with null sections",
+       R"({"kind":"chapter","id":"c9","title":"T","labels":[],"nodes":[],)"
+       R"("sections":null})",
        false},
-      {"positional blocks", R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
-                            R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
+      {"positional blocks",
+       R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
+       R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
        false},
       {"a positional volume holding a positional playlist of a newer revision",
        R"(["Volume","v","V",null,null,null,[{"kind":"chapter","id":"c7","title":"T","labels":[],)"
        R"("nodes":[["Playlist","pl",2]]}]])",
+       true},
+      // Inside a section's content a kind may be given by its number: 3 is "paragraph", 27
+      // "CodeBlock"; in a volume, 1 is "chapter" (and a chapter's "sections" is no key of its own).
+      {"blocks tagged by number",
+       R"({"kind":"chapter","id":"c6","title":"T","labels":[],"nodes":[)"
+       R"({"kind":3,"id":"p","runs":[]},[27,"k","x",null]]})",
+       false},
+      {"a volume's chapter tagged by number",
+       R"(["Volume","v3","V",null,null,null,[{"kind":1,"id":"c4",)"
+       R"("title":"T","labels":[],"nodes":[],"sections":7}]])",
+       false},
+      {"a numbered positional chapter holding a numbered playlist of a newer revision",
+       R"(["Volume","v2","V",null,null,null,[[1,null,null,null,"c5","T")" + repeated(",null", 25) +
+           R"(,[],[[0,"pl",2]]]]])",
+       true},
+      {"a numbered listening cue of a newer revision",
+       R"({"kind":"chapter","id":"c3","title":"T","labels":[],"nodes":[{"kind":1,"id":"q",)"
+       R"("schemaRevision":2,"playlistId":"pl"}]})",
        true},
   };
   for (const Case& c : cases) {

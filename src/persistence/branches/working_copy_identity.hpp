@@ -20,7 +20,8 @@ std::string branch_title(const std::string& title, const std::string& branch_nam
 void rewrite_identity_references(json::Value& value, const std::string& old_book_id, const std::string& new_book_id,
                                  const std::string& old_world_id, const std::string& new_world_id);
 
-// Pretty JSON (two spaces, keys in byte order, no final newline), written atomically.
+// Pretty JSON (two spaces, keys in byte order, no final newline), written over the file in place
+// and flushed: it lies in the staging folder, which a failure removes whole.
 Result<void> write_json_value_file(const std::filesystem::path& path, const json::Value& value);
 
 // What the rewrite needs from the creation plan.

@@ -537,6 +537,42 @@ TEST_F(BranchTest, WorkingCopyDocumentsAreRewrittenInPlace) {
   EXPECT_TRUE(writer_steps().empty()) << writer_steps().front();
 }
 
+// The top-level JSON side files and the drafts of the working copy point at the branch's ids;
+// a side file that is not JSON and JSON inside other folders stay as copied, and the base keeps
+// the source bytes.
+TEST_F(BranchTest, WorkingCopySideFilesAndDraftsPointAtTheBranch) {
+  auto book = make_book();
+  const std::string notes =
+      R"({"bookId":"other","items":[{"bookId":"book-1","sharedBlockId":"s","deep":[{"worldId":"world-1","sharedBlockId":1}]}]})";
+  write_text(book / "notes.json", notes);
+  write_text(book / "broken.json", "not json {");
+  write_text(book / "assets/meta.json", R"({"bookId":"book-1"})");
+  std::string draft = book_text("", "", R"("extra":{"bookId":"draft-2"},)");
+  draft.replace(draft.find("book-1"), 6, "draft-2");
+  fs::create_directories(book / "drafts");
+  write_text(book / "drafts/draft-2.json", draft);
+  write_text(book / "drafts/plain.json", R"({"id":"keep","bookId":"book-1"})");
+
+  auto created = branch_ok(book);
+  const auto& s = created.snapshot;
+  const fs::path working = created.project_path;
+  const std::string book_id = s.branch_book_id;
+  EXPECT_EQ(json::write_compact(read_json(working / "notes.json")),
+            R"({"bookId":"other","items":[{"bookId":")" + book_id + R"(","deep":[{"worldId":")" +
+                s.branch_world_id + R"("}]}]})");
+  EXPECT_EQ(read_text(working / "broken.json"), "not json {");
+  EXPECT_EQ(read_text(working / "assets/meta.json"), R"({"bookId":"book-1"})");
+  auto rewritten = read_json(working / "drafts/draft-2.json");
+  EXPECT_EQ(rewritten["id"].as_string(), book_id);
+  EXPECT_EQ(rewritten["extra"]["bookId"].as_string(), book_id);
+  EXPECT_EQ(rewritten["metadata"]["title"].as_string(), "T [Branch: Dark ending]");
+  EXPECT_EQ(rewritten["metadata"]["experimentalBranch"]["id"].as_string(), s.identity.id);
+  EXPECT_EQ(json::write_compact(read_json(working / "drafts/plain.json")),
+            R"({"bookId":")" + book_id + R"(","id":"keep"})");
+  EXPECT_EQ(read_text(working.parent_path() / "base/book/notes.json"), notes);
+  EXPECT_EQ(read_text(working.parent_path() / "base/book/drafts/draft-2.json"), draft);
+}
+
 TEST_F(BranchTest, IdentityReferencesAreRedirectedAtEveryDepth) {
   auto value = json::parse(
       R"({"bookId":"b","sharedBlockId":1,"list":[{"worldId":"w","sharedBlockId":2,"x":{"bookId":"other"}}]})");

@@ -224,3 +224,30 @@ TEST(StoryBlockForms, PartsBackMatterAndDesignOverrides) {
 
 }  // namespace
 }  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+// A conversation's positional form must reach `messages`; the five bubble settings after it may be
+// left off the end.
+TEST(StoryBlockForms, ConversationsMayEndAfterTheirMessages) {
+  run({
+      {"ends after messages", in_chapter(R"(["TextConversation",null,null,"c1",[]])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[]})")},
+      {"ends after the style", in_chapter(R"(["TextConversation",null,null,"c1",[],"neon"])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[],"style":"neon"})")},
+      {"all nine", in_chapter(R"(["TextConversation",null,null,"c1",[])" + nulls(4) + R"(,"clear"])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[],"bubbleFill":"clear"})")},
+      {"empty", in_chapter(R"(["TextConversation"])"),
+       "error: invalid length 2, expected struct TextConversation with 9 elements"},
+      {"two nulls", in_chapter(R"(["TextConversation",null,null])"),
+       "error: invalid length 2, expected struct TextConversation with 9 elements"},
+      {"no messages", in_chapter(R"(["TextConversation",null,null,"c1"])"),
+       "error: invalid length 3, expected struct TextConversation with 9 elements"},
+      {"ten", in_chapter(R"(["TextConversation",null,null,"c1",[])" + nulls(6) + "]"),
+       "error: invalid length 10, expected 9 elements in sequence"},
+  });
+}
+
+}  // namespace
+}  // namespace sorvel::model

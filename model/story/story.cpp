@@ -137,8 +137,10 @@ SORVEL_JSON_RECORD_TABLE(StoryDocumentField, "StoryDocumentField", j::RecordOpti
                          j::field<&StoryDocumentField::label>("label"),
                          j::field<&StoryDocumentField::value>("value"));
 
+// Positions are counts of characters: "usize" in messages.
 SORVEL_JSON_RECORD_TABLE(RedactedRange, "RedactedRange", j::RecordOptions{},
-                         j::field<&RedactedRange::start>("start"), j::field<&RedactedRange::end>("end"));
+                         j::field<&RedactedRange::start>("start", j::required, {}, &j::usize_ops),
+                         j::field<&RedactedRange::end>("end", j::required, {}, &j::usize_ops));
 
 SORVEL_JSON_RECORD_TABLE(StatEntry, "StatEntry", j::RecordOptions{}, j::field<&StatEntry::label>("label"),
                          j::field<&StatEntry::value>("value"));

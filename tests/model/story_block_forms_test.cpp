@@ -249,5 +249,23 @@ TEST(StoryBlockForms, ConversationsMayEndAfterTheirMessages) {
   });
 }
 
+// Redacted spans are counts of characters: their messages name "usize".
+TEST(StoryBlockForms, RedactionSpansAreCounts) {
+  run({
+      {"passage start below zero",
+       in_chapter(R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":-1,"end":2}]})"),
+       "error: invalid value: integer `-1`, expected usize"},
+      {"document end with a fraction",
+       in_chapter(R"({"kind":"StoryDocument","id":"d","variant":"v","redactedRanges":[[0,2.5]]})"),
+       "error: invalid type: floating point `2.5`, expected usize"},
+      {"start as text",
+       in_chapter(R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":"1"}]})"),
+       "error: invalid type: string \"1\", expected usize"},
+      {"largest start", in_chapter(R"(["Redacted","r",[],[[18446744073709551615,0]]])"),
+       chapter_of(
+           R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":18446744073709551615,"end":0}]})")},
+  });
+}
+
 }  // namespace
 }  // namespace sorvel::model

@@ -137,8 +137,10 @@ SORVEL_JSON_RECORD_TABLE(StoryDocumentField, "StoryDocumentField", j::RecordOpti
                          j::field<&StoryDocumentField::label>("label"),
                          j::field<&StoryDocumentField::value>("value"));
 
+// Positions are counts of characters: "usize" in messages.
 SORVEL_JSON_RECORD_TABLE(RedactedRange, "RedactedRange", j::RecordOptions{},
-                         j::field<&RedactedRange::start>("start"), j::field<&RedactedRange::end>("end"));
+                         j::field<&RedactedRange::start>("start", j::required, {}, &j::usize_ops),
+                         j::field<&RedactedRange::end>("end", j::required, {}, &j::usize_ops));
 
 SORVEL_JSON_RECORD_TABLE(StatEntry, "StatEntry", j::RecordOptions{}, j::field<&StatEntry::label>("label"),
                          j::field<&StatEntry::value>("value"));
@@ -331,16 +333,16 @@ SORVEL_JSON_RECORD_TABLE(VerseBlock, "VerseBlock", j::RecordOptions{}, j::field<
                          j::field<&VerseBlock::alignment>("alignment"),
                          j::field<&VerseBlock::line_height_multiplier>("lineHeightMultiplier"));
 
-SORVEL_JSON_RECORD_TABLE(TextConversation, "TextConversation", j::RecordOptions{},
-                         j::field<&TextConversation::identity_id>("identityId", j::optional_defaulted),
-                         j::field<&TextConversation::presentation>("presentation", j::optional_defaulted),
-                         j::field<&TextConversation::id>("id"),
-                         j::field<&TextConversation::messages>("messages"),
-                         j::field<&TextConversation::style>("style"),
-                         j::field<&TextConversation::protagonist_bubble_color>("protagonistBubbleColor"),
-                         j::field<&TextConversation::other_bubble_color>("otherBubbleColor"),
-                         j::field<&TextConversation::edge>("edge"),
-                         j::field<&TextConversation::bubble_fill>("bubbleFill"));
+SORVEL_JSON_RECORD_TABLE(
+    TextConversation, "TextConversation", j::RecordOptions{},
+    j::field<&TextConversation::identity_id>("identityId", j::optional_defaulted),
+    j::field<&TextConversation::presentation>("presentation", j::optional_defaulted),
+    j::field<&TextConversation::id>("id"), j::field<&TextConversation::messages>("messages"),
+    j::field<&TextConversation::style>("style", j::optional_defaulted),
+    j::field<&TextConversation::protagonist_bubble_color>("protagonistBubbleColor", j::optional_defaulted),
+    j::field<&TextConversation::other_bubble_color>("otherBubbleColor", j::optional_defaulted),
+    j::field<&TextConversation::edge>("edge", j::optional_defaulted),
+    j::field<&TextConversation::bubble_fill>("bubbleFill", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(WrittenNote, "WrittenNote", j::RecordOptions{}, j::field<&WrittenNote::date>("date"),
                          j::field<&WrittenNote::location>("location"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "json/text.hpp"
 
 namespace sorvel::collab {
@@ -78,6 +80,22 @@ TEST(WireMsg, AnUnknownTagIsNamedWithTheKindsInOrder) {
   auto msg = read_wire_msg(R"({"v":1,"t":"wave"})");
   ASSERT_FALSE(msg.ok());
   EXPECT_NE(msg.error().find("`hello`, `op`, `opAck`, `bye`, `resume`"), std::string::npos) << msg.error();
+}
+
+// A participant that cannot be read fails the presence message with the record reader's own text.
+TEST(WireMsg, AParticipantErrorIsTheRecordReadersText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"v":1,"t":"presence","participants":[{"id":"a","name":null,"role":"c"}]})",
+       "invalid type: null, expected a string"},
+      {R"({"v":1,"t":"presence","participants":[{"id":"a","name":"b"}]})", "missing field `role`"},
+      {R"({"v":1,"t":"presence","participants":[["a","b"]]})",
+       "invalid length 2, expected struct Participant with 3 elements"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto msg = read_wire_msg(text);
+    ASSERT_FALSE(msg.ok()) << text;
+    EXPECT_EQ(msg.error(), error) << text;
+  }
 }
 
 TEST(WireMsg, QueuedOperationsAreTheThreeKindsExactly) {

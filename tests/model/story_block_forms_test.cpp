@@ -224,3 +224,48 @@ TEST(StoryBlockForms, PartsBackMatterAndDesignOverrides) {
 
 }  // namespace
 }  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+// A conversation's positional form must reach `messages`; the five bubble settings after it may be
+// left off the end.
+TEST(StoryBlockForms, ConversationsMayEndAfterTheirMessages) {
+  run({
+      {"ends after messages", in_chapter(R"(["TextConversation",null,null,"c1",[]])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[]})")},
+      {"ends after the style", in_chapter(R"(["TextConversation",null,null,"c1",[],"neon"])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[],"style":"neon"})")},
+      {"all nine", in_chapter(R"(["TextConversation",null,null,"c1",[])" + nulls(4) + R"(,"clear"])"),
+       chapter_of(R"({"kind":"TextConversation","id":"c1","messages":[],"bubbleFill":"clear"})")},
+      {"empty", in_chapter(R"(["TextConversation"])"),
+       "error: invalid length 2, expected struct TextConversation with 9 elements"},
+      {"two nulls", in_chapter(R"(["TextConversation",null,null])"),
+       "error: invalid length 2, expected struct TextConversation with 9 elements"},
+      {"no messages", in_chapter(R"(["TextConversation",null,null,"c1"])"),
+       "error: invalid length 3, expected struct TextConversation with 9 elements"},
+      {"ten", in_chapter(R"(["TextConversation",null,null,"c1",[])" + nulls(6) + "]"),
+       "error: invalid length 10, expected 9 elements in sequence"},
+  });
+}
+
+// Redacted spans are counts of characters: their messages name "usize".
+TEST(StoryBlockForms, RedactionSpansAreCounts) {
+  run({
+      {"passage start below zero",
+       in_chapter(R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":-1,"end":2}]})"),
+       "error: invalid value: integer `-1`, expected usize"},
+      {"document end with a fraction",
+       in_chapter(R"({"kind":"StoryDocument","id":"d","variant":"v","redactedRanges":[[0,2.5]]})"),
+       "error: invalid type: floating point `2.5`, expected usize"},
+      {"start as text",
+       in_chapter(R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":"1"}]})"),
+       "error: invalid type: string \"1\", expected usize"},
+      {"largest start", in_chapter(R"(["Redacted","r",[],[[18446744073709551615,0]]])"),
+       chapter_of(
+           R"({"kind":"Redacted","id":"r","runs":[],"redactedRanges":[{"start":18446744073709551615,"end":0}]})")},
+  });
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -97,7 +97,7 @@ struct Reader {
     if (!v->is_array()) return fail(json::invalid_type_message(*v, "a sequence") + " at key `participants`");
     for (const auto& item : v->as_array()) {
       auto p = json::read_value<model::Participant>(item);
-      if (!p) return fail(p.error() + " in a participant");
+      if (!p) return fail(p.error());
       out.push_back(std::move(p).value());
     }
     return true;

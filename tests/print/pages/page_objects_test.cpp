@@ -129,10 +129,44 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
   EXPECT_EQ(std::get<pdfwriter::PdfName>(layer.operations[before].operands[0].value).name, "SorvelEdit-@folio");
   ASSERT_EQ(objects.layer_ranges.size(), 1u);
 
-  send_back_layers(*context);
+  restack_layers(*context);
   const auto all = operators(layer);
   EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 9),
             (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
+}
+
+// A layer other than "back" lifts its item over everything drawn on the page after it; a page
+// with a back layer and a front one keeps the rest between them in its order.
+TEST(PageObjects, AnyOtherLayerLiftsItsItemAboveThePage) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto context = make_writer_context("t", {150, 230, 20, 20, 20, 15, 0}, style, fonts);
+  auto& layer = context->current_layer();
+  context->page_objects = std::make_shared<PrintPageObjects>();
+  auto& objects = *context->page_objects;
+  objects.layers[1]["lifted"] = false;  // "layer": "front"
+  objects.layers[1]["sunk"] = true;     // "layer": "back"
+  objects.tag_editable = true;
+  begin_marked_content(*context, "lifted");
+  draw_filled_rect(*context, 0, 0, 5, 5);
+  end_marked_content(*context, "lifted");
+  draw_filled_rect(*context, 0, 0, 10, 10);  // the rest of the page, drawn over the lifted item
+  begin_marked_content(*context, "sunk");
+  draw_filled_rect(*context, 0, 0, 7, 7);
+  end_marked_content(*context, "sunk");
+  ASSERT_EQ(objects.layer_ranges.size(), 2u);
+
+  const std::size_t lifted_length = objects.layer_ranges[0].end - objects.layer_ranges[0].start;
+  restack_layers(*context);
+  std::vector<std::pair<std::size_t, std::string>> marks;
+  for (std::size_t i = 0; i < layer.operations.size(); ++i)
+    if (layer.operations[i].op == "BMC")
+      marks.emplace_back(i, std::get<pdfwriter::PdfName>(layer.operations[i].operands[0].value).name);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0], std::make_pair(std::size_t{0}, std::string("SorvelEdit-sunk")));
+  EXPECT_EQ(marks[1],
+            std::make_pair(layer.operations.size() - lifted_length, std::string("SorvelEdit-lifted")));
+  EXPECT_EQ(layer.operations.back().op, "EMC");
 }
 
 }  // namespace

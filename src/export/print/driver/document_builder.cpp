@@ -310,8 +310,8 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
       carried_layer.reset();
     }
   };
-  // A page is finished with its furniture and the author's objects in front of the text; the
-  // layers sent back, the artwork and the page's colour then go under everything else.
+  // A page is finished with its furniture and the author's objects in front of the text; its
+  // layered items are restacked, then the artwork and the page's colour go under everything else.
   auto artwork = PageArtwork::for_book(book, context, request.pictures);
   if (artwork) composition.artwork = &*artwork;
   context.page_finisher = [&artwork, &carried_layer, &page_art](PdfWriterContext& c) {
@@ -322,7 +322,7 @@ Result<BuiltDocument> build_pdf_document(const BuildRequest& request) {
     }
     draw_page_furniture(c);
     draw_page_objects(c, false);
-    send_back_layers(c);
+    restack_layers(c);
     if (artwork) artwork->choose_page_art(c, page_art);
     draw_page_artwork(c, page_art);
     paint_page_background(c);

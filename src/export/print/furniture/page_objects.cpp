@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "src/domain/layout/drawing/plan_drawing.hpp"
 #include "src/export/print/driver/composition.hpp"
@@ -175,26 +176,34 @@ void draw_page_objects(PdfWriterContext& context, bool behind) {
                                 context.page_height_mm, context.page_count, behind, objects.overflows);
 }
 
-void send_back_layers(PdfWriterContext& context) {
+void restack_layers(PdfWriterContext& context) {
   if (!context.page_objects) return;
   auto& ranges = context.page_objects->layer_ranges;
   auto& operations = context.current_layer().operations;
   std::vector<LayerRange> mine;
   for (const auto& range : ranges)
-    if (range.page == context.page_count && range.back && range.start < range.end &&
-        range.end <= operations.size())
+    if (range.page == context.page_count && range.start < range.end && range.end <= operations.size())
       mine.push_back(range);
+  if (mine.empty()) return;
   std::sort(mine.begin(), mine.end(),
             [](const LayerRange& a, const LayerRange& b) { return a.start < b.start; });
-  std::size_t placed = 0, moved_end = 0;
+  // Each operation goes beneath the page (0), stays where it was drawn (1) or goes above it (2);
+  // a layer inside one already placed goes with it.
+  enum : std::uint8_t { beneath, in_place, above };
+  std::vector<std::uint8_t> place(operations.size(), in_place);
+  std::size_t placed_end = 0;
   for (const auto& range : mine) {
-    if (range.start < moved_end) continue;  // inside a range already moved
-    moved_end = range.end;
-    const auto begin = operations.begin();
-    std::rotate(begin + static_cast<std::ptrdiff_t>(placed), begin + static_cast<std::ptrdiff_t>(range.start),
-                begin + static_cast<std::ptrdiff_t>(range.end));
-    placed += range.end - range.start;
+    if (range.start < placed_end) continue;
+    placed_end = range.end;
+    std::fill(place.begin() + static_cast<std::ptrdiff_t>(range.start),
+              place.begin() + static_cast<std::ptrdiff_t>(range.end), range.back ? beneath : above);
   }
+  std::remove_reference_t<decltype(operations)> restacked;
+  restacked.reserve(operations.size());
+  for (const std::uint8_t level : {beneath, in_place, above})
+    for (std::size_t i = 0; i < operations.size(); ++i)
+      if (place[i] == level) restacked.push_back(std::move(operations[i]));
+  operations = std::move(restacked);
 }
 
 }  // namespace sorvel::print

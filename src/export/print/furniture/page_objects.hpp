@@ -76,8 +76,8 @@ void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block)
 // of it as the page is finished.
 void draw_page_objects(PdfWriterContext& context, bool behind);
 
-// Moves the operations of the current page's back layers behind everything else on it, in the
-// order they were drawn.
-void send_back_layers(PdfWriterContext& context);
+// Moves the operations of the current page's layered items: those of "back" layers behind
+// everything else on it, those of any other layer in front of it, each in the order drawn.
+void restack_layers(PdfWriterContext& context);
 
 }  // namespace sorvel::print

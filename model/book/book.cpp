@@ -2,6 +2,7 @@
 #include "model/book/book.hpp"
 
 #include "json/stored_document.hpp"
+#include "json/text.hpp"
 #include "model/book/stored_outline.hpp"
 
 namespace sorvel::model {
@@ -234,9 +235,10 @@ SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
                          j::field<&StoredMetadata::world_companion>("worldCompanion", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
-                         j::field<&StoredBook::metadata>("metadata"),
+                         j::field<&StoredBook::metadata>("metadata", j::Presence::Required, {}, &stored_metadata_ops),
                          j::field<&StoredBook::sections>("sections", j::defaulted, {}, &stored_sections_ops),
-                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
+                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted, {},
+                                                             &stored_box_set_books_ops));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
                          j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
@@ -338,7 +340,17 @@ bool stored_music_current(const StoredBook& stored) {
   return true;
 }
 
-Result<StoredBook> read_stored_book(std::string_view text) { return j::read_text<StoredBook>(text); }
+Result<StoredBook> read_stored_book(std::string_view text) {
+  // A book stored whole in the book reader's positional form is read at the book's positions.
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') {
+    auto parsed = j::parse(text);
+    if (parsed) {
+      if (auto positional = read_stored_positional_book(*parsed)) return std::move(*positional);
+    }
+  }
+  return j::read_text<StoredBook>(text);
+}
 
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
   return j::read_text<ShelfBookMeta>(text);

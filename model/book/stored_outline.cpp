@@ -146,4 +146,100 @@ j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) {
   return out;
 }
 
+namespace {
+
+// The element of a plain record's positional form that holds `key`, when the array has it.
+const j::Value* typed_position(const j::Value& array, const j::RecordInfo* record, std::string_view key) {
+  const auto at = position_of(record, key);
+  return at && *at - 1 < array.size() ? &array[*at - 1] : nullptr;
+}
+
+// Longer than the reduced record's own positional form: the book reader's form of the full record.
+template <class Reduced>
+bool in_typed_positions(const j::Value& in) {
+  return in.is_array() && in.size() > sorvel_json_record(j::Exact<Reduced>{})->count;
+}
+
+Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
+  if (!in_typed_positions<StoredMusicBook>(element)) return j::read_value<StoredMusicBook>(element);
+  StoredMusicBook book;
+  if (const auto* sections =
+          typed_position(element, sorvel_json_record(j::Exact<BoxSetBook>{}), "sections")) {
+    if (auto read = read_stored_sections(*sections, book.sections); !read)
+      return std::move(read).take_error();
+  }
+  return book;
+}
+
+}  // namespace
+
+Result<void> read_stored_metadata(const j::Value& in, StoredMetadata& out) {
+  if (!in_typed_positions<StoredMetadata>(in)) {
+    auto read = j::read_value<StoredMetadata>(in);
+    if (!read) return std::move(read).take_error();
+    out = std::move(read).value();
+    return {};
+  }
+  const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
+  out = {};
+  if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
+    auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch);
+    if (!read) return std::move(read).take_error();
+    out.experimental_branch = std::move(read).value();
+  }
+  if (const auto* companion = typed_position(in, typed, "worldCompanion"); companion && !companion->is_null())
+    out.world_companion = *companion;
+  return {};
+}
+
+j::Value write_stored_metadata(const StoredMetadata& in) { return j::to_value(in); }
+
+Result<void> read_stored_box_set_books(const j::Value& in, std::optional<std::vector<StoredMusicBook>>& out) {
+  out.reset();
+  if (in.is_null()) return {};
+  if (!in.is_array()) {
+    auto refused = j::read_value<std::optional<std::vector<StoredMusicBook>>>(in);
+    if (refused) return {};
+    return std::move(refused).take_error();
+  }
+  std::vector<StoredMusicBook> books;
+  books.reserve(in.size());
+  for (const auto& element : in.as_array()) {
+    auto book = read_box_set_book(element);
+    if (!book) return std::move(book).take_error();
+    books.push_back(std::move(book).value());
+  }
+  out = std::move(books);
+  return {};
+}
+
+j::Value write_stored_box_set_books(const std::optional<std::vector<StoredMusicBook>>& in) {
+  if (!in) return j::Value();
+  j::Array out;
+  out.reserve(in->size());
+  for (const auto& b : *in) out.push_back(j::to_value(b));
+  return out;
+}
+
+std::optional<Result<StoredBook>> read_stored_positional_book(const j::Value& in) {
+  if (!in_typed_positions<StoredBook>(in)) return std::nullopt;
+  const j::RecordInfo* typed = sorvel_json_record(j::Exact<Book>{});
+  StoredBook book;
+  // The book reader has already refused a book without these; the guard needs only their values.
+  if (const auto* id = typed_position(in, typed, "id"); id && id->is_string()) book.id = id->as_string();
+  if (const auto* metadata = typed_position(in, typed, "metadata")) {
+    if (auto read = read_stored_metadata(*metadata, book.metadata); !read)
+      return Result<StoredBook>(std::move(read).take_error());
+  }
+  if (const auto* sections = typed_position(in, typed, "sections")) {
+    if (auto read = read_stored_sections(*sections, book.sections); !read)
+      return Result<StoredBook>(std::move(read).take_error());
+  }
+  if (const auto* boxes = typed_position(in, typed, "boxSetBooks")) {
+    if (auto read = read_stored_box_set_books(*boxes, book.box_set_books); !read)
+      return Result<StoredBook>(std::move(read).take_error());
+  }
+  return Result<StoredBook>(std::move(book));
+}
+
 }  // namespace sorvel::model

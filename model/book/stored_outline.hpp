@@ -7,8 +7,13 @@
 // reader does, and reads of a keyed section only the keys its kind holds, so that a file
 // the book opened from is never one the guard cannot read. Any other element is read by the
 // reduced records' own readers (`StoredMusicSection`, `StoredMusicNode`).
+//
+// The same holds for the book around the outline: a whole book, its metadata or a box-set book in
+// the book reader's positional form (longer than the reduced record's own) is read at the
+// positions the book's records declare.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "json/record.hpp"
@@ -19,11 +24,21 @@ namespace sorvel::model {
 
 struct StoredMusicSection;
 struct StoredMusicNode;
+struct StoredMusicBook;
+struct StoredMetadata;
+struct StoredBook;
 
 Result<void> read_stored_sections(const json::Value& in, std::vector<StoredMusicSection>& out);
 Result<void> read_stored_nodes(const json::Value& in, std::vector<StoredMusicNode>& out);
 json::Value write_stored_sections(const std::vector<StoredMusicSection>& in);
 json::Value write_stored_nodes(const std::vector<StoredMusicNode>& in);
+Result<void> read_stored_metadata(const json::Value& in, StoredMetadata& out);
+json::Value write_stored_metadata(const StoredMetadata& in);
+Result<void> read_stored_box_set_books(const json::Value& in,
+                                       std::optional<std::vector<StoredMusicBook>>& out);
+json::Value write_stored_box_set_books(const std::optional<std::vector<StoredMusicBook>>& in);
+// A whole stored book in the book reader's positional form of `Book`, when `in` is one.
+std::optional<Result<StoredBook>> read_stored_positional_book(const json::Value& in);
 
 inline constexpr json::CustomInfo stored_sections_info =
     json::make_custom<std::vector<StoredMusicSection>, read_stored_sections, write_stored_sections>(
@@ -32,5 +47,12 @@ inline constexpr json::CustomInfo stored_nodes_info =
     json::make_custom<std::vector<StoredMusicNode>, read_stored_nodes, write_stored_nodes>("a sequence");
 inline constexpr json::TypeOps stored_sections_ops = json::custom_ops(&stored_sections_info);
 inline constexpr json::TypeOps stored_nodes_ops = json::custom_ops(&stored_nodes_info);
+inline constexpr json::CustomInfo stored_metadata_info =
+    json::make_custom<StoredMetadata, read_stored_metadata, write_stored_metadata>("struct Metadata");
+inline constexpr json::CustomInfo stored_box_set_books_info =
+    json::make_custom<std::optional<std::vector<StoredMusicBook>>, read_stored_box_set_books,
+                      write_stored_box_set_books>("a sequence");
+inline constexpr json::TypeOps stored_metadata_ops = json::custom_ops(&stored_metadata_info);
+inline constexpr json::TypeOps stored_box_set_books_ops = json::custom_ops(&stored_box_set_books_info);
 
 }  // namespace sorvel::model

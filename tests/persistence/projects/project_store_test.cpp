@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "json/text.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
@@ -314,6 +315,81 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
       EXPECT_TRUE(saved.ok()) << saved.error_text();
     }
   }
+}
+
+// The book reader's positional form of a record, from its keyed form: each field at its
+// declared place, an absent defaulted list or map as an empty one and anything else as null.
+template <class T>
+json::Value positional(const json::Value& keyed) {
+  const json::RecordInfo* record = sorvel_json_record(json::Exact<T>{});
+  json::Array out;
+  for (std::uint32_t i = 0; i < record->count; ++i) {
+    const json::Field& field = record->fields[i];
+    if (const json::Value* value = keyed.find(field.key)) {
+      out.push_back(*value);
+    } else if (field.presence == json::Presence::Defaulted) {
+      out.push_back(field.key == "proStyles" ? json::Value(json::Object{}) : json::Value(json::Array{}));
+    } else {
+      out.push_back(json::Value());
+    }
+  }
+  return out;
+}
+
+// The whole book, its metadata and its box-set books may be stored positionally too.
+TEST_F(Projects, TheSaveGuardReadsABookStoredInItsPositionalForms) {
+  const std::string branch =
+      R"("experimentalBranch":{"id":"br","name":"Try","baseBookId":"b0","baseWorldId":"w"},)";
+  const auto keyed = [](const std::string& text) { return json::parse(text).value(); };
+  auto with_positional_metadata = [&](const std::string& text) {
+    json::Value book = keyed(text);
+    book.as_object().insert_or_assign("metadata", positional<model::BookMetadata>(book["metadata"]));
+    return json::write_compact(book);
+  };
+  auto with_box_set = [&](const std::string& text, const std::string& nodes) {
+    json::Value book = keyed(text);
+    const json::Value box = keyed(R"({"id":"bx","title":"B","authorName":"A","sourceProjectPath":"/p",)"
+                                  R"("sections":[{"kind":"chapter","id":"c5","title":"T","labels":[],"nodes":[)" +
+                                  nodes + "]}]}");
+    book.as_object().insert_or_assign("boxSetBooks", json::Array{positional<model::BoxSetBook>(box)});
+    return json::write_compact(book);
+  };
+  struct Case {
+    const char* what;
+    std::string stored;
+    bool newer;
+  };
+  const std::vector<Case> cases{
+      {"positional metadata", with_positional_metadata(book_text()), false},
+      {"positional metadata with a branch", with_positional_metadata(book_text("", branch)), false},
+      {"a positional box-set book", with_box_set(book_text(), ""), false},
+      {"a positional box-set book with a newer playlist", with_box_set(book_text(), playlist(2)), true},
+      {"a positional book", json::write_compact(positional<model::Book>(keyed(book_text()))), false},
+      {"a positional book with positional metadata",
+       json::write_compact(positional<model::Book>(keyed(with_positional_metadata(book_text())))), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const model::Book opened = book_from(c.stored);
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", c.stored);
+    auto saved = save_book_file_checked(folder / "book.json", c.newer ? book_from(book_text()) : opened);
+    if (c.newer) {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
+          << saved.error_text();
+      EXPECT_EQ(read_text(folder / "book.json"), c.stored);
+    } else {
+      EXPECT_TRUE(saved.ok()) << saved.error_text();
+    }
+  }
+  // A branch identity read from positional metadata still guards the save.
+  const fs::path branched = make_project("Branched");
+  write_text(branched / "book.json", with_positional_metadata(book_text("", branch)));
+  auto other = save_book_file_checked(branched / "book.json", book_from(book_text()));
+  ASSERT_FALSE(other.ok());
+  EXPECT_NE(other.error_text().find("The experimental branch identity changed."), std::string::npos)
+      << other.error_text();
 }
 
 TEST_F(Projects, AnUnchangedCompanionSaves) {

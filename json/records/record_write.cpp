@@ -5,11 +5,9 @@
 #include <exception>
 #include <functional>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "json/internal.hpp"
-#include "json/records/thread_runs.hpp"
 #include "json/text.hpp"
 
 namespace sorvel::json {
@@ -207,14 +205,6 @@ struct MapWriteCtx {
   bool first;
 };
 
-// A long list of records becomes its values on several threads (below, `value_list_split`);
-// its text is written in one pass on the caller's thread.
-constexpr unsigned kSplitListThreads = 4;
-
-bool is_composite(const TypeOps& t) {
-  return t.tag == TypeTag::Record || t.tag == TypeTag::Tagged || t.tag == TypeTag::Untagged;
-}
-
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -397,21 +387,6 @@ void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& me
 
 Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
 
-// A long list of records becomes its values on several threads, each filling a run of the array
-// in place, as its text is written (above); lists inside a run are written by its thread alone.
-thread_local bool inside_value_split = false;
-
-Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
-  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
-  Array a(n);
-  run_on_threads_rethrowing(threads, [&](unsigned k) {
-    RaisedFlag inside(inside_value_split);
-    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-      a[i] = value_of(*t.elem, t.at(in, i));
-  });
-  return a;
-}
-
 Value value_of(const TypeOps& t, const void* in) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -440,8 +415,6 @@ Value value_of(const TypeOps& t, const void* in) {
       return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
     case TypeTag::List: {
       std::size_t n = t.size(in);
-      if (!inside_value_split && n >= g_split_write_min_elements && is_composite(*t.elem))
-        return Value(value_list_split(t, in, n));
       Array a;
       a.reserve(n);
       for (std::size_t i = 0; i < n; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));

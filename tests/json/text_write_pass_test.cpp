@@ -1,5 +1,5 @@
-// A long list of records is written as JSON text in one pass on the caller's thread: every
-// element is written once, into the one growing buffer the text is made in.
+// A long list of records is written as JSON text, or turned into a parsed value, in one pass on
+// the caller's thread: every element is written once, the text into the one growing buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,6 +48,18 @@ TEST(TextWriting, ALongListIsWrittenInOnePassOnTheCallersThread) {
     EXPECT_EQ(g_looks_elsewhere.load(), 0u) << "pretty " << pretty;
     EXPECT_EQ(text.substr(0, pretty ? 10 : 8), pretty ? "[\n  {\n    " : "[{\"n\":0}");
   }
+}
+
+TEST(ValueWriting, ALongListBecomesItsValueOnTheCallersThread) {
+  const std::vector<Watched> list(5000);
+  g_writer = std::this_thread::get_id();
+  g_looks = 0;
+  g_looks_elsewhere = 0;
+  const j::Value value = j::to_value(list);
+  EXPECT_EQ(g_looks.load(), list.size());
+  EXPECT_EQ(g_looks_elsewhere.load(), 0u);
+  ASSERT_TRUE(value.is_array());
+  EXPECT_EQ(value.size(), list.size());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Work cut into runs, each on a thread of its own: the long lists of the JSON core and the large
-// World file are read and written this way.
+// Work cut into runs, each on a thread of its own: the large World file is read this way, and
+// EPUB packages and ZIP archives are compressed so.
 #pragma once
 
 #include <exception>

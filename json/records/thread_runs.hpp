@@ -49,17 +49,4 @@ void run_on_threads_rethrowing(unsigned count, const Run& run) {
   }
 }
 
-// Raises a thread's flag for as long as it lives (a run that throws lowers it too): the runs mark
-// themselves so that the lists inside them are not split again.
-class RaisedFlag {
- public:
-  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RaisedFlag() { flag_ = false; }
-  RaisedFlag(const RaisedFlag&) = delete;
-  RaisedFlag& operator=(const RaisedFlag&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace sorvel::json

@@ -21,11 +21,6 @@
 
 namespace sorvel::json::internal {
 
-// Long lists split between threads when reading and writing text (record_text.cpp).
-extern std::size_t g_split_read_min_bytes;
-extern std::size_t g_split_read_min_elements;
-extern std::size_t g_split_write_min_elements;
-
 // Room reserved for a list before its elements arrive: however many elements it claims, at most
 // 1 MiB of them, so that a long list of values that fail (a file of nulls) costs no more than
 // the elements actually read.
@@ -34,12 +29,6 @@ inline std::size_t list_reservation(const TypeOps& t, std::size_t claimed) {
   const std::size_t most = t.elem_size ? std::max<std::size_t>(1, kReservedBytes / t.elem_size) : 4096;
   return std::min(claimed, most);
 }
-
-// After a list's '[': the bounds of its elements (objects, lists or texts) and the position of
-// its ']', or null when the text does not look like such a list. Only brackets, quotes and
-// escapes are looked at; the elements themselves are left to the reader (list_scan.cpp).
-const char* scan_list_elements(const char* p, const char* end,
-                               std::vector<std::pair<const char*, const char*>>& bounds);
 
 // Errors travel as exceptions inside the core and leave it as Result.
 struct TextError {  // complete message, position included
@@ -293,8 +282,6 @@ class TextReader {
 
   // Buffered-content rules while reading a tagged body straight from text (see record_text.cpp).
   bool content_mode = false;
-  // Inside a list: its lists are read in order, never split between threads (record_text.cpp).
-  bool inside_list = false;
   // A skipped value (an undeclared key's) counts against the nesting budget too, so a document
   // whose every array and object must fit the budget refuses a deep one wherever it stands.
   bool limit_skipped_depth = false;

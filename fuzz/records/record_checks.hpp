@@ -1,7 +1,6 @@
 // The properties every fuzz target checks of a declared type, beside "no crash, no leak, no
 // undefined behaviour, no stack overflow":
 //  - the tagged fast path gives exactly what the buffered path gives (value or message);
-//  - lists split between threads read and write exactly as read and written in order;
 //  - whatever reads writes back and reads again to the same thing, in the three written forms;
 //  - whatever reads from a parsed value writes text that reads back to the same thing.
 #pragma once
@@ -17,9 +16,6 @@
 
 namespace sorvel::json::internal {
 extern bool g_force_buffered_tags;
-extern std::size_t g_split_read_min_bytes;
-extern std::size_t g_split_read_min_elements;
-extern std::size_t g_split_write_min_elements;
 }
 
 namespace sorvel::fuzzing {
@@ -34,26 +30,6 @@ std::string outcome(const Result<T>& r) {
   return r.ok() ? "ok: " + json::write_compact(r.value()) : "error: " + r.error();
 }
 
-// Every list of two elements or more split between threads, for the length of a scope.
-class SplitEveryList {
- public:
-  SplitEveryList() {
-    namespace i = json::internal;
-    saved_[0] = std::exchange(i::g_split_read_min_bytes, 0);
-    saved_[1] = std::exchange(i::g_split_read_min_elements, 2);
-    saved_[2] = std::exchange(i::g_split_write_min_elements, 2);
-  }
-  ~SplitEveryList() {
-    namespace i = json::internal;
-    i::g_split_read_min_bytes = saved_[0];
-    i::g_split_read_min_elements = saved_[1];
-    i::g_split_write_min_elements = saved_[2];
-  }
-
- private:
-  std::size_t saved_[3];
-};
-
 template <class T>
 void check_record(std::string_view in, const Result<json::Value>& parsed) {
   json::internal::g_force_buffered_tags = false;
@@ -63,15 +39,6 @@ void check_record(std::string_view in, const Result<json::Value>& parsed) {
   json::internal::g_force_buffered_tags = false;
   std::string a = outcome(fast), b = outcome(slow);
   if (a != b) fail("fast and buffered paths differ", a, b);
-  {
-    // The outcome text is written by the compact writer: in order above, split here.
-    const std::string in_order_pretty = fast.ok() ? json::write_pretty(fast.value()) : "";
-    SplitEveryList split;
-    std::string c = outcome(json::read_text<T>(in));
-    if (c != a) fail("split and in-order reads differ", a, c);
-    if (fast.ok() && json::write_pretty(fast.value()) != in_order_pretty)
-      fail("split and in-order pretty writes differ", in_order_pretty, json::write_pretty(fast.value()));
-  }
   if (fast.ok()) {
     std::string compact = json::write_compact(fast.value());
     std::string again = outcome(json::read_text<T>(compact));

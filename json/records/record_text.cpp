@@ -6,9 +6,7 @@
 // the buffered path from the start of the outermost tagged value, so every error (message and
 // position) is the buffered path's; the fuzz target checks that both paths agree.
 #include <algorithm>
-#include <atomic>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "json/field_identifiers.hpp"
@@ -16,17 +14,11 @@
 #include "json/records/guarded_text.hpp"
 #include "json/stored_document.hpp"
 #include "json/text.hpp"
-#include "json/records/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
 
 bool g_force_buffered_tags = false;  // tests and the fuzz target compare both paths
-// When a list is split between threads (below); tests and the fuzz targets lower the bounds to
-// compare the split read and write with the in-order ones.
-std::size_t g_split_read_min_bytes = std::size_t{1} << 20;
-std::size_t g_split_read_min_elements = 256;
-std::size_t g_split_write_min_elements = 1024;
 
 namespace {
 
@@ -406,68 +398,6 @@ class ListGrowth {
   std::size_t planned_ = 0;
 };
 
-// A long list at the top of a document (a book's sections) is read by several threads: one
-// pass finds where its elements begin and end, then each thread reads a run of them into their
-// places, with a reader of its own over the same text in the same state. The elements are
-// independent, so the result is the one an in-order read gives. Anything unusual (a syntax error,
-// an element that fails, a short list) answers null, and the caller reads the list in order from
-// its start, which gives every message and position exactly.
-constexpr unsigned kSplitListThreads = 4;
-
-const char* read_list_split(const TypeOps& t, void* out, const TextReader& r) {
-  if (t.reserve == nullptr || t.at == nullptr) return nullptr;
-  // The bounds of every element (after '[' at `r`).
-  std::vector<std::pair<const char*, const char*>> bounds;
-  const char* end = scan_list_elements(r.ptr(), r.ptr() + r.remaining(), bounds);  // at ']'
-  const std::size_t n = bounds.size();
-  if (end == nullptr || n == 0 || n < g_split_read_min_elements) return nullptr;
-
-  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
-  std::atomic<bool> failed{false};
-  auto read_run = [&](std::size_t from, std::size_t to) {
-    TextReader w = r;
-    w.inside_list = true;
-    try {
-      for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
-        w.set_ptr(bounds[i].first);
-        read_text_value(*t.elem, const_cast<void*>(t.at(out, i)), w);
-        if (w.ptr() != bounds[i].second) failed = true;
-      }
-    } catch (...) {
-      failed = true;
-    }
-  };
-  // The first element alone, then rounds no longer than the cap on reserved room or the part
-  // already read: the places made ahead of the reading stay within what the elements read so far
-  // hold, so a long list of elements that fail costs no more than its first.
-  t.reserve(out, list_reservation(t, n));
-  t.emplace(out);
-  read_run(0, 1);
-  const std::size_t cap = list_reservation(t, n);
-  for (std::size_t from = 1; from < n && !failed;) {
-    const std::size_t to = from + std::min(n - from, std::max(cap, from));
-    t.reserve(out, to);
-    for (std::size_t i = from; i < to; ++i) t.emplace(out);
-    // Runs of about equal bytes.
-    std::vector<std::size_t> cuts{from};
-    const std::size_t bytes = static_cast<std::size_t>(bounds[to - 1].second - bounds[from].first);
-    for (unsigned k = 1; k < threads; ++k) {
-      const char* target = bounds[from].first + bytes * k / threads;
-      std::size_t i = cuts.back();
-      while (i < to && bounds[i].first < target) ++i;
-      cuts.push_back(i);
-    }
-    cuts.push_back(to);
-    run_on_threads(threads, [&](unsigned k) { read_run(cuts[k], cuts[k + 1]); });
-    from = to;
-  }
-  if (failed) {
-    t.reset(out);
-    return nullptr;
-  }
-  return end;
-}
-
 void read_text_plain(const TypeOps& t, void* out, TextReader& r);
 
 void read_text_value(const TypeOps& t, void* out, TextReader& r) {
@@ -568,23 +498,12 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
       r.enter();
       r.eat();
       t.reset(out);
-      if (!r.inside_list && r.remaining() >= g_split_read_min_bytes) {
-        if (const char* end = read_list_split(t, out, r)) {
-          r.set_ptr(end);
-          r.eat();  // ']'
-          r.leave();
-          return;
-        }
-      }
-      const bool was_inside = r.inside_list;
-      r.inside_list = true;
       bool first = true;
       ListGrowth growth(r.ptr());
       while (r.next_element(first)) {
         growth.before_element(t, out, r);
         read_text_value(*t.elem, t.emplace(out), r);
       }
-      r.inside_list = was_inside;
       r.eat();
       r.leave();
       return;

@@ -5,12 +5,10 @@
 #include <exception>
 #include <limits>
 #include <system_error>
-#include <thread>
 
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/text.hpp"
-#include "json/records/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -348,49 +346,6 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
 
 }  // namespace
 
-// A long list of records is read on several threads, each a run of elements into its place in
-// the list; the failure of the earliest run is the one reported, as one reader would meet it first.
-// Lists inside a run are read by its thread alone; a reading that reports skipped keys, or reads
-// buffered content, is never split.
-thread_local bool inside_read_split = false;
-constexpr unsigned kSplitReadThreads = 4;
-
-bool splits_list_reading(const TypeOps& t, std::size_t n, const TreeContext& ctx) {
-  const TypeTag elem = t.elem->tag;
-  return !inside_read_split && !ctx.content && ctx.sink == nullptr && n >= g_split_read_min_elements &&
-         (elem == TypeTag::Record || elem == TypeTag::Tagged || elem == TypeTag::Untagged);
-}
-
-// The first element is read alone and the rest in rounds, each no longer than the cap on
-// reserved room or the part already read, so that the places made ahead of the reading stay
-// within what the elements read so far hold: a list of nulls fails at its first element.
-void read_list_split(const TypeOps& t, void* out, const Array& a, TreeContext& ctx) {
-  const std::size_t n = a.size();
-  t.reset(out);
-  if (n == 0) return;
-  t.reserve(out, list_reservation(t, n));
-  {
-    PathScope scope(ctx, 0);
-    read_tree(*t.elem, t.emplace(out), a[0], ctx);
-  }
-  const std::size_t cap = list_reservation(t, n);
-  const unsigned threads = std::max(1u, std::min(kSplitReadThreads, std::thread::hardware_concurrency()));
-  for (std::size_t from = 1; from < n;) {
-    const std::size_t count = std::min(n - from, std::max(cap, from));
-    t.reserve(out, from + count);
-    for (std::size_t i = 0; i < count; ++i) t.emplace(out);
-    run_on_threads_rethrowing(threads, [&](unsigned k) {
-      RaisedFlag inside(inside_read_split);
-      TreeContext run{ctx.content, nullptr, ctx.path, ctx.consume, ctx.refuse_repeats};
-      for (std::size_t i = from + count * k / threads; i < from + count * (k + 1) / threads; ++i) {
-        PathScope scope(run, i);
-        read_tree(*t.elem, const_cast<void*>(t.at(out, i)), a[i], run);
-      }
-    });
-    from += count;
-  }
-}
-
 void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx) {
   read_tree_plain(t, out, in, ctx);
   if (t.check) {
@@ -461,10 +416,6 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::List: {
       if (!in.is_array()) tree_fail(invalid_type(describe(in), "a sequence"));
       const Array& a = in.as_array();
-      if (splits_list_reading(t, a.size(), ctx)) {
-        read_list_split(t, out, a, ctx);
-        return;
-      }
       t.reset(out);
       t.reserve(out, list_reservation(t, a.size()));
       for (std::size_t i = 0; i < a.size(); ++i) {

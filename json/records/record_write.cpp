@@ -5,12 +5,10 @@
 #include <exception>
 #include <functional>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
-#include "json/records/thread_runs.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -21,7 +19,6 @@ struct TextOut {
   std::string& out;
   bool pretty;
   int depth = 0;
-  bool inside_split = false;  // writing a run of a split list: its lists are written in order
 
   void open(char c) {
     out += c;
@@ -208,60 +205,6 @@ struct MapWriteCtx {
   bool first;
 };
 
-// A long list of records (a book's sections) is written by several threads, each a run of
-// elements into a text of its own at the same depth, joined in order: the same bytes as one
-// writer gives, in a fraction of the time.
-constexpr unsigned kSplitListThreads = 4;
-
-bool is_composite(const TypeOps& t) {
-  return t.tag == TypeTag::Record || t.tag == TypeTag::Tagged || t.tag == TypeTag::Untagged;
-}
-
-// The written size of a list of `n` elements, judged from a few of them written aside; 0 when
-// one cannot be written (the list's own writing then reports why).
-std::size_t sampled_list_bytes(const TypeOps& t, const void* in, std::size_t n, const TextOut& w) {
-  constexpr std::size_t kSamples = 16;
-  std::string scratch;
-  try {
-    TextOut sample{scratch, w.pretty, w.depth, true};
-    for (std::size_t s = 0; s < kSamples; ++s) {
-      bool first = false;
-      sample.separator(first);
-      write_text(*t.elem, t.at(in, n * s / kSamples), sample);
-    }
-  } catch (...) {
-    return 0;
-  }
-  return scratch.size() / kSamples * n;
-}
-
-void write_list_split(const TypeOps& t, const void* in, std::size_t n, TextOut& w) {
-  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
-  std::vector<std::string> texts(threads);
-  // A caller that did not reserve room for the list gets room for twice its judged size: the
-  // runs and the joined output then seldom grow by copying themselves into ever larger memory,
-  // and room never written to costs address space only, not memory.
-  if (const std::size_t judged = sampled_list_bytes(t, in, n, w); w.out.capacity() - w.out.size() < judged)
-    w.out.reserve(w.out.size() + 2 * judged);
-  // A caller that reserved room for the whole text (a save, an open's answer) gets each run
-  // reserved its share, so no run grows by copying itself into ever larger memory.
-  const std::size_t share = (w.out.capacity() - w.out.size()) / threads;
-  for (unsigned k = 1; k < threads; ++k) texts[k].reserve(share);
-  run_on_threads_rethrowing(threads, [&](unsigned k) {
-    // The first run straight into the output.
-    TextOut run{k == 0 ? w.out : texts[k], w.pretty, w.depth, true};
-    // The list's first element is the one without a separator: with fewer elements than
-    // runs, the first runs are empty and the first element falls to a later one.
-    const std::size_t from = n * k / threads;
-    bool first = from == 0;
-    for (std::size_t i = from; i < n * (k + 1) / threads; ++i) {
-      run.separator(first);
-      write_text(*t.elem, t.at(in, i), run);
-    }
-  });
-  for (unsigned k = 1; k < threads; ++k) w.out += texts[k];
-}
-
 void write_text(const TypeOps& t, const void* in, TextOut& w) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -323,14 +266,10 @@ void write_text(const TypeOps& t, const void* in, TextOut& w) {
         return;
       }
       w.open('[');
-      if (!w.inside_split && n >= g_split_write_min_elements && is_composite(*t.elem)) {
-        write_list_split(t, in, n, w);
-      } else {
-        bool first = true;
-        for (std::size_t i = 0; i < n; ++i) {
-          w.separator(first);
-          write_text(*t.elem, t.at(in, i), w);
-        }
+      bool first = true;
+      for (std::size_t i = 0; i < n; ++i) {
+        w.separator(first);
+        write_text(*t.elem, t.at(in, i), w);
       }
       w.close(']', false);
       return;
@@ -416,7 +355,8 @@ const std::vector<std::uint16_t>* key_order(const RecordInfo& rec) {
   std::vector<std::uint16_t>& order = found->second;
   if (added) {
     bool plain = rec.count <= 0xFFFF;
-    for (std::uint32_t i = 0; i < rec.count && plain; ++i) plain = rec.fields[i].presence != Presence::Flatten;
+    for (std::uint32_t i = 0; i < rec.count && plain; ++i)
+      plain = rec.fields[i].presence != Presence::Flatten;
     if (plain) {
       order.resize(rec.count);
       for (std::uint32_t i = 0; i < rec.count; ++i) order[i] = static_cast<std::uint16_t>(i);
@@ -447,21 +387,6 @@ void value_fields(const RecordInfo& rec, const void* in, std::vector<Member>& me
 
 Value float_value(double v) { return std::isfinite(v) ? Value(v) : Value(); }
 
-// A long list of records becomes its values on several threads, each filling a run of the array
-// in place, as its text is written (above); lists inside a run are written by its thread alone.
-thread_local bool inside_value_split = false;
-
-Array value_list_split(const TypeOps& t, const void* in, std::size_t n) {
-  const unsigned threads = std::max(1u, std::min(kSplitListThreads, std::thread::hardware_concurrency()));
-  Array a(n);
-  run_on_threads_rethrowing(threads, [&](unsigned k) {
-    RaisedFlag inside(inside_value_split);
-    for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-      a[i] = value_of(*t.elem, t.at(in, i));
-  });
-  return a;
-}
-
 Value value_of(const TypeOps& t, const void* in) {
   switch (t.tag) {
     case TypeTag::Bool:
@@ -490,8 +415,6 @@ Value value_of(const TypeOps& t, const void* in) {
       return t.size(in) == 0 ? Value() : value_of(*t.elem, t.at(in, 0));
     case TypeTag::List: {
       std::size_t n = t.size(in);
-      if (!inside_value_split && n >= g_split_write_min_elements && is_composite(*t.elem))
-        return Value(value_list_split(t, in, n));
       Array a;
       a.reserve(n);
       for (std::size_t i = 0; i < n; ++i) a.push_back(value_of(*t.elem, t.at(in, i)));

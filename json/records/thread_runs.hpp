@@ -1,5 +1,5 @@
-// Work cut into runs, each on a thread of its own: the long lists of the JSON core and the large
-// World file are read and written this way.
+// Work cut into runs, each on a thread of its own: the large World file is read this way, and
+// EPUB packages and ZIP archives are compressed so.
 #pragma once
 
 #include <exception>
@@ -48,18 +48,5 @@ void run_on_threads_rethrowing(unsigned count, const Run& run) {
     if (failure) std::rethrow_exception(failure);
   }
 }
-
-// Raises a thread's flag for as long as it lives (a run that throws lowers it too): the runs mark
-// themselves so that the lists inside them are not split again.
-class RaisedFlag {
- public:
-  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RaisedFlag() { flag_ = false; }
-  RaisedFlag(const RaisedFlag&) = delete;
-  RaisedFlag& operator=(const RaisedFlag&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace sorvel::json

@@ -157,7 +157,7 @@ SORVEL_JSON_RECORD_TABLE(ManuscriptReference, "ManuscriptReference", j::refuse_u
 SORVEL_JSON_RECORD_TABLE(Fields, "Fields", j::RecordOptions{}, j::field<&Fields::kind>("kind"),
                          j::field<&Fields::id>("id"), j::field<&Fields::parent_id>("parentId"),
                          j::field<&Fields::node_id>("nodeId"),
-                         j::field<&Fields::node_kind>("nodeKind"),
+                         j::field<&Fields::node_kind>("nodeKind", j::optional_defaulted),
                          j::field<&Fields::reference>("reference"), j::field<&Fields::label>("label"),
                          j::field<&Fields::text>("text"));
 
@@ -167,7 +167,7 @@ SORVEL_JSON_RECORD_TABLE(ReviewEvidence, "Fields",
                          j::field<&ReviewEvidence::kind>("kind"), j::field<&ReviewEvidence::id>("id"),
                          j::field<&ReviewEvidence::parent_id>("parentId"),
                          j::field<&ReviewEvidence::node_id>("nodeId"),
-                         j::field<&ReviewEvidence::node_kind>("nodeKind"),
+                         j::field<&ReviewEvidence::node_kind>("nodeKind", j::optional_defaulted),
                          j::field<&ReviewEvidence::reference>("reference"),
                          j::field<&ReviewEvidence::label>("label"), j::field<&ReviewEvidence::text>("text"));
 

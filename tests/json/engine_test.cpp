@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "json/internal.hpp"
-#include "json/records/member_texts.hpp"
 #include "json/record.hpp"
+#include "json/records/member_texts.hpp"
 #include "json/text.hpp"
 #include "tests/json/read_outcome.hpp"
 #include "tests/json/test_records.hpp"
 
 namespace sorvel::json::internal {
 extern bool g_force_buffered_tags;
-extern std::size_t g_split_read_min_bytes;
-extern std::size_t g_split_read_min_elements;
-extern std::size_t g_split_write_min_elements;
 }  // namespace sorvel::json::internal
 
 namespace sorvel::testrec {
@@ -398,9 +395,9 @@ TEST(Numbers, WrittenFloatsReadBack) {
   }
 }
 
-// A long list is split between threads when read and written; the result must be the in-order
-// one: the same records, the same bytes, and for a fault anywhere the same message and position.
-TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
+// A long list reads whole, and a fault anywhere in it fails the read; written back it gives the
+// same bytes in both forms.
+TEST(LongLists, ReadWholeOrFailAtAnyFault) {
   // Over 1 MB and thousands of sections, with escapes and a nested list in each.
   std::string list = "[\n";
   for (int i = 0; i < 6000; ++i) {
@@ -412,16 +409,8 @@ TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
   }
   list += "\n]";
   ASSERT_GT(list.size(), std::size_t{1} << 20);
-  auto in_order = [](const std::string& in) {
-    const std::size_t saved = std::exchange(json::internal::g_split_read_min_bytes, SIZE_MAX);
-    std::string out = text<std::vector<Section>>(in);
-    json::internal::g_split_read_min_bytes = saved;
-    return out;
-  };
-
   const std::string whole = text<std::vector<Section>>(list);
   ASSERT_EQ(whole.rfind("ok: ", 0), 0u) << whole.substr(0, 200);
-  EXPECT_EQ(whole, in_order(list));
 
   // Faults early, in the middle and in the last element: a wrong type, a missing field, a bad
   // escape, a broken separator, a repeated field in a tagged body, and an unclosed list.
@@ -439,36 +428,24 @@ TEST(LongLists, SplitReadsAndWritesAgreeWithInOrderOnes) {
     std::string faulty = list;
     const std::size_t length = faulty.find(',', at) - at;
     faulty.replace(at, length, replacement);
-    const std::string split = text<std::vector<Section>>(faulty);
-    EXPECT_EQ(split.rfind("ok: ", 0), std::string::npos) << replacement;
-    EXPECT_EQ(split, in_order(faulty)) << replacement;
+    const std::string outcome = text<std::vector<Section>>(faulty);
+    EXPECT_EQ(outcome.rfind("ok: ", 0), std::string::npos) << replacement;
   }
   const std::string unclosed = list.substr(0, list.size() - 1);
-  EXPECT_EQ(text<std::vector<Section>>(unclosed), in_order(unclosed));
+  EXPECT_EQ(text<std::vector<Section>>(unclosed).rfind("EOF while parsing a list at line ", 0), 0u);
 
-  // Writing: both forms, split and in order, byte for byte.
+  // Writing: both forms read back as the same sections.
   auto sections = json::read_text<std::vector<Section>>(list);
   ASSERT_TRUE(sections.ok());
-  const std::string pretty = json::write_pretty(*sections), compact = json::write_compact(*sections);
-  const std::size_t saved = std::exchange(json::internal::g_split_write_min_elements, SIZE_MAX);
-  EXPECT_EQ(pretty, json::write_pretty(*sections));
-  EXPECT_EQ(compact, json::write_compact(*sections));
-  json::internal::g_split_write_min_elements = saved;
+  const std::string compact = json::write_compact(*sections);
+  EXPECT_EQ(json::write_compact(json::read_text<std::vector<Section>>(json::write_pretty(*sections)).value()),
+            compact);
+  EXPECT_EQ(json::write_compact(json::read_text<std::vector<Section>>(compact).value()), compact);
 }
 
-// The split read finds where elements end by brackets, quotes and escapes alone. Text that
-// could mislead that search (brackets and quotes inside texts, escaped backslashes, every kind of
-// space) must read as in order, and so must every fault it does not look for.
-TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
-  namespace i = json::internal;
-  const std::size_t saved_bytes = std::exchange(i::g_split_read_min_bytes, 0);
-  const std::size_t saved_elements = std::exchange(i::g_split_read_min_elements, 2);
-  auto in_order = [](const std::string& in) {
-    const std::size_t saved = std::exchange(i::g_split_read_min_bytes, SIZE_MAX);
-    std::string out = text<std::vector<Section>>(in);
-    i::g_split_read_min_bytes = saved;
-    return out;
-  };
+// Brackets and quotes inside texts, escaped backslashes and every kind of space read as they
+// stand; every fault among them fails the list.
+TEST(LongLists, TextsThatLookLikeListSyntaxReadAsTheyStand) {
   const std::string a = R"({"kind":"Part","id":"a","title":"A"})";
   const std::string b = R"({"kind":"Part","id":"b","title":"B"})";
   struct Case {
@@ -491,18 +468,14 @@ TEST(LongLists, SplitReadAgreesOnTextThatMisleadsTheElementSearch) {
       {"[" + a + R"(,{"kind":"Part","id":"b","title":"B\q"}])", false},  // bad escape
   };
   for (const Case& c : cases) {
-    const std::string split = text<std::vector<Section>>(c.list);
-    EXPECT_EQ(split.rfind("ok: ", 0) == 0, c.ok) << c.list << "\n" << split;
-    EXPECT_EQ(split, in_order(c.list)) << c.list;
+    const std::string outcome = text<std::vector<Section>>(c.list);
+    EXPECT_EQ(outcome.rfind("ok: ", 0) == 0, c.ok) << c.list << "\n" << outcome;
   }
-  i::g_split_read_min_bytes = saved_bytes;
-  i::g_split_read_min_elements = saved_elements;
 }
 
-// A long list read from a parsed value, or written into one, is split between threads: the same
-// records and values, and the same first failure, as one reader or writer in order.
-TEST(LongLists, ValueReadingAndWritingSplitAsInOrder) {
-  namespace i = json::internal;
+// A list read from a parsed value, kept or taken, gives the same records, or the same first
+// failure.
+TEST(LongLists, ValueReadingKeptOrTakenAgree) {
   const std::string a = R"({"kind":"Part","id":"a","title":"A"})";
   const std::string no_title = R"({"kind":"Part","id":"b"})";
   const std::string number_id = R"({"kind":"Part","id":7,"title":"T"})";
@@ -514,70 +487,22 @@ TEST(LongLists, ValueReadingAndWritingSplitAsInOrder) {
     EXPECT_EQ(taken ? json::write_compact(json::to_value(*taken)) : taken.error(), first) << text;
     return first;
   };
-  auto in_order = [&](const std::string& text) {
-    const std::size_t read = std::exchange(i::g_split_read_min_elements, SIZE_MAX);
-    const std::size_t write = std::exchange(i::g_split_write_min_elements, SIZE_MAX);
-    std::string out = outcome(text);
-    i::g_split_read_min_elements = read;
-    i::g_split_write_min_elements = write;
-    return out;
-  };
-  const std::size_t saved_read = std::exchange(i::g_split_read_min_elements, 2);
-  const std::size_t saved_write = std::exchange(i::g_split_write_min_elements, 2);
   for (const std::string& list : {"[" + a + "," + a + "," + a + "," + a + "," + a + "]",
                                   "[" + a + "," + number_id + "," + a + "," + no_title + "," + a + "]",
                                   "[" + a + "," + a + "," + a + "," + a + "," + no_title + "]"}) {
-    EXPECT_EQ(outcome(list), in_order(list)) << list;
+    outcome(list);
   }
   EXPECT_EQ(outcome("[" + a + "," + a + "," + a + "," + a + "," + no_title + "]").rfind("missing field", 0),
             0u);
-  i::g_split_read_min_elements = saved_read;
-  i::g_split_write_min_elements = saved_write;
 }
 
-// The element search reads sixty-four bytes at a time: it must find every element of a valid
-// list wherever a block ends, in an escape, between the two bytes of an escaped backslash, on a
-// quote or on a bracket inside a text.
-TEST(LongLists, ElementSearchFindsEveryElementWhereverABlockEnds) {
-  const std::vector<std::string> inside_texts = {R"(\\)", R"(\")",   "]}",       R"(\\\")",
-                                                 "[{",    R"(\\\\)", R"(\u005d)"};
-  for (const std::string& inside : inside_texts) {
-    for (std::size_t pad = 0; pad < 140; ++pad) {
-      const std::vector<std::string> elements = {
-          R"({"k":")" + std::string(pad, 'x') + inside + R"(","l":[1,{"m":"]"}]})", R"([{"a":[]},"\\"])",
-          R"({"t":")" + inside + R"("})"};
-      std::string list = "[ ";
-      std::vector<std::pair<std::size_t, std::size_t>> expected;
-      for (const std::string& e : elements) {
-        if (!expected.empty()) list += pad % 3 == 0 ? "," : " ,\n ";
-        expected.emplace_back(list.size(), list.size() + e.size());
-        list += e;
-      }
-      list += " ]";
-      std::vector<std::pair<const char*, const char*>> bounds;
-      const char* end =
-          json::internal::scan_list_elements(list.data() + 1, list.data() + list.size(), bounds);
-      ASSERT_EQ(end, list.data() + list.size() - 1) << list;
-      std::vector<std::pair<std::size_t, std::size_t>> found;
-      for (const auto& [from, to] : bounds)
-        found.emplace_back(static_cast<std::size_t>(from - list.data()),
-                           static_cast<std::size_t>(to - list.data()));
-      EXPECT_EQ(found, expected) << list;
-    }
-  }
-}
-
-// A list split with fewer elements than runs (the fuzz targets lower the threshold to 2): the
-// first runs are empty, and no separator may come before the first element.
-TEST(LongLists, ShortSplitWriteHasNoLeadingSeparator) {
+// A short list of records has no separator before its first element, in either form.
+TEST(LongLists, ShortListWriteHasNoLeadingSeparator) {
   auto sections = json::read_text<std::vector<Section>>(
       R"([{"kind":"Part","id":"a","title":"A"},{"kind":"Part","id":"b","title":"B"}])");
   ASSERT_TRUE(sections.ok());
-  const std::string pretty = json::write_pretty(*sections), compact = json::write_compact(*sections);
-  const std::size_t saved = std::exchange(json::internal::g_split_write_min_elements, 2);
-  EXPECT_EQ(json::write_pretty(*sections), pretty);
-  EXPECT_EQ(json::write_compact(*sections), compact);
-  json::internal::g_split_write_min_elements = saved;
+  EXPECT_EQ(json::write_compact(*sections).substr(0, 9), R"([{"kind":)");
+  EXPECT_EQ(json::write_pretty(*sections).substr(0, 12), "[\n  {\n    \"k");
 }
 
 // The members of an object by their texts: in order, each value's text exactly as written, the

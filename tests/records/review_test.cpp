@@ -37,11 +37,16 @@ TEST(ReviewRecords, FollowTheirKeyTables) {
        R"(["manuscript","e1",null,null,null,null,"L","T"])", ""},
       {"array of seven", value_error<Fields>, R"(["manuscript","e1",null,null,null,null,"L"])",
        "invalid length 7, expected struct Fields with 8 elements"},
-      // Every position must be there, the optional ones as null.
+      // The block kind alone may be left out at the end, but the reference after it may not: an
+      // array of four or five names position 5.
       {"array of four", value_error<ReviewEvidence>, R"(["manuscript","e1",null,null])",
-       "invalid length 4, expected struct Fields with 8 elements"},
+       "invalid length 5, expected struct Fields with 8 elements"},
       {"array of four, field record", value_error<Fields>, R"(["manuscript","e1",null,null])",
-       "invalid length 4, expected struct Fields with 8 elements"},
+       "invalid length 5, expected struct Fields with 8 elements"},
+      {"array of five", value_error<Fields>, R"(["manuscript","e1",null,null,"paragraph"])",
+       "invalid length 5, expected struct Fields with 8 elements"},
+      {"array of five, unknown kind first", value_error<Fields>, R"(["manuscript","e1",null,null,"Para"])",
+       kUnsupportedKind},
       {"array of three", value_error<ReviewEvidence>, R"(["manuscript","e1",null])",
        "invalid length 3, expected struct Fields with 8 elements"},
       {"evidence as a string", value_error<Fields>, R"("e")",

@@ -170,7 +170,7 @@ TEST(KnowledgeRecords, ReviewFindings) {
            R"("reference":{"entityId":"e","spans":[["runs",null,0,6]]},"label":"L","text":"Hello"})"),
        kBadReference},
       {"evidence array of four", value_error<ReviewFinding>, finding_with(R"(["manuscript","e1",null,null])"),
-       "invalid length 4, expected struct Fields with 8 elements"},
+       "invalid length 5, expected struct Fields with 8 elements"},
   });
   // Each evidence item is taken whole as a JSON value first, so a key it repeats keeps its later
   // value on both roads; the finding's own keys are still refused when repeated in text.

@@ -3,19 +3,18 @@
 #include "src/persistence/world/store/world_file_store.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "json/text.hpp"
 #include "model/world/boards/board_checks.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
-#include "json/text.hpp"
 #include "src/persistence/world/store/saved_world_checks.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -193,7 +192,8 @@ TEST_F(WorldStoreTest, ASaveRefusesAWorldThatWouldNotReadBack) {
   // temporary behind, and without the images folder the refused save creates none.
   const auto names_in_folder = [&] {
     std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder())) names.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(folder()))
+      names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   };
@@ -291,11 +291,14 @@ TEST_F(WorldStoreTest, ASaveWithoutAThreadToBeHadStillSavesAndLeavesTheLockUsabl
     while (std::getline(status, line))
       if (line.rfind("VmSize:", 0) == 0) vm_kb = std::atol(line.c_str() + 7);
     const rlim_t room = static_cast<rlim_t>(vm_kb + 4096) * 1024;  // less than one thread's stack
-    struct rlimit tight{room, room};
+    struct rlimit tight {
+      room, room
+    };
     if (vm_kb == 0 || ::setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
     bool saved = true;
     try {
-      saved = world_lock_guard(file(), world_named("First")) && world_lock_guard(file(), world_named("Second"));
+      saved =
+          world_lock_guard(file(), world_named("First")) && world_lock_guard(file(), world_named("Second"));
     } catch (...) {
       std::_Exit(3);
     }
@@ -433,6 +436,21 @@ TEST_F(WorldStoreTest, PresenceLooksAtBothFolders) {
   fs::create_directory(book / "world.json");  // any kind of entry counts
   EXPECT_EQ(locate_book_worlds(book, series), WorldJsonPresence::Both);
   EXPECT_EQ(locate_book_worlds(book, root() / "Gone"), WorldJsonPresence::BookOnly);
+}
+
+}  // namespace
+}  // namespace sorvel::persistence::testing
+
+namespace sorvel::persistence::testing {
+namespace {
+
+// The stored text of a World saved for the first time (no file to judge its size by) starts with
+// room for a small record, as every fresh JSON text does.
+TEST(WorldStoredText, AFirstSaveStartsWithRoomForASmallRecord) {
+  const model::World tiny = model::new_world("", "", "");
+  const std::string text = canonical_world_text(tiny);
+  ASSERT_LT(text.size(), 128u) << text;
+  EXPECT_GE(text.capacity(), 128u);
 }
 
 }  // namespace

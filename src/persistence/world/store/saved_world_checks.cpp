@@ -3,19 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <system_error>
 #include <thread>
 
-#include "model/book/branch_identity_text.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/branch_identity_text.hpp"
+#include "model/world/building/world_building.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
-#include "model/world/building/world_building.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
@@ -314,13 +314,16 @@ Result<void> taken_and_read_back(json::Value document) {
 
 }  // namespace
 
-Result<void> check_world_reads_back(const model::World& world) { return WorldReadBack(world, false).result(); }
+Result<void> check_world_reads_back(const model::World& world) {
+  return WorldReadBack(world, false).result();
+}
 
 WorldReadBack::WorldReadBack(const model::World& world, bool keep_document)
     : world_(world), kept_(keep_document) {
   const auto run = [this]() -> Result<json::Value> {
     if (kept_) return kept_and_read_back(model::write_world(world_), reader_refusal_);
-    if (auto read = taken_and_read_back(model::write_world(world_)); !read) return std::move(read).take_error();
+    if (auto read = taken_and_read_back(model::write_world(world_)); !read)
+      return std::move(read).take_error();
     return json::Value();
   };
   // Without a thread to be had the read back runs on the caller's thread when its answer is asked
@@ -369,13 +372,15 @@ Result<json::Value> WorldReadBack::branch_document() {
 }
 
 std::string canonical_world_text(const model::World& world, std::size_t likely_size) {
-  // Room for the whole text at once, in large pages: the writer's runs then never grow by
-  // copying themselves, and tens of megabytes fault in a few pages.
+  // Room for the whole text at once, in large pages, when the size of the file it replaces is
+  // known: tens of megabytes then never grow by copying themselves and fault in a few pages.
   constexpr std::size_t kRoomLimit = std::size_t{512} << 20;
   std::string bytes;
   if (likely_size > 0) {
     bytes.reserve(std::min(likely_size + likely_size / 8 + 65536, kRoomLimit));
     advise_large_pages(bytes);
+  } else {
+    bytes.reserve(json::kFirstTextRoom);
   }
   if (world.schema_version.value_or(0) >= model::WORLD_SCHEMA_VERSION) {
     model::world_to_json_writer_2(world, bytes);

@@ -69,6 +69,28 @@ Result<void> not_a_sequence(const j::Value& in) {
   return std::move(refused).take_error();
 }
 
+// Each element of a list read in order by `read_one`; the first failing element ends the list.
+template <class T, class ReadOne>
+Result<void> read_each(const j::Value& in, std::vector<T>& out, ReadOne read_one) {
+  out.clear();
+  if (!in.is_array()) return not_a_sequence<T>(in);
+  out.reserve(in.size());
+  for (const auto& element : in.as_array()) {
+    auto one = read_one(element);
+    if (!one) return std::move(one).take_error();
+    out.push_back(std::move(one).value());
+  }
+  return {};
+}
+
+template <class T>
+j::Value values_of(const std::vector<T>& in) {
+  j::Array out;
+  out.reserve(in.size());
+  for (const auto& item : in) out.push_back(j::to_value(item));
+  return out;
+}
+
 Result<StoredMusicNode> read_node(const j::Value& element) {
   const auto kind = element_kind(element, *sorvel_json_tagged(j::Exact<ContentNode>{}));
   // A keyed block that names its kind by a word is the reduced record's own.
@@ -109,42 +131,16 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
 }  // namespace
 
 Result<void> read_stored_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
-  out.clear();
-  if (!in.is_array()) return not_a_sequence<StoredMusicSection>(in);
-  out.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto section = read_section(element);
-    if (!section) return std::move(section).take_error();
-    out.push_back(std::move(section).value());
-  }
-  return {};
+  return read_each(in, out, read_section);
 }
 
 Result<void> read_stored_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
-  out.clear();
-  if (!in.is_array()) return not_a_sequence<StoredMusicNode>(in);
-  out.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto node = read_node(element);
-    if (!node) return std::move(node).take_error();
-    out.push_back(std::move(node).value());
-  }
-  return {};
+  return read_each(in, out, read_node);
 }
 
-j::Value write_stored_sections(const std::vector<StoredMusicSection>& in) {
-  j::Array out;
-  out.reserve(in.size());
-  for (const auto& s : in) out.push_back(j::to_value(s));
-  return out;
-}
+j::Value write_stored_sections(const std::vector<StoredMusicSection>& in) { return values_of(in); }
 
-j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) {
-  j::Array out;
-  out.reserve(in.size());
-  for (const auto& n : in) out.push_back(j::to_value(n));
-  return out;
-}
+j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) { return values_of(in); }
 
 namespace {
 
@@ -197,28 +193,14 @@ j::Value write_stored_metadata(const StoredMetadata& in) { return j::to_value(in
 Result<void> read_stored_box_set_books(const j::Value& in, std::optional<std::vector<StoredMusicBook>>& out) {
   out.reset();
   if (in.is_null()) return {};
-  if (!in.is_array()) {
-    auto refused = j::read_value<std::optional<std::vector<StoredMusicBook>>>(in);
-    if (refused) return {};
-    return std::move(refused).take_error();
-  }
   std::vector<StoredMusicBook> books;
-  books.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto book = read_box_set_book(element);
-    if (!book) return std::move(book).take_error();
-    books.push_back(std::move(book).value());
-  }
+  if (auto read = read_each(in, books, read_box_set_book); !read) return read;
   out = std::move(books);
   return {};
 }
 
 j::Value write_stored_box_set_books(const std::optional<std::vector<StoredMusicBook>>& in) {
-  if (!in) return j::Value();
-  j::Array out;
-  out.reserve(in->size());
-  for (const auto& b : *in) out.push_back(j::to_value(b));
-  return out;
+  return in ? values_of(*in) : j::Value();
 }
 
 std::optional<Result<StoredBook>> read_stored_positional_book(const j::Value& in) {

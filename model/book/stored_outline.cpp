@@ -48,6 +48,17 @@ std::string_view positional_kind(const j::Value& element) {
   return element[0].as_string();
 }
 
+// The stored file is read from text, where a key given twice in one object is refused; the
+// parsed value keeps only the last, so the reduced records ask for the text's rule back.
+constexpr j::ReadOptions kAsText{nullptr, false, true};
+
+Result<void> refuse_repeated(const j::Value& element, std::string_view key) {
+  if (element.is_object() && element.as_object().key_was_repeated(key)) {
+    return make_error("duplicate field `" + std::string(key) + "`");
+  }
+  return {};
+}
+
 template <class T>
 Result<void> not_a_sequence(const j::Value& in) {
   auto refused = j::read_value<std::vector<T>>(in);
@@ -57,7 +68,7 @@ Result<void> not_a_sequence(const j::Value& in) {
 
 Result<StoredMusicNode> read_node(const j::Value& element) {
   const std::string_view kind = positional_kind(element);
-  if (kind.empty()) return j::read_value<StoredMusicNode>(element);
+  if (kind.empty()) return j::read_value<StoredMusicNode>(element, kAsText);
   StoredMusicNode node;
   node.kind = std::string(kind);
   if (const auto* record = music_record(kind)) {
@@ -76,16 +87,21 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
       record = section_record(kind->as_string());
     }
   }
-  if (!record) return j::read_value<StoredMusicSection>(element);
+  if (!record) return j::read_value<StoredMusicSection>(element, kAsText);
 
   StoredMusicSection section;
+  for (std::string_view key : {"sections", "nodes"}) {
+    if (!holds_key(record, key)) continue;
+    if (auto once = refuse_repeated(element, key); !once) return std::move(once).take_error();
+  }
   auto take = [&](std::string_view key) -> const j::Value* {
     if (element.is_object()) return holds_key(record, key) ? element.find(key) : nullptr;
     const auto at = position_of(record, key);
     return at && *at < element.size() ? &element[*at] : nullptr;
   };
   if (const auto* sections = take("sections")) {
-    if (auto read = read_stored_sections(*sections, section.sections); !read) return std::move(read).take_error();
+    if (auto read = read_stored_sections(*sections, section.sections); !read)
+      return std::move(read).take_error();
   }
   if (const auto* nodes = take("nodes")) {
     if (auto read = read_stored_nodes(*nodes, section.nodes); !read) return std::move(read).take_error();

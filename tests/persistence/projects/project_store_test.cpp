@@ -290,6 +290,44 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
   }
 }
 
+// The stored file is JSON text, where a key the reduced outline reads that is given twice in
+// one object is refused, so the save does not go over a file it cannot read.
+TEST_F(Projects, TheSaveGuardRefusesAKeyOfTheOutlineGivenTwice) {
+  struct Case {
+    const char* what;
+    std::string sections;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {"a block's kind",
+       R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)"
+       R"({"kind":"Playlist","kind":"Other","schemaRevision":2}]})",
+       "kind"},
+      {"a block's revision",
+       R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)"
+       R"({"kind":"Other","schemaRevision":1,"schemaRevision":1}]})",
+       "schemaRevision"},
+      {"a chapter's blocks", R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[],"nodes":[]})",
+       "nodes"},
+      {"a volume's sections", R"({"kind":"Volume","id":"v","title":"V","sections":[],"sections":[]})",
+       "sections"},
+      {"an untagged section's sections", R"({"sections":[],"sections":[]})", "sections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string stored = book_text();
+    const std::string first = R"("sections":[)";
+    stored.insert(stored.find(first) + first.size(), c.sections + ",");
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error_text().find("JSON error: duplicate field `" + c.key + "`"), std::string::npos)
+        << saved.error_text();
+    EXPECT_EQ(read_text(folder / "book.json"), stored);
+  }
+}
+
 TEST_F(Projects, AnUnchangedCompanionSaves) {
   // The baseline holds a 32-bit float that the file writes as "0.1": the stored record must
   // still equal the book's own.

@@ -34,6 +34,16 @@ bool holds_key(const j::RecordInfo* record, std::string_view key) {
   return false;
 }
 
+// Whether the book reader takes [kind, value] as the block `record` with `value` as its first
+// field, an identifier: nothing after that field is required.
+bool reads_as_identified_block(const j::RecordInfo* record, const j::Value& value) {
+  if (!value.is_string()) return false;
+  for (std::uint32_t i = 1; i < record->count; ++i) {
+    if (record->fields[i].presence == j::Presence::Required) return false;
+  }
+  return true;
+}
+
 // The element of a positional form that holds `key`: the kind comes first, then the fields.
 std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_view key) {
   for (std::uint32_t i = 0; i < record->count; ++i) {
@@ -72,6 +82,13 @@ Result<StoredMusicNode> read_node(const j::Value& element) {
   StoredMusicNode node;
   node.kind = std::string(kind);
   if (const auto* record = music_record(kind)) {
+    // [kind, revision] is the reduced node's own positional form; it is read so unless the book
+    // reader would take the pair as a block of its own (an identifier and nothing it needs
+    // after it), so a newer revision stored that way still stops the save.
+    if (element.size() == 2 && !reads_as_identified_block(record, element[1])) {
+      node.schema_revision = element[1];
+      return node;
+    }
     const auto at = position_of(record, "schemaRevision");
     if (at && *at < element.size()) node.schema_revision = element[*at];
   }

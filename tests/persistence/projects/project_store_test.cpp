@@ -328,6 +328,44 @@ TEST_F(Projects, TheSaveGuardRefusesAKeyOfTheOutlineGivenTwice) {
   }
 }
 
+// A music block stored as the pair [kind, revision] is read with that revision unless the
+// book reader reads the pair as a block with its identifier.
+TEST_F(Projects, TheSaveGuardReadsAStoredPairAsKindAndRevision) {
+  struct Case {
+    const char* node;
+    bool newer;
+    bool opens;  // the book reader reads it as a block
+  };
+  const Case cases[] = {
+      {R"(["Playlist",2])", true, false},       {R"(["ListeningCue",1.0])", true, false},
+      {R"(["ListeningCue","lc"])", true, false}, {R"(["Playlist",1])", false, false},
+      {R"(["Playlist","pl"])", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    std::string stored = book_text();
+    const std::string first = R"("sections":[)";
+    stored.insert(
+        stored.find(first) + first.size(),
+        std::string(R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)") + c.node + "]},");
+    const fs::path folder = make_project("Pair");
+    write_text(folder / "book.json", stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    if (c.newer) {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
+          << saved.error_text();
+      EXPECT_EQ(read_text(folder / "book.json"), stored);
+    } else {
+      EXPECT_TRUE(saved.ok()) << saved.error_text();
+      if (c.opens) {
+        EXPECT_EQ(book_from(stored).sections.size(), 2u);
+      }
+    }
+    fs::remove_all(folder);
+  }
+}
+
 TEST_F(Projects, AnUnchangedCompanionSaves) {
   // The baseline holds a 32-bit float that the file writes as "0.1": the stored record must
   // still equal the book's own.

@@ -104,8 +104,7 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> remove_branch_recovery_markers(const BranchRecoveryRecord& record,
-                                            const TransactionOwners& owners) {
+Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
   std::set<fs::path> folders;
   for (const auto& [key, folder] : owners) folders.insert(folder);
   for (const fs::path& folder : folders) {
@@ -184,7 +183,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     }
   }
   if (auto r = recover_file_transaction(journal, *owners); !r) return std::move(r).take_error();
-  if (auto r = remove_branch_recovery_markers(record, *owners); !r) return std::move(r).take_error();
+  if (auto r = read_recovery_owners(record, *owners); !r) return std::move(r).take_error();
   return true;
 }
 

@@ -120,10 +120,10 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   auto owners = check_recovery_owners(good);
   ASSERT_TRUE(owners.ok());
   record.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  EXPECT_EQ(remove_branch_recovery_markers(record, *owners).error(),
+  EXPECT_EQ(read_recovery_owners(record, *owners).error(),
             "Another recovery owns this folder; registration retained");
   record.id = "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  ASSERT_TRUE(remove_branch_recovery_markers(record, *owners).ok());
+  ASSERT_TRUE(read_recovery_owners(record, *owners).ok());
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
   EXPECT_TRUE(load_project(book).ok());

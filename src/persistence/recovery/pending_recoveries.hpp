@@ -47,7 +47,7 @@ Result<bool> check_pending_recoveries(const std::filesystem::path& folder);
 Result<void> finish_manuscript_import_recovery(const std::filesystem::path& folder);
 
 // Refuses a folder inside the immutable "base" of an experimental branch.
-Result<void> ensure_book_outside_branch_base(const std::filesystem::path& folder);
+Result<void> refuse_immutable_branch_base(const std::filesystem::path& folder);
 
 // Branch acceptance recovery: true when an acceptance was finished, false without a marker.
 Result<bool> finish_branch_recovery(const std::filesystem::path& folder,

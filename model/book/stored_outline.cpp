@@ -107,22 +107,26 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
   if (!record) return j::read_value<StoredMusicSection>(element, kAsText);
 
   StoredMusicSection section;
-  for (std::string_view key : {"sections", "nodes"}) {
-    if (!holds_key(record, key)) continue;
-    if (auto once = refuse_repeated(element, key); !once) return std::move(once).take_error();
-  }
-  auto take = [&](std::string_view key) -> const j::Value* {
-    if (element.is_object()) return holds_key(record, key) ? element.find(key) : nullptr;
-    const auto at = position_of(record, key);
-    return at && *at < element.size() ? &element[*at] : nullptr;
+  // A key the kind does not hold is skipped by the book reader, but a newer version may keep an
+  // outline there: what of it reads as one is still looked at, and anything else is passed over.
+  auto read_key = [&](std::string_view key, auto& out, auto read) -> Result<void> {
+    if (element.is_array()) {
+      const auto at = position_of(record, key);
+      return at && *at < element.size() ? read(element[*at], out) : Result<void>();
+    }
+    const j::Value* value = element.find(key);
+    if (value == nullptr) return {};
+    if (!holds_key(record, key)) {
+      if (!value->is_array() || !read(*value, out)) out.clear();
+      return {};
+    }
+    if (auto once = refuse_repeated(element, key); !once) return once;
+    return read(*value, out);
   };
-  if (const auto* sections = take("sections")) {
-    if (auto read = read_stored_sections(*sections, section.sections); !read)
-      return std::move(read).take_error();
-  }
-  if (const auto* nodes = take("nodes")) {
-    if (auto read = read_stored_nodes(*nodes, section.nodes); !read) return std::move(read).take_error();
-  }
+  if (auto read = read_key("sections", section.sections, read_stored_sections); !read)
+    return std::move(read).take_error();
+  if (auto read = read_key("nodes", section.nodes, read_stored_nodes); !read)
+    return std::move(read).take_error();
   return section;
 }
 

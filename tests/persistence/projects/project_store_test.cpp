@@ -265,6 +265,10 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
       {"positional blocks", R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
                             R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
        false},
+      {"a part whose sections hold a newer cue two levels deep",
+       R"({"kind":"Part","id":"p3","title":"Three","subtitle":null,"partNumber":3,"sections":[)"
+       R"({"sections":[{"nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]})",
+       true},
       {"a positional volume holding a positional playlist of a newer revision",
        R"(["Volume","v","V",null,null,null,[{"kind":"chapter","id":"c7","title":"T","labels":[],)"
        R"("nodes":[["Playlist","pl",2]]}]])",

@@ -220,13 +220,11 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                                                                      j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
-                         j::field<&StoredMusicSection::sections>("sections", j::defaulted, {},
-                                                                 &stored_sections_ops),
-                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &stored_nodes_ops));
+                         j::field<&StoredMusicSection::sections>("sections", j::defaulted),
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
-                         j::field<&StoredMusicBook::sections>("sections", j::defaulted, {},
-                                                              &stored_sections_ops));
+                         j::field<&StoredMusicBook::sections>("sections", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
                          j::field<&StoredMetadata::experimental_branch>("experimentalBranch",
@@ -235,7 +233,7 @@ SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
 
 SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
                          j::field<&StoredBook::metadata>("metadata"),
-                         j::field<&StoredBook::sections>("sections", j::defaulted, {}, &stored_sections_ops),
+                         j::field<&StoredBook::sections>("sections", j::defaulted),
                          j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
@@ -338,7 +336,13 @@ bool stored_music_current(const StoredBook& stored) {
   return true;
 }
 
-Result<StoredBook> read_stored_book(std::string_view text) { return j::read_text<StoredBook>(text); }
+Result<StoredBook> read_stored_book(std::string_view text) {
+  auto stored = j::read_text<StoredBook>(text);
+  if (stored) return stored;
+  // Only where the reduced records cannot read the file is it read as the book reader would.
+  if (auto opened = read_stored_book_as_opened(text)) return opened;
+  return stored;
+}
 
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {
   return j::read_text<ShelfBookMeta>(text);

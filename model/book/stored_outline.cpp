@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 
@@ -58,6 +59,11 @@ std::string_view positional_kind(const j::Value& element) {
   return element[0].as_string();
 }
 
+#define STORED_TRY(expr)                                                      \
+  do {                                                                        \
+    if (auto tried_ = (expr); !tried_) return std::move(tried_).take_error(); \
+  } while (0)
+
 // The stored file is read from text, where a key given twice in one object is refused; the
 // parsed value keeps only the last, so the reduced records ask for the text's rule back.
 constexpr j::ReadOptions kAsText{nullptr, false, true};
@@ -69,11 +75,20 @@ Result<void> refuse_repeated(const j::Value& element, std::string_view key) {
   return {};
 }
 
-template <class T>
-Result<void> not_a_sequence(const j::Value& in) {
-  auto refused = j::read_value<std::vector<T>>(in);
-  if (refused) return {};
-  return std::move(refused).take_error();
+Result<void> read_sections(const j::Value& in, std::vector<StoredMusicSection>& out);
+Result<void> read_nodes(const j::Value& in, std::vector<StoredMusicNode>& out);
+
+// Reads `T` from the elements of a list, one by one.
+template <class T, Result<T> (*Read)(const j::Value&)>
+Result<void> read_list(const j::Value& in, std::vector<T>& out) {
+  out.clear();
+  if (!in.is_array()) return make_error("invalid type, expected a sequence");
+  for (const auto& element : in.as_array()) {
+    auto item = Read(element);
+    if (!item) return std::move(item).take_error();
+    out.push_back(std::move(item).value());
+  }
+  return {};
 }
 
 Result<StoredMusicNode> read_node(const j::Value& element) {
@@ -95,6 +110,27 @@ Result<StoredMusicNode> read_node(const j::Value& element) {
   return node;
 }
 
+// The reduced record's own forms: {"sections", "nodes"} or [sections, nodes], both lists.
+Result<StoredMusicSection> read_untagged_section(const j::Value& element) {
+  StoredMusicSection section;
+  if (element.is_array()) {
+    if (element.size() > 2) return make_error("trailing characters");
+    if (element.size() > 0) STORED_TRY(read_sections(element[0], section.sections));
+    if (element.size() > 1) STORED_TRY(read_nodes(element[1], section.nodes));
+    return section;
+  }
+  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicSection");
+  if (const auto* sections = element.find("sections")) {
+    STORED_TRY(refuse_repeated(element, "sections"));
+    STORED_TRY(read_sections(*sections, section.sections));
+  }
+  if (const auto* nodes = element.find("nodes")) {
+    STORED_TRY(refuse_repeated(element, "nodes"));
+    STORED_TRY(read_nodes(*nodes, section.nodes));
+  }
+  return section;
+}
+
 Result<StoredMusicSection> read_section(const j::Value& element) {
   const j::RecordInfo* record = nullptr;
   if (const auto kind = positional_kind(element); !kind.empty()) {
@@ -104,7 +140,7 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
       record = section_record(kind->as_string());
     }
   }
-  if (!record) return j::read_value<StoredMusicSection>(element, kAsText);
+  if (!record) return read_untagged_section(element);
 
   StoredMusicSection section;
   // A key the kind does not hold is skipped by the book reader, but a newer version may keep an
@@ -120,54 +156,69 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
       if (!value->is_array() || !read(*value, out)) out.clear();
       return {};
     }
-    if (auto once = refuse_repeated(element, key); !once) return once;
+    STORED_TRY(refuse_repeated(element, key));
     return read(*value, out);
   };
-  if (auto read = read_key("sections", section.sections, read_stored_sections); !read)
-    return std::move(read).take_error();
-  if (auto read = read_key("nodes", section.nodes, read_stored_nodes); !read)
-    return std::move(read).take_error();
+  STORED_TRY(read_key("sections", section.sections, read_sections));
+  STORED_TRY(read_key("nodes", section.nodes, read_nodes));
   return section;
+}
+
+Result<void> read_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
+  return read_list<StoredMusicSection, read_section>(in, out);
+}
+
+Result<void> read_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
+  return read_list<StoredMusicNode, read_node>(in, out);
+}
+
+Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
+  StoredMusicBook book;
+  if (element.is_array()) {
+    if (element.size() > 1) return make_error("trailing characters");
+    if (element.size() == 1) STORED_TRY(read_sections(element[0], book.sections));
+    return book;
+  }
+  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicBook");
+  if (const auto* sections = element.find("sections")) {
+    STORED_TRY(refuse_repeated(element, "sections"));
+    STORED_TRY(read_sections(*sections, book.sections));
+  }
+  return book;
 }
 
 }  // namespace
 
-Result<void> read_stored_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
-  out.clear();
-  if (!in.is_array()) return not_a_sequence<StoredMusicSection>(in);
-  out.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto section = read_section(element);
-    if (!section) return std::move(section).take_error();
-    out.push_back(std::move(section).value());
+Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
+  auto parsed = j::parse(text);
+  if (!parsed) return std::move(parsed).take_error();
+  const j::Value& in = *parsed;
+  // The reduced book's keys in their order: `id`, `metadata`, `sections`, `boxSetBooks`.
+  const bool positional = in.is_array();
+  if (!positional && !in.is_object()) return make_error("invalid type, expected struct Stored");
+  auto at = [&](std::size_t position, std::string_view key) -> const j::Value* {
+    if (positional) return position < in.size() ? &in[position] : nullptr;
+    if (in.as_object().key_was_repeated(key)) return nullptr;
+    return in.find(key);
+  };
+  if (positional && in.size() > 4) return make_error("trailing characters");
+  const j::Value* id = at(0, "id");
+  const j::Value* metadata = at(1, "metadata");
+  if (id == nullptr || metadata == nullptr) return make_error("missing field");
+  StoredBook book;
+  auto read_id = j::read_value<std::string>(*id);
+  if (!read_id) return std::move(read_id).take_error();
+  book.id = std::move(read_id).value();
+  auto read_metadata = j::read_value<StoredMetadata>(*metadata, kAsText);
+  if (!read_metadata) return std::move(read_metadata).take_error();
+  book.metadata = std::move(read_metadata).value();
+  if (const j::Value* sections = at(2, "sections")) STORED_TRY(read_sections(*sections, book.sections));
+  if (const j::Value* books = at(3, "boxSetBooks"); books && !books->is_null()) {
+    std::vector<StoredMusicBook> box_set_books;
+    STORED_TRY((read_list<StoredMusicBook, read_box_set_book>(*books, box_set_books)));
+    book.box_set_books = std::move(box_set_books);
   }
-  return {};
-}
-
-Result<void> read_stored_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
-  out.clear();
-  if (!in.is_array()) return not_a_sequence<StoredMusicNode>(in);
-  out.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto node = read_node(element);
-    if (!node) return std::move(node).take_error();
-    out.push_back(std::move(node).value());
-  }
-  return {};
-}
-
-j::Value write_stored_sections(const std::vector<StoredMusicSection>& in) {
-  j::Array out;
-  out.reserve(in.size());
-  for (const auto& s : in) out.push_back(j::to_value(s));
-  return out;
-}
-
-j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) {
-  j::Array out;
-  out.reserve(in.size());
-  for (const auto& n : in) out.push_back(j::to_value(n));
-  return out;
+  return book;
 }
 
 }  // namespace sorvel::model

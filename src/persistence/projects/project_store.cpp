@@ -188,7 +188,7 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   auto text = read_stored_text(book_path, true, FileKind::Book);
   if (!text) return text.error();
   // The stored view reads only the compared keys and passes over everything else.
-  auto stored = json::read_text<model::StoredBook>(*text);
+  auto stored = model::read_stored_book(*text);
   if (!stored) return ProjectError::json(stored.error());
   if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
   // Only the branch identities are compared here (both absent passes); the book ids matter only

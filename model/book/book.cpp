@@ -221,13 +221,11 @@ SORVEL_JSON_RECORD_TABLE(StoredMusicNode, "StoredMusicNode", j::RecordOptions{},
                                                                      j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicSection, "StoredMusicSection", j::RecordOptions{},
-                         j::field<&StoredMusicSection::sections>("sections", j::defaulted, {},
-                                                                 &stored_sections_ops),
-                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted, {}, &stored_nodes_ops));
+                         j::field<&StoredMusicSection::sections>("sections", j::defaulted),
+                         j::field<&StoredMusicSection::nodes>("nodes", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMusicBook, "StoredMusicBook", j::RecordOptions{},
-                         j::field<&StoredMusicBook::sections>("sections", j::defaulted, {},
-                                                              &stored_sections_ops));
+                         j::field<&StoredMusicBook::sections>("sections", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
                          j::field<&StoredMetadata::experimental_branch>("experimentalBranch",
@@ -235,10 +233,9 @@ SORVEL_JSON_RECORD_TABLE(StoredMetadata, "Metadata", j::RecordOptions{},
                          j::field<&StoredMetadata::world_companion>("worldCompanion", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(StoredBook, "Stored", j::RecordOptions{}, j::field<&StoredBook::id>("id"),
-                         j::field<&StoredBook::metadata>("metadata", j::Presence::Required, {}, &stored_metadata_ops),
-                         j::field<&StoredBook::sections>("sections", j::defaulted, {}, &stored_sections_ops),
-                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted, {},
-                                                             &stored_box_set_books_ops));
+                         j::field<&StoredBook::metadata>("metadata"),
+                         j::field<&StoredBook::sections>("sections", j::defaulted),
+                         j::field<&StoredBook::box_set_books>("boxSetBooks", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(ShelfPageSettings, "ShelfPageSettings", j::RecordOptions{},
                          j::field<&ShelfPageSettings::trim_width_in>("trimWidthIn"),
@@ -341,15 +338,11 @@ bool stored_music_current(const StoredBook& stored) {
 }
 
 Result<StoredBook> read_stored_book(std::string_view text) {
-  // A book stored whole in the book reader's positional form is read at the book's positions.
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '[') {
-    auto parsed = j::parse(text);
-    if (parsed) {
-      if (auto positional = read_stored_positional_book(*parsed)) return std::move(*positional);
-    }
-  }
-  return j::read_text<StoredBook>(text);
+  auto stored = j::read_text<StoredBook>(text);
+  if (stored) return stored;
+  // Only where the reduced records cannot read the file is it read as the book reader would.
+  if (auto opened = read_stored_book_as_opened(text)) return opened;
+  return stored;
 }
 
 Result<ShelfBookMeta> read_shelf_book_meta(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/story/story.hpp"
 
@@ -34,6 +35,16 @@ bool holds_key(const j::RecordInfo* record, std::string_view key) {
   return false;
 }
 
+// Whether the book reader takes [kind, value] as the block `record` with `value` as its first
+// field, an identifier: nothing after that field is required.
+bool reads_as_identified_block(const j::RecordInfo* record, const j::Value& value) {
+  if (!value.is_string()) return false;
+  for (std::uint32_t i = 1; i < record->count; ++i) {
+    if (record->fields[i].presence == j::Presence::Required) return false;
+  }
+  return true;
+}
+
 // The element of a positional form that holds `key`: the kind comes first, then the fields.
 std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_view key) {
   for (std::uint32_t i = 0; i < record->count; ++i) {
@@ -44,110 +55,144 @@ std::optional<std::size_t> position_of(const j::RecordInfo* record, std::string_
 
 // The kind a tag names. Inside a section's content the book reader also takes a tag given as the
 // kind's number in declared order, so the guard reads it as that kind's word.
-std::optional<std::string_view> tag_word(const j::Value& tag, const j::TaggedInfo& kinds) {
+std::string_view tag_word(const j::Value& tag, const j::TaggedInfo& kinds) {
   if (tag.is_string()) return tag.as_string();
   if (tag.kind() == j::Kind::UInt && tag.as_uint() < kinds.count) return kinds.words[tag.as_uint()];
-  return std::nullopt;
+  return {};
 }
 
-// The kind that opens a positional element, or that a keyed element's "kind" names.
-std::optional<std::string_view> element_kind(const j::Value& element, const j::TaggedInfo& kinds) {
-  if (element.is_array()) {
-    if (element.size() == 0) return std::nullopt;
-    return tag_word(element[0], kinds);
-  }
-  if (element.is_object()) {
-    if (const auto* tag = element.find("kind")) return tag_word(*tag, kinds);
-  }
-  return std::nullopt;
+// The kind that opens a positional element, or empty.
+std::string_view positional_kind(const j::Value& element, const j::TaggedInfo& kinds) {
+  if (!element.is_array() || element.size() == 0) return {};
+  return tag_word(element[0], kinds);
 }
 
-template <class T>
-Result<void> not_a_sequence(const j::Value& in) {
-  auto refused = j::read_value<std::vector<T>>(in);
-  if (refused) return {};
-  return std::move(refused).take_error();
+// The kind a keyed element names by its number, or empty (a word is the reduced records' own).
+std::string_view numbered_kind(const j::Value& element, const j::TaggedInfo& kinds) {
+  if (!element.is_object()) return {};
+  const auto* tag = element.find("kind");
+  return tag && !tag->is_string() ? tag_word(*tag, kinds) : std::string_view();
 }
 
-// Each element of a list read in order by `read_one`; the first failing element ends the list.
-template <class T, class ReadOne>
-Result<void> read_each(const j::Value& in, std::vector<T>& out, ReadOne read_one) {
-  out.clear();
-  if (!in.is_array()) return not_a_sequence<T>(in);
-  out.reserve(in.size());
-  for (const auto& element : in.as_array()) {
-    auto one = read_one(element);
-    if (!one) return std::move(one).take_error();
-    out.push_back(std::move(one).value());
+const j::TaggedInfo& node_kinds() { return *sorvel_json_tagged(j::Exact<ContentNode>{}); }
+const j::TaggedInfo& section_kinds() { return *sorvel_json_tagged(j::Exact<Section>{}); }
+
+#define STORED_TRY(expr)                                                      \
+  do {                                                                        \
+    if (auto tried_ = (expr); !tried_) return std::move(tried_).take_error(); \
+  } while (0)
+
+// The stored file is read from text, where a key given twice in one object is refused; the
+// parsed value keeps only the last, so the reduced records ask for the text's rule back.
+constexpr j::ReadOptions kAsText{nullptr, false, true};
+
+Result<void> refuse_repeated(const j::Value& element, std::string_view key) {
+  if (element.is_object() && element.as_object().key_was_repeated(key)) {
+    return make_error("duplicate field `" + std::string(key) + "`");
   }
   return {};
 }
 
-template <class T>
-j::Value values_of(const std::vector<T>& in) {
-  j::Array out;
-  out.reserve(in.size());
-  for (const auto& item : in) out.push_back(j::to_value(item));
-  return out;
+Result<void> read_sections(const j::Value& in, std::vector<StoredMusicSection>& out);
+Result<void> read_nodes(const j::Value& in, std::vector<StoredMusicNode>& out);
+
+// Reads `T` from the elements of a list, one by one.
+template <class T, Result<T> (*Read)(const j::Value&)>
+Result<void> read_list(const j::Value& in, std::vector<T>& out) {
+  out.clear();
+  if (!in.is_array()) return make_error("invalid type, expected a sequence");
+  for (const auto& element : in.as_array()) {
+    auto item = Read(element);
+    if (!item) return std::move(item).take_error();
+    out.push_back(std::move(item).value());
+  }
+  return {};
 }
 
 Result<StoredMusicNode> read_node(const j::Value& element) {
-  const auto kind = element_kind(element, *sorvel_json_tagged(j::Exact<ContentNode>{}));
-  // A keyed block that names its kind by a word is the reduced record's own.
-  if (!kind || (element.is_object() && element.find("kind")->is_string()))
-    return j::read_value<StoredMusicNode>(element);
-  StoredMusicNode node;
-  node.kind = std::string(*kind);
-  if (element.is_object()) {
+  if (const std::string_view kind = numbered_kind(element, node_kinds()); !kind.empty()) {
+    StoredMusicNode node;
+    node.kind = std::string(kind);
+    STORED_TRY(refuse_repeated(element, "schemaRevision"));
     if (const auto* revision = element.find("schemaRevision")) node.schema_revision = *revision;
-  } else if (const auto* record = music_record(*kind)) {
+    return node;
+  }
+  const std::string_view kind = positional_kind(element, node_kinds());
+  if (kind.empty()) return j::read_value<StoredMusicNode>(element, kAsText);
+  StoredMusicNode node;
+  node.kind = std::string(kind);
+  if (const auto* record = music_record(kind)) {
+    // [kind, revision] is the reduced node's own positional form; it is read so unless the book
+    // reader would take the pair as a block of its own (an identifier and nothing it needs
+    // after it), so a newer revision stored that way still stops the save.
+    if (element.size() == 2 && !reads_as_identified_block(record, element[1])) {
+      node.schema_revision = element[1];
+      return node;
+    }
     const auto at = position_of(record, "schemaRevision");
     if (at && *at < element.size()) node.schema_revision = element[*at];
   }
   return node;
 }
 
-Result<StoredMusicSection> read_section(const j::Value& element) {
-  const auto kind = element_kind(element, *sorvel_json_tagged(j::Exact<Section>{}));
-  const j::RecordInfo* record = kind ? section_record(*kind) : nullptr;
-  if (!record) return j::read_value<StoredMusicSection>(element);
-
+// The reduced record's own forms: {"sections", "nodes"} or [sections, nodes], both lists.
+Result<StoredMusicSection> read_untagged_section(const j::Value& element) {
   StoredMusicSection section;
-  auto take = [&](std::string_view key) -> const j::Value* {
-    if (element.is_object()) return holds_key(record, key) ? element.find(key) : nullptr;
-    const auto at = position_of(record, key);
-    return at && *at < element.size() ? &element[*at] : nullptr;
-  };
-  if (const auto* sections = take("sections")) {
-    if (auto read = read_stored_sections(*sections, section.sections); !read)
-      return std::move(read).take_error();
+  if (element.is_array()) {
+    if (element.size() > 2) return make_error("trailing characters");
+    if (element.size() > 0) STORED_TRY(read_sections(element[0], section.sections));
+    if (element.size() > 1) STORED_TRY(read_nodes(element[1], section.nodes));
+    return section;
   }
-  if (const auto* nodes = take("nodes")) {
-    if (auto read = read_stored_nodes(*nodes, section.nodes); !read) return std::move(read).take_error();
+  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicSection");
+  if (const auto* sections = element.find("sections")) {
+    STORED_TRY(refuse_repeated(element, "sections"));
+    STORED_TRY(read_sections(*sections, section.sections));
+  }
+  if (const auto* nodes = element.find("nodes")) {
+    STORED_TRY(refuse_repeated(element, "nodes"));
+    STORED_TRY(read_nodes(*nodes, section.nodes));
   }
   return section;
 }
 
-}  // namespace
+Result<StoredMusicSection> read_section(const j::Value& element) {
+  const j::RecordInfo* record = nullptr;
+  if (const auto kind = positional_kind(element, section_kinds()); !kind.empty()) {
+    record = section_record(kind);
+  } else if (element.is_object()) {
+    if (const auto* kind = element.find("kind")) record = section_record(tag_word(*kind, section_kinds()));
+  }
+  if (!record) return read_untagged_section(element);
 
-Result<void> read_stored_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
-  return read_each(in, out, read_section);
+  StoredMusicSection section;
+  // A key the kind does not hold is skipped by the book reader, but a newer version may keep an
+  // outline there: what of it reads as one is still looked at, and anything else is passed over.
+  auto read_key = [&](std::string_view key, auto& out, auto read) -> Result<void> {
+    if (element.is_array()) {
+      const auto at = position_of(record, key);
+      return at && *at < element.size() ? read(element[*at], out) : Result<void>();
+    }
+    const j::Value* value = element.find(key);
+    if (value == nullptr) return {};
+    if (!holds_key(record, key)) {
+      if (!value->is_array() || !read(*value, out)) out.clear();
+      return {};
+    }
+    STORED_TRY(refuse_repeated(element, key));
+    return read(*value, out);
+  };
+  STORED_TRY(read_key("sections", section.sections, read_sections));
+  STORED_TRY(read_key("nodes", section.nodes, read_nodes));
+  return section;
 }
 
-Result<void> read_stored_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
-  return read_each(in, out, read_node);
+Result<void> read_sections(const j::Value& in, std::vector<StoredMusicSection>& out) {
+  return read_list<StoredMusicSection, read_section>(in, out);
 }
 
-j::Value write_stored_sections(const std::vector<StoredMusicSection>& in) { return values_of(in); }
-
-j::Value write_stored_nodes(const std::vector<StoredMusicNode>& in) { return values_of(in); }
-
-namespace {
-
-// The element of a plain record's positional form that holds `key`, when the array has it.
-const j::Value* typed_position(const j::Value& array, const j::RecordInfo* record, std::string_view key) {
-  const auto at = position_of(record, key);
-  return at && *at - 1 < array.size() ? &array[*at - 1] : nullptr;
+Result<void> read_nodes(const j::Value& in, std::vector<StoredMusicNode>& out) {
+  return read_list<StoredMusicNode, read_node>(in, out);
 }
 
 // Longer than the reduced record's own positional form: the book reader's form of the full record.
@@ -156,72 +201,84 @@ bool in_typed_positions(const j::Value& in) {
   return in.is_array() && in.size() > sorvel_json_record(j::Exact<Reduced>{})->count;
 }
 
+// The element of a plain record's positional form that holds `key`, when the array has it.
+const j::Value* typed_position(const j::Value& array, const j::RecordInfo* record, std::string_view key) {
+  const auto at = position_of(record, key);
+  return at && *at - 1 < array.size() ? &array[*at - 1] : nullptr;
+}
+
 Result<StoredMusicBook> read_box_set_book(const j::Value& element) {
-  if (!in_typed_positions<StoredMusicBook>(element)) return j::read_value<StoredMusicBook>(element);
   StoredMusicBook book;
-  if (const auto* sections =
-          typed_position(element, sorvel_json_record(j::Exact<BoxSetBook>{}), "sections")) {
-    if (auto read = read_stored_sections(*sections, book.sections); !read)
-      return std::move(read).take_error();
+  if (in_typed_positions<StoredMusicBook>(element)) {
+    const auto* sections = typed_position(element, sorvel_json_record(j::Exact<BoxSetBook>{}), "sections");
+    if (sections) STORED_TRY(read_sections(*sections, book.sections));
+    return book;
+  }
+  if (element.is_array()) {
+    if (element.size() > 1) return make_error("trailing characters");
+    if (element.size() == 1) STORED_TRY(read_sections(element[0], book.sections));
+    return book;
+  }
+  if (!element.is_object()) return make_error("invalid type, expected struct StoredMusicBook");
+  if (const auto* sections = element.find("sections")) {
+    STORED_TRY(refuse_repeated(element, "sections"));
+    STORED_TRY(read_sections(*sections, book.sections));
   }
   return book;
 }
 
-}  // namespace
-
-Result<void> read_stored_metadata(const j::Value& in, StoredMetadata& out) {
-  if (!in_typed_positions<StoredMetadata>(in)) {
-    auto read = j::read_value<StoredMetadata>(in);
-    if (!read) return std::move(read).take_error();
-    out = std::move(read).value();
-    return {};
-  }
+Result<StoredMetadata> read_metadata_value(const j::Value& in) {
+  if (!in_typed_positions<StoredMetadata>(in)) return j::read_value<StoredMetadata>(in, kAsText);
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
-  out = {};
+  StoredMetadata metadata;
   if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
     auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch);
     if (!read) return std::move(read).take_error();
-    out.experimental_branch = std::move(read).value();
+    metadata.experimental_branch = std::move(read).value();
   }
   if (const auto* companion = typed_position(in, typed, "worldCompanion"); companion && !companion->is_null())
-    out.world_companion = *companion;
-  return {};
+    metadata.world_companion = *companion;
+  return metadata;
 }
 
-j::Value write_stored_metadata(const StoredMetadata& in) { return j::to_value(in); }
+}  // namespace
 
-Result<void> read_stored_box_set_books(const j::Value& in, std::optional<std::vector<StoredMusicBook>>& out) {
-  out.reset();
-  if (in.is_null()) return {};
-  std::vector<StoredMusicBook> books;
-  if (auto read = read_each(in, books, read_box_set_book); !read) return read;
-  out = std::move(books);
-  return {};
-}
-
-j::Value write_stored_box_set_books(const std::optional<std::vector<StoredMusicBook>>& in) {
-  return in ? values_of(*in) : j::Value();
-}
-
-std::optional<Result<StoredBook>> read_stored_positional_book(const j::Value& in) {
-  if (!in_typed_positions<StoredBook>(in)) return std::nullopt;
+Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
+  auto parsed = j::parse(text);
+  if (!parsed) return std::move(parsed).take_error();
+  const j::Value& in = *parsed;
+  // The reduced book's keys in their order: `id`, `metadata`, `sections`, `boxSetBooks`.
+  const bool positional = in.is_array();
+  if (!positional && !in.is_object()) return make_error("invalid type, expected struct Stored");
+  auto at = [&](std::size_t position, std::string_view key) -> const j::Value* {
+    if (positional) return position < in.size() ? &in[position] : nullptr;
+    if (in.as_object().key_was_repeated(key)) return nullptr;
+    return in.find(key);
+  };
+  // A whole book in the book reader's positional form holds these at the book's own positions.
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<Book>{});
+  const bool typed_book = in_typed_positions<StoredBook>(in);
+  auto at_typed = [&](std::size_t position, std::string_view key) -> const j::Value* {
+    return typed_book ? typed_position(in, typed, key) : at(position, key);
+  };
+  if (positional && !typed_book && in.size() > 4) return make_error("trailing characters");
+  const j::Value* id = at_typed(0, "id");
+  const j::Value* metadata = at_typed(1, "metadata");
+  if (id == nullptr || metadata == nullptr) return make_error("missing field");
   StoredBook book;
-  // The book reader has already refused a book without these; the guard needs only their values.
-  if (const auto* id = typed_position(in, typed, "id"); id && id->is_string()) book.id = id->as_string();
-  if (const auto* metadata = typed_position(in, typed, "metadata")) {
-    if (auto read = read_stored_metadata(*metadata, book.metadata); !read)
-      return Result<StoredBook>(std::move(read).take_error());
+  auto read_id = j::read_value<std::string>(*id);
+  if (!read_id) return std::move(read_id).take_error();
+  book.id = std::move(read_id).value();
+  auto read_metadata = read_metadata_value(*metadata);
+  if (!read_metadata) return std::move(read_metadata).take_error();
+  book.metadata = std::move(read_metadata).value();
+  if (const j::Value* sections = at_typed(2, "sections")) STORED_TRY(read_sections(*sections, book.sections));
+  if (const j::Value* books = at_typed(3, "boxSetBooks"); books && !books->is_null()) {
+    std::vector<StoredMusicBook> box_set_books;
+    STORED_TRY((read_list<StoredMusicBook, read_box_set_book>(*books, box_set_books)));
+    book.box_set_books = std::move(box_set_books);
   }
-  if (const auto* sections = typed_position(in, typed, "sections")) {
-    if (auto read = read_stored_sections(*sections, book.sections); !read)
-      return Result<StoredBook>(std::move(read).take_error());
-  }
-  if (const auto* boxes = typed_position(in, typed, "boxSetBooks")) {
-    if (auto read = read_stored_box_set_books(*boxes, book.box_set_books); !read)
-      return Result<StoredBook>(std::move(read).take_error());
-  }
-  return Result<StoredBook>(std::move(book));
+  return book;
 }
 
 }  // namespace sorvel::model

@@ -16,11 +16,10 @@ Result<SavedProject> load_saved_project(const std::filesystem::path& project_pat
   if (auto gate = p::ensure_output_outside_pending_recovery(project_path); !gate)
     return std::move(gate).take_error();
   // Both as given and canonical, so a link into a base is refused too.
-  if (auto base = p::ensure_book_outside_branch_base(project_path); !base)
-    return std::move(base).take_error();
+  if (auto base = p::refuse_immutable_branch_base(project_path); !base) return std::move(base).take_error();
   auto folder = p::canonical_path(project_path);
   if (!folder) return std::move(folder).take_error();
-  if (auto base = p::ensure_book_outside_branch_base(*folder); !base) return std::move(base).take_error();
+  if (auto base = p::refuse_immutable_branch_base(*folder); !base) return std::move(base).take_error();
   auto book_path = p::locate_book_file(*folder);
   if (!book_path) return make_error(p::format_project_error(book_path.error()));
   auto text = p::read_file(*book_path, p::FileKind::Book);

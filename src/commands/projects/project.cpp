@@ -151,7 +151,7 @@ app::Answer create_project(app::Call& call) {
   const bool from_import = call.optional_arg<bool>("fromImport").value_or(false);
   return storage_job(call, [name, parent_dir, from_import]() mutable -> Result<std::string> {
     const fs::path parent(parent_dir);
-    if (from_import) name = p::unique_project_name(parent, name);
+    if (from_import) name = p::free_project_name(parent, name);
     model::Book book = new_book(name);
     if (!from_import) {
       p::AppSettings settings = p::default_app_settings();
@@ -212,7 +212,7 @@ app::Answer create_sample_project(app::Call& call) {
     auto book = model::deserialize_book(sample_book_text());
     if (!book) return make_error("The sample book could not be read: " + book.error());
     book->id = p::new_uuid_v4();
-    const std::string name = p::unique_project_name(folder, book->metadata.title);
+    const std::string name = p::free_project_name(folder, book->metadata.title);
     book->metadata.title = name;
     auto created = p::create_project_folder(folder, name, *book, false);
     if (!created) return make_error(created.error_text());

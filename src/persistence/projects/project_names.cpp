@@ -74,7 +74,7 @@ bool project_folder_taken(const std::filesystem::path& parent, const std::string
   return ::stat(folder.c_str(), &info) == 0;
 }
 
-std::string unique_project_name(const std::filesystem::path& parent, const std::string& name) {
+std::string free_project_name(const std::filesystem::path& parent, const std::string& name) {
   if (!project_folder_taken(parent, name)) return name;
   for (int n = 2; n <= 99; ++n) {
     std::string candidate = name + " " + std::to_string(n);

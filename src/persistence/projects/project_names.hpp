@@ -17,6 +17,6 @@ bool project_folder_taken(const std::filesystem::path& parent, const std::string
 
 // The name itself when its folder is free, else the name with " 2" ... " 99" whose folder is
 // free, else the name unchanged (the creation then meets the existing folder).
-std::string unique_project_name(const std::filesystem::path& parent, const std::string& name);
+std::string free_project_name(const std::filesystem::path& parent, const std::string& name);
 
 }  // namespace sorvel::persistence

@@ -59,10 +59,10 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
   return finish_branch_recovery(folder, *registry);
 }
 
-Result<void> ensure_book_outside_branch_base(const fs::path& folder) {
+Result<void> refuse_immutable_branch_base(const fs::path& folder) {
   // A parent whose entry cannot be looked at counts as holding the file.
   const auto holds_or_unknown = [](const fs::path& parent) {
-    auto present = probe_path(parent / "branch.json");
+    auto present = marker_present(parent / "branch.json");
     return !present || *present;
   };
   if (lies_in_branch_base(folder, holds_or_unknown)) {
@@ -72,14 +72,14 @@ Result<void> ensure_book_outside_branch_base(const fs::path& folder) {
 }
 
 Result<void> finish_manuscript_import_recovery(const fs::path& folder) {
-  auto present = probe_path(folder / ".manuscript-import-transaction");
+  auto present = marker_present(folder / ".manuscript-import-transaction");
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   StorageGuard guard = storage_lock();
-  if (auto r = ensure_book_outside_branch_base(folder); !r) return r;
+  if (auto r = refuse_immutable_branch_base(folder); !r) return r;
   auto canonical = canonical_path(folder);
   if (!canonical) return std::move(canonical).take_error();
-  if (auto r = ensure_book_outside_branch_base(*canonical); !r) return r;
+  if (auto r = refuse_immutable_branch_base(*canonical); !r) return r;
   return recover_file_transaction(*canonical / ".manuscript-import-transaction",
                                   TransactionOwners{{"book", *canonical}});
 }
@@ -104,8 +104,7 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> remove_branch_recovery_markers(const BranchRecoveryRecord& record,
-                                            const TransactionOwners& owners) {
+Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
   std::set<fs::path> folders;
   for (const auto& [key, folder] : owners) folders.insert(folder);
   for (const fs::path& folder : folders) {
@@ -184,7 +183,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     }
   }
   if (auto r = recover_file_transaction(journal, *owners); !r) return std::move(r).take_error();
-  if (auto r = remove_branch_recovery_markers(record, *owners); !r) return std::move(r).take_error();
+  if (auto r = read_recovery_owners(record, *owners); !r) return std::move(r).take_error();
   return true;
 }
 
@@ -201,7 +200,7 @@ Result<StorageGuard> check_project_folder_state(const fs::path& folder) {
   if (auto r = ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return guard;
-  auto working_copy = is_branch_working_folder(folder);
+  auto working_copy = is_branch_working_copy(folder);
   if (!working_copy) return make_error(working_copy.error_text());
   if (*working_copy) {
     if (auto r = read_branch_state(folder); !r) return std::move(r).take_error();

@@ -47,7 +47,7 @@ Result<bool> check_pending_recoveries(const std::filesystem::path& folder);
 Result<void> finish_manuscript_import_recovery(const std::filesystem::path& folder);
 
 // Refuses a folder inside the immutable "base" of an experimental branch.
-Result<void> ensure_book_outside_branch_base(const std::filesystem::path& folder);
+Result<void> refuse_immutable_branch_base(const std::filesystem::path& folder);
 
 // Branch acceptance recovery: true when an acceptance was finished, false without a marker.
 Result<bool> finish_branch_recovery(const std::filesystem::path& folder,
@@ -57,8 +57,7 @@ Result<bool> finish_branch_recovery(const std::filesystem::path& folder,
 Result<TransactionOwners> check_recovery_owners(const Owners& owners);
 
 // Removes the acceptance markers of every owner once the journal has ended.
-Result<void> remove_branch_recovery_markers(const BranchRecoveryRecord& record,
-                                            const TransactionOwners& owners);
+Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners);
 
 // The entry test of book commands that work on a project folder: the output guard and, for a
 // branch working copy, its branch state. Answers the held storage lock.

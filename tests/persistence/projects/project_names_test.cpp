@@ -50,21 +50,21 @@ class FreeProjectName : public testing::TempFolderTest {
 };
 
 TEST_F(FreeProjectName, NumbersUntilTheFolderIsFree) {
-  EXPECT_EQ(unique_project_name(root(), "Novel"), "Novel");
+  EXPECT_EQ(free_project_name(root(), "Novel"), "Novel");
   take("Novel");
-  EXPECT_EQ(unique_project_name(root(), "Novel"), "Novel 2");
+  EXPECT_EQ(free_project_name(root(), "Novel"), "Novel 2");
   for (int n = 2; n <= 5; ++n) take("Novel-" + std::to_string(n));
-  EXPECT_EQ(unique_project_name(root(), "Novel"), "Novel 6");
+  EXPECT_EQ(free_project_name(root(), "Novel"), "Novel 6");
   for (int n = 6; n <= 99; ++n) take("Novel-" + std::to_string(n));
-  EXPECT_EQ(unique_project_name(root(), "Novel"), "Novel");
+  EXPECT_EQ(free_project_name(root(), "Novel"), "Novel");
 }
 
 TEST_F(FreeProjectName, FilesCountAsTakenAndExistingNumbersAreNotCountedOn) {
   testing::write_text(root() / "Draft.bookproj", "a file, not a folder");
   EXPECT_TRUE(project_folder_taken(root(), "Draft"));
-  EXPECT_EQ(unique_project_name(root(), "Draft"), "Draft 2");
+  EXPECT_EQ(free_project_name(root(), "Draft"), "Draft 2");
   take("Draft-3");
-  EXPECT_EQ(unique_project_name(root(), "Draft 3"), "Draft 3 2");
+  EXPECT_EQ(free_project_name(root(), "Draft 3"), "Draft 3 2");
   EXPECT_FALSE(project_folder_taken(root() / "missing", "Draft"));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -274,6 +275,10 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
        R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
        R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
        false},
+      {"a part whose sections hold a newer cue two levels deep",
+       R"({"kind":"Part","id":"p3","title":"Three","subtitle":null,"partNumber":3,"sections":[)"
+       R"({"sections":[{"nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]})",
+       true},
       {"a positional volume holding a positional playlist of a newer revision",
        R"(["Volume","v","V",null,null,null,[{"kind":"chapter","id":"c7","title":"T","labels":[],)"
        R"("nodes":[["Playlist","pl",2]]}]])",
@@ -314,6 +319,101 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
     } else {
       EXPECT_TRUE(saved.ok()) << saved.error_text();
     }
+  }
+}
+
+// A stored book the reduced records read is read by them alone, so a fault in it is reported
+// where the text has it.
+TEST_F(Projects, TheSaveGuardReportsAFaultOfTheStoredOutlineWhereItIs) {
+  std::string stored = book_text();
+  const std::string first = R"("sections":[)";
+  const std::string node = R"({"schemaRevision":1})";
+  stored.insert(stored.find(first) + first.size(), R"({"kind":"chapter","nodes":[)" + node + "]},");
+  const std::size_t end = stored.find(node) + node.size();
+  const std::size_t line_start = stored.rfind('\n', end - 1);
+  const std::size_t line = std::count(stored.begin(), stored.begin() + end, '\n') + 1;
+  const std::size_t column = line_start == std::string::npos ? end : end - line_start - 1;
+  const fs::path folder = make_project("Fault");
+  write_text(folder / "book.json", stored);
+  auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error_text(), "JSON error: missing field `kind` at line " + std::to_string(line) +
+                                    " column " + std::to_string(column));
+  EXPECT_EQ(read_text(folder / "book.json"), stored);
+}
+
+// The stored file is JSON text, where a key the reduced outline reads that is given twice in
+// one object is refused, so the save does not go over a file it cannot read.
+TEST_F(Projects, TheSaveGuardRefusesAKeyOfTheOutlineGivenTwice) {
+  struct Case {
+    const char* what;
+    std::string sections;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {"a block's kind",
+       R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)"
+       R"({"kind":"Playlist","kind":"Other","schemaRevision":2}]})",
+       "kind"},
+      {"a block's revision",
+       R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)"
+       R"({"kind":"Other","schemaRevision":1,"schemaRevision":1}]})",
+       "schemaRevision"},
+      {"a chapter's blocks", R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[],"nodes":[]})",
+       "nodes"},
+      {"a volume's sections", R"({"kind":"Volume","id":"v","title":"V","sections":[],"sections":[]})",
+       "sections"},
+      {"an untagged section's sections", R"({"sections":[],"sections":[]})", "sections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string stored = book_text();
+    const std::string first = R"("sections":[)";
+    stored.insert(stored.find(first) + first.size(), c.sections + ",");
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error_text().find("JSON error: duplicate field `" + c.key + "`"), std::string::npos)
+        << saved.error_text();
+    EXPECT_EQ(read_text(folder / "book.json"), stored);
+  }
+}
+
+// A music block stored as the pair [kind, revision] is read with that revision, as the reduced
+// records read it. Where only the book reader's reading takes the file (here a positional part
+// beside it), the pair is a block with its identifier when the book reader reads it so.
+TEST_F(Projects, TheSaveGuardReadsAStoredPairAsKindAndRevision) {
+  struct Case {
+    const char* node;
+    bool beside_a_positional_part;
+    bool newer;
+  };
+  const Case cases[] = {
+      {R"(["Playlist",2])", false, true},         {R"(["Playlist","pl"])", false, true},
+      {R"(["Playlist",1])", false, false},        {R"(["Playlist",2])", true, true},
+      {R"(["ListeningCue",1.0])", true, true},    {R"(["ListeningCue","lc"])", true, true},
+      {R"(["Playlist",1])", true, false},         {R"(["Playlist","pl"])", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + (c.beside_a_positional_part ? " beside a positional part" : ""));
+    std::string stored = book_text();
+    const std::string first = R"("sections":[)";
+    stored.insert(stored.find(first) + first.size(),
+                  std::string(c.beside_a_positional_part ? R"(["Part","px","X",null,null,1],)" : "") +
+                      R"({"kind":"chapter","id":"c","title":"T","labels":[],"nodes":[)" + c.node + "]},");
+    const fs::path folder = make_project("Pair");
+    write_text(folder / "book.json", stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    if (c.newer) {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
+          << saved.error_text();
+      EXPECT_EQ(read_text(folder / "book.json"), stored);
+    } else {
+      EXPECT_TRUE(saved.ok()) << saved.error_text();
+    }
+    fs::remove_all(folder);
   }
 }
 

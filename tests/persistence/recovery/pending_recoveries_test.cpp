@@ -120,13 +120,57 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
   auto owners = check_recovery_owners(good);
   ASSERT_TRUE(owners.ok());
   record.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  EXPECT_EQ(remove_branch_recovery_markers(record, *owners).error(),
+  EXPECT_EQ(read_recovery_owners(record, *owners).error(),
             "Another recovery owns this folder; registration retained");
   record.id = "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
-  ASSERT_TRUE(remove_branch_recovery_markers(record, *owners).ok());
+  ASSERT_TRUE(read_recovery_owners(record, *owners).ok());
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
   EXPECT_TRUE(load_project(book).ok());
+}
+
+// Finishing an interrupted acceptance proves its owners first: as they are now, and each owner
+// folder's own marker; anything that does not agree keeps the markers and the journal.
+TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
+  const fs::path book = fs::canonical(make_project());
+  fs::create_directories(root() / "world");
+  const fs::path world = fs::canonical(root() / "world");
+  const Owners good{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
+  static Owners now;
+  now = good;
+  const RecoveryHooks saved = recovery_hooks();
+  RecoveryHooks hooks = saved;
+  hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> { return now; };
+  set_recovery_hooks(hooks);
+  const fs::path registry = root() / "series.json";
+  const BranchRecoveryRecord record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};
+  BranchRecoveryRecord other = record;
+  other.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
+  const fs::path journal = book / (".branch-accept-" + record.id);
+  write_text(book / ".branch-recovery.json", json::write_pretty(record));
+
+  now.book_id = "moved";
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(),
+            "Pending branch recovery owners changed; restore their original paths and scope");
+  now = good;
+  fs::create_directory(journal);
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(),
+            "An affected owner is missing its recovery marker; backups retained");
+  write_text(world / ".branch-recovery.json", json::write_pretty(other));
+  EXPECT_EQ(finish_branch_recovery(world, registry).error(), "Recovery markers disagree; backups retained");
+  EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
+  EXPECT_TRUE(fs::exists(journal));
+
+  // The journal ended before the markers went: the markers are removed.
+  fs::remove(journal);
+  write_text(world / ".branch-recovery.json", json::write_pretty(record));
+  auto finished = finish_branch_recovery(world, registry);
+  ASSERT_TRUE(finished.ok()) << finished.error();
+  EXPECT_TRUE(*finished);
+  EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
+  EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
+  EXPECT_FALSE(*finish_branch_recovery(book, registry));
+  set_recovery_hooks(saved);
 }
 
 // The journal folder is named by the record's id as stored; a record that cannot name one is

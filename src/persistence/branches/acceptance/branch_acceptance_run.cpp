@@ -206,7 +206,7 @@ Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
   if (info->has_value()) return make_error("Recovery journal is still active");
-  return remove_branch_recovery_markers(record, *roots);
+  return read_recovery_owners(record, *roots);
 }
 
 Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_path, const fs::path& registry,

@@ -159,14 +159,20 @@ export async function mount(container, context) {
     list.append(el("li", {}, button));
   }
 
+  // A list passed through with the arrows sends a change at each step, and a face may take a while
+  // to be added to the book: only the latest choice of a control is applied, whatever finishes last.
+  const latest = new Map();
   form.addEventListener("change", async (event) => {
     const name = event.target.name, value = event.target.value;
     if (!adjustments[name]) return;
+    const ticket = (latest.get(name) || 0) + 1;
+    latest.set(name, ticket);
     const curated = (name === "bodyFont" || name === "headingFont") && curatedFontId(value);
     if (curated) {
       say(`Adding ${value} to the book's fonts…`);
       const added = await invoke("font_import_bundled", { projectPath, curatedId: curated })
         .then(() => true, (error) => { say(`${value} could not be added to the book: ${error}`, "bad"); return false; });
+      if (latest.get(name) !== ticket) return;
       if (!added) { showChosen(); return; }
       say("");
     }

@@ -269,3 +269,55 @@ TEST(StoryBlockForms, RedactionSpansAreCounts) {
 
 }  // namespace
 }  // namespace sorvel::model
+
+namespace sorvel::model {
+namespace {
+
+std::string letter_with(const std::string& keys) {
+  return in_chapter(R"({"kind":"Letter","id":"l","letterType":"formal","runs":[])" + keys + "}");
+}
+std::string letter_written_with(const std::string& keys) {
+  return chapter_of(R"({"kind":"Letter")" + keys + R"(,"id":"l","letterType":"formal","runs":[]})");
+}
+
+// A block's presentation and a binding's type rule read inside a block: every field optional,
+// a repeated key refused even after a null, a key that differs in case skipped with its value
+// unread, and the elements within the field count read before the length is judged.
+TEST(StoryBlockForms, PresentationsAndTypeRulesInsideBlocks) {
+  run({
+      {"presentation list of one", letter_with(R"(,"presentation":["editorial"])"),
+       letter_written_with(R"(,"presentation":{"collection":"editorial"})")},
+      {"presentation ink alone", letter_with(R"(,"presentation":[null,"#172638"])"),
+       letter_written_with(R"(,"presentation":{"ink":"#172638"})")},
+      {"presentation typeface twice", letter_with(R"(,"presentation":{"typeface":"a","typeface":"b"})"),
+       "error: duplicate field `typeface`", true},
+      {"presentation ink null then a colour", letter_with(R"(,"presentation":{"ink":null,"ink":"#000"})"),
+       "error: duplicate field `ink`", true},
+      {"presentation keys of another case",
+       letter_with(R"(,"presentation":{"Collection":5,"inks":{"x":[true]}})"),
+       letter_written_with(R"(,"presentation":{})")},
+      {"presentation of six with a number second", letter_with(R"(,"presentation":["a",7,"c","d","e","f"])"),
+       "error: invalid type: integer `7`, expected a string"},
+      {"presentation of a number", letter_with(R"(,"presentation":3)"),
+       "error: invalid type: integer `3`, expected struct StoryBlockPresentation"},
+      {"type rule in order",
+       letter_with(R"(,"proTypeParts":{"body":{"overrides":["n","f",1,2,3,4,5,true,false]}})"),
+       letter_written_with(
+           R"(,"proTypeParts":{"body":{"overrides":{"name":"n","fontFamily":"f","sizePt":1.0,)"
+           R"("firstLineIndentEm":2.0,"spaceBeforeEm":3.0,"spaceAfterEm":4.0,"lineHeightMultiplier":5.0,)"
+           R"("keepTogether":true,"keepWithNext":false}}})")},
+      {"type rule of ten",
+       letter_with(
+           R"(,"proTypeParts":{"body":{"overrides":[null,null,null,null,null,null,null,null,null,0]}})"),
+       "error: invalid length 10, expected 9 elements in sequence"},
+      {"type rule flag of one", letter_with(R"(,"proTypeParts":{"body":{"overrides":{"keepTogether":1}}})"),
+       "error: invalid type: integer `1`, expected a boolean"},
+      {"type rule size as text", letter_with(R"(,"proTypeParts":{"body":{"overrides":{"sizePt":"12"}}})"),
+       "error: invalid type: string \"12\", expected f32"},
+      {"type rule negative size kept", letter_with(R"(,"proTypeParts":{"body":{"overrides":{"sizePt":-3}}})"),
+       letter_written_with(R"(,"proTypeParts":{"body":{"overrides":{"sizePt":-3.0}}})")},
+  });
+}
+
+}  // namespace
+}  // namespace sorvel::model

@@ -139,6 +139,20 @@ TEST(Rtf, RunMarksAsControlWordsAndOwnSizeAsHalfPoints) {
   EXPECT_EQ(texts_rtf_paragraphs({"", "{"}), "\\pard \\par\n\\pard \\{\\par\n");
 }
 
+TEST(Manuscripts, ASubtitleOfUnicodeWhiteSpaceIsBlankInBothWriters) {
+  for (const char* blank : {"\u3000", "\u00a0", "\f\v"}) {
+    model::Chapter chapter;
+    chapter.title = "One";
+    chapter.subtitle = blank;
+    std::string markdown;
+    write_sections_markdown(model::Section(chapter), "en", markdown);
+    EXPECT_EQ(markdown, "# One\n\n") << blank;
+    std::string rtf;
+    write_sections_rtf(model::Section(chapter), rtf, "en");
+    EXPECT_EQ(rtf, "\\pard\\b\\fs36 One\\b0\\fs24\\par\\par\n") << blank;
+  }
+}
+
 TEST(Rtf, SectionHeadingsSubtitlesAndBlockForms) {
   auto runs = [](const char* text) {
     model::TextRun run;

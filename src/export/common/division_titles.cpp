@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/story/utf.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/sections.hpp"
 
@@ -786,11 +787,13 @@ std::string localized_title(const Title (&table)[N], std::string_view language, 
   return role_display_title(role);
 }
 
+// Blank means Unicode white space only, as for whether a section shows its title at all.
 template <class Matter>
 std::string default_title(const Matter& section, std::string (*localized)(std::string_view, std::string_view),
                           std::string_view language) {
-  if (section.display_name && !trimmed(*section.display_name).empty()) return trimmed(*section.display_name);
-  if (section.title && !trimmed(*section.title).empty()) return *section.title;
+  if (section.display_name && !model::utf::is_blank(*section.display_name))
+    return std::string(model::utf::trim(*section.display_name));
+  if (section.title && !model::utf::is_blank(*section.title)) return *section.title;
   return localized(language, section.role);
 }
 
@@ -835,7 +838,7 @@ std::optional<std::string> matter_heading(const Matter& matter,
   if (matter.show_heading == false) return std::nullopt;
   if (matter.layout && *matter.layout == "blank") return std::nullopt;
   if (matter.title) {
-    if (trimmed(*matter.title).empty()) return std::nullopt;
+    if (model::utf::is_blank(*matter.title)) return std::nullopt;
     return *matter.title;
   }
   return localized(language, matter.role);

@@ -106,7 +106,7 @@ std::string front_matter_text(std::string_view text) {
 void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out) {
   if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
-      chapter && chapter->subtitle && !trimmed(*chapter->subtitle).empty())
+      chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += *chapter->subtitle + "\n\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections) write_sections_markdown(inner, language, out);

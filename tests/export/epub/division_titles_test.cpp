@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/story/story_text.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
@@ -73,6 +74,30 @@ TEST(DivisionTitles, OwnNameAndTitleComeBeforeTheRolesWord) {
   front.show_heading = false;
   EXPECT_EQ(section_display_title(model::Section{front}, "pl"), "Spis treści");
   EXPECT_EQ(section_display_title(model::Section{front}), "Contents");  // the English form keeps its words
+}
+
+TEST(DivisionTitles, BlankMeansUnicodeWhiteSpace) {
+  // An ideographic space, a no-break space, a form feed: titles of nothing but these are blank,
+  // as they are for whether the section shows a title at all.
+  for (const char* blank : {"\u3000", "\u00a0 ", "\f", "\v\u2003"}) {
+    model::BackMatterBlock back;
+    back.role = "afterword";
+    back.title = blank;
+    EXPECT_EQ(back_matter_title(back, "sv"), std::nullopt) << blank;
+    EXPECT_EQ(default_back_matter_title(back, "sv"), "Efterord") << blank;
+    model::FrontMatterBlock front;
+    front.role = "preface";
+    front.title = blank;
+    EXPECT_EQ(front_matter_title(front, "en"), std::nullopt) << blank;
+    EXPECT_EQ(front_matter_heading_title(front, "en"), std::nullopt) << blank;
+    EXPECT_FALSE(model::section_kind_shows_title(front)) << blank;
+    front.display_name = blank;
+    EXPECT_EQ(default_front_matter_title(front, "en"), "Preface") << blank;
+  }
+  model::FrontMatterBlock named;
+  named.role = "preface";
+  named.display_name = "\u3000Vorwort\u00a0";
+  EXPECT_EQ(default_front_matter_title(named, "de"), "Vorwort");
 }
 
 TEST(DivisionTitles, ATitlePageIsHeadedOnlyAsItsHeadingTitle) {

@@ -429,7 +429,7 @@ app::Answer delete_project(app::Call& call) {
       answer = json_text(p::delete_outcome_word(*deleted));
     }
     if (folder) {
-      if (auto dropped = p::drop_recent_entry(*folder, project_id, path); !dropped) {
+      if (auto dropped = p::remove_recent_entries(*folder, project_id, path); !dropped) {
         return make_error(dropped.error_text());
       }
     }

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -62,7 +62,7 @@ Result<bool> check_pending_recoveries(const fs::path& folder) {
 Result<void> ensure_book_outside_branch_base(const fs::path& folder) {
   // A parent whose entry cannot be looked at counts as holding the file.
   const auto holds_or_unknown = [](const fs::path& parent) {
-    auto present = probe_path(parent / "branch.json");
+    auto present = marker_present(parent / "branch.json");
     return !present || *present;
   };
   if (lies_in_branch_base(folder, holds_or_unknown)) {
@@ -72,7 +72,7 @@ Result<void> ensure_book_outside_branch_base(const fs::path& folder) {
 }
 
 Result<void> finish_manuscript_import_recovery(const fs::path& folder) {
-  auto present = probe_path(folder / ".manuscript-import-transaction");
+  auto present = marker_present(folder / ".manuscript-import-transaction");
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   StorageGuard guard = storage_lock();

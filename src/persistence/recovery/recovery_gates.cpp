@@ -14,9 +14,9 @@ namespace {
 
 Error refuse(const char* sentence) { return make_error(sentence); }
 
-// A gate whose marker is tested by `probe_path`.
+// A gate whose marker is tested by `marker_present`.
 Result<void> refuse_if_marker(const fs::path& marker, const char* sentence) {
-  auto present = probe_path(marker);
+  auto present = marker_present(marker);
   if (!present) return std::move(present).take_error();
   if (*present) return refuse(sentence);
   return {};
@@ -42,7 +42,7 @@ Result<void> check_folder(const fs::path& folder) {
 
 }  // namespace
 
-Result<bool> probe_path(const fs::path& path) {
+Result<bool> marker_present(const fs::path& path) {
   auto info = link_metadata(path);
   if (!info) return std::move(info).take_error();
   return info->has_value();

@@ -11,7 +11,7 @@
 namespace sorvel::persistence {
 
 // Present (any kind of entry, a final link not followed), absent, or the system's error text.
-Result<bool> probe_path(const std::filesystem::path& path);
+Result<bool> marker_present(const std::filesystem::path& path);
 
 // The ten marker tests in their fixed order; the first refusal or failure is the answer.
 Result<void> ensure_no_pending_recovery(const std::filesystem::path& folder);

@@ -54,7 +54,7 @@ Result<void> refuse_branch_base(const fs::path& canonical_folder) {
 }
 
 Result<void> check_suggestion_store_settled(const fs::path& folder) {
-  auto pending = probe_path(folder / kSuggestionTransactionFolder);
+  auto pending = marker_present(folder / kSuggestionTransactionFolder);
   if (!pending) return std::move(pending).take_error();
   if (*pending) {
     if (auto recovered = finish_suggestion_recovery(folder); !recovered) return recovered;
@@ -63,14 +63,14 @@ Result<void> check_suggestion_store_settled(const fs::path& folder) {
 }
 
 Result<void> ensure_suggestion_recovered_marker(const fs::path& folder) {
-  auto present = probe_path(folder / kSuggestionRecoveredMarker);
+  auto present = marker_present(folder / kSuggestionRecoveredMarker);
   if (!present) return std::move(present).take_error();
   if (*present) return check_marker_content(folder);
   return write_new_file_synced(folder / kSuggestionRecoveredMarker, "1");
 }
 
 Result<void> clear_suggestion_recovered_marker(const fs::path& folder) {
-  auto present = probe_path(folder / kSuggestionRecoveredMarker);
+  auto present = marker_present(folder / kSuggestionRecoveredMarker);
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   if (auto valid = ensure_suggestion_recovered_marker(folder); !valid) return valid;
@@ -78,7 +78,7 @@ Result<void> clear_suggestion_recovered_marker(const fs::path& folder) {
 }
 
 Result<void> clear_suggestion_recovered_marker_in_time(const fs::path& folder, const ReadDeadline& deadline) {
-  auto present = probe_path(folder / kSuggestionRecoveredMarker);
+  auto present = marker_present(folder / kSuggestionRecoveredMarker);
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   if (auto valid = ensure_suggestion_recovered_marker(folder); !valid) return valid;
@@ -87,7 +87,7 @@ Result<void> clear_suggestion_recovered_marker_in_time(const fs::path& folder, c
 }
 
 Result<void> finish_suggestion_recovery(const fs::path& folder) {
-  auto pending = probe_path(folder / kSuggestionTransactionFolder);
+  auto pending = marker_present(folder / kSuggestionTransactionFolder);
   if (!pending) return std::move(pending).take_error();
   if (!*pending) return {};
   StorageGuard guard = storage_lock();

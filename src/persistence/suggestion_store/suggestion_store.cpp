@@ -211,7 +211,7 @@ Result<SuggestionSnapshot> decide_suggestion(const fs::path& folder, std::uint64
 
 Result<void> settle_suggestion_recovery_on_open(const fs::path& folder, const ReadDeadline& deadline) {
   if (auto in_time = check_read_deadline(deadline); !in_time) return in_time;
-  auto present = probe_path(folder / kSuggestionRecoveredMarker);
+  auto present = marker_present(folder / kSuggestionRecoveredMarker);
   if (present && *present) {
     StorageGuard guard = storage_lock();
     // Any failure here leaves the marker, and the book stays refused for writes.

@@ -54,7 +54,7 @@ Result<std::string> read_required_companion_file(const fs::path& path) {
 Result<void> ensure_outside_branch_base(const fs::path& project) {
   for (fs::path at = project; !at.empty(); at = at.parent_path()) {
     if (p::last_component(at) == "base") {
-      auto present = p::probe_path(at.parent_path() / "branch.json");
+      auto present = p::marker_present(at.parent_path() / "branch.json");
       if (!present || *present)
         return make_error("A companion cannot be written inside an immutable branch base.");
     }
@@ -87,7 +87,7 @@ Result<void> finish_companion_recovery(const fs::path& project) {
   auto marker = companion_marker_path(project);
   if (!marker) return std::move(marker).take_error();
   if (!marker->has_value()) return {};
-  auto present = p::probe_path(**marker);
+  auto present = p::marker_present(**marker);
   if (!present) return std::move(present).take_error();
   if (!*present) return {};
   auto destination = resolve_companion_destination(project);

@@ -213,12 +213,12 @@ TEST_F(RecoveryGates, MarkerPresentSeesEveryKindOfEntry) {
   const fs::path dir = root();
   write_text(dir / "file", "");
   fs::create_symlink("nowhere", dir / "dangling");
-  EXPECT_TRUE(*probe_path(dir / "file"));
-  EXPECT_TRUE(*probe_path(dir / "dangling"));
-  EXPECT_TRUE(*probe_path(dir / "home"));
-  EXPECT_FALSE(*probe_path(dir / "absent"));
+  EXPECT_TRUE(*marker_present(dir / "file"));
+  EXPECT_TRUE(*marker_present(dir / "dangling"));
+  EXPECT_TRUE(*marker_present(dir / "home"));
+  EXPECT_FALSE(*marker_present(dir / "absent"));
   // Looking below a file is not "not found": the system's error is passed on.
-  EXPECT_EQ(probe_path(dir / "file" / "below").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(marker_present(dir / "file" / "below").error(), "Not a directory (os error 20)");
 }
 
 }  // namespace

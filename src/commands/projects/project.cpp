@@ -103,7 +103,7 @@ app::Answer open_project(app::Call& call) {
   }
   const bool outline = call.optional_arg<bool>("outline").value_or(false);
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
-  auto budget = p::opening_wait(deadline_ms);
+  auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
   const std::optional<fs::path> recent = data_folder();
   return deadline_read(
@@ -114,7 +114,7 @@ app::Answer open_project(app::Call& call) {
         const p::BookReader read_outline = [&text](std::string& stored) {
           return read_book_outline(stored, text);
         };
-        auto loaded = p::open_project_folder(recent, path, deadline, outline ? &read_outline : nullptr);
+        auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
         // The room shows the book's pictures through the asset scheme.
         if (auto assets =
@@ -317,7 +317,8 @@ app::Answer save_app_settings(app::Call& call) {
     auto folder = data_folder();
     if (!folder) return make_error("Could not resolve app data directory");
     if (service)
-      if (auto kept = p::write_certificate_service(*folder, *service); !kept) return std::move(kept).take_error();
+      if (auto kept = p::write_certificate_service(*folder, *service); !kept)
+        return std::move(kept).take_error();
     auto written = p::write_app_settings(*folder, settings);
     if (!written) return make_error(written.error_text());
     return std::string("null");
@@ -470,7 +471,8 @@ app::Answer project_storage_report(app::Call& call) {
       auto entries = p::list_plain_files_followed(*project / name);
       std::vector<std::pair<std::string, std::uint64_t>> files;
       if (entries) {
-        for (const p::FolderEntry& entry : *entries) files.emplace_back(p::path_display_text(entry.name), entry.size);
+        for (const p::FolderEntry& entry : *entries)
+          files.emplace_back(p::path_display_text(entry.name), entry.size);
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -498,13 +500,12 @@ app::Answer project_storage_report(app::Call& call) {
 
 app::Answer load_book_meta_for_shelf(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return deadline_read(
-      call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
-      [project_path](const p::ReadDeadline&) -> Result<std::string> {
-        auto meta = p::read_shelf_book_meta(project_path);
-        if (!meta) return std::move(meta).take_error();
-        return json::write_compact(*meta);
-      });
+  return deadline_read(call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
+                       [project_path](const p::ReadDeadline&) -> Result<std::string> {
+                         auto meta = p::read_shelf_book_meta(project_path);
+                         if (!meta) return std::move(meta).take_error();
+                         return json::write_compact(*meta);
+                       });
 }
 
 app::Answer load_book_for_boxset(app::Call& call) {

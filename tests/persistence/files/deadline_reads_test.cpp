@@ -249,6 +249,11 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
   testing::write_text(root() / "a-file", "x");
   auto file = open_project_read(std::nullopt, root() / "a-file", token);
   EXPECT_EQ(file.error(), "PROJECT_IS_FILE");
+  // Another kind of entry is no file: the store answers for it.
+  ASSERT_EQ(::mkfifo((root() / "a-pipe").c_str(), 0600), 0);
+  auto pipe = open_project_read(std::nullopt, root() / "a-pipe", token);
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error(), "Not a directory (os error 20)");
 
   // A folder without manifest fails in the load, with the loader's text.
   fs::create_directories(root() / "empty");

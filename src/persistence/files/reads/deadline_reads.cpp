@@ -212,7 +212,8 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
 Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_folder, const fs::path& path,
                                         const ReadDeadline& deadline, const BookReader* reader) {
   auto info = followed_metadata(path);
-  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
+  // Only a regular file is a file here; any other entry goes on and fails as the store says.
+  if (info && info->has_value() && S_ISREG((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
 
   auto manifest = resolve_project_files(path);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "json/text.hpp"
+#include "model/book/project_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
@@ -67,11 +68,7 @@ std::optional<fs::path> data_folder() {
 
 std::string created_json(const model::ProjectManifest& manifest, const model::Book& book,
                          const fs::path& folder) {
-  return ObjectText()
-      .raw("manifest", json::write_compact(manifest))
-      .raw("book", json::write_compact(book))
-      .text("path", p::path_display_text(folder))
-      .done();
+  return json::write_compact(model::CreateProjectResult{manifest, book, p::path_display_text(folder)});
 }
 
 // A new, empty book named after its project.
@@ -327,16 +324,6 @@ app::Answer save_app_settings(app::Call& call) {
 
 // ---- project folders ----
 
-// One follow-up step of a rename that did not get done; the rename itself stands.
-struct RenameWarning {
-  std::string code;
-  std::string detail;  // written even when empty
-};
-
-void write_rename_warning(std::string& out, const RenameWarning& warning) {
-  out += ObjectText().text("code", warning.code).text("detail", warning.detail).done();
-}
-
 app::Answer rename_project(app::Call& call) {
   auto path = path_arg(call, "path");
   auto new_name = path_arg(call, "newName", "project name");
@@ -368,7 +355,7 @@ app::Answer rename_project(app::Call& call) {
         (void)app->emit("portable-manuscript-status", payload);
       }
     }
-    std::vector<RenameWarning> warnings;
+    std::vector<model::RenameWarning> warnings;
     if (auto folder = data_folder()) {
       auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
                                                p::kRecentProjectsLimit, fs::path(path));
@@ -384,20 +371,9 @@ app::Answer rename_project(app::Call& call) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
       }
     }
-    std::string warnings_text = "[";
-    for (const RenameWarning& warning : warnings) {
-      if (warnings_text.size() > 1) warnings_text += ",";
-      write_rename_warning(warnings_text, warning);
-    }
-    warnings_text += "]";
-
-    return ObjectText()
-        .raw("manifest", json::write_compact(renamed->manifest))
-        .text("path", renamed->folder_renamed ? new_path : path)
-        .raw("folderRenamed", renamed->folder_renamed ? "true" : "false")
-        .raw("bookTitle", renamed->book_title ? json_text(*renamed->book_title) : std::string("null"))
-        .raw("warnings", warnings_text)
-        .done();
+    return json::write_compact(
+        model::RenameProjectResult{std::move(renamed->manifest), renamed->folder_renamed ? new_path : path,
+                                   renamed->folder_renamed, renamed->book_title, std::move(warnings)});
   });
 }
 
@@ -467,32 +443,19 @@ app::Answer project_storage_report(app::Call& call) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
     // Plain files once links are followed; a folder that cannot be listed holds none.
-    auto list = [&](const char* name) -> Result<std::string> {
+    auto list = [&](const char* name) {
       auto entries = p::list_plain_files_followed(*project / name);
-      std::vector<std::pair<std::string, std::uint64_t>> files;
+      std::vector<model::ProjectFileSize> files;
       if (entries) {
         for (const p::FolderEntry& entry : *entries)
-          files.emplace_back(p::path_display_text(entry.name), entry.size);
+          files.push_back({p::path_display_text(entry.name), entry.size});
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.filename < b.filename;
       });
-      std::string out = "[";
-      for (const auto& [file, bytes] : files) {
-        if (out.size() > 1) out += ",";
-        out += ObjectText().text("filename", file).raw("bytes", std::to_string(bytes)).done();
-      }
-      return out + "]";
+      return files;
     };
-    auto assets = list("assets");
-    if (!assets) return assets;
-    auto fonts = list("fonts");
-    if (!fonts) return fonts;
-    return ObjectText()
-        .raw("assets", *assets)
-        .raw("fonts", *fonts)
-        .raw("bookBytes", std::to_string(book_bytes))
-        .done();
+    return json::write_compact(model::ProjectStorageReport{list("assets"), list("fonts"), book_bytes});
   });
 }
 

@@ -146,7 +146,7 @@ ProjectStatus companion_book_state(const fs::path& folder, const model::Book& bo
 ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookReader* reader) {
   StorageGuard guard = storage_lock();
   if (auto r = check_pending_recoveries(folder); !r) return ProjectError::invalid_manifest(r.error());
-  if (auto r = check_no_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto info = followed_metadata(folder);
   if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));

@@ -39,7 +39,7 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
   if (!canonical) return std::move(canonical).take_error();
   if (auto base = refuse_branch_base(*canonical); !base) return std::move(base).take_error();
   if (auto pending = check_pending_recoveries(*canonical); !pending) return std::move(pending).take_error();
-  if (auto gate = check_no_suggestion_transaction(*canonical); !gate) return std::move(gate).take_error();
+  if (auto gate = check_suggestion_transaction(*canonical); !gate) return std::move(gate).take_error();
   if (auto gate = ensure_no_pending_recovery(*canonical); !gate) return std::move(gate).take_error();
 
   StorageGuard guard = storage_lock();

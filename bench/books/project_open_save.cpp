@@ -150,7 +150,7 @@ void BM_OpenStepRead(benchmark::State& state) {
   for (auto _ : state) {
     persistence::ReadDeadline deadline;
     deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    benchmark::DoNotOptimize(persistence::open_project_folder(f.root / "config", f.folder, deadline));
+    benchmark::DoNotOptimize(persistence::open_project_read(f.root / "config", f.folder, deadline));
   }
 }
 BENCHMARK(BM_OpenStepRead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -261,13 +261,14 @@ SORVEL_JSON_RECORD_TABLE(ShelfStyleProfile, "ShelfStyleProfile", j::RecordOption
 SORVEL_JSON_CUSTOM_TABLE(ShelfStyleProfiles, "ShelfStyleProfiles", read_shelf_style_profiles,
                          write_shelf_style_profiles);
 
-SORVEL_JSON_RECORD_TABLE(
-    ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{}, j::field<&ShelfBookMeta::metadata>("metadata"),
-    j::field<&ShelfBookMeta::assets>("assets"),
-    j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId", j::optional,
-                                                      j::null_when_absent),
-    j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
-    j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted, j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(ShelfBookMeta, "ShelfBookMeta", j::RecordOptions{},
+                         j::field<&ShelfBookMeta::metadata>("metadata"),
+                         j::field<&ShelfBookMeta::assets>("assets"),
+                         j::field<&ShelfBookMeta::active_style_profile_id>("activeStyleProfileId",
+                                                                           j::optional, j::null_when_absent),
+                         j::field<&ShelfBookMeta::style_profiles>("styleProfiles", j::defaulted),
+                         j::field<&ShelfBookMeta::export_settings>("exportSettings", j::optional_defaulted,
+                                                                   j::null_when_absent));
 
 namespace {
 
@@ -296,18 +297,6 @@ void for_each_book_block(const Book& book, Visit visit) {
   }
 }
 
-bool stored_sections_current(const std::vector<StoredMusicSection>& sections) {
-  for (const auto& s : sections) {
-    for (const auto& n : s.nodes) {
-      if (n.kind != "Playlist" && n.kind != "ListeningCue") continue;
-      const auto& r = n.schema_revision;
-      if (r.kind() != j::Kind::UInt || r.as_uint() != 1) return false;
-    }
-    if (!stored_sections_current(s.sections)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool book_holds_music_blocks(const Book& book) {
@@ -325,6 +314,18 @@ bool music_blocks_current(const Book& book) {
     if (const auto* c = std::get_if<ListeningCueBlock>(&n)) current = current && c->schema_revision == 1;
   });
   return current;
+}
+
+bool stored_sections_current(const std::vector<StoredMusicSection>& sections) {
+  for (const auto& s : sections) {
+    for (const auto& n : s.nodes) {
+      if (n.kind != "Playlist" && n.kind != "ListeningCue") continue;
+      const auto& r = n.schema_revision;
+      if (r.kind() != j::Kind::UInt || r.as_uint() != 1) return false;
+    }
+    if (!stored_sections_current(s.sections)) return false;
+  }
+  return true;
 }
 
 bool stored_music_current(const StoredBook& stored) {

@@ -231,7 +231,8 @@ SORVEL_JSON_RECORD(WritingCompanionPreferences);
 
 // The optional `writingCompanion` of a book from JSON text: null gives none. Every reading of a
 // book from text reads the key through the same table.
-Result<std::optional<WritingCompanionPreferences>> read_writing_companion_preferences_json(std::string_view text);
+Result<std::optional<WritingCompanionPreferences>> read_writing_companion_preferences_json(
+    std::string_view text);
 
 // The root record of `book.json`: 23 fields.
 struct Book {
@@ -368,8 +369,9 @@ SORVEL_JSON_RECORD(ShelfBookMeta);
 bool book_holds_music_blocks(const Book& book);
 // Whether every music block is of the one revision this program writes (1).
 bool music_blocks_current(const Book& book);
-// The same for a stored book file read through its reduced view.
+// The same for a stored book file read through its reduced view, and for stored sections alone.
 bool stored_music_current(const StoredBook& stored);
+bool stored_sections_current(const std::vector<StoredMusicSection>& sections);
 
 // Entry points of the stored files. Text is read whole (only whitespace may follow) and every
 // string is checked for UTF-8; errors end with " at line L column C". The value forms read a

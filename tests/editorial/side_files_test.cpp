@@ -136,6 +136,15 @@ TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {
     EXPECT_FALSE(undismiss_continuity_key(root(), "a"));
     EXPECT_EQ(read_text(root() / "continuity.json"), damaged);
   }
+  // Bytes that are not UTF-8 are a read failure, as for every stored JSON document, and stay.
+  const std::string not_text = "{\"version\":1,\"dismissed\":[\"\xFF\"]}";
+  write_text(root() / "continuity.json", not_text);
+  EXPECT_EQ(list_continuity_dismissals(root()).error_text(), "IO error: stream did not contain valid UTF-8");
+  EXPECT_FALSE(dismiss_continuity_key(root(), "a"));
+  EXPECT_EQ(read_text(root() / "continuity.json"), not_text);
+  write_text(root() / "system-uses.json", not_text);
+  EXPECT_EQ(list_system_uses(root()).error_text(), "IO error: stream did not contain valid UTF-8");
+  fs::remove(root() / "system-uses.json");
   // The key is checked before the damaged file is read.
   EXPECT_EQ(dismiss_continuity_key(root(), "  ").error_text(), "Invalid manifest: A dismissal needs a key");
   fs::remove(root() / "continuity.json");

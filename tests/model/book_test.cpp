@@ -9,6 +9,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/project_results.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -218,7 +219,8 @@ TEST(BookReaders, FollowTheirKeyTables) {
       {"block styles of no values", read_error<BlockStyleRules>, "[]", ""},
       {"block styles of seven values", read_error<BlockStyleRules>, "[1,null,null,null,null,null,null]",
        "trailing characters at line 1 column 29"},
-      {"export settings of four values", read_error<ExportSettings>, R"([null,null,null,{"includeTableOfContents":true}])",
+      {"export settings of four values", read_error<ExportSettings>,
+       R"([null,null,null,{"includeTableOfContents":true}])",
        "invalid length 4, expected struct ExportSettings with 5 elements at line 1 column 48"},
       {"terminology takes its default words", read_error<TerminologySettings>, R"({"partLabel":"Book"})", ""},
   };
@@ -234,13 +236,14 @@ TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
   EXPECT_FALSE(book->box_set_books);
   EXPECT_TRUE(book->goals.empty());
   // The nine required keys come back, in declaration order, and nothing else.
-  EXPECT_EQ(json::write_compact(*book),
-            R"({"id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
-            R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{"includeTableOfContents":true},)"
-            R"("print":{"pageSettings":{"trimWidthIn":5.5,"trimHeightIn":8.5,"marginTopIn":1.0,"marginBottomIn":1.0,)"
-            R"("marginInsideIn":1.0,"marginOutsideIn":1.0},"includePageNumbers":true,"pageNumberPosition":"",)"
-            R"("includeRunningHeaders":false,"includeTableOfContents":true}},)"
-            R"("assets":[],"createdAt":"c","updatedAt":"u"})");
+  EXPECT_EQ(
+      json::write_compact(*book),
+      R"({"id":"b","metadata":{"title":"T","authorName":"A","language":"en"},"sections":[],)"
+      R"("activeStyleProfileId":"s","styleProfiles":[],"exportSettings":{"epub":{"includeTableOfContents":true},)"
+      R"("print":{"pageSettings":{"trimWidthIn":5.5,"trimHeightIn":8.5,"marginTopIn":1.0,"marginBottomIn":1.0,)"
+      R"("marginInsideIn":1.0,"marginOutsideIn":1.0},"includePageNumbers":true,"pageNumberPosition":"",)"
+      R"("includeRunningHeaders":false,"includeTableOfContents":true}},)"
+      R"("assets":[],"createdAt":"c","updatedAt":"u"})");
 
   auto companion = json::read_text<WritingCompanionPreferences>(
       R"({"sound":false,"scarf":"s","mode":"m","allowed":0,"words":[],"enabled":true,"pickups":[],"dragonColour":null})");
@@ -393,6 +396,22 @@ TEST(StoredBookView, ThePositionalFormTakesTheDefaultsOfTheObjectForm) {
   }
   EXPECT_EQ(read_stored_book(R"(["b"])").error(),
             "invalid length 1, expected struct Stored with 4 elements at line 1 column 5");
+}
+
+// The answers of the project commands, compact and in their key order.
+TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
+  ProjectManifest manifest{"1", "p", "N", false, "t", "t", "book.json", "styles.json", "assets/", "exports/"};
+  const std::string manifest_text = json::write_compact(manifest);
+  EXPECT_EQ(json::write_compact(RenameProjectResult{
+                manifest, "/b/N.bookproj", false, std::nullopt, {{"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""}}}),
+            R"({"manifest":)" + manifest_text +
+                R"(,"path":"/b/N.bookproj","folderRenamed":false,"bookTitle":null,)"
+                R"("warnings":[{"code":"RENAME_SERIES_ENTRY_LEFT_BEHIND","detail":""}]})");
+  EXPECT_EQ(json::write_compact(ProjectStorageReport{{{"a.png", 7}}, {}, 12}),
+            R"({"assets":[{"filename":"a.png","bytes":7}],"fonts":[],"bookBytes":12})");
+  const std::string created = json::write_compact(CreateProjectResult{manifest, Book{}, "/b/N.bookproj"});
+  EXPECT_EQ(created.rfind(R"({"manifest":)" + manifest_text + R"(,"book":{)", 0), 0u);
+  EXPECT_TRUE(created.ends_with(R"(},"path":"/b/N.bookproj"})"));
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(DerivedEditions, AnInterruptedSaveIsSettledByTheNextCommandOrOpening) {
   // Cut after the book was written: the list is written from the record, at the next opening.
   ASSERT_TRUE(save_updated_member_book(folder_, next));
   leave_pending(whole);
-  auto opened = open_project_folder(std::nullopt, folder_, a_minute());
+  auto opened = open_project_read(std::nullopt, folder_, a_minute());
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_FALSE(fs::exists(pending()));
   EXPECT_EQ(*read_derived_editions_file(folder_), editions);
@@ -278,7 +278,7 @@ TEST_F(DerivedEditions, AnInterruptedSaveIsSettledByTheNextCommandOrOpening) {
   const std::string changed =
       "The book changed while a derived-edition save was pending. The project was not changed.";
   EXPECT_EQ(settle_pending_derived_edition_save(folder_).error(), changed);
-  auto blocked = open_project_folder(std::nullopt, folder_, a_minute());
+  auto blocked = open_project_read(std::nullopt, folder_, a_minute());
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error(), changed);
   EXPECT_TRUE(fs::exists(pending()));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "json/text.hpp"
+#include "model/book/project_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"
@@ -67,11 +68,7 @@ std::optional<fs::path> data_folder() {
 
 std::string created_json(const model::ProjectManifest& manifest, const model::Book& book,
                          const fs::path& folder) {
-  return ObjectText()
-      .raw("manifest", json::write_compact(manifest))
-      .raw("book", json::write_compact(book))
-      .text("path", p::path_display_text(folder))
-      .done();
+  return json::write_compact(model::CreateProjectResult{manifest, book, p::path_display_text(folder)});
 }
 
 // A new, empty book named after its project.
@@ -103,7 +100,7 @@ app::Answer open_project(app::Call& call) {
   }
   const bool outline = call.optional_arg<bool>("outline").value_or(false);
   auto deadline_ms = call.optional_arg<std::uint64_t>("deadlineUnixMs");
-  auto budget = p::opening_wait(deadline_ms);
+  auto budget = p::open_read_budget(deadline_ms);
   if (!budget) return std::move(budget).take_error();
   const std::optional<fs::path> recent = data_folder();
   return deadline_read(
@@ -114,7 +111,7 @@ app::Answer open_project(app::Call& call) {
         const p::BookReader read_outline = [&text](std::string& stored) {
           return read_book_outline(stored, text);
         };
-        auto loaded = p::open_project_folder(recent, path, deadline, outline ? &read_outline : nullptr);
+        auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
         // The room shows the book's pictures through the asset scheme.
         if (auto assets =
@@ -317,7 +314,8 @@ app::Answer save_app_settings(app::Call& call) {
     auto folder = data_folder();
     if (!folder) return make_error("Could not resolve app data directory");
     if (service)
-      if (auto kept = p::write_certificate_service(*folder, *service); !kept) return std::move(kept).take_error();
+      if (auto kept = p::write_certificate_service(*folder, *service); !kept)
+        return std::move(kept).take_error();
     auto written = p::write_app_settings(*folder, settings);
     if (!written) return make_error(written.error_text());
     return std::string("null");
@@ -325,16 +323,6 @@ app::Answer save_app_settings(app::Call& call) {
 }
 
 // ---- project folders ----
-
-// One follow-up step of a rename that did not get done; the rename itself stands.
-struct RenameWarning {
-  std::string code;
-  std::string detail;  // written even when empty
-};
-
-void write_rename_warning(std::string& out, const RenameWarning& warning) {
-  out += ObjectText().text("code", warning.code).text("detail", warning.detail).done();
-}
 
 app::Answer rename_project(app::Call& call) {
   auto path = path_arg(call, "path");
@@ -367,7 +355,7 @@ app::Answer rename_project(app::Call& call) {
         (void)app->emit("portable-manuscript-status", payload);
       }
     }
-    std::vector<RenameWarning> warnings;
+    std::vector<model::RenameWarning> warnings;
     if (auto folder = data_folder()) {
       auto updated = p::update_recent_projects(*folder, renamed->folder, renamed->manifest,
                                                p::kRecentProjectsLimit, fs::path(path));
@@ -383,20 +371,9 @@ app::Answer rename_project(app::Call& call) {
         warnings.push_back({"RENAME_SERIES_ENTRY_LEFT_BEHIND", ""});
       }
     }
-    std::string warnings_text = "[";
-    for (const RenameWarning& warning : warnings) {
-      if (warnings_text.size() > 1) warnings_text += ",";
-      write_rename_warning(warnings_text, warning);
-    }
-    warnings_text += "]";
-
-    return ObjectText()
-        .raw("manifest", json::write_compact(renamed->manifest))
-        .text("path", renamed->folder_renamed ? new_path : path)
-        .raw("folderRenamed", renamed->folder_renamed ? "true" : "false")
-        .raw("bookTitle", renamed->book_title ? json_text(*renamed->book_title) : std::string("null"))
-        .raw("warnings", warnings_text)
-        .done();
+    return json::write_compact(
+        model::RenameProjectResult{std::move(renamed->manifest), renamed->folder_renamed ? new_path : path,
+                                   renamed->folder_renamed, renamed->book_title, std::move(warnings)});
   });
 }
 
@@ -429,7 +406,7 @@ app::Answer delete_project(app::Call& call) {
       answer = json_text(p::delete_outcome_word(*deleted));
     }
     if (folder) {
-      if (auto dropped = p::drop_recent_entry(*folder, project_id, path); !dropped) {
+      if (auto dropped = p::remove_recent_entries(*folder, project_id, path); !dropped) {
         return make_error(dropped.error_text());
       }
     }
@@ -466,31 +443,19 @@ app::Answer project_storage_report(app::Call& call) {
       book_bytes = static_cast<std::uint64_t>((*book)->st_size);
     }
     // Plain files once links are followed; a folder that cannot be listed holds none.
-    auto list = [&](const char* name) -> Result<std::string> {
+    auto list = [&](const char* name) {
       auto entries = p::list_plain_files_followed(*project / name);
-      std::vector<std::pair<std::string, std::uint64_t>> files;
+      std::vector<model::ProjectFileSize> files;
       if (entries) {
-        for (const p::FolderEntry& entry : *entries) files.emplace_back(p::path_display_text(entry.name), entry.size);
+        for (const p::FolderEntry& entry : *entries)
+          files.push_back({p::path_display_text(entry.name), entry.size});
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.filename < b.filename;
       });
-      std::string out = "[";
-      for (const auto& [file, bytes] : files) {
-        if (out.size() > 1) out += ",";
-        out += ObjectText().text("filename", file).raw("bytes", std::to_string(bytes)).done();
-      }
-      return out + "]";
+      return files;
     };
-    auto assets = list("assets");
-    if (!assets) return assets;
-    auto fonts = list("fonts");
-    if (!fonts) return fonts;
-    return ObjectText()
-        .raw("assets", *assets)
-        .raw("fonts", *fonts)
-        .raw("bookBytes", std::to_string(book_bytes))
-        .done();
+    return json::write_compact(model::ProjectStorageReport{list("assets"), list("fonts"), book_bytes});
   });
 }
 
@@ -498,13 +463,12 @@ app::Answer project_storage_report(app::Call& call) {
 
 app::Answer load_book_meta_for_shelf(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  return deadline_read(
-      call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
-      [project_path](const p::ReadDeadline&) -> Result<std::string> {
-        auto meta = p::read_shelf_book_meta(project_path);
-        if (!meta) return std::move(meta).take_error();
-        return json::write_compact(*meta);
-      });
+  return deadline_read(call, "metadata:" + project_path, kShelfBudget, p::ReadGateKind::Shelf,
+                       [project_path](const p::ReadDeadline&) -> Result<std::string> {
+                         auto meta = p::read_shelf_book_meta(project_path);
+                         if (!meta) return std::move(meta).take_error();
+                         return json::write_compact(*meta);
+                       });
 }
 
 app::Answer load_book_for_boxset(app::Call& call) {

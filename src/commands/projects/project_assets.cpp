@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project.hpp"
@@ -88,7 +88,7 @@ app::Answer import_asset(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto source_path = path_arg(call, "sourcePath");
   return storage_job(call, [project_path, source_path]() -> Result<std::string> {
-    auto stored = p::import_asset_file(project_path, source_path);
+    auto stored = p::import_project_asset(project_path, source_path);
     if (!stored) return make_error(stored.error_text());
     return json_text(*stored);
   });
@@ -127,7 +127,7 @@ app::Answer delete_asset(app::Call& call) {
   return storage_job(call, [project_path, filename]() -> Result<std::string> {
     auto name = last_name(filename);
     if (!name) return make_error("Invalid filename");
-    auto deleted = p::delete_asset_file(project_path, *name);
+    auto deleted = p::delete_project_asset(project_path, *name);
     if (!deleted) return make_error(deleted.error_text());
     return std::string("null");
   });

@@ -246,7 +246,8 @@ Result<BibleSourceBook> bible_source_project(const std::string& candidate,
   auto book = j::read_record<model::Book>(*book_bytes);
   if (!book) return make_error("The manuscript cannot be read: " + book.error());
   bool found_music = false;
-  if (auto music = p::check_book_music(*book, found_music); !music) return std::move(music).take_error();
+  if (auto music = p::check_bible_source_music(*book, found_music); !music)
+    return std::move(music).take_error();
   if (branches_forbidden && (book->metadata.experimental_branch || parent_holds_branch_record(*folder))) {
     return make_error(
         "An experimental branch cannot supply a canonical series Bible. Remove the branch from this series.");
@@ -277,7 +278,8 @@ bool source_inputs_changed(const std::vector<SourceInput>& inputs) {
   return false;
 }
 
-void drop_duplicate_book_identities(std::vector<BibleSourceBook>& books, std::vector<BibleSourceIssue>& issues) {
+void drop_duplicate_book_identities(std::vector<BibleSourceBook>& books,
+                                    std::vector<BibleSourceIssue>& issues) {
   std::map<std::string, std::size_t> id_counts;
   for (const auto& book : books) ++id_counts[book.id];
   std::vector<BibleSourceBook> unique;

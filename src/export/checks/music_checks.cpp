@@ -39,7 +39,8 @@ bool artwork_file_exists(const model::Book& book, const fs::path& project, const
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
         name.find('\0') != std::string::npos)
       return false;
-    auto path = persistence::resolve_project_child_path(project, "assets/" + name, persistence::ChildKind::File);
+    auto path =
+        persistence::resolve_project_child_path(project, "assets/" + name, persistence::ChildKind::File);
     std::error_code error;
     if (path && fs::is_regular_file(fs::symlink_status(*path, error))) return true;
   }
@@ -69,9 +70,9 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
       push_print_risk_finding(c.findings, playlist.id, "playlist-track-id",
                               "Give every playlist entry a unique identifier before export.", kError);
     if (trimmed(track.title).empty() || trimmed(track.artist).empty())
-      push_print_risk_finding(c.findings, playlist.id, "playlist-track-incomplete",
-                              "Complete each track's title and artist, or remove the empty track before exporting.",
-                              kError);
+      push_print_risk_finding(
+          c.findings, playlist.id, "playlist-track-incomplete",
+          "Complete each track's title and artist, or remove the empty track before exporting.", kError);
     if (track.group_id) {
       bool found = false;
       for (const model::PlaylistGroup& group : playlist.groups) found = found || group.id == *track.group_id;
@@ -95,7 +96,8 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
     for (const model::MusicDestination& destination : track.destinations)
       if (!safe_music_url(destination.url))
         push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
-                                "Use a complete HTTPS listening URL for " + quoted(track.title) + ".", kError);
+                                "Use a complete HTTPS listening URL for " + quoted(track.title) + ".",
+                                kError);
   }
   for (const model::MusicDestination& destination : playlist.destinations)
     if (!safe_music_url(destination.url))
@@ -103,10 +105,11 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
                               "Use a complete HTTPS playlist URL before exporting.", kError);
   for (const std::string& id : shown.qr_destination_ids)
     if (!has_valid_destination(playlist.destinations, id))
-      push_print_risk_finding(c.findings, playlist.id, "playlist-qr-destination-missing",
-                              "A selected playlist QR destination was removed. Select an existing listening link or "
-                              "switch that QR off.",
-                              kError);
+      push_print_risk_finding(
+          c.findings, playlist.id, "playlist-qr-destination-missing",
+          "A selected playlist QR destination was removed. Select an existing listening link or "
+          "switch that QR off.",
+          kError);
 }
 
 void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
@@ -120,10 +123,11 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
   const model::PlaylistTrack* track =
       playlist && cue.track_id ? playlist_track_by_id(*playlist, *cue.track_id) : nullptr;
   if (!playlist || (cue.track_id && !track)) {
-    push_print_risk_finding(c.findings, cue.id, "listening-cue-reference-missing",
-                            "A listening cue points to a removed playlist or track. Reassign the cue or hide it for "
-                            "this edition.",
-                            kError);
+    push_print_risk_finding(
+        c.findings, cue.id, "listening-cue-reference-missing",
+        "A listening cue points to a removed playlist or track. Reassign the cue or hide it for "
+        "this edition.",
+        kError);
     return;
   }
   if (!shown.show_qr) return;
@@ -137,10 +141,11 @@ void check_cue(CheckContext& c, const model::ListeningCueBlock& cue) {
     if (!shown.destination_id || d->id == *shown.destination_id) usable = true;
   }
   if (!usable)
-    push_print_risk_finding(c.findings, cue.id, "listening-cue-qr-missing",
-                            "This listening cue has no valid QR destination. Add a track/playlist URL, choose a "
-                            "current link, or turn its QR off.",
-                            kError);
+    push_print_risk_finding(
+        c.findings, cue.id, "listening-cue-qr-missing",
+        "This listening cue has no valid QR destination. Add a track/playlist URL, choose a "
+        "current link, or turn its QR off.",
+        kError);
 }
 
 }  // namespace
@@ -150,7 +155,8 @@ std::vector<PrintRiskFinding> playlist_and_cue_findings(const model::Book& book,
   CheckContext c{book, project, target == "print", {}, {}};
   collect_chapter_ids(book.sections, c.chapter_ids);
   if (book.box_set_books)
-    for (const model::BoxSetBook& member : *book.box_set_books) collect_chapter_ids(member.sections, c.chapter_ids);
+    for (const model::BoxSetBook& member : *book.box_set_books)
+      collect_chapter_ids(member.sections, c.chapter_ids);
 
   std::vector<const model::ContentNode*> blocks;
   blocks_included_for_target(book.sections, target, blocks);
@@ -168,7 +174,7 @@ std::vector<PrintRiskFinding> playlist_and_cue_findings(const model::Book& book,
 std::optional<std::string> check_playlist_and_cue_references(const model::Book& book, const fs::path& project,
                                                              std::string_view target) {
   bool found_music = false;
-  if (auto gate = persistence::check_book_music(book, found_music); !gate) return gate.error();
+  if (auto gate = persistence::check_bible_source_music(book, found_music); !gate) return gate.error();
   std::string listed;
   std::size_t errors = 0;
   for (const PrintRiskFinding& finding : playlist_and_cue_findings(book, project, target)) {

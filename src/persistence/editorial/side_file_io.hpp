@@ -20,8 +20,8 @@ namespace sorvel::persistence {
 // "Project folder does not exist: PATH" (not found) when nothing is at the folder path.
 ProjectStatus require_side_file_folder(const std::filesystem::path& folder);
 
-// Nothing when the file is missing; the I/O form when it cannot be read; the JSON form when it
-// does not parse as T.
+// Nothing when the file is missing; the I/O form when it cannot be read or is not UTF-8 text; the
+// JSON form when it does not parse as T.
 template <class T>
 ProjectResult<std::optional<T>> read_side_file(const std::filesystem::path& path) {
   StorageGuard guard = storage_lock();
@@ -30,7 +30,7 @@ ProjectResult<std::optional<T>> read_side_file(const std::filesystem::path& path
   if (!present->has_value()) return std::optional<T>();
   auto text = read_file(path, FileKind::Record);
   if (!text) return ProjectError::io(text.error());
-  if (!json::is_valid_utf8(*text)) return ProjectError::json(std::string(json::kInvalidUtf8Stream));
+  if (!json::is_valid_utf8(*text)) return ProjectError::io(std::string(json::kInvalidUtf8Stream));
   auto record = json::read_record<T>(*text);
   if (!record) return ProjectError::json(record.error());
   return std::optional<T>(std::move(*record));

@@ -100,7 +100,7 @@ ProjectResult<CreatedProjectFolder> create_project_folder(const fs::path& parent
     return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   const std::string folder_name = project_folder_name(name) + kProjectExtension;
   const fs::path folder = parent / folder_name;
   if (auto r = ensure_output_outside_pending_recovery(folder); !r)

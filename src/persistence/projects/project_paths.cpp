@@ -62,7 +62,7 @@ ProjectStatus check_assets_folder(const fs::path& folder) {
 
 }  // namespace
 
-ProjectResult<std::string> import_asset_file(const fs::path& folder, const fs::path& source) {
+ProjectResult<std::string> import_project_asset(const fs::path& folder, const fs::path& source) {
   if (auto checked = refuse_nul(source); !checked) return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return gates.error();
@@ -80,7 +80,7 @@ ProjectResult<std::string> import_asset_file(const fs::path& folder, const fs::p
   return stored;
 }
 
-ProjectStatus delete_asset_file(const fs::path& folder, const std::string& file_name) {
+ProjectStatus delete_project_asset(const fs::path& folder, const std::string& file_name) {
   if (auto checked = refuse_nul("file name", file_name); !checked)
     return ProjectError::invalid_manifest(checked.error());
   StorageGuard guard = storage_lock();
@@ -112,7 +112,7 @@ Result<void> check_project_font_name(const std::string& file_name) {
 }
 
 Result<void> write_project_font(const fs::path& folder, const std::string& file_name,
-                                 std::string_view bytes) {
+                                std::string_view bytes) {
   if (auto checked = check_project_font_name(file_name); !checked) return checked;
   StorageGuard guard = storage_lock();
   if (auto gates = project_gates(folder); !gates) return make_error(format_project_error(gates.error()));

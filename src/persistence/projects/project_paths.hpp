@@ -27,11 +27,11 @@ ProjectResult<std::filesystem::path> resolve_project_child_path(const std::files
                                                                 const std::string& relative, ChildKind kind);
 
 // Copies a file into the project's "assets" folder as "<8 hex digits>_<name>" and returns that name.
-ProjectResult<std::string> import_asset_file(const std::filesystem::path& folder,
-                                             const std::filesystem::path& source);
+ProjectResult<std::string> import_project_asset(const std::filesystem::path& folder,
+                                                const std::filesystem::path& source);
 
 // Deletes "assets/<file_name>" of the project.
-ProjectStatus delete_asset_file(const std::filesystem::path& folder, const std::string& file_name);
+ProjectStatus delete_project_asset(const std::filesystem::path& folder, const std::string& file_name);
 
 // A font file's name as the book's "fonts" folder keeps it: one plain name (no folder, not "."
 // or "..") ending in ".ttf" or ".otf" in any letter case; the refusal in words otherwise.
@@ -40,7 +40,7 @@ Result<void> check_project_font_name(const std::string& file_name);
 // Writes `bytes` as "fonts/<file_name>" of the project, the folder made when missing; a font of
 // that name already there is never replaced: "A font file named “NAME” is already in the book."
 Result<void> write_project_font(const std::filesystem::path& folder, const std::string& file_name,
-                                 std::string_view bytes);
+                                std::string_view bytes);
 
 // Deletes "fonts/<file_name>" of the project: "Font not found: NAME" when there is none.
 Result<void> delete_project_font(const std::filesystem::path& folder, const std::string& file_name);

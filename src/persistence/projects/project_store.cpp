@@ -3,16 +3,16 @@
 #include <future>
 
 #include "json/text.hpp"
-#include "src/persistence/suggestion_store/suggestion_recovery.hpp"
-#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/json_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
+#include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/suggestion_store/suggestion_recovery.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -108,7 +108,7 @@ Result<void> check_music_versions(const std::vector<model::Section>& sections, b
   return {};
 }
 
-Result<void> check_book_music(const model::Book& book, bool& found_music) {
+Result<void> check_bible_source_music(const model::Book& book, bool& found_music) {
   if (auto r = check_music_versions(book.sections, found_music); !r) return r;
   if (book.box_set_books) {
     for (const model::BoxSetBook& member : *book.box_set_books) {
@@ -118,9 +118,14 @@ Result<void> check_book_music(const model::Book& book, bool& found_music) {
   return {};
 }
 
+Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sections) {
+  if (!model::stored_sections_current(sections)) return make_error(kSavedNewerMusic);
+  return {};
+}
+
 ProjectStatus companion_book_state(const fs::path& folder, const model::Book& book) {
   bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   StorageGuard guard = storage_lock();  // re-entrant: callers that hold it already pass at once
   auto binding = find_branch_of_project(folder);
   if (!binding) return binding.error();
@@ -141,7 +146,7 @@ ProjectStatus companion_book_state(const fs::path& folder, const model::Book& bo
 ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookReader* reader) {
   StorageGuard guard = storage_lock();
   if (auto r = check_pending_recoveries(folder); !r) return ProjectError::invalid_manifest(r.error());
-  if (auto r = check_no_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_suggestion_transaction(folder); !r) return ProjectError::invalid_manifest(r.error());
   if (auto r = ensure_no_pending_recovery(folder); !r) return ProjectError::invalid_manifest(r.error());
   auto info = followed_metadata(folder);
   if (!info || !info->has_value()) return ProjectError::not_found(path_display_text(folder));
@@ -171,7 +176,7 @@ ProjectResult<LoadedProject> load_project(const fs::path& folder, const BookRead
 
 ProjectStatus save_book_file(const fs::path& folder, const model::Book& book) {
   bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   if (!music) return project_ok();
   auto info = link_metadata(folder / kManifestFile);
   if (!info) return ProjectError::io(info.error());
@@ -190,7 +195,12 @@ ProjectStatus save_book_file_checked(const fs::path& book_path, const model::Boo
   // The stored view reads only the compared keys and passes over everything else.
   auto stored = model::read_stored_book(*text);
   if (!stored) return ProjectError::json(stored.error());
-  if (!model::stored_music_current(*stored)) return ProjectError::invalid_manifest(kSavedNewerMusic);
+  if (auto r = check_saved_music(stored->sections); !r) return ProjectError::invalid_manifest(r.error());
+  if (stored->box_set_books) {
+    for (const model::StoredMusicBook& member : *stored->box_set_books) {
+      if (auto r = check_saved_music(member.sections); !r) return ProjectError::invalid_manifest(r.error());
+    }
+  }
   // Only the branch identities are compared here (both absent passes); the book ids matter only
   // together with a companion record, below.
   if (stored->metadata.experimental_branch != book.metadata.experimental_branch) {
@@ -237,7 +247,7 @@ ProjectStatus save_updated_member_book(const fs::path& folder, const model::Book
   // its own write fails below.
   if (auto raised = save_book_file(folder, book); !raised) return raised;
   bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   manifest->updated_at = current_timestamp();
   if (music) manifest->version = "2";
   if (commit) return commit({manifest->book_file, std::move(text), std::move(*manifest)});
@@ -260,7 +270,7 @@ ProjectStatus save_project_files(const fs::path& folder, const model::Book& book
   if (auto checked = save_book_file_checked(*book_path, book); !checked) return checked;
   if (auto raised = save_book_file(folder, book); !raised) return raised;
   bool music = false;
-  if (auto r = check_book_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
+  if (auto r = check_bible_source_music(book, music); !r) return ProjectError::invalid_manifest(r.error());
   if (music) manifest->version = "2";
   manifest->updated_at = current_timestamp();
   if (auto written = write_book_to(*book_path, book); !written) return written;

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "src/persistence/branches/branch_base.hpp"
-#include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/files/uuid.hpp"
+#include "src/persistence/transactions/journalled_transaction.hpp"
 
 namespace sorvel::persistence {
 namespace {

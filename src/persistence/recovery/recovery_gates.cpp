@@ -162,13 +162,13 @@ Result<void> check_branch_recovery_pending(const fs::path& folder) {
   return {};
 }
 
-Result<void> check_no_suggestion_transaction(const fs::path& folder) {
+Result<void> check_suggestion_transaction(const fs::path& folder) {
   return refuse_if_marker(folder / ".session-suggestions-transaction",
                           "Reopen this book to finish recovering its suggested edits before saving.");
 }
 
 Result<void> check_suggestion_recovery(const fs::path& folder) {
-  if (auto result = check_no_suggestion_transaction(folder); !result) return result;
+  if (auto result = check_suggestion_transaction(folder); !result) return result;
   return refuse_if_marker(folder / ".session-suggestions-recovered",
                           "Suggested edits were recovered. Reopen this book before saving so the recovered "
                           "manuscript is preserved.");

@@ -37,7 +37,7 @@ Result<void> check_manuscript_import_pending(const std::filesystem::path& folder
 Result<void> read_world_import_transaction(const std::filesystem::path& folder);
 Result<void> check_branch_discarded(const std::filesystem::path& folder);
 Result<void> check_branch_recovery_pending(const std::filesystem::path& folder);
-Result<void> check_no_suggestion_transaction(const std::filesystem::path& folder);
+Result<void> check_suggestion_transaction(const std::filesystem::path& folder);
 Result<void> check_suggestion_recovery(const std::filesystem::path& folder);
 
 // The book's cloud recovery folder: `.sorvel-cloud-backups/<sha256 of the folder name>` in the

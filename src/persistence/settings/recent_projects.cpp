@@ -100,7 +100,7 @@ ProjectResult<bool> forget_recent_entry(const std::filesystem::path& folder, con
   return true;
 }
 
-ProjectStatus drop_recent_entry(const std::filesystem::path& folder, const std::string& project_id,
+ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const std::string& project_id,
                                 const std::filesystem::path& project) {
   StorageGuard guard = storage_lock();
   auto list = read_recent_projects(folder);

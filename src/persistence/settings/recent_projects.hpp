@@ -44,8 +44,8 @@ ProjectResult<bool> forget_recent_entry(const std::filesystem::path& folder, con
                                         const std::string& project_id);
 
 // After a project was deleted: removes its entries and writes the list.
-ProjectStatus drop_recent_entry(const std::filesystem::path& folder, const std::string& project_id,
-                                const std::filesystem::path& project);
+ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const std::string& project_id,
+                                    const std::filesystem::path& project);
 
 // Equal as paths: "/" and "\" both separate, repeated and trailing separators and "." components
 // do not count, drive letters compare without case, everything else exactly.

@@ -20,7 +20,7 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
   auto snapshot = read_book_snapshot(project, file);
   if (!snapshot) return std::move(snapshot).take_error();
   bool found_music = false;
-  if (auto music = check_book_music(snapshot->book, found_music); !music)
+  if (auto music = check_bible_source_music(snapshot->book, found_music); !music)
     return make_error(format_project_error(ProjectError::invalid_manifest(music.error())));
   if (auto fits = companion_book_state(project, snapshot->book); !fits) return make_error(fits.error_text());
 

@@ -31,7 +31,8 @@ SnapshotTime now_ms() {
 // The music versions and the branch the book claims must suit this project.
 Result<void> check_book_before_write(const fs::path& project, const model::Book& book) {
   bool found_music = false;
-  if (auto checked = check_book_music(book, found_music); !checked) return std::move(checked).take_error();
+  if (auto checked = check_bible_source_music(book, found_music); !checked)
+    return std::move(checked).take_error();
   if (auto fits = companion_book_state(project, book); !fits) return make_error(fits.error_text());
   return {};
 }

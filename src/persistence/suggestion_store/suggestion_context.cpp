@@ -39,7 +39,7 @@ Result<SuggestionStoreContext> open_suggestion_store(const fs::path& folder) {
   if (!canonical) return std::move(canonical).take_error();
   if (auto base = refuse_branch_base(*canonical); !base) return std::move(base).take_error();
   if (auto pending = check_pending_recoveries(*canonical); !pending) return std::move(pending).take_error();
-  if (auto gate = check_no_suggestion_transaction(*canonical); !gate) return std::move(gate).take_error();
+  if (auto gate = check_suggestion_transaction(*canonical); !gate) return std::move(gate).take_error();
   if (auto gate = ensure_no_pending_recovery(*canonical); !gate) return std::move(gate).take_error();
 
   StorageGuard guard = storage_lock();
@@ -80,7 +80,7 @@ Result<void> commit_suggestion_acceptance(const SuggestionStoreContext& context,
   auto book = book_from_value(new_book);
   if (!book) return std::move(book).take_error();
   bool music = false;
-  if (auto checked = check_book_music(*book, music); !checked) return checked;
+  if (auto checked = check_bible_source_music(*book, music); !checked) return checked;
   json::Value manifest = context.manifest_value;
   if (!manifest.is_object()) return make_error("Invalid manifest: the manifest is not an object");
   if (music) manifest.as_object().insert_or_assign("version", json::Value("2"));

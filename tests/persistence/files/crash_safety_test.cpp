@@ -229,7 +229,7 @@ class DraftSwitchCrash : public ::testing::Test {
   void expect_opens_whole() {
     ReadDeadline deadline;
     deadline.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    auto opened = open_project_folder(std::nullopt, project_, deadline);
+    auto opened = open_project_read(std::nullopt, project_, deadline);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_FALSE(fs::exists(project_ / kDraftTransactionFile));
     auto state = load_drafts_index(project_);

@@ -29,7 +29,7 @@ Result<std::string> open_read(const fs::path& folder, std::chrono::milliseconds 
   return read_project_with_deadline(
       label.empty() ? "open:" + folder.string() : label, budget, ReadGateKind::Open,
       [folder](const ReadDeadline& deadline) -> Result<std::string> {
-        auto loaded = open_project_folder(std::nullopt, folder, deadline);
+        auto loaded = open_project_read(std::nullopt, folder, deadline);
         if (!loaded) return std::move(loaded).take_error();
         return loaded->manifest.name;
       },
@@ -154,7 +154,8 @@ TEST_F(DeadlineReads, AReadIsRegisteredWhenItStartsNotWhenItRuns) {
       detached);
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(*answer, "read");
-  for (int i = 0; i < 200 && registered_read_count(ReadGateKind::Shelf) != 0; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 200 && registered_read_count(ReadGateKind::Shelf) != 0; ++i)
+    std::this_thread::sleep_for(5ms);
   EXPECT_EQ(registered_read_count(ReadGateKind::Shelf), 0u);
 }
 
@@ -231,12 +232,12 @@ TEST_F(DeadlineReads, OpeningBudgets) {
                                           std::chrono::system_clock::now().time_since_epoch())
                                           .count());
   };
-  EXPECT_EQ(*opening_wait(std::nullopt), 10000ms);
-  EXPECT_EQ(*opening_wait(now_ms() + 30000), 10000ms);
-  const auto three = *opening_wait(now_ms() + 3000);
+  EXPECT_EQ(*open_read_budget(std::nullopt), 10000ms);
+  EXPECT_EQ(*open_read_budget(now_ms() + 30000), 10000ms);
+  const auto three = *open_read_budget(now_ms() + 3000);
   EXPECT_GT(three, 2900ms);
   EXPECT_LE(three, 3000ms);
-  auto past = opening_wait(now_ms() - 1);
+  auto past = open_read_budget(now_ms() - 1);
   ASSERT_FALSE(past.ok());
   EXPECT_EQ(past.error(), kOpeningExpired);
 }
@@ -246,21 +247,26 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
   ReadDeadline token;
   token.deadline = std::chrono::steady_clock::now() + 5s;
   testing::write_text(root() / "a-file", "x");
-  auto file = open_project_folder(std::nullopt, root() / "a-file", token);
+  auto file = open_project_read(std::nullopt, root() / "a-file", token);
   EXPECT_EQ(file.error(), "PROJECT_IS_FILE");
+  // Another kind of entry is no file: the store answers for it.
+  ASSERT_EQ(::mkfifo((root() / "a-pipe").c_str(), 0600), 0);
+  auto pipe = open_project_read(std::nullopt, root() / "a-pipe", token);
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error(), "Not a directory (os error 20)");
 
   // A folder without manifest fails in the load, with the loader's text.
   fs::create_directories(root() / "empty");
-  auto empty = open_project_folder(std::nullopt, root() / "empty", token);
+  auto empty = open_project_read(std::nullopt, root() / "empty", token);
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().substr(0, 10), "IO error: ");
 
   // Missing markers are no failure; an unreadable book file is.
-  ASSERT_TRUE(open_project_folder(root() / "data", folder, token).ok());
+  ASSERT_TRUE(open_project_read(root() / "data", folder, token).ok());
   EXPECT_TRUE(fs::exists(root() / "data" / "recent_projects.json"));
   fs::permissions(folder / "book.json", fs::perms::none);
   if (::access((folder / "book.json").c_str(), R_OK) != 0) {
-    auto unreadable = open_project_folder(std::nullopt, folder, token);
+    auto unreadable = open_project_read(std::nullopt, folder, token);
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().substr(0, 10), "IO error: ");
   }
@@ -269,14 +275,14 @@ TEST_F(DeadlineReads, OpenReadAnswersAndProbes) {
   // The draft and edition settling runs with no record to settle too: its path checks end the
   // read, here for a `drafts` that is a file where the drafts folder belongs.
   testing::write_text(folder / "drafts", "not a folder");
-  auto drafts = open_project_folder(std::nullopt, folder, token);
+  auto drafts = open_project_read(std::nullopt, folder, token);
   ASSERT_FALSE(drafts.ok());
   EXPECT_EQ(drafts.error(), "Invalid manifest: Project path 'drafts' has the wrong file type");
   fs::remove(folder / "drafts");
-  ASSERT_TRUE(open_project_folder(std::nullopt, folder, token).ok());
+  ASSERT_TRUE(open_project_read(std::nullopt, folder, token).ok());
 
   token.cancelled->store(true);
-  EXPECT_EQ(open_project_folder(std::nullopt, folder, token).error(), kReadTimedOut);
+  EXPECT_EQ(open_project_read(std::nullopt, folder, token).error(), kReadTimedOut);
 }
 
 }  // namespace

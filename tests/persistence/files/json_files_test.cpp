@@ -174,6 +174,8 @@ TEST_F(ResolveProject, BranchWorkingCopies) {
   ASSERT_TRUE(binding->has_value());
   EXPECT_EQ((*binding)->identity.name, "Try");
   EXPECT_TRUE(resolve_project_files(working));
+  EXPECT_TRUE(*is_branch_working_copy(working));
+  EXPECT_FALSE(*is_branch_working_copy(root() / "plain" / "Working.bookproj"));
 
   // A skipped key still counts its arrays against the nesting budget: 127 levels read, 128 do not.
   const std::string head = R"({"version":1,"bookFile":"book.json","branchBookId":"bk","identity":)"

@@ -19,9 +19,11 @@ using testing::write_text;
 // the recent list.
 std::string written_settings(const std::string& theme, int max_recent) {
   return R"({
-  "theme": ")" + theme + R"(",
+  "theme": ")" +
+         theme + R"(",
   "recentProjectPaths": [],
-  "maxRecentProjects": )" + std::to_string(max_recent) + R"(,
+  "maxRecentProjects": )" +
+         std::to_string(max_recent) + R"(,
   "aiEnabled": false,
   "aiMode": null,
   "bookRenderQuality": null,
@@ -81,6 +83,17 @@ TEST_F(AppSettingsFile, OnlyWhiteSpaceMayFollowTheSettings) {
   EXPECT_FALSE(read_app_settings_file(root() / kAppSettingsFile).ok());
   EXPECT_EQ(read_app_settings(root()), default_app_settings());
   EXPECT_FALSE(read_app_settings_file(root() / "absent.json").ok());
+}
+
+TEST_F(AppSettingsFile, ALargeFileIsReadWhole) {
+  // Nine megabytes of the window's own recent paths: read as they are, so the next save keeps them.
+  const std::string path(9 * 1024 * 1024, 'p');
+  write_text(root() / kAppSettingsFile,
+             R"({"theme":"dark","recentProjectPaths":[")" + path + R"("],"maxRecentProjects":3})");
+  const AppSettings read = read_app_settings(root());
+  EXPECT_EQ(read.theme, "dark");
+  ASSERT_EQ(read.recent_project_paths.size(), 1u);
+  EXPECT_EQ(read.recent_project_paths[0].size(), path.size());
 }
 
 TEST_F(AppSettingsFile, AbsentKeysTakeTheirReadingDefaults) {
@@ -156,7 +169,8 @@ TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressesOut) {
   // A settings file without either address leaves no address file behind.
   const fs::path other = root() / "other";
   fs::create_directories(other);
-  write_text(other / kAppSettingsFile, R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"k":1})");
+  write_text(other / kAppSettingsFile,
+             R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"k":1})");
   ASSERT_TRUE(write_app_settings(other, default_app_settings()));
   EXPECT_FALSE(fs::exists(other / kServiceAddressesFile));
   EXPECT_EQ(read_text(other / kAppSettingsFile).find("\"k\""), std::string::npos);

@@ -70,19 +70,19 @@ TEST_F(ProjectPaths, ChildPathsStayInsideWithoutAliases) {
 
 TEST_F(ProjectPaths, AssetsAreImportedUnderFreshNamesAndDeleted) {
   write_text(root() / "outside" / "cover.png", "png bytes");
-  auto stored = import_asset_file(project_, root() / "outside" / "cover.png");
+  auto stored = import_project_asset(project_, root() / "outside" / "cover.png");
   ASSERT_TRUE(stored) << stored.error_text();
   EXPECT_TRUE(std::regex_match(*stored, std::regex("[0-9a-f]{8}_cover\\.png"))) << *stored;
   EXPECT_EQ(testing::read_text(project_ / "assets" / *stored), "png bytes");
 
-  ASSERT_TRUE(delete_asset_file(project_, *stored));
+  ASSERT_TRUE(delete_project_asset(project_, *stored));
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
-  EXPECT_EQ(delete_asset_file(project_, *stored).error_text(),
+  EXPECT_EQ(delete_project_asset(project_, *stored).error_text(),
             "Project not found: Asset not found: " + *stored);
 
   fs::create_directory(project_ / ".manuscript-import-transaction");
   EXPECT_EQ(
-      import_asset_file(project_, root() / "outside" / "cover.png").error_text(),
+      import_project_asset(project_, root() / "outside" / "cover.png").error_text(),
       "Invalid manifest: Reopen this book to finish its pending manuscript image recovery before editing.");
   EXPECT_TRUE(folder_names(project_ / "assets").empty());
 }
@@ -92,13 +92,13 @@ TEST_F(ProjectPaths, AssetsAreImportedUnderFreshNamesAndDeleted) {
 TEST_F(ProjectPaths, ImportMakesTheAssetsFolderOrFailsAsIo) {
   write_text(root() / "outside" / "cover.png", "png bytes");
   fs::remove_all(project_ / "assets");
-  auto stored = import_asset_file(project_, root() / "outside" / "cover.png");
+  auto stored = import_project_asset(project_, root() / "outside" / "cover.png");
   ASSERT_TRUE(stored) << stored.error_text();
   EXPECT_EQ(testing::read_text(project_ / "assets" / *stored), "png bytes");
 
   fs::remove_all(project_ / "assets");
   testing::write_text(project_ / "assets", "not a folder");
-  auto refused = import_asset_file(project_, root() / "outside" / "cover.png");
+  auto refused = import_project_asset(project_, root() / "outside" / "cover.png");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, ProjectErrorKind::Io) << refused.error_text();
   EXPECT_EQ(testing::read_text(project_ / "assets"), "not a folder");

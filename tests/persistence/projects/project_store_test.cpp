@@ -164,6 +164,30 @@ TEST_F(Projects, MusicRaisesTheVersionAndNewerMusicIsRefused) {
   EXPECT_EQ(created->manifest.version, "2");
 }
 
+// The saved file's music blocks, read through its reduced view, at any depth of volumes.
+TEST(SavedMusic, OnlyTheNumberOneIsCurrent) {
+  const std::string sentence =
+      "The saved project now contains music from a newer Sorvel version. Reopen it in a compatible version "
+      "before saving; its files have not been changed.";
+  auto sections = [](const std::string& revision) {
+    return std::string(R"({"id":"b","metadata":{},"sections":[{"kind":"Volume","sections":[{"kind":"Chapter","nodes":[)") +
+           R"({"kind":"Playlist")" + (revision.empty() ? "" : ",\"schemaRevision\":" + revision) + "}]}]}]}";
+  };
+  for (const char* revision : {"1", "2", "-1", "1.5", "1.0", "\"1\"", "null", ""}) {
+    SCOPED_TRACE(revision);
+    auto stored = model::read_stored_book(sections(revision));
+    ASSERT_TRUE(stored) << stored.error();
+    auto checked = check_saved_music(stored->sections);
+    // A block without the key reads as revision 1, as its stored view says.
+    if (std::string(revision) == "1" || std::string(revision).empty()) {
+      EXPECT_TRUE(checked);
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error(), sentence);
+    }
+  }
+}
+
 TEST_F(Projects, StoredBookGuardsTheSave) {
   const std::string cue_as =
       R"({"kind":"ListeningCue","id":"lc","schemaRevision":REV,"playlistId":"pl",)"
@@ -229,15 +253,17 @@ TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
   const fs::path plain = make_project("Plain");
   EXPECT_TRUE(save_book_file_checked(plain / "book.json", book_from(other_id(book_text()))).ok());
   const fs::path branched = make_project("Branch", book_text("", branch));
-  EXPECT_TRUE(save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch)))).ok());
+  EXPECT_TRUE(
+      save_book_file_checked(branched / "book.json", book_from(other_id(book_text("", branch)))).ok());
 
   const fs::path paired = make_project("Companion", book_text("", companion));
   const std::string stored = read_text(paired / "book.json");
   auto other = save_book_file_checked(paired / "book.json", book_from(other_id(book_text("", companion))));
   ASSERT_FALSE(other.ok());
-  EXPECT_EQ(other.error_text(),
-            "Invalid manifest: The companion generation record changed. Reopen the companion before saving; the "
-            "project was not changed.");
+  EXPECT_EQ(
+      other.error_text(),
+      "Invalid manifest: The companion generation record changed. Reopen the companion before saving; the "
+      "project was not changed.");
   EXPECT_EQ(read_text(paired / "book.json"), stored);
 }
 
@@ -517,12 +543,15 @@ TEST_F(Projects, ABookClaimingABranchOutsideABranchCopyIsRefused) {
 
 TEST_F(Projects, NewerMusicInABoxSetBookIsRefusedThoughTheMainBookIsFine) {
   const fs::path folder = make_project();
-  const std::string member = R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
-                             R"("title":"One","labels":[],"nodes":[)" + testing::playlist(2) + "]}]}],";
+  const std::string member =
+      R"("boxSetBooks":[{"id":"m","title":"M","sections":[{"kind":"chapter","id":"mc",)"
+      R"("title":"One","labels":[],"nodes":[)" +
+      testing::playlist(2) + "]}]}],";
   auto state = companion_book_state(folder, book_from(book_text("", "", member)));
   ASSERT_FALSE(state.ok());
-  EXPECT_EQ(state.error_text(),
-            "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
+  EXPECT_EQ(
+      state.error_text(),
+      "Invalid manifest: This music block needs a newer Sorvel version. Your project has not been changed.");
   EXPECT_TRUE(companion_book_state(folder, book_from(book_text())).ok());
 }
 
@@ -536,7 +565,8 @@ TEST_F(Projects, TheBranchCheckWaitsForTheStorageLock) {
     release.get_future().wait();
   });
   held.get_future().wait();
-  auto state = std::async(std::launch::async, [&] { return companion_book_state(folder, book_from(book_text())); });
+  auto state =
+      std::async(std::launch::async, [&] { return companion_book_state(folder, book_from(book_text())); });
   EXPECT_EQ(state.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   release.set_value();
   holder.join();
@@ -677,9 +707,10 @@ TEST_F(Projects, RenameTargetFolders) {
     ASSERT_TRUE(target->has_value()) << name;
     EXPECT_EQ(**target, folder.parent_path() / (std::string(name) + ".bookproj"));
   }
-  EXPECT_EQ(rename_target_folder(folder, "Linked").error_text(),
-            "A project folder named \u201cLinked.bookproj\u201d is already there. Choose a different name, or "
-            "open the project that exists.");
+  EXPECT_EQ(
+      rename_target_folder(folder, "Linked").error_text(),
+      "A project folder named \u201cLinked.bookproj\u201d is already there. Choose a different name, or "
+      "open the project that exists.");
 }
 
 TEST_F(Projects, DeleteMovesTheFolderToTheTrashOnly) {

@@ -77,9 +77,9 @@ TEST_F(RecentProjects, ForgettingAndRemovingCompareTextsExactly) {
 
   const fs::path fresh = root() / "fresh";
   fs::create_directory(fresh);
-  ASSERT_TRUE(drop_recent_entry(fresh, "x", "/b/X.bookproj"));
+  ASSERT_TRUE(remove_recent_entries(fresh, "x", "/b/X.bookproj"));
   EXPECT_EQ(read_text(fresh / kRecentProjectsFile), "[]");
-  EXPECT_EQ(drop_recent_entry(root() / "absent", "x", "/b").error_text(),
+  EXPECT_EQ(remove_recent_entries(root() / "absent", "x", "/b").error_text(),
             "IO error: No such file or directory (os error 2)");
 }
 
@@ -91,7 +91,7 @@ TEST_F(RecentProjects, ADamagedListFailsEveryOperationAndIsKept) {
   EXPECT_EQ(update_recent_projects(folder_, "/b", manifest("b", "B"), 100).error().kind,
             ProjectErrorKind::Json);
   EXPECT_EQ(forget_recent_entry(folder_, "/a", "a").error().kind, ProjectErrorKind::Json);
-  EXPECT_EQ(drop_recent_entry(folder_, "a", "/a").error().kind, ProjectErrorKind::Json);
+  EXPECT_EQ(remove_recent_entries(folder_, "a", "/a").error().kind, ProjectErrorKind::Json);
   EXPECT_EQ(read_text(folder_ / kRecentProjectsFile), damaged);
   write_text(folder_ / kRecentProjectsFile, R"({"projectId":"a"})");
   EXPECT_EQ(read_recent_projects(folder_).error().kind, ProjectErrorKind::Json);

@@ -33,14 +33,14 @@
 #include "src/persistence/world/series_transfer/series_transfer_apply.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
+#include "src/world_companion/store/companion_files.hpp"
+#include "src/world_companion/store/companion_store.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 #include "tests/persistence/series/rename_plan_fixture.hpp"
 #include "tests/persistence/series/transfer_fixture.hpp"
 #include "tests/persistence/suggestions/suggestion_fixture.hpp"
 #include "tests/world/companion/companion_fixture.hpp"
-#include "src/world_companion/store/companion_store.hpp"
-#include "src/world_companion/store/companion_files.hpp"
 
 namespace sorvel::persistence {
 namespace {
@@ -288,7 +288,7 @@ TEST_F(AcceptCrash, KilledAtEveryStepOfAnAccept) {
       EXPECT_FALSE(save_project_files(folder_, loaded->book, loaded->styles));
       ReadDeadline deadline;
       deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      ASSERT_TRUE(open_project_folder(std::nullopt, folder_, deadline));
+      ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
     }
     auto again = save_project_files(folder_, loaded->book, loaded->styles);
     EXPECT_TRUE(again) << again.error_text();
@@ -326,9 +326,10 @@ TEST_F(AcceptCrash, ASaveFinishesAnInterruptedAcceptBeforeRefusing) {
   ASSERT_TRUE(book) << book.error_text();
   auto styles = read_styles_file(folder_ / "styles.json");
   ASSERT_TRUE(styles) << styles.error_text();
-  EXPECT_EQ(save_project_files(folder_, *book, *styles).error_text(),
-            "Invalid manifest: Suggested edits were recovered. Reopen this book before saving so the recovered "
-            "manuscript is preserved.");
+  EXPECT_EQ(
+      save_project_files(folder_, *book, *styles).error_text(),
+      "Invalid manifest: Suggested edits were recovered. Reopen this book before saving so the recovered "
+      "manuscript is preserved.");
   EXPECT_FALSE(fs::exists(transaction));
   EXPECT_TRUE(fs::exists(folder_ / ".session-suggestions-recovered"));
 }
@@ -386,7 +387,7 @@ TEST_F(SaveCrash, KilledAtEveryStepOfADerivedEditionSave) {
     ASSERT_TRUE(json::parse(manifest)) << manifest;
     const bool pending = fs::exists(folder / ".derived-editions-transaction.json");
 
-    auto opened = open_project_folder(std::nullopt, folder, deadline);
+    auto opened = open_project_read(std::nullopt, folder, deadline);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_FALSE(fs::exists(folder / ".derived-editions-transaction.json"));
     const bool book_new = books_equal_as_json(opened->book, new_book);
@@ -442,7 +443,7 @@ TEST_F(SaveCrash, AnOpenWhoseDeadlinePassesWhileSettlingStopsBeforeTheDrafts) {
   set_read_hook([](const fs::path& path) {
     if (path == record && ++reads == 2) token->cancelled->store(true);
   });
-  auto opened = open_project_folder(std::nullopt, folder, deadline);
+  auto opened = open_project_read(std::nullopt, folder, deadline);
   set_read_hook(nullptr);
   ASSERT_EQ(reads, 2);
   EXPECT_EQ(opened.ok() ? "(opened)" : opened.error(), kReadTimedOut);
@@ -1202,13 +1203,14 @@ TEST_F(SaveCrash, KilledAtEveryStepOfACompanionCommit) {
   const fs::path world_file = saga / "world.json";
   const fs::path guide = shelf / "Guide";
   const std::string first_bible = c::testing::bible_text(c::testing::three_sections());
-  const std::string second_bible = c::testing::bible_text(
-      c::testing::bible_section("b-coast", "The Coast", std::string(150000, 's'),
-                                c::testing::picture_json(c::testing::kBlue)),
-      "After Book Three");
+  const std::string second_bible =
+      c::testing::bible_text(c::testing::bible_section("b-coast", "The Coast", std::string(150000, 's'),
+                                                       c::testing::picture_json(c::testing::kBlue)),
+                             "After Book Three");
   const auto write_world = [&](const std::string& bible) {
     testing::write_text(world_file, R"({"id":"w-1","name":"Saga","createdAt":"2026-01-02T03:04:05Z",)"
-                                    R"("updatedAt":"2026-01-02T03:04:05Z","bible":)" + bible + "}");
+                                    R"("updatedAt":"2026-01-02T03:04:05Z","bible":)" +
+                                        bible + "}");
   };
   const auto request_for = [&](bool rebuild, const std::string& bible) {
     c::CompanionRequest request;

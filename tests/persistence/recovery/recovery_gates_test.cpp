@@ -160,8 +160,11 @@ TEST_F(RecoveryGates, SuggestionMarkersRefuseOutputsOnly) {
   EXPECT_EQ(ensure_output_outside_pending_recovery(book / "book.json").error(),
             "Suggested edits were recovered. Reopen this book before saving so the recovered manuscript is "
             "preserved.");
+  EXPECT_TRUE(check_suggestion_transaction(book));
   fs::create_directory(book / ".session-suggestions-transaction");
   EXPECT_EQ(ensure_output_outside_pending_recovery(book / "book.json").error(),
+            "Reopen this book to finish recovering its suggested edits before saving.");
+  EXPECT_EQ(check_suggestion_transaction(book).error(),
             "Reopen this book to finish recovering its suggested edits before saving.");
 }
 

@@ -295,19 +295,23 @@ TEST(SuggestionPatches, EditSizeAndSectionLookups) {
   EXPECT_EQ(validate_suggestion_patch({"c1", paragraphs("a", 1), twice, {}, {}}).error(),
             "Duplicate paragraph identities in a suggested edit.");
 
-  const auto sections = *json::parse(R"([{"id":"v","sections":[{"id":"c","nodes":[{"id":"p"}]}]},{"id":"e"}])");
+  const auto sections =
+      *json::parse(R"([{"id":"v","sections":[{"id":"c","nodes":[{"id":"p"}]}]},{"id":"e"}])");
   EXPECT_TRUE(section_exists(sections, "c"));
   EXPECT_FALSE(section_exists(sections, "x"));
   ASSERT_NE(find_section_nodes(sections, "c"), nullptr);
   EXPECT_EQ(find_section_nodes(sections, "e"), nullptr);
   EXPECT_EQ(stable_id_of(*json::parse(R"({"id":"a\tb"})")).error(),
             "Suggested edits require stable section and paragraph identities.");
-  EXPECT_EQ(check_manuscript_identities(*json::parse(R"({"sections":[],"boxSetBooks":[{"id":"m"}]})")).error(),
-            "The collection sections are missing.");
-  EXPECT_EQ(check_manuscript_identities(*json::parse(
-                R"({"sections":[{"id":"c","nodes":[{"id":"p"}]}],"boxSetBooks":[{"sections":[{"id":"d","nodes":[{"id":"p"}]}]}]})"))
-                .error(),
-            "The manuscript has duplicate paragraph identities.");
+  EXPECT_EQ(
+      check_manuscript_identities(*json::parse(R"({"sections":[],"boxSetBooks":[{"id":"m"}]})")).error(),
+      "The collection sections are missing.");
+  EXPECT_EQ(
+      check_manuscript_identities(
+          *json::parse(
+              R"({"sections":[{"id":"c","nodes":[{"id":"p"}]}],"boxSetBooks":[{"sections":[{"id":"d","nodes":[{"id":"p"}]}]}]})"))
+          .error(),
+      "The manuscript has duplicate paragraph identities.");
 }
 
 // The recovered marker refuses book writes until the book is reopened; an invalid one refuses
@@ -333,7 +337,7 @@ TEST_F(SuggestionStore, TheRecoveredMarkerHoldsWritesUntilTheBookIsReopened) {
   // Opening the book (the deadline-guarded open) settles it; writes go through again.
   ReadDeadline deadline;
   deadline.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  ASSERT_TRUE(open_project_folder(std::nullopt, folder_, deadline));
+  ASSERT_TRUE(open_project_read(std::nullopt, folder_, deadline));
   EXPECT_FALSE(fs::exists(folder_ / ".session-suggestions-recovered"));
   EXPECT_TRUE(save_project_files(folder_, book->book, book->styles));
 }

@@ -1,6 +1,5 @@
 #include "src/persistence/files/reads/deadline_reads.hpp"
 
-
 #include <unistd.h>
 
 #include <array>
@@ -11,24 +10,24 @@
 #include <set>
 #include <utility>
 
-#include "src/persistence/suggestion_store/suggestion_store.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"
+#include "src/persistence/drafts/drafts_store.hpp"
 #include "src/persistence/editions/derived_edition_save.hpp"
 #include "src/persistence/editions/derived_editions_file.hpp"
-#include "src/persistence/drafts/drafts_store.hpp"
-#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/file_system.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
+#include "src/persistence/suggestion_store/suggestion_store.hpp"
 
 namespace sorvel::persistence {
 
-struct ReadGate {
-  explicit ReadGate(std::ptrdiff_t places) : permits(places) {}
+struct ProjectReadGate {
+  explicit ProjectReadGate(std::ptrdiff_t places) : permits(places) {}
   std::counting_semaphore<2> permits;
   std::mutex mutex;
   std::set<std::string> pending;
@@ -40,10 +39,10 @@ using Clock = std::chrono::steady_clock;
 
 // The gates are never destroyed: a worker that storage left hanging may return while the
 // process exits, after the static destructors ran, and must still find its gate whole.
-ReadGate& gate_of(ReadGateKind kind) {
-  static ReadGate* shelf = new ReadGate(2);
-  static ReadGate* open = new ReadGate(2);
-  static ReadGate* settings = new ReadGate(1);
+ProjectReadGate& gate_of(ReadGateKind kind) {
+  static ProjectReadGate* shelf = new ProjectReadGate(2);
+  static ProjectReadGate* open = new ProjectReadGate(2);
+  static ProjectReadGate* settings = new ProjectReadGate(1);
   switch (kind) {
     case ReadGateKind::Shelf:
       return *shelf;
@@ -55,7 +54,7 @@ ReadGate& gate_of(ReadGateKind kind) {
   return *settings;
 }
 
-void unregister(ReadGate& gate, const std::string& label) {
+void unregister(ProjectReadGate& gate, const std::string& label) {
   std::lock_guard lock(gate.mutex);
   gate.pending.erase(label);
 }
@@ -71,7 +70,7 @@ struct Rendezvous {
 
 // A path check of the settling routines, under the storage lock as they run it.
 Result<void> check_paths_locked(const std::filesystem::path& project,
-                               Result<void> (*check)(const std::filesystem::path&)) {
+                                Result<void> (*check)(const std::filesystem::path&)) {
   StorageGuard guard = storage_lock();
   return check(project);
 }
@@ -90,7 +89,9 @@ Result<void> check_read_deadline(const ReadDeadline& deadline) {
 }
 
 ReadRegistration::ReadRegistration(ReadRegistration&& other) noexcept
-    : gate_(std::exchange(other.gate_, nullptr)), label_(std::move(other.label_)), deadline_(other.deadline_) {}
+    : gate_(std::exchange(other.gate_, nullptr)),
+      label_(std::move(other.label_)),
+      deadline_(other.deadline_) {}
 
 ReadRegistration::~ReadRegistration() {
   if (gate_ != nullptr) unregister(*gate_, label_);
@@ -99,7 +100,7 @@ ReadRegistration::~ReadRegistration() {
 Result<ReadRegistration> register_deadline_read(const std::string& label, std::chrono::milliseconds budget,
                                                 ReadGateKind kind) {
   const Clock::time_point wait_deadline = Clock::now() + budget;
-  ReadGate& gate = gate_of(kind);
+  ProjectReadGate& gate = gate_of(kind);
   std::lock_guard lock(gate.mutex);
   if (gate.pending.size() >= kMaxPendingReads || gate.pending.count(label) != 0) {
     return make_error(kReadStillWaiting);
@@ -109,7 +110,7 @@ Result<ReadRegistration> register_deadline_read(const std::string& label, std::c
 }
 
 std::size_t registered_read_count(ReadGateKind kind) {
-  ReadGate& gate = gate_of(kind);
+  ProjectReadGate& gate = gate_of(kind);
   std::lock_guard lock(gate.mutex);
   return gate.pending.size();
 }
@@ -127,7 +128,7 @@ Result<std::string> run_registered_read(ReadRegistration registration, DeadlineR
   const Clock::time_point wait_deadline = registration.deadline_;
   ReadDeadline token;
   token.deadline = wait_deadline;
-  ReadGate& gate = *registration.gate_;
+  ProjectReadGate& gate = *registration.gate_;
   if (!gate.permits.try_acquire_until(wait_deadline)) return make_error(kStorageBusy);
 
   // From here the worker owns the label and gives it back when it ends.
@@ -169,7 +170,7 @@ Result<std::string> run_registered_read(ReadRegistration registration, DeadlineR
   return std::move(*shared->result);
 }
 
-Result<std::chrono::milliseconds> opening_wait(std::optional<std::uint64_t> deadline_unix_ms) {
+Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms) {
   constexpr std::chrono::milliseconds kLongest(10'000);
   if (!deadline_unix_ms) return kLongest;
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -208,10 +209,11 @@ Result<void> probe_project_file(const fs::path& folder, const std::string& name,
   return check_read_deadline(deadline);
 }
 
-Result<LoadedProject> open_project_folder(const std::optional<fs::path>& recent_folder, const fs::path& path,
-                                          const ReadDeadline& deadline, const BookReader* reader) {
+Result<LoadedProject> open_project_read(const std::optional<fs::path>& recent_folder, const fs::path& path,
+                                        const ReadDeadline& deadline, const BookReader* reader) {
   auto info = followed_metadata(path);
-  if (info && info->has_value() && !S_ISDIR((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
+  // Only a regular file is a file here; any other entry goes on and fails as the store says.
+  if (info && info->has_value() && S_ISREG((*info)->st_mode)) return make_error("PROJECT_IS_FILE");
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
 
   auto manifest = resolve_project_files(path);
@@ -250,8 +252,9 @@ Result<LoadedProject> open_project_folder(const std::optional<fs::path>& recent_
   };
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();
   if (folder_there) {
-    auto r = record_exists(kDerivedEditionTransactionFile) ? settle_pending_derived_edition_save(path)
-                                                                  : check_paths_locked(path, check_derived_edition_paths);
+    auto r = record_exists(kDerivedEditionTransactionFile)
+                 ? settle_pending_derived_edition_save(path)
+                 : check_paths_locked(path, check_derived_edition_paths);
     if (!r) return std::move(r).take_error();
   }
   if (auto r = check_read_deadline(deadline); !r) return std::move(r).take_error();

@@ -48,7 +48,7 @@ using BlockingSpawner = std::function<void(std::function<void()>)>;
 // The read answers compact JSON text or an error text.
 using DeadlineRead = std::function<Result<std::string>(const ReadDeadline&)>;
 
-struct ReadGate;
+struct ProjectReadGate;
 
 // A read's label held in its class's registry, from the moment the read starts until its worker
 // ends. Dropped before it was run, it gives the label back.
@@ -60,13 +60,13 @@ class ReadRegistration {
   ~ReadRegistration();
 
  private:
-  ReadRegistration(ReadGate* gate, std::string label, std::chrono::steady_clock::time_point deadline)
+  ReadRegistration(ProjectReadGate* gate, std::string label, std::chrono::steady_clock::time_point deadline)
       : gate_(gate), label_(std::move(label)), deadline_(deadline) {}
   friend Result<ReadRegistration> register_deadline_read(const std::string& label,
                                                          std::chrono::milliseconds budget, ReadGateKind kind);
   friend Result<std::string> run_registered_read(ReadRegistration registration, DeadlineRead read,
                                                  const BlockingSpawner& spawn);
-  ReadGate* gate_;
+  ProjectReadGate* gate_;
   std::string label_;
   std::chrono::steady_clock::time_point deadline_;
 };
@@ -90,7 +90,7 @@ Result<std::string> read_project_with_deadline(const std::string& label, std::ch
 std::size_t registered_read_count(ReadGateKind kind);
 
 // The budget of an open: 10 s, or the time left before `deadline_unix_ms` when that is less.
-Result<std::chrono::milliseconds> opening_wait(std::optional<std::uint64_t> deadline_unix_ms);
+Result<std::chrono::milliseconds> open_read_budget(std::optional<std::uint64_t> deadline_unix_ms);
 
 // Reads a project file once so that slow storage must deliver it within the budget.
 Result<void> probe_project_file(const std::filesystem::path& folder, const std::string& name,
@@ -98,8 +98,8 @@ Result<void> probe_project_file(const std::filesystem::path& folder, const std::
 
 // The read behind open_project: probes, recoveries, the load, and the recent list (when its
 // folder is given; a failure there is ignored).
-Result<LoadedProject> open_project_folder(const std::optional<std::filesystem::path>& recent_folder,
-                                          const std::filesystem::path& path, const ReadDeadline& deadline,
-                                          const BookReader* reader = nullptr);
+Result<LoadedProject> open_project_read(const std::optional<std::filesystem::path>& recent_folder,
+                                        const std::filesystem::path& path, const ReadDeadline& deadline,
+                                        const BookReader* reader = nullptr);
 
 }  // namespace sorvel::persistence

@@ -1,0 +1,55 @@
+// What the project commands answer the window after creating, renaming or measuring a project.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "model/book/book.hpp"
+
+namespace sorvel::model {
+
+struct CreateProjectResult {
+  ProjectManifest manifest;
+  Book book;
+  std::string path;  // the project folder as text
+  bool operator==(const CreateProjectResult&) const = default;
+};
+SORVEL_JSON_RECORD(CreateProjectResult);
+
+// One follow-up step of a rename that did not get done; the rename itself stands.
+struct RenameWarning {
+  std::string code;
+  std::string detail;  // written even when empty
+  bool operator==(const RenameWarning&) const = default;
+};
+SORVEL_JSON_RECORD(RenameWarning);
+
+struct RenameProjectResult {
+  ProjectManifest manifest;
+  std::string path;  // the current folder as text
+  bool folder_renamed = false;
+  std::optional<std::string> book_title;  // null when the title was not applied
+  std::vector<RenameWarning> warnings;
+  bool operator==(const RenameProjectResult&) const = default;
+};
+SORVEL_JSON_RECORD(RenameProjectResult);
+
+struct ProjectFileSize {
+  std::string filename;
+  std::uint64_t bytes = 0;
+  bool operator==(const ProjectFileSize&) const = default;
+};
+SORVEL_JSON_RECORD(ProjectFileSize);
+
+struct ProjectStorageReport {
+  std::vector<ProjectFileSize> assets;
+  std::vector<ProjectFileSize> fonts;
+  std::uint64_t book_bytes = 0;
+  bool operator==(const ProjectStorageReport&) const = default;
+};
+SORVEL_JSON_RECORD(ProjectStorageReport);
+
+}  // namespace sorvel::model

@@ -35,6 +35,16 @@ TEST_F(BookFolderTest, RevealsABookFolderOnlyByAbsolutePath) {
       "null");
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed[0], root / "Novel.BOOKPROJ");
+  // The folder's name is the same with a trailing separator: still no manifest is read.
+  for (const std::string suffix : {"/", "/."}) {
+    EXPECT_EQ(call("reveal_book_folder",
+                   R"({"projectPath":")" + (root / "Novel.BOOKPROJ").string() + suffix + "\"}")
+                  .value(),
+              "null")
+        << suffix;
+  }
+  ASSERT_EQ(revealed.size(), 3u);
+  revealed.resize(1);
 
   auto old_cwd = fs::current_path();
   fs::current_path(root);

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "src/app/arguments.hpp"
-#include "src/commands/projects/project_support.hpp"
+#include "src/commands/desktop/path_text.hpp"
 #include "src/commands/desktop/shell_commands.hpp"
+#include "src/commands/projects/project_support.hpp"
 #include "src/persistence/projects/project_files.hpp"
 
 extern char** environ;
@@ -19,8 +20,12 @@ namespace sorvel::commands {
 
 namespace {
 
-bool has_bookproj_extension(const std::filesystem::path& folder) {
-  std::string ext = folder.extension().string();
+// The folder's own name decides, as given: "Novel.bookproj/" and "Novel.bookproj/." name
+// the same folder as "Novel.bookproj".
+bool has_bookproj_extension(const std::string& path) {
+  const auto name = last_path_component(path, /*backslash_separates=*/false);
+  if (!name) return false;
+  std::string ext = std::filesystem::path(*name).extension().string();
   if (ext.size() != 9) return false;
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".bookproj";
@@ -77,7 +82,7 @@ Result<std::filesystem::path> require_book_folder(const std::string& path) {
   if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) {
     return make_error("Project folder not found: " + path);
   }
-  if (has_bookproj_extension(folder)) return folder;
+  if (has_bookproj_extension(path)) return folder;
   // Any other folder must read as a project (its manifest and the files it names).
   auto project = persistence::resolve_project_files_locked(folder);
   if (!project) return make_error(project.error_text());

@@ -212,5 +212,34 @@ TEST(HeldBooks, TheOutlineReadingFallsBackToTheWholeParseAndChecksBlocksWhenFetc
   EXPECT_EQ(refused, 1u);
 }
 
+// A block in a section the outline leaves unread is read, when fetched, as the whole parse reads
+// it: buffered inside its section, where its `kind` may be the kind's number and may come last.
+TEST(HeldBooks, FetchedBlocksAreReadAsTheirSectionReadsThem) {
+  const std::string text = fixture_book_text();
+  const std::string last_nodes = "\"nodes\": [";
+  const std::size_t last = text.rfind(last_nodes, text.find("\"activeStyleProfileId\""));
+  ASSERT_NE(last, std::string::npos);
+  const std::string rest = text.substr(last + last_nodes.size());
+  const bool empty = rest.find_first_not_of(" \n") == rest.find(']');
+  const std::string blocks =
+      R"({"kind": 3, "id": "by-number", "runs": []}, {"id": "tag-last", "runs": [], "kind": 3})";
+  const std::string edited = text.substr(0, last + last_nodes.size()) + blocks + (empty ? "" : ",") + rest;
+  auto book = model::deserialize_book(edited);
+  ASSERT_TRUE(book.ok()) << book.error();
+
+  Outline outline = open_outline("/books/numbered", edited);
+  const std::string held = outline.answer["held"].as_string();
+  std::vector<std::uint64_t> places;
+  for (const auto& place : outline.answer["unloaded"].as_array()) places.push_back(place.as_uint());
+  auto fetched = held_sections_json("/books/numbered", held, places);
+  ASSERT_TRUE(fetched.ok()) << fetched.error();
+  json::Value lists = json::parse(fetched.value()).value();
+  for (std::size_t i = 0; i < places.size(); ++i)
+    outline.order[places[i]]->as_object().insert_or_assign("nodes", lists[i]);
+  auto whole = model::deserialize_book_value(outline.answer["book"]);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(json::write_pretty(*whole), json::write_pretty(*book));
+}
+
 }  // namespace
 }  // namespace sorvel::commands

@@ -240,9 +240,16 @@ Result<model::Book> read_book_outline(std::string& text, BookText& kept) {
   return book;
 }
 
+// The blocks are read inside a section of their own, as the whole parse reads them: buffered
+// within their section, where a block's `kind` may also be its number.
 Result<std::vector<model::ContentNode>> read_kept_nodes(const BookText& kept, std::size_t place) {
   const auto [offset, length] = kept.nodes.at(place);
-  return json::read_text<std::vector<model::ContentNode>>(std::string_view(*kept.text).substr(offset, length));
+  std::string section = R"({"kind":"chapter","id":"","title":"","nodes":)";
+  section.append(*kept.text, offset, length);
+  section += '}';
+  auto read = json::read_text<model::Section>(section);
+  if (!read) return std::move(read).take_error();
+  return std::move(std::get<model::Chapter>(*read).nodes);
 }
 
 }  // namespace sorvel::commands

@@ -87,6 +87,21 @@ fs::path novel_epub(const fs::path& dir) {
   return epub;
 }
 
+// The same novel as a DOCX that pandoc makes of it, under a file name that says nothing ("pp").
+fs::path novel_docx(const fs::path& dir) {
+  const fs::path markdown = dir / "harbour.md", docx = dir / "pp.docx";
+  std::ofstream(markdown) << "---\ntitle: The Harbour Light\nauthor: Mara Quill\n---\n\n"
+                             "# Imprint\n\nThis edition is dedicated to the public domain.\n\n"
+                             "# I\n\nThe light turned over the water all night.\n\n"
+                             "# II\n\nMorning came grey across the harbour.\n\n"
+                             "# III\n\nThe boats went out before the storm.\n";
+  int status = 0;
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  EXPECT_EQ(status, 0) << made;
+  return docx;
+}
+
 // The lines of one page of a PDF as pdftotext reads them, trimmed, without empty ones.
 std::vector<std::string> page_lines(const fs::path& pdf, int page) {
   const std::string n = std::to_string(page);
@@ -301,5 +316,51 @@ TEST_F(ImportedBook, AKindChosenWithTheMouseKeepsThePageAndTheSection) {
   EXPECT_EQ(page_value("roomShown"), "1");
   EXPECT_EQ(slurp(dir_ / "window.log").find("stopped unexpectedly"), std::string::npos)
       << slurp(dir_ / "window.log");
+  stop();
+}
+
+// The DOCX road: the review shows what the file's name gave ("pp") and lets the author set the
+// title and the author and make the imprint front matter before the book is made; the chapters
+// are numbered from the first one after it and keep no title that only repeats the number.
+TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  const fs::path docx = novel_docx(dir_);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript", docx);
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  shot("import-review-docx.png");
+  // The title page the reading made first, then the imprint, made front matter by its letter.
+  ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));
+  keys("f");
+  ASSERT_TRUE(focus_on("import-author", "shift+Tab"));
+  type("Mara Quill");
+  ASSERT_TRUE(focus_on("import-title", "shift+Tab"));
+  keys("ctrl+a");
+  type("The Harbour Light");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Harbour Light — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+
+  const model::Book made = saved(book);
+  EXPECT_EQ(made.metadata.title, "The Harbour Light");
+  EXPECT_EQ(made.metadata.author_name, "Mara Quill");
+  ASSERT_EQ(made.sections.size(), 5u) << slurp(book / "book.json");
+  const auto* imprint = std::get_if<model::FrontMatterBlock>(&made.sections[1]);
+  ASSERT_TRUE(imprint) << slurp(book / "book.json");
+  EXPECT_EQ(imprint->title.value_or(""), "Imprint");
+  std::vector<std::string> titles;
+  for (const auto& section : made.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) titles.push_back(chapter->title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""}))
+      << "a numeral title would print beside its number";
+  // The room opens on the first chapter after the imprint, numbered 1.
+  EXPECT_EQ(page_value("chapter"), "Chapter 1: Untitled chapter") << page_value("binder");
   stop();
 }

@@ -111,7 +111,7 @@ export function kindControl(section, onKind) {
   // The list keeps the keyboard while it is clicked; a click on a kind chooses it.
   list.addEventListener("mousedown", (event) => event.preventDefault());
   list.addEventListener("click", (event) => {
-    const option = event.target.closest?.("[role=option]");
+    const option = event.target.closest?.('[role="option"]');
     if (option) choose(options.indexOf(option));
   });
   const field = el("div", { class: "field field-choice section-kind" },

@@ -321,7 +321,8 @@ TEST_F(ImportedBook, AKindChosenWithTheMouseKeepsThePageAndTheSection) {
 
 // The DOCX road: the review shows what the file's name gave ("pp") and lets the author set the
 // title and the author and make the imprint front matter before the book is made; the chapters
-// are numbered from the first one after it and keep no title that only repeats the number.
+// are numbered from the first one after it and keep no title that only repeats the number. The
+// book, which the DOCX gives no cover, is given one in Book details, and its EPUB carries it.
 TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
@@ -362,5 +363,38 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
       << "a numeral title would print beside its number";
   // The room opens on the first chapter after the imprint, numbered 1.
   EXPECT_EQ(page_value("chapter"), "Chapter 1: Untitled chapter") << page_value("binder");
+
+  // The DOCX brings no cover: one is chosen in Book details, and the EPUB carries it.
+  const fs::path cover = dir_ / "cover.png";
+  int status = 0;
+  const std::string drawn =
+      run("convert -size 600x900 gradient:navy-gold " + quoted(cover.string()), &status);
+  ASSERT_EQ(status, 0) << drawn;
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("bookCover", "none"));
+  ASSERT_TRUE(focus_on("details-cover-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a picture", cover);
+  ASSERT_TRUE(wait_page("bookCover", "chosen"));
+  shot("details-cover-chosen.png");
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  const model::Book covered = saved(book);
+  ASSERT_TRUE(covered.metadata.cover_image_asset_id) << slurp(book / "book.json");
+  bool kept = false;
+  for (const auto& asset : covered.assets)
+    if (asset.id == *covered.metadata.cover_image_asset_id)
+      kept = fs::is_regular_file(book / "assets" / asset.filename);
+  EXPECT_TRUE(kept) << "the cover is not among the book's pictures";
   stop();
+  const fs::path out = book / "exports" / "harbour.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + out.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string opf = run("unzip -p " + quoted(out.string()) + " '*.opf'");
+  EXPECT_NE(opf.find("cover-image"), std::string::npos) << opf;
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(out) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
 }

@@ -377,7 +377,14 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   ASSERT_TRUE(focus_on("details-cover-choose"));
   keys("Return");
   choose_in_dialog("Choose a picture", cover);
-  ASSERT_TRUE(wait_page("bookCover", "chosen"));
+  // The picture is shown in Book details (the room's pictures come through the asset scheme):
+  // once it is chosen, the page says whether it could be shown.
+  const auto told = [&] {
+    const std::string now = page_value("bookCover");
+    return now != "none" && now != "chosen";
+  };
+  for (int i = 0; i < 600 && !told(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(page_value("bookCover"), "shown");
   shot("details-cover-chosen.png");
   keys("Escape");
   save_and_wait(book / "book.json");

@@ -93,6 +93,7 @@ class Element extends Node {
       c.attrs.every(([name, value]) => (value === undefined ? this.hasAttribute(name)
         : (name.startsWith("data-") ? this.getAttribute(name) ?? this.dataset[name.slice(5)] : this.getAttribute(name)) === value)));
   }
+  contains(node) { for (let n = node; n; n = n.parentNode) if (n === this) return true; return false; }
   closest(selector) { for (let n = this; n instanceof Element; n = n.parentNode) if (n.matches(selector)) return n; return null; }
   querySelectorAll(selector) {
     const out = [];

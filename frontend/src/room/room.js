@@ -760,7 +760,10 @@ export class Room {
         draw();
       } }, "No cover") : null;
       box.replaceChildren(el("h3", {}, "Cover"),
-        url ? el("img", { src: url, alt: "The book's cover", class: "details-cover-picture" })
+        url ? el("img", { src: url, alt: "The book's cover", class: "details-cover-picture",
+          // Whether the picture could be shown, for whoever drives the window.
+          onload: () => { document.body.dataset.bookCover = "shown"; },
+          onerror: () => { document.body.dataset.bookCover = "not shown"; } })
           : el("p", { class: "hint" }, "This book has no cover yet. The EPUB and the print's cover wrap use the picture chosen here."),
         el("p", {}, choose, remove ? " " : null, remove));
       document.body.dataset.bookCover = meta.coverImageAssetId ? "chosen" : "none";

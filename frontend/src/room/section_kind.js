@@ -1,40 +1,126 @@
 // The inspector's choice of what a section is: a chapter, a part, front matter or back matter
 // (an import may take a prologue for a chapter, or a part page for a chapter of its own).
+//
+// A list the page draws itself, not a <select>: a choice redraws the inspector, and the web
+// view's own pop-up list can outlive the control it belongs to, which takes the page down with it.
 import { el } from "./form.js";
 
 const kKinds = [["chapter", "Chapter"], ["Part", "Part (a divider page)"], ["front_matter", "Front matter"], ["back_matter", "Back matter"]];
 
-// Keys that move through a closed list without choosing: the web view fires "change" at each of
-// them, and a kind passed on the way (a part, which takes the text into a chapter of its own) must
-// not be applied.
-const kPassingKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End", "PageUp", "PageDown"]);
+// The kind reached by a key from `at` (an index of kKinds), or -1 for a key that moves nothing:
+// the arrows, Home and End, or a letter (the next kind whose words start with it).
+function moved(at, key) {
+  const last = kKinds.length - 1;
+  if (key === "ArrowDown" || key === "ArrowRight") return Math.min(last, at + 1);
+  if (key === "ArrowUp" || key === "ArrowLeft") return Math.max(0, at - 1);
+  if (key === "Home" || key === "PageUp") return 0;
+  if (key === "End" || key === "PageDown") return last;
+  if (key.length !== 1 || key === " ") return -1;
+  const letter = key.toLowerCase();
+  for (let step = 1; step <= kKinds.length; ++step) {
+    const i = (at + step) % kKinds.length;
+    if (kKinds[i][1].toLowerCase().startsWith(letter)) return i;
+  }
+  return -1;
+}
 
 export function kindControl(section, onKind) {
   if (section.kind === "Volume") return null;
-  const select = el("select", { id: "section-kind", title: "What this section is in the book" },
-    ...kKinds.map(([value, words]) => el("option", { value }, words)));
-  select.value = section.kind;
+  let shown = Math.max(0, kKinds.findIndex(([value]) => value === section.kind));
   let passing = false;  // moved by keys, not yet chosen
-  const apply = () => {
-    passing = false;
-    if (select.value === section.kind) return;
-    const kind = select.value;
-    // The inspector is drawn anew for the new kind; that waits until the list has closed, so the
-    // list is never taken out of the page while it is still open.
-    setTimeout(() => onKind(kind), 0);
+  const button = el("button", { type: "button", id: "section-kind", class: "kind-button", "aria-haspopup": "listbox", "aria-expanded": "false",
+    "aria-labelledby": "section-kind-label section-kind" });
+  const list = el("ul", { id: "section-kinds", role: "listbox", tabindex: "-1", class: "kind-list",
+    "aria-labelledby": "section-kind-label", hidden: true },
+    ...kKinds.map(([value, words], i) => el("li", { id: `section-kind-${i}`, role: "option", "data-kind": value }, words)));
+  const options = [...list.children];
+  const show = (i) => {
+    shown = i;
+    button.textContent = kKinds[i][1];
+    options.forEach((option, n) => option.setAttribute("aria-selected", String(n === i)));
+    list.setAttribute("aria-activedescendant", options[i].id);
   };
-  select.addEventListener("keydown", (event) => {
-    if (kPassingKeys.has(event.key) || (event.key.length === 1 && event.key !== " ")) passing = true;
-    else if (event.key === "Enter") {
+  show(shown);
+  const isOpen = () => !list.hidden;
+  const close = () => {
+    list.hidden = true;
+    button.setAttribute("aria-expanded", "false");
+  };
+  const open = () => {
+    list.hidden = false;
+    button.setAttribute("aria-expanded", "true");
+    list.focus();
+  };
+  // A choice: applied once the list is closed and the keyboard is back on the button.
+  const choose = (i) => {
+    passing = false;
+    show(i);
+    if (isOpen()) {
+      button.focus();
+      close();
+    }
+    if (kKinds[i][0] !== section.kind) onKind(kKinds[i][0]);
+  };
+  const putBack = () => {
+    passing = false;
+    show(Math.max(0, kKinds.findIndex(([value]) => value === section.kind)));
+  };
+
+  // A click, or Space, opens the list or closes it.
+  button.addEventListener("click", () => (isOpen() ? close() : open()));
+  button.addEventListener("keydown", (event) => {
+    if (event.altKey && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
       event.preventDefault();
-      apply();
+      open();
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      if (passing) choose(shown);
+      else open();
     } else if (event.key === "Escape" && passing) {
-      passing = false;
-      select.value = section.kind;
+      event.preventDefault();
+      event.stopPropagation();
+      putBack();
+    } else if (!event.ctrlKey && !event.metaKey && !event.altKey) {
+      const to = moved(shown, event.key);
+      if (to < 0) return;
+      event.preventDefault();
+      passing = true;
+      show(to);
     }
   });
-  select.addEventListener("mousedown", () => { passing = false; });
-  select.addEventListener("change", () => { if (!passing) apply(); });
-  select.addEventListener("blur", () => { if (passing) apply(); });
-  return el("div", { class: "field field-choice section-kind" }, el("label", { for: "section-kind" }, "Kind of section"), select);
+  list.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      choose(shown);
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      button.focus();
+      close();
+      putBack();
+    } else if (event.key === "Tab") {
+      close();  // the focus goes on; leaving applies what was passed
+    } else if (!event.ctrlKey && !event.metaKey && !event.altKey) {
+      const to = moved(shown, event.key);
+      if (to < 0) return;
+      event.preventDefault();
+      passing = true;
+      show(to);
+    }
+  });
+  // The list keeps the keyboard while it is clicked; a click on a kind chooses it.
+  list.addEventListener("mousedown", (event) => event.preventDefault());
+  list.addEventListener("click", (event) => {
+    const option = event.target.closest?.('[role="option"]');
+    if (option) choose(options.indexOf(option));
+  });
+  const field = el("div", { class: "field field-choice section-kind" },
+    el("label", { id: "section-kind-label", for: "section-kind", title: "What this section is in the book" }, "Kind of section"), button, list);
+  // Leaving the control (Tab, a click elsewhere) closes the list and applies a kind passed by keys.
+  field.addEventListener("focusout", (event) => {
+    if (field.contains(event.relatedTarget)) return;
+    close();
+    if (passing && field.isConnected) choose(shown);
+  });
+  return field;
 }

@@ -113,9 +113,11 @@ app::Answer open_project(app::Call& call) {
         };
         auto loaded = p::open_project_read(recent, path, deadline, outline ? &read_outline : nullptr);
         if (!loaded) return std::move(loaded).take_error();
-        // The room shows the book's pictures through the asset scheme.
-        if (auto assets =
-                p::resolve_project_child_path(path, loaded->manifest.assets_dir, p::ChildKind::Folder)) {
+        // The room shows the book's pictures through the asset scheme. The manifest names the
+        // folder with its slash ("assets/"), which a child path does not take.
+        std::string assets_dir = loaded->manifest.assets_dir;
+        while (assets_dir.size() > 1 && assets_dir.back() == '/') assets_dir.pop_back();
+        if (auto assets = p::resolve_project_child_path(path, assets_dir, p::ChildKind::Folder)) {
           appconfig::AssetScope::process().allow_directory(assets->string());
         }
         // Written straight into one string: the book may be megabytes. Its stored text bounds the

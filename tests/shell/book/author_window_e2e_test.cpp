@@ -155,7 +155,7 @@ TEST_F(Author, MakesABookWritesReplacesAcrossTheBookAndChangesASectionsKind) {
   // The second chapter becomes back matter: from the text to the outline, the next section, the
   // text again, and the inspector, whose first control is the section's kind.
   keys("shift+F6 Down F6 F6");
-  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
   keys("b Return");  // "Back matter", found by its first letter and chosen
   save_and_wait(book / "book.json");
   auto saved = model::deserialize_book(slurp(book / "book.json"));

@@ -259,6 +259,18 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   const std::vector<std::string> openings = novel_openings();
   ASSERT_GE(openings.size(), 50u);
 
+  // A PDF viewer of the test's own, the home's default: it notes each file it is asked to open.
+  const fs::path viewer = dir_ / "viewer", opened = dir_ / "opened.txt";
+  std::ofstream(viewer) << "#!/bin/sh\necho \"$@\" >> " << quoted(opened.string()) << "\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  fs::create_directories(dir_ / "home/data/applications");
+  fs::create_directories(dir_ / "home/config");
+  std::ofstream(dir_ / "home/data/applications/sorvel-test-viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" << viewer.string()
+      << " %f\nMimeType=application/pdf;\n";
+  std::ofstream(dir_ / "home/config/mimeapps.list")
+      << "[Default Applications]\napplication/pdf=sorvel-test-viewer.desktop\n";
+
   start_on_shelf();
   ASSERT_TRUE(focus_on("new-parent"));
   type(books.string());
@@ -279,6 +291,21 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   preview_beside_the_text();
   const fs::path pdf = book / "exports/novel.pdf", epub = book / "exports/novel.epub";
   export_the_book(pdf, epub);
+
+  // The print PDF from the Export menu: saved, and offered to open in the status line, but not
+  // opened unasked (which takes the author out of the window); opened when the offer is taken.
+  const fs::path print = book / "exports/print.pdf";
+  keys("F10 Right Right Right Right Return");
+  ASSERT_TRUE(wait_focus("BUTTON#export-print-pdf"));
+  keys("Return");
+  save_in_dialog("Export the print PDF", print);
+  for (int i = 0; i < 3000 && !fs::exists(print); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(print));
+  ASSERT_TRUE(focus_on("status-action")) << "no offer to open the PDF";
+  EXPECT_FALSE(fs::exists(opened)) << "the PDF opened itself: " << slurp(opened);
+  keys("Return");
+  for (int i = 0; i < 300 && !fs::exists(opened); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_NE(slurp(opened).find(print.string()), std::string::npos) << slurp(opened);
   stop();
   judge(pdf, epub, openings);
 }

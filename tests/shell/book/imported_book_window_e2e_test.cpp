@@ -34,11 +34,42 @@ class ImportedBook : public WritingRoom {
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : model::Book{};
   }
+  struct Point {
+    int x = 0, y = 0;
+  };
+  // The outline's entries, where the page shows them.
+  std::vector<Point> binder() {
+    std::vector<Point> points;
+    std::istringstream entries(page_value("binder"));
+    for (std::string entry; std::getline(entries, entry, '|');) {
+      Point p;
+      if (std::sscanf(entry.c_str() + entry.rfind('@') + 1, "%d,%d", &p.x, &p.y) == 2) points.push_back(p);
+    }
+    return points;
+  }
+  // The box of the focused control ("TAG#ID LABEL@L,T,R,B").
+  Box focused_box() {
+    Box b;
+    const std::string focus = page_value("focus");
+    const std::size_t at = focus.rfind('@');
+    if (at != std::string::npos)
+      std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+    return b;
+  }
+  // The middle of the n-th of the four kinds in the open list's box.
+  static Point option(const Box& list, int n) {
+    return {list.x(0.5), list.top + (list.bottom - list.top) * (2 * n + 1) / 8};
+  }
+  void click(Point p) {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+        " click 1");
+  }
 };
 
 // The novel as pandoc's EPUB: its cover, author, description and sections.
 fs::path novel_epub(const fs::path& dir) {
-  const fs::path cover = dir / "cover.png", markdown = dir / "harbour.md", epub = dir / "The Harbour Light.epub";
+  const fs::path cover = dir / "cover.png", markdown = dir / "harbour.md",
+                 epub = dir / "The Harbour Light.epub";
   int status = 0;
   const std::string drawn =
       run("convert -size 600x900 gradient:navy-gold " + quoted(cover.string()), &status);
@@ -54,6 +85,21 @@ fs::path novel_epub(const fs::path& dir) {
                                &status);
   EXPECT_EQ(status, 0) << made;
   return epub;
+}
+
+// The same novel as a DOCX that pandoc makes of it, under a file name that says nothing ("pp").
+fs::path novel_docx(const fs::path& dir) {
+  const fs::path markdown = dir / "harbour.md", docx = dir / "pp.docx";
+  std::ofstream(markdown) << "---\ntitle: The Harbour Light\nauthor: Mara Quill\n---\n\n"
+                             "# Imprint\n\nThis edition is dedicated to the public domain.\n\n"
+                             "# I\n\nThe light turned over the water all night.\n\n"
+                             "# II\n\nMorning came grey across the harbour.\n\n"
+                             "# III\n\nThe boats went out before the storm.\n";
+  int status = 0;
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  EXPECT_EQ(status, 0) << made;
+  return docx;
 }
 
 // The lines of one page of a PDF as pdftotext reads them, trimmed, without empty ones.
@@ -122,7 +168,8 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
 
   const model::Book made = saved(book);
   EXPECT_EQ(made.metadata.author_name, "Mara Quill-Hart");
-  EXPECT_EQ(made.metadata.description.value_or(""), "A keeper's daughter keeps the light through one winter.");
+  EXPECT_EQ(made.metadata.description.value_or(""),
+            "A keeper's daughter keeps the light through one winter.");
   EXPECT_EQ(made.metadata.title, "The Harbour Light");
   ASSERT_TRUE(made.metadata.cover_image_asset_id) << slurp(book / "book.json");
   bool cover_kept = false;
@@ -136,7 +183,8 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   std::vector<std::string> titles;
   for (const auto& section : made.sections)
     if (const auto* chapter = std::get_if<model::Chapter>(&section)) titles.push_back(chapter->title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""})) << "a numeral title would print beside its number";
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""}))
+      << "a numeral title would print beside its number";
 
   // The EPUB carries the cover, and epubcheck passes it.
   const fs::path out = book / "exports" / "harbour.epub";
@@ -191,13 +239,169 @@ TEST_F(ImportedBook, AKindPassedByTheArrowsIsNotApplied) {
   save_and_wait(book / "book.json");
   // From the text to the outline and back, then the inspector, whose first control is the kind.
   keys("shift+F6 F6 F6");
-  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
   keys("Down");  // "Part (a divider page)", passed
   keys("Down");  // "Front matter"
   keys("Return");
   save_and_wait(book / "book.json");
   const model::Book after = saved(book);
   ASSERT_EQ(after.sections.size(), 1u) << slurp(book / "book.json");
-  EXPECT_TRUE(std::holds_alternative<model::FrontMatterBlock>(after.sections[0])) << slurp(book / "book.json");
+  EXPECT_TRUE(std::holds_alternative<model::FrontMatterBlock>(after.sections[0]))
+      << slurp(book / "book.json");
   stop();
+}
+
+// A section's kind chosen from its list with the mouse, in a book an author imported: a click
+// opens the list and a click on a kind chooses it. The page does not stop and reload (which put
+// the author back on the shelf), the room stays on the section, and the kind is applied and
+// saved. Then the same while the inspector is drawn anew for another section: that section's
+// outline entry, the list and a kind clicked at once.
+TEST_F(ImportedBook, AKindChosenWithTheMouseKeepsThePageAndTheSection) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  const fs::path epub = novel_epub(dir_);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript", epub);
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Harbour Light — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+
+  // The outline as the review made it: the title page, the imprint (read as a chapter), I, II, III.
+  const std::vector<Point> entries = binder();
+  ASSERT_EQ(entries.size(), 5u) << page_value("binder");
+  // Where the kind's button is (the inspector's first control): the same for every section.
+  keys("F6");
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
+  const Box kind = focused_box();
+
+  click(entries[1]);
+  ASSERT_TRUE(wait_page("chapter", "Chapter 1: Imprint"));
+  click({kind.x(0.5), kind.y(0.5)});
+  ASSERT_TRUE(wait_focus("UL#section-kinds")) << "a click does not open the list";
+  shot("section-kind-list.png");
+  click(option(focused_box(), 2));  // "Front matter"
+  ASSERT_TRUE(wait_page("chapter", "Front matter: Imprint"));
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
+  save_and_wait(book / "book.json");
+  const model::Book chosen = saved(book);
+  ASSERT_EQ(chosen.sections.size(), 5u) << slurp(book / "book.json");
+  const auto* imprint = std::get_if<model::FrontMatterBlock>(&chosen.sections[1]);
+  ASSERT_TRUE(imprint) << slurp(book / "book.json");
+  EXPECT_EQ(imprint->title.value_or(""), "Imprint");
+
+  // The last chapter, the list and "Back matter" clicked in one go, while the inspector is drawn
+  // anew for that chapter.
+  const std::string window = run(environment() + "xdotool search --name 'The Harbour Light' | head -1");
+  const Point last = entries[4], list = {kind.x(0.5), kind.y(0.5)};
+  run(environment() + "xdotool mousemove --window " + window.substr(0, window.find('\n')) + " " +
+      std::to_string(last.x) + " " + std::to_string(last.y) + " click 1 mousemove " + std::to_string(list.x) +
+      " " + std::to_string(list.y) + " click 1 sleep 0.5 mousemove " + std::to_string(list.x) + " " +
+      std::to_string(kind.bottom + 4 + (kind.bottom - kind.top) * 3 + (kind.bottom - kind.top) / 2) +
+      " click 1");
+  ASSERT_TRUE(wait_page("chapter", "Back matter: III")) << page_value("chapter");
+  save_and_wait(book / "book.json");
+  const model::Book after = saved(book);
+  ASSERT_EQ(after.sections.size(), 5u) << slurp(book / "book.json");
+  EXPECT_TRUE(std::holds_alternative<model::BackMatterBlock>(after.sections[4])) << slurp(book / "book.json");
+  EXPECT_TRUE(std::holds_alternative<model::Chapter>(after.sections[3])) << slurp(book / "book.json");
+
+  // One room in one page all along: the page never stopped and reloaded.
+  EXPECT_EQ(page_value("roomShown"), "1");
+  EXPECT_EQ(slurp(dir_ / "window.log").find("stopped unexpectedly"), std::string::npos)
+      << slurp(dir_ / "window.log");
+  stop();
+}
+
+// The DOCX road: the review shows what the file's name gave ("pp") and lets the author set the
+// title and the author and make the imprint front matter before the book is made; the chapters
+// are numbered from the first one after it and keep no title that only repeats the number. The
+// book, which the DOCX gives no cover, is given one in Book details, and its EPUB carries it.
+TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  const fs::path docx = novel_docx(dir_);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript", docx);
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  shot("import-review-docx.png");
+  // The title page the reading made first, then the imprint, made front matter by its letter.
+  ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));
+  keys("f");
+  ASSERT_TRUE(focus_on("import-author", "shift+Tab"));
+  type("Mara Quill");
+  ASSERT_TRUE(focus_on("import-title", "shift+Tab"));
+  keys("ctrl+a");
+  type("The Harbour Light");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Harbour Light — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+
+  const model::Book made = saved(book);
+  EXPECT_EQ(made.metadata.title, "The Harbour Light");
+  EXPECT_EQ(made.metadata.author_name, "Mara Quill");
+  ASSERT_EQ(made.sections.size(), 5u) << slurp(book / "book.json");
+  const auto* imprint = std::get_if<model::FrontMatterBlock>(&made.sections[1]);
+  ASSERT_TRUE(imprint) << slurp(book / "book.json");
+  EXPECT_EQ(imprint->title.value_or(""), "Imprint");
+  std::vector<std::string> titles;
+  for (const auto& section : made.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section)) titles.push_back(chapter->title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""}))
+      << "a numeral title would print beside its number";
+  // The room opens on the first chapter after the imprint, numbered 1.
+  EXPECT_EQ(page_value("chapter"), "Chapter 1: Untitled chapter") << page_value("binder");
+
+  // The DOCX brings no cover: one is chosen in Book details, and the EPUB carries it.
+  const fs::path cover = dir_ / "cover.png";
+  int status = 0;
+  const std::string drawn =
+      run("convert -size 600x900 gradient:navy-gold " + quoted(cover.string()), &status);
+  ASSERT_EQ(status, 0) << drawn;
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("bookCover", "none"));
+  ASSERT_TRUE(focus_on("details-cover-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a picture", cover);
+  // The picture is shown in Book details (the room's pictures come through the asset scheme):
+  // once it is chosen, the page says whether it could be shown.
+  const auto told = [&] {
+    const std::string now = page_value("bookCover");
+    return now != "none" && now != "chosen";
+  };
+  for (int i = 0; i < 600 && !told(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(page_value("bookCover"), "shown");
+  shot("details-cover-chosen.png");
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  const model::Book covered = saved(book);
+  ASSERT_TRUE(covered.metadata.cover_image_asset_id) << slurp(book / "book.json");
+  bool kept = false;
+  for (const auto& asset : covered.assets)
+    if (asset.id == *covered.metadata.cover_image_asset_id)
+      kept = fs::is_regular_file(book / "assets" / asset.filename);
+  EXPECT_TRUE(kept) << "the cover is not among the book's pictures";
+  stop();
+  const fs::path out = book / "exports" / "harbour.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + out.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string opf = run("unzip -p " + quoted(out.string()) + " '*.opf'");
+  EXPECT_NE(opf.find("cover-image"), std::string::npos) << opf;
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(out) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
 }

@@ -69,7 +69,7 @@ TEST_F(SharedPages, AnAuthorBioIsSharedAddedUpdatedAndSyncedAcrossTheSeries) {
   keys("Return F6");
   type("Ann Lee keeps a lighthouse and writes about the sea.");
   keys("F6");
-  ASSERT_TRUE(wait_focus("SELECT#section-kind"));
+  ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
   keys("b Return");  // "Back matter", found by its first letter and chosen
   save_and_wait(first / "book.json");
   ASSERT_EQ(pages(first).size(), 1u) << slurp(first / "book.json");

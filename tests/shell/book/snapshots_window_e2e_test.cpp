@@ -3,6 +3,7 @@
 // and the room shows the old text again; then the book is backed up into a folder typed in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -92,6 +93,34 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   ASSERT_TRUE(wait_page_has("backupSaid"));
   EXPECT_NE(page_value("backupSaid").find("its first backup"), std::string::npos) << page_value("backupSaid");
   shot("backups-panel.png");
+
+  // The backup restored as a copy beside the book, under the name the window proposes: on the
+  // shelf the two cards read apart, the copy as restored from the backup.
+  ASSERT_TRUE(focus_on("Restore as a copy…"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#"));
+  keys("Return");
+  bool restored = false;
+  for (int i = 0; i < 300 && !restored; ++i) {
+    for (const auto& entry : fs::directory_iterator(book.parent_path()))
+      restored = restored || (entry.path() != book && fs::exists(entry.path() / "book.json"));
+    if (!restored) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(restored) << "no copy appeared beside " << book;
+  keys("Escape");
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+  const auto two_cards = [&] {
+    const std::string shelf = page_value("shelf");
+    return std::count(shelf.begin(), shelf.end(), '|') == 1;
+  };
+  for (int i = 0; i < 300 && !two_cards(); ++i) std::this_thread::sleep_for(100ms);
+  const std::string shelf = page_value("shelf");
+  ASSERT_TRUE(two_cards()) << shelf;
+  EXPECT_NE(shelf.find("Harbour (restored from the backup of "), std::string::npos) << shelf;
+  EXPECT_TRUE(shelf.starts_with("Harbour: ") || shelf.find("|Harbour: ") != std::string::npos) << shelf;
+  shot("backup-restored-on-shelf.png");
   stop();
 }
 

@@ -104,7 +104,7 @@ TEST_F(Typing, ATitleTypedAndLeftByAClickAtOnceKeepsEveryLetter) {
   ASSERT_FALSE(window.empty());
   for (const std::string title : {"Netherfield", "Meryton Assembly", "Pemberley"}) {
     keys("F6");
-    ASSERT_TRUE(wait_focus("SELECT#section-kind"));
+    ASSERT_TRUE(wait_focus("BUTTON#section-kind"));
     keys("Tab");
     ASSERT_TRUE(wait_focus("INPUT#field-"));
     keys("ctrl+a");

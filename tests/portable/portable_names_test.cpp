@@ -27,6 +27,14 @@ TEST(PortableNames, SafeNames) {
   for (const auto& [title, name] : cases) EXPECT_EQ(portable_safe_name(title), name) << title;
 }
 
+TEST(PortableNames, TheBookFolderIsTheSafeTitleAndEightDigitsOfItsProjectId) {
+  // SHA-256 of "f10f606c-9646-48f5-8de7-25a5dc70d7aa" begins 396eb6f9.
+  EXPECT_EQ(portable_book_folder_name("The Long Road...  ", "f10f606c-9646-48f5-8de7-25a5dc70d7aa"),
+            "The Long Road - 396eb6f9");
+  EXPECT_EQ(portable_book_folder_name(" . . ", "f10f606c-9646-48f5-8de7-25a5dc70d7aa"),
+            "Untitled - 396eb6f9");
+}
+
 TEST(PortableNames, SettingsAreCompactWithFilesInKeyOrderAndReadBack) {
   PortableSettings settings;
   settings.folder = "/books/A - 12345678";

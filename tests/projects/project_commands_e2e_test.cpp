@@ -223,11 +223,12 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
             "Could not read asset: ");
   EXPECT_TRUE(fs::exists(project / "book.json"));
 
-  // A link out of the assets folder is neither read nor deleted; a linked assets folder takes no copy.
+  // An asset that is a link, or one in a linked assets folder, is shown as the file it leads to;
+  // a linked assets folder takes no copy and loses nothing.
   spit(root_ / "secret.txt", "secret");
   fs::create_symlink(root_ / "secret.txt", project / "assets/link.png");
-  EXPECT_NE(refused("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"link.png\"}").find("symlink"),
-            std::string::npos);
+  EXPECT_EQ(ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"link.png\"}").as_string(),
+            "data:image/png;base64,c2VjcmV0");
   fs::remove_all(project / "assets");
   fs::create_directories(root_ / "elsewhere");
   fs::create_directory_symlink(root_ / "elsewhere", project / "assets");
@@ -236,6 +237,8 @@ TEST_F(ProjectCommands, HostileInputIsRefusedAndNothingLeavesTheProject) {
             kLinkedAssets);
   spit(root_ / "elsewhere/keep.png", "keep");
   EXPECT_EQ(refused("delete_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}"), kLinkedAssets);
+  EXPECT_EQ(ok("read_asset", "{\"projectPath\":" + p + ",\"filename\":\"keep.png\"}").as_string(),
+            "data:image/png;base64,a2VlcA==");
   EXPECT_TRUE(fs::exists(root_ / "elsewhere/keep.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "elsewhere"), fs::directory_iterator()), 1);
 

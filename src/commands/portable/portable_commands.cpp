@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "model/hash/sha256.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/runtime.hpp"
@@ -75,8 +74,8 @@ Result<PortableStatus> portable_configure_body(const std::string& project,
   if (auto ok = check_portable_destination(*destination); !ok) return std::move(ok).take_error();
   auto loaded = p::load_project(project);
   if (!loaded) return make_error(loaded.error_text());
-  fs::path book_folder = *destination / (portable_safe_name(loaded->book.metadata.title) + " - " +
-                                         model::sha256_hex(loaded->manifest.project_id).substr(0, 8));
+  fs::path book_folder =
+      *destination / portable_book_folder_name(loaded->book.metadata.title, loaded->manifest.project_id);
   if (auto ok = p::ensure_output_outside_pending_recovery(book_folder); !ok)
     return std::move(ok).take_error();
   auto canonical_project = p::canonical_path(project);

@@ -202,4 +202,8 @@ std::string portable_safe_name(const std::string& title) {
   return out;
 }
 
+std::string portable_book_folder_name(const std::string& title, const std::string& project_id) {
+  return portable_safe_name(title) + " - " + model::sha256_hex(project_id).substr(0, 8);
+}
+
 }  // namespace sorvel::commands::portable

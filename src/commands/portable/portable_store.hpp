@@ -72,4 +72,8 @@ Result<void> remove_unchanged_portable_file(const fs::path& book_folder, const s
 // < > : " / \ | ? * as "-", trailing dots and spaces removed, "Untitled" when nothing is left.
 std::string portable_safe_name(const std::string& title);
 
+// The book's own folder inside the chosen destination: its safe title, " - " and the first 8
+// hexadecimal digits of the SHA-256 of its project id, so two books of one title stay apart.
+std::string portable_book_folder_name(const std::string& title, const std::string& project_id);
+
 }  // namespace sorvel::commands::portable

@@ -102,19 +102,15 @@ app::Answer read_asset(app::Call& call) {
       [project_path, filename]() -> Result<std::string> {
         auto name = last_name(filename);
         if (!name) return make_error("Invalid filename");
-        auto file = p::resolve_project_child_path(project_path, "assets/" + *name, p::ChildKind::File);
-        if (!file) {
-          const auto& error = file.error();
-          return make_error("Could not read asset: " +
-                            (error.kind == p::ProjectErrorKind::Io ? error.message : file.error_text()));
-        }
-        // Read whole, whatever its size, as the project's fonts are; a link is still refused.
-        p::OpenOutcome opened = p::open_for_reading(*file, p::Links::Refuse, kNoSizeLimit);
+        // Only shown in the window: read whole, whatever its size, and through a link as any file
+        // the author placed there; a FIFO or a device is still refused unread.
+        const fs::path file = fs::path(project_path) / "assets" / *name;
+        p::OpenOutcome opened = p::open_for_reading(file, p::Links::Follow, kNoSizeLimit);
         if (opened.problem != p::OpenProblem::None) {
           return make_error("Could not read asset: " +
-                            p::open_problem_text(*file, opened.problem, opened.error, p::FileKind::Asset));
+                            p::open_problem_text(file, opened.problem, opened.error, p::FileKind::Asset));
         }
-        auto bytes = p::read_open_file(opened.file, *file, p::FileKind::Asset, kNoSizeLimit);
+        auto bytes = p::read_open_file(opened.file, file, p::FileKind::Asset, kNoSizeLimit);
         if (!bytes) return make_error("Could not read asset: " + bytes.error());
         return json_text(data_url(asset_mime(*name), *bytes));
       },

@@ -379,5 +379,32 @@ TEST_F(MergeFixture, AnotherCopysEarlierRecordIsKeptAsideUnlessItIsAPrefix) {
   EXPECT_NE(read_text(other_ / "provenance.json").find("copy-token"), std::string::npos);
 }
 
+TEST_F(LedgerTest, SetAsideFilesAreReadInTheGivenOrderAndUnreadableOnesSaySo) {
+  ASSERT_TRUE(append_to_device_segment(book_, desk_, session(4), "2024-03-02T09:00:00Z"));
+  const auto mine = only_segment(book_);
+  ASSERT_TRUE(set_aside_segment(book_, mine));
+  auto broken = mine;
+  broken.head = std::string(64, '0');
+  ASSERT_TRUE(set_aside_segment(book_, broken));
+  const fs::path folder = book_ / "provenance" / "set-aside";
+  write_text(folder / "empty.json", "");
+  write_text(folder / "text.json", "not json");
+  const std::string good = set_aside_name(mine.segment_id, mine.head);
+  const std::string bad = set_aside_name(broken.segment_id, broken.head);
+
+  // The names are taken as given, the one that names no file among them.
+  const auto entries = read_set_aside_entries(book_, {"text.json", good, "gone.json", bad, "empty.json"});
+  ASSERT_EQ(entries.size(), 5u);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"text.json", 2}, {good, 1}, {"gone.json", 2}, {bad, 0}, {"empty.json", 2}};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(entries[i].file_name, expected[i].first);
+    EXPECT_EQ(entries[i].status, expected[i].second);
+    EXPECT_EQ(entries[i].segment.has_value(), expected[i].second != 2);
+    EXPECT_FALSE(entries[i].ledger_file);
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::persistence::testing

@@ -68,14 +68,19 @@ SegmentListing list_segments(const fs::path& project) {
 }
 
 std::vector<SetAsideEntry> list_set_aside_entries(const fs::path& project) {
-  std::vector<SetAsideEntry> result;
   auto entries = list_folder(set_aside_folder(project));
-  if (!entries) return result;
+  if (!entries) return {};
   std::vector<std::string> names;
   for (const auto& entry : *entries)
     if (candidate_name(entry.name)) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
+  return read_set_aside_entries(project, std::move(names));
+}
+
+std::vector<SetAsideEntry> read_set_aside_entries(const fs::path& project, std::vector<std::string> names) {
+  std::vector<SetAsideEntry> result;
+  for (std::string& name : names) {
+    // A file that cannot be read counts as empty, and so as unreadable.
     auto bytes = read_file(set_aside_folder(project) / name, FileKind::Record, Links::Refuse);
     std::optional<model::SegmentFile> segment;
     std::optional<model::ProvenanceFile> ledger;
@@ -85,7 +90,7 @@ std::vector<SetAsideEntry> list_set_aside_entries(const fs::path& project) {
       else if (auto l = json::read_text<model::ProvenanceFile>(*bytes))
         ledger = std::move(*l);
     }
-    result.push_back(classify_set_aside_entry(name, std::move(segment), std::move(ledger)));
+    result.push_back(classify_set_aside_entry(std::move(name), std::move(segment), std::move(ledger)));
   }
   return result;
 }

@@ -20,6 +20,10 @@ struct SegmentListing {
 // Never fails: a folder that cannot be listed gives nothing.
 SegmentListing list_segments(const std::filesystem::path& project);
 std::vector<SetAsideEntry> list_set_aside_entries(const std::filesystem::path& project);
+// One entry per name of "provenance/set-aside", in the order given: a segment, else a ledger,
+// each with its chain check; a file that cannot be read or parsed is unreadable.
+std::vector<SetAsideEntry> read_set_aside_entries(const std::filesystem::path& project,
+                                                  std::vector<std::string> names);
 
 // The name of a kept copy: up to 32 ASCII letters or digits of the id, "-", up to 16 hexadecimal
 // digits of the digest, ".json".

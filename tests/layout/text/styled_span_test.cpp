@@ -90,6 +90,15 @@ TEST(SmallCaps, SplitsLowerRunsAndMeasuresThemSmaller) {
   EXPECT_FLOAT_EQ(clamp_tracking_em(0.0004f), 0);
 }
 
+TEST(SmallCaps, SumsRunWidthsAtTheFullAndTheReducedSize) {
+  // Width proportional to characters and size, so each run's size shows in the sum.
+  const auto measure = [](std::string_view text, float size) { return static_cast<float>(text.size()) * size; };
+  // The capital at the full size, the four letters (now capitals) at the reduced size.
+  EXPECT_FLOAT_EQ(sum_run_widths(split_small_caps_runs("Hello"), measure, 10, 8), 1 * 10 + 4 * 8);
+  EXPECT_FLOAT_EQ(sum_run_widths(split_small_caps_runs("a B"), measure, 10, 8), 8 + 2 * 10);
+  EXPECT_FLOAT_EQ(sum_run_widths({}, measure, 10, 8), 0);
+}
+
 TEST(WrapSpansToCharLimit, KeepsWordsWhole) {
   const auto wrapped = wrap_spans_to_char_limit(testing::words("ab cd efghijk"), 5);
   for (const LayoutLine& line : wrapped) EXPECT_TRUE(line.is_styled());

@@ -155,11 +155,10 @@ namespace {
 float synthetic_or_native_width(const TextMeasurer& measurer, const TextSlot& slot, std::string_view text,
                                 std::uint8_t face, float size) {
   if (auto native = measurer.native_small_caps_width(slot, text, face, size)) return *native;
-  float width = 0;
-  for (const auto& run : split_small_caps_runs(text)) {
-    width += measurer.text_width(slot, run.text, face, run.lower ? 0.8f * size : size);
-  }
-  return width;
+  return sum_run_widths(
+      split_small_caps_runs(text),
+      [&](std::string_view run, float run_size) { return measurer.text_width(slot, run, face, run_size); },
+      size, 0.8f * size);
 }
 
 }  // namespace

@@ -183,6 +183,17 @@ struct SmallCapsRun {
 };
 std::vector<SmallCapsRun> split_small_caps_runs(std::string_view text);
 
+// Width of runs set in synthetic small capitals: `measure(text, size)` of each run, flagged runs
+// at `reduced_size`, the others at `full_size`, summed in single precision.
+template <class Measure>
+float sum_run_widths(const std::vector<SmallCapsRun>& runs, Measure&& measure, float full_size,
+                     float reduced_size) {
+  float width = 0;
+  for (const SmallCapsRun& run : runs)
+    width += measure(std::string_view(run.text), run.lower ? reduced_size : full_size);
+  return width;
+}
+
 // "#rgb" or "#rrggbb", blanks around allowed; anything else gives no colour.
 std::optional<SpanColour> parse_hex_color(std::string_view text);
 

@@ -82,10 +82,12 @@ float heading_line_width(const PdfWriterContext& context, const HeadingLook& loo
   float width = look.size_pt * look.tracking_em * mm_per_pt * static_cast<float>(model::utf::character_count(text));
   if (look.small_caps && look.native_small_caps) return width + native_small_caps_width(context, look, text);
   if (!look.small_caps) return width + measure_text_width_in(context, look.slot, text, look.face, look.size_pt);
-  for (const auto& run : d::split_small_caps_runs(text)) {
-    width += measure_text_width_in(context, look.slot, run.text, look.face, run.lower ? look.size_pt * 0.8f : look.size_pt);
-  }
-  return width;
+  return width + d::sum_run_widths(
+                     d::split_small_caps_runs(text),
+                     [&](std::string_view run, float size) {
+                       return measure_text_width_in(context, look.slot, run, look.face, size);
+                     },
+                     look.size_pt, look.size_pt * 0.8f);
 }
 
 void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::string_view text, float x_mm,

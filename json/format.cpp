@@ -5,6 +5,7 @@
 
 #include "json/internal.hpp"
 #include "json/text.hpp"
+#include "json/utf8/lenient_utf8.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -210,22 +211,7 @@ bool escape_in_description(std::uint32_t c) {
 
 }  // namespace
 
-void lossy_utf8(std::string& out, std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    std::uint32_t cp;
-    std::size_t len = utf8_sequence(p + i, n - i, cp);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(s.substr(i, len));
-    i += len;
-  }
-}
+void lossy_utf8(std::string& out, std::string_view s) { out += replace_invalid_utf8(s); }
 
 namespace {
 template <class F>

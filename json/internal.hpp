@@ -57,7 +57,7 @@ std::string record_expected(const RecordInfo& r);      // "struct X" / "struct v
 std::string positional_expected(const RecordInfo& r);  // "struct X with N elements"
 std::string elements_in_sequence(std::size_t n);       // "N elements in sequence"
 std::string with_position(std::string_view message, std::string_view text, std::size_t index);
-void lossy_utf8(std::string& out, std::string_view s);  // invalid sequences as U+FFFD
+void lossy_utf8(std::string& out, std::string_view s);  // one U+FFFD per invalid sequence
 
 // Syntax messages.
 inline constexpr std::string_view kEofList = "EOF while parsing a list";

@@ -322,6 +322,37 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   EXPECT_EQ(value<double>("1e39"), "ok: 1e+39");
 }
 
+// From JSON text the same numbers give the same records: a field that cannot hold null refuses
+// the overflow, an optional one narrows it to an infinity and reads back as absent.
+TEST(Numbers, F32OutOfRangeFromTextAsFromAValue) {
+  for (const char* in : {R"({"required":0,"optional":1e39})", R"({"required":0,"optional":-1e39})",
+                         R"({"required":0,"optional":3.5e38})", R"([0,1.0,1e39])", R"({"required":1e39})",
+                         R"({"required":0,"defaulted":1e39})"}) {
+    const std::string from_text = text<Floats>(in);
+    EXPECT_EQ(from_text.substr(0, from_text.find(" at line ")), value<Floats>(in)) << in;
+  }
+  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":1e39})"),
+            "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}");
+  EXPECT_EQ(text<std::optional<float>>("1e39"), "ok: null");
+  EXPECT_EQ(text<float>("1e39"), "number out of range at line 1 column 4");
+}
+
+// A word or key that is not UTF-8 is shown with one U+FFFD for each invalid sequence: a character
+// cut short is one replacement, not one for each of its bytes.
+TEST(Messages, InvalidUtf8IsOneReplacementPerSequence) {
+  const std::string cut = "\xE2\x82";  // the first two bytes of a three-byte character
+  auto word = json::read_value<TextAlignment>(Value(cut + "x\xFF"));
+  ASSERT_FALSE(word);
+  EXPECT_EQ(
+      word.error(),
+      "unknown variant `\xEF\xBF\xBDx\xEF\xBF\xBD`, expected one of `left`, `center`, `right`, `justify`");
+  json::Object keyed;
+  keyed.insert_or_assign(cut, Value(1));
+  auto key = json::read_value<WikiPageBlock>(Value(std::move(keyed)));
+  ASSERT_FALSE(key);
+  EXPECT_EQ(key.error().rfind("unknown field `\xEF\xBF\xBD`, expected ", 0), 0u) << key.error();
+}
+
 // Hand-written readers reach the engine's own wording: value descriptions, and the rules of
 // buffered content for a body they buffered themselves (a long positional form is counted
 // against the record's fields).

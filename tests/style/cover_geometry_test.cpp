@@ -1,5 +1,5 @@
 // The printed cover sheet against the worked figures for both services and both bindings, and
-// zero sizes laid out as given, and the refusal of sizes that are not usable numbers.
+// and every size, zero or negative included, laid out as given.
 #include "src/domain/style/cover_geometry.hpp"
 
 #include <gtest/gtest.h>
@@ -34,9 +34,7 @@ TEST(CoverGeometry, WorkedFiguresForSixByNineWithHalfInchSpine) {
   };
   for (const Worked& w : cases) {
     SCOPED_TRACE(w.name);
-    auto r = cover_geometry(6, 9, 0.5, w.channel, w.hardback);
-    ASSERT_TRUE(r) << r.error();
-    const CoverGeometry& g = r.value();
+    const CoverGeometry g = cover_geometry(6, 9, 0.5, w.channel, w.hardback);
     EXPECT_NEAR(g.width_in, w.width, 5e-6);
     EXPECT_NEAR(g.height_in, w.height, 5e-6);
     EXPECT_NEAR(g.panel_width_in, w.panel_width, 5e-6);
@@ -63,12 +61,12 @@ TEST(CoverGeometry, WorkedFiguresForSixByNineWithHalfInchSpine) {
     }
   }
   // The kdp hardback inset from the spine is 0.25 plus the kdp panel hinge, bit for bit.
-  auto kdp = cover_geometry(6, 9, 0.5, PrintChannel::kdp, true).value();
+  auto kdp = cover_geometry(6, 9, 0.5, PrintChannel::kdp, true);
   EXPECT_EQ(kdp.barcode.inset_from_spine_in, 0.25 + kdp.case_wrap->panel_hinge_in);
 }
 
 TEST(CoverGeometry, WrittenForm) {
-  auto paperback = cover_geometry(6, 9, 0.5, PrintChannel::kdp, false).value();
+  auto paperback = cover_geometry(6, 9, 0.5, PrintChannel::kdp, false);
   EXPECT_EQ(write_barcode_zone(paperback.barcode),
             R"({"widthIn":2.0,"heightIn":1.2,"insetFromSpineIn":0.25,"insetFromFootIn":0.25})");
   const std::string text = json::write_compact(paperback);
@@ -76,12 +74,12 @@ TEST(CoverGeometry, WrittenForm) {
   EXPECT_EQ(text.rfind(R"({"widthIn":12.75,"heightIn":9.25,"spineIn":0.5,"bleedIn":0.125,"barcodeNote":)", 0),
             0u)
       << text;
-  auto hardback = cover_geometry(6, 9, 0.5, PrintChannel::ingramspark, true).value();
+  auto hardback = cover_geometry(6, 9, 0.5, PrintChannel::ingramspark, true);
   EXPECT_NE(json::write_compact(hardback).find(R"("caseWrap":{"boardThicknessIn":0.098,"hingeGapIn":0.25,)"),
             std::string::npos);
 }
 
-TEST(CoverGeometry, ZeroSizesAreLaidOutAndOnlyBrokenNumbersRefused) {
+TEST(CoverGeometry, EverySizeIsLaidOutAsGiven) {
   // A zero spine is a real sheet: the paperback spine span is 0, a hardback keeps its boards and,
   // for IngramSpark, its hinge gaps.
   const double kdp_board = 2.4 * (1 / 25.4);
@@ -94,41 +92,29 @@ TEST(CoverGeometry, ZeroSizesAreLaidOutAndOnlyBrokenNumbersRefused) {
                                          {PrintChannel::ingramspark, false, 0},
                                          {PrintChannel::kdp, true, 2 * kdp_board},
                                          {PrintChannel::ingramspark, true, 2 * 0.098 + 2 * 0.25}}) {
-    auto r = cover_geometry(6, 9, 0, z.channel, z.hardback);
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->spine_in, 0);
-    EXPECT_NEAR(r->spine_span_in, z.spine_span, 1e-12);
+    const CoverGeometry g = cover_geometry(6, 9, 0, z.channel, z.hardback);
+    EXPECT_EQ(g.spine_in, 0);
+    EXPECT_NEAR(g.spine_span_in, z.spine_span, 1e-12);
   }
   // A zero trim is used unchanged too.
-  auto flat = cover_geometry(0, 0, 0.5, PrintChannel::kdp, false);
-  ASSERT_TRUE(flat) << flat.error();
-  EXPECT_EQ(flat->width_in, 0.75);
-  EXPECT_EQ(flat->height_in, 0.25);
+  const CoverGeometry flat = cover_geometry(0, 0, 0.5, PrintChannel::kdp, false);
+  EXPECT_EQ(flat.width_in, 0.75);
+  EXPECT_EQ(flat.height_in, 0.25);
 
-  // A negative or non-finite size would write a broken PDF, so it gives no sheet.
+  // Nothing is checked: a negative trim or spine, or one that is not a number, still gives a
+  // sheet computed by the same sums.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Bad {
-    double w, h, spine;
-    const char* message;
-  };
-  const char* trim =
-      "The trim size must be a finite number, zero or more, in both directions to lay out the cover.";
-  const char* spine =
-      "The spine width must be a finite number, zero or more, to lay out the cover; check the page count and "
-      "paper.";
-  for (const Bad& b : std::vector<Bad>{{-6, 9, 0.5, trim},
-                                       {6, -9, 0.5, trim},
-                                       {nan, 9, 0.5, trim},
-                                       {6, INFINITY, 0.5, trim},
-                                       {6, 9, -0.1, spine},
-                                       {6, 9, nan, spine},
-                                       {6, 9, INFINITY, spine}}) {
-    for (bool hardback : {false, true}) {
-      auto r = cover_geometry(b.w, b.h, b.spine, PrintChannel::ingramspark, hardback);
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), b.message);
-    }
-  }
+  const CoverGeometry negative = cover_geometry(-6, 9, -0.1, PrintChannel::ingramspark, false);
+  EXPECT_EQ(negative.spine_in, -0.1);
+  EXPECT_EQ(negative.panel_width_in, -6);
+  EXPECT_EQ(negative.width_in, (-6.0 + -6.0 + -0.1) + 0.25);
+  const CoverGeometry hardback = cover_geometry(6, -9, 0.5, PrintChannel::ingramspark, true);
+  EXPECT_EQ(hardback.panel_height_in, -9 + 2 * 0.125);
+  ASSERT_TRUE(hardback.case_wrap);
+  const CoverGeometry broken = cover_geometry(nan, 9, INFINITY, PrintChannel::kdp, true);
+  EXPECT_TRUE(std::isnan(broken.panel_width_in));
+  EXPECT_TRUE(std::isinf(broken.spine_span_in));
+  EXPECT_EQ(broken.height_in, 2 * broken.outer_allowance_in + broken.panel_height_in);
 }
 
 TEST(CoverGeometry, ChannelAndBindingWordsOfThePrintSettings) {

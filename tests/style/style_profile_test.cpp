@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,18 @@ TEST(StyleProfile, NumbersAreThirtyTwoBitAndWrittenShortest) {
   auto back = json::read_text<StyleProfile>(json::write_compact(q));
   ASSERT_TRUE(back) << back.error();
   EXPECT_FALSE(back->chapter_ornament_scale);
+  // A number past the 32-bit range narrows to an infinity in the stored file as in a parsed value:
+  // the profile reads, and its saved form reads back without the field.
+  const std::string huge = profile_with(R"("chapterOpenerSinkLines":1e39)");
+  auto from_text = json::read_text<StyleProfile>(huge);
+  ASSERT_TRUE(from_text) << from_text.error();
+  EXPECT_TRUE(std::isinf(*from_text->chapter_opener_sink_lines));
+  auto from_value = json::read_value<StyleProfile>(json::parse(huge).value());
+  ASSERT_TRUE(from_value) << from_value.error();
+  EXPECT_EQ(json::write_compact(from_text.value()), json::write_compact(from_value.value()));
+  auto saved = json::read_text<StyleProfile>(json::write_pretty(from_text.value()));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(saved->chapter_opener_sink_lines);
 }
 
 TEST(StyleProfile, PositionalLengths) {
@@ -231,7 +244,7 @@ TEST(StyleProfile, FromParsedValuesFaultsInKeyOrder) {
   }
   auto ok = json::read_value<StyleProfile>(
       later_wins(profile_with(R"("chapterOrnamentScale":2,"customFonts":null,"dropCap":null,"typography":[)"
-                               R"("B","H",11,1.4,0,1.5,true],"blockStyles":[3,"q"])"))
+                              R"("B","H",11,1.4,0,1.5,true],"blockStyles":[3,"q"])"))
           .value());
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(*ok->chapter_ornament_scale, 2.0f);

@@ -1,7 +1,5 @@
 #include "src/domain/style/cover_geometry.hpp"
 
-#include <cmath>
-
 #include "json/text.hpp"
 
 namespace sorvel::domain {
@@ -36,22 +34,10 @@ std::string short_number(double v) {
   return s;
 }
 
-// Zero is a size the sheet is computed for (a zero spine is a real case); only a value that is
-// not a number, infinite or negative is refused, since it would write a broken PDF.
-bool usable(double v) { return std::isfinite(v) && v >= 0; }
-
 }  // namespace
 
-Result<CoverGeometry> cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
-                                     PrintChannel channel, bool hardback) {
-  if (!usable(trim_width_in) || !usable(trim_height_in)) {
-    return make_error("The trim size must be a finite number, zero or more, in both directions to lay out the cover.");
-  }
-  if (!usable(spine_in)) {
-    return make_error(
-        "The spine width must be a finite number, zero or more, to lay out the cover; check the page count and paper.");
-  }
-
+CoverGeometry cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
+                             PrintChannel channel, bool hardback) {
   CoverGeometry g;
   const bool kdp = channel == PrintChannel::kdp;
   if (kdp && hardback) {

@@ -44,10 +44,10 @@ struct CoverGeometry {
 };
 SORVEL_JSON_RECORD(CoverGeometry);
 
-// The sheet for a trim size and spine width; zero sizes are laid out as given. A trim side or
-// spine width that is negative or not a finite number gives no sheet but a sentence saying which.
-Result<CoverGeometry> cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
-                                     PrintChannel channel, bool hardback);
+// The sheet for a trim size and spine width, every size used as given: it checks nothing and
+// cannot fail (the PDF writer refuses a page size it cannot write).
+CoverGeometry cover_geometry(double trim_width_in, double trim_height_in, double spine_in,
+                             PrintChannel channel, bool hardback);
 
 // The print settings' words: "ingram" and "ingramspark" are IngramSpark, anything else KDP;
 // exactly "hardback" is a hardback.

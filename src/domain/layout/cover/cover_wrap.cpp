@@ -55,12 +55,10 @@ Result<CoverWrapLayout> cover_wrap_dimensions(const model::Book& book, std::uint
   layout.hardback = is_hardback_binding(print.binding);
 
   double spine = cover_spine_width_in(page_count, layout.paper_code, layout.ingramspark);
-  auto geometry =
+  layout.geometry =
       cover_geometry(print.page_settings.trim_width_in, print.page_settings.trim_height_in, spine,
                      layout.ingramspark ? PrintChannel::ingramspark : PrintChannel::kdp, layout.hardback);
-  if (!geometry) return make_error(geometry.error());
-  const CoverGeometry& g = geometry.value();
-  layout.geometry = g;
+  const CoverGeometry& g = layout.geometry;
 
   const double K = g.outer_allowance_in, PW = g.panel_width_in, PH = g.panel_height_in, S = g.spine_span_in,
                H = g.height_in;

@@ -86,7 +86,7 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
 
   auto minimums = gutter_minimums(n, choices.bleed);
   sheet.gutter = model::gutter_check(minimums.inside_in, minimums.outside_in, metrics.margins_in.inside,
-                                    metrics.margins_in.outside);
+                                     metrics.margins_in.outside);
 
   auto request = quote_request(metrics, choices);
   auto quote = print_unit_cost(request, n);
@@ -109,10 +109,8 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     sheet.cost = std::move(cost);
   }
 
-  auto cover = cover_geometry(metrics.trim_width_in, metrics.trim_height_in, sheet.spine_in, choices.channel,
-                              choices.hardback);
-  if (!cover) return std::move(cover).take_error();
-  sheet.cover = std::move(*cover);
+  sheet.cover = cover_geometry(metrics.trim_width_in, metrics.trim_height_in, sheet.spine_in, choices.channel,
+                               choices.hardback);
 
   auto range = printable_page_range(request);
   sheet.constraints.min_pages = range.min_pages;

@@ -1,7 +1,6 @@
 // The pictures a composition reads (guarded names, the pixel limit, the bounded cache) and the
 // driver around the composition (two passes, supersession, the storage lock, hostile books).
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -47,31 +47,8 @@ class PrintFolder : public ::testing::Test {
   fs::path root_;
 };
 
-// A PNG written by hand: one grey pixel of 16 bits, with no gamma or colour-space chunk.
-std::string sixteen_bit_grey_png(std::uint16_t level) {
-  auto chunk = [](const std::string& type, const std::string& data) {
-    std::string out;
-    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((size >> shift) & 0xFF);
-    const std::string body = type + data;
-    out += body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((crc >> shift) & 0xFF);
-    return out;
-  };
-  const std::string header{"\0\0\0\1\0\0\0\1\x10\0\0\0\0", 13};  // 1 x 1, 16 bits, grey
-  const std::string row{'\0', static_cast<char>(level >> 8), static_cast<char>(level & 0xFF)};
-  std::string packed(compressBound(row.size()), '\0');
-  uLongf packed_size = packed.size();
-  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(row.data()),
-           row.size());
-  packed.resize(packed_size);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
-         chunk("IEND", "");
-}
-
 TEST(PictureDecoding, ASixteenBitPictureKeepsItsGreys) {
-  auto picture = decode_picture(sixteen_bit_grey_png(32768));
+  auto picture = decode_picture(test_support::sixteen_bit_grey_png(32768));
   ASSERT_TRUE(picture) << picture.error();
   ASSERT_EQ(picture->rgba.size(), 4u);
   EXPECT_NEAR(picture->rgba[0], 128, 1);

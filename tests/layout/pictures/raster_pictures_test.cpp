@@ -8,6 +8,7 @@
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -107,6 +108,14 @@ TEST(RasterPictures, PngOfAnyCompressibilityReadsBackWhole) {
     EXPECT_EQ(back->pixels, picture.pixels);
   }
   EXPECT_GT(encode_png(noise)->size(), noise.pixels.size() / 2);  // the retried case was met
+}
+
+// A 16-bit picture with no gamma chunk is sRGB: a mid grey stays mid grey.
+TEST(RasterPictures, ASixteenBitPngKeepsItsGreys) {
+  auto picture = decode_raster_rgba(test_support::sixteen_bit_grey_png(32768));
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->pixels.size(), 4u);
+  EXPECT_NEAR(picture->pixels[0], 128, 1);
 }
 
 TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {

@@ -9,15 +9,16 @@
 #include <thread>
 
 #include "pdfwriter/document_state.hpp"
-
-#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -45,6 +46,14 @@ class PrintFolder : public ::testing::Test {
   }
   fs::path root_;
 };
+
+TEST(PictureDecoding, ASixteenBitPictureKeepsItsGreys) {
+  auto picture = decode_picture(test_support::sixteen_bit_grey_png(32768));
+  ASSERT_TRUE(picture) << picture.error();
+  ASSERT_EQ(picture->rgba.size(), 4u);
+  EXPECT_NEAR(picture->rgba[0], 128, 1);
+  EXPECT_EQ(picture->rgba[3], 255);
+}
 
 TEST_F(PrintFolder, ANameThatClimbsOutOfTheAssetsIsRefusedWithItsName) {
   write(root_ / "secret.png", test_support::banded_png(4, 4));
@@ -359,7 +368,8 @@ TEST_F(PrintFolder, TheDriverRefusesABookWhoseListeningCuePointsNowhere) {
     request.on_compose = [&] { composed = true; };
     auto refused = run_pdf_export(request);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("A listening cue points to a removed playlist or track."), std::string::npos)
+    EXPECT_NE(refused.error().find("A listening cue points to a removed playlist or track."),
+              std::string::npos)
         << refused.error();
     EXPECT_FALSE(composed);
   }
@@ -438,8 +448,8 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
     a.filename = file;
     book.assets.push_back(a);
   };
-  const std::pair<std::string, std::string> refusals[] = {{"../../etc/passwd", "\u201c../../etc/passwd\u201d"},
-                                                          {"huge.png", "too large to print"}};
+  const std::pair<std::string, std::string> refusals[] = {
+      {"../../etc/passwd", "\u201c../../etc/passwd\u201d"}, {"huge.png", "too large to print"}};
   for (const auto& [file, reason] : refusals) {
     SCOPED_TRACE(file);
     auto plate = small_book();

@@ -80,6 +80,7 @@ std::optional<RgbaPicture> decode_png(std::string_view bytes) {
     return std::nullopt;
   }
   image.format = PNG_FORMAT_RGBA;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // 16 bits with no gamma chunk are sRGB, not linear light
   RgbaPicture picture{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
   if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
     png_image_free(&image);

@@ -87,6 +87,9 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
     png_image image;
     if (!begin_png(bytes, image)) return make_error("the PNG file is damaged");
     image.format = PNG_FORMAT_RGBA;
+    // A 16-bit picture without a gamma or sRGB chunk is sRGB, as every viewer shows it; read as
+    // linear light, a mid grey would print far lighter.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     out.width = image.width;
     out.height = image.height;
     out.rgba.resize(PNG_IMAGE_SIZE(image));

@@ -5,7 +5,6 @@
 #include "model/feature/exchange.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/platform/deep_links.hpp"
-#include "src/platform/reminder_alarms.hpp"
 #include "src/shell/window.hpp"
 
 // The 4.1 API hands script messages over as WebKitJavascriptResult, whose accessor is
@@ -555,16 +554,6 @@ int run_main_window(int argc, char** argv, app::AppContext& app, cfg::WindowStar
   window->open(main_entry, argc, argv);
   app.shell = window;
   app.set_event_sink(window);
-  // Reminders fire on this loop as desktop notifications; like the window they live until the
-  // process ends.
-  auto* reminder_timers = new platform::GlibTimerSource();
-  auto* reminder_notifier = new platform::DesktopNotifier();
-  auto* reminders = new platform::AlarmSchedule(*reminder_timers, *reminder_notifier, platform::unix_time_ms);
-  app.schedule_reminders = [reminders](const std::vector<model::Reminder>& kept) {
-    std::vector<platform::Alarm> alarms;
-    for (const auto& reminder : kept) alarms.push_back({reminder.fire_at, {reminder.title, reminder.body}});
-    reminders->replace(std::move(alarms));
-  };
   if (on_open) on_open();
   gtk_main();
   return window->exit_code();

@@ -125,9 +125,19 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
             "The editing session state is unavailable");
   collab.unusable = false;
   collab.live_session_open = false;
-  // Past the guard the import itself answers: here, that the World file is not a World's.
-  EXPECT_EQ(call("world_markdown_undo", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})").error(),
-            "Choose the current World's world.json.");
+  // Past the guard the import itself answers: here, that the World file is not a World's. A
+  // session still connecting is not open yet.
+  for (std::uint8_t role : {0, 1}) {
+    collab.role = role;
+    EXPECT_EQ(
+        call(
+            "world_markdown_undo",
+            R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"},"batchId":"b"})")
+            .error(),
+        "Choose the current World's world.json.")
+        << int(role);
+  }
+  collab.role = 0;
   // Arguments are read before the guard: the first missing one is named.
   EXPECT_EQ(call("world_markdown_export", R"({"worldFile":"/w","expected":{"id":"w","name":"W","createdAt":"c","updatedAt":"u"}})").error(),
             "invalid args `path` for command `world_markdown_export`: command world_markdown_export missing "

@@ -167,9 +167,9 @@ TEST_F(ShellTest, RemindersAreReadAndNotScheduled) {
             "invalid args `reminders` for command `native_reminders_replace`: duplicate field `fireAt`");
 }
 
-// Of the reminders read, only the program's own go to the desktop, at most fourteen, their texts cut
-// by characters.
-TEST_F(ShellTest, RemindersAreCleanedBeforeTheDesktopSchedulesThem) {
+// Of the reminders read, only the program's own would count, at most fourteen, their texts cut
+// by characters; the desktop then schedules none of them, not even to cancel earlier ones.
+TEST_F(ShellTest, RemindersAreCleanedAndTheDesktopSchedulesNone) {
   std::vector<std::vector<model::Reminder>> handed;
   app.schedule_reminders = [&](const std::vector<model::Reminder>& kept) { handed.push_back(kept); };
   const std::string id = "sorvel-reminder-";
@@ -199,23 +199,23 @@ TEST_F(ShellTest, RemindersAreCleanedBeforeTheDesktopSchedulesThem) {
   EXPECT_EQ(commands::sanitize_native_reminders(given), expected);
 
   // The fifteenth valid reminder is dropped; 81 characters of title keep 80, 401 of body 400.
+  std::vector<model::Reminder> fifteen;
+  for (int i = 0; i < 15; ++i)
+    fifteen.push_back({id + std::to_string(i), 1700000000000, repeat("\xc3\xa9", 81), repeat("b", 401)});
+  const auto cleaned = commands::sanitize_native_reminders(fifteen);
+  ASSERT_EQ(cleaned.size(), 14u);
+  EXPECT_EQ(cleaned.back().id, "sorvel-reminder-13");
+  EXPECT_EQ(cleaned[0].title, repeat("\xc3\xa9", 80));
+  EXPECT_EQ(cleaned[0].body, repeat("b", 400));
+
   std::string list = R"({"reminders":[)";
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < 15; ++i)
     list += (i ? "," : "") + std::string(R"({"id":"sorvel-reminder-)") + std::to_string(i) +
-            R"(","fireAt":1700000000000,"title":")" + repeat("\xc3\xa9", 81) + R"(","body":")" +
-            repeat("b", 401) + R"("})";
-  }
+            R"(","fireAt":1700000000000,"title":"Write","body":"b"})";
   list += "]}";
   EXPECT_EQ(call("native_reminders_replace", list).value(), "null");
-  ASSERT_EQ(handed.size(), 1u);
-  ASSERT_EQ(handed[0].size(), 14u);
-  EXPECT_EQ(handed[0].back().id, "sorvel-reminder-13");
-  EXPECT_EQ(handed[0][0].title, repeat("\xc3\xa9", 80));
-  EXPECT_EQ(handed[0][0].body, repeat("b", 400));
-  // An empty list is handed on too: it cancels what was scheduled.
   EXPECT_EQ(call("native_reminders_replace", R"({"reminders":[]})").value(), "null");
-  ASSERT_EQ(handed.size(), 2u);
-  EXPECT_TRUE(handed[1].empty());
+  EXPECT_TRUE(handed.empty());
 }
 
 TEST_F(ShellTest, DialogsWithoutAWindowAnswerUnavailable) {

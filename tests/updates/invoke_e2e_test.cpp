@@ -88,10 +88,17 @@ TEST(UpdateCommands, CheckAgainstTheTestsHost) {
       << check.error();
 }
 
-TEST(WorldReferenceInvoke, WithoutAWindowTheCallIsNotFromTheDesk) {
-  const auto run = invoke("", "world_reference_window '{\"action\":\"identify\"}'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Open World from the writing desk.\n");
+// The calling window is read first, like every injected window: without one the shell's own
+// error answers, before `action` is looked at.
+TEST(WorldReferenceInvoke, WithoutAWindowTheShellRefusesTheCall) {
+  const std::string refused =
+      "invalid args `window` for command `world_reference_window`: the calling web view is not the web "
+      "view of a window\n";
+  for (const char* args : {"'{\"action\":\"identify\"}'", "'{}'"}) {
+    const auto run = invoke("", std::string("world_reference_window ") + args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, refused) << args;
+  }
 }
 
 }  // namespace

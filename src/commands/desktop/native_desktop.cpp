@@ -1,5 +1,5 @@
 // The desktop bridge: the open document's title on the main window, the queue of open
-// requests, reminders (shown by the window's loop while it runs), and the native dialogs, which the window
+// requests, reminders (read, never scheduled), and the native dialogs, which the window
 // provides and which are unavailable without one.
 #include "src/commands/desktop/native_desktop.hpp"
 
@@ -34,10 +34,9 @@ app::Answer native_take_open_requests(app::Call& call) {
 }
 
 app::Answer native_reminders_replace(app::Call& call) {
-  // Every element must read, a key given twice refused. The kept ones replace the earlier
-  // reminders of the window's loop; without a window nothing is scheduled.
-  auto kept = sanitize_native_reminders(call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders"));
-  if (call.app().schedule_reminders) call.app().schedule_reminders(kept);
+  // Every element must read, a key given twice refused. The desktop schedules no native
+  // reminders: the list is cleaned as every build does and then kept nowhere.
+  (void)sanitize_native_reminders(call.arg_refusing_repeated_keys<std::vector<Reminder>>("reminders"));
   return app::null_answer();
 }
 

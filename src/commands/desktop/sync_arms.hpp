@@ -14,16 +14,18 @@ namespace sorvel::commands {
 // documents directory" when there is neither.
 Result<std::filesystem::path> documents_folder();
 
-// Runs `operation` under the collaboration lock, refusing while a live editing session runs
-// in any role (a start or a join still connecting counts), so no session can start while it
-// runs. An operation that ends by an exception leaves the session record unusable: what it
-// changed half-way is not known, so every later guarded call refuses. A rejected argument is
-// a refusal, not such an end.
+// Runs `operation` under the collaboration lock, refusing while a live editing session is
+// hosted or joined, so no session can start while it runs. A start or a join still connecting
+// holds no session yet: it installs its role only after the operation lets go of the lock. An
+// operation that ends by an exception leaves the session record unusable: what it changed
+// half-way is not known, so every later guarded call refuses. A rejected argument is a refusal,
+// not such an end.
 template <class T>
 Result<T> with_live_session_guard(app::CollabState& state, const std::function<Result<T>()>& operation) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
-  if (state.role != 0 || state.live_session_open) {
+  constexpr std::uint8_t hosting = 2, joined = 3;
+  if (state.role == hosting || state.role == joined || state.live_session_open) {
     return make_error("Finish the editing session before reviewing or replacing saved project data");
   }
   try {

@@ -155,9 +155,7 @@ Result<std::optional<std::string>> world_reference_window_command(ReferenceWindo
 namespace {
 
 app::Answer world_reference_window(app::Call& call) {
-  // Without a window (`sorvel invoke`) the call does not come from the writing desk.
-  const auto& window = call.request().window;
-  const std::string calling_label = window ? window->label() : std::string();
+  const std::string calling_label = call.window().label();
   const auto action = call.arg<std::string>("action");
   const auto label = call.optional_arg<std::string>("label");
   auto answer = world_reference_window_command(reference_window_host(), calling_label, action, label);

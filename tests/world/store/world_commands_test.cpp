@@ -139,32 +139,34 @@ TEST_F(WorldCommandTest, TheSessionGuardCoversOnlyTheBookLocalLookup) {
             "This book no longer has a separate World.");
 }
 
-// The guard refuses in every role but idle, a start or a join still connecting included; an
-// operation that ends by an exception leaves the session record unusable, while an argument
-// rejected inside it does not.
-TEST(SessionGuard, RefusesWhileConnectingAndAfterAnOperationEndedAbnormally) {
+// The guard refuses while a session is hosted or joined; a start or a join still connecting
+// holds none yet and passes. An operation that ends by an exception leaves the session record
+// unusable, while an argument rejected inside it does not.
+TEST(SessionGuard, RefusesAHostedOrJoinedSessionAndAfterAnOperationEndedAbnormally) {
   app::CollabState state;
   int runs = 0;
   const std::function<Result<int>()> count = [&]() -> Result<int> { return ++runs; };
-  for (std::uint8_t role : {1, 2, 3}) {
+  for (std::uint8_t role : {2, 3}) {
     state.role = role;
     auto refused = run_session_guarded<int>(state, count);
     ASSERT_FALSE(refused) << int(role);
     EXPECT_EQ(refused.error(), "Finish the editing session before reviewing or replacing saved project data");
   }
-  state.role = 0;
+  state.role = 1;  // connecting
   EXPECT_EQ(run_session_guarded<int>(state, count).value(), 1);
+  state.role = 0;
+  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 2);
 
   const std::function<Result<int>()> rejected = []() -> Result<int> { throw app::ArgumentError("bad"); };
   EXPECT_THROW(run_session_guarded<int>(state, rejected), app::ArgumentError);
-  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 2);
+  EXPECT_EQ(run_session_guarded<int>(state, count).value(), 3);
 
   const std::function<Result<int>()> fault = []() -> Result<int> { throw std::runtime_error("fault"); };
   EXPECT_THROW(run_session_guarded<int>(state, fault), std::runtime_error);
   auto poisoned = run_session_guarded<int>(state, count);
   ASSERT_FALSE(poisoned);
   EXPECT_EQ(poisoned.error(), "The editing session state is unavailable");
-  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(runs, 3);
 }
 
 TEST_F(WorldCommandTest, TheSeriesWorldWinsAndAMovedOneIsReported) {

@@ -233,7 +233,7 @@ Result<StoredMetadata> read_metadata_value(const j::Value& in) {
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
   StoredMetadata metadata;
   if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
-    auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch);
+    auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch, kAsText);
     if (!read) return std::move(read).take_error();
     metadata.experimental_branch = std::move(read).value();
   }

@@ -558,6 +558,13 @@ TEST_F(Projects, TheSaveGuardReadsABookStoredInItsPositionalForms) {
   ASSERT_FALSE(other.ok());
   EXPECT_NE(other.error_text().find("The experimental branch identity changed."), std::string::npos)
       << other.error_text();
+  // A key of that identity given twice is refused as the file's text is, not read as its last.
+  std::string repeated = with_positional_metadata(book_text("", branch));
+  repeated.insert(repeated.find(R"("id":"br",)") + 10, R"("name":"Other",)");
+  write_text(branched / "book.json", repeated);
+  auto twice = save_book_file_checked(branched / "book.json", book_from(book_text("", branch)));
+  EXPECT_FALSE(twice.ok());
+  EXPECT_EQ(read_text(branched / "book.json"), repeated);
 }
 
 TEST_F(Projects, AnUnchangedCompanionSaves) {

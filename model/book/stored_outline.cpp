@@ -113,6 +113,7 @@ Result<StoredMusicNode> read_node(const j::Value& element) {
   if (const std::string_view kind = numbered_kind(element, node_kinds()); !kind.empty()) {
     StoredMusicNode node;
     node.kind = std::string(kind);
+    STORED_TRY(refuse_repeated(element, "kind"));
     STORED_TRY(refuse_repeated(element, "schemaRevision"));
     if (const auto* revision = element.find("schemaRevision")) node.schema_revision = *revision;
     return node;
@@ -232,7 +233,7 @@ Result<StoredMetadata> read_metadata_value(const j::Value& in) {
   const j::RecordInfo* typed = sorvel_json_record(j::Exact<BookMetadata>{});
   StoredMetadata metadata;
   if (const auto* branch = typed_position(in, typed, "experimentalBranch")) {
-    auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch);
+    auto read = j::read_value<std::optional<ExperimentalBranch>>(*branch, kAsText);
     if (!read) return std::move(read).take_error();
     metadata.experimental_branch = std::move(read).value();
   }
@@ -250,9 +251,14 @@ Result<StoredBook> read_stored_book_as_opened(std::string_view text) {
   // The reduced book's keys in their order: `id`, `metadata`, `sections`, `boxSetBooks`.
   const bool positional = in.is_array();
   if (!positional && !in.is_object()) return make_error("invalid type, expected struct Stored");
+  // A key given twice is refused, as the text of the file is read elsewhere: the parsed value
+  // keeps only the last, and the outline given first would go unread.
+  if (!positional) {
+    for (std::string_view key : {"id", "metadata", "sections", "boxSetBooks"})
+      STORED_TRY(refuse_repeated(in, key));
+  }
   auto at = [&](std::size_t position, std::string_view key) -> const j::Value* {
     if (positional) return position < in.size() ? &in[position] : nullptr;
-    if (in.as_object().key_was_repeated(key)) return nullptr;
     return in.find(key);
   };
   // A whole book in the book reader's positional form holds these at the book's own positions.

@@ -100,12 +100,15 @@ TEST(AmbientCatalogue, BuiltInTracksAndTheirChecks) {
   auto track = [](const std::string& id, const std::string& file) {
     return R"({"id":")" + id + R"(","filename":")" + file + R"(","title":"T","genres":["lofi"]})";
   };
-  for (std::string text :
-       {R"({"version":2,"tracks":[)" + track("a", "a.mp3") + "]}",
-        std::string(R"({"version":1,"tracks":[]})"),
-        R"({"version":1,"tracks":[)" + track("a", "a.MP3") + "]}",
-        R"({"version":1,"tracks":[)" + track("a", "a.mp3") + "," + track("a", "a.mp3") + "]}",
-        R"({"version":1,"tracks":[)" + track("A b", "A b.mp3") + "]}"}) {
+  for (
+      std::string text :
+      {R"({"version":2,"tracks":[)" + track("a", "a.mp3") + "]}", std::string(R"({"version":1,"tracks":[]})"),
+       R"({"version":1,"tracks":[)" + track("a", "a.MP3") + "]}",
+       R"({"version":1,"tracks":[)" + track("a", "a.mp3") + "," + track("a", "a.mp3") + "]}",
+       R"({"version":1,"tracks":[)" + track("A b", "A b.mp3") + "]}",
+       // A track is read as JSON text is: a key given twice is refused, not read as its last.
+       std::string(
+           R"({"version":1,"tracks":[{"id":"a","filename":"a.mp3","title":" ","title":"T","genres":["lofi"]}]})")}) {
     auto built = build_ambient_catalogue(text, default_ambient_tag_check);
     ASSERT_FALSE(built.ok()) << text;
     EXPECT_EQ(built.error(), "ambient:invalid");

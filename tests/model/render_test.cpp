@@ -505,6 +505,37 @@ TEST(StoryText, FiguresBecomeImageBlocksInOrder) {
   EXPECT_FALSE(positions.contains("A"));
 }
 
+// One picture as an image block: the width by the prefix of the figure's id only, the caption
+// from the present and non-blank texts, and no alternative text where the figure has none.
+TEST(StoryText, PortableImageWidthCaptionAndAltText) {
+  Paragraph block;
+  block.id = "b1";
+  const ContentNode node(block);
+  struct Case {
+    StoryFigure figure;
+    std::string id;
+    std::string caption;
+    float width;
+  };
+  const Case cases[] = {
+      {{"fig-2", "a", std::nullopt, std::nullopt, "1 May", std::nullopt}, "b1--fig-2", "1 May", 100.0f},
+      {{"__signature:x", "a", std::nullopt, "C", "D", "\u00A0E "},
+       "b1--__signature:x",
+       "C \xC2\xB7 D \xC2\xB7 E",
+       40.0f},
+      {{"x__avatar", "a", std::nullopt, "   ", std::nullopt, std::nullopt}, "b1--x__avatar", "", 100.0f},
+      {{"__avatar--1", "a", "Face", std::nullopt, std::nullopt, std::nullopt}, "b1--__avatar--1", "", 15.0f},
+  };
+  for (const Case& c : cases) {
+    const ImageNode image = story_block_portable_value(node, c.figure);
+    EXPECT_EQ(image.id, c.id);
+    EXPECT_EQ(image.asset_id, "a");
+    EXPECT_EQ(image.caption, c.caption) << c.id;
+    EXPECT_EQ(image.width_pct, c.width) << c.id;
+    EXPECT_EQ(image.alt_text, c.figure.alt_text) << c.id;
+  }
+}
+
 // One run's delimiters from the inside out; its text untouched, marks Markdown lacks dropped.
 TEST(TextRunMarkdown, NestsTheMarksFromTheInsideOut) {
   TextRun r;

@@ -252,7 +252,7 @@ app::Answer source_read_pdf_metadata(app::Call& call) {
   return storage_job(call, [file_path]() -> Result<std::string> {
     auto bytes = read_file_prefix(file_path, importers::kPdfMetadataPrefix);
     if (!bytes) return std::move(bytes).take_error();
-    return json::write_compact(importers::parse_pdf_metadata(*bytes));
+    return model::write_pdf_source_metadata_json(importers::parse_pdf_metadata(*bytes));
   });
 }
 

@@ -52,7 +52,9 @@ Result<AmbientCatalogue> build_ambient_catalogue(std::string_view text, const Am
   } else {
     return make_error(kInvalid);
   }
-  auto list = json::read_value<std::vector<model::CatalogueTrack>>(*tracks);
+  // Each track is read as from the catalogue's text, where a key given twice is refused.
+  constexpr json::ReadOptions kAsText{nullptr, false, true};
+  auto list = json::read_value<std::vector<model::CatalogueTrack>>(*tracks, kAsText);
   if (!list) return make_error(kInvalid);
   catalogue.tracks = std::move(*list);
   if (catalogue.version != 1 || catalogue.tracks.empty() || catalogue.tracks.size() > 256)
@@ -81,11 +83,13 @@ void set_ambient_tag_check(AmbientTagCheck check) { installed_tag_check() = std:
 
 const Result<AmbientCatalogue>& ambient_catalogue() {
   static const Result<AmbientCatalogue> catalogue = build_ambient_catalogue(
-      ambient_catalogue_text, installed_tag_check() ? installed_tag_check() : AmbientTagCheck(default_ambient_tag_check));
+      ambient_catalogue_text,
+      installed_tag_check() ? installed_tag_check() : AmbientTagCheck(default_ambient_tag_check));
   return catalogue;
 }
 
-Result<model::CatalogueTrack> find_catalogue_track(const Result<AmbientCatalogue>& catalogue, std::string_view id) {
+Result<model::CatalogueTrack> find_catalogue_track(const Result<AmbientCatalogue>& catalogue,
+                                                   std::string_view id) {
   if (!catalogue) return make_error(catalogue.error());
   for (const model::CatalogueTrack& track : catalogue->tracks)
     if (track.id == id) return track;

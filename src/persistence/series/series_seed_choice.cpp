@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "src/persistence/files/file_system.hpp"
-#include "src/persistence/series/series_seed_book.hpp"
 #include "src/persistence/files/storage_lock.hpp"
+#include "src/persistence/series/series_seed_book.hpp"
 
 namespace sorvel::persistence {
 namespace j = sorvel::json;
@@ -17,14 +17,10 @@ SORVEL_JSON_RECORD_TABLE(SeriesSeedChoice, "SeriesSeedChoice", j::RecordOptions{
 
 namespace {
 
-// The member's folder in canonical form. A listed path that is not absolute has no folder it
-// could name (it would resolve against whatever folder the program runs in), and one holding a
-// NUL byte would be cut short by the system; neither is followed.
+// The member's folder in canonical form, resolved as the transfer preparation resolves the same
+// listed path, so that the title and the availability speak of one folder.
 std::optional<std::filesystem::path> member_folder(const std::string& listed) {
-  if (listed.find('\0') != std::string::npos) return std::nullopt;
-  const std::filesystem::path path(listed);
-  if (!path.is_absolute()) return std::nullopt;
-  auto canonical = canonical_path(path);
+  auto canonical = canonical_path(std::filesystem::path(listed));
   if (!canonical) return std::nullopt;
   return std::move(*canonical);
 }

@@ -170,7 +170,8 @@ TEST(SavedMusic, OnlyTheNumberOneIsCurrent) {
       "The saved project now contains music from a newer Sorvel version. Reopen it in a compatible version "
       "before saving; its files have not been changed.";
   auto sections = [](const std::string& revision) {
-    return std::string(R"({"id":"b","metadata":{},"sections":[{"kind":"Volume","sections":[{"kind":"Chapter","nodes":[)") +
+    return std::string(
+               R"({"id":"b","metadata":{},"sections":[{"kind":"Volume","sections":[{"kind":"Chapter","nodes":[)") +
            R"({"kind":"Playlist")" + (revision.empty() ? "" : ",\"schemaRevision\":" + revision) + "}]}]}]}";
   };
   for (const char* revision : {"1", "2", "-1", "1.5", "1.0", "\"1\"", "null", ""}) {
@@ -406,6 +407,46 @@ TEST_F(Projects, TheSaveGuardRefusesAKeyOfTheOutlineGivenTwice) {
   }
 }
 
+// Nor where the reduced records refuse the file for another reason and it is read as the book
+// reader reads it (here a block tagged by its number): the outline given twice at the top, or a
+// numbered block's kind given twice, is a file neither reader takes, and its newer music stays.
+TEST_F(Projects, TheSaveGuardRefusesATopKeyOrANumberedKindGivenTwice) {
+  const std::string numbered = R"({"kind":3,"id":"p","runs":[]})";
+  const std::string first = R"("sections":[)";
+  auto with_numbered_block = [&](std::string text) {
+    return text.insert(text.find(first) + first.size(),
+                       R"({"kind":"chapter","id":"c0","title":"T","labels":[],"nodes":[)" + numbered + "]},");
+  };
+  auto top_key_twice = [&](const std::string& nodes, const std::string& key, const std::string& value) {
+    std::string text = with_numbered_block(book_text(nodes));
+    return text.insert(text.size() - 1, ",\"" + key + "\":" + value);
+  };
+  struct Case {
+    const char* what;
+    std::string stored;
+  };
+  std::string numbered_kind_twice = with_numbered_block(book_text());
+  numbered_kind_twice.insert(numbered_kind_twice.find(numbered) + 1, R"("kind":0,"schemaRevision":2,)");
+  const std::vector<Case> cases{
+      {"the book's sections", top_key_twice(playlist(2), "sections", "[]")},
+      {"the book's box-set books",
+       top_key_twice(
+           "", "boxSetBooks",
+           R"([{"sections":[{"nodes":[{"kind":"Playlist","schemaRevision":2}]}]}],"boxSetBooks":null)")},
+      {"a numbered block's kind", numbered_kind_twice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = make_project(c.what);
+    write_text(folder / "book.json", c.stored);
+    auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
+    // The reduced records' own message is reported: the first fault of the text.
+    EXPECT_FALSE(saved.ok());
+    if (!saved.ok()) EXPECT_EQ(saved.error_text().rfind("JSON error: ", 0), 0u) << saved.error_text();
+    EXPECT_EQ(read_text(folder / "book.json"), c.stored);
+  }
+}
+
 // A music block stored as the pair [kind, revision] is read with that revision, as the reduced
 // records read it. Where only the book reader's reading takes the file (here a positional part
 // beside it), the pair is a block with its identifier when the book reader reads it so.
@@ -416,10 +457,10 @@ TEST_F(Projects, TheSaveGuardReadsAStoredPairAsKindAndRevision) {
     bool newer;
   };
   const Case cases[] = {
-      {R"(["Playlist",2])", false, true},         {R"(["Playlist","pl"])", false, true},
-      {R"(["Playlist",1])", false, false},        {R"(["Playlist",2])", true, true},
-      {R"(["ListeningCue",1.0])", true, true},    {R"(["ListeningCue","lc"])", true, true},
-      {R"(["Playlist",1])", true, false},         {R"(["Playlist","pl"])", true, false},
+      {R"(["Playlist",2])", false, true},      {R"(["Playlist","pl"])", false, true},
+      {R"(["Playlist",1])", false, false},     {R"(["Playlist",2])", true, true},
+      {R"(["ListeningCue",1.0])", true, true}, {R"(["ListeningCue","lc"])", true, true},
+      {R"(["Playlist",1])", true, false},      {R"(["Playlist","pl"])", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.node) + (c.beside_a_positional_part ? " beside a positional part" : ""));
@@ -474,9 +515,10 @@ TEST_F(Projects, TheSaveGuardReadsABookStoredInItsPositionalForms) {
   };
   auto with_box_set = [&](const std::string& text, const std::string& nodes) {
     json::Value book = keyed(text);
-    const json::Value box = keyed(R"({"id":"bx","title":"B","authorName":"A","sourceProjectPath":"/p",)"
-                                  R"("sections":[{"kind":"chapter","id":"c5","title":"T","labels":[],"nodes":[)" +
-                                  nodes + "]}]}");
+    const json::Value box =
+        keyed(R"({"id":"bx","title":"B","authorName":"A","sourceProjectPath":"/p",)"
+              R"("sections":[{"kind":"chapter","id":"c5","title":"T","labels":[],"nodes":[)" +
+              nodes + "]}]}");
     book.as_object().insert_or_assign("boxSetBooks", json::Array{positional<model::BoxSetBook>(box)});
     return json::write_compact(book);
   };
@@ -516,6 +558,13 @@ TEST_F(Projects, TheSaveGuardReadsABookStoredInItsPositionalForms) {
   ASSERT_FALSE(other.ok());
   EXPECT_NE(other.error_text().find("The experimental branch identity changed."), std::string::npos)
       << other.error_text();
+  // A key of that identity given twice is refused as the file's text is, not read as its last.
+  std::string repeated = with_positional_metadata(book_text("", branch));
+  repeated.insert(repeated.find(R"("id":"br",)") + 10, R"("name":"Other",)");
+  write_text(branched / "book.json", repeated);
+  auto twice = save_book_file_checked(branched / "book.json", book_from(book_text("", branch)));
+  EXPECT_FALSE(twice.ok());
+  EXPECT_EQ(read_text(branched / "book.json"), repeated);
 }
 
 TEST_F(Projects, AnUnchangedCompanionSaves) {

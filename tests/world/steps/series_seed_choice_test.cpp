@@ -90,7 +90,9 @@ TEST_F(SeedChoices, AMissingFolderStillAsksThePreparation) {
   EXPECT_EQ(prepare.requests.size(), 1u);
 }
 
-TEST_F(SeedChoices, AListedPathIsNotResolvedAgainstTheWorkingFolder) {
+// A listed path is resolved as the transfer preparation resolves it: a relative one against the
+// working folder; one holding a NUL byte cannot be resolved and stands in for the title.
+TEST_F(SeedChoices, AListedPathIsResolvedAsTheTransferResolvesIt) {
   make_book_in(root() / "shelf", "Near", "Near Book");
   const fs::path before = fs::current_path();
   fs::current_path(root());
@@ -102,7 +104,9 @@ TEST_F(SeedChoices, AListedPathIsNotResolvedAgainstTheWorkingFolder) {
     choices.push_back(series_seed_choice("s1", {path, 1, std::nullopt, std::nullopt}, prepare.function()));
   }
   fs::current_path(before);
-  for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(choices[i].title, listed[i]);
+  EXPECT_EQ(choices[0].title, "Near Book");
+  EXPECT_EQ(choices[0].project_path, listed[0]);
+  EXPECT_EQ(choices[1].title, listed[1]);
 }
 
 TEST_F(SeedChoices, AnUnknownSeriesIsRefused) {

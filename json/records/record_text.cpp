@@ -6,6 +6,7 @@
 // the buffered path from the start of the outermost tagged value, so every error (message and
 // position) is the buffered path's; the fuzz target checks that both paths agree.
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -339,7 +340,9 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
   read_tagged_buffered(t, out, r);
 }
 
-void read_float_text(const TypeOps& t, void* out, TextReader& r) {
+// `keep_overflow`: an optional field holds a number past the 32-bit range as an infinity, which
+// it writes as null and reads back as not set; a field that cannot hold null refuses it.
+void read_float_text(const TypeOps& t, void* out, TextReader& r, bool keep_overflow = false) {
   Number n = r.parse_number();
   if (t.tag == TypeTag::F64) {
     *static_cast<double*>(out) = n.kind == Kind::UInt  ? static_cast<double>(n.u)
@@ -365,8 +368,10 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
   float v = 0;
   auto res = std::from_chars(n.begin, n.end, v);
   if (res.ec == std::errc::result_out_of_range) {
-    if (std::isinf(static_cast<float>(n.f)) || std::fabs(n.f) >= 1.0) r.fail(kNumberOutOfRange);
-    v = std::signbit(n.f) ? -0.0f : 0.0f;
+    const bool overflow = std::isinf(static_cast<float>(n.f)) || std::fabs(n.f) >= 1.0;
+    if (overflow && !keep_overflow) r.fail(kNumberOutOfRange);
+    const float limit = overflow ? std::numeric_limits<float>::infinity() : 0.0f;
+    v = std::signbit(n.f) ? -limit : limit;
   }
   *static_cast<float*>(out) = v;
 }
@@ -484,6 +489,10 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
         // As the buffered path: an optional 32-bit float keeps an overflow, written as null.
         Number n = r.parse_number();
         store_number(*t.elem, t.emplace(out), n.kind, n.u, n.i, n.f);
+        return;
+      }
+      if (t.elem->tag == TypeTag::F32 && (c == '-' || (c >= '0' && c <= '9'))) {
+        read_float_text(*t.elem, t.emplace(out), r, true);
         return;
       }
       read_text_value(*t.elem, t.emplace(out), r);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -396,6 +397,29 @@ TEST(StoryReaders, NumbersBeyondTheFloatRange) {
   auto reopened = json::read_text<ContentNode>(json::write_compact(*read));
   ASSERT_TRUE(reopened) << reopened.error();
   EXPECT_FALSE(std::get<Paragraph>(*reopened).space_before_em.has_value());
+}
+
+// An optional 32-bit size past the float range reads from text as an infinity, as it does from a
+// parsed value: the run is kept, and written back the size reads as not set.
+TEST(StoryReaders, OptionalSizesBeyondTheFloatRangeReadFromText) {
+  for (
+      const char* text :
+      {R"({"text":"a","sizePt":1e39})", R"({"text":"a","sizeEm":-1e39})",
+       R"([null,null,"a",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,1e39,null])"}) {
+    auto run = json::read_text<TextRun>(text);
+    ASSERT_TRUE(run) << text << ": " << run.error();
+    const float size = run->size_pt ? *run->size_pt : *run->size_em;
+    EXPECT_TRUE(std::isinf(size)) << text;
+    auto reopened = json::read_text<TextRun>(json::write_pretty(*run));
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_FALSE(reopened->size_pt || reopened->size_em) << text;
+  }
+  auto rule = json::read_text<ProTypeRule>(R"({"sizePt":3.5e38,"firstLineIndentEm":-1e39})");
+  ASSERT_TRUE(rule) << rule.error();
+  EXPECT_TRUE(std::isinf(*rule->size_pt) && std::isinf(*rule->first_line_indent_em));
+  EXPECT_LT(*rule->first_line_indent_em, 0);
+  // A number past even the 64-bit range is still refused by the number reader.
+  EXPECT_FALSE(json::read_text<TextRun>(R"({"text":"a","sizePt":1e400})"));
 }
 
 // White space as Unicode counts it leaves both ends; a lead byte takes its following bytes

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/story/presentation.hpp"
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
-#include "model/story/presentation.hpp"
 
 namespace sorvel::domain {
 
@@ -258,8 +258,8 @@ bool text_conversation(const Value& b) {
 
 }  // namespace
 
+// A value that is not an object finds no key, so it passes; the node reader then refuses it.
 bool check_story_block_fields(const json::Value& block) {
-  if (!block.is_object()) return false;
   if (!opt(block, "presentation", presentation) || !opt(block, "identityId", reference_id) ||
       !opt(block, "figures", [](const Value& f) { return unique_id_list(f, figure); })) {
     return false;

@@ -442,7 +442,9 @@ TEST_F(Projects, TheSaveGuardRefusesATopKeyOrANumberedKindGivenTwice) {
     auto saved = save_book_file_checked(folder / "book.json", book_from(book_text()));
     // The reduced records' own message is reported: the first fault of the text.
     EXPECT_FALSE(saved.ok());
-    if (!saved.ok()) EXPECT_EQ(saved.error_text().rfind("JSON error: ", 0), 0u) << saved.error_text();
+    if (!saved.ok()) {
+      EXPECT_EQ(saved.error_text().rfind("JSON error: ", 0), 0u) << saved.error_text();
+    }
     EXPECT_EQ(read_text(folder / "book.json"), c.stored);
   }
 }

@@ -13,6 +13,7 @@
 #include "src/persistence/series/member_books.hpp"
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_world_path.hpp"
+#include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 #include "src/persistence/world/store/world_text_read.hpp"
 
@@ -92,17 +93,10 @@ Result<void> require_canonical_world(const fs::path& world_file) {
 }  // namespace
 
 std::optional<std::string> read_trimmed_text_field(const fs::path& project_folder) {
-  auto guard = p::storage_lock();
-  auto manifest = p::resolve_project_files(project_folder);
-  if (!manifest) return std::nullopt;
-  auto bytes = p::read_file(project_folder / manifest->book_file, p::FileKind::Book);
-  if (!bytes) return std::nullopt;
-  auto book = j::parse(*bytes);
-  if (!book || !book->is_object()) return std::nullopt;
-  const j::Value* metadata = book->find("metadata");
-  const j::Value* title = metadata && metadata->is_object() ? metadata->find("title") : nullptr;
-  if (!title || !title->is_string()) return std::nullopt;
-  std::string trimmed = p::trim_unicode_space(title->as_string());
+  // The shelf's light view: the manifest's book file resolved inside the project, no lock.
+  auto meta = p::read_shelf_book_meta(project_folder);
+  if (!meta) return std::nullopt;
+  std::string trimmed = p::trim_unicode_space(meta->metadata.title);
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }

@@ -230,6 +230,24 @@ TEST(WritingStatsRules, DeltasSettingsAndChallengesFollowTheirRules) {
   EXPECT_FALSE(milestones[0].seen_on);
 }
 
+TEST(WritingStatsRules, ABackfillSkipsADateHeldLiveEvenBehindAnEarlierCopy) {
+  // A file may hold one date twice; the live copy after a backfilled one still wins.
+  WritingStatsFile file = default_writing_stats_file();
+  model::WritingDay earlier = new_writing_day("2024-01-05");
+  earlier.source = "backfill";
+  earlier.words_added = 1;
+  model::WritingDay live = new_writing_day("2024-01-05");
+  live.words_added = 300;
+  file.days = {earlier, live};
+  model::WritingDay given = new_writing_day("2024-01-05");
+  given.words_added = 9;
+  merge_backfilled_days(file, {given});
+  ASSERT_EQ(file.days.size(), 2u);
+  EXPECT_EQ(file.days[0].words_added, 1u);
+  EXPECT_EQ(file.days[1].words_added, 300u);
+  EXPECT_TRUE(file.backfilled_at);
+}
+
 TEST(WritingStatsRules, AFullMilestoneListTakesNoNewKeyButStillFillsSeenOn) {
   WritingStatsFile file = default_writing_stats_file();
   for (int i = 0; i < 500; ++i)

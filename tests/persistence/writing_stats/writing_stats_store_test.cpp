@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/writing_stats/writing_stats_rules.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -305,6 +306,14 @@ TEST_F(StoreTest, ReadingWritesNothingAndADamagedFileIsSetAside) {
   EXPECT_EQ(load_writing_stats(folder).version, 1u);
   EXPECT_FALSE(fs::exists(stats));
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "\xff\xfe");
+
+  // Too large to read: set aside too, whole, rather than replaced by the next save.
+  const std::uintmax_t large = size_cap(FileKind::Record) + 1;
+  testing::write_text(stats, "{");
+  fs::resize_file(stats, large);
+  EXPECT_EQ(load_writing_stats(folder).version, 1u);
+  EXPECT_FALSE(fs::exists(stats));
+  EXPECT_EQ(fs::file_size(folder / kWritingStatsCorruptName), large);
 }
 
 TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {

@@ -177,9 +177,12 @@ void apply_day_delta(model::WritingDay& day, const model::DayDelta& delta) {
 void merge_backfilled_days(model::WritingStatsFile& file, const std::vector<model::WritingDay>& days) {
   for (const auto& given : days) {
     if (!parse_calendar_date(given.date)) continue;
-    auto stored = std::find_if(file.days.begin(), file.days.end(),
-                               [&](const model::WritingDay& d) { return d.date == given.date; });
-    if (stored != file.days.end() && stored->source == "live") continue;
+    // A read file may hold a date twice; a live one among them is never replaced.
+    const auto same_date = [&](const model::WritingDay& d) { return d.date == given.date; };
+    if (std::any_of(file.days.begin(), file.days.end(),
+                    [&](const model::WritingDay& d) { return same_date(d) && d.source == "live"; }))
+      continue;
+    auto stored = std::find_if(file.days.begin(), file.days.end(), same_date);
     model::WritingDay day = given;
     day.source = "backfill";
     day.active_minutes = day.craft_actions = day.sessions = 0;

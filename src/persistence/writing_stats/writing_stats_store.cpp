@@ -105,14 +105,17 @@ std::string write_writing_stats_compact(const model::WritingStatsFile& file) {
 
 model::WritingStatsFile load_writing_stats(const fs::path& folder) {
   const fs::path path = folder / kWritingStatsFileName;
-  auto text = read_file(path, FileKind::Record, Links::Follow);
-  if (!text) return default_writing_stats_file();
+  auto text = read_file_if_present(path, FileKind::Record, Links::Follow);
+  if (text && !*text) return default_writing_stats_file();
   Result<model::WritingStatsFile> file = make_error("not UTF-8");
-  if (valid_utf8(*text)) file = read_writing_stats_file(*text);
+  if (!text)
+    file = std::move(text).take_error();
+  else if (valid_utf8(**text))
+    file = read_writing_stats_file(**text);
   if (!file) {
     // Set aside so that the author's numbers can still be recovered by hand, a file that is not
-    // UTF-8 too: left in place, it would be replaced by the next save. A failed move is passed
-    // over and the statistics start anew.
+    // UTF-8 or too large to read too: left in place, it would be replaced by the next save. A
+    // failed move is passed over and the statistics start anew.
     std::error_code ignored;
     fs::rename(path, folder / kWritingStatsCorruptName, ignored);
     return default_writing_stats_file();

@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/writing_stats/writing_stats_rules.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
@@ -230,6 +231,24 @@ TEST(WritingStatsRules, DeltasSettingsAndChallengesFollowTheirRules) {
   EXPECT_FALSE(milestones[0].seen_on);
 }
 
+TEST(WritingStatsRules, ABackfillSkipsADateHeldLiveEvenBehindAnEarlierCopy) {
+  // A file may hold one date twice; the live copy after a backfilled one still wins.
+  WritingStatsFile file = default_writing_stats_file();
+  model::WritingDay earlier = new_writing_day("2024-01-05");
+  earlier.source = "backfill";
+  earlier.words_added = 1;
+  model::WritingDay live = new_writing_day("2024-01-05");
+  live.words_added = 300;
+  file.days = {earlier, live};
+  model::WritingDay given = new_writing_day("2024-01-05");
+  given.words_added = 9;
+  merge_backfilled_days(file, {given});
+  ASSERT_EQ(file.days.size(), 2u);
+  EXPECT_EQ(file.days[0].words_added, 1u);
+  EXPECT_EQ(file.days[1].words_added, 300u);
+  EXPECT_TRUE(file.backfilled_at);
+}
+
 TEST(WritingStatsRules, AFullMilestoneListTakesNoNewKeyButStillFillsSeenOn) {
   WritingStatsFile file = default_writing_stats_file();
   for (int i = 0; i < 500; ++i)
@@ -287,6 +306,14 @@ TEST_F(StoreTest, ReadingWritesNothingAndADamagedFileIsSetAside) {
   EXPECT_EQ(load_writing_stats(folder).version, 1u);
   EXPECT_FALSE(fs::exists(stats));
   EXPECT_EQ(testing::read_text(folder / kWritingStatsCorruptName), "\xff\xfe");
+
+  // Too large to read: set aside too, whole, rather than replaced by the next save.
+  const std::uintmax_t large = size_cap(FileKind::Record) + 1;
+  testing::write_text(stats, "{");
+  fs::resize_file(stats, large);
+  EXPECT_EQ(load_writing_stats(folder).version, 1u);
+  EXPECT_FALSE(fs::exists(stats));
+  EXPECT_EQ(fs::file_size(folder / kWritingStatsCorruptName), large);
 }
 
 TEST_F(StoreTest, IgnoredDeltasAndResetsLeaveTheFolderAsItWas) {

@@ -296,7 +296,7 @@ bool classify_heading_text(std::string_view text) {
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;
     const std::string_view rest = trim(std::string_view(lower).substr(word.size()));
-    if (!rest.empty() && is_number(rest)) return true;  // a division word alone is not a heading
+    if (rest.empty() || is_number(rest)) return true;  // "Chapter" alone heads a chapter too
   }
   for (auto word : kDivisionWords) {
     if (lower.rfind(word, 0) != 0) continue;

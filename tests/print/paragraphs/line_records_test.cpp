@@ -3,6 +3,9 @@
 // it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "src/domain/print_checks/recorders/page_score_recorder.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 
@@ -132,6 +135,51 @@ TEST(LineRecords, SpansAndWordsAreCountedApart) {
   const auto sample = record(line, 20, false);
   EXPECT_EQ(sample.span_count, 3);
   EXPECT_EQ(sample.word_count, 2);
+}
+
+// The x extent (mm) of each filled polygon drawn on the layer from `from` on.
+std::vector<float> filled_widths(const pdfwriter::PdfLayer& layer, std::size_t from) {
+  std::vector<float> widths;
+  double left = 0, right = 0;
+  for (std::size_t i = from; i < layer.operations.size(); ++i) {
+    const auto& op = layer.operations[i];
+    if (op.op != "m" && op.op != "l" && op.op != "f") continue;
+    if (op.op == "f") {
+      widths.push_back(static_cast<float>((right - left) / pdfwriter::points_per_mm));
+      continue;
+    }
+    const double x = std::get<double>(op.operands.at(0).value);
+    if (op.op == "m") left = right = x;
+    left = std::min(left, x);
+    right = std::max(right, x);
+  }
+  return widths;
+}
+
+// A note call is set at 0.65 of the size whether or not its run is marked superscript: its
+// underline and its redaction bar are as wide as the call's figures, not as the full-size text.
+TEST(LineRecords, UnderlineAndBarOfANoteCallSpanOnlyItsFigures) {
+  static model::StyleProfile style;
+  static fonts::FontTable fonts;
+  const struct {
+    const char* text;
+    bool underline;
+    bool redaction;
+    float width;  // 0.65 × 10 pt / 10 per character, in mm
+  } cases[] = {{"12", true, false, 1.3f}, {"\xE2\x96\x88", false, true, 1.95f}};
+  for (const auto& c : cases) {
+    ContextGeometry geometry{152.4f, 228.6f, 20, 20, 22, 15, 0};
+    auto context = make_writer_context("t", geometry, style, fonts);
+    d::StyledSpan call = span(c.text, false);
+    call.footnote_ref = "n1";
+    call.underline = c.underline;
+    const std::size_t before = context->current_layer().operation_count();
+    draw_span_line(*context, SizedMeasurer{}, {call}, {}, 10, 30, 100, 100, false, nullptr, nullptr,
+                   c.redaction);
+    const auto widths = filled_widths(context->current_layer(), before);
+    ASSERT_EQ(widths.size(), 1u) << c.text;
+    EXPECT_NEAR(widths[0], c.width, 0.01) << c.text;
+  }
 }
 
 }  // namespace

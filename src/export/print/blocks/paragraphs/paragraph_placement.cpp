@@ -301,6 +301,10 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     const float rise = (span.superscript || span.footnote_ref) ? 0.33f * size * mm_per_pt
                        : span.subscript                        ? -0.18f * size * mm_per_pt
                                                                : 0.0f;
+    // A note call is set as a superscript whether or not its run says so: its bars and rules
+    // are drawn at the size and height of its figures.
+    d::StyledSpan marked = span;
+    if (span.footnote_ref) marked.superscript = true;
     const bool barred = redaction && span.text.find("\xE2\x96\x88") != std::string::npos;
     if (context.draft) {
       // Marks the page as used, as the glyphs would.
@@ -309,7 +313,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
       // The hidden characters as bars, the rest of the span in its own look.
       d::LayoutCanvas canvas = layout_canvas_of(context);
       canvas.small_caps_tracking_em = measurer.small_caps_tracking_em();
-      d::StyledSpan shown = span;
+      d::StyledSpan shown = marked;
       shown.space_after = false;
       d::draw_span_with_redaction(canvas, measurer, shown, slot, size_pt, at, y, true);
     } else if (face && !span.text.empty()) {
@@ -334,7 +338,7 @@ void draw_span_line(PdfWriterContext& context, const d::TextMeasurer& measurer, 
     }
     if ((span.underline || span.strikethrough) && !barred) {
       d::LayoutCanvas canvas = layout_canvas_of(context);
-      d::draw_span_rules(canvas, measurer, span, slot, size_pt, at, y + rise);
+      d::draw_span_rules(canvas, measurer, marked, slot, size_pt, at, y + rise);
     }
     at += widths[i];
     if (gap_after(i)) {

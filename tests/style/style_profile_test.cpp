@@ -10,6 +10,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "tests/style/style_test_util.hpp"
 
 namespace sorvel::model {
@@ -17,6 +18,7 @@ namespace {
 
 using testing::positional;
 using testing::read_error;
+using testing::value_error;
 using testing::without_position;
 
 const std::string kTypography =
@@ -251,6 +253,51 @@ TEST(StyleProfile, FromParsedValuesFaultsInKeyOrder) {
   EXPECT_FALSE(ok->custom_fonts);
   EXPECT_EQ(ok->block_styles->version, 3u);
   EXPECT_EQ(ok->block_styles->quote, "q");
+}
+
+// Heading rules and the contents settings from parsed values: the required keys in field order,
+// the 8-bit level and depth, and where the positional form may end.
+TEST(HeadingStyleRuleAndTocSettings, FromParsedValues) {
+  struct Case {
+    std::string text;
+    std::string message;  // "" when the value reads
+  };
+  const std::string rule = R"("level":1,"fontSizePt":12,"fontWeight":"bold","spacingBeforeEm":1)";
+  const std::vector<Case> rules = {
+      {"{}", "missing field `level`"},
+      {R"({"level":1})", "missing field `fontSizePt`"},
+      {"{" + rule + "}", "missing field `spacingAfterEm`"},
+      {"{" + rule + R"(,"spacingAfterEm":0,"trackingEm":null,"Uppercase":"x"})", ""},
+      {R"({"level":256})", "invalid value: integer `256`, expected u8"},
+      {R"({"level":-1})", "invalid value: integer `-1`, expected u8"},
+      {R"({"level":1.0})", "invalid type: floating point `1.0`, expected u8"},
+      {R"({"level":"1"})", "invalid type: string \"1\", expected u8"},
+      {R"({"fontWeight":700})", "invalid type: integer `700`, expected a string"},
+      {R"({"fontSizePt":null})", "invalid type: null, expected f32"},
+      {R"({"uppercase":"yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {R"([255,12,"w",1,1,null,null,null,null])", ""},
+      {R"([1,12,"w",1,1,null,null,null])",
+       "invalid length 8, expected struct HeadingStyleRule with 10 elements"},
+  };
+  for (const Case& c : rules) EXPECT_EQ(value_error<HeadingStyleRule>(c.text), c.message) << c.text;
+  const std::string toc = R"("includeSubheadings":true,"subheadingLevels":2,"showPartSubtitles":true,)"
+                          R"("showChapterSubtitles":false,"romanNumeralsFrontMatter":true)";
+  const std::vector<Case> tocs = {
+      {"{}", "missing field `includeSubheadings`"},
+      {"{" + toc + "}", "missing field `excludedSectionIds`"},
+      {"{" + toc + R"(,"excludedSectionIds":[],"pageTemplate":null})", ""},
+      {R"({"subheadingLevels":2.0})", "invalid type: floating point `2.0`, expected u8"},
+      {R"({"subheadingLevels":256})", "invalid value: integer `256`, expected u8"},
+      {R"({"excludedSectionIds":null})", "invalid type: null, expected a sequence"},
+      {R"({"excludedSectionIds":[3]})", "invalid type: integer `3`, expected a string"},
+      {R"([true,2,true,true,["s","s"],true])", ""},
+      {R"([true,2,true,true,[]])", "invalid length 5, expected struct TocSettings with 8 elements"},
+  };
+  for (const Case& c : tocs) EXPECT_EQ(value_error<TocSettings>(c.text), c.message) << c.text;
+  auto six = testing::value_read<TocSettings>(R"([true,2,true,true,["s","s"],true])");
+  EXPECT_EQ(six.excluded_section_ids, (std::vector<std::string>{"s", "s"}));
+  EXPECT_FALSE(six.page_template);
+  EXPECT_FALSE(six.number_contents_pages);
 }
 
 TEST(ChapterHeadingLayout, OnlyObjectsAreTurnedIntoALayout) {

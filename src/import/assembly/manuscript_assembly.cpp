@@ -88,7 +88,11 @@ std::string lower_text_of(const std::vector<model::ContentNode>& nodes) {
       for (const auto& cell : t->headers) add(cell);
       for (const auto& row : t->rows)
         for (const auto& cell : row) add(cell);
-    }
+    } else if (const auto* f = std::get_if<model::FootnoteNode>(&node))
+      // An ISBN or a rights line often sits in a note of the page.
+      add(runs_text(f->content));
+    else if (const auto* e = std::get_if<model::EndnoteNode>(&node))
+      add(e->runs ? runs_text(*e->runs) : e->content);
   }
   return lower_unicode(joined);
 }

@@ -125,6 +125,26 @@ TEST_F(DocxImport, AFrontMatterHeadingAloneMakesNoPage) {
   EXPECT_EQ(outline, (std::vector<std::string>{"front Epigraph 1", "chapter Chapter One 1"}));
 }
 
+// A front-matter page is classed by the text of all its blocks, its notes among them.
+TEST_F(DocxImport, ANoteOfAFrontPageCountsTowardsItsRole) {
+  for (const std::string kind : {"footnote", "endnote"}) {
+    const std::string notes = "<w:" + kind + "s><w:" + kind +
+                              R"( w:id="1"><w:p><w:r><w:t>ISBN 978-0-00-000000-0</w:t></w:r></w:p></w:)" + kind +
+                              "></w:" + kind + "s>";
+    const std::string body = "<w:p><w:r><w:t>Printed in Romania.</w:t></w:r><w:r><w:" + kind +
+                             "Reference w:id=\"1\"/></w:r></w:p>" + paragraph("Chapter One", "Heading1") +
+                             paragraph("It began.");
+    const auto source = write(kind + ".docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                        {.name = "word/styles.xml", .content = kStyles},
+                                                        {.name = "word/" + kind + "s.xml", .content = notes}}));
+    auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+    const auto& front = std::get<model::FrontMatterBlock>(std::get<model::Book>(result).sections.at(0));
+    EXPECT_EQ(front.role, "copyright") << kind;
+    EXPECT_EQ(front.title, "Copyright") << kind;
+  }
+}
+
 TEST_F(DocxImport, RefusesWhatItCannotTake) {
   struct Case {
     std::string name;

@@ -271,6 +271,28 @@ TEST(BookReaders, DefaultsAndOmissionsRoundTrip) {
             R"({"title":"T","authorName":"A","language":"en","keywords":[]})");
 }
 
+// A pickup is written with its figure only when it is not the goose, and its item only when set.
+TEST(BookReaders, CompanionPickupsWriteBackOnlyWhatTheyHold) {
+  const std::string tail = R"("offset":2,"before":"b","after":"a","runs":[],"widthEm":12})";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {R"({"character":"goose","chapterId":"c","nodeId":"n","item":null,)" + tail,
+       R"({"chapterId":"c","nodeId":"n",)" + tail},
+      {R"({"nodeId":"n","item":0,"character":"cat","chapterId":"c",)" + tail,
+       R"({"character":"cat","chapterId":"c","nodeId":"n","item":0,)" + tail},
+  };
+  for (const Case& c : cases) {
+    auto pickup = json::read_text<CompanionPickup>(c.in);
+    ASSERT_TRUE(pickup) << pickup.error();
+    EXPECT_EQ(json::write_compact(*pickup), std::string(c.out).replace(c.out.find("12"), 2, "12.0")) << c.in;
+  }
+  auto twice =
+      json::read_text<CompanionPickup>(R"({"chapterId":"c","nodeId":"n","runs":[],"runs":[],)" + tail);
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().substr(0, 24), "duplicate field `runs` a");
+}
+
 TEST(ShelfBookMeta, ReadsOnlyWhatTheShelfShows) {
   auto shelf = read_shelf_book_meta(fixture("book.json"));
   ASSERT_TRUE(shelf) << shelf.error();

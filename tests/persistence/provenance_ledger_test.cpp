@@ -169,7 +169,7 @@ TEST_F(LedgerRecording, SystemEventsStartAndExtendThisDevicesSegment) {
   EXPECT_EQ(segment.events[0].ts, segment.events[1].ts);
   EXPECT_TRUE(check_segment(segment).intact);
 
-  model::LedgerEventInput long_section;
+  model::IncomingEvent long_section;
   long_section.kind = EventKind::delta;
   long_section.section_id = std::string(200, 's');
   ASSERT_TRUE(append_to_device_segment(root(), device, {long_section}, "T1"));

@@ -14,9 +14,8 @@ inline ProvenanceDevice device_named(const std::string& name, const std::string&
   return {device_key_for_install(install_id), name, "linux"};
 }
 
-inline model::LedgerEventInput input(model::EventKind kind, std::uint64_t added = 0,
-                                     std::uint64_t removed = 0) {
-  model::LedgerEventInput e;
+inline model::IncomingEvent input(model::EventKind kind, std::uint64_t added = 0, std::uint64_t removed = 0) {
+  model::IncomingEvent e;
   e.kind = kind;
   e.words_added = added;
   e.words_removed = removed;
@@ -24,7 +23,7 @@ inline model::LedgerEventInput input(model::EventKind kind, std::uint64_t added 
 }
 
 // A writing session of `words` words.
-inline std::vector<model::LedgerEventInput> session(std::uint64_t words) {
+inline std::vector<model::IncomingEvent> session(std::uint64_t words) {
   return {input(model::EventKind::session_start), input(model::EventKind::delta, words, 1),
           input(model::EventKind::session_end)};
 }

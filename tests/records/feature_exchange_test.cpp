@@ -46,39 +46,38 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
        "invalid value: map, expected map with a single key"},
 
       // Writing events: only `kind` required, closed to other keys.
-      {"event of kind alone", value_error<LedgerEventInput>, R"({"kind":"paste"})", ""},
-      {"event array of kind alone", value_error<LedgerEventInput>, R"(["paste"])", ""},
-      {"event with null counts", value_error<LedgerEventInput>, R"({"kind":"paste","wordsAdded":null})",
+      {"event of kind alone", value_error<IncomingEvent>, R"({"kind":"paste"})", ""},
+      {"event array of kind alone", value_error<IncomingEvent>, R"(["paste"])", ""},
+      {"event with null counts", value_error<IncomingEvent>, R"({"kind":"paste","wordsAdded":null})",
        "invalid type: null, expected u64"},
-      {"event with a negative count", value_error<LedgerEventInput>, R"({"kind":"paste","wordsAdded":-1})",
+      {"event with a negative count", value_error<IncomingEvent>, R"({"kind":"paste","wordsAdded":-1})",
        "invalid value: integer `-1`, expected u64"},
-      {"event with null section and assistance", value_error<LedgerEventInput>,
+      {"event with null section and assistance", value_error<IncomingEvent>,
        R"({"kind":"ai_assist","sectionId":null,"aiKind":null})", ""},
-      {"assistance of two joined words", value_only<LedgerEventInput>,
+      {"assistance of two joined words", value_only<IncomingEvent>,
        R"({"kind":"ai_assist","aiKind":"alt_text"})", ""},
-      {"assistance words joined by a hyphen", value_only<LedgerEventInput>,
+      {"assistance words joined by a hyphen", value_only<IncomingEvent>,
        R"({"kind":"ai_assist","aiKind":"launch-kit"})",
        "unknown variant `launch-kit`, expected one of `editorial`, `autopilot`, `alt_text`, `launch_kit`"},
-      {"assistance with a capital", value_only<LedgerEventInput>,
-       R"({"kind":"ai_assist","aiKind":"Editorial"})",
+      {"assistance with a capital", value_only<IncomingEvent>, R"({"kind":"ai_assist","aiKind":"Editorial"})",
        "unknown variant `Editorial`, expected one of `editorial`, `autopilot`, `alt_text`, `launch_kit`"},
-      {"assistance as a single-key object", value_only<LedgerEventInput>,
+      {"assistance as a single-key object", value_only<IncomingEvent>,
        R"({"kind":"ai_assist","aiKind":{"autopilot":null}})", ""},
-      {"assistance object holding a number", value_only<LedgerEventInput>,
+      {"assistance object holding a number", value_only<IncomingEvent>,
        R"({"kind":"ai_assist","aiKind":{"autopilot":1}})", "invalid type: integer `1`, expected unit"},
-      {"assistance as an empty object", value_only<LedgerEventInput>, R"({"kind":"ai_assist","aiKind":{}})",
+      {"assistance as an empty object", value_only<IncomingEvent>, R"({"kind":"ai_assist","aiKind":{}})",
        "invalid value: map, expected map with a single key"},
-      {"assistance as true", value_only<LedgerEventInput>, R"({"kind":"ai_assist","aiKind":true})",
+      {"assistance as true", value_only<IncomingEvent>, R"({"kind":"ai_assist","aiKind":true})",
        "invalid type: boolean `true`, expected string or map"},
-      {"event with an extra key", value_error<LedgerEventInput>, R"({"kind":"paste","ts":1})",
+      {"event with an extra key", value_error<IncomingEvent>, R"({"kind":"paste","ts":1})",
        std::string("unknown field `ts`, ") + kEventKeys},
-      {"event without kind", value_error<LedgerEventInput>, R"({"wordsAdded":1})", "missing field `kind`"},
-      {"event of an unknown kind", value_error<LedgerEventInput>, R"({"kind":"typing"})",
+      {"event without kind", value_error<IncomingEvent>, R"({"wordsAdded":1})", "missing field `kind`"},
+      {"event of an unknown kind", value_error<IncomingEvent>, R"({"kind":"typing"})",
        "unknown variant `typing`, expected one of `genesis`, `session_start`, `session_end`, `delta`, "
        "`paste`, `import`, `ai_assist`, `export`"},
-      {"empty event array", value_error<LedgerEventInput>, "[]",
-       "invalid length 0, expected struct LedgerEventInput with 7 elements"},
-      {"event array of eight", value_error<LedgerEventInput>, R"(["paste",null,0,0,0,null,0,0])",
+      {"empty event array", value_error<IncomingEvent>, "[]",
+       "invalid length 0, expected struct IncomingEvent with 7 elements"},
+      {"event array of eight", value_error<IncomingEvent>, R"(["paste",null,0,0,0,null,0,0])",
        "invalid length 8, expected fewer elements in array"},
       {"provenance with a capital V", value_error<ProvenanceFile>, R"({"Version":1})",
        "unknown field `Version`, expected one of `version`, `enabled`, `markInExports`, `salt`, `events`, "
@@ -296,7 +295,7 @@ TEST(FeatureExchange, ReadersFollowTheirTables) {
 }
 
 TEST(FeatureExchange, ReadValuesAreTheOnesSent) {
-  const auto event = testing::value_read<LedgerEventInput>(R"(["paste",null,12])");
+  const auto event = testing::value_read<IncomingEvent>(R"(["paste",null,12])");
   EXPECT_EQ(event.kind, EventKind::paste);
   EXPECT_EQ(event.words_added, 12u);
   EXPECT_FALSE(event.section_id.has_value());

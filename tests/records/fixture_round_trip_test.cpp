@@ -79,7 +79,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"writing/DraftTransaction", round_trip<DraftTransaction>},
       {"publishing/EditionLedger", round_trip<EditionLedger>},
       {"publishing/ProvenanceFile", round_trip<ProvenanceFile>},
-      {"publishing/LedgerEventInput", round_trip<LedgerEventInput>},
+      {"publishing/IncomingEvent", round_trip<IncomingEvent>},
       {"publishing/Challenge", round_trip<Challenge>},
       {"storage/SharedBlocks", round_trip<std::vector<SharedBlock>>},
       {"storage/SharedBlockSummary", round_trip<SharedBlockSummary>},

@@ -63,14 +63,14 @@ SORVEL_JSON_ENUM_WORDS(EventKind, "genesis", "session_start", "session_end", "de
                        "ai_assist", "export");
 SORVEL_JSON_ENUM_WORDS(AiKind, "editorial", "autopilot", "alt_text", "launch_kit");
 
-SORVEL_JSON_RECORD_TABLE(LedgerEventInput, "LedgerEventInput", j::refuse_unknown_keys(),
-                         j::field<&LedgerEventInput::kind>("kind"),
-                         j::field<&LedgerEventInput::section_id>("sectionId", j::optional_defaulted),
-                         j::field<&LedgerEventInput::words_added>("wordsAdded", j::defaulted),
-                         j::field<&LedgerEventInput::words_removed>("wordsRemoved", j::defaulted),
-                         j::field<&LedgerEventInput::paste_words>("pasteWords", j::defaulted),
-                         j::field<&LedgerEventInput::ai_kind>("aiKind", j::optional_defaulted),
-                         j::field<&LedgerEventInput::span_words>("spanWords", j::defaulted));
+SORVEL_JSON_RECORD_TABLE(IncomingEvent, "IncomingEvent", j::refuse_unknown_keys(),
+                         j::field<&IncomingEvent::kind>("kind"),
+                         j::field<&IncomingEvent::section_id>("sectionId", j::optional_defaulted),
+                         j::field<&IncomingEvent::words_added>("wordsAdded", j::defaulted),
+                         j::field<&IncomingEvent::words_removed>("wordsRemoved", j::defaulted),
+                         j::field<&IncomingEvent::paste_words>("pasteWords", j::defaulted),
+                         j::field<&IncomingEvent::ai_kind>("aiKind", j::optional_defaulted),
+                         j::field<&IncomingEvent::span_words>("spanWords", j::defaulted));
 
 SORVEL_JSON_RECORD_TABLE(Challenge, "Challenge", j::RecordOptions{}, j::field<&Challenge::id>("id"),
                          j::field<&Challenge::name>("name"), j::field<&Challenge::start>("start"),

@@ -129,7 +129,7 @@ SORVEL_JSON_ENUM(AiKind);
 
 // A writing event as the front end reports it. Only `kind` is required, in either form; the
 // counts refuse null. Keys that are not its own are refused.
-struct LedgerEventInput {
+struct IncomingEvent {
   EventKind kind = EventKind::delta;
   std::optional<std::string> section_id;
   std::uint64_t words_added = 0;
@@ -137,9 +137,9 @@ struct LedgerEventInput {
   std::uint64_t paste_words = 0;
   std::optional<AiKind> ai_kind;
   std::uint64_t span_words = 0;
-  bool operator==(const LedgerEventInput&) const = default;
+  bool operator==(const IncomingEvent&) const = default;
 };
-SORVEL_JSON_RECORD(LedgerEventInput);
+SORVEL_JSON_RECORD(IncomingEvent);
 
 // A writing challenge; `target_words` takes any signed 64-bit whole number.
 struct Challenge {

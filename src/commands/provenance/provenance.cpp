@@ -49,7 +49,7 @@ app::Answer provenance_export_ledger(app::Call& call) {
 
 app::Answer provenance_record(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
-  auto events = call.arg<std::vector<model::LedgerEventInput>>("events");
+  auto events = call.arg<std::vector<model::IncomingEvent>>("events");
   auto project = require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   auto summary = p::record_provenance_events(*project, events);

@@ -175,7 +175,7 @@ Result<model::ProvenanceFile> clear_provenance_certificate(const fs::path& proje
 }
 
 Result<model::LedgerSummary> record_provenance_events(const fs::path& project,
-                                                      const std::vector<model::LedgerEventInput>& events) {
+                                                      const std::vector<model::IncomingEvent>& events) {
   const ProvenanceDevice device = current_device();
   auto guard = storage_lock();
   for (const auto& event : events) {

@@ -41,7 +41,7 @@ Result<model::ProvenanceFile> store_provenance_certificate(const std::filesystem
                                                            std::string* keyring_note = nullptr);
 Result<model::ProvenanceFile> clear_provenance_certificate(const std::filesystem::path& project);
 Result<model::LedgerSummary> record_provenance_events(const std::filesystem::path& project,
-                                                      const std::vector<model::LedgerEventInput>& events);
+                                                      const std::vector<model::IncomingEvent>& events);
 
 // Nothing when no chain holds an event.
 std::optional<std::string> gather_certificate_request(const std::filesystem::path& project,

@@ -65,7 +65,7 @@ std::string nanosecond_time() {
   return buffer;
 }
 
-model::LedgerEvent chained(const model::SegmentFile& segment, const model::LedgerEventInput& input,
+model::LedgerEvent chained(const model::SegmentFile& segment, const model::IncomingEvent& input,
                            const std::string& time) {
   model::LedgerEvent event;
   event.seq = segment.events.size() + 1;
@@ -214,7 +214,7 @@ model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDe
   segment.nonce = content_hash_hex(new_uuid_v4() + nanosecond_time());
   segment.salt = segment_salt(segment.segment_id, segment.device_key, segment.device_name, segment.platform,
                               segment.nonce);
-  model::LedgerEventInput genesis;
+  model::IncomingEvent genesis;
   genesis.kind = model::EventKind::genesis;
   segment.events.push_back(chained(segment, genesis, time));
   segment.head = segment.events.back().hash;
@@ -246,7 +246,7 @@ DeviceSegmentSearch find_device_segment(const fs::path& project, const Provenanc
 }  // namespace
 
 Result<void> append_to_device_segment(const fs::path& project, const ProvenanceDevice& device,
-                                      const std::vector<model::LedgerEventInput>& events,
+                                      const std::vector<model::IncomingEvent>& events,
                                       const std::string& time) {
   if (events.empty()) return {};
   auto search = find_device_segment(project, device);
@@ -280,7 +280,7 @@ void append_provenance_event(const fs::path& project, model::EventKind kind) {
   auto guard = storage_lock();
   if (!load_provenance_file(project).enabled) return;
   const ProvenanceDevice device = current_device();
-  model::LedgerEventInput event;
+  model::IncomingEvent event;
   event.kind = kind;
   (void)append_to_device_segment(project, device, {event}, current_timestamp());
 }

@@ -58,7 +58,7 @@ model::SegmentFile new_segment(const std::string& segment_id, const ProvenanceDe
 // Appends the events, all stamped `time`, to this device's segment (made when it has none) and
 // writes it once. Damaged or foreign files keep their place and push the device to its next id.
 Result<void> append_to_device_segment(const std::filesystem::path& project, const ProvenanceDevice& device,
-                                      const std::vector<model::LedgerEventInput>& events,
+                                      const std::vector<model::IncomingEvent>& events,
                                       const std::string& time);
 
 // Sets `sentAt` of this device's segment; a book where the device has none is left unchanged.

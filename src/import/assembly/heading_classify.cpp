@@ -219,10 +219,17 @@ constexpr FrontMatterHeading kFrontMatterHeadings[] = {
     {"nimiölehti", "title_page"}, {"frontespizio", "title_page"}, {"page de titre", "title_page"},
     {"folha de rosto", "title_page"}, {"página de rosto", "title_page"}, {"página de título", "title_page"}};
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+    out.append(text.substr(start, at - start));
+    out.append(to);
+    start = at + from.size();
+  }
+  out.append(text.substr(start));
+  return out;
 }
 
 }  // namespace

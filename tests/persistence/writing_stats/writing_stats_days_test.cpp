@@ -46,7 +46,7 @@ Step milestone(std::string id, std::string date, std::string seen = "") {
 std::vector<Step> run_of(int first_day, int count) {  // January 2024
   std::vector<Step> steps;
   for (int d = first_day; d < first_day + count; ++d) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "2024-01-%02d", d);
     steps.push_back(write(date));
   }

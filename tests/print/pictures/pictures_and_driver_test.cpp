@@ -304,7 +304,9 @@ TEST_F(PrintFolder, APreviewWhoseChapterSetAloneMovesThePagesPrintsThePagesItNow
   small_edit.on_pass = [&runs] { ++runs; };
   auto kept = run_pdf_export(small_edit);
   ASSERT_TRUE(kept) << kept.error();
-  if (kept->window) EXPECT_EQ(runs, 1u);
+  if (kept->window) {
+    EXPECT_EQ(runs, 1u);
+  }
   EXPECT_LE(runs, 2u);
 }
 

@@ -22,10 +22,10 @@ struct BuildRequest {
   const model::Book& book;
   std::filesystem::path project;
   bool watermark = false;
-  std::optional<PageFacts> known_facts;
+  std::optional<PageFacts> known_facts{};
   const std::atomic<bool>* superseded = nullptr;
   PictureSource& pictures;
-  std::optional<std::string> verification_link;
+  std::optional<std::string> verification_link{};
   LineBreakCache* line_breaks = nullptr;  // kept across the passes of one export
   bool draft = false;                     // a pass whose document is only measured, never saved
   std::uint32_t index_columns = 2;
@@ -42,7 +42,7 @@ struct BuildRequest {
   // before it; the document's page n is the book's page entry_page + n - 1.
   const ChapterWindow* window = nullptr;
   // With known facts: the pages of the passages page objects are anchored to, from that pass.
-  AnchorPageMap known_passages;
+  AnchorPageMap known_passages{};
   // The built-in face the book needs and the program cannot read, when the driver has looked
   // already (once for all the passes of an export); without it the builder looks itself.
   const std::optional<std::string>* unreadable_face = nullptr;

@@ -147,6 +147,17 @@ class WritingRoom : public TestHome {
         std::stoi(run(environment() + kProgram + " >" + (dir_ / "window.log").string() + " 2>&1 & echo $!"));
     ASSERT_TRUE(wait_page("state", "ready")) << slurp(dir_ / "window.log");
   }
+  // From an empty home, as an author starts: the shelf's import of FILE into the folder BOOKS,
+  // up to its review.
+  void import_to_review(const fs::path& books, const fs::path& file) {
+    start_on_shelf();
+    ASSERT_TRUE(focus_on("new-parent"));
+    type(books.string());
+    ASSERT_TRUE(focus_on("import-manuscript"));
+    keys("Return");
+    choose_in_dialog("Choose a manuscript", file);
+    ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  }
   // What the page says KEY is ("" when it says nothing of it).
   std::string page_value(const std::string& key) {
     const std::string state = slurp(dir_ / "page-state.json"), wanted = "\"" + key + "\":\"";

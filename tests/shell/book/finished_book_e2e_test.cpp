@@ -271,13 +271,7 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   std::ofstream(dir_ / "home/config/mimeapps.list")
       << "[Default Applications]\napplication/pdf=sorvel-test-viewer.desktop\n";
 
-  start_on_shelf();
-  ASSERT_TRUE(focus_on("new-parent"));
-  type(books.string());
-  ASSERT_TRUE(focus_on("import-manuscript"));
-  keys("Return");
-  choose_in_dialog("Choose a manuscript", docx);
-  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
   shot("import-review.png");
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");

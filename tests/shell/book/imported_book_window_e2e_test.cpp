@@ -141,13 +141,7 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   fs::create_directories(books);
   const fs::path epub = novel_epub(dir_);
 
-  start_on_shelf();
-  ASSERT_TRUE(focus_on("new-parent"));
-  type(books.string());
-  ASSERT_TRUE(focus_on("import-manuscript"));
-  keys("Return");
-  choose_in_dialog("Choose a manuscript", epub);
-  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, epub));
   shot("import-review-choices.png");
   fits("the import review");
   // The imprint, read as the first chapter (after the title page pandoc writes), is made front
@@ -260,13 +254,7 @@ TEST_F(ImportedBook, AKindChosenWithTheMouseKeepsThePageAndTheSection) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   const fs::path epub = novel_epub(dir_);
-  start_on_shelf();
-  ASSERT_TRUE(focus_on("new-parent"));
-  type(books.string());
-  ASSERT_TRUE(focus_on("import-manuscript"));
-  keys("Return");
-  choose_in_dialog("Choose a manuscript", epub);
-  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, epub));
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));
@@ -327,13 +315,7 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   const fs::path docx = novel_docx(dir_);
-  start_on_shelf();
-  ASSERT_TRUE(focus_on("new-parent"));
-  type(books.string());
-  ASSERT_TRUE(focus_on("import-manuscript"));
-  keys("Return");
-  choose_in_dialog("Choose a manuscript", docx);
-  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
   shot("import-review-docx.png");
   // The title page the reading made first, then the imprint, made front matter by its letter.
   ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));

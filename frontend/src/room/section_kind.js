@@ -66,6 +66,16 @@ export function kindControl(section, onKind) {
     show(Math.max(0, kKinds.findIndex(([value]) => value === section.kind)));
   };
 
+  // An arrow, Home, End or a letter shows a kind without choosing it.
+  const pass = (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const to = moved(shown, event.key);
+    if (to < 0) return;
+    event.preventDefault();
+    passing = true;
+    show(to);
+  };
+
   // A click, or Space, opens the list or closes it.
   button.addEventListener("click", () => (isOpen() ? close() : open()));
   button.addEventListener("keydown", (event) => {
@@ -80,12 +90,8 @@ export function kindControl(section, onKind) {
       event.preventDefault();
       event.stopPropagation();
       putBack();
-    } else if (!event.ctrlKey && !event.metaKey && !event.altKey) {
-      const to = moved(shown, event.key);
-      if (to < 0) return;
-      event.preventDefault();
-      passing = true;
-      show(to);
+    } else {
+      pass(event);
     }
   });
   list.addEventListener("keydown", (event) => {
@@ -100,12 +106,8 @@ export function kindControl(section, onKind) {
       putBack();
     } else if (event.key === "Tab") {
       close();  // the focus goes on; leaving applies what was passed
-    } else if (!event.ctrlKey && !event.metaKey && !event.altKey) {
-      const to = moved(shown, event.key);
-      if (to < 0) return;
-      event.preventDefault();
-      passing = true;
-      show(to);
+    } else {
+      pass(event);
     }
   });
   // The list keeps the keyboard while it is clicked; a click on a kind chooses it.

@@ -17,22 +17,6 @@ std::string optional_part(archive::ZipArchive& package, std::string_view name) {
   return "";
 }
 
-ImportResult<archive::ZipArchive> open_package(const std::filesystem::path& source) {
-  std::error_code error;
-  if (!std::filesystem::exists(source, error))
-    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  // A file that cannot be opened is a reading failure; only one that opens and holds no
-  // package is not this format.
-  const archive::ZipLimits limits;
-  auto opened = persistence::open_for_reading(source, persistence::Links::Follow, limits.max_archive_size);
-  if (opened.problem != persistence::OpenProblem::None)
-    return ImportError{ImportError::Kind::Io, persistence::open_problem_text(source, opened.problem, opened.error,
-                                                                             persistence::FileKind::Asset)};
-  auto package = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
-  if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
-  return std::move(*package);
-}
-
 // Every picture relationship of the document, written into the assets folder.
 ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
     archive::ZipArchive& package, const std::map<std::string, std::string>& relationships,
@@ -40,13 +24,15 @@ ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
   std::map<std::string, model::ImageAsset> pictures;
   for (const auto& [id, target] : relationships) {
     if (target.find("://") != std::string::npos) continue;
-    const std::string path = target.front() == '/' ? target.substr(target.find_first_not_of('/') == std::string::npos
-                                                                       ? target.size()
-                                                                       : target.find_first_not_of('/'))
-                                                   : "word/" + target;
+    const std::string path = target.front() == '/'
+                                 ? target.substr(target.find_first_not_of('/') == std::string::npos
+                                                     ? target.size()
+                                                     : target.find_first_not_of('/'))
+                                 : "word/" + target;
     auto staged = stage_package_picture(package, path, assets);
     if (auto* failure = std::get_if<ImportError>(&staged)) return std::move(*failure);
-    if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged)) pictures[id] = std::move(*picture);
+    if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged))
+      pictures[id] = std::move(*picture);
   }
   return pictures;
 }
@@ -66,8 +52,9 @@ std::map<std::string, std::string> read_relationships(std::string_view xml) {
   return relationships;
 }
 
-ImportResult<model::Book> import_docx(const std::filesystem::path& source, const std::filesystem::path& staging,
-                                      ChapterSplit split, const ImportProgress& progress) {
+ImportResult<model::Book> import_docx(const std::filesystem::path& source,
+                                      const std::filesystem::path& staging, ChapterSplit split,
+                                      const ImportProgress& progress) {
   report(progress, "reading", 0);
   auto opened = open_package(source);
   if (auto* failure = std::get_if<ImportError>(&opened)) return *failure;
@@ -105,7 +92,8 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source, const
 
   report(progress, "images", 3);
   const auto assets = staging / "assets";
-  if (auto made = persistence::make_folders(assets); !made) return ImportError{ImportError::Kind::Io, made.error()};
+  if (auto made = persistence::make_folders(assets); !made)
+    return ImportError{ImportError::Kind::Io, made.error()};
   auto pictures = extract_docx_images(package, parts.relationships, assets);
   if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
   parts.pictures = std::move(std::get<0>(pictures));

@@ -59,7 +59,8 @@ void apply_text_position(std::string_view position, Marks& marks) {
     number_text.remove_suffix(1);
     if (number_text.front() == '+') number_text.remove_prefix(1);
     double number = 0;
-    const auto [end, error] = std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
+    const auto [end, error] =
+        std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
     if (error == std::errc() && end == number_text.data() + number_text.size() && number > 0) marks[5] = true;
   }
 }
@@ -88,7 +89,8 @@ void read_odt_styles(std::string_view xml, OdtStyleSheet& sheet) {
         pending.emplace(*style_name, std::move(style));
       }
     } else if (name == "drop-cap" && pending) {
-      if (auto lines = attribute("lines"); lines && unsigned_value(*lines).value_or(0) > 1) pending->second.drop_cap = true;
+      if (auto lines = attribute("lines"); lines && unsigned_value(*lines).value_or(0) > 1)
+        pending->second.drop_cap = true;
     } else if (name == "list-style") {
       list_style = attribute("name");
     } else if (name == "text-properties" && pending) {
@@ -103,9 +105,9 @@ void read_odt_styles(std::string_view xml, OdtStyleSheet& sheet) {
     } else if (name == "paragraph-properties" && pending) {
       if (auto align = attribute("text-align"))
         pending->second.alignment = *align == "end" || *align == "right" ? "right"
-                                    : *align == "center"                  ? "center"
-                                    : *align == "justify"                 ? "both"
-                                                                          : "left";
+                                    : *align == "center"                 ? "center"
+                                    : *align == "justify"                ? "both"
+                                                                         : "left";
       if (attribute("break-before") == "page") pending->second.break_before_page = true;
     } else if ((name == "list-level-style-number" || name == "list-level-style-bullet") && list_style) {
       const std::uint64_t level = unsigned_value(attribute("level").value_or("")).value_or(1);
@@ -236,9 +238,9 @@ struct BodyReader {
       if (name == "text" && !e.self_closing) in_text = true;
       return;
     }
-    static const std::set<std::string_view> kSkipped = {"annotation",      "bibliography",       "note-citation",
-                                                        "tracked-changes", "table-of-content",   "illustration-index",
-                                                        "alphabetical-index"};
+    static const std::set<std::string_view> kSkipped = {
+        "annotation",       "bibliography",       "note-citation",     "tracked-changes",
+        "table-of-content", "illustration-index", "alphabetical-index"};
     if (skip_depth > 0) {
       if (!e.self_closing) ++skip_depth;
       return;
@@ -278,7 +280,8 @@ struct BodyReader {
       lists.push_back(style ? *style : lists.empty() ? "" : lists.back());
     } else if (name == "note" && !e.self_closing && !note) {
       Aside aside;
-      aside.id = attribute("id").value_or("odt-note-" + std::to_string(body.footnotes.size() + body.endnotes.size()));
+      aside.id = attribute("id").value_or("odt-note-" +
+                                          std::to_string(body.footnotes.size() + body.endnotes.size()));
       aside.endnote = attribute("note-class") == "endnote";
       close_run();
       if (paragraph) {
@@ -364,16 +367,19 @@ OdtBody read_odt_body(std::string_view xml, const OdtStyleSheet& sheet) {
   options.refused = &refused;
   // A reference to an entity the part never declares ("&nbsp;") adds nothing; the text goes on.
   options.undeclared_entities_as_references = true;
-  auto read = archive::read_xml_events(xml, [&](const XmlEvent& e) {
-    if (e.kind == XmlEventKind::StartElement) {
-      reader.start(e);
-    } else if (e.kind == XmlEventKind::EndElement) {
-      if (!reader.end(e)) return XmlNext::Stop;
-    } else if (reader.in_text && reader.skip_depth == 0 && reader.paragraph) {
-      if (auto text = archive::xml_text_to_string(e); text && !text->empty()) reader.append(*text);
-    }
-    return XmlNext::Continue;
-  }, options);
+  auto read = archive::read_xml_events(
+      xml,
+      [&](const XmlEvent& e) {
+        if (e.kind == XmlEventKind::StartElement) {
+          reader.start(e);
+        } else if (e.kind == XmlEventKind::EndElement) {
+          if (!reader.end(e)) return XmlNext::Stop;
+        } else if (reader.in_text && reader.skip_depth == 0 && reader.paragraph) {
+          if (auto text = archive::xml_text_to_string(e); text && !text->empty()) reader.append(*text);
+        }
+        return XmlNext::Continue;
+      },
+      options);
   if (refused) reader.body.refusal = read.error();
   return std::move(reader.body);
 }
@@ -384,40 +390,35 @@ DocxNumbering odt_list_formats(const OdtStyleSheet& sheet) {
   DocxNumbering numbering;
   for (const auto& [name, levels] : sheet.list_styles) {
     numbering.instances[name] = name;
-    for (const auto& [level, numbered] : levels) numbering.level_formats[{name, level}] = numbered ? "decimal" : "bullet";
+    for (const auto& [level, numbered] : levels)
+      numbering.level_formats[{name, level}] = numbered ? "decimal" : "bullet";
   }
   return numbering;
 }
 
 // Every picture the body refers to, written into the assets folder once, keyed by its path.
-ImportResult<PictureMap> extract_odt_pictures(archive::ZipArchive& package, const std::vector<std::string>& paths,
+ImportResult<PictureMap> extract_odt_pictures(archive::ZipArchive& package,
+                                              const std::vector<std::string>& paths,
                                               const std::filesystem::path& assets) {
   PictureMap pictures;
   for (const auto& path : paths) {
     auto staged = stage_package_picture(package, path, assets);
     if (auto* failure = std::get_if<ImportError>(&staged)) return std::move(*failure);
-    if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged)) pictures[path] = std::move(*picture);
+    if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged))
+      pictures[path] = std::move(*picture);
   }
   return pictures;
 }
 
 }  // namespace
 
-ImportResult<model::Book> import_odt(const std::filesystem::path& source, const std::filesystem::path& staging,
-                                     ChapterSplit split, const ImportProgress& progress) {
+ImportResult<model::Book> import_odt(const std::filesystem::path& source,
+                                     const std::filesystem::path& staging, ChapterSplit split,
+                                     const ImportProgress& progress) {
   report(progress, "reading", 0);
-  std::error_code error;
-  if (!std::filesystem::exists(source, error))
-    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
-  // A file that cannot be opened is a reading failure; only one that opens and holds no
-  // package is not this format.
-  const archive::ZipLimits limits;
-  auto opened = persistence::open_for_reading(source, persistence::Links::Follow, limits.max_archive_size);
-  if (opened.problem != persistence::OpenProblem::None)
-    return ImportError{ImportError::Kind::Io, persistence::open_problem_text(source, opened.problem, opened.error,
-                                                                             persistence::FileKind::Asset)};
-  auto package = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
-  if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
+  auto opened = open_package(source);
+  if (auto* failed = std::get_if<ImportError>(&opened)) return std::move(*failed);
+  auto* package = &std::get<archive::ZipArchive>(opened);
   OdtStyleSheet sheet;
   if (auto styles = read_zip_entry(*package, "styles.xml"); std::holds_alternative<std::string>(styles))
     read_odt_styles(std::get<std::string>(styles), sheet);
@@ -432,7 +433,8 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source, const 
 
   report(progress, "notes", 2);
   const auto assets = staging / "assets";
-  if (auto made = persistence::make_folders(assets); !made) return ImportError{ImportError::Kind::Io, made.error()};
+  if (auto made = persistence::make_folders(assets); !made)
+    return ImportError{ImportError::Kind::Io, made.error()};
 
   report(progress, "images", 3);
   DocumentParts parts;

@@ -2,28 +2,30 @@
 
 #include <algorithm>
 
-#include "json/utf8/ascii_case.hpp"
 #include "json/text.hpp"
+#include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/archive/zip_entry_names.hpp"
 #include "src/import/assembly/heading_classify.hpp"
+#include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 
 namespace sorvel::importers {
 namespace {
 
-
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 std::uint32_t be16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]));
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) << 8 |
+                                    static_cast<unsigned char>(b[at + 1]));
 }
 std::uint32_t be32(std::string_view b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 std::uint32_t le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                            << 8);
 }
 
 }  // namespace
@@ -55,8 +57,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
   if (b.size() >= 30 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") {
     const std::string_view chunk = b.substr(12, 4);
     if (chunk == "VP8X")
-      return std::pair{1 + (le16(b, 24) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[26])) << 16),
-                       1 + (le16(b, 27) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[29])) << 16)};
+      return std::pair{
+          1 + (le16(b, 24) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[26])) << 16),
+          1 + (le16(b, 27) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[29])) << 16)};
     if (chunk == "VP8 ") return std::pair{le16(b, 26) & 0x3fff, le16(b, 28) & 0x3fff};
     if (chunk == "VP8L" && b.size() >= 25) {
       const std::uint32_t bits = static_cast<std::uint32_t>(static_cast<unsigned char>(b[21])) |
@@ -78,7 +81,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_size(std::str
         continue;
       }
       const std::uint32_t length = be16(b, at + 2);
-      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      const bool frame =
+          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (frame) return std::pair{be16(b, at + 7), be16(b, at + 5)};
       if (length < 2) return std::nullopt;
       at += 2 + length;
@@ -97,16 +101,17 @@ std::string source_file_stem(const std::filesystem::path& path) {
 }
 
 std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem::path& assets_folder,
-                                                           std::string_view extension_from, std::string_view bytes,
-                                                           std::string mime_type) {
+                                                           std::string_view extension_from,
+                                                           std::string_view bytes, std::string mime_type) {
   const std::string from(extension_from);
   const auto slash = from.find_last_of('/');
   const std::string last = slash == std::string::npos ? from : from.substr(slash + 1);
   const auto dot = last.rfind('.');
   std::string extension = dot == std::string::npos ? "bin" : json::ascii_lower(last.substr(dot + 1));
-  const bool plain = !extension.empty() && std::all_of(extension.begin(), extension.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
+  const bool plain =
+      !extension.empty() && std::all_of(extension.begin(), extension.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      });
   if (!plain) extension = "bin";
   model::ImageAsset asset;
   asset.id = persistence::new_uuid_v4();
@@ -121,9 +126,8 @@ std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem
   return asset;
 }
 
-ImportResult<std::optional<model::ImageAsset>> stage_package_picture(archive::ZipArchive& package,
-                                                                     const std::string& path,
-                                                                     const std::filesystem::path& assets_folder) {
+ImportResult<std::optional<model::ImageAsset>> stage_package_picture(
+    archive::ZipArchive& package, const std::string& path, const std::filesystem::path& assets_folder) {
   auto media_type = image_media_type(path);
   if (!media_type) return std::optional<model::ImageAsset>();
   auto bytes = read_zip_entry(package, path);
@@ -133,6 +137,23 @@ ImportResult<std::optional<model::ImageAsset>> stage_package_picture(archive::Zi
   if (auto* failure = std::get_if<std::string>(&staged))
     return ImportError{ImportError::Kind::Failed, "Could not prepare image " + path + ": " + *failure};
   return std::optional<model::ImageAsset>(std::get<model::ImageAsset>(std::move(staged)));
+}
+
+ImportResult<archive::ZipArchive> open_package(const std::filesystem::path& source) {
+  std::error_code error;
+  if (!std::filesystem::exists(source, error))
+    return ImportError{ImportError::Kind::Io, "No such file or directory (os error 2)"};
+  // A file that cannot be opened is a reading failure; only one that opens and holds no
+  // package is not this format.
+  const archive::ZipLimits limits;
+  auto opened = persistence::open_for_reading(source, persistence::Links::Follow, limits.max_archive_size);
+  if (opened.problem != persistence::OpenProblem::None)
+    return ImportError{
+        ImportError::Kind::Io,
+        persistence::open_problem_text(source, opened.problem, opened.error, persistence::FileKind::Asset)};
+  auto package = archive::ZipArchive::from_open_file(std::move(opened.file), limits);
+  if (!package) return ImportError{ImportError::Kind::Zip, package.error()};
+  return std::move(*package);
 }
 
 }  // namespace sorvel::importers

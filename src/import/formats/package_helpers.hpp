@@ -20,6 +20,10 @@ namespace sorvel::importers {
 template <class T>
 using ImportResult = std::variant<T, ImportError>;
 
+// The package at `source`: Io when it is missing or cannot be opened (a reading failure), Zip
+// when it opens but holds no package (not this format).
+ImportResult<archive::ZipArchive> open_package(const std::filesystem::path& source);
+
 // The whole part, or Failed "entry not found in ZIP: NAME" when it cannot be found, or Io when
 // it cannot be read (damaged, or past the reader's caps).
 ImportResult<std::string> read_zip_entry(archive::ZipArchive& package, std::string_view name);
@@ -39,13 +43,12 @@ std::string source_file_stem(const std::filesystem::path& path);
 // Writes a picture into `assets_folder` as "<first 8 of a new UUID>.<extension>" and describes
 // it. `extension_from` is the name whose extension the file keeps ("bin" without one).
 std::variant<model::ImageAsset, std::string> stage_picture(const std::filesystem::path& assets_folder,
-                                                           std::string_view extension_from, std::string_view bytes,
-                                                           std::string mime_type);
+                                                           std::string_view extension_from,
+                                                           std::string_view bytes, std::string mime_type);
 
 // The package's entry `path` written into `assets_folder` as a picture; none when its name is no
 // picture's, and the import's failure when it cannot be read or written.
-ImportResult<std::optional<model::ImageAsset>> stage_package_picture(archive::ZipArchive& package,
-                                                                     const std::string& path,
-                                                                     const std::filesystem::path& assets_folder);
+ImportResult<std::optional<model::ImageAsset>> stage_package_picture(
+    archive::ZipArchive& package, const std::string& path, const std::filesystem::path& assets_folder);
 
 }  // namespace sorvel::importers

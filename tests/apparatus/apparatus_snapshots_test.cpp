@@ -82,7 +82,7 @@ TEST_F(ApparatusSnapshots, UnchangedContentIsKeptOnceAndListed) {
 
 TEST_F(ApparatusSnapshots, DamagedFileIsNeverKept) {
   // Not JSON, and bytes that are not even UTF-8: both are read, neither is an apparatus.
-  for (const std::string bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
+  for (const std::string& bytes : {std::string("{"), std::string("{\"sources\":[\"\xff\xfe\"]}")}) {
     std::ofstream(project_ / kApparatusFile, std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_EQ(snapshot_apparatus(project_, "x").error(),
               "The saved apparatus could not be read, so no snapshot was taken.");
@@ -196,7 +196,9 @@ TEST_F(ApparatusSnapshots, RecordsAreOrderedAndPrunedByCreatedAtOrTheirFileName)
       EXPECT_EQ(m.created_at, "");
       EXPECT_EQ(m.reason, "snapshot");
     }
-    if (m.file == "2025-03-01T11-00-00.000Z-x.json.gz") EXPECT_EQ(m.created_at, "2025-03-01T11:00:00+00:00");
+    if (m.file == "2025-03-01T11-00-00.000Z-x.json.gz") {
+      EXPECT_EQ(m.created_at, "2025-03-01T11:00:00+00:00");
+    }
   }
 }
 

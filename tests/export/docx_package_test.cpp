@@ -135,7 +135,9 @@ TEST(DocxPackage, EndnotesWriteTheirTrustedRunsOrOnePlainRun) {
   bold.text = "Kept";
   bold.bold = true;
   model::EndnoteNode empty{"empty", "1", "", std::vector<model::TextRun>{}, {}};
-  model::EndnoteNode stale{"stale", "2", "Later", std::vector<model::TextRun>{model::TextRun{.text = "Lat"}}, {}};
+  model::TextRun lat;
+  lat.text = "Lat";
+  model::EndnoteNode stale{"stale", "2", "Later", std::vector<model::TextRun>{lat}, {}};
   model::EndnoteNode kept{"kept", "3", "Kept", std::vector<model::TextRun>{bold}, {}};
   auto zip = package_of_chapter({body, empty, stale, kept});
   ASSERT_TRUE(zip) << zip.error();

@@ -86,7 +86,7 @@ TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {
       project_face("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "x"),
       project_face(test::kDejaVuSerif, "x"),
       project_face(test::kDejaVuSans, "x"),
-      ExportFontFace{"Web", "normal", "normal", "woff2", make_font_bytes("wOF2 a web font")},
+      ExportFontFace{"Web", "normal", "normal", "woff2", make_font_bytes("wOF2 a web font"), {}},
       // The very same Gelasio file: the built-in copy is not added again.
       *builtin_export_face("Gelasio", FaceStyle::Regular),
   };

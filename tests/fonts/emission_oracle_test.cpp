@@ -165,7 +165,7 @@ TEST(EmissionOracle, TextGuardNamesWhatNoFaceCanShow) {
   // Given the font table, the report names the faces its sets searched, each file once.
   FontTable table;
   FontSet body;
-  body.face_files = {{"Gelasio", "normal", "normal", "ttf", nullptr}, {"Gelasio", "bold", "italic", "ttf", nullptr}};
+  body.face_files = {{"Gelasio", "normal", "normal", "ttf", nullptr, {}}, {"Gelasio", "bold", "italic", "ttf", nullptr, {}}};
   table.body = std::make_shared<FontSet>(body);
   table.heading = table.body;
   auto named = check_text_glyphs(fonts, &table);

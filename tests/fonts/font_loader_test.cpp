@@ -97,8 +97,9 @@ TEST(FontLoader, BookFamiliesAreThoseOfTheTreeInTheOrderMet) {
     const std::vector<std::string> families = book_font_families(*book);
     EXPECT_EQ(families, families_by_tree(*book));
     EXPECT_EQ(std::count(families.begin(), families.end(), "Decoy"), 0);
-    if (&text == &edited)
+    if (&text == &edited) {
       EXPECT_EQ(std::count(families.begin(), families.end(), "The \"Quoted\" \\ Face\t"), 1);
+    }
   }
 }
 
@@ -160,7 +161,7 @@ TEST(FontLoader, CustomFontsOfTheStyleAreOfferedUnderTheirNames) {
                                                       {"Quill", "q", "700", "Italic"},
                                                       {"Unused", "q", "normal", "normal"},
                                                       {"Quill", "missing", "bold", "normal"}};
-  const auto faces = collect_book_font_faces(project, {{"q", "Quill.t'f", "font/ttf"}}, style);
+  const auto faces = collect_book_font_faces(project, {{"q", "Quill.t'f", "font/ttf", {}, {}, {}}}, style);
   ASSERT_EQ(faces.size(), 3u);
   const std::pair<const char*, const char*> kinds[] = {{"normal", "normal"}, {"bold", "italic"}, {"normal", "normal"}};
   for (std::size_t i = 0; i < faces.size(); ++i) {
@@ -172,7 +173,7 @@ TEST(FontLoader, CustomFontsOfTheStyleAreOfferedUnderTheirNames) {
     EXPECT_EQ(faces[i].data->size(), fs::file_size(project / "assets/Quill.t'f"));
   }
   model::Book book;
-  book.assets = {{"q", "Quill.t'f", "font/ttf"}};
+  book.assets = {{"q", "Quill.t'f", "font/ttf", {}, {}, {}}};
   EXPECT_EQ(load_export_fonts(book, style, project).body->family, "Quill");
   fs::remove_all(project);
 }

@@ -24,7 +24,7 @@ TEST_F(ProjectGuards, AProjectPathOnlyHasToExist) {
     EXPECT_EQ(*require_project_folder(path.string()), path);
     EXPECT_TRUE(require_existing_project_dir(path.string()));
   }
-  for (const std::string path : {(root() / "missing").string(), (root() / "Book  ").string(), (root() / "broken").string()}) {
+  for (const std::string& path : {(root() / "missing").string(), (root() / "Book  ").string(), (root() / "broken").string()}) {
     EXPECT_EQ(require_project_folder(path).error(), "Project folder not found: " + path);
     EXPECT_EQ(require_existing_project_dir(path).error(), "The project folder is missing.");
   }

@@ -190,7 +190,7 @@ TEST(LayoutOracle, BrokenLinesKeepTheWidthsTheirDrawingMeasures) {
         EXPECT_EQ(kept_drawn_widths(same_fonts, span, TextSlot{}, 11), widths);
         EXPECT_EQ(kept_drawn_widths(other_fonts, span, TextSlot{}, 11), nullptr);
         EXPECT_EQ(kept_drawn_widths(measurer, span, TextSlot{}, 12), nullptr);
-        EXPECT_EQ(kept_drawn_widths(measurer, span, TextSlot{TextSlot::Kind::heading}, 11), nullptr);
+        EXPECT_EQ(kept_drawn_widths(measurer, span, TextSlot{TextSlot::Kind::heading, 0, {}}, 11), nullptr);
         // What the span keeps is no part of it.
         StyledSpan bare = span;
         bare.drawn = {};

@@ -66,7 +66,7 @@ commands::PrintLayout fresh_layout(const fs::path& project, const model::Book& b
   const auto count = static_cast<std::uint32_t>(whole->facts.page_labels.size());
   return commands::PrintLayout{commands::project_key(project.string()), "fresh", std::move(whole->bytes),
                                std::move(whole->regions), std::move(whole->facts),
-                               std::move(whole->frame_overflows), count, whole->window, std::move(whole->base)};
+                               std::move(whole->frame_overflows), count, whole->window, std::move(whole->base), {}};
 }
 
 class PagesAfterAnEdit : public ShellTest {

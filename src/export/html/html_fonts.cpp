@@ -33,7 +33,7 @@ void add_builtin_faces(std::string_view family, std::vector<fonts::ExportFontFac
   for (const auto& [style, weight, slant] : kFaces) {
     fonts::FontBytes bytes = fonts::builtin_face_bytes(fallback, style);
     if (!bytes) continue;
-    faces.push_back({fallback, weight, slant, "ttf", bytes});
+    faces.push_back({fallback, weight, slant, "ttf", bytes, {}});
   }
 }
 

@@ -164,7 +164,7 @@ TEST_F(ScrivenerImport, FindsTheBinderFromTheFileOrTheFolder) {
 
 TEST_F(ScrivenerImport, TheBookIsTitledByTheProjectFolderWithOrWithoutATrailingSlash) {
   const fs::path folder = project(binder(folder_item("dr", "Draft", text_item("a", "One"))));
-  for (const std::string source : {folder.string(), folder.string() + "/", folder.string() + "//"}) {
+  for (const std::string& source : {folder.string(), folder.string() + "/", folder.string() + "//"}) {
     auto read = read_scrivener_manuscript(source, staging(), {});
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->book.metadata.title, "Novel") << source;

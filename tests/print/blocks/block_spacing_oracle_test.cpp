@@ -126,7 +126,9 @@ TEST(BlockSpacing, OnlyANumberedListIsNumberedAndDepthIsNotShown) {
                                                    std::string::npos)
         << c.type;
     EXPECT_NEAR(markers[0].x_min, markers[1].x_min, 0.5) << c.type << ": depth moves no marker";
-    if (std::string(c.marker) != "1.") EXPECT_NEAR(first.x_min, deep.x_min, 0.5) << c.type;
+    if (std::string(c.marker) != "1.") {
+      EXPECT_NEAR(first.x_min, deep.x_min, 0.5) << c.type;
+    }
   }
 }
 

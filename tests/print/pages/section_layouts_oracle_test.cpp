@@ -472,7 +472,7 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
       EXPECT_EQ(printed.page_with("ISBN:"), page + 1);
     }
   }
-  for (const std::optional<std::string> layout : {std::optional<std::string>(), std::optional<std::string>("title_page")}) {
+  for (const std::optional<std::string>& layout : {std::optional<std::string>(), std::optional<std::string>("title_page")}) {
     SCOPED_TRACE(layout.value_or("no layout"));
     PrintedBlocks printed("title-page-lines", {}, [&](model::Book& b) {
       b.metadata.title = "Quilltitle";

@@ -187,7 +187,9 @@ TEST(DropCapChoice, WithoutABodyFontTheCapitalIsDrawnPlainlyBesideItsLines) {
       EXPECT_NEAR(sample.y, top - static_cast<float>(i) * line, 0.01f) << "line " << i;
       EXPECT_NEAR(sample.measure, static_cast<int>(i) < c.depth ? beside : full, 1.0f) << "line " << i;
     }
-    if (c.text == text) EXPECT_GE(samples.lines.size(), static_cast<std::size_t>(c.depth));
+    if (c.text == text) {
+      EXPECT_GE(samples.lines.size(), static_cast<std::size_t>(c.depth));
+    }
   }
 }
 

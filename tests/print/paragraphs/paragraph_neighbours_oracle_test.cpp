@@ -145,7 +145,9 @@ TEST(ParagraphNeighbours, AnEpigraphWithoutMarksNeverLeavesALineAlone) {
         if (word.rfind("Ep", 0) == 0) lines[page].insert(std::lround(box.y_max));
     ASSERT_GE(lines[first].size() + lines[first + 1].size(), 3u) << "three lines at least";
     for (const auto& [page, baselines] : lines)
-      if (!baselines.empty()) EXPECT_GE(baselines.size(), 2u) << "short by " << short_by << ", page " << page;
+      if (!baselines.empty()) {
+        EXPECT_GE(baselines.size(), 2u) << "short by " << short_by << ", page " << page;
+      }
   }
 }
 

@@ -38,7 +38,9 @@ TEST(SceneBreaks, OnlyTheExactVariantPageTurnsThePage) {
         test_support::run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
     // Any other variant is the mark itself, in place of the style's.
     EXPECT_EQ(text.find(c.variant.value_or("~~~")) != std::string::npos, !c.turns) << name << ":\n" << text;
-    if (c.variant) EXPECT_EQ(text.find("~~~"), std::string::npos) << name << ":\n" << text;
+    if (c.variant) {
+      EXPECT_EQ(text.find("~~~"), std::string::npos) << name << ":\n" << text;
+    }
   }
 }
 

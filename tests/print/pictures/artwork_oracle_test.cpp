@@ -274,7 +274,7 @@ TEST_F(PrintArtwork, ThePagesAfterARunOnChapterTakeThatChaptersArt) {
       chapter->nodes.resize(1);
       chapter->begin_on = "recto";  // its own page, after the front matter
     }
-  for (const std::string& over : {"chapter-1", "chapter-2"}) {
+  for (const std::string over : {"chapter-1", "chapter-2"}) {
     SCOPED_TRACE(over);
     model::PrintArtworkLayer wash;
     wash.id = "wash";

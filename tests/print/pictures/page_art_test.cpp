@@ -151,8 +151,9 @@ TEST_F(PageArt, ThePageBackgroundIsFilledUnderThePageThenTheInkIsSet) {
       EXPECT_NEAR(std::get<double>(operations[0].operands[0].value), c.page->red, 1e-3);
       EXPECT_NEAR(std::get<double>(operations[1].operands[2].value), 100 * pt_per_mm, 1e-3) << "page wide";
     }
-    if (!c.ops.empty())
+    if (!c.ops.empty()) {
       EXPECT_NEAR(std::get<double>(operations[c.ops.size() - 1].operands[0].value), c.ink.red, 1e-3) << "the page's ink";
+    }
   }
 }
 

@@ -15,6 +15,7 @@ struct OpeningPage {
   fonts::FontTable fonts;  // no faces: the standard faces
   PictureSource pictures{"/nonexistent", {}};
   std::unique_ptr<Composition> composition;
+  bool large_print = false;
 
   OpeningPage() {
     style.typography.base_font_size_pt = 10;
@@ -24,6 +25,7 @@ struct OpeningPage {
   void draw(const model::Chapter& chapter, std::optional<std::uint32_t> number = {}) {
     composition = std::make_unique<Composition>(book, style, pictures);
     composition->context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 20, 0}, style, fonts);
+    composition->context->large_print = large_print;
     ChapterOpeningRequest request;
     request.number = number;
     ASSERT_TRUE(draw_chapter_opening(*composition, chapter, request));
@@ -47,6 +49,16 @@ struct OpeningPage {
     for (const auto& op : composition->context->current_layer().operations)
       if (op.op == "Tj") out.push_back(std::get<pdfwriter::PdfString>(op.operands.at(0).value).bytes);
     return out;
+  }
+
+  // The size and the baseline (pt) of the first text the page sets.
+  std::pair<double, double> first_text_size_and_baseline() const {
+    double size = 0;
+    for (const auto& op : composition->context->current_layer().operations) {
+      if (op.op == "Tf") size = std::get<double>(op.operands.at(1).value);
+      if (op.op == "Td") return {size, std::get<double>(op.operands.at(1).value)};
+    }
+    return {0, 0};
   }
 
   // Whether the page's fill turns red at some point.
@@ -127,6 +139,22 @@ TEST(ChapterOpening, ColoursAreAHashAndExactlyThreeOrSixHexDigits) {
     number.draw(chapter_titled("Saltwater Hours"), 3);
     EXPECT_EQ(number.fills_red(), c.red) << "number colour \"" << c.colour << '"';
   }
+}
+
+// The big number stands at twice the profile's base size, half a base line below the cursor, in a
+// Large Print edition as in the ordinary one.
+TEST(ChapterOpening, TheBigNumberKeepsTheProfilesBaseSizeInLargePrint) {
+  std::vector<std::pair<double, double>> drawn;
+  for (const bool large : {false, true}) {
+    OpeningPage page;
+    page.style.typography.base_font_size_pt = 11;
+    page.style.chapter_number_format = "number";
+    page.large_print = large;
+    page.draw(chapter_titled("Saltwater Hours"), 3);
+    drawn.push_back(page.first_text_size_and_baseline());
+  }
+  EXPECT_DOUBLE_EQ(drawn[0].first, 22.0);
+  EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 }  // namespace

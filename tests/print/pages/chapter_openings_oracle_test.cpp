@@ -300,6 +300,20 @@ TEST_F(ChapterOpenings, TheBuiltInChapterOrnamentIsDrawnInItsInk) {
   EXPECT_GT(red, 10u) << "the ornament is drawn in red; the text is black";
 }
 
+// The designed heading places its ornament as it places its other pictures, with the ornament's
+// transparency as a soft mask, so that what lies under the band shows round it.
+TEST_F(ChapterOpenings, TheDesignedHeadingsOrnamentKeepsItsTransparency) {
+  auto b = book();
+  style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});
+  style(b).chapter_ornament_id = "fleuron";
+  const int page = export_book(b);
+  ASSERT_GT(page, 0);
+  const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " '" + pdf().string() + "'");
+  EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\simage\s+320\s+240\s)"))) << listed;
+  EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\ssmask\s+320\s+240\s)"))) << listed;
+}
+
 TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
   auto b = book();
   style(b).chapter_heading_layout = model::chapter_heading_layout_from_object({});

@@ -73,7 +73,7 @@ TEST(CardShapes, BubbleEdgesAndWhetherTheyAreFilled) {
 
 TEST(CardShapes, RoundedBoxesStayInsideTheirBox) {
   // 10 × 4 mm with radii larger than half the height: clamped to 2 mm.
-  const auto points = rounded_rect_polygon(1, 2, 10, 4, {5, 0, 1, 5});
+  const auto points = rounded_rect_outline(1, 2, 10, 4, {5, 0, 1, 5});
   double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
   for (const auto& p : points) {
     left = std::min(left, p.x), right = std::max(right, p.x);

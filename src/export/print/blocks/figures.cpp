@@ -78,7 +78,7 @@ void record_hairline(PdfWriterContext& context, const char* subject, double widt
 }
 
 std::vector<pw::PdfPoint> box(float x, float y, float width, float height, float radius = 0) {
-  return rounded_rect_polygon(x, y, width, height, {radius, radius, radius, radius});
+  return rounded_rect_outline(x, y, width, height, {radius, radius, radius, radius});
 }
 
 // The white mat a photograph is mounted on, with its hairline edge.

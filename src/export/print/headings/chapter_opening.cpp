@@ -147,11 +147,14 @@ class OrdinaryOpening {
     const Alignment alignment = alignment_from_word(d::chapter_number_alignment(style_).value_or("center"));
     in_colour(context_, style_.chapter_number_color, [&] {
       if (big_) {
+        // The big number keeps the profile's measure in a Large Print edition too, as the
+        // opening's height counts it.
+        const float profile_base = context_.profile_base_size_pt();
         const auto* rule = heading_rule_for(style_, 1);
-        const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * base_;
-        context_.cursor_y_mm -= 0.5f * base_mm_;
+        const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * profile_base;
+        context_.cursor_y_mm -= 0.5f * profile_base * mm_per_pt;
         draw_aligned_line_in(context_, text, size, d::face_bold, number_slot(), alignment);
-        context_.cursor_y_mm -= 0.25f * base_mm_;
+        context_.cursor_y_mm -= 0.25f * profile_base * mm_per_pt;
       } else {
         draw_aligned_line_in(context_, d::full_uppercase(text), 0.85f * base_, d::face_regular, number_slot(),
                              alignment);

@@ -8,6 +8,7 @@
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
@@ -91,6 +92,22 @@ class ProHeading {
  private:
   fonts::FontSlot level_slot(std::uint8_t level) const { return heading_slot_for_level(style_, level); }
 
+  // The ornament as the band's other pictures, its transparency kept, so that what lies under the
+  // band (an opener background) shows round it rather than a box of paper.
+  Result<std::optional<PlacedPicture>> ornament_picture() {
+    const std::optional<PlacedPicture> none;
+    if (c_.book.export_settings.print.chapter_ornament_disabled.value_or(false)) return none;
+    const auto ornament = d::resolve_chapter_ornament(chapter_, style_);
+    if (!ornament) return none;
+    if (ornament->kind == d::ChapterOrnament::Kind::asset) return c_.pictures.picture(ornament->id);
+    auto tinted = d::tinted_ornament_image(ornament->id, ornament->colour);
+    if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4) return none;
+    const pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
+    auto image = pw::image_xobject_with_alpha(rgba);
+    if (!image) return none;
+    return std::optional<PlacedPicture>(PlacedPicture{*image, rgba.width, rgba.height});
+  }
+
   Result<std::optional<PlacedElement>> place(const std::string& name, const model::HeadingElementLayout& e) {
     PlacedElement out;
     out.name = name;
@@ -107,7 +124,7 @@ class ProHeading {
       if (name == "image" && chapter_.header_image_asset_id) {
         picture = c_.pictures.picture(*chapter_.header_image_asset_id);
       } else if (name == "ornament") {
-        picture = chapter_ornament_picture(c_, chapter_);
+        picture = ornament_picture();
       }
       // A picture that cannot be read, or that the guarded source refuses, is left out.
       if (!picture || !picture.value()) return std::optional<PlacedElement>{};

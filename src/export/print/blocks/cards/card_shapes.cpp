@@ -34,7 +34,7 @@ std::uint8_t channel_byte(float channel) {
 
 }  // namespace
 
-std::vector<pw::PdfPoint> rounded_rect_polygon(float x, float y, float width, float height,
+std::vector<pw::PdfPoint> rounded_rect_outline(float x, float y, float width, float height,
                                                std::array<float, 4> radii) {
   const float most = std::max(0.0f, std::min(width, height) / 2);
   for (auto& r : radii) r = std::clamp(r, 0.0f, most);
@@ -94,8 +94,9 @@ void draw_message_bubble(PdfWriterContext& context, const MessageBubble& b) {
   pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
   pw::layer_set_color(layer, pw::PaintTarget::outline, outline);
   if (filled) pw::layer_set_color(layer, pw::PaintTarget::fill, b.colour);
-  pw::layer_add_polygon(layer, {rounded_rect_polygon(b.x, b.y, b.width, b.height, radii)},
-                        filled ? pw::PaintMode::fill_and_stroke : pw::PaintMode::stroke, pw::WindingRule::non_zero);
+  pw::layer_add_polygon(layer, {rounded_rect_outline(b.x, b.y, b.width, b.height, radii)},
+                        filled ? pw::PaintMode::fill_and_stroke : pw::PaintMode::stroke,
+                        pw::WindingRule::non_zero);
   pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
   set_fill_color(context, context.default_color);
   if (records_risks(context))

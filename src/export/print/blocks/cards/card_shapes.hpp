@@ -16,7 +16,7 @@ namespace sorvel::print {
 // A closed outline of a box with its lower-left corner at (x, y), millimetres; the radii are the
 // corners' in the order lower-left, lower-right, upper-right, upper-left (0: square), each
 // clamped to half the shorter side. Points are in PDF points.
-std::vector<pdfwriter::PdfPoint> rounded_rect_polygon(float x, float y, float width, float height,
+std::vector<pdfwriter::PdfPoint> rounded_rect_outline(float x, float y, float width, float height,
                                                       std::array<float, 4> radii);
 std::vector<pdfwriter::PdfPoint> circle_polygon(float centre_x, float centre_y, float radius);
 

@@ -318,8 +318,9 @@ float draw_styled_block_card(PdfWriterContext& context, const std::vector<Styled
   const bool social = std::holds_alternative<model::SocialPostBlock>(*state.block) && state.words.layout == "social";
   const float corner = social ? 0.6f * m.padding : 0.0f;
   const bool filled_only = !styled_card_is_outlined(state.words);
-  pw::layer_add_polygon(layer, {rounded_rect_polygon(left, bottom, m.card_width, height, {corner, corner, corner, corner})},
-                        filled_only ? pw::PaintMode::fill : pw::PaintMode::fill_and_stroke, pw::WindingRule::non_zero);
+  pw::layer_add_polygon(
+      layer, {rounded_rect_outline(left, bottom, m.card_width, height, {corner, corner, corner, corner})},
+      filled_only ? pw::PaintMode::fill : pw::PaintMode::fill_and_stroke, pw::WindingRule::non_zero);
   pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
   draw_decorations(context, state, left, bottom, height);
   const float content_top = top - m.padding;

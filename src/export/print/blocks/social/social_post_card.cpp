@@ -46,7 +46,7 @@ struct CardDrawing {
     pw::layer_set_color(layer, pw::PaintTarget::fill, fill);
     pw::layer_set_color(layer, pw::PaintTarget::outline, outline);
     fill_polygon(context,
-                 rounded_rect_polygon(box_x, context.cursor_y_mm - height, card.width, height,
+                 rounded_rect_outline(box_x, context.cursor_y_mm - height, card.width, height,
                                       {corner, corner, corner, corner}),
                  pw::PaintMode::fill_and_stroke);
   }
@@ -57,7 +57,7 @@ struct CardDrawing {
     auto& layer = context.current_layer();
     pw::layer_add_operation(layer, "w", {pw::PdfObject(0.6)});
     pw::layer_set_color(layer, pw::PaintTarget::outline, avatar);
-    fill_polygon(context, rounded_rect_polygon(x0, top - 2 * pad, 2 * pad, 2 * pad, {pad, pad, pad, pad}),
+    fill_polygon(context, rounded_rect_outline(x0, top - 2 * pad, 2 * pad, 2 * pad, {pad, pad, pad, pad}),
                  pw::PaintMode::stroke);
     const std::string initials = social_initials(row.display_name);
     const float initials_width = measure_text_width(context, {}, initials, d::face_bold, 0.65f * size);

@@ -337,6 +337,16 @@ TEST_F(ProjectCommands, AssetsFontsAndPlainFiles) {
                 .substr(0, 19),
             "Cannot write file: ");
   EXPECT_TRUE(fs::is_directory(root_ / "notes/deep/folder.md"));
+  // A link at the path is written through: it stays a link, and the file it names gets the text.
+  fs::create_directories(root_ / "linked");
+  spit(root_ / "linked/real.md", "the old, longer text");
+  fs::create_symlink(root_ / "linked/real.md", root_ / "linked/link.md");
+  EXPECT_EQ(invoke("write_text_file",
+                   "{\"path\":" + json_string((root_ / "linked/link.md").string()) + ",\"contents\":\"new\"}")
+                .out,
+            "null");
+  EXPECT_TRUE(fs::is_symlink(root_ / "linked/link.md"));
+  EXPECT_EQ(slurp(root_ / "linked/real.md"), "new");
 
   spit(root_ / "notes/Chapter.MD", "");
   spit(root_ / "notes/.hidden.md", "");

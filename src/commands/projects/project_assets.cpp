@@ -191,7 +191,12 @@ app::Answer write_text_file(app::Call& call) {
     if (auto guarded = p::ensure_output_outside_pending_recovery(path); !guarded) {
       return std::move(guarded).take_error();
     }
-    const fs::path target(path);
+    fs::path target(path);
+    // A link at the path is written through to the file it names, as an open for writing would,
+    // so that the link stays and its file gets the text.
+    if (auto own = p::link_metadata(target); own && own->has_value() && S_ISLNK((*own)->st_mode)) {
+      if (auto named = p::canonical_path(target)) target = *named;
+    }
     if (auto parent = p::parent_of(target); parent && !parent->empty()) {
       if (auto made = p::make_folders(*parent); !made)
         return make_error("Cannot create folder: " + made.error());

@@ -21,6 +21,26 @@ TEST(CopyrightPage, ACodeThatCannotBeBuiltLeavesTheCursorWhereItWas) {
   EXPECT_FLOAT_EQ(context.cursor_y_mm, 120);
 }
 
+// In a Large Print edition the ISBN line is set at 16 pt, and the line left above it is one
+// line of the style's base size.
+TEST(CopyrightPage, TheSpaceAboveTheIsbnIsALineOfTheStylesBaseSize) {
+  model::Book book;
+  book.metadata.edition_isbns.emplace();
+  book.metadata.edition_isbns->paperback = "978-0-00-000000-2";
+  PictureSource pictures("/nonexistent", {});
+  model::StyleProfile style;
+  style.typography.base_font_size_pt = 11;
+  style.typography.line_height_multiplier = 1.2f;
+  fonts::FontTable fonts;
+  Composition composition(book, style, pictures);
+  composition.context = make_writer_context("t", {152.4f, 228.6f, 20, 20, 20, 15, 0}, style, fonts);
+  PdfWriterContext& context = *composition.context;
+  context.large_print = true;
+  context.cursor_y_mm = 150;
+  draw_copyright_additions(composition, true);
+  EXPECT_FLOAT_EQ(context.cursor_y_mm, 150 - 11 * mm_per_pt - context.line_height(16));
+}
+
 TEST(CopyrightPage, TheIsbnLineNamesTheEditionsNumber) {
   struct Case {
     const char* name;
@@ -36,7 +56,8 @@ TEST(CopyrightPage, TheIsbnLineNamesTheEditionsNumber) {
       {"large print without its own number", true, [](auto&) {}, paperback},
       {"the large-print number only in a Large Print edition", false,
        [](auto& m) { m.edition_isbns->large_print = "978-1-11-111111-1"; }, paperback},
-      {"no paperback number", false, [](auto& m) {
+      {"no paperback number", false,
+       [](auto& m) {
          m.edition_isbns->paperback.reset();
          m.isbn = "978-2-22-222222-2";
        },

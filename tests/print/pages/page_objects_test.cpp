@@ -1,11 +1,12 @@
 // The author's print page objects gathered by page, and the marked-content layers that move,
 // scale, tag or send behind a named item.
+#include "src/export/print/furniture/page_objects.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "src/export/print/driver/composition.hpp"
-#include "src/export/print/furniture/page_objects.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -29,8 +30,8 @@ model::PrintPageText frame(std::uint32_t page) {
   return t;
 }
 
-Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects, const PageFacts* facts = nullptr,
-                                   const AnchorPageMap& passages = {}) {
+Result<PrintPageObjects> collected(std::vector<model::PrintPageObject> objects,
+                                   const PageFacts* facts = nullptr, const AnchorPageMap& passages = {}) {
   model::Book book;
   book.export_settings.print.page_objects = std::move(objects);
   PictureSource pictures(std::filesystem::temp_directory_path(), {});
@@ -124,9 +125,11 @@ TEST(PageObjects, MarkedContentPlacesTagsAndSendsBackItsLayer) {
             (std::vector<std::string>{"BMC", "q", "cm", "rg", "re", "f", "rg", "Q", "EMC"}));
   const auto& cm = layer.operations[before + 2].operands;
   EXPECT_DOUBLE_EQ(std::get<double>(cm[0].value), 0.5);
-  EXPECT_NEAR(std::get<double>(cm[4].value), 0.1 * 150 * pt_per_mm, 1e-3);
-  EXPECT_NEAR(std::get<double>(cm[5].value), (1 - 0.2 - 0.5) * 230 * pt_per_mm, 1e-3);
-  EXPECT_EQ(std::get<pdfwriter::PdfName>(layer.operations[before].operands[0].value).name, "SorvelEdit-@folio");
+  // Millimetres go out at 2.8346457 points each.
+  EXPECT_DOUBLE_EQ(std::get<double>(cm[4].value), double(0.1f * 150.0f) * 2.8346457);
+  EXPECT_DOUBLE_EQ(std::get<double>(cm[5].value), (1.0 - double(0.2f) - 0.5) * 230 * 2.8346457);
+  EXPECT_EQ(std::get<pdfwriter::PdfName>(layer.operations[before].operands[0].value).name,
+            "SorvelEdit-@folio");
   ASSERT_EQ(objects.layer_ranges.size(), 1u);
 
   restack_layers(*context);

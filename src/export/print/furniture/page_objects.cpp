@@ -17,6 +17,10 @@ namespace {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// A layer's place on the page goes out in points at the full factor (the page-size and rule
+// operations round it to 2.834646).
+constexpr double kLayerPointsPerMm = 2.8346457;
+
 std::string on_page(std::string_view text, std::uint32_t page) {
   std::string out(text);
   const auto at = out.find("{}");
@@ -125,8 +129,8 @@ void begin_marked_content(PdfWriterContext& context, std::string_view name) {
     pw::layer_add_operation(layer, "BMC", {pw::PdfObject(pw::PdfName{"SorvelEdit-" + key})});
   if (auto found = objects.transforms.find(page); found != objects.transforms.end()) {
     if (auto t = found->second.find(key); t != found->second.end()) {
-      const double tx = t->second.x * context.page_width_mm * pt_per_mm;
-      const double ty = (1.0 - t->second.y - t->second.scale_y) * context.page_height_mm * pt_per_mm;
+      const double tx = t->second.x * context.page_width_mm * kLayerPointsPerMm;
+      const double ty = (1.0 - t->second.y - t->second.scale_y) * context.page_height_mm * kLayerPointsPerMm;
       pw::layer_add_operation(layer, "q", {});
       pw::layer_add_operation(
           layer, "cm",

@@ -60,7 +60,9 @@ bool draw_verification_qr(PdfWriterContext& context, std::string_view address, f
 void draw_copyright_additions(Composition& composition, bool large_print) {
   auto& context = *composition.context;
   const float size = context.base_size_pt();
-  const float line = size * mm_per_pt;
+  // The space between the additions is the style's base size, also where a Large Print edition
+  // sets the text larger.
+  const float line = context.profile_base_size_pt() * mm_per_pt;
   if (auto isbn = print_isbn(composition.book.metadata, large_print)) {
     context.cursor_y_mm -= line;
     draw_aligned_line(context, "ISBN: " + *isbn, size, d::face_regular, {}, Alignment::left);

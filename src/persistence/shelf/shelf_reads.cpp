@@ -130,7 +130,7 @@ Result<std::string> read_book_counts(const fs::path& project) {
 
   std::string out = R"({"words":)" + std::to_string(domain::book_word_total(*book)) + R"(,"chapters":)" +
                     std::to_string(domain::count_book_chapters(*book)) + R"(,"updatedAt":)";
-  json::append_quoted(out, book->updated_at);  // the book file's own, not the manifest's
+  json::append_quoted(out, manifest->updated_at);
   if (auto ms = modified_ms(*book_path)) out += R"(,"modifiedMs":)" + std::to_string(*ms);
   return out + "}";
 }

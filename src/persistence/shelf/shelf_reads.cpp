@@ -62,15 +62,15 @@ std::string trailing_slashes_removed(std::string text) {
   return text;
 }
 
-
 }  // namespace
-
 
 void write_shelf_status(const ShelfStatus& status, std::string& out) {
   out += R"({"state":)";
   json::append_quoted(out, status.state);
   const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-      {R"(,"lastEdit":)", &status.last_edit}, {R"(,"lastExport":)", &status.last_export}, {R"(,"detail":)", &status.detail}};
+      {R"(,"lastEdit":)", &status.last_edit},
+      {R"(,"lastExport":)", &status.last_export},
+      {R"(,"detail":)", &status.detail}};
   for (const auto& [key, value] : texts) {
     if (!value->has_value()) continue;
     out += key;

@@ -121,16 +121,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
 
   auto series_list = load_series_list(series_registry);
   if (!series_list) return std::move(series_list).take_error();
-  std::vector<const model::Series*> owners;
-  for (const auto& series : *series_list) {
-    for (const auto& member : series.books) {
-      auto canonical = canonical_path(member.project_path);
-      if (canonical && *canonical == *project) {
-        owners.push_back(&series);
-        break;
-      }
-    }
-  }
+  const std::vector<const model::Series*> owners = series_owning_book(*series_list, *project);
   if (owners.size() > 1) {
     return make_error("This book has more than one series owner; resolve its ownership before branching");
   }

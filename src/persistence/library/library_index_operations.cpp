@@ -137,9 +137,8 @@ void invalidate_index_for_world(const fs::path& data_folder, const fs::path& reg
     if (!series_uses_world_file(world_file, *canonical, one)) continue;
     for (const model::SeriesBookRef& book : one.books) members.insert(book.project_path);
   }
-  // Only the book whose own folder holds the World, and the books whose entries are dropped,
-  // need a fresh check; a member without entries from this World keeps its standing.
-  std::set<std::string> affected;
+  // Every book that works with the World waits for a fresh check, with or without entries yet.
+  std::set<std::string> affected = members;
   if (auto parent = parent_of(world_file); parent && parent->extension() == ".bookproj") {
     affected.insert(parent->string());
   }

@@ -43,11 +43,11 @@ Result<void> check_saved_music(const std::vector<model::StoredMusicSection>& sec
 
 // The book must agree with the experimental branch whose working copy the folder is; a book
 // that claims a branch outside a working copy is refused.
-ProjectStatus companion_book_state(const std::filesystem::path& folder, const model::Book& book);
+ProjectStatus check_book_for_project(const std::filesystem::path& folder, const model::Book& book);
 
 // Music check, then raises a version "1" manifest to "2" when the book holds music. Does not
 // write the book.
-ProjectStatus save_book_file(const std::filesystem::path& folder, const model::Book& book);
+ProjectStatus prepare_project_for_book(const std::filesystem::path& folder, const model::Book& book);
 
 // Compares the stored book with the one about to replace it; writes nothing.
 ProjectStatus save_book_file_checked(const std::filesystem::path& book_path, const model::Book& book);

@@ -62,6 +62,21 @@ std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& ser
   return members;
 }
 
+std::vector<const model::Series*> series_owning_book(const std::vector<model::Series>& series,
+                                                     const fs::path& canonical_folder) {
+  std::vector<const model::Series*> owners;
+  for (const model::Series& one : series) {
+    for (const model::SeriesBookRef& member : one.books) {
+      auto canonical = canonical_path(member.project_path);
+      if (canonical && *canonical == canonical_folder) {
+        owners.push_back(&one);
+        break;
+      }
+    }
+  }
+  return owners;
+}
+
 bool series_uses_world_file(const std::filesystem::path& world_file,
                             const std::filesystem::path& canonical_world_file, const model::Series& series) {
   if (!series.world_path) return false;

@@ -33,6 +33,12 @@ Result<void> write_series_registry(const std::filesystem::path& registry,
 bool series_uses_world_file(const std::filesystem::path& world_file,
                             const std::filesystem::path& canonical_world_file, const model::Series& series);
 
+// The series (each once, in list order) of which at least one member's `projectPath`,
+// canonicalised, is the canonical project folder; a member path that cannot be canonicalised is
+// passed over.
+std::vector<const model::Series*> series_owning_book(const std::vector<model::Series>& series,
+                                                     const std::filesystem::path& canonical_folder);
+
 // The members of a series by `position`, ascending; equal positions keep their stored order.
 std::vector<model::SeriesBookRef> sorted_series_members(const model::Series& series);
 

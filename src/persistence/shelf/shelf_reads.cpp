@@ -62,15 +62,15 @@ std::string trailing_slashes_removed(std::string text) {
   return text;
 }
 
-
 }  // namespace
-
 
 void write_shelf_status(const ShelfStatus& status, std::string& out) {
   out += R"({"state":)";
   json::append_quoted(out, status.state);
   const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-      {R"(,"lastEdit":)", &status.last_edit}, {R"(,"lastExport":)", &status.last_export}, {R"(,"detail":)", &status.detail}};
+      {R"(,"lastEdit":)", &status.last_edit},
+      {R"(,"lastExport":)", &status.last_export},
+      {R"(,"detail":)", &status.detail}};
   for (const auto& [key, value] : texts) {
     if (!value->has_value()) continue;
     out += key;
@@ -130,7 +130,7 @@ Result<std::string> read_book_counts(const fs::path& project) {
 
   std::string out = R"({"words":)" + std::to_string(domain::book_word_total(*book)) + R"(,"chapters":)" +
                     std::to_string(domain::count_book_chapters(*book)) + R"(,"updatedAt":)";
-  json::append_quoted(out, book->updated_at);  // the book file's own, not the manifest's
+  json::append_quoted(out, manifest->updated_at);
   if (auto ms = modified_ms(*book_path)) out += R"(,"modifiedMs":)" + std::to_string(*ms);
   return out + "}";
 }

@@ -22,7 +22,8 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
   bool found_music = false;
   if (auto music = check_bible_source_music(snapshot->book, found_music); !music)
     return make_error(format_project_error(ProjectError::invalid_manifest(music.error())));
-  if (auto fits = companion_book_state(project, snapshot->book); !fits) return make_error(fits.error_text());
+  if (auto fits = check_book_for_project(project, snapshot->book); !fits)
+    return make_error(fits.error_text());
 
   // The current book is kept before anything is replaced. A book file that is there but cannot
   // be kept either way stops the restore: overwriting it would lose the author's only copy.
@@ -36,7 +37,8 @@ Result<model::Book> restore_book_snapshot(const fs::path& project, std::string_v
     }
   }
 
-  if (auto saved = save_book_file(project, snapshot->book); !saved) return make_error(saved.error_text());
+  if (auto saved = prepare_project_for_book(project, snapshot->book); !saved)
+    return make_error(saved.error_text());
   if (!write_file_atomically(*book_file, snapshot->bytes))
     return make_error(
         "The restored book could not be written to disk. Your current book has not been changed.");

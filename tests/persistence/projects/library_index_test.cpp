@@ -297,9 +297,9 @@ TEST_F(Library, SavingASharedWorldMarksEveryMember) {
   EXPECT_EQ(texts_of(index, "world-entry").size(), 6u);
 }
 
-// Only the books whose entries a save drops are marked for a check: a member of the sharing series
-// that has nothing from the World in the index keeps its standing.
-TEST_F(Library, ASharedWorldSaveMarksOnlyTheMembersWhoseEntriesItDrops) {
+// Every member of the sharing series is marked for a check, also one that has nothing from the
+// World in the index yet.
+TEST_F(Library, ASharedWorldSaveMarksEveryMemberEvenWithoutEntries) {
   const std::string early = project("Early"), late = project("Late"), later = project("Later");
   fs::create_directories(root() / "shared");
   write_text(root() / "shared" / "world.json", kWorld);
@@ -312,7 +312,7 @@ TEST_F(Library, ASharedWorldSaveMarksOnlyTheMembersWhoseEntriesItDrops) {
   write_series(R"([{"id":"s","name":"S","worldPath":")" + (root() / "shared").string() + R"(","books":[)" +
                members + R"(,{"projectPath":")" + later + R"(","position":3}]}])");
   invalidate_index_for_world(data_, registry_, root() / "shared" / "world.json", "w1");
-  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{early, late}));
+  EXPECT_EQ(read_library_index(data_).unavailable_projects, (std::vector<std::string>{early, late, later}));
 }
 
 // The series a World save marks are those whose `worldPath` names the saved file component by

@@ -285,12 +285,16 @@ TEST_F(Shelf, CountsWordsAndChapters) {
   auto value = *json::parse(*counts);
   EXPECT_EQ(value["chapters"].as_uint(), 5u);
   EXPECT_EQ(value["words"].as_uint(), 10u);
-  // The book's own time as its file stores it, whatever the manifest says.
+  // The manifest's time exactly as stored, whatever the book file says.
   book.replace(book.find(R"("updatedAt":"")"), 14, R"("updatedAt":"2001-01-01T00:00:00Z")");
   write_text(p / "book.json", book);
-  ASSERT_EQ(read_text(p / "manifest.json").find("2001-01-01"), std::string::npos);
-  EXPECT_EQ((*json::parse(read_book_counts(p).value()))["updatedAt"].as_string(), "2001-01-01T00:00:00Z");
   std::string manifest = read_text(p / "manifest.json");
+  const std::size_t stamp = manifest.find("\"updatedAt\"");
+  ASSERT_NE(stamp, std::string::npos) << manifest;
+  const std::size_t open = manifest.find('"', manifest.find(':', stamp)) + 1;
+  manifest.replace(open, manifest.find('"', open) - open, "not a date, as stored");
+  write_text(p / "manifest.json", manifest);
+  EXPECT_EQ((*json::parse(read_book_counts(p).value()))["updatedAt"].as_string(), "not a date, as stored");
   manifest.replace(manifest.find("\"version\": \"1\""), 14, "\"version\": \"3\"");
   write_text(p / "manifest.json", manifest);
   EXPECT_EQ(read_book_counts(p).error(),

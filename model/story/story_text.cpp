@@ -448,6 +448,13 @@ std::string join_text_parts(const RedactedBlock& block) {
   return out;
 }
 
+std::string playlist_track_label(const PlaylistTrack& track) {
+  std::string label = track.title;
+  if (track.version && !utf::is_blank(*track.version)) label += " (" + *track.version + ")";
+  if (!utf::is_blank(track.artist)) label += " \u2014 " + track.artist;
+  return label;
+}
+
 std::string collect_block_optional_texts(const PlaylistBlock& block,
                                          std::string (*escape)(std::string_view)) {
   auto e = [&](const std::string& s) { return escape ? escape(s) : s; };
@@ -456,9 +463,7 @@ std::string collect_block_optional_texts(const PlaylistBlock& block,
   if (block.intro) lines.push_back(e(*block.intro));
   std::size_t n = 0;
   for (const auto& t : block.tracks) {
-    std::string label = t.title;
-    if (t.version && !utf::is_blank(*t.version)) label += " (" + *t.version + ")";
-    if (!utf::is_blank(t.artist)) label += " \xE2\x80\x94 " + t.artist;
+    const std::string label = playlist_track_label(t);
     lines.push_back(std::to_string(++n) + ". " + (escape ? escape(label) : label));
     if (t.note) lines.push_back(e(*t.note));
   }

@@ -68,6 +68,10 @@ std::string join_text_parts(const RedactedBlock& block);
 
 // A playlist's title, intro and numbered tracks, one per line. `escape`, when given, is applied
 // to the playlist's own texts (not to the track numbers).
+// A track's line, "Title (version) — Artist": a blank version or artist (Unicode white space only)
+// is left out; what is kept is used as written.
+std::string playlist_track_label(const PlaylistTrack& track);
+
 std::string collect_block_optional_texts(const PlaylistBlock& block,
                                          std::string (*escape)(std::string_view) = nullptr);
 

@@ -112,13 +112,6 @@ std::string music_destination_label(const model::MusicDestination& destination) 
   return host;
 }
 
-std::string playlist_track_label(const model::PlaylistTrack& track) {
-  std::string label = track.title;
-  if (!blank(track.version)) label += " (" + *track.version + ")";
-  if (!blank(track.artist)) label += " \u2014 " + track.artist;
-  return label;
-}
-
 std::string playlist_track_number(std::size_t index) {
   const std::string number = std::to_string(index + 1);
   return number.size() < 2 ? "0" + number : number;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "model/story/story_text.hpp"
 
 namespace sorvel::exporting {
 
@@ -29,8 +30,7 @@ std::string escape_playlist_xhtml(std::string_view text);
 // The label a destination is listed under: its own, else the service its address names, else
 // the address's host ("" when it has none).
 std::string music_destination_label(const model::MusicDestination& destination);
-// "Title (version) — Artist", leaving out what is blank.
-std::string playlist_track_label(const model::PlaylistTrack& track);
+using model::playlist_track_label;
 // The number of the track at `index` (from 0): "01" … "99", then "100" and up.
 std::string playlist_track_number(std::size_t index);
 

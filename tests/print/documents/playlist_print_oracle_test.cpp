@@ -247,6 +247,10 @@ TEST(PlaylistPrintRules, NumbersSidesAndLabels) {
   t.artist = "The Gulls";
   t.version = " ";
   EXPECT_EQ(playlist_track_label(t), "Harbour \u2014 The Gulls");
+  // Blank is blank in every script's white space: the ideographic space, a no-break space.
+  t.version = "\u3000";
+  t.artist = "\u00a0";
+  EXPECT_EQ(playlist_track_label(t), "Harbour");
 
   EXPECT_EQ(music_destination_label(destination("a", "https://music.apple.com/x")), "Apple Music");
   EXPECT_EQ(music_destination_label(destination("b", "https://Listen.Example.org:8443/x")), "listen.example.org");

@@ -32,7 +32,9 @@ Result<std::optional<std::string>> read_owner_file(const TransactionOwners& root
                                                    const std::string& path) {
   auto resolved = resolve_transaction_path(roots, owner, path);
   if (!resolved) return std::move(resolved).take_error();
-  return read_file_if_present(*resolved, FileKind::Book, Links::Refuse);
+  // Any file of a book or World may be planned, pictures and sounds too: the largest a project
+  // takes in is an asset's, so the comparison's files are never too large to accept.
+  return read_file_if_present(*resolved, FileKind::Asset, Links::Refuse);
 }
 
 namespace {

@@ -68,8 +68,8 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
                                                         const FileKeys& accepted, const std::vector<PlannedFile>& plan,
                                                         const TransactionOwners& canon_roots);
 
-// Refuses a selection that leaves the canon missing an image asset, a source attachment or a
-// readable apparatus that it did not already miss.
+// Refuses a selection that leaves the canon missing an image asset, a source attachment, a Wiki
+// page's reference or a readable apparatus that it did not already miss.
 Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
                                        const std::string& book_file, const TransactionOwners& canon_roots,
                                        const std::vector<PlannedFile>& plan);

@@ -40,7 +40,7 @@ bool valid_draft_id(const std::string& id) {
   });
 }
 
-Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id) {
+Result<void> check_manuscript_ownership(const model::Book& manuscript, const std::string& book_id) {
   if (manuscript.id != book_id || manuscript.metadata.experimental_branch) {
     return make_error("Every accepted draft must retain canon ownership");
   }
@@ -51,6 +51,10 @@ Result<void> check_accepted_book(const model::Book& manuscript, const std::strin
     return make_error("Select the active manuscript style profile together with its reference");
   }
   return {};
+}
+
+std::string selected_styles_invalid_text(const std::string& reader_error) {
+  return "Selected styles are invalid: " + reader_error;
 }
 
 }  // namespace
@@ -73,7 +77,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
                                                         const std::string& book_file, const std::string& styles_file,
                                                         const FileKeys& accepted, const std::vector<PlannedFile>& plan,
                                                         const TransactionOwners& canon_roots) {
-  if (auto r = check_accepted_book(book, book.id); !r) return std::move(r).take_error();
+  if (auto r = check_manuscript_ownership(book, book.id); !r) return std::move(r).take_error();
   std::vector<FileKey> references;
   for (const auto& ref : collect_referenced_files(book, world)) references.emplace_back(ref.owner, ref.path);
 
@@ -84,7 +88,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     if (!bytes) return std::move(bytes).take_error();
     auto draft = model::deserialize_book(*bytes);
     if (!draft) return make_error("Draft " + key.second + " is invalid: " + draft.error());
-    if (auto r = check_accepted_book(*draft, book.id); !r) return std::move(r).take_error();
+    if (auto r = check_manuscript_ownership(*draft, book.id); !r) return std::move(r).take_error();
     std::vector<ReferencedFile> draft_assets;
     book_asset_references(draft->assets, draft_assets);
     for (const auto& ref : draft_assets) references.emplace_back(ref.owner, ref.path);
@@ -126,7 +130,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     auto bytes = require_accepted_file(plan, canon_roots, "book", styles_file);
     if (!bytes) return std::move(bytes).take_error();
     auto styles = model::parse_styles_file(*bytes);
-    if (!styles) return make_error("Selected styles are invalid: " + styles.error());
+    if (!styles) return make_error(selected_styles_invalid_text(styles.error()));
     const bool named = std::any_of(styles->profiles.begin(), styles->profiles.end(),
                                    [&](const auto& p) { return p.id == styles->active_profile_id; });
     if (!styles->profiles.empty() && !named) {
@@ -231,6 +235,22 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
   return gaps;
 }
 
+// The bytes a document will have after the plan: the planned ones when the plan writes it.
+Result<std::string> read_accepted_document(const std::vector<PlannedFile>& plan,
+                                           const TransactionOwners& roots, const std::string& owner,
+                                           const std::string& path) {
+  auto planned = std::find_if(plan.begin(), plan.end(),
+                              [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
+  if (planned != plan.end()) {
+    if (!planned->after) return make_error("Accepted dependency document is missing: " + path);
+    return *planned->after;
+  }
+  auto read = read_owner_file(roots, owner, path);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return make_error("Accepted dependency document is missing: " + path);
+  return std::move(**read);
+}
+
 }  // namespace
 
 Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
@@ -244,19 +264,10 @@ Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKey
     return std::move(**read);
   });
   if (!canon) return std::move(canon).take_error();
-  auto accepted = dependency_gaps(accepted_keys, book_file, [&](const std::string& owner, const std::string& path)
-                                                                -> Result<std::string> {
-    auto planned = std::find_if(plan.begin(), plan.end(),
-                                [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
-    if (planned != plan.end()) {
-      if (!planned->after) return make_error("Accepted dependency document is missing: " + path);
-      return *planned->after;
-    }
-    auto read = read_owner_file(canon_roots, owner, path);
-    if (!read) return std::move(read).take_error();
-    if (!*read) return make_error("Accepted dependency document is missing: " + path);
-    return std::move(**read);
-  });
+  auto accepted =
+      dependency_gaps(accepted_keys, book_file, [&](const std::string& owner, const std::string& path) {
+        return read_accepted_document(plan, canon_roots, owner, path);
+      });
   if (!accepted) return std::move(accepted).take_error();
   for (const auto& [key, message] : *accepted) {
     if (!canon->count(key)) return make_error(message);

@@ -63,6 +63,9 @@ const Value* element_with_id(const Value* array, const std::string& id) {
   return nullptr;
 }
 
+Value restore_keyed_items(const Value* canon, const Value* normalized, const Value& merged,
+                          const Value* branch, bool under_fields);
+
 }  // namespace
 
 Value restore_canon_details(const Value* canon, const Value* normalized, const Value& merged, const Value* branch,
@@ -89,19 +92,23 @@ Value restore_canon_details(const Value* canon, const Value* normalized, const V
     }
     return Value(std::move(result));
   }
-  if (keyed_array(merged)) {
-    json::Array result;
-    for (const Value& element : merged.as_array()) {
-      const std::string& id = element.as_object().find("id")->as_string();
-      result.push_back(restore_canon_details(element_with_id(canon, id), element_with_id(normalized, id), element,
-                                             element_with_id(branch, id), under_fields));
-    }
-    return Value(std::move(result));
-  }
+  if (keyed_array(merged)) return restore_keyed_items(canon, normalized, merged, branch, under_fields);
   return merged;
 }
 
 namespace {
+
+// Each element against the elements with its id, wherever they stand.
+Value restore_keyed_items(const Value* canon, const Value* normalized, const Value& merged,
+                          const Value* branch, bool under_fields) {
+  json::Array result;
+  for (const Value& element : merged.as_array()) {
+    const std::string& id = element.as_object().find("id")->as_string();
+    result.push_back(restore_canon_details(element_with_id(canon, id), element_with_id(normalized, id),
+                                           element, element_with_id(branch, id), under_fields));
+  }
+  return Value(std::move(result));
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -195,6 +202,36 @@ bool component_prefix(const std::string& outer, const std::string& inner) {
   return inner == outer || (starts_with(inner, outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
 }
 
+// More "/"-separated pieces first; a stable sort keeps equal depths in key order.
+bool deeper_folder_first(const FileKey& a, const FileKey& b) {
+  return domain::path_depth(a.second) > domain::path_depth(b.second);
+}
+
+bool owner_file_under_folder(const FileKeys& accepted, const FileKey& folder) {
+  const std::string prefix = folder.second + "/";
+  return std::any_of(accepted.begin(), accepted.end(), [&](const FileKey& key) {
+    return key.first == folder.first && starts_with(key.second, prefix);
+  });
+}
+
+// A canon folder below stays: it is not marked for removal.
+bool kept_folder_under(const FileKeys& canon_folders, const FileKeys& marked, const FileKey& folder) {
+  const std::string prefix = folder.second + "/";
+  return std::any_of(canon_folders.begin(), canon_folders.end(), [&](const FileKey& key) {
+    return key.first == folder.first && starts_with(key.second, prefix) && !marked.count(key);
+  });
+}
+
+// A planned deletion of the owner lies in the folder, below it, or in one of its parents; a
+// deleted file at the top of the owner folder does not count.
+bool deletion_touches_folder(const std::vector<PlannedFile>& plan, const FileKey& folder) {
+  return std::any_of(plan.begin(), plan.end(), [&](const PlannedFile& file) {
+    if (file.owner != folder.first || file.after) return false;
+    const std::string parent = folder_part(file.path);
+    return !parent.empty() &&
+           (component_prefix(parent, folder.second) || component_prefix(folder.second, parent));
+  });
+}
 
 Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<PlannedFile>& plan,
                                                              const BranchInventory& canon_scan,
@@ -216,30 +253,17 @@ Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<P
   if (!branch_scan) return std::move(branch_scan).take_error();
   const FileKeys branch_folders = folder_keys(branch_scan->directories);
   const FileKeys base_folders = folder_keys(snapshot.directories);
-  std::vector<domain::FolderKey> deepest_first;
-  for (const auto& [owner, path] : canon_folders) deepest_first.push_back({owner, path});
-  std::stable_sort(deepest_first.begin(), deepest_first.end(), domain::compare_paths_deepest_first);
-  std::vector<FileKey> candidates;
-  for (auto& key : deepest_first) candidates.emplace_back(std::move(key.owner), std::move(key.path));
+  std::vector<FileKey> candidates(canon_folders.begin(), canon_folders.end());
+  std::stable_sort(candidates.begin(), candidates.end(), deeper_folder_first);
   FileKeys marked;
   for (const FileKey& folder : candidates) {
     if (!base_folders.count(folder) || branch_folders.count(folder)) continue;
-    const std::string prefix = folder.second + "/";
-    const bool file_below = std::any_of(accepted.begin(), accepted.end(), [&](const FileKey& key) {
-      return key.first == folder.first && starts_with(key.second, prefix);
-    });
-    const bool unmarked_folder_below = std::any_of(canon_folders.begin(), canon_folders.end(), [&](const FileKey& key) {
-      return key.first == folder.first && starts_with(key.second, prefix) && !marked.count(key);
-    });
-    if (!file_below && !unmarked_folder_below) marked.insert(folder);
+    if (!owner_file_under_folder(accepted, folder) && !kept_folder_under(canon_folders, marked, folder)) {
+      marked.insert(folder);
+    }
   }
   for (const FileKey& folder : marked) {
-    const bool touched = std::any_of(plan.begin(), plan.end(), [&](const PlannedFile& file) {
-      if (file.owner != folder.first || file.after) return false;
-      const std::string parent = folder_part(file.path);
-      return !parent.empty() && (component_prefix(parent, folder.second) || component_prefix(folder.second, parent));
-    });
-    if (touched) out.push_back({folder.first, folder.second, true, false});
+    if (deletion_touches_folder(plan, folder)) out.push_back({folder.first, folder.second, true, false});
   }
   return out;
 }

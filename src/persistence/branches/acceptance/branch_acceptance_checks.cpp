@@ -51,7 +51,7 @@ std::string selected_styles_invalid_text(const std::string& reader_error) {
 
 }  // namespace
 
-Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const TransactionOwners& canon_roots,
+Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
                                           const std::string& owner, const std::string& path) {
   auto planned =
       std::find_if(plan.begin(), plan.end(), [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
@@ -66,9 +66,11 @@ Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, 
 }
 
 Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book, const model::World& world,
-                                                        const std::string& book_file, const std::string& styles_file,
-                                                        const FileKeys& accepted, const std::vector<PlannedFile>& plan,
-                                                        const TransactionOwners& canon_roots) {
+                                                        const std::string& book_file,
+                                                        const std::string& styles_file,
+                                                        const FileKeys& accepted,
+                                                        const std::vector<PlannedFile>& plan,
+                                                        const OwnerRoots& canon_roots) {
   if (auto r = check_manuscript_ownership(book, book.id); !r) return std::move(r).take_error();
   std::vector<FileKey> references;
   for (const auto& ref : collect_referenced_files(book, world)) references.emplace_back(ref.owner, ref.path);

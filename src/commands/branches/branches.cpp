@@ -31,6 +31,19 @@ app::Answer record_or_error(Result<T> result) {
   return app::record_answer(*result);
 }
 
+// The guard of every command that reviews or replaces saved branch data: the editing-session
+// state stays locked, and no live session may run, until the work with the series registry
+// path has answered.
+template <class Work>
+app::Answer editing_session_guard(app::Call& call, Work work) {
+  auto& state = call.state<app::CollabState>("state");
+  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
+    auto registry = p::series_registry_path();
+    if (!registry) return std::move(registry).take_error();
+    return work(*registry);
+  });
+}
+
 // The selection as the front end sends it: open to keys of its own, each chosen change closed.
 model::BranchAcceptanceRequest acceptance_request_arg(app::Call& call) {
   return call.arg<model::BranchAcceptanceRequest>("request");
@@ -94,11 +107,8 @@ app::Answer branch_compare(app::Call& call) {
 app::Answer branch_discard_review(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto branch_id = call.arg<std::string>("branchId");
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return record_or_error(p::review_branch_discard(project_path, *registry, branch_id));
+  return editing_session_guard(call, [&](const std::filesystem::path& registry) {
+    return record_or_error(p::review_branch_discard(project_path, registry, branch_id));
   });
 }
 
@@ -107,22 +117,16 @@ app::Answer branch_discard_set(app::Call& call) {
   auto branch_id = call.arg<std::string>("branchId");
   auto token = call.arg<std::string>("token");
   auto discarded = call.arg<bool>("discarded");
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return record_or_error(p::set_branch_discarded(project_path, *registry, branch_id, token, discarded));
+  return editing_session_guard(call, [&](const std::filesystem::path& registry) {
+    return record_or_error(p::set_branch_discarded(project_path, registry, branch_id, token, discarded));
   });
 }
 
 app::Answer branch_acceptance_review(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   auto request = acceptance_request_arg(call);
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return record_or_error(p::review_branch_acceptance(project_path, *registry, request));
+  return editing_session_guard(call, [&](const std::filesystem::path& registry) {
+    return record_or_error(p::review_branch_acceptance(project_path, registry, request));
   });
 }
 
@@ -131,11 +135,9 @@ app::Answer branch_accept(app::Call& call) {
   auto request = acceptance_request_arg(call);
   auto token = call.arg<std::string>("token");
   auto confirmed_series_id = call.optional_arg<std::string>("confirmedSeriesId");
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return record_or_error(p::run_branch_acceptance(project_path, *registry, request, token, confirmed_series_id));
+  return editing_session_guard(call, [&](const std::filesystem::path& registry) {
+    return record_or_error(
+        p::run_branch_acceptance(project_path, registry, request, token, confirmed_series_id));
   });
 }
 
@@ -152,11 +154,8 @@ app::Answer branch_archive_restore(app::Call& call) {
   auto project_path = path_arg(call, "projectPath");
   // The review comes back from the front end: a key given twice is refused, not guessed.
   auto expected = call.arg_refusing_repeated_keys<model::ArchiveReview>("expected");
-  auto& state = call.state<app::CollabState>("state");
-  return with_live_session_guard<std::string>(state, [&]() -> Result<std::string> {
-    auto registry = p::series_registry_path();
-    if (!registry) return std::move(registry).take_error();
-    return record_or_error(p::restore_branch_archive_locked(project_path, *registry, expected));
+  return editing_session_guard(call, [&](const std::filesystem::path& registry) {
+    return record_or_error(p::restore_branch_archive_locked(project_path, registry, expected));
   });
 }
 

@@ -376,6 +376,26 @@ TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {
   }
 }
 
+// A file of an owner is absent when missing, refused when its path leaves the owner, and read
+// whole at any size the comparison lists: a picture or sound larger than a book file included.
+TEST_F(BranchTest, ReadOwnerFileReadsEveryListedFile) {
+  const fs::path folder = root() / "owner";
+  fs::create_directories(folder / "assets");
+  const TransactionOwners roots{{"book", folder}, {"world", folder}};
+  auto missing = read_owner_file(roots, "book", "assets/none.png");
+  ASSERT_TRUE(missing.ok()) << missing.error();
+  EXPECT_FALSE(missing->has_value());
+  EXPECT_FALSE(read_owner_file(roots, "book", "../outside.png").ok());
+
+  // Sparse: no disk is used for the zeros.
+  constexpr std::uintmax_t kLarge = 300ull * 1000 * 1000;
+  write_text(folder / "assets/large.wav", "");
+  fs::resize_file(folder / "assets/large.wav", kLarge);
+  auto large = read_owner_file(roots, "book", "assets/large.wav");
+  ASSERT_TRUE(large.ok()) << large.error();
+  ASSERT_TRUE(large->has_value());
+  EXPECT_EQ((*large)->size(), kLarge);
+}
 // The accept killed at every step of its disk work: opening the book afterwards finishes or
 // rolls back through the recovery record, never a mixed book.
 TEST_F(BranchAcceptanceTest, KilledAtEveryStepOfAnAccept) {

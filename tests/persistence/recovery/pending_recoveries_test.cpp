@@ -193,7 +193,7 @@ TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id + " version " + std::to_string(c.version));
     const BranchRecoveryRecord record{c.version, c.id, owners};
-    auto journal = branch_recovery_journal_dir(record);
+    auto journal = recovery_journal_path(record);
     if (!c.journal.empty()) {
       ASSERT_TRUE(journal.ok()) << journal.error();
       EXPECT_EQ(*journal, book / c.journal);
@@ -201,7 +201,7 @@ TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
     }
     EXPECT_EQ(journal.error(), "Invalid branch recovery record");
     write_text(book / ".branch-recovery.json", json::write_compact(record));
-    EXPECT_EQ(clear_branch_recovery(record).error(), "Invalid branch recovery record");
+    EXPECT_EQ(end_branch_recovery(record).error(), "Invalid branch recovery record");
     EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
     fs::remove(book / ".branch-recovery.json");
   }
@@ -292,7 +292,7 @@ TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
     RecoveryWrite::replace_book_copy = replaced;
     RecoveryWrite::other_record = json::write_compact(other);
     set_storage_step_hook(&RecoveryWrite::hook);
-    auto written = write_branch_recovery(owners);
+    auto written = begin_branch_recovery(owners);
     set_storage_step_hook(nullptr);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), os_error_text(EEXIST));

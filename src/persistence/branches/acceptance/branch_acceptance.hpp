@@ -27,6 +27,9 @@ struct World;
 
 namespace sorvel::persistence {
 
+// Where the two owners of one version of a book live: "book" and "world", each a canonical folder.
+using OwnerRoots = TransactionOwners;
+
 // (owner, owner-relative path), ordered by owner then path, byte by byte.
 using FileKey = std::pair<std::string, std::string>;
 using FileKeys = std::set<FileKey>;
@@ -47,7 +50,7 @@ struct AcceptancePlan {
 };
 
 // None for a missing file; the path rule's or the system's text for anything else that fails.
-Result<std::optional<std::string>> read_owner_file(const TransactionOwners& roots, const std::string& owner,
+Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, const std::string& owner,
                                                    const std::string& path);
 
 // Puts the canon's own details (members the comparison normalised away, the canon's times) back
@@ -58,20 +61,22 @@ json::Value restore_canon_details(const json::Value* canon, const json::Value* n
 
 // The bytes an accepted file will have: the plan's when it writes the file, else the canon's.
 // "Required accepted file is missing: {path}" when neither has it.
-Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const TransactionOwners& canon_roots,
+Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
                                           const std::string& owner, const std::string& path);
 
 // The accepted book, dormant drafts, draft list and styles must still form one coherent book.
 // Answers the files they and the World reference.
 Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book, const model::World& world,
-                                                        const std::string& book_file, const std::string& styles_file,
-                                                        const FileKeys& accepted, const std::vector<PlannedFile>& plan,
-                                                        const TransactionOwners& canon_roots);
+                                                        const std::string& book_file,
+                                                        const std::string& styles_file,
+                                                        const FileKeys& accepted,
+                                                        const std::vector<PlannedFile>& plan,
+                                                        const OwnerRoots& canon_roots);
 
-// Refuses a selection that leaves the canon missing an image asset, a source attachment or a
-// readable apparatus that it did not already miss.
+// Refuses a selection that leaves the canon missing an image asset, a source attachment, a Wiki
+// page's reference or a readable apparatus that it did not already miss.
 Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
-                                       const std::string& book_file, const TransactionOwners& canon_roots,
+                                       const std::string& book_file, const OwnerRoots& canon_roots,
                                        const std::vector<PlannedFile>& plan);
 
 // New content of the canon's world.json as it is written: read and checked as any World about to
@@ -110,8 +115,8 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
 
 // The recovery record's copies in every owner folder, written before the transaction and
 // cleared after a clean commit.
-Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners);
-Result<void> clear_branch_recovery(const BranchRecoveryRecord& record);
+Result<BranchRecoveryRecord> begin_branch_recovery(const Owners& owners);
+Result<void> end_branch_recovery(const BranchRecoveryRecord& record);
 
 // The owners of the canon book at `book_root` as they are on disk now; the recovery of an
 // interrupted acceptance compares them with its record.

@@ -28,11 +28,13 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 using json::Value;
 
-Result<std::optional<std::string>> read_owner_file(const TransactionOwners& roots, const std::string& owner,
+Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, const std::string& owner,
                                                    const std::string& path) {
   auto resolved = resolve_transaction_path(roots, owner, path);
   if (!resolved) return std::move(resolved).take_error();
-  return read_file_if_present(*resolved, FileKind::Book, Links::Refuse);
+  // Any file of a book or World may be planned, pictures and sounds too: the largest a project
+  // takes in is an asset's, so the comparison's files are never too large to accept.
+  return read_file_if_present(*resolved, FileKind::Asset, Links::Refuse);
 }
 
 namespace {
@@ -61,6 +63,9 @@ const Value* element_with_id(const Value* array, const std::string& id) {
   return nullptr;
 }
 
+Value restore_keyed_items(const Value* canon, const Value* normalized, const Value& merged,
+                          const Value* branch, bool under_fields);
+
 }  // namespace
 
 Value restore_canon_details(const Value* canon, const Value* normalized, const Value& merged, const Value* branch,
@@ -87,19 +92,23 @@ Value restore_canon_details(const Value* canon, const Value* normalized, const V
     }
     return Value(std::move(result));
   }
-  if (keyed_array(merged)) {
-    json::Array result;
-    for (const Value& element : merged.as_array()) {
-      const std::string& id = element.as_object().find("id")->as_string();
-      result.push_back(restore_canon_details(element_with_id(canon, id), element_with_id(normalized, id), element,
-                                             element_with_id(branch, id), under_fields));
-    }
-    return Value(std::move(result));
-  }
+  if (keyed_array(merged)) return restore_keyed_items(canon, normalized, merged, branch, under_fields);
   return merged;
 }
 
 namespace {
+
+// Each element against the elements with its id, wherever they stand.
+Value restore_keyed_items(const Value* canon, const Value* normalized, const Value& merged,
+                          const Value* branch, bool under_fields) {
+  json::Array result;
+  for (const Value& element : merged.as_array()) {
+    const std::string& id = element.as_object().find("id")->as_string();
+    result.push_back(restore_canon_details(element_with_id(canon, id), element_with_id(normalized, id),
+                                           element, element_with_id(branch, id), under_fields));
+  }
+  return Value(std::move(result));
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -153,7 +162,7 @@ Result<std::string> normalize_world_content(const std::string& bytes) {
 
 namespace {
 
-Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const TransactionOwners& roots,
+Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const OwnerRoots& roots,
                                      const std::string& owner, const std::string& path) {
   std::optional<std::string> bytes;
   auto planned = std::find_if(plan.begin(), plan.end(),
@@ -193,11 +202,41 @@ bool component_prefix(const std::string& outer, const std::string& inner) {
   return inner == outer || (starts_with(inner, outer) && inner.size() > outer.size() && inner[outer.size()] == '/');
 }
 
+// More "/"-separated pieces first; a stable sort keeps equal depths in key order.
+bool deeper_folder_first(const FileKey& a, const FileKey& b) {
+  return domain::path_depth(a.second) > domain::path_depth(b.second);
+}
+
+bool owner_file_under_folder(const FileKeys& accepted, const FileKey& folder) {
+  const std::string prefix = folder.second + "/";
+  return std::any_of(accepted.begin(), accepted.end(), [&](const FileKey& key) {
+    return key.first == folder.first && starts_with(key.second, prefix);
+  });
+}
+
+// A canon folder below stays: it is not marked for removal.
+bool kept_folder_under(const FileKeys& canon_folders, const FileKeys& marked, const FileKey& folder) {
+  const std::string prefix = folder.second + "/";
+  return std::any_of(canon_folders.begin(), canon_folders.end(), [&](const FileKey& key) {
+    return key.first == folder.first && starts_with(key.second, prefix) && !marked.count(key);
+  });
+}
+
+// A planned deletion of the owner lies in the folder, below it, or in one of its parents; a
+// deleted file at the top of the owner folder does not count.
+bool deletion_touches_folder(const std::vector<PlannedFile>& plan, const FileKey& folder) {
+  return std::any_of(plan.begin(), plan.end(), [&](const PlannedFile& file) {
+    if (file.owner != folder.first || file.after) return false;
+    const std::string parent = folder_part(file.path);
+    return !parent.empty() &&
+           (component_prefix(parent, folder.second) || component_prefix(folder.second, parent));
+  });
+}
 
 Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<PlannedFile>& plan,
                                                              const BranchInventory& canon_scan,
                                                              const FileKeys& accepted,
-                                                             const TransactionOwners& branch_roots,
+                                                             const OwnerRoots& branch_roots,
                                                              const model::BranchSnapshot& snapshot) {
   std::vector<model::AcceptanceDirectory> out;
   const FileKeys canon_folders = folder_keys(canon_scan.directories);
@@ -214,30 +253,17 @@ Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<P
   if (!branch_scan) return std::move(branch_scan).take_error();
   const FileKeys branch_folders = folder_keys(branch_scan->directories);
   const FileKeys base_folders = folder_keys(snapshot.directories);
-  std::vector<domain::FolderKey> deepest_first;
-  for (const auto& [owner, path] : canon_folders) deepest_first.push_back({owner, path});
-  std::stable_sort(deepest_first.begin(), deepest_first.end(), domain::compare_paths_deepest_first);
-  std::vector<FileKey> candidates;
-  for (auto& key : deepest_first) candidates.emplace_back(std::move(key.owner), std::move(key.path));
+  std::vector<FileKey> candidates(canon_folders.begin(), canon_folders.end());
+  std::stable_sort(candidates.begin(), candidates.end(), deeper_folder_first);
   FileKeys marked;
   for (const FileKey& folder : candidates) {
     if (!base_folders.count(folder) || branch_folders.count(folder)) continue;
-    const std::string prefix = folder.second + "/";
-    const bool file_below = std::any_of(accepted.begin(), accepted.end(), [&](const FileKey& key) {
-      return key.first == folder.first && starts_with(key.second, prefix);
-    });
-    const bool unmarked_folder_below = std::any_of(canon_folders.begin(), canon_folders.end(), [&](const FileKey& key) {
-      return key.first == folder.first && starts_with(key.second, prefix) && !marked.count(key);
-    });
-    if (!file_below && !unmarked_folder_below) marked.insert(folder);
+    if (!owner_file_under_folder(accepted, folder) && !kept_folder_under(canon_folders, marked, folder)) {
+      marked.insert(folder);
+    }
   }
   for (const FileKey& folder : marked) {
-    const bool touched = std::any_of(plan.begin(), plan.end(), [&](const PlannedFile& file) {
-      if (file.owner != folder.first || file.after) return false;
-      const std::string parent = folder_part(file.path);
-      return !parent.empty() && (component_prefix(parent, folder.second) || component_prefix(folder.second, parent));
-    });
-    if (touched) out.push_back({folder.first, folder.second, true, false});
+    if (deletion_touches_folder(plan, folder)) out.push_back({folder.first, folder.second, true, false});
   }
   return out;
 }
@@ -251,7 +277,7 @@ void emit(std::vector<PlannedFile>& plan, const std::string& owner, const std::s
                   std::move(new_bytes)});
 }
 
-Result<std::vector<PlannedFile>> plan_drafts(const TransactionOwners& canon_roots, const TransactionOwners& branch_roots,
+Result<std::vector<PlannedFile>> plan_drafts(const OwnerRoots& canon_roots, const OwnerRoots& branch_roots,
                                              const model::BranchSnapshot& s,
                                              const std::vector<domain::BranchChange>& changes,
                                              const std::vector<model::BranchAcceptanceSelection>& selections,
@@ -290,8 +316,8 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path, con
   if (!canon_world_root) return std::move(canon_world_root).take_error();
   auto working = canonical_path(project_path);
   if (!working) return std::move(working).take_error();
-  const TransactionOwners canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
-  const TransactionOwners branch_roots{{"book", *working}, {"world", *working}};
+  const OwnerRoots canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
+  const OwnerRoots branch_roots{{"book", *working}, {"world", *working}};
 
   std::map<GroupKey, std::vector<model::BranchAcceptanceSelection>> groups;
   std::set<std::string> seen;

@@ -47,9 +47,11 @@ void append_list(std::string& out, const std::vector<T>& items) {
   out += ']';
 }
 
-std::string acceptance_token(const model::ExperimentalBranch& identity, const Owners& owners,
-                             const model::Series* series, const model::BranchAcceptanceRequest& request,
-                             const model::AcceptanceReview& review) {
+// The hashed array: [1, identity, owners, series or null, request, files, directories].
+std::string acceptance_token_payload(const model::ExperimentalBranch& identity, const Owners& owners,
+                                     const model::Series* series,
+                                     const model::BranchAcceptanceRequest& request,
+                                     const model::AcceptanceReview& review) {
   std::string text = "[1,";
   json::write_compact(identity, text);
   text += ',';
@@ -67,7 +69,7 @@ std::string acceptance_token(const model::ExperimentalBranch& identity, const Ow
   text += ',';
   append_list(text, review.directories);
   text += ']';
-  return content_hash_hex(text);
+  return text;
 }
 
 }  // namespace
@@ -127,7 +129,8 @@ Result<PreparedAcceptance> prepare_branch_acceptance(const fs::path& project_pat
   review.shared_confirmation_required =
       source->series_id && std::any_of(review.files.begin(), review.files.end(),
                                        [](const model::AcceptanceFile& f) { return f.owner == "world"; });
-  review.token = acceptance_token(snapshot->identity, out.owners, series, request, review);
+  review.token =
+      content_hash_hex(acceptance_token_payload(snapshot->identity, out.owners, series, request, review));
   return out;
 }
 
@@ -161,7 +164,7 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
   return true;
 }
 
-Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
+Result<BranchRecoveryRecord> begin_branch_recovery(const Owners& owners) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(owners);
   if (!roots) return std::move(roots).take_error();
@@ -197,11 +200,11 @@ Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
   return record;
 }
 
-Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
+Result<void> end_branch_recovery(const BranchRecoveryRecord& record) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(record.owners);
   if (!roots) return std::move(roots).take_error();
-  auto journal = branch_recovery_journal_dir(record);
+  auto journal = recovery_journal_path(record);
   if (!journal) return std::move(journal).take_error();
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
@@ -224,9 +227,9 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   }
   auto roots = check_recovery_owners(owners);
   if (!roots) return std::move(roots).take_error();
-  auto record = write_branch_recovery(owners);
+  auto record = begin_branch_recovery(owners);
   if (!record) return std::move(record).take_error();
-  auto journal = branch_recovery_journal_dir(*record);
+  auto journal = recovery_journal_path(*record);
   if (!journal) return std::move(journal).take_error();
 
   std::vector<FileChange> files;
@@ -238,7 +241,7 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   std::optional<std::string> warning;
   bool recovery_required = false;
   if (auto committed = commit_file_transaction(*journal, *roots, files, directories); committed) {
-    if (auto cleared = clear_branch_recovery(*record); !cleared) {
+    if (auto cleared = end_branch_recovery(*record); !cleared) {
       warning = "Changes were written; finish recovery before editing: " + cleared.error();
       recovery_required = true;
     }

@@ -200,7 +200,7 @@ Result<StorageGuard> check_project_folder_state(const fs::path& folder) {
   if (auto r = ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return guard;
-  auto working_copy = is_branch_working_copy(folder);
+  auto working_copy = is_branch_working_folder(folder);
   if (!working_copy) return make_error(working_copy.error_text());
   if (*working_copy) {
     if (auto r = read_branch_state(folder); !r) return std::move(r).take_error();

@@ -310,6 +310,25 @@ TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
   }
 }
 
+// The copies are removed in the owners' order, the book's first, also when the World's folder
+// sorts before the book's: a clear stopped after one removal leaves the book free.
+TEST_F(Recoveries, ClearingRemovesTheBooksCopyFirst) {
+  const fs::path book = fs::canonical(make_project());
+  fs::create_directories(root() / "A world");
+  const fs::path world = fs::canonical(root() / "A world");
+  ASSERT_LT(world, book);
+  const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
+  auto record = write_branch_recovery(owners);
+  ASSERT_TRUE(record.ok()) << record.error();
+  EXPECT_TRUE(testing::run_killed_at(1, "branch-recovery-marker-removed", [&] {
+                return clear_branch_recovery(*record).ok();
+              }).killed);
+  EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
+  EXPECT_TRUE(fs::exists(world / ".branch-recovery.json"));
+  ASSERT_TRUE(clear_branch_recovery(*record).ok());
+  EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
+}
+
 TEST_F(Recoveries, ProjectFolderStateHoldsTheLock) {
   auto state = check_project_folder_state(root() / "not-there");
   ASSERT_TRUE(state.ok());

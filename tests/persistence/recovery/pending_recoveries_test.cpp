@@ -158,6 +158,11 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
             "An affected owner is missing its recovery marker; backups retained");
   write_text(world / ".branch-recovery.json", json::write_pretty(other));
   EXPECT_EQ(finish_branch_recovery(world, registry).error(), "Recovery markers disagree; backups retained");
+  // Copies of one recovery are the same text: a path spelled another way is another record.
+  BranchRecoveryRecord spelled = record;
+  spelled.owners.world_file = world.string() + "//world.json";
+  write_text(world / ".branch-recovery.json", json::write_pretty(spelled));
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(), "Recovery markers disagree; backups retained");
   EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_TRUE(fs::exists(journal));
 

@@ -66,7 +66,7 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const fs::pat
   return std::optional<BranchBinding>(std::move(*binding));
 }
 
-ProjectResult<bool> is_branch_working_copy(const fs::path& folder) {
+ProjectResult<bool> is_branch_working_folder(const fs::path& folder) {
   StorageGuard guard = storage_lock();
   auto binding = find_branch_of_project(folder);
   if (!binding) return binding.error();

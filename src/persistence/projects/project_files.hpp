@@ -36,6 +36,6 @@ ProjectResult<std::optional<BranchBinding>> find_branch_of_project(const std::fi
 
 // Whether the folder is the working copy of a branch: `find_branch_of_project` under the
 // storage lock, its error unchanged.
-ProjectResult<bool> is_branch_working_copy(const std::filesystem::path& folder);
+ProjectResult<bool> is_branch_working_folder(const std::filesystem::path& folder);
 
 }  // namespace sorvel::persistence

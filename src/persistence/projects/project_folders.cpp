@@ -199,7 +199,7 @@ ProjectResult<RenamedProject> rename_project_folder(const fs::path& named_folder
   if (!manifest) return manifest.error();
 
   std::optional<fs::path> target;
-  auto working_copy = is_branch_working_copy(folder);
+  auto working_copy = is_branch_working_folder(folder);
   if (!working_copy) return working_copy.error();
   if (*working_copy) {
     if (auto state = read_branch_state(folder); !state) return ProjectError::invalid_manifest(state.error());

@@ -1,8 +1,9 @@
 #include "src/persistence/recovery/pending_recoveries.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -20,6 +21,16 @@ std::atomic<BranchStateCheck> branch_state_check{nullptr};
 
 Result<void> run(RecoveryHooks::FolderRecovery hook, const fs::path& folder) {
   return hook == nullptr ? Result<void>() : hook(folder);
+}
+
+// The owner folders in key order (the book's first, then the World's), a folder that holds both
+// once: an interrupted clear then always leaves the World's copy, never the book's alone.
+std::vector<fs::path> owner_folders(const TransactionOwners& owners) {
+  std::vector<fs::path> folders;
+  for (const auto& [key, folder] : owners) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  return folders;
 }
 
 }  // namespace
@@ -105,8 +116,7 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
 }
 
 Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
-  std::set<fs::path> folders;
-  for (const auto& [key, folder] : owners) folders.insert(folder);
+  const std::vector<fs::path> folders = owner_folders(owners);
   for (const fs::path& folder : folders) {
     auto marker = read_branch_recovery(folder);
     if (!marker) return std::move(marker).take_error();
@@ -167,9 +177,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   if (!journal_dir) return std::move(journal_dir).take_error();
   const fs::path journal = std::move(journal_dir).value();
 
-  std::set<fs::path> folders;
-  for (const auto& [key, owner_folder] : *owners) folders.insert(owner_folder);
-  for (const fs::path& owner_folder : folders) {
+  for (const fs::path& owner_folder : owner_folders(*owners)) {
     auto owner_marker = read_branch_recovery(owner_folder);
     if (!owner_marker) return std::move(owner_marker).take_error();
     if (!owner_marker->has_value()) {
@@ -200,7 +208,7 @@ Result<StorageGuard> check_project_folder_state(const fs::path& folder) {
   if (auto r = ensure_output_outside_pending_recovery(folder); !r) return std::move(r).take_error();
   auto info = followed_metadata(folder);
   if (!info || !info->has_value() || !S_ISDIR((*info)->st_mode)) return guard;
-  auto working_copy = is_branch_working_copy(folder);
+  auto working_copy = is_branch_working_folder(folder);
   if (!working_copy) return make_error(working_copy.error_text());
   if (*working_copy) {
     if (auto r = read_branch_state(folder); !r) return std::move(r).take_error();

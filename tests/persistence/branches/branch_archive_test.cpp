@@ -1,7 +1,8 @@
 // Restoring a branch from a book archive. The archives are written by Python's zipfile from a
 // branch made here and then moved out of the way, as the archive feature lays them out.
-#include <gtest/gtest.h>
+#include "src/persistence/branches/lifecycle/branch_archive.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <functional>
 
 #include "json/text.hpp"
-#include "src/persistence/branches/lifecycle/branch_archive.hpp"
 #include "src/persistence/branches/lifecycle/branch_listing.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
 #include "tests/persistence/branches/branch_fixture.hpp"
@@ -37,7 +37,8 @@ class BranchArchiveTest : public BranchTest {
 
   fs::path archive(const std::string& mode) {
     const fs::path out = root() / (mode + ".zip");
-    const std::string command = python() + " " + SORVEL_SOURCE_DIR "/tests/persistence/branches/make_branch_archive.py '" +
+    const std::string command = python() + " " +
+                                SORVEL_SOURCE_DIR "/tests/persistence/branches/make_branch_archive.py '" +
                                 exported.string() + "' '" + out.string() + "' " + mode + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return out;
@@ -48,7 +49,8 @@ class BranchArchiveTest : public BranchTest {
   std::vector<std::string> stored() const {
     std::vector<std::string> names;
     if (fs::exists(storage())) {
-      for (const auto& entry : fs::directory_iterator(storage())) names.push_back(entry.path().filename().string());
+      for (const auto& entry : fs::directory_iterator(storage()))
+        names.push_back(entry.path().filename().string());
     }
     return names;
   }
@@ -83,12 +85,14 @@ TEST_F(BranchArchiveTest, AGoodArchiveRestoresTheBranchBoundToThisCanon) {
   auto loaded = read_branch_state_for_world(restored->project_path);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(*loaded, restored->snapshot);
-  EXPECT_EQ(read_text(storage() / id / "base/world/world.json"), read_text(exported / "base/world/world.json"));
+  EXPECT_EQ(read_text(storage() / id / "base/world/world.json"),
+            read_text(exported / "base/world/world.json"));
   EXPECT_FALSE(fs::exists(storage() / id / "README.txt"));
 
   // Never over an existing branch, and no staging folder left behind.
-  EXPECT_EQ(restore_branch_archive_locked(book.string(), registry(), *review).error(),
-            "This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
+  EXPECT_EQ(
+      restore_branch_archive_locked(book.string(), registry(), *review).error(),
+      "This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
   EXPECT_EQ(stored(), std::vector<std::string>{id});
 }
 
@@ -151,7 +155,16 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       {"duplicate", "Archive paths must be unique regular files inside the archive"},
       {"flipped", "Archived file changed or is damaged: project/"},
       {"mimetype-newline", "This is not a Sorvel archive"},
+      // Only the first 100 bytes are read: text that goes on is no mimetype, and bytes that are
+      // no text are the reader's own refusal.
+      {"mimetype-long", "This is not a Sorvel archive"},
+      {"mimetype-binary", "stream did not contain valid UTF-8"},
       {"swapped", "Invalid archive entry order"},
+      // The archived name is judged as stored: a control character anywhere, even where trimming
+      // would take it away, a blank name and one of 121 characters are all refused.
+      {"name-tab", "Invalid archived branch identity"},
+      {"name-blank", "Invalid archived branch identity"},
+      {"name-121", "Invalid archived branch identity"},
       // Upper-case digests pass the review's form check but never match the bytes read.
       {"upper-hash", "Archived file changed or is damaged: "},
       // Both records are read from their text: a repeated key is the reader's own refusal, with
@@ -197,6 +210,15 @@ TEST_F(BranchArchiveTest, AVeryCompressibleFileIsRestoredWhole) {
   EXPECT_EQ(fs::file_size(fs::path(restored->project_path) / "bomb.txt"), 40u * 1024 * 1024);
 }
 
+// Only an entry made on a Unix host carries a Unix mode; the same bits from a DOS host mean
+// nothing, and the entry is an ordinary file.
+TEST_F(BranchArchiveTest, ModeBitsOfAnotherHostAreNoLink) {
+  auto review = review_branch_archive(book.string(), registry(), archive("dos-mode-bits").string());
+  ASSERT_TRUE(review.ok()) << review.error();
+  auto restored = restore_branch_archive_locked(book.string(), registry(), *review);
+  EXPECT_TRUE(restored.ok()) << restored.error();
+}
+
 TEST(BranchArchivePaths, SafeNamesAndTargets) {
   for (const char* name : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "C:/a", "a\\b"}) {
     EXPECT_FALSE(is_safe_archive_path(name)) << name;
@@ -213,7 +235,8 @@ TEST(BranchArchivePaths, SafeNamesAndTargets) {
 TEST(BranchArchiveReviews, DigestAndEquality) {
   const fs::path file = fs::temp_directory_path() / ("archive-digest-" + std::to_string(::getpid()));
   std::ofstream(file) << "abc";
-  EXPECT_EQ(hash_archive_file(file).value(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hash_archive_file(file).value(),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   fs::remove(file);
   EXPECT_FALSE(hash_archive_file(file));
 
@@ -221,9 +244,9 @@ TEST(BranchArchiveReviews, DigestAndEquality) {
   review.source.book_sha256 = "k";
   EXPECT_TRUE(model::archive_review_eq(review, review));
   const std::function<void(model::ArchiveReview&)> changes[] = {
-      [](auto& r) { r.archive_path = "/b.zip"; },     [](auto& r) { r.archive_sha256 = "H"; },
-      [](auto& r) { r.branch_id = "c"; },             [](auto& r) { r.name = "try"; },
-      [](auto& r) { r.source.book_sha256 = "K"; },    [](auto& r) { r.source.world_sha256 = "w"; },
+      [](auto& r) { r.archive_path = "/b.zip"; },  [](auto& r) { r.archive_sha256 = "H"; },
+      [](auto& r) { r.branch_id = "c"; },          [](auto& r) { r.name = "try"; },
+      [](auto& r) { r.source.book_sha256 = "K"; }, [](auto& r) { r.source.world_sha256 = "w"; },
       [](auto& r) { r.source.series_id = "s"; },
   };
   for (const auto& change : changes) {
@@ -240,7 +263,8 @@ TEST_F(BranchArchiveTest, ARestoreKilledAtEveryStepLeavesTheBookWholeAndTheBranc
   const fs::path zip = archive("good");
   auto review = review_branch_archive(book.string(), registry(), zip.string());
   ASSERT_TRUE(review.ok()) << review.error();
-  const std::string book_before = read_text(book / "book.json"), world_before = read_text(book / "world.json");
+  const std::string book_before = read_text(book / "book.json"),
+                    world_before = read_text(book / "world.json");
   auto restore = [&] { return restore_branch_archive_locked(book.string(), registry(), *review).ok(); };
   const int steps = count_steps([&] { restore(); });
   ASSERT_GE(steps, 3);

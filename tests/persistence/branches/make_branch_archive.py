@@ -33,6 +33,12 @@ with open(os.path.join(branch, "branch.json"), "rb") as f:
     record = json.load(f)
 record["baseProjectPath"] = "/elsewhere/Winter"
 record["baseWorldFile"] = "/elsewhere/Winter/world.json"
+if "name-tab" in modes:
+    record["identity"]["name"] += "\t"
+elif "name-blank" in modes:
+    record["identity"]["name"] = " \u3000 "
+elif "name-121" in modes:
+    record["identity"]["name"] = "\u00e9" * 121
 record_text = json.dumps(record, indent=2)
 if "snapshot-repeated-key" in modes:
     record_text = '{"version": 1, ' + record_text[1:]
@@ -91,6 +97,10 @@ class Cp437Info(zipfile.ZipInfo):
 
 
 mimetype = b"application/x-sorvel-archive" + (b"\n" if "mimetype-newline" in modes else b"")
+if "mimetype-long" in modes:
+    mimetype += b" " * 100
+elif "mimetype-binary" in modes:
+    mimetype = b"\xff" * 150
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     first = [lambda: z.writestr(zipfile.ZipInfo("mimetype"), mimetype, zipfile.ZIP_STORED),
              lambda: z.writestr("ARCHIVE.json", inventory_text)]
@@ -101,5 +111,9 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         info.compress_type = zipfile.ZIP_BZIP2 if "bzip2" in modes and name == "README.txt" else zipfile.ZIP_DEFLATED
         if name in links:
             info.create_system = 3
+            info.external_attr = (stat.S_IFLNK | 0o777) << 16
+        elif "dos-mode-bits" in modes and name == "README.txt":
+            # Written on a DOS host: the upper half of the attributes is no Unix mode.
+            info.create_system = 0
             info.external_attr = (stat.S_IFLNK | 0o777) << 16
         z.writestr(info, data)

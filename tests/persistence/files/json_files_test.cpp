@@ -174,8 +174,13 @@ TEST_F(ResolveProject, BranchWorkingCopies) {
   ASSERT_TRUE(binding->has_value());
   EXPECT_EQ((*binding)->identity.name, "Try");
   EXPECT_TRUE(resolve_project_files(working));
-  EXPECT_TRUE(*is_branch_working_copy(working));
-  EXPECT_FALSE(*is_branch_working_copy(root() / "plain" / "Working.bookproj"));
+  EXPECT_TRUE(*is_branch_working_folder(working));
+  EXPECT_FALSE(*is_branch_working_folder(root() / "plain" / "Working.bookproj"));
+  // A record beside the working copy that names another branch is no answer either way.
+  const fs::path elsewhere = make_project(root() / "b-9" / "Working.bookproj", sample_manifest());
+  fs::copy_file(branch / "branch.json", root() / "b-9" / "branch.json");
+  EXPECT_EQ(is_branch_working_folder(elsewhere).error_text(),
+            "Invalid manifest: The branch identity does not match its snapshot folder");
 
   // A skipped key still counts its arrays against the nesting budget: 127 levels read, 128 do not.
   const std::string head = R"({"version":1,"bookFile":"book.json","branchBookId":"bk","identity":)"

@@ -158,6 +158,11 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
             "An affected owner is missing its recovery marker; backups retained");
   write_text(world / ".branch-recovery.json", json::write_pretty(other));
   EXPECT_EQ(finish_branch_recovery(world, registry).error(), "Recovery markers disagree; backups retained");
+  // Copies of one recovery are the same text: a path spelled another way is another record.
+  BranchRecoveryRecord spelled = record;
+  spelled.owners.world_file = world.string() + "//world.json";
+  write_text(world / ".branch-recovery.json", json::write_pretty(spelled));
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(), "Recovery markers disagree; backups retained");
   EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_TRUE(fs::exists(journal));
 
@@ -308,6 +313,25 @@ TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
       }
     }
   }
+}
+
+// The copies are removed in the owners' order, the book's first, also when the World's folder
+// sorts before the book's: a clear stopped after one removal leaves the book free.
+TEST_F(Recoveries, ClearingRemovesTheBooksCopyFirst) {
+  const fs::path book = fs::canonical(make_project());
+  fs::create_directories(root() / "A world");
+  const fs::path world = fs::canonical(root() / "A world");
+  ASSERT_LT(world, book);
+  const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
+  auto record = write_branch_recovery(owners);
+  ASSERT_TRUE(record.ok()) << record.error();
+  EXPECT_TRUE(testing::run_killed_at(1, "branch-recovery-marker-removed", [&] {
+                return clear_branch_recovery(*record).ok();
+              }).killed);
+  EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
+  EXPECT_TRUE(fs::exists(world / ".branch-recovery.json"));
+  ASSERT_TRUE(clear_branch_recovery(*record).ok());
+  EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
 }
 
 TEST_F(Recoveries, ProjectFolderStateHoldsTheLock) {

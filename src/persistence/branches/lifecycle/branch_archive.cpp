@@ -1,5 +1,7 @@
 #include "src/persistence/branches/lifecycle/branch_archive.hpp"
 
+#include <unicode/utf8.h>
+
 #include <limits>
 #include <set>
 #include <system_error>
@@ -19,6 +21,7 @@
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
+#include "src/persistence/projects/unicode_text.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 
 namespace sorvel::persistence {
@@ -65,6 +68,20 @@ Result<std::string> read_record_entry(archive::ZipArchive& archive, std::string_
   return archive.read(*index);
 }
 
+// At most `limit` bytes from the start of an entry; the rest is never unpacked.
+Result<std::string> read_entry_start(archive::ZipArchive& archive, std::size_t index, std::size_t limit) {
+  std::string text;
+  bool enough = false;
+  auto read = archive.read_in_chunks(index, [&](std::string_view chunk) -> Result<void> {
+    text.append(chunk.substr(0, limit - text.size()));
+    if (text.size() < limit) return {};
+    enough = true;
+    return make_error("enough");
+  });
+  if (!read && !enough) return std::move(read).take_error();
+  return text;
+}
+
 // Read from the entry's text, so that a refusal names its line and column.
 template <class T>
 Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
@@ -82,8 +99,9 @@ Result<model::BranchSnapshot> read_archived_branch_snapshot(archive::ZipArchive&
   return snapshot;
 }
 
+// Only an entry made on a Unix host keeps a Unix mode in the upper half of its attributes.
 bool is_link_entry(const archive::ZipEntry& entry) {
-  return ((entry.external_attributes >> 16) & 0xF000u) == 0xA000u;
+  return (entry.made_by >> 8) == 3 && ((entry.external_attributes >> 16) & 0xF000u) == 0xA000u;
 }
 
 Result<void> check_entries(const archive::ZipArchive& archive, const model::ArchiveInventory& inventory) {
@@ -112,9 +130,23 @@ Result<void> check_entries(const archive::ZipArchive& archive, const model::Arch
   return {};
 }
 
+// The name as archived, not as a new branch would be given one: blank-free once trimmed, at most
+// 120 characters as stored, and no control character anywhere (a tab at its end included).
+bool archived_name_is_clean(const std::string& name) {
+  if (trim_unicode_space(name).empty() || count_characters(name) > 120) return false;
+  const char* text = name.data();
+  const std::int32_t length = static_cast<std::int32_t>(name.size());
+  for (std::int32_t at = 0; at < length;) {
+    UChar32 c;
+    U8_NEXT(text, at, length, c);
+    if (c < 0 || c <= 0x1f || (c >= 0x7f && c <= 0x9f)) return false;
+  }
+  return true;
+}
+
 Result<void> check_archived_identity(const model::BranchSnapshot& snapshot) {
   if (snapshot.version != 1 || !is_uuid(snapshot.identity.id) || !is_safe_archive_path(snapshot.book_file) ||
-      !checked_branch_name(snapshot.identity.name)) {
+      !archived_name_is_clean(snapshot.identity.name)) {
     return make_error("Invalid archived branch identity");
   }
   return {};
@@ -126,7 +158,8 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
   if (auto r = ensure_output_outside_pending_recovery(archive_path); !r) return std::move(r).take_error();
   auto source = resolve_branch_owners(project_path, registry);
   if (!source) return std::move(source).take_error();
-  if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r) return std::move(r).take_error();
+  if (auto r = ensure_output_outside_pending_recovery(source->world_file); !r)
+    return std::move(r).take_error();
   auto canonical = canonical_path(archive_path);
   if (!canonical) return std::move(canonical).take_error();
   auto archive = open_branch_archive(*canonical);
@@ -136,12 +169,13 @@ Result<model::ArchiveReview> review_locked(const std::string& project_path, cons
   const auto& identity = contents->snapshot.identity;
   if (identity.base_book_id != source->book_id || identity.base_world_id != source->world_id) {
     return make_error(
-        "This archive belongs to a different canon book or World. Open its matching original book before restoring.");
+        "This archive belongs to a different canon book or World. Open its matching original book before "
+        "restoring.");
   }
   auto digest = hash_archive_file(*canonical);
   if (!digest) return std::move(digest).take_error();
-  return model::ArchiveReview{path_display_text(*canonical), std::move(digest).value(), std::move(source).value(), identity.id,
-                              identity.name};
+  return model::ArchiveReview{path_display_text(*canonical), std::move(digest).value(),
+                              std::move(source).value(), identity.id, identity.name};
 }
 
 // Any entry at the path, a dangling link too, is there.
@@ -193,13 +227,15 @@ Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveI
 }
 
 // The work inside the staging folder, up to the rename that publishes the branch.
-Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, const model::ArchiveReview& review,
+Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging,
+                                                    const model::ArchiveReview& review,
                                                     const std::string& project_path, const fs::path& registry,
                                                     const fs::path& destination) {
   if (auto made = make_branch_folder(staging / review.branch_id); !made) return std::move(made).take_error();
   auto staged = canonical_path(staging / review.branch_id);
   if (!staged) return std::move(staged).take_error();
-  if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made) return std::move(made).take_error();
+  if (auto made = make_branch_folder(*staged / kWorkingFolderName); !made)
+    return std::move(made).take_error();
 
   auto archive = open_branch_archive(review.archive_path);
   if (!archive) return std::move(archive).take_error();
@@ -208,7 +244,8 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, con
 
   // Empty folders of the base have no entries, so every recorded folder is made first.
   for (const auto& directory : contents->snapshot.directories) {
-    if (directory.owner != "book" && directory.owner != "world") return make_error("Invalid base directory owner");
+    if (directory.owner != "book" && directory.owner != "world")
+      return make_error("Invalid base directory owner");
     std::string relative = "base/" + directory.owner;
     if (!directory.path.empty()) relative += "/" + directory.path;
     auto folder = resolve_branch_path(*staged, relative);
@@ -225,7 +262,9 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, con
   snapshot.base_project_path = review.source.project_path;
   snapshot.base_world_file = review.source.world_file;
   snapshot.series_id = review.source.series_id;
-  if (auto written = write_file_atomically(*staged / "branch.json", model::write_branch_snapshot_json(snapshot)); !written) {
+  if (auto written =
+          write_file_atomically(*staged / "branch.json", model::write_branch_snapshot_json(snapshot));
+      !written) {
     return std::move(written).take_error();
   }
   if (auto loaded = read_branch_state_for_world(*staged / kWorkingFolderName); !loaded) {
@@ -234,7 +273,8 @@ Result<model::CreatedBranch> restore_branch_archive(const fs::path& staging, con
 
   auto again = review_locked(project_path, registry, review.archive_path);
   if (!again) return std::move(again).take_error();
-  if (!model::archive_review_eq(*again, review)) return make_error("The archive or canon changed during restore. Review it again.");
+  if (!model::archive_review_eq(*again, review))
+    return make_error("The archive or canon changed during restore. Review it again.");
   auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) return make_error("The branch destination appeared during restore");
@@ -264,7 +304,8 @@ bool is_safe_archive_path(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = name.find('/', start);
-    const std::string_view segment = name.substr(start, end == std::string_view::npos ? name.npos : end - start);
+    const std::string_view segment =
+        name.substr(start, end == std::string_view::npos ? name.npos : end - start);
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;
@@ -272,7 +313,8 @@ bool is_safe_archive_path(std::string_view name) {
 }
 
 std::optional<std::string> archive_entry_target(std::string_view name) {
-  if (name.starts_with("project/")) return std::string(kWorkingFolderName) + "/" + std::string(name.substr(8));
+  if (name.starts_with("project/"))
+    return std::string(kWorkingFolderName) + "/" + std::string(name.substr(8));
   if (name.starts_with("branch/")) return std::string(name.substr(7));
   return std::nullopt;
 }
@@ -284,17 +326,16 @@ Result<BranchArchive> read_branch_archive(archive::ZipArchive& archive) {
   if (!inventory) return std::move(inventory).take_error();
   if (inventory->format != "sorvel-archive" || inventory->format_version != 2) {
     return make_error(
-        "Choose a complete version-2 branch archive. Older archives do not contain the immutable branch base.");
+        "Choose a complete version-2 branch archive. Older archives do not contain the immutable branch "
+        "base.");
   }
   const std::size_t count = archive.entries().size();
-  if (count > kMaxEntries || count != inventory->entries.size() + 2) return make_error(std::string(kInventoryMismatch));
+  if (count > kMaxEntries || count != inventory->entries.size() + 2)
+    return make_error(std::string(kInventoryMismatch));
 
   auto mimetype = archive::find_zip_entry(archive, "mimetype");
   if (!mimetype) return std::move(mimetype).take_error();
-  if (archive.entries()[*mimetype].uncompressed_size > kMaxMimetypeBytes) {
-    return make_error("This is not a Sorvel archive");
-  }
-  auto mimetype_text = archive.read(*mimetype);
+  auto mimetype_text = read_entry_start(archive, *mimetype, kMaxMimetypeBytes);
   if (!mimetype_text) return std::move(mimetype_text).take_error();
   if (!json::is_valid_utf8(*mimetype_text)) return make_error(std::string(json::kInvalidUtf8Stream));
   if (*mimetype_text != kMimetype) return make_error("This is not a Sorvel archive");
@@ -313,7 +354,8 @@ Result<std::string> hash_archive_file(const fs::path& path) {
   return std::move(digest->sha256);
 }
 
-Result<model::ArchiveReview> review_branch_archive(const std::string& project_path, const fs::path& series_registry,
+Result<model::ArchiveReview> review_branch_archive(const std::string& project_path,
+                                                   const fs::path& series_registry,
                                                    const std::string& archive_path) {
   StorageGuard guard = storage_lock();
   return review_locked(project_path, series_registry, archive_path);
@@ -325,14 +367,16 @@ Result<model::CreatedBranch> restore_branch_archive_locked(const std::string& pr
   StorageGuard guard = storage_lock();
   auto review = review_locked(project_path, series_registry, expected.archive_path);
   if (!review) return std::move(review).take_error();
-  if (!model::archive_review_eq(*review, expected)) return make_error("The archive or saved canon changed. Review the restore again.");
+  if (!model::archive_review_eq(*review, expected))
+    return make_error("The archive or saved canon changed. Review the restore again.");
   auto storage = branch_storage_dir(review->source.project_path, true);
   if (!storage) return std::move(storage).take_error();
   const fs::path destination = *storage / review->branch_id;
   auto exists = branch_destination_exists(destination);
   if (!exists) return std::move(exists).take_error();
   if (*exists) {
-    return make_error("This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
+    return make_error(
+        "This branch already exists beside this book. Open the saved branch; restoring never replaces it.");
   }
   const fs::path staging = *storage / (std::string(kRestoreStagingPrefix) + new_uuid_v4());
   if (auto made = make_branch_folder(staging); !made) return std::move(made).take_error();

@@ -21,9 +21,8 @@ SORVEL_JSON_RECORD_TABLE(BranchRecoveryRecord, "Record", j::refuse_unknown_keys(
                          j::field<&BranchRecoveryRecord::owners>("owners"));
 
 bool same_recovery_owners(const Owners& a, const Owners& b) {
-  return fs::path(a.book_root) == fs::path(b.book_root) && fs::path(a.world_file) == fs::path(b.world_file) &&
-         a.book_file == b.book_file && a.book_id == b.book_id && a.world_id == b.world_id &&
-         a.series_id == b.series_id;
+  return a.book_root == b.book_root && a.world_file == b.world_file && a.book_file == b.book_file &&
+         a.book_id == b.book_id && a.world_id == b.world_id && a.series_id == b.series_id;
 }
 
 bool same_recovery_record(const BranchRecoveryRecord& a, const BranchRecoveryRecord& b) {

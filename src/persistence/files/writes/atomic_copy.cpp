@@ -94,6 +94,18 @@ Result<void> write_new_file_streamed(const fs::path& target,
   return outcome;
 }
 
+Result<void> write_new_file_flushed(const fs::path& target, std::string_view bytes) {
+  if (auto checked = refuse_nul(target); !checked) return checked;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return make_error(os_error_text(errno));
+  storage_step("new-file:created");
+  Result<void> outcome = write_all(fd, bytes);
+  if (outcome && ::fsync(fd) != 0) outcome = make_error(os_error_text(errno));
+  if (::close(fd) != 0 && outcome) outcome = make_error(os_error_text(errno));
+  if (!outcome) ::unlink(target.c_str());
+  return outcome;
+}
+
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& destination, FileKind kind,
                                   Links source_links) {
   if (auto checked = refuse_nul(source); !checked) return checked;

@@ -41,4 +41,8 @@ using ChunkWriter = std::function<Result<void>(std::string_view bytes)>;
 Result<void> write_new_file_streamed(const std::filesystem::path& target,
                                      const std::function<Result<void>(const ChunkWriter& write)>& fill);
 
+// Creates `target` new under its own name (never over anything there), writes `bytes` and
+// flushes them before closing; a file it created is removed again when writing or flushing fails.
+Result<void> write_new_file_flushed(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace sorvel::persistence

@@ -10,6 +10,7 @@
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/persistence/files/writes/atomic_copy.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -137,7 +138,7 @@ Result<model::WorldReferenceModel> store_reference_model(const fs::path& world_f
   fs::create_directories(*folder, error);
   if (error) return make_error(error.message());
   const std::string stored = "model-" + new_uuid_v4() + "." + *extension;
-  if (auto written = write_new_file_atomically(*folder / stored, *bytes); !written) {
+  if (auto written = write_new_file_flushed(*folder / stored, *bytes); !written) {
     return std::move(written).take_error();
   }
   return model::WorldReferenceModel{stored, trim_unicode_space(sent), std::nullopt};

@@ -8,6 +8,7 @@
 
 #include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
+#include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::persistence::testing {
@@ -45,7 +46,7 @@ class ReferenceModelTest : public TempFolderTest {
   Result<model::WorldReferenceModel> store(const std::string& name, const std::string& base64,
                                            const fs::path& file = {}) {
     return store_reference_model(file.empty() ? world() : file, name, base64, base64_decode,
-                             domain::models::validate_model_bytes);
+                                 domain::models::validate_model_bytes);
   }
   std::size_t stored_files() const {
     if (!fs::exists(root() / "Marches/world")) return 0;
@@ -67,6 +68,24 @@ TEST_F(ReferenceModelTest, StoresTheBytesUnderAFreshNameEachTime) {
   EXPECT_NE(second->asset, first->asset);
   EXPECT_EQ(stored_files(), 2u);
   EXPECT_EQ(read_text(world()), kWorld);
+}
+
+// The model is created under its own name and no other name appears beside it on the way.
+TEST_F(ReferenceModelTest, TheModelIsWrittenUnderItsOwnName) {
+  static fs::path assets;
+  static std::vector<std::string> seen;
+  assets = root() / "Marches/world";
+  seen.clear();
+  set_storage_step_hook([](const char*) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(assets, error))
+      seen.push_back(entry.path().filename().string());
+  });
+  auto stored = store("a.obj", base64_encode(kObj));
+  set_storage_step_hook(nullptr);
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& name : seen) EXPECT_EQ(name, stored->asset);
 }
 
 TEST_F(ReferenceModelTest, RefusalsWriteNothing) {

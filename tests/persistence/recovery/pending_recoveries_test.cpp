@@ -323,14 +323,14 @@ TEST_F(Recoveries, ClearingRemovesTheBooksCopyFirst) {
   const fs::path world = fs::canonical(root() / "A world");
   ASSERT_LT(world, book);
   const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
-  auto record = write_branch_recovery(owners);
+  auto record = begin_branch_recovery(owners);
   ASSERT_TRUE(record.ok()) << record.error();
   EXPECT_TRUE(testing::run_killed_at(1, "branch-recovery-marker-removed", [&] {
-                return clear_branch_recovery(*record).ok();
+                return end_branch_recovery(*record).ok();
               }).killed);
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_TRUE(fs::exists(world / ".branch-recovery.json"));
-  ASSERT_TRUE(clear_branch_recovery(*record).ok());
+  ASSERT_TRUE(end_branch_recovery(*record).ok());
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
 }
 

@@ -1,12 +1,15 @@
 // What an author reads when things go wrong or a file is written, in the real window at 1280×800
 // by real keys from an empty home: a manuscript that cannot be imported is named with what to do
 // about it, and the Export panel of a new book says that it has no cover and where to choose one,
-// and names a written file by its place in the book's exports folder, not by its full path.
+// and names a written file by its place in the book's exports folder, not by its full path; the
+// cloud's forms ask for no revision number and keep the service's address folded away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
@@ -89,5 +92,54 @@ TEST_F(AuthorWords, TheExportPanelSaysTheCoverIsMissingAndNamesFilesByTheirPlace
   const std::string said = page_value("panelSaid");
   EXPECT_NE(said.find("“Longbourn.docx” in the book's exports folder"), std::string::npos) << said;
   EXPECT_EQ(said.find(".bookproj/exports"), std::string::npos) << said;
+  stop();
+}
+
+// The cloud's restore on the shelf and the Cloud backup panel, walked by Tab: neither has a box
+// for a revision number, and the service's address is reached only once "Another cloud service"
+// is opened.
+TEST_F(AuthorWords, TheCloudFormsAskNoRevisionAndFoldTheServiceAddressAway) {
+  // Every control Tab reaches from the focus, once round.
+  const auto walked = [&] {
+    std::vector<std::string> stops;
+    std::string focus = page_value("focus");
+    for (int i = 0; i < 40; ++i) {
+      keys("Tab");
+      focus = wait_page_change("focus", focus, 10s);
+      if (std::find(stops.begin(), stops.end(), focus) != stops.end()) break;
+      stops.push_back(focus);
+    }
+    return stops;
+  };
+  const auto neither = [](const std::vector<std::string>& stops, const std::string& where) {
+    for (const auto& stop : stops) {
+      EXPECT_EQ(stop.find("revision"), std::string::npos) << where << ": " << stop;
+      EXPECT_EQ(stop.find("Revision"), std::string::npos) << where << ": " << stop;
+      EXPECT_EQ(stop.find("-address"), std::string::npos) << where << ": " << stop;
+    }
+  };
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("Restore a book from the cloud…"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#shelf-cloud-"));
+  const std::vector<std::string> restore = walked();
+  EXPECT_GE(restore.size(), 4u) << ::testing::PrintToString(restore);
+  neither(restore, "the shelf's restore");
+  shot("cloud-restore-form.png");
+  keys("Escape");
+
+  ASSERT_TRUE(make_book_on_shelf("Longbourn"));
+  keys("ctrl+alt+u");
+  ASSERT_TRUE(wait_page("panel", "Cloud backup"));
+  ASSERT_TRUE(focus_on("cloud-account"));
+  const std::vector<std::string> panel = walked();
+  EXPECT_GE(panel.size(), 6u) << ::testing::PrintToString(panel);
+  neither(panel, "the Cloud backup panel");
+  shot("cloud-panel-folded.png");
+  // The address is there for an author who names another service.
+  ASSERT_TRUE(focus_on("cloud-service"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("cloudService", "open"));
+  EXPECT_TRUE(focus_on("cloud-address"));
   stop();
 }

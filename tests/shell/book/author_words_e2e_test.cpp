@@ -143,3 +143,32 @@ TEST_F(AuthorWords, TheCloudFormsAskNoRevisionAndFoldTheServiceAddressAway) {
   EXPECT_TRUE(focus_on("cloud-address"));
   stop();
 }
+
+// The Print panel's risks of a book whose margins are too narrow and whose pictures have too few
+// pixels: the margins, which spoil the printed book, come first (the outside one before the
+// fold's), then the pictures, named by their files.
+TEST_F(AuthorWords, ThePrintRisksComeMostSeriousFirst) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  std::string text = slurp(book / "book.json");
+  for (const auto& [from, to] : {std::pair{"\"marginInsideIn\": 0.875", "\"marginInsideIn\": 0.1"},
+                                 std::pair{"\"marginOutsideIn\": 0.625", "\"marginOutsideIn\": 0.05"}})
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, std::string(from).size(), to);
+  std::ofstream(book / "book.json", std::ios::binary) << text;
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("printChecked", "1", 180s)) << slurp(dir_ / "window.log");
+  shot("print-risks-in-order.png");
+  const std::string risks = page_value("printRisks");
+  const std::size_t outside = risks.find("Outside margin below"),
+                    inside = risks.find("Inside margin too small"),
+                    pictures = risks.find("Picture has too few pixels");
+  ASSERT_NE(outside, std::string::npos) << risks;
+  ASSERT_NE(inside, std::string::npos) << risks;
+  ASSERT_NE(pictures, std::string::npos) << risks;
+  EXPECT_LT(outside, inside) << risks;
+  EXPECT_LT(inside, pictures) << risks;
+  EXPECT_EQ(risks.find("asset-"), std::string::npos) << "a picture is named by its id: " << risks;
+  stop();
+}

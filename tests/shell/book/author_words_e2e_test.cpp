@@ -159,6 +159,11 @@ TEST_F(AuthorWords, ThePrintRisksComeMostSeriousFirst) {
   keys("ctrl+alt+6");
   ASSERT_TRUE(wait_page("panel", "Print"));
   ASSERT_TRUE(wait_page("printChecked", "1", 180s)) << slurp(dir_ / "window.log");
+  // The printer's least resolution given, and the pages checked again with it.
+  ASSERT_TRUE(focus_on("risk-dpi"));
+  type("300");
+  keys("Return");
+  ASSERT_TRUE(wait_page("printChecked", "2", 180s)) << slurp(dir_ / "window.log");
   shot("print-risks-in-order.png");
   const std::string risks = page_value("printRisks");
   const std::size_t outside = risks.find("Outside margin below"),

@@ -52,8 +52,10 @@ test("an exported file is named by its place, not by the book folder's path", ()
 });
 
 test("an import failure says whether the file is damaged or was not found", () => {
-  assert.equal(importErrorWords("IMPORT_NOT_THIS_FORMAT:novel.epub"), "novel.epub is damaged or is not an EPUB.");
-  assert.equal(importErrorWords("IMPORT_NOT_THIS_FORMAT:Novel.DOCX"), "Novel.DOCX is damaged or is not a Word document.");
+  assert.equal(importErrorWords("IMPORT_NOT_THIS_FORMAT:novel.epub"),
+    "novel.epub is damaged or is not an EPUB. Save it again from the program that made it (or choose another copy of it), then import it.");
+  assert.equal(importErrorWords("IMPORT_NOT_THIS_FORMAT:Novel.DOCX"),
+    "Novel.DOCX is damaged or is not a Word document. Save it again from the program that made it (or choose another copy of it), then import it.");
   assert.equal(importErrorWords("IMPORT_CANNOT_READ:novel.md"),
     "novel.md could not be found or opened. Check that it is still where you chose it, then choose it again.");
 });

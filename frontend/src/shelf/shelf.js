@@ -57,6 +57,7 @@ function status(text, kind = "info") {
   const line = $("shelf-status");
   line.textContent = text;
   line.className = `status ${kind}`;
+  document.body.dataset.shelfSaid = text;  // for the window's tests
 }
 
 // Runs one step with a sentence shown while it works; a refusal shows the back end's text.

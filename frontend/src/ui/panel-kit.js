@@ -19,6 +19,7 @@ export function statusLine() {
   const say = (text, kind = "info") => {
     line.textContent = text;
     line.className = `status ${kind}`;
+    document.body.dataset.panelSaid = text;  // for the window's tests
   };
   // Runs `action` with `working` shown; resolves to its result, or undefined when refused.
   // `failed` says what failed and names the file, before a reason the system gave.

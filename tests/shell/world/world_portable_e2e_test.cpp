@@ -2,12 +2,15 @@
 // and two entries; "Export a portable copy…" reviewed and written; an entry added afterwards; the
 // book's own folder refused as a source in words; the copy imported back through the folder
 // chooser, which puts the World back as it was exported and keeps the replaced one as a snapshot.
-// And a new book's World replaced by an Obsidian vault made here, its review read in words.
+// And a new book's World replaced by an Obsidian vault, a Word story bible or a Scrivener project
+// made here, each review read in words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "model/world/world_document.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -142,8 +145,8 @@ TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAWordStoryBible) {
   std::ofstream(markdown) << "# The Harbour\n\nKessen keeps its lights all winter.\n\n"
                              "## People\n\nMara Vell keeps the lamp.\n";
   int status = 0;
-  const std::string made =
-      run("pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
   ASSERT_EQ(status, 0) << made;
 
   const fs::path book = new_book("Bible Book");
@@ -165,5 +168,53 @@ TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAWordStoryBible) {
   ASSERT_EQ(read->entities.size(), 1u) << slurp(book / "world.json");
   EXPECT_EQ(read->entities[0].name, "Harbour Bible");
   // The entry's body is Markdown, its full stops escaped.
-  EXPECT_NE(read->entities[0].body.find("Mara Vell keeps the lamp"), std::string::npos) << read->entities[0].body;
+  EXPECT_NE(read->entities[0].body.find("Mara Vell keeps the lamp"), std::string::npos)
+      << read->entities[0].body;
+}
+
+// A Scrivener project chosen from the Portable copy tab by its .scrivx file: the review says in
+// words which documents become entries, and the World becomes its research and character sheets,
+// not the manuscript of its Draft.
+TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAScrivenerProjectsNotes) {
+  const fs::path scriv = dir_ / "Kessen.scriv";
+  fs::create_directories(scriv);
+  std::ofstream(scriv / "Kessen.scrivx")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ScrivenerProject><Binder>"
+         "<BinderItem UUID=\"D\" Type=\"DraftFolder\"><Title>Draft</Title><Children>"
+         "<BinderItem UUID=\"A\" Type=\"Text\"><Title>Arrival</Title></BinderItem></Children></BinderItem>"
+         "<BinderItem UUID=\"R\" Type=\"ResearchFolder\"><Title>Research</Title><Children>"
+         "<BinderItem UUID=\"H\" Type=\"Text\"><Title>Kessen "
+         "Harbour</Title></BinderItem></Children></BinderItem>"
+         "<BinderItem UUID=\"C\" Type=\"Folder\"><Title>Characters</Title><Children>"
+         "<BinderItem UUID=\"M\" Type=\"Text\"><Title>Mara Vell</Title></BinderItem></Children></BinderItem>"
+         "</Binder></ScrivenerProject>";
+  for (const auto& [id, text] :
+       {std::pair{"A", "The ferry came in at dawn."},
+        std::pair{"H", "The harbour keeps its lights all winter."}, std::pair{"M", "Mara keeps the lamp."}}) {
+    fs::create_directories(scriv / "Files" / "Data" / id);
+    std::ofstream(scriv / "Files" / "Data" / id / "content.rtf") << "{\\rtf1 " << text << "\\par}";
+  }
+
+  const fs::path book = new_book("Scrivener Book");
+  ASSERT_TRUE(open_with_new_world(book, "Scrivener Book"));
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-import-scrivener"));
+  keys("Return");
+  // The chooser is found by its title as a pattern: its brackets are escaped.
+  choose_in_dialog("Choose the Scrivener project \\(its .scrivx file\\)", scriv / "Kessen.scrivx");
+  ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
+  EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  const std::string review = page_value("worldPortableReview");
+  EXPECT_NE(review.find("2 documents become entries"), std::string::npos) << review;
+  shot("world-scrivener-review.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "imported")) << slurp(dir_ / "window.log");
+  auto read = model::world_from_json_text(slurp(book / "world.json"));
+  ASSERT_TRUE(read);
+  std::vector<std::string> names;
+  for (const auto& entity : read->entities) names.push_back(entity.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kessen Harbour", "Mara Vell"})) << slurp(book / "world.json");
+  stop();
 }

@@ -323,6 +323,7 @@ export async function mount(container, context) {
     el("h3", {}, "Review copies"), reviewForm, logButton, reviewResults, reviewLog,
     el("h3", {}, "Release pack"), packForm, packProgress, packResults,
     el("h3", {}, "Publishing package"), publishForm, publishProgress, publishResults);
+  document.body.dataset.exportCoverSaid = coverHint?.textContent ?? "";  // for the window's tests
   (designed() ? pdfButton : chooseDesign).focus();
   if (!designed()) say(kNoDesign, "info");
   document.body.dataset.exported = "";

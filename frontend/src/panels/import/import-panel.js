@@ -35,12 +35,15 @@ function kindOfFile(name) {
   return kFileKinds[dot < 0 ? "" : name.slice(dot + 1).toLowerCase()] ?? "the kind of file its name says";
 }
 
+// What an author can do about a damaged manuscript.
+const kSaveAgain = "Save it again from the program that made it (or choose another copy of it), then import it.";
+
 // The back end answers import failures with codes ("IMPORT_CANNOT_READ:novel.docx"); the author reads
 // them in words. Other answers are sentences already and pass unchanged.
 const kImportErrors = {
   IMPORT_UNSUPPORTED: (f) => `Sorvel cannot import ${f || "that"} as the kind of file its name says.`,
   IMPORT_CANNOT_READ: (f) => `${f || "The manuscript"} could not be found or opened. Check that it is still where you chose it, then choose it again.`,
-  IMPORT_NOT_THIS_FORMAT: (f) => `${f || "The manuscript"} is damaged or is not ${kindOfFile(f)}.`,
+  IMPORT_NOT_THIS_FORMAT: (f) => `${f || "The manuscript"} is damaged or is not ${kindOfFile(f)}. ${kSaveAgain}`,
   IMPORT_UNREADABLE_CONTENT: (f) => `The text of ${f || "the manuscript"} could not be read.`,
   IMPORT_FAILED: (f) => `${f || "The manuscript"} could not be imported.`,
   IMPORT_SOURCE_CHANGED: () => "The manuscript changed while it was being read. Choose it again.",

@@ -153,6 +153,7 @@ export async function mount(container, context) {
     if (r.checksNotRun.length)
       risks.append(el("p", {}, `Not checked, for want of a figure from the printer: ${r.checksNotRun.map((c) => (kRiskWords[c.check] ?? c.check)).join("; ")}.`));
     if (r.anyUnverified) risks.append(el("p", { class: "status info" }, "These findings rest on figures not yet checked with the printer."));
+    document.body.dataset.printRisks = risks.innerText;  // what the author reads, for the window's tests
     const scored = await step("Typesetting the book to score its pages…", () => invoke("page_score_report", { projectPath }));
     if (scored === undefined) return;
     const q = parsed(scored);

@@ -72,6 +72,36 @@ TEST(Artwork, ScopeDecidesThePages) {
   EXPECT_TRUE(page_object_scope_applies(layer_with_mode("left-pages"), chapter_inner));
 }
 
+TEST(Artwork, TargetListsMatchTheChapterOrTheSection) {
+  using Ids = std::optional<std::vector<std::string>>;
+  // The page of section "s1" in chapter "c1".
+  const ArtworkPageRole page{"chapter", "c1", "s1", false, false, false, false, false, true};
+  const ArtworkPageRole no_ids{"chapter", std::nullopt, std::nullopt, false, false,
+                               false,     false,        false,        true};
+  const struct {
+    const char* name;
+    Ids chapters, sections;
+    const ArtworkPageRole& page;
+    bool match;
+  } cases[] = {
+      {"neither list", std::nullopt, std::nullopt, page, false},
+      {"both lists empty", std::vector<std::string>{}, std::vector<std::string>{}, page, false},
+      {"the chapter listed", std::vector<std::string>{"c1"}, std::nullopt, page, true},
+      {"the section listed among the chapters", std::vector<std::string>{"s1"}, std::nullopt, page, true},
+      {"the section listed only in sectionIds", std::vector<std::string>{"c9"},
+       std::vector<std::string>{"s1"}, page, true},
+      {"a listed id in other letter case", std::vector<std::string>{"C1"}, std::vector<std::string>{"S1"},
+       page, false},
+      {"a page without ids", std::vector<std::string>{""}, std::vector<std::string>{""}, no_ids, false},
+  };
+  for (const auto& c : cases) {
+    model::PrintArtworkScope scope;
+    scope.chapter_ids = c.chapters;
+    scope.section_ids = c.sections;
+    EXPECT_EQ(page_object_target_lists_match(scope, c.page), c.match) << c.name;
+  }
+}
+
 TEST(Artwork, EffectiveNumbers) {
   EXPECT_EQ(artwork_opacity(-1.0), 0.0);
   EXPECT_EQ(artwork_quarter_turns(std::int64_t{-1}), 3);

@@ -17,16 +17,16 @@ bool contains(const std::optional<std::vector<std::string>>& list, const std::op
   return list && id && std::find(list->begin(), list->end(), *id) != list->end();
 }
 
-bool listed(const model::PrintArtworkScope& s, const ArtworkPageRole& p) {
-  return contains(s.chapter_ids, p.chapter_id) || contains(s.chapter_ids, p.section_id) ||
-         contains(s.section_ids, p.chapter_id) || contains(s.section_ids, p.section_id);
-}
-
 bool any_listed(const model::PrintArtworkScope& s) {
   return (s.chapter_ids && !s.chapter_ids->empty()) || (s.section_ids && !s.section_ids->empty());
 }
 
 }  // namespace
+
+bool page_object_target_lists_match(const model::PrintArtworkScope& s, const ArtworkPageRole& p) {
+  return contains(s.chapter_ids, p.chapter_id) || contains(s.chapter_ids, p.section_id) ||
+         contains(s.section_ids, p.chapter_id) || contains(s.section_ids, p.section_id);
+}
 
 std::optional<Rgb> read_colour_text(std::string_view text) {
   auto blank = [](char c) {
@@ -71,10 +71,11 @@ bool page_object_scope_applies(const model::PrintArtworkLayer& layer, const Artw
   if (m == "left-pages") return !page.right_page;
   if (m == "chapter-opening") {
     if (!page.current_page || !page.chapter_id) return false;
-    return !any_listed(s) || listed(s, page);
+    return !any_listed(s) || page_object_target_lists_match(s, page);
   }
-  if (m == "current-page" || m == "current-spread") return page.current_page && listed(s, page);
-  if (m == "selected-chapters" || m == "chapter") return listed(s, page);
+  if (m == "current-page" || m == "current-spread")
+    return page.current_page && page_object_target_lists_match(s, page);
+  if (m == "selected-chapters" || m == "chapter") return page_object_target_lists_match(s, page);
   return false;
 }
 

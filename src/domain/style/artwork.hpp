@@ -38,7 +38,7 @@ struct ArtworkPageRole {
   std::optional<std::string> role;        // "chapter", "part", "volume", "blank" or a matter role
   std::optional<std::string> chapter_id;  // the chapter the page belongs to
   std::optional<std::string> section_id;  // the section it belongs to
-  bool current_page = false;  // the section opens on it (or on the spread it completes)
+  bool current_page = false;              // the section opens on it (or on the spread it completes)
   bool right_page = false;
   bool blank_page = false;
   // The division of the book the page is in.
@@ -46,6 +46,10 @@ struct ArtworkPageRole {
   bool in_back_matter = false;
   bool in_body = false;
 };
+
+// Whether `chapterIds` or `sectionIds` names the page's chapter or section (exact text); an
+// absent or empty list names nothing.
+bool page_object_target_lists_match(const model::PrintArtworkScope& scope, const ArtworkPageRole& page);
 
 bool page_object_scope_applies(const model::PrintArtworkLayer& layer, const ArtworkPageRole& page);
 

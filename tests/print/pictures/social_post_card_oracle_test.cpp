@@ -9,6 +9,7 @@
 #include <set>
 
 #include "src/domain/layout/page/page_geometry.hpp"
+#include "src/export/print/blocks/social/social_post_card.hpp"
 #include "src/export/print/blocks/social/social_post_items.hpp"
 #include "src/export/print/blocks/social/social_post_pages.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -184,6 +185,24 @@ SocialPostItems card_of(const std::string& shape, float height, float room) {
   }
   card.comments_start = card.text_end = card.items.size();
   return card;
+}
+
+TEST(SocialPostCard, StandsOffByTheStylesBaseSizeAboveAndBelowEvenInLargePrint) {
+  // The style sets 10 pt; large print sets the card's own type at 16 pt.
+  for (const bool large : {false, true}) {
+    Page page;
+    page.context->large_print = large;
+    model::SocialPostBlock post;
+    post.display_name = "Gullwing Watch";
+    post.runs = {run_of("Fog rolling in.")};
+    const float size = large ? 16 : 10;
+    const SocialPostItems card = page.items(post, size);
+    const float box = items_height(card.items, 0, card.items.size()) + 2 * card.pad;
+    const float top = page.context->cursor_y_mm;
+    draw_social_post_card(*page.context, post, page.book, *page.pictures, size);
+    EXPECT_NEAR(top - page.context->cursor_y_mm, box + 2 * 0.6f * 10 * 0.35277778f, 1e-3) << large;
+    EXPECT_EQ(page.context->page_count, 1u) << large;
+  }
 }
 
 TEST(SocialPostCard, SegmentsKeepGroupsWholeAndLeaveTrailingRulesToTheNext) {

@@ -183,7 +183,8 @@ void draw_social_post_card(PdfWriterContext& context, const model::SocialPostBlo
   SocialPostItems card = build_social_post_items(context, post, book, pictures, size_pt);
   if (card.items.empty()) return;
   const pw::RgbColor saved = context.default_color;
-  const float lowering = 0.6f * context.base_size_pt() * mm_per_pt;
+  // The style's own base size, also in large print, where the card's type is larger.
+  const float lowering = 0.6f * context.profile_base_size_pt() * mm_per_pt;
   const float page_top = context.page_height_mm - context.margin_top_mm;
   context.cursor_y_mm -= lowering;
   // A page holding nothing before the card: breaking it again would only leave it empty.

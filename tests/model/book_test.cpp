@@ -420,6 +420,21 @@ TEST(StoredBookView, ThePositionalFormTakesTheDefaultsOfTheObjectForm) {
             "invalid length 1, expected struct Stored with 4 elements at line 1 column 5");
 }
 
+// The view reads the whole stored file from its bytes: a byte that is not UTF-8 in a value the
+// view passes over (a paragraph's text) makes the file unreadable, as it is for the book reader.
+TEST(StoredBookView, ABrokenByteInAPassedOverValueIsRefused) {
+  const std::string good =
+      "{\"id\":\"b\",\"metadata\":{},\"title\":\"caf\xC3\xA9\",\"sections\":[{\"kind\":"
+      "\"chapter\",\"nodes\":[{\"kind\":\"paragraph\",\"runs\":[{\"text\":\"caf\xC3\xA9\"}]}]}]}";
+  ASSERT_TRUE(read_stored_book(good)) << read_stored_book(good).error();
+  std::string damaged = good;
+  damaged.replace(damaged.rfind("\xC3\xA9"), 2, "\xE9");
+  auto broken = read_stored_book(damaged);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "invalid unicode code point at line 1 column 121");
+  EXPECT_FALSE(deserialize_book(damaged));
+}
+
 // The answers of the project commands, compact and in their key order.
 TEST(ProjectResults, CompactFormsKeepTheirKeysInOrder) {
   ProjectManifest manifest{"1", "p", "N", false, "t", "t", "book.json", "styles.json", "assets/", "exports/"};

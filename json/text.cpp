@@ -3,8 +3,8 @@
 
 #include <unordered_set>
 
-#include "json/utf8/digit_values.hpp"
 #include "json/internal.hpp"
+#include "json/utf8/digit_values.hpp"
 
 namespace sorvel::json {
 namespace internal {
@@ -188,18 +188,28 @@ std::string_view TextReader::parse_string(std::string& scratch) {
   }
 }
 
+// A skipped string is held to UTF-8 as a read one is: a damaged byte anywhere in a stored file
+// makes the whole file unreadable, also where a narrow view of it passes the value over.
 void TextReader::skip_string() {
+  bool bad_utf8 = false;
   for (;;) {
-    while (end_ - p_ >= 8 && !has_special(load8(p_), false)) p_ += 8;
-    while (p_ != end_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++p_;
-    }
+    p_ = plain_string_end(p_, end_);
     if (p_ == end_) fail(kEofString);
     char c = *p_;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::uint32_t cp;
+      std::size_t len =
+          utf8_sequence(reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_), cp);
+      if (len == 0) {
+        bad_utf8 = true;
+        len = 1;
+      }
+      p_ += len;
+      continue;
+    }
     if (c == '"') {
       ++p_;
+      if (bad_utf8) fail(kInvalidUnicode);
       return;
     }
     if (c == '\\') {

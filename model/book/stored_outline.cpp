@@ -28,13 +28,6 @@ const j::RecordInfo* music_record(std::string_view kind) {
   return nullptr;
 }
 
-bool holds_key(const j::RecordInfo* record, std::string_view key) {
-  for (std::uint32_t i = 0; i < record->count; ++i) {
-    if (record->fields[i].key == key) return true;
-  }
-  return false;
-}
-
 // Whether the book reader takes [kind, value] as the block `record` with `value` as its first
 // field, an identifier: nothing after that field is required.
 bool reads_as_identified_block(const j::RecordInfo* record, const j::Value& value) {
@@ -168,7 +161,8 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
 
   StoredMusicSection section;
   // A key the kind does not hold is skipped by the book reader, but a newer version may keep an
-  // outline there: what of it reads as one is still looked at, and anything else is passed over.
+  // outline there, newer music in it included: it must read as an outline, as the reduced
+  // records read it, or the file is one the guard cannot read and the save is refused.
   auto read_key = [&](std::string_view key, auto& out, auto read) -> Result<void> {
     if (element.is_array()) {
       const auto at = position_of(record, key);
@@ -176,10 +170,6 @@ Result<StoredMusicSection> read_section(const j::Value& element) {
     }
     const j::Value* value = element.find(key);
     if (value == nullptr) return {};
-    if (!holds_key(record, key)) {
-      if (!value->is_array() || !read(*value, out)) out.clear();
-      return {};
-    }
     STORED_TRY(refuse_repeated(element, key));
     return read(*value, out);
   };

@@ -58,6 +58,10 @@ TEST(Row01Positions, Table) {
        {"{\"title\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 16"},
        {"{\"title\":\"\\u12\"}", "invalid escape at line 1 column 16"},
        {"{\"title\":\"\xff\"}", "invalid unicode code point at line 1 column 12"},
+       // The value of a key passed over is held to UTF-8 as well, its keys included.
+       {"{\"title\":\"t\",\"zz\":\"\xff\"}", "invalid unicode code point at line 1 column 21"},
+       {"{\"title\":\"t\",\"zz\":[{\"\xC3\":1}]}", "invalid unicode code point at line 1 column 23"},
+       {"{\"title\":\"t\",\"zz\":\"caf\xC3\xA9\"}", "ok: {\"title\":\"t\"}"},
        {"{\"title\":\"\\ud83d\\ude00\"}", "ok: {\"title\":\"\xF0\x9F\x98\x80\"}"},
        {"{\"\\u0074itle\":\"x\"}", "ok: {\"title\":\"x\"}"},
        {"{\"Title\":\"x\"}", "missing field `title` at line 1 column 13"}},
@@ -344,7 +348,8 @@ TEST(Row10RepeatedKeys, Table) {
   };
   EXPECT_EQ(refused(in, BookMetadata{}), "duplicate field `title`");
   EXPECT_EQ(refused(R"({"title":"a","x":1,"x":2})", BookMetadata{}), "ok");
-  EXPECT_EQ(refused(R"([{"title":"a","title":"b"}])", std::vector<BookMetadata>{}), "duplicate field `title`");
+  EXPECT_EQ(refused(R"([{"title":"a","title":"b"}])", std::vector<BookMetadata>{}),
+            "duplicate field `title`");
   EXPECT_EQ(refused(R"({"kind":"Part","id":"c","title":"t","kind":"chapter"})", Section{}),
             "duplicate field `kind`");
   EXPECT_EQ(refused(R"({"kind":"Part","id":"c","title":"t","id":"d"})", Section{}), "duplicate field `id`");

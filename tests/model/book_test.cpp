@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -418,6 +419,56 @@ TEST(StoredBookView, ThePositionalFormTakesTheDefaultsOfTheObjectForm) {
   }
   EXPECT_EQ(read_stored_book(R"(["b"])").error(),
             "invalid length 1, expected struct Stored with 4 elements at line 1 column 5");
+}
+
+// Sprayed edges: three optional texts kept as written; the positional form needs all three.
+TEST(SprayedEdges, ReadsTheThreeTextsFromTextAndFromAValue) {
+  struct Case {
+    const char* in;
+    const char* out;  // the record written compact, or the error without its position
+  };
+  const std::vector<Case> cases{
+      {R"({})", "{}"},
+      {R"({"color":null,"assetId":null,"sides":null})", "{}"},
+      {R"({"color":"#8b0000","zz":[1,{"a":2}]})", R"({"color":"#8b0000"})"},
+      {R"({"color":"","assetId":"no-such-asset","sides":"any word"})",
+       R"({"color":"","assetId":"no-such-asset","sides":"any word"})"},
+      {R"([null,null,null])", "{}"},
+      {R"([])", "invalid length 0, expected struct SprayedEdges with 3 elements"},
+      {R"(["red"])", "invalid length 1, expected struct SprayedEdges with 3 elements"},
+      {R"({"color":7})", "invalid type: integer `7`, expected a string"},
+      {R"(3)", "invalid type: integer `3`, expected struct SprayedEdges"},
+  };
+  auto answer = [](const Result<SprayedEdges>& r) { return r ? json::write_compact(*r) : r.error(); };
+  for (const Case& c : cases) {
+    const std::string text = answer(json::read_text<SprayedEdges>(c.in));
+    EXPECT_EQ(text.substr(0, text.find(" at line ")), c.out) << c.in;
+    EXPECT_EQ(answer(json::read_value<SprayedEdges>(json::parse(c.in).value())), c.out) << c.in;
+  }
+  EXPECT_EQ(json::read_text<SprayedEdges>(R"({"sides":"fore","sides":"all"})").error(),
+            "duplicate field `sides` at line 1 column 23");
+  EXPECT_EQ(json::read_text<SprayedEdges>(R"([null,null,null,null])").error(),
+            "trailing characters at line 1 column 17");
+
+  // In the book metadata null and an absent key give none, an empty object a record of nones.
+  const std::string head = R"({"title":"T","authorName":"A","language":"en","sprayedEdges":)";
+  EXPECT_FALSE(json::read_text<BookMetadata>(head + "null}")->sprayed_edges);
+  EXPECT_EQ(json::read_text<BookMetadata>(head + "{}}")->sprayed_edges, SprayedEdges{});
+}
+
+// The view reads the whole stored file from its bytes: a byte that is not UTF-8 in a value the
+// view passes over (a paragraph's text) makes the file unreadable, as it is for the book reader.
+TEST(StoredBookView, ABrokenByteInAPassedOverValueIsRefused) {
+  const std::string good =
+      "{\"id\":\"b\",\"metadata\":{},\"title\":\"caf\xC3\xA9\",\"sections\":[{\"kind\":"
+      "\"chapter\",\"nodes\":[{\"kind\":\"paragraph\",\"runs\":[{\"text\":\"caf\xC3\xA9\"}]}]}]}";
+  ASSERT_TRUE(read_stored_book(good)) << read_stored_book(good).error();
+  std::string damaged = good;
+  damaged.replace(damaged.rfind("\xC3\xA9"), 2, "\xE9");
+  auto broken = read_stored_book(damaged);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "invalid unicode code point at line 1 column 121");
+  EXPECT_FALSE(deserialize_book(damaged));
 }
 
 // The answers of the project commands, compact and in their key order.

@@ -270,7 +270,9 @@ TEST_F(Projects, BookIdsCountOnlyBesideACompanionRecord) {
 
 // The book reader also takes sections and blocks in their positional form (the kind, then the
 // fields in order), and skips keys a kind does not hold. A stored book written so opens, so the
-// save guard must read it too, and still find a newer playlist in it.
+// save guard must read it too, and still find a newer playlist in it. What a kind does not hold
+// must still read as an outline: else newer music there, which the book reader drops, would be
+// saved over.
 TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
   auto stored_with = [](const std::string& sections) {
     std::string text = book_text();
@@ -283,51 +285,56 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
     for (int i = 0; i < n; ++i) out += piece;
     return out;
   };
+  enum Outcome { saved, newer_music, unreadable };
   struct Case {
     const char* what;
     std::string sections;
-    bool newer;
+    Outcome outcome;
   };
   const std::vector<Case> cases{
-      {"a positional part", R"(["Part","p1","One",null,null,1])", false},
+      {"a positional part", R"(["Part","p1","One",null,null,1])", saved},
       {"a part with null sections",
        R"({"kind":"Part","id":"p2","title":"Two","sections":null,)"
        R"("subtitle":null,"partNumber":2})",
-       false},
+       unreadable},
       {"a chapter with null sections",
        R"({"kind":"chapter","id":"c9","title":"T","labels":[],"nodes":[],)"
        R"("sections":null})",
-       false},
+       unreadable},
       {"positional blocks",
        R"({"kind":"chapter","id":"c8","title":"T","labels":[],"nodes":[)"
        R"(["Endnote","e","1","Note",null,"chapter_end"],["CodeBlock","k","x = 1",null]]})",
-       false},
+       saved},
       {"a part whose sections hold a newer cue two levels deep",
        R"({"kind":"Part","id":"p3","title":"Three","subtitle":null,"partNumber":3,"sections":[)"
        R"({"sections":[{"nodes":[{"kind":"ListeningCue","schemaRevision":2}]}]}]})",
-       true},
+       newer_music},
+      {"a part whose nodes hold a newer playlist beside an element that is no block",
+       R"({"kind":"Part","id":"p4","title":"Four","subtitle":null,"partNumber":4,"nodes":[)"
+       R"({"kind":"Playlist","schemaRevision":2},5]})",
+       unreadable},
       {"a positional volume holding a positional playlist of a newer revision",
        R"(["Volume","v","V",null,null,null,[{"kind":"chapter","id":"c7","title":"T","labels":[],)"
        R"("nodes":[["Playlist","pl",2]]}]])",
-       true},
+       newer_music},
       // Inside a section's content a kind may be given by its number: 3 is "paragraph", 27
       // "CodeBlock"; in a volume, 1 is "chapter" (and a chapter's "sections" is no key of its own).
       {"blocks tagged by number",
        R"({"kind":"chapter","id":"c6","title":"T","labels":[],"nodes":[)"
        R"({"kind":3,"id":"p","runs":[]},[27,"k","x",null]]})",
-       false},
+       saved},
       {"a volume's chapter tagged by number",
        R"(["Volume","v3","V",null,null,null,[{"kind":1,"id":"c4",)"
        R"("title":"T","labels":[],"nodes":[],"sections":7}]])",
-       false},
+       unreadable},
       {"a numbered positional chapter holding a numbered playlist of a newer revision",
        R"(["Volume","v2","V",null,null,null,[[1,null,null,null,"c5","T")" + repeated(",null", 25) +
            R"(,[],[[0,"pl",2]]]]])",
-       true},
+       newer_music},
       {"a numbered listening cue of a newer revision",
        R"({"kind":"chapter","id":"c3","title":"T","labels":[],"nodes":[{"kind":1,"id":"q",)"
        R"("schemaRevision":2,"playlistId":"pl"}]})",
-       true},
+       newer_music},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,15 +344,20 @@ TEST_F(Projects, TheSaveGuardReadsEveryOutlineTheBookOpensFrom) {
     const fs::path folder = make_project(c.what);
     write_text(folder / "book.json", stored);
     // A book of this version's music is saved over the stored one.
-    auto saved = save_book_file_checked(folder / "book.json", c.newer ? book_from(book_text()) : opened);
-    if (c.newer) {
-      ASSERT_FALSE(saved.ok());
-      EXPECT_NE(saved.error_text().find("contains music from a newer Sorvel version"), std::string::npos)
-          << saved.error_text();
-      EXPECT_EQ(read_text(folder / "book.json"), stored);
-    } else {
-      EXPECT_TRUE(saved.ok()) << saved.error_text();
+    auto result =
+        save_book_file_checked(folder / "book.json", c.outcome == saved ? opened : book_from(book_text()));
+    if (c.outcome == saved) {
+      EXPECT_TRUE(result.ok()) << result.error_text();
+      continue;
     }
+    if (result.ok()) {
+      ADD_FAILURE() << "saved over the stored book";
+      continue;
+    }
+    const char* refusal =
+        c.outcome == newer_music ? "contains music from a newer Sorvel version" : "JSON error: ";
+    EXPECT_NE(result.error_text().find(refusal), std::string::npos) << result.error_text();
+    EXPECT_EQ(read_text(folder / "book.json"), stored);
   }
 }
 

@@ -209,7 +209,8 @@ TEST(BlockRenderer, AHeadingAfterAParagraphTakesOnlyTheLargerSpace) {
 }
 
 // Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of
-// the profile's base size (10 pt here): a list, a written note and the style's paragraph spacing.
+// the profile's base size (10 pt here): a list, a written note, the style's paragraph spacing and
+// the plain forms of story-like blocks.
 TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBaseSize) {
   const float b = 10 * mm_per_pt;
   model::WrittenNote note;
@@ -218,22 +219,45 @@ TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBase
   model::Paragraph paragraph;
   paragraph.id = "p";
   paragraph.runs = {text_run("Seen.")};
+  model::DiaryEntryBlock diary;
+  diary.id = "diary";
+  diary.runs = {text_run("Seen.")};
+  model::CodeBlockNode code;
+  code.id = "code";
+  code.code = "seen";
+  model::TimelineBlock timeline;
+  timeline.id = "timeline";
+  timeline.entries.push_back({});
+  timeline.entries.back().date = "1901";
+  timeline.entries.back().text = "Seen.";
   const struct {
     const char* name;
     model::ContentNode node;
     float paragraph_spacing_em;
-    float spacing;  // in multiples of b
+    float spacing;     // in multiples of b
+    float line_scale;  // of the 16 pt body
   } cases[] = {
-      {"list", bulleted("Seen."), 0, 0.5f},
-      {"written note", note, 0, 0.25f + 0.25f},
-      {"paragraph", paragraph, 3, 3},
+      {"list", bulleted("Seen."), 0, 0.5f, 1},
+      {"written note", note, 0, 0.25f + 0.25f, 1},
+      {"paragraph", paragraph, 3, 3, 1},
+      {"diary entry", diary, 0, 0.5f + 0.5f, 1},
+      {"code block", code, 0, 0.25f + 0.25f, 0.9f},
+      {"timeline", timeline, 0, 0.5f + 0.5f, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OnePage page({}, c.paragraph_spacing_em);
     page.context().large_print = true;
-    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16) + c.spacing * b, 0.01f);
+    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16 * c.line_scale) + c.spacing * b, 0.01f);
   }
+  model::EpigraphBlock epigraph;  // in the preset without marks, only its line between the spaces
+  epigraph.id = "epigraph";
+  epigraph.runs = {text_run("Seen.")};
+  OnePage page;
+  page.composition->style_in_force.block_styles = model::BlockStyleRules{};
+  page.composition->style_in_force.block_styles->epigraph = "plain";
+  page.context().large_print = true;
+  EXPECT_NEAR(page.drop({epigraph}), page.context().line_height(16) + (0.5f + 0.5f) * b, 0.01f);
 }
 
 model::ContentNode endnote(std::string marker) {

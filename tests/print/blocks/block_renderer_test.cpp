@@ -189,6 +189,22 @@ TEST(BlockRenderer, EveryKindWithOwnSpacingTakesItInLinesOfTheBaseSize) {
   }
 }
 
+// A styled card keeps 0.6 of the typography's base size above and below it, also under Large
+// Print, where its text is set at 16 pt whatever that base size is.
+TEST(BlockRenderer, UnderLargePrintACardsSpaceAroundItFollowsTheProfilesBaseSize) {
+  model::StoryDocumentBlock document;
+  document.id = "memo";
+  document.variant = "memo";
+  document.runs = {text_run("Filed under the harbour records.")};
+  const auto drop = [&](float base_pt) {
+    OnePage page;
+    page.composition->style_in_force.typography.base_font_size_pt = base_pt;
+    page.context().large_print = true;
+    return page.drop({model::ContentNode{document}});
+  };
+  EXPECT_NEAR(drop(12) - drop(10), 2 * 0.6f * (12 - 10) * mm_per_pt, 0.01f);
+}
+
 // A heading after a paragraph takes back the smaller of the style's paragraph spacing and its
 // level's space above: more paragraph spacing than that space leaves the gap as it was.
 TEST(BlockRenderer, AHeadingAfterAParagraphTakesOnlyTheLargerSpace) {

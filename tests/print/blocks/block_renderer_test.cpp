@@ -284,6 +284,37 @@ model::ContentNode endnote(std::string marker) {
   return note;
 }
 
+// The space after a plain block only lowers the cursor: one that runs past the foot of the page
+// starts no page of its own, and the next line that needs room starts it.
+TEST(BlockRenderer, TheSpaceAfterAPlainBlockAtTheFootOfAPageStartsNoPage) {
+  const float b = 10 * mm_per_pt;
+  model::CodeBlockNode code;
+  code.id = "code";
+  code.code = "seen";
+  OnePage page;
+  auto& context = page.context();
+  const float limit = context.margin_bottom_mm + context.note_reserve_mm;
+  context.cursor_y_mm = limit + 0.25f * b + context.line_height(9) + 0.5f;
+  EXPECT_NEAR(page.drop({code}), (0.25f + 0.25f) * b + context.line_height(9), 0.01f);
+  EXPECT_EQ(context.page_count, 1u);
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  page.drop({paragraph});
+  EXPECT_EQ(context.page_count, 2u);
+
+  model::EpigraphBlock epigraph;  // the same after an epigraph, here in the preset without marks
+  epigraph.id = "epigraph";
+  epigraph.runs = {text_run("Seen.")};
+  OnePage after_epigraph;
+  after_epigraph.composition->style_in_force.block_styles = model::BlockStyleRules{};
+  after_epigraph.composition->style_in_force.block_styles->epigraph = "plain";
+  auto& epigraph_context = after_epigraph.context();
+  epigraph_context.cursor_y_mm = limit + 0.5f * b + epigraph_context.line_height(10) + 0.5f;
+  after_epigraph.drop({epigraph});
+  EXPECT_EQ(epigraph_context.page_count, 1u);
+}
+
 // Without a body font an endnote's marker breaks where a line of the block's size would (20
 // characters here), not where its own smaller size would (23); an empty marker takes no line.
 TEST(BlockRenderer, AnEndnoteMarkerBreaksAtTheBlocksLineAndAnEmptyOneTakesNoLine) {

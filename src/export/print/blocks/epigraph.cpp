@@ -37,11 +37,10 @@ bool has_words(const std::vector<model::TextRun>& runs) {
 }
 
 // Half the profile's base size of space around the block (Large Print too), at the top of a page
-// too.
+// too; it starts no page of its own.
 void space_around(Composition& composition) {
   auto& context = *composition.context;
   context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
-  if (!line_fits(context, 0)) start_new_page(context);
 }
 
 }  // namespace

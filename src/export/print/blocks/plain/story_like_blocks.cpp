@@ -165,10 +165,11 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
 
 namespace {
 
+// Only the cursor moves: space past the foot of a page starts no page of its own (the book's
+// last block would leave a blank one); the next line that needs room starts it.
 void lower_for_block_space(PdfWriterContext& context, float mm) {
   if (!(mm > 0)) return;
   context.cursor_y_mm -= mm;
-  if (!line_fits(context, 0)) start_new_page(context);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::pair<std::string, std::string> image_signature(QPDFObjectHandle image) {
   QPDFObjectHandle dict = image.getDict();
   std::string text;
   for (const char* key : {"/Width", "/Height", "/ColorSpace", "/BitsPerComponent", "/Filter"}) {
-    if (dict.hasKey(key)) text += dict.getKey(key).unparseResolved();
+    // A value given by reference counts as that reference, not as what it points at.
+    if (dict.hasKey(key)) text += dict.getKey(key).unparse();
     text += "|";
   }
   if (dict.hasKey("/SMask")) {

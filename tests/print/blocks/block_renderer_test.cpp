@@ -189,6 +189,22 @@ TEST(BlockRenderer, EveryKindWithOwnSpacingTakesItInLinesOfTheBaseSize) {
   }
 }
 
+// A styled card keeps 0.6 of the typography's base size above and below it, also under Large
+// Print, where its text is set at 16 pt whatever that base size is.
+TEST(BlockRenderer, UnderLargePrintACardsSpaceAroundItFollowsTheProfilesBaseSize) {
+  model::StoryDocumentBlock document;
+  document.id = "memo";
+  document.variant = "memo";
+  document.runs = {text_run("Filed under the harbour records.")};
+  const auto drop = [&](float base_pt) {
+    OnePage page;
+    page.composition->style_in_force.typography.base_font_size_pt = base_pt;
+    page.context().large_print = true;
+    return page.drop({model::ContentNode{document}});
+  };
+  EXPECT_NEAR(drop(12) - drop(10), 2 * 0.6f * (12 - 10) * mm_per_pt, 0.01f);
+}
+
 // A heading after a paragraph takes back the smaller of the style's paragraph spacing and its
 // level's space above: more paragraph spacing than that space leaves the gap as it was.
 TEST(BlockRenderer, AHeadingAfterAParagraphTakesOnlyTheLargerSpace) {
@@ -209,7 +225,8 @@ TEST(BlockRenderer, AHeadingAfterAParagraphTakesOnlyTheLargerSpace) {
 }
 
 // Under Large Print the body is set at 16 pt, but the space between blocks stays a multiple of
-// the profile's base size (10 pt here): a list, a written note and the style's paragraph spacing.
+// the profile's base size (10 pt here): a list, a written note, the style's paragraph spacing and
+// the plain forms of story-like blocks.
 TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBaseSize) {
   const float b = 10 * mm_per_pt;
   model::WrittenNote note;
@@ -218,22 +235,45 @@ TEST(BlockRenderer, UnderLargePrintTheSpacingBetweenBlocksFollowsTheProfilesBase
   model::Paragraph paragraph;
   paragraph.id = "p";
   paragraph.runs = {text_run("Seen.")};
+  model::DiaryEntryBlock diary;
+  diary.id = "diary";
+  diary.runs = {text_run("Seen.")};
+  model::CodeBlockNode code;
+  code.id = "code";
+  code.code = "seen";
+  model::TimelineBlock timeline;
+  timeline.id = "timeline";
+  timeline.entries.push_back({});
+  timeline.entries.back().date = "1901";
+  timeline.entries.back().text = "Seen.";
   const struct {
     const char* name;
     model::ContentNode node;
     float paragraph_spacing_em;
-    float spacing;  // in multiples of b
+    float spacing;     // in multiples of b
+    float line_scale;  // of the 16 pt body
   } cases[] = {
-      {"list", bulleted("Seen."), 0, 0.5f},
-      {"written note", note, 0, 0.25f + 0.25f},
-      {"paragraph", paragraph, 3, 3},
+      {"list", bulleted("Seen."), 0, 0.5f, 1},
+      {"written note", note, 0, 0.25f + 0.25f, 1},
+      {"paragraph", paragraph, 3, 3, 1},
+      {"diary entry", diary, 0, 0.5f + 0.5f, 1},
+      {"code block", code, 0, 0.25f + 0.25f, 0.9f},
+      {"timeline", timeline, 0, 0.5f + 0.5f, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OnePage page({}, c.paragraph_spacing_em);
     page.context().large_print = true;
-    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16) + c.spacing * b, 0.01f);
+    EXPECT_NEAR(page.drop({c.node}), page.context().line_height(16 * c.line_scale) + c.spacing * b, 0.01f);
   }
+  model::EpigraphBlock epigraph;  // in the preset without marks, only its line between the spaces
+  epigraph.id = "epigraph";
+  epigraph.runs = {text_run("Seen.")};
+  OnePage page;
+  page.composition->style_in_force.block_styles = model::BlockStyleRules{};
+  page.composition->style_in_force.block_styles->epigraph = "plain";
+  page.context().large_print = true;
+  EXPECT_NEAR(page.drop({epigraph}), page.context().line_height(16) + (0.5f + 0.5f) * b, 0.01f);
 }
 
 model::ContentNode endnote(std::string marker) {
@@ -242,6 +282,37 @@ model::ContentNode endnote(std::string marker) {
   note.marker = std::move(marker);
   note.content = "The harbour records were lost in the fire.";
   return note;
+}
+
+// The space after a plain block only lowers the cursor: one that runs past the foot of the page
+// starts no page of its own, and the next line that needs room starts it.
+TEST(BlockRenderer, TheSpaceAfterAPlainBlockAtTheFootOfAPageStartsNoPage) {
+  const float b = 10 * mm_per_pt;
+  model::CodeBlockNode code;
+  code.id = "code";
+  code.code = "seen";
+  OnePage page;
+  auto& context = page.context();
+  const float limit = context.margin_bottom_mm + context.note_reserve_mm;
+  context.cursor_y_mm = limit + 0.25f * b + context.line_height(9) + 0.5f;
+  EXPECT_NEAR(page.drop({code}), (0.25f + 0.25f) * b + context.line_height(9), 0.01f);
+  EXPECT_EQ(context.page_count, 1u);
+  model::Paragraph paragraph;
+  paragraph.id = "p";
+  paragraph.runs = {text_run("Seen.")};
+  page.drop({paragraph});
+  EXPECT_EQ(context.page_count, 2u);
+
+  model::EpigraphBlock epigraph;  // the same after an epigraph, here in the preset without marks
+  epigraph.id = "epigraph";
+  epigraph.runs = {text_run("Seen.")};
+  OnePage after_epigraph;
+  after_epigraph.composition->style_in_force.block_styles = model::BlockStyleRules{};
+  after_epigraph.composition->style_in_force.block_styles->epigraph = "plain";
+  auto& epigraph_context = after_epigraph.context();
+  epigraph_context.cursor_y_mm = limit + 0.5f * b + epigraph_context.line_height(10) + 0.5f;
+  after_epigraph.drop({epigraph});
+  EXPECT_EQ(epigraph_context.page_count, 1u);
 }
 
 // Without a body font an endnote's marker breaks where a line of the block's size would (20

@@ -126,5 +126,30 @@ TEST_F(ImageFolding, FilesWithNothingToFoldComeBackByteForByte) {
             "not a pdf /Subtype /Image /Length 4 /Subtype /Image /Length 4");
 }
 
+// A colour space given by reference is that reference: twins drawn through two colour-space
+// objects, however alike, are not folded, and the file comes back as it was.
+TEST_F(ImageFolding, ImagesWhoseColourSpacesAreDifferentObjectsStayApart) {
+  const std::string rgb = "\x10\x20\x30\x40\x50\x60";
+  const std::string content = "q 10 0 0 10 0 0 cm /Im0 Do Q q 10 0 0 10 20 0 cm /Im1 Do Q ";
+  const auto image = [&](int colour_space) {
+    return "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace " +
+           std::to_string(colour_space) + " 0 R /Length " + std::to_string(rgb.size()) + " >>\nstream\n" +
+           rgb + "\nendstream";
+  };
+  const std::string colour_space = "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]";
+  const std::string page =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im0 4 0 R /Im1 5 0 R "
+      ">> >> "
+      "/Contents 6 0 R >>";
+  const std::string input = pdf_of_objects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page, image(7),
+       image(8), "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       colour_space, colour_space});
+  auto [check, images] = judge(input);
+  ASSERT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  ASSERT_EQ(images, 2);
+  EXPECT_EQ(deduplicate_pdf_images(input), input);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -36,11 +36,11 @@ bool has_words(const std::vector<model::TextRun>& runs) {
                      [](const auto& run) { return !model::utf::is_blank(run.text); });
 }
 
-// Half a base size of space around the block, at the top of a page too.
+// Half the profile's base size of space around the block (Large Print too), at the top of a page
+// too; it starts no page of its own.
 void space_around(Composition& composition) {
   auto& context = *composition.context;
-  context.cursor_y_mm -= em_mm(composition, 0.5f);
-  if (!line_fits(context, 0)) start_new_page(context);
+  context.cursor_y_mm -= spacing_b_mm(composition, 0.5f);
 }
 
 }  // namespace

@@ -371,7 +371,8 @@ Result<void> place_styled_block_rows(PdfWriterContext& context, std::vector<Styl
   if (std::holds_alternative<model::SocialPostBlock>(*state.block) && state.words.layout == "social" &&
       rows_height(rows, 0, n) <= m.page_room)
     groups.push_back({0, n});
-  const float body_gap = 0.6f * context.base_size_pt() * mm_per_pt;
+  // The typography's own base size, also under Large Print, where the card's text is set larger.
+  const float body_gap = 0.6f * context.profile_base_size_pt() * mm_per_pt;
   context.cursor_y_mm -= body_gap;
   const pw::RgbColor saved = context.default_color;
   auto restore = [&] { set_text_colour(context, saved); };

@@ -82,12 +82,12 @@ bool has_part(const std::map<std::string, model::ProTypeBinding>& parts, const c
 
 void draw_letter(Composition& composition, const model::LetterBlock& letter) {
   const std::string& language = composition.book.metadata.language;
-  plain_block_space(composition, 0.5f);
+  plain_block_spacing_b(composition, 0.5f);
   if (letter.from) line(composition, block_label_with_value(language, "letter.from", *letter.from), 0.9f, d::face_regular);
   if (letter.to) line(composition, block_label_with_value(language, "letter.to", *letter.to), 0.9f, d::face_regular);
   if (letter.date) line(composition, *letter.date, 0.85f, d::face_italic);
   if (letter.subject) line(composition, "Re: " + *letter.subject, 0.9f, d::face_bold);
-  plain_block_space(composition, 0.25f);
+  plain_block_spacing_b(composition, 0.25f);
   if (letter.salutation) {
     Request request;
     request.size_pt = part_size(letter.pro_type_parts, "salutation").value_or(0);
@@ -95,7 +95,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
   }
   set_request(composition, letter.runs, {});
   if (letter.sign_off) {
-    plain_block_space(composition, 0.25f);
+    plain_block_spacing_b(composition, 0.25f);
     if (has_part(letter.pro_type_parts, "signature")) {
       Request request;
       request.face = d::face_italic;
@@ -105,7 +105,7 @@ void draw_letter(Composition& composition, const model::LetterBlock& letter) {
       line(composition, *letter.sign_off, 1.0f, d::face_italic);
     }
   }
-  plain_block_space(composition, 0.5f);
+  plain_block_spacing_b(composition, 0.5f);
 }
 
 // Lines of the code: a carriage return before a line feed goes with it, a final line feed adds
@@ -130,7 +130,7 @@ void draw_redacted(Composition& composition, const model::RedactedBlock& block) 
   Request request;
   request.redaction = true;
   set_request(composition, redact_lines(block.runs, block.redacted_ranges), request);
-  plain_block_space(composition, 0.5f);
+  plain_block_spacing_b(composition, 0.5f);
 }
 
 float song_sign_spacing_factor(const std::optional<bool>& compact) { return compact.value_or(false) ? 0.0f : 0.5f; }
@@ -165,17 +165,14 @@ void draw_label_value_line(PdfWriterContext& context, std::string_view label, st
 
 namespace {
 
+// Only the cursor moves: space past the foot of a page starts no page of its own (the book's
+// last block would leave a blank one); the next line that needs room starts it.
 void lower_for_block_space(PdfWriterContext& context, float mm) {
   if (!(mm > 0)) return;
   context.cursor_y_mm -= mm;
-  if (!line_fits(context, 0)) start_new_page(context);
 }
 
 }  // namespace
-
-void plain_block_space(Composition& composition, float ems) {
-  lower_for_block_space(*composition.context, em_mm(composition, ems));
-}
 
 void plain_block_spacing_b(Composition& composition, float multiple) {
   lower_for_block_space(*composition.context, spacing_b_mm(composition, multiple));
@@ -195,75 +192,75 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
         } else if constexpr (std::is_same_v<T, model::SocialPostBlock>) {
           draw_social_post_block(composition, b, size);
         } else if constexpr (std::is_same_v<T, model::DiaryEntryBlock>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           if (b.date) line(composition, *b.date, 0.9f, d::face_bold);
           set_request(composition, b.runs, italic_request());
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::FlashbackBlock> ||
                              std::is_same_v<T, model::DreamSequenceBlock>) {
           const char* fallback = std::is_same_v<T, model::FlashbackBlock> ? "FLASHBACK" : "DREAM";
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
           line(composition, "[ " + b.label.value_or(fallback) + " ]", 0.85f, d::face_bold);
           set_request(composition, b.runs, italic_request());
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::ExcerptBlock>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           Request request = italic_request();
           request.indent = "  ";
           request.measure = 0.85f;
           set_request(composition, b.runs, request);
           if (b.source_title) line(composition, join_attribution(*b.source_title, b.source_author), 0.85f, d::face_italic);
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::SongBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
-          plain_block_space(composition, k);
+          plain_block_spacing_b(composition, k);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           for (const auto& verse : b.lines) line(composition, "  " + verse, 1.0f, d::face_italic);
           if (b.attribution) line(composition, "  \u2014 " + *b.attribution, 0.85f, d::face_italic);
-          plain_block_space(composition, k);
+          plain_block_spacing_b(composition, k);
         } else if constexpr (std::is_same_v<T, model::SignBlock>) {
           const float k = song_sign_spacing_factor(b.compact);
-          plain_block_space(composition, k);
+          plain_block_spacing_b(composition, k);
           const float width = 0.7f * context.content_width_mm();
           const auto lines =
               wrap_body_text(context, b.text, characters_per_line(width, size), width, d::face_regular, size);
           // The sign's lines move on whole rather than leave fewer than two of them here.
           keep_paragraph_lines_together(context, lines.size(), context.line_height(size), centred);
           for (const auto& sign : lines) line(composition, "  | " + sign + " |", 1.0f, d::face_bold);
-          plain_block_space(composition, k);
+          plain_block_spacing_b(composition, k);
         } else if constexpr (std::is_same_v<T, model::TimelineBlock>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           for (const auto& entry : b.entries) draw_label_value_line(context, entry.date + ": ", entry.text, size);
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
           draw_redacted(composition, b);
         } else if constexpr (std::is_same_v<T, model::CodeBlockNode>) {
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
           for (const auto& code : code_lines(b.code)) line(composition, "  " + code, 0.9f, d::face_regular);
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
         } else if constexpr (std::is_same_v<T, model::StatBlockNode>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           for (const auto& entry : b.entries) draw_label_value_line(context, "  " + entry.label + ": ", entry.value, size);
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::RecipeBlock>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           if (b.title) line(composition, *b.title, 1.1f, d::face_bold);
           line(composition, block_label(language, "recipe.ingredients.print"), 1.0f, d::face_bold);
           for (const auto& ingredient : b.ingredients) draw_label_value_line(context, "  \u2022 ", ingredient.text, size);
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
           line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
           std::size_t n = 0;
           for (const auto& step : b.steps) draw_label_value_line(context, "  " + std::to_string(++n) + ". ", step, size);
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
           line(composition, b.headline, 1.2f, d::face_bold);
           if (b.byline) line(composition, *b.byline, 0.85f, d::face_italic);
           if (b.dateline) line(composition, *b.dateline, 0.85f, d::face_italic);
-          plain_block_space(composition, 0.25f);
+          plain_block_spacing_b(composition, 0.25f);
           set_request(composition, b.runs, {});
-          plain_block_space(composition, 0.5f);
+          plain_block_spacing_b(composition, 0.5f);
         } else {
           return false;
         }

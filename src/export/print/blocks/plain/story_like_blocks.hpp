@@ -13,10 +13,8 @@
 
 namespace sorvel::print {
 
-// Space in multiples of the base size between the parts of a plain block, at the top of a page
-// too.
-void plain_block_space(Composition& composition, float ems);
-// The same in multiples of the profile's base size, Large Print or not (verses, written notes).
+// Space in multiples of the profile's base size between the parts of a plain block, Large Print
+// or not, at the top of a page too.
 void plain_block_spacing_b(Composition& composition, float multiple);
 
 // False when the block is not one of these kinds (nothing drawn).

@@ -209,4 +209,11 @@ void draw_heading_text(PdfWriterContext& context, std::string_view text, std::ui
   context.cursor_y_mm -= base * mm_per_pt * 0.25f;
 }
 
+void draw_heading(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                  std::string_view alignment) {
+  const fonts::FontSlot slot = context.style ? heading_slot_for_level(*context.style, level)
+                                             : fonts::FontSlot{fonts::SlotKind::Heading};
+  draw_heading_text(context, text, level, alignment, slot, false);
+}
+
 }  // namespace sorvel::print

@@ -53,4 +53,9 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
 void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
                        std::string_view alignment, const fonts::FontSlot& slot, bool break_long_words = false);
 
+// A heading of the manuscript: in its level's own family when the level's rule names one, else in
+// the heading font; words are never broken.
+void draw_heading(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                  std::string_view alignment);
+
 }  // namespace sorvel::print

@@ -271,6 +271,28 @@ TEST(StyledFrame, ColumnsFillTheLeftColumnFirstLineAgainstLine) {
   EXPECT_EQ(late.groups.size(), 2u) << "one chunk for all seven lines";
 }
 
+// However small the line height, the room a column has is counted in whole lines of the part:
+// one chunk takes all of them, left column first.
+TEST(StyledFrame, ColumnsOfAVanishingLineHeightStayOneChunk) {
+  const auto m = styled_block_measures(10, 150, 200);
+  const auto frame = styled_part_frame("columns", 0, StyledBlockWords{"document", ""}, kSerif, m);
+  ASSERT_TRUE(frame.two_columns);
+  for (const float multiplier : {1e-30f, 1e-12f}) {
+    TextRowSetting setting = plain_setting(m.page_room);
+    setting.line_height_multiplier = multiplier;
+    StyledRowList out;
+    emit_text_part_rows(out, kCount, "columns", {run_of("l1\nl2\nl3")}, frame, m, setting);
+    ASSERT_EQ(out.rows.size(), 5u) << multiplier;
+    EXPECT_EQ(texts(out.rows[0].spans), std::vector<std::string>{"l1"});
+    EXPECT_EQ(texts(out.rows[1].spans), std::vector<std::string>{"l3"});
+    EXPECT_EQ(texts(out.rows[2].spans), std::vector<std::string>{"l2"});
+    EXPECT_EQ(out.rows[3].kind, StyledRowKind::space);
+    ASSERT_FALSE(out.groups.empty());
+    EXPECT_EQ(out.groups[0].first, 0u);
+    EXPECT_EQ(out.groups[0].end, 4u);
+  }
+}
+
 TEST(StyledFrame, ParallelLanesPairTheirLinesAndCloseWithADivider) {
   const auto m = wide_measures();
   StyledRowList out;

@@ -157,5 +157,20 @@ TEST(ChapterOpening, TheBigNumberKeepsTheProfilesBaseSizeInLargePrint) {
   EXPECT_EQ(drawn[1], drawn[0]);
 }
 
+// The space above the title is measured in the profile's base size, the unit the title's own
+// half line above it uses: a Large Print edition puts the title where the ordinary one does.
+TEST(ChapterOpening, TheSpaceBeforeTheTitleKeepsTheProfilesBaseSizeInLargePrint) {
+  std::vector<std::pair<double, double>> drawn;
+  for (const bool large : {false, true}) {
+    OpeningPage page;
+    page.style.typography.base_font_size_pt = 11;
+    page.large_print = large;
+    page.draw(chapter_titled("Saltwater Hours"));
+    drawn.push_back(page.first_text_size_and_baseline());
+  }
+  EXPECT_DOUBLE_EQ(drawn[0].first, 22.0);
+  EXPECT_EQ(drawn[1], drawn[0]);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -184,8 +184,7 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   if (d::heading_runs_match_text(heading))
     draw_heading_runs(composition, heading.level, model::effective_text_runs(heading.text, heading.runs), align);
   else
-    draw_heading_text(context, text, heading.level, align,
-                      heading_slot_for_level(composition.style, heading.level));
+    draw_heading(context, text, heading.level, align);
   context.cursor_y_mm -= space_after - 0.25f * base_mm;
   record_anchor_page(context, heading.id);
 }

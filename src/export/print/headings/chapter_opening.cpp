@@ -44,21 +44,26 @@ void in_colour(PdfWriterContext& context, const std::optional<std::string>& colo
 
 class OrdinaryOpening {
  public:
-  OrdinaryOpening(Composition& composition, const model::Chapter& chapter, const ChapterOpeningRequest& request)
+  OrdinaryOpening(Composition& composition, const model::Chapter& chapter,
+                  const ChapterOpeningRequest& request)
       : c_(composition),
         context_(*composition.context),
         style_(composition.style),
         chapter_(chapter),
         request_(request),
         base_(context_.base_size_pt()),
-        base_mm_(base_ * mm_per_pt),
+        // The gaps are in the profile's base size, as the heading lines' own spacing is; only the
+        // subtitle and the ornament follow the body size of a Large Print edition.
+        profile_base_(context_.profile_base_size_pt()),
+        base_mm_(profile_base_ * mm_per_pt),
         format_(style_.chapter_number_format.value_or("numeric")),
         big_(format_ == "number") {
     const auto& gap = style_.chapter_opener_gap_em;
     if (gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2) gap_em_ = *gap;
     const std::uint8_t title_level = big_ ? 2 : 1;
     const auto* rule = heading_rule_for(style_, title_level);
-    const float title_size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : base_ * (big_ ? 1.5f : 2.0f);
+    const float title_size =
+        rule && rule->font_size_pt > 0 ? rule->font_size_pt : profile_base_ * (big_ ? 1.5f : 2.0f);
     const float before = rule ? rule->spacing_before_em : (big_ ? 1.2f : 1.5f);
     title_after_ = rule ? rule->spacing_after_em : (big_ ? 0.5f : 0.75f);
     title_size_ = title_size;
@@ -177,8 +182,9 @@ class OrdinaryOpening {
         const auto* rule = heading_rule_for(style_, 2);
         auto finite = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; };
         const float after = finite(title_size_ * title_after_ * mm_per_pt);
-        const float before = finite((rule ? rule->spacing_before_em : 1.2f) *
-                                    (rule && rule->font_size_pt > 0 ? rule->font_size_pt : base_ * 1.5f) * mm_per_pt);
+        const float before =
+            finite((rule ? rule->spacing_before_em : 1.2f) *
+                   (rule && rule->font_size_pt > 0 ? rule->font_size_pt : profile_base_ * 1.5f) * mm_per_pt);
         const float move = std::max(after, before) - 0.25f * base_mm_;
         if (move > 0) context_.cursor_y_mm -= move;
       }
@@ -205,7 +211,7 @@ class OrdinaryOpening {
   const model::StyleProfile& style_;
   const model::Chapter& chapter_;
   const ChapterOpeningRequest& request_;
-  float base_, base_mm_;
+  float base_, profile_base_, base_mm_;
   std::string format_;
   bool big_;
   std::optional<float> gap_em_;

@@ -173,8 +173,8 @@ void draw_small_caps_heading(PdfWriterContext& context, std::string_view text, c
 
 }  // namespace
 
-void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
-                       std::string_view alignment_word, const fonts::FontSlot& slot, bool break_long_words) {
+float draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                        std::string_view alignment_word, const fonts::FontSlot& slot, bool break_long_words) {
   // Headings follow the profile's own base size; Large Print enlarges the body alone.
   const float base = context.profile_base_size_pt();
   const model::HeadingStyleRule* rule = context.style ? heading_rule_for(*context.style, level) : nullptr;
@@ -207,6 +207,14 @@ void draw_heading_text(PdfWriterContext& context, std::string_view text, std::ui
     for (const auto& line : lines) draw_aligned_line_in(context, line, size, face, slot, alignment, tracking);
   }
   context.cursor_y_mm -= base * mm_per_pt * 0.25f;
+  return context.cursor_y_mm;
+}
+
+void draw_heading(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                  std::string_view alignment) {
+  const fonts::FontSlot slot = context.style ? heading_slot_for_level(*context.style, level)
+                                             : fonts::FontSlot{fonts::SlotKind::Heading};
+  draw_heading_text(context, text, level, alignment, slot, false);
 }
 
 }  // namespace sorvel::print

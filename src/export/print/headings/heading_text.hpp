@@ -49,8 +49,14 @@ void emit_heading_line(PdfWriterContext& context, const HeadingLook& look, std::
 
 // Draws the heading: half a base size above, the lines (each after the page check), a quarter
 // base size below. Words are broken only with `break_long_words`; otherwise a line wider than the
-// column runs past it.
-void draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
-                       std::string_view alignment, const fonts::FontSlot& slot, bool break_long_words = false);
+// column runs past it. Answers the cursor after the heading.
+float draw_heading_text(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                        std::string_view alignment, const fonts::FontSlot& slot,
+                        bool break_long_words = false);
+
+// A heading of the manuscript: in its level's own family when the level's rule names one, else in
+// the heading font; words are never broken.
+void draw_heading(PdfWriterContext& context, std::string_view text, std::uint8_t level,
+                  std::string_view alignment);
 
 }  // namespace sorvel::print

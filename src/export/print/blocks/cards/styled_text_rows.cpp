@@ -105,9 +105,13 @@ void emit_text_part_rows(StyledRowList& out, const d::TextMeasurer& measurer, st
     std::size_t i = 0;
     while (i < n) {
       const float room = first && i == 0 ? space : m.page_room;
+      // A chunk never holds more than the part's lines, however tiny the line height: a quotient
+      // past the range of a count must not wrap round to an empty chunk.
       const float quotient = room / h;
-      const std::size_t k =
-          std::max<std::size_t>(1, quotient > 0 && std::isfinite(quotient) ? static_cast<std::size_t>(quotient) : 0);
+      const std::size_t k = !(quotient > 0) ? 1
+                            : quotient >= static_cast<float>(n)
+                                ? n
+                                : std::max<std::size_t>(1, static_cast<std::size_t>(quotient));
       const std::size_t c = std::min(i + 2 * k, n) - i;
       const std::size_t half = (c + 1) / 2;
       const std::size_t before = out.rows.size();

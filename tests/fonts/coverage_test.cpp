@@ -100,14 +100,21 @@ TEST(ExportFaces, ProjectFacesSortByFamilyMatchAndSkipWhatCannotBeEmbedded) {
                                                        "Gelasio/normal/italic", "Gelasio/bold/italic"}));
 }
 
-// Faces equal on family match, family and style are ordered by the path of their font file.
-TEST(ExportFaces, EqualFacesSortByTheirFontFilePath) {
+// Faces equal on family match, family and style are ordered by their font data, shorter first,
+// whatever their files are called.
+TEST(ExportFaces, EqualFacesSortByTheirFontData) {
+  const std::string dejavu = **read_font_file(test::kDejaVuSans);
+  struct Named {
+    const char* path;
+    std::string data;
+  };
   std::vector<ExportFontFace> project;
-  for (const char* path : {"/fonts/zeta.ttf", "/fonts/alpha.ttf", "/fonts/mid.ttf"}) {
+  for (const Named& named : {Named{"/fonts/alpha.ttf", dejavu + '\x02'},
+                             Named{"/fonts/mid.ttf", dejavu + '\x01'}, Named{"/fonts/zeta.ttf", dejavu}}) {
     ExportFontFace face;
     face.family = "DejaVu Sans";
-    face.data = *read_font_file(test::kDejaVuSans);
-    face.path = path;
+    face.data = std::make_shared<const std::string>(named.data);
+    face.path = named.path;
     project.push_back(std::move(face));
   }
   model::StyleProfile style;
@@ -115,7 +122,11 @@ TEST(ExportFaces, EqualFacesSortByTheirFontFilePath) {
   std::vector<std::string> paths;
   for (const ExportFontFace& face : collect_export_font_faces(project, style, book_titled("Plain")))
     if (!face.path.empty()) paths.push_back(face.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/fonts/alpha.ttf", "/fonts/mid.ttf", "/fonts/zeta.ttf"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/fonts/zeta.ttf", "/fonts/mid.ttf", "/fonts/alpha.ttf"}));
+  const FaceMatchKey key = font_face_match_key("dejavusans", "gelasio", project[0]);
+  EXPECT_EQ(key.family, "dejavusans");
+  EXPECT_EQ(key.family_rank, 0u);
+  EXPECT_EQ(key.variant_bits, 0);
 }
 
 TEST(GlyphCoverage, RowsNameMissingCharactersAndFallbackFamilies) {
@@ -206,8 +217,9 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
 // The resolver handed to the coverage answers what the resource lookup answers, error texts unchanged.
 TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
   const BuiltinFontPathResolver resolve = builtin_font_path_resolver();
-  for (const char* path : {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
-                           "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
+  for (const char* path :
+       {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
+        "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
     const auto expected = resolve_builtin_font_path(path);
     const auto answered = resolve(path);
     ASSERT_EQ(answered.ok(), expected.ok()) << path;
@@ -218,8 +230,9 @@ TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
       EXPECT_EQ(answered.error(), expected.error()) << path;
     }
   }
-  EXPECT_EQ(resolve("resources/fonts/curated/Nothing-Regular.ttf").error().rfind(
-                "Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
+  EXPECT_EQ(resolve("resources/fonts/curated/Nothing-Regular.ttf")
+                .error()
+                .rfind("Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
             0u);
 }
 
@@ -272,7 +285,8 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
     auto scored = bytes ? font_metric_match(*shape, family, "curated", **bytes) : std::nullopt;
     return scored ? scored->closeness : -1.0;
   };
-  const bool lora_wins = score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name
+  const bool lora_wins =
+      score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name
   EXPECT_EQ(rows[0].suggestion->family, lora_wins ? "Lora" : "Bitter");
   EXPECT_EQ(rows[0].suggestion_curated_id, std::optional<std::string>(lora_wins ? "lora" : "bitter"));
 

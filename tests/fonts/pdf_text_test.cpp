@@ -39,8 +39,8 @@ TEST(ActualText, OutermostSequenceOnlyAndEncodedAsUtf16) {
   pw::PdfLayer empty;
   {
     auto guard = begin_actual_text(empty, "");
-    guard.end();
-    guard.end();  // closing twice lowers the depth once and writes one EMC
+    end_actual_text(guard);
+    end_actual_text(guard);  // closing twice lowers the depth once and writes one EMC
   }
   EXPECT_EQ(actual_text_depth(), 0u);
   EXPECT_EQ(hex_operand(empty.operations[0]), "\xFE\xFF");

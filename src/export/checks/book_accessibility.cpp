@@ -8,37 +8,42 @@
 #include "src/domain/style/artwork.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/checks/epub_preflight.hpp"
+#include "src/export/epub/text/page_background.hpp"
 
 namespace sorvel::exporting {
 namespace {
 
 struct PageBackground {
-  std::string page_colour;
+  std::string page_colour;  // trimmed, as the style's page design gives it
   std::optional<std::string> ink;
+  PageBackgroundScope scope = PageBackgroundScope::book;
 };
 
 // The page colour of the active style when it colours chapter or book pages.
 std::optional<PageBackground> active_page_background(const model::Book& book) {
   for (const auto& profile : book.style_profiles) {
     if (profile.id != book.active_style_profile_id) continue;
-    const auto colour = domain::page_background_colour(profile.page_decoration, true);
+    const auto background = section_page_background(profile);
+    if (!background) return std::nullopt;
+    const auto colour = domain::read_colour_text(background->color);
     if (!colour) return std::nullopt;
-    return PageBackground{*profile.page_decoration->background_color,
-                          domain::page_background_ink(*profile.page_decoration, *colour)};
+    return PageBackground{background->color, domain::page_background_ink(*profile.page_decoration, *colour),
+                          background->scope};
   }
   return std::nullopt;
 }
 
 void audit_sections(const std::vector<model::Section>& sections, domain::AccessibilityContext& context,
-                    const std::optional<PageBackground>& background, const std::optional<std::string>& scope) {
+                    const std::optional<PageBackground>& background) {
   for (const auto& section : sections) {
     if (std::holds_alternative<model::Part>(section)) continue;
     if (const auto* volume = std::get_if<model::Volume>(&section)) {
-      audit_sections(volume->sections, context, background, scope);
+      audit_sections(volume->sections, context, background);
       continue;
     }
     // A "chapter" page colour covers chapters only; a "book" one every page.
-    const bool covered = background && (scope == "book" || std::holds_alternative<model::Chapter>(section));
+    const bool covered = background && (background->scope == PageBackgroundScope::book ||
+                                        std::holds_alternative<model::Chapter>(section));
     context.page_colour = covered ? std::optional<std::string>(background->page_colour) : std::nullopt;
     domain::check_section_accessibility(context, section);
   }
@@ -62,29 +67,28 @@ std::vector<domain::AccessibilityFinding> audit_book_accessibility(const model::
     book_finding("metadata-title", "Book title is empty; every publication needs a dc:title.");
   const std::string language(model::utf::trim(book.metadata.language));
   if (language.empty())
-    book_finding("metadata-language",
-                 "Book language is empty; set a BCP 47 language tag (e.g. 'en' or 'en-US') so assistive technology "
-                 "reads the text with the right voice.");
+    book_finding(
+        "metadata-language",
+        "Book language is empty; set a BCP 47 language tag (e.g. 'en' or 'en-US') so assistive technology "
+        "reads the text with the right voice.");
   else if (!looks_like_bcp47(language))
-    book_finding("metadata-language", "Book language '" + language +
-                                          "' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US').");
+    book_finding(
+        "metadata-language",
+        "Book language '" + language + "' does not look like a BCP 47 language tag (e.g. 'en' or 'en-US').");
   if (background) {
     const std::string ink = background->ink.value_or("#000000");
     const float ratio = domain::contrast_ratio(ink, background->page_colour);
     if (ratio < 4.5f)
-      book_finding("page-color-contrast", "Body text (" + ink + ") on the page colour (" + background->page_colour +
-                                              ") has a contrast ratio of " + one_decimal(ratio) +
-                                              ":1 \u2014 below the 4.5:1 WCAG AA minimum. Pick a darker/lighter ink "
-                                              "in the style's background settings.");
+      book_finding("page-color-contrast",
+                   "Body text (" + ink + ") on the page colour (" + background->page_colour +
+                       ") has a contrast ratio of " + one_decimal(ratio) +
+                       ":1 \u2014 below the 4.5:1 WCAG AA minimum. Pick a darker/lighter ink "
+                       "in the style's background settings.");
   }
-  std::optional<std::string> scope;
-  for (const auto& profile : book.style_profiles)
-    if (profile.id == book.active_style_profile_id && profile.page_decoration)
-      scope = profile.page_decoration->background_scope;
   domain::AccessibilityContext context{book, std::nullopt, findings};
-  audit_sections(book.sections, context, background, scope);
+  audit_sections(book.sections, context, background);
   if (book.box_set_books)
-    for (const auto& box : *book.box_set_books) audit_sections(box.sections, context, background, scope);
+    for (const auto& box : *book.box_set_books) audit_sections(box.sections, context, background);
   return findings;
 }
 

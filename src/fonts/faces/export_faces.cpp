@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <tuple>
 
 #include "json/record.hpp"
-#include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -115,6 +115,16 @@ std::optional<ExportFontFace> next_embeddable_face(std::vector<ExportFontFace>::
   return std::nullopt;
 }
 
+FaceMatchKey font_face_match_key(const std::string& body_family, const std::string& heading_family,
+                                 const ExportFontFace& face) {
+  FaceMatchKey key;
+  key.family = normalize_font_family(face.family);
+  key.family_rank = key.family == body_family ? 0 : key.family == heading_family ? 1 : 2;
+  key.variant_bits =
+      static_cast<std::uint8_t>((face.weight == "bold" ? 1 : 0) + (face.style == "italic" ? 2 : 0));
+  return key;
+}
+
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book) {
@@ -137,13 +147,20 @@ std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFo
                      ? "italic"
                      : "normal";
   }
-  const domain::FontRequest request{domain::normalize_font_family_name(style.typography.body_font_family),
-                                    domain::normalize_font_family_name(style.typography.heading_font_family)};
+  const std::string body = normalize_font_family(style.typography.body_font_family);
+  const std::string heading = normalize_font_family(style.typography.heading_font_family);
+  // Faces equal in match, family and variant keep one order whatever their files are called:
+  // that of their bytes.
   std::stable_sort(faces.begin(), faces.end(), [&](const ExportFontFace& a, const ExportFontFace& b) {
-    return domain::font_candidate_order(request, {a.family, a.weight, a.style, a.path},
-                                        {b.family, b.weight, b.style, b.path});
+    const FaceMatchKey ka = font_face_match_key(body, heading, a);
+    const FaceMatchKey kb = font_face_match_key(body, heading, b);
+    const std::string_view da = a.data ? std::string_view(*a.data) : std::string_view();
+    const std::string_view db = b.data ? std::string_view(*b.data) : std::string_view();
+    return std::tie(ka.family_rank, ka.family, ka.variant_bits, da) <
+           std::tie(kb.family_rank, kb.family, kb.variant_bits, db);
   });
-  for (const BuiltinNeed& need : builtin_needs) append_builtin(faces, need.family, need.style, need.skip_identical);
+  for (const BuiltinNeed& need : builtin_needs)
+    append_builtin(faces, need.family, need.style, need.skip_identical);
   return faces;
 }
 

@@ -33,6 +33,16 @@ std::vector<BuiltinNeed> builtin_export_needs(const model::Book& book);
 // The same from the book's compact JSON text, for a caller that has it already.
 std::vector<BuiltinNeed> builtin_export_needs_of_text(std::string_view book_text);
 
+// How close a face is to the style's families: its normalised family, 0 for the body family,
+// 1 for the heading family, 2 for any other, and 1 for "bold" plus 2 for "italic".
+struct FaceMatchKey {
+  std::string family;
+  std::uint64_t family_rank = 2;
+  std::uint8_t variant_bits = 0;
+};
+FaceMatchKey font_face_match_key(const std::string& body_family, const std::string& heading_family,
+                                 const ExportFontFace& face);
+
 std::vector<ExportFontFace> collect_export_font_faces(const std::vector<ExportFontFace>& project_faces,
                                                       const model::StyleProfile& style,
                                                       const model::Book& book);

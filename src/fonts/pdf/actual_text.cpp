@@ -21,6 +21,8 @@ void ActualTextGuard::end() {
   if (active_ && layer_ != nullptr) pdfwriter::layer_end_marked_content(*layer_);
 }
 
+void end_actual_text(ActualTextGuard& guard) { guard.end(); }
+
 std::size_t actual_text_depth() { return depth; }
 
 }  // namespace sorvel::fonts

@@ -33,6 +33,8 @@ class ActualTextGuard {
 };
 
 ActualTextGuard begin_actual_text(pdfwriter::PdfLayer& layer, std::string_view text);
+// Closes the guard's sequence: what dropping it does, for a caller that closes it earlier.
+void end_actual_text(ActualTextGuard& guard);
 std::size_t actual_text_depth();
 
 }  // namespace sorvel::fonts

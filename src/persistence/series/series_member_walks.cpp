@@ -46,20 +46,14 @@ Result<std::vector<model::SeriesBookSummary>> summarize_series_walk(const fs::pa
                                                                     std::string_view series_id) {
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
-  std::vector<model::SeriesBookSummary> rows;
-  for (const model::SeriesBookRef& member : sorted_series_members(*series))
-    rows.push_back(summarize_member_book(member));
-  return rows;
+  return series_book_summaries(sorted_series_members(*series));
 }
 
 Result<std::vector<model::SeriesBookValuesRow>> collect_series_match_walk(const fs::path& registry,
                                                                           std::string_view series_id) {
   auto series = find_in_registry(registry, series_id);
   if (!series) return std::move(series).take_error();
-  std::vector<model::SeriesBookValuesRow> rows;
-  for (const model::SeriesBookRef& member : sorted_series_members(*series))
-    rows.push_back(collect_match_row(member));
-  return rows;
+  return series_book_values(sorted_series_members(*series));
 }
 
 Result<std::vector<model::SeriesBookOutcome>> sync_series_metadata_walk(const fs::path& registry,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <type_traits>
 
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
@@ -125,7 +126,15 @@ std::optional<std::pair<std::string, std::vector<model::TextRun>>> node_text_run
     const model::ContentNode& node) {
   return std::visit(
       [](const auto& block) -> std::optional<std::pair<std::string, std::vector<model::TextRun>>> {
-        if constexpr (requires { std::vector<model::TextRun>(block.runs); }) {
+        using Block = std::decay_t<decltype(block)>;
+        if constexpr (std::is_same_v<Block, model::FootnoteNode>) {
+          return std::make_pair(block.id, block.content);
+        } else if constexpr (std::is_same_v<Block, model::ListBlock>) {
+          // A list's runs are those of its items, in order.
+          std::vector<model::TextRun> runs;
+          for (const auto& item : block.items) runs.insert(runs.end(), item.runs.begin(), item.runs.end());
+          return std::make_pair(block.id, std::move(runs));
+        } else if constexpr (requires { std::vector<model::TextRun>(block.runs); }) {
           return std::make_pair(block.id, block.runs);
         } else if constexpr (requires { block.runs.has_value(); }) {
           if (!block.runs) return std::nullopt;

@@ -1,0 +1,81 @@
+// The accessibility review of a whole book: the page colour it measures sections against, and
+// the kinds of block whose runs it reads.
+#include "src/export/checks/book_accessibility.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorvel::exporting {
+namespace {
+
+model::TextRun run(std::string text, std::optional<std::string> color = std::nullopt,
+                   std::optional<std::string> href = std::nullopt) {
+  model::TextRun r;
+  r.text = std::move(text);
+  r.color = std::move(color);
+  r.href = std::move(href);
+  return r;
+}
+
+model::Book book_of(std::vector<model::ContentNode> nodes) {
+  model::Book book;
+  book.metadata.title = "Sea";
+  book.metadata.language = "en";
+  model::Chapter chapter;
+  chapter.id = "ch1";
+  chapter.title = "Night";
+  chapter.nodes = std::move(nodes);
+  book.sections.push_back(model::Section(chapter));
+  return book;
+}
+
+std::vector<std::string> messages(const std::vector<domain::AccessibilityFinding>& findings) {
+  std::vector<std::string> out;
+  for (const auto& f : findings) out.push_back(f.rule_id + " " + f.node_id.value_or("") + ": " + f.message);
+  return out;
+}
+
+// The page colour is the style's as its page design reads it: trimmed of the blanks it was
+// stored with.
+TEST(BookAccessibility, SectionsAreMeasuredAgainstTheTrimmedPageColour) {
+  model::Paragraph ink;
+  ink.id = "p1";
+  ink.runs = {run("ink", "#000000")};
+  model::Book book = book_of({ink});
+  model::StyleProfile profile;
+  profile.id = "s1";
+  model::PageDecoration decoration;
+  decoration.background_scope = "chapter";
+  decoration.background_color = " #222222 ";
+  profile.page_decoration = decoration;
+  book.style_profiles = {profile};
+  book.active_style_profile_id = "s1";
+  const auto found = messages(audit_book_accessibility(book));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NE(found[0].find("run-color-contrast p1: Coloured text (#000000) in 'Night' has a contrast ratio of "
+                          "1.3:1 against the page (#222222) \u2014 below"),
+            std::string::npos)
+      << found[0];
+}
+
+// Footnotes and lists hold runs too: their colours and links are checked like a paragraph's.
+TEST(BookAccessibility, FootnoteAndListRunsAreChecked) {
+  model::FootnoteNode note;
+  note.id = "f1";
+  note.marker = "1";
+  note.content = {run("  ", std::nullopt, "https://a"), run("pale", "#eeeeee")};
+  model::ListBlock list;
+  list.id = "l1";
+  list.list_type = "bullet";
+  list.items.resize(2);
+  list.items[1].runs = {run("here", std::nullopt, "https://b")};
+  const auto found = messages(audit_book_accessibility(book_of({note, list})));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].substr(0, 40), "run-color-contrast f1: Coloured text (#e");
+  EXPECT_EQ(found[1],
+            "link-text-empty f1: Link has no visible text; screen readers cannot announce its purpose.");
+  EXPECT_EQ(found[2],
+            "link-text-generic l1: Link text 'here' is generic; use text that describes the destination.");
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -89,6 +91,55 @@ TEST(ParagraphComposition, AParagraphsOwnDropCapLinesAskForOrRefuseTheInitial) {
                          text.find(std::string("Q") + rest) == std::string::npos;
       EXPECT_EQ(split, c.initial) << int(c.lines) << " lines, " << rest;
     }
+  }
+}
+
+// The right ends of the paragraph's lines between the capital's lines and its last line: equal
+// when the paragraph is justified, ragged otherwise.
+std::vector<double> line_ends_below_cap(const std::vector<std::pair<std::string, WordBox>>& words,
+                                        double cap_bottom, double last_line_top) {
+  std::map<long, double> ends;
+  for (const auto& [text, box] : words)
+    if (box.y_min > cap_bottom && box.y_max < last_line_top) {
+      auto& end = ends[std::lround(box.y_max)];
+      end = std::max(end, box.x_max);
+    }
+  std::vector<double> out;
+  for (const auto& [y, end] : ends) out.push_back(end);
+  return out;
+}
+
+TEST(ParagraphComposition, ADropCapParagraphKeepsItsOwnAlignmentOverTheBooks) {
+  struct Case {
+    std::optional<model::TextAlignment> own;
+    model::TextAlignment body;
+    bool justified;
+  };
+  for (const auto& c : {Case{model::TextAlignment::justify, model::TextAlignment::left, true},
+                        Case{model::TextAlignment::left, model::TextAlignment::justify, false}}) {
+    auto capped = paragraph("capped", "Quillcap" + kLongText + kLongText + kLongText + " Quillend");
+    capped.alignment = c.own;
+    capped.pro_layout.emplace();
+    capped.pro_layout->drop_cap_lines = 2;
+    PrintedBlocks printed(
+        std::string("cap-alignment-") + (c.justified ? "justified" : "ragged"), {capped},
+        [&](model::Book& book) { book.style_profiles.front().typography.body_alignment = c.body; });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int page = printed.page_with("uillcap");
+    ASSERT_GT(page, 0);
+    const auto words = test_support::every_word_box(printed.pdf.string(), page);
+    const auto first =
+        std::find_if(words.begin(), words.end(), [](const auto& w) { return w.first == "uillcap"; });
+    const auto last =
+        std::find_if(words.begin(), words.end(), [](const auto& w) { return w.first == "Quillend"; });
+    ASSERT_NE(first, words.end());
+    ASSERT_NE(last, words.end());
+    // Two lines beside the capital, then the full measure.
+    const double line = first->second.y_max - first->second.y_min;
+    const auto ends = line_ends_below_cap(words, first->second.y_max + 1.5 * line, last->second.y_min);
+    ASSERT_GE(ends.size(), 3u);
+    const auto [low, high] = std::minmax_element(ends.begin(), ends.end());
+    EXPECT_EQ(*high - *low < 0.5, c.justified) << *low << " .. " << *high;
   }
 }
 

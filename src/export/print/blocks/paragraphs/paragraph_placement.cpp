@@ -772,7 +772,8 @@ void place_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
 
 bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                               const std::vector<model::TextRun>& runs, const ParagraphStyle& style,
-                              const std::optional<model::ParagraphLayout>& layout) {
+                              const std::optional<model::ParagraphLayout>& layout,
+                              const std::optional<model::TextAlignment>& alignment) {
   if (!context.style) return false;
   // The capital's lines are planned against the foot of the page, so the note lines an earlier
   // page had no room for take their place there first.
@@ -783,6 +784,7 @@ bool place_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices
   request.runs_after_initial = fonts::runs_after_initial(runs);
   request.size = style.size_pt;
   request.leading = paragraph_line_advance(context, style);
+  request.alignment = alignment;
   request.body_alignment = context.style->typography.body_alignment;
   request.ragged = !style.justify;
   request.page.left = context.margin_left_mm;

@@ -584,10 +584,21 @@ void record_block_pages(PdfWriterContext& context, const std::string& id, std::u
   }
 }
 
+// Playlists and listening cues the print leaves out take no part in the page at all: no mark, no
+// recorded page, no effect on a picture's wrap.
+bool left_out_of_print(const model::Book& book, const model::ContentNode& node) {
+  if (const auto* playlist = std::get_if<model::PlaylistBlock>(&node)) return !playlist->print.visible;
+  if (const auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+    return cue->print.mode == model::ListeningCueMode::hidden ||
+           !book.export_settings.include_listening_cues_in_print.value_or(true);
+  return false;
+}
+
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
+  if (left_out_of_print(composition.book, node)) return {};
   const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
                                      static_cast<const model::ContentNodeVariant&>(node));
   if (auto placed = context.placed_blocks.find(id); placed != context.placed_blocks.end()) {

@@ -141,6 +141,39 @@ TEST_F(BlockPages, APlaylistOrCueLeftOutOfPrintCoversNoPage) {
   }
 }
 
+// Only a paragraph flows on beside a wrapped picture: a note set where it stands starts below it.
+TEST_F(BlockPages, ANoteInTheFlowStartsBelowAWrappedPicture) {
+  auto book = test_support::short_novel(1, 1500);
+  test_support::add_png_asset(book, root_ / "book", "tall", test_support::banded_png(600, 1200));
+  auto& chapter = first_chapter(book);
+  model::ImageNode picture;
+  picture.id = "tall-picture";
+  picture.asset_id = "tall";
+  picture.wrap = "left";
+  picture.width_pct = 40;
+  model::FootnoteNode note;
+  note.id = "loose-note";
+  note.marker = "9";
+  note.content = {model::TextRun{}};
+  note.content[0].text = "A note nothing calls.";
+  chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{note});
+  chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{picture});
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  const BlockPageSpan* picture_span = nullptr;
+  const BlockPageSpan* note_span = nullptr;
+  for (const auto& span : *built->block_pages) {
+    if (span.block_id == "tall-picture") picture_span = &span;  // the page it ends on
+    if (span.block_id == "loose-note" && !note_span) note_span = &span;
+  }
+  ASSERT_TRUE(picture_span && note_span);
+  ASSERT_EQ(note_span->page, picture_span->page);
+  // 40 % of the column is some 80 mm of picture, over a third of the page's height: the note's
+  // line stands below it, not a line under its top.
+  EXPECT_GT(note_span->bottom, picture_span->top + 0.3f);
+}
+
 TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow) {
   auto book = test_support::short_novel(1, 1500);
   auto& chapter = first_chapter(book);

@@ -620,17 +620,16 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   const float start_cursor = context.cursor_y_mm;
   // A block the style prints as a card is drawn as one, and nothing else here applies to it.
   const bool styled = domain::block_uses_styled_presentation(node, composition.style.story_blocks);
-  // Footnotes take no place in the flow; every other block keeps clear of the page's wrapping
-  // frames.
-  const bool in_flow = !styled && !std::holds_alternative<model::FootnoteNode>(node);
-  if (in_flow) {
+  // Every block keeps clear of the page's wrapping frames.
+  if (!styled) {
     const float size =
         context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
     keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
                                     context.line_height(size));
   }
-  // Only paragraphs flow on beside a wrapped picture or frame.
-  if (!styled && (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node))))
+  // Only paragraphs flow on beside a wrapped picture or frame; a note set where it stands would
+  // print over the picture.
+  if (!styled && (options.centred || !std::holds_alternative<model::Paragraph>(node)))
     close_wrap_region(context);
   if (styled) {
     drawn = draw_story_card(composition, node);

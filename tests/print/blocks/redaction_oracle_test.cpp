@@ -67,7 +67,7 @@ TEST(Redaction, RangesCountCharactersAcrossRunsAndKeepEveryOtherField) {
   EXPECT_EQ(redacted[0], expected);
 }
 
-// Without a font to measure with, words are packed into lines by their UTF-8 byte length.
+// Without a font to measure with, words are packed into lines by their length in characters.
 TEST(Redaction, WordsWrapByTheirLengthWhereNoFontMeasuresThem) {
   struct Case {
     std::string text;
@@ -78,8 +78,8 @@ TEST(Redaction, WordsWrapByTheirLengthWhereNoFontMeasuresThem) {
       {"the quick brown fox", 10, {"the quick", "brown fox"}},
       {"extraordinary", 3, {"extraordinary"}},
       {"  many \t\n spaces\u00A0here  ", 40, {"many spaces here"}},
-      {"caf\u00E9 ol\u00E9", 9, {"caf\u00E9", "ol\u00E9"}},  // 5 + 1 + 4 bytes is past 9
-      {"caf\u00E9 ol\u00E9", 10, {"caf\u00E9 ol\u00E9"}},
+      {"caf\u00E9 ol\u00E9", 8, {"caf\u00E9 ol\u00E9"}},  // 4 + 1 + 3 characters, though 10 bytes
+      {"caf\u00E9 ol\u00E9", 7, {"caf\u00E9", "ol\u00E9"}},
       {"  kept as it is ", 0, {"  kept as it is "}},
       {"", 0, {}},
       {"   ", 5, {}},

@@ -100,6 +100,80 @@ TEST_F(BlockPages, ABlockOverAPageBreakCoversTheFootOfOneAndTheHeadOfTheNext) {
   EXPECT_GT(*foot_limits.begin(), 0.8f);
 }
 
+// A playlist or listening cue the print leaves out is passed over at once: it covers no page,
+// as if it were not in the chapter.
+TEST_F(BlockPages, APlaylistOrCueLeftOutOfPrintCoversNoPage) {
+  struct Case {
+    const char* what;
+    bool playlist_visible;
+    model::ListeningCueMode cue_mode;
+    std::optional<bool> cues_in_print;
+  };
+  const Case cases[] = {
+      {"hidden playlist and hidden cue", false, model::ListeningCueMode::hidden, std::nullopt},
+      {"cues left out of the print", false, model::ListeningCueMode::inline_, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = test_support::short_novel(1, 300);
+    book.export_settings.include_listening_cues_in_print = c.cues_in_print;
+    auto& chapter = first_chapter(book);
+    model::PlaylistBlock playlist;
+    playlist.id = "left-out-playlist";
+    playlist.print.visible = c.playlist_visible;
+    model::ListeningCueBlock cue;
+    cue.id = "left-out-cue";
+    cue.playlist_id = playlist.id;
+    cue.print.mode = c.cue_mode;
+    chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{cue});
+    chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{playlist});
+
+    auto built = build(book, true);
+    ASSERT_TRUE(built) << built.error();
+    ASSERT_TRUE(built->block_pages);
+    bool others = false;
+    for (const auto& span : *built->block_pages) {
+      EXPECT_NE(span.block_id, "left-out-playlist");
+      EXPECT_NE(span.block_id, "left-out-cue");
+      others = others || !span.placed;
+    }
+    EXPECT_TRUE(others) << "the chapter's other blocks are recorded";
+  }
+}
+
+// Only a paragraph flows on beside a wrapped picture: a note set where it stands starts below it.
+TEST_F(BlockPages, ANoteInTheFlowStartsBelowAWrappedPicture) {
+  auto book = test_support::short_novel(1, 1500);
+  test_support::add_png_asset(book, root_ / "book", "tall", test_support::banded_png(600, 1200));
+  auto& chapter = first_chapter(book);
+  model::ImageNode picture;
+  picture.id = "tall-picture";
+  picture.asset_id = "tall";
+  picture.wrap = "left";
+  picture.width_pct = 40;
+  model::FootnoteNode note;
+  note.id = "loose-note";
+  note.marker = "9";
+  note.content = {model::TextRun{}};
+  note.content[0].text = "A note nothing calls.";
+  chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{note});
+  chapter.nodes.insert(chapter.nodes.begin() + 1, model::ContentNode{picture});
+
+  auto built = build(book, true);
+  ASSERT_TRUE(built) << built.error();
+  const BlockPageSpan* picture_span = nullptr;
+  const BlockPageSpan* note_span = nullptr;
+  for (const auto& span : *built->block_pages) {
+    if (span.block_id == "tall-picture") picture_span = &span;  // the page it ends on
+    if (span.block_id == "loose-note" && !note_span) note_span = &span;
+  }
+  ASSERT_TRUE(picture_span && note_span);
+  ASSERT_EQ(note_span->page, picture_span->page);
+  // 40 % of the column is some 80 mm of picture, over a third of the page's height: the note's
+  // line stands below it, not a line under its top.
+  EXPECT_GT(note_span->bottom, picture_span->top + 0.3f);
+}
+
 TEST_F(BlockPages, APlacedBlockIsABoxWhereTheFlowReachesItAndTheFlowGoesOnBelow) {
   auto book = test_support::short_novel(1, 1500);
   auto& chapter = first_chapter(book);

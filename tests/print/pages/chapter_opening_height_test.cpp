@@ -1,12 +1,16 @@
 // How tall a chapter's ordinary opening is measured: the point-of-view line counts only when the
 // style shows it, as the opening draws it only then.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
+#include "tests/print/book_fixtures.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -226,6 +230,34 @@ TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
     EXPECT_EQ(before, 0.0f);
     EXPECT_EQ(after, 0.0f);
   }
+}
+
+// The gap below a header picture is in ems of the style's base size, Large Print or not.
+TEST(ChapterOpeningHeight, TheHeaderPictureGapFollowsTheStylesBaseSize) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("sorvel-header-gap-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "assets");
+  model::Book book;
+  test_support::add_png_asset(book, folder, "header", test_support::banded_png(300, 150));
+  model::Chapter chapter;
+  chapter.id = "c1";
+  chapter.header_image_asset_id = "header";
+  const auto height = [&](bool large_print) {
+    PictureSource pictures(folder, book.assets);
+    model::StyleProfile style;
+    style.typography.base_font_size_pt = 10;
+    style.header_image_gap_em = 2;
+    Composition composition(book, style, pictures);
+    composition.context = std::make_unique<PdfWriterContext>();
+    composition.context->style = &composition.style;
+    composition.context->page_width_mm = 152.4f;
+    composition.context->large_print = large_print;
+    return chapter_header_image_height(composition, chapter);
+  };
+  // 300 x 150 pixels are 25.4 x 12.7 mm at 300 dpi, never enlarged; two ems of 10 pt below.
+  EXPECT_NEAR(height(false), 12.7f + 2 * 10 * 0.35277778f, 1e-3);
+  EXPECT_NEAR(height(true), height(false), 1e-4);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -102,29 +102,32 @@ class PrintedBook {
 };
 
 // A part before the first chapter is still front matter: the main matter, and its folios, begin
-// at the first chapter, at 1 on a right-hand page (2 on a left-hand one, so that odd folios stay
-// on right-hand pages).
+// at the first chapter, at 1 on whichever side the chapter opens.
 TEST(SectionStarts, APartTakesTheNextPageAndTheFirstChapterOpensTheMainMatter) {
-  auto book = test_support::short_novel(2, 600);
-  book.sections.erase(book.sections.begin() + 1);  // no copyright page: the part follows the title page
-  PrintedBook printed("part", book);
-  ASSERT_TRUE(printed.exported) << printed.exported.error();
-  const auto& pages = printed.exported->pages;
+  for (const bool left_hand : {false, true}) {
+    SCOPED_TRACE(left_hand ? "chapter asks for a left-hand page" : "chapter follows the part");
+    auto book = test_support::short_novel(2, 600);
+    book.sections.erase(book.sections.begin() + 1);  // no copyright page: the part follows the title page
+    if (left_hand) chapter_of(book, "chapter-1").begin_on = "verso";
+    PrintedBook printed(left_hand ? "part-verso" : "part", book);
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const auto& pages = printed.exported->pages;
 
-  const int part = printed.page_with("The Coast");
-  EXPECT_EQ(part, 2) << "a part asks for no side and begins on the next page, a left-hand one";
-  EXPECT_EQ(pages[1].label, "ii");
-  EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "ii");
+    const int part = printed.page_with("The Coast");
+    EXPECT_EQ(part, 2) << "a part asks for no side and begins on the next page, a left-hand one";
+    EXPECT_EQ(pages[1].label, "ii");
+    EXPECT_EQ(printed.exported->facts.section_labels.at("part-1"), "ii");
 
-  const int chapter = printed.page_with(chapter_of(book, "chapter-1").title);
-  ASSERT_GT(chapter, part);
-  const std::string folio = chapter % 2 == 1 ? "1" : "2";
-  EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), folio);
-  EXPECT_EQ(last_line(printed.text(chapter, true)), folio);
-  EXPECT_EQ(printed.exported->places.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
-  ASSERT_TRUE(printed.exported->main_matter_start);
-  EXPECT_EQ(*printed.exported->main_matter_start,
-            (std::pair<std::string, std::uint32_t>{folio, static_cast<std::uint32_t>(chapter)}));
+    const int chapter = printed.page_with(chapter_of(book, "chapter-1").title);
+    ASSERT_GT(chapter, part);
+    EXPECT_EQ(chapter % 2 == 0, left_hand);
+    EXPECT_EQ(printed.exported->facts.section_labels.at("chapter-1"), "1");
+    EXPECT_EQ(last_line(printed.text(chapter, true)), "1");
+    EXPECT_EQ(printed.exported->places.section_pages.at("chapter-1"), static_cast<std::uint32_t>(chapter));
+    ASSERT_TRUE(printed.exported->main_matter_start);
+    EXPECT_EQ(*printed.exported->main_matter_start,
+              (std::pair<std::string, std::uint32_t>{"1", static_cast<std::uint32_t>(chapter)}));
+  }
 }
 
 TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {

@@ -584,10 +584,21 @@ void record_block_pages(PdfWriterContext& context, const std::string& id, std::u
   }
 }
 
+// Playlists and listening cues the print leaves out take no part in the page at all: no mark, no
+// recorded page, no effect on a picture's wrap.
+bool left_out_of_print(const model::Book& book, const model::ContentNode& node) {
+  if (const auto* playlist = std::get_if<model::PlaylistBlock>(&node)) return !playlist->print.visible;
+  if (const auto* cue = std::get_if<model::ListeningCueBlock>(&node))
+    return cue->print.mode == model::ListeningCueMode::hidden ||
+           !book.export_settings.include_listening_cues_in_print.value_or(true);
+  return false;
+}
+
 Result<void> draw_block(Composition& composition, const model::ContentNode& node, LoopState& state,
                         const BlockLoopOptions& options) {
   auto& context = *composition.context;
   Result<void> drawn{};
+  if (left_out_of_print(composition.book, node)) return {};
   const std::string& id = std::visit([](const auto& block) -> const std::string& { return block.id; },
                                      static_cast<const model::ContentNodeVariant&>(node));
   if (auto placed = context.placed_blocks.find(id); placed != context.placed_blocks.end()) {
@@ -609,17 +620,16 @@ Result<void> draw_block(Composition& composition, const model::ContentNode& node
   const float start_cursor = context.cursor_y_mm;
   // A block the style prints as a card is drawn as one, and nothing else here applies to it.
   const bool styled = domain::block_uses_styled_presentation(node, composition.style.story_blocks);
-  // Footnotes take no place in the flow; every other block keeps clear of the page's wrapping
-  // frames.
-  const bool in_flow = !styled && !std::holds_alternative<model::FootnoteNode>(node);
-  if (in_flow) {
+  // Every block keeps clear of the page's wrapping frames.
+  if (!styled) {
     const float size =
         context.base_size_pt() * (std::holds_alternative<model::Paragraph>(node) ? options.size_scale : 1.0f);
     keep_clear_of_page_design_items(context, estimated_block_height(context, node, size),
                                     context.line_height(size));
   }
-  // Only paragraphs flow on beside a wrapped picture or frame.
-  if (!styled && (options.centred || (in_flow && !std::holds_alternative<model::Paragraph>(node))))
+  // Only paragraphs flow on beside a wrapped picture or frame; a note set where it stands would
+  // print over the picture.
+  if (!styled && (options.centred || !std::holds_alternative<model::Paragraph>(node)))
     close_wrap_region(context);
   if (styled) {
     drawn = draw_story_card(composition, node);

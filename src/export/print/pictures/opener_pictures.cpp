@@ -161,7 +161,8 @@ bool place_centred_picture(PdfWriterContext& context, const PlacedPicture& pictu
 
 namespace {
 
-// The header picture's share of the column and the gap below it, as the style sets them.
+// The header picture's share of the column and the gap below it, as the style sets them (in ems
+// of the style's base size, a Large Print edition too).
 float header_share(const model::Chapter& chapter) {
   if (chapter.header_image_width_pct && std::isfinite(*chapter.header_image_width_pct))
     return std::clamp(*chapter.header_image_width_pct / 100.0f, 0.1f, 1.0f);
@@ -171,7 +172,7 @@ float header_share(const model::Chapter& chapter) {
 float header_gap_mm(const Composition& composition) {
   const auto& gap_em = composition.style.header_image_gap_em;
   return gap_em && std::isfinite(*gap_em) && *gap_em >= 0 && *gap_em <= 2
-             ? *gap_em * composition.context->base_size_pt() * mm_per_pt
+             ? *gap_em * composition.context->profile_base_size_pt() * mm_per_pt
              : 4.0f;
 }
 

@@ -313,10 +313,9 @@ class SectionComposer {
     // The previous section's last page is finished; the section is set in its own style's fonts.
     use_style_fonts(c_, c_.style_in_force);
     if (opening.chapter && !context_.in_body_matter) {
-      // The folios start at 1 on the first chapter's page; a chapter that opens on a left-hand
-      // page starts them at 2, so that odd folios stay on right-hand pages.
+      // The folios start at 1 on the first chapter's page, whichever side it stands on.
       context_.in_body_matter = true;
-      context_.body_folio = context_.page_count % 2 == 1 ? 1 : 2;
+      context_.body_folio = 1;
       c_.main_matter_start.record(page_label(context_), context_.page_count);
     }
     if (page_is_fresh()) {

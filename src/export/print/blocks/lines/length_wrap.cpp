@@ -14,6 +14,7 @@ std::vector<std::string> wrap_words_by_length(std::string_view text, std::size_t
     return lines;
   }
   std::string line;
+  std::size_t line_characters = 0;  // the limit counts characters, not UTF-8 bytes
   bool open = false;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -34,15 +35,19 @@ std::vector<std::string> wrap_words_by_length(std::string_view text, std::size_t
     at = word_end;
     if (word_end == word_start) break;
     const std::string_view word = text.substr(word_start, word_end - word_start);
+    const std::size_t word_characters = model::utf::character_count(word);
     if (!open) {
       line.assign(word);
+      line_characters = word_characters;
       open = true;
-    } else if (line.size() + 1 + word.size() > limit) {
+    } else if (line_characters + 1 + word_characters > limit) {
       lines.push_back(std::move(line));
       line.assign(word);
+      line_characters = word_characters;
     } else {
       line += ' ';
       line += word;
+      line_characters += 1 + word_characters;
     }
   }
   if (open) lines.push_back(std::move(line));

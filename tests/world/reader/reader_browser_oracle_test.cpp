@@ -202,6 +202,11 @@ TEST(ReaderInChromium, AtlasContentsBecomeAFilteredDirectory) {
                   "\"excerpts\":[\"… " +
                       wide_excerpt.substr(0, 240) + " …\"]}"))
       << one_text;
+  // A hit among the first words: the excerpt starts with the article and ends with it.
+  EXPECT_TRUE(has(one,
+                  "\"crown\":{\"status\":\"1 of 1 cards\",\"titles\":[\"Salt Crown\"],\"more\":false,"
+                  "\"excerpts\":[\"Éclat Salt Crown Back to contents\"]}"))
+      << one_text;
   EXPECT_TRUE(has(one, "\"titles\":[\"Long Shore\"]")) << one_text;
   EXPECT_TRUE(has(one, "\"enterFocused\":true")) << one_text;
   EXPECT_TRUE(has(one, "\"escaped\":{\"query\":\"\",\"status\":\"36 of 47 cards\"}")) << one_text;
@@ -220,6 +225,15 @@ TEST(ReaderInChromium, AtlasContentsBecomeAFilteredDirectory) {
                   "\"excerpts\":[null]}"))
       << two_text;
   EXPECT_TRUE(has(two, "\"returnedTo\":2")) << two_text;
+
+  // Without the filter the contents are cards only, and the full-text search stays.
+  std::string plain = atlas;
+  const std::string filter = " data-filter=\"Find a card\"";
+  plain.erase(plain.find(filter), filter.size());
+  const auto [three, three_text] = walk(plain, "plain.html");
+  EXPECT_TRUE(has(three, "\"ready\":true")) << three_text;
+  EXPECT_TRUE(has(three, "{\"title\":\"Ada Marrow\",\"kind\":\"Character\",\"image\":true}")) << three_text;
+  EXPECT_TRUE(has(three, "\"searchShown\":true}")) << three_text;
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
   out.reset = state();
   out.lantern = type("LANTERN");
   out.beacon = type("beacon");
+  out.crown = type("crown");
   out.shore = type("  shore  long ");
   press("Enter");
   out.enterFocused = titles().length > 0 && document.activeElement === visible()[0];

@@ -32,7 +32,7 @@ Directives parse(std::string_view policy) {
 
 // The fixed hash of the World reader's search script (checked against the script itself by the
 // World reader's tests).
-const std::string kReaderSearchHash = "'sha256-1pqFvwQXQd8CsAP4lXKKydPb9Wi/nl1U18vhTHKZ79c='";
+const std::string kReaderSearchHash = "'sha256-9GxyxSsDwSGojXgm5vamONYfnGU9lD2EYjwvHGzqto0='";
 
 std::vector<std::string> sources_of(const Directives& d, std::string_view name) {
   for (const auto& [k, v] : d)

@@ -173,7 +173,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   bool owns = false;
   for (const auto& [key, owner_folder] : *owners) owns = owns || owner_folder == *canonical;
   if (!owns) return make_error("Recovery marker does not own this folder");
-  auto journal_dir = recovery_journal_path(record);
+  auto journal_dir = branch_recovery_journal_dir(record);
   if (!journal_dir) return std::move(journal_dir).take_error();
   const fs::path journal = std::move(journal_dir).value();
 

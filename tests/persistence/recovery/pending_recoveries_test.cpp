@@ -198,7 +198,7 @@ TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id + " version " + std::to_string(c.version));
     const BranchRecoveryRecord record{c.version, c.id, owners};
-    auto journal = recovery_journal_path(record);
+    auto journal = branch_recovery_journal_dir(record);
     if (!c.journal.empty()) {
       ASSERT_TRUE(journal.ok()) << journal.error();
       EXPECT_EQ(*journal, book / c.journal);
@@ -206,7 +206,7 @@ TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
     }
     EXPECT_EQ(journal.error(), "Invalid branch recovery record");
     write_text(book / ".branch-recovery.json", json::write_compact(record));
-    EXPECT_EQ(end_branch_recovery(record).error(), "Invalid branch recovery record");
+    EXPECT_EQ(clear_branch_recovery(record).error(), "Invalid branch recovery record");
     EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
     fs::remove(book / ".branch-recovery.json");
   }
@@ -297,7 +297,7 @@ TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
     RecoveryWrite::replace_book_copy = replaced;
     RecoveryWrite::other_record = json::write_compact(other);
     set_storage_step_hook(&RecoveryWrite::hook);
-    auto written = begin_branch_recovery(owners);
+    auto written = write_branch_recovery(owners);
     set_storage_step_hook(nullptr);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), os_error_text(EEXIST));
@@ -323,14 +323,14 @@ TEST_F(Recoveries, ClearingRemovesTheBooksCopyFirst) {
   const fs::path world = fs::canonical(root() / "A world");
   ASSERT_LT(world, book);
   const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
-  auto record = begin_branch_recovery(owners);
+  auto record = write_branch_recovery(owners);
   ASSERT_TRUE(record.ok()) << record.error();
   EXPECT_TRUE(testing::run_killed_at(1, "branch-recovery-marker-removed", [&] {
-                return end_branch_recovery(*record).ok();
+                return clear_branch_recovery(*record).ok();
               }).killed);
   EXPECT_FALSE(fs::exists(book / ".branch-recovery.json"));
   EXPECT_TRUE(fs::exists(world / ".branch-recovery.json"));
-  ASSERT_TRUE(end_branch_recovery(*record).ok());
+  ASSERT_TRUE(clear_branch_recovery(*record).ok());
   EXPECT_FALSE(fs::exists(world / ".branch-recovery.json"));
 }
 

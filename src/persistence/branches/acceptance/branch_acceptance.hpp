@@ -115,8 +115,8 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
 
 // The recovery record's copies in every owner folder, written before the transaction and
 // cleared after a clean commit.
-Result<BranchRecoveryRecord> begin_branch_recovery(const Owners& owners);
-Result<void> end_branch_recovery(const BranchRecoveryRecord& record);
+Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners);
+Result<void> clear_branch_recovery(const BranchRecoveryRecord& record);
 
 // The owners of the canon book at `book_root` as they are on disk now; the recovery of an
 // interrupted acceptance compares them with its record.

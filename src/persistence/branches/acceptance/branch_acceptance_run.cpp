@@ -164,7 +164,7 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
   return true;
 }
 
-Result<BranchRecoveryRecord> begin_branch_recovery(const Owners& owners) {
+Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(owners);
   if (!roots) return std::move(roots).take_error();
@@ -200,11 +200,11 @@ Result<BranchRecoveryRecord> begin_branch_recovery(const Owners& owners) {
   return record;
 }
 
-Result<void> end_branch_recovery(const BranchRecoveryRecord& record) {
+Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(record.owners);
   if (!roots) return std::move(roots).take_error();
-  auto journal = recovery_journal_path(record);
+  auto journal = branch_recovery_journal_dir(record);
   if (!journal) return std::move(journal).take_error();
   auto info = link_metadata(*journal);
   if (!info) return std::move(info).take_error();
@@ -227,9 +227,9 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   }
   auto roots = check_recovery_owners(owners);
   if (!roots) return std::move(roots).take_error();
-  auto record = begin_branch_recovery(owners);
+  auto record = write_branch_recovery(owners);
   if (!record) return std::move(record).take_error();
-  auto journal = recovery_journal_path(*record);
+  auto journal = branch_recovery_journal_dir(*record);
   if (!journal) return std::move(journal).take_error();
 
   std::vector<FileChange> files;
@@ -241,7 +241,7 @@ Result<model::AcceptanceResult> run_branch_acceptance(const fs::path& project_pa
   std::optional<std::string> warning;
   bool recovery_required = false;
   if (auto committed = commit_file_transaction(*journal, *roots, files, directories); committed) {
-    if (auto cleared = end_branch_recovery(*record); !cleared) {
+    if (auto cleared = clear_branch_recovery(*record); !cleared) {
       warning = "Changes were written; finish recovery before editing: " + cleared.error();
       recovery_required = true;
     }

@@ -29,7 +29,7 @@ bool same_recovery_record(const BranchRecoveryRecord& a, const BranchRecoveryRec
   return a.version == b.version && a.id == b.id && same_recovery_owners(a.owners, b.owners);
 }
 
-Result<fs::path> recovery_journal_path(const BranchRecoveryRecord& record) {
+Result<fs::path> branch_recovery_journal_dir(const BranchRecoveryRecord& record) {
   if (record.version != 1 || !is_uuid(record.id)) return make_error("Invalid branch recovery record");
   return fs::path(record.owners.book_root) / (".branch-accept-" + record.id);
 }
@@ -44,7 +44,7 @@ Result<std::optional<BranchRecoveryRecord>> read_branch_recovery(const fs::path&
   if (!content) return std::move(content).take_error();
   auto record = j::read_text<BranchRecoveryRecord>(*content);
   if (!record) return make_error("Cannot read pending branch recovery: " + record.error());
-  if (auto journal = recovery_journal_path(*record); !journal) return std::move(journal).take_error();
+  if (auto journal = branch_recovery_journal_dir(*record); !journal) return std::move(journal).take_error();
   return std::optional<BranchRecoveryRecord>(std::move(*record));
 }
 

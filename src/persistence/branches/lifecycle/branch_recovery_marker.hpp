@@ -41,7 +41,7 @@ inline constexpr std::string_view kBranchMarkerPrefix = ".branch-marker-";
 
 // The acceptance journal of a record: ".branch-accept-" and the id as stored, in the book
 // folder; "Invalid branch recovery record" unless the version is 1 and the id a UUID.
-Result<std::filesystem::path> recovery_journal_path(const BranchRecoveryRecord& record);
+Result<std::filesystem::path> branch_recovery_journal_dir(const BranchRecoveryRecord& record);
 
 // None when the folder has no marker, the record when it holds a valid one; otherwise the
 // refusal or failure sentence. The marker is never repaired here.

@@ -275,6 +275,8 @@ TEST(ListeningCueText, CaptionOrLabelThenWhatItPointsAt) {
       {cue("4", "pl", {}, "Harbour"), false, "Harbour"},
       {cue("5", "pl", "t9"), false, "Référence musicale indisponible"},
       {cue("6", "nowhere", {}, "Mine"), false, "Mine"},
+      // A caption of no-break spaces is no caption.
+      {cue("7", "pl", {}, "\u00a0\u00a0"), false, "Pour cet instant \u00b7 Harbour"},
   };
   for (const Case& c : cases) EXPECT_EQ(listening_cue_text(book, c.cue, c.reference), c.expected) << c.cue.id;
 }

@@ -2,9 +2,10 @@
 
 #include <array>
 
+#include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
-#include "src/export/docx/docx_package.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/docx/docx_package.hpp"
 #include "src/export/shrink/package_url.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
@@ -15,7 +16,8 @@ namespace {
 constexpr std::string_view kAppleMusicHost = "music.apple.com";
 constexpr std::string_view kSpotifyHost = "open.spotify.com";
 
-bool blank(const std::string& text) { return trimmed(text).empty(); }
+// Blank as the track line judges it: nothing but Unicode white space.
+bool blank(const std::string& text) { return model::utf::is_blank(text); }
 bool blank(const model::OptionalText& text) { return !text || blank(*text); }
 
 void collect_nodes(const std::vector<model::Section>& sections,

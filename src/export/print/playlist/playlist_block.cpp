@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
 #include "src/export/checks/listening_url.hpp"
@@ -23,7 +24,8 @@ constexpr const char* kAddressTooLong =
 constexpr const char* kQrTooWide =
     "The playlist QR is wider than this edition. Choose a shorter listening URL or disable its QR.";
 
-bool blank(const std::string& text) { return exporting::trimmed(text).empty(); }
+// Blank as the track line judges it: nothing but Unicode white space.
+bool blank(const std::string& text) { return model::utf::is_blank(text); }
 bool blank(const model::OptionalText& text) { return !text || blank(*text); }
 
 bool is_listed(const std::vector<std::string>& ids, const std::string& id) {

@@ -188,44 +188,45 @@ TEST(GlyphCoverage, SimilarityScoresShapeDistance) {
   ASSERT_TRUE(shape);
   EXPECT_GT(shape->x_height, 0.3f);
   EXPECT_GT(shape->cap_height, shape->x_height);
-  auto same = font_metric_match(*shape, "Gelasio", "curated", *gelasio);
+  auto same = face_similarity(*shape, "Gelasio", "curated", *gelasio);
   ASSERT_TRUE(same);
   EXPECT_EQ(same->closeness, 1.0);
   auto italic =
-      font_metric_match(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
+      face_similarity(*shape, "Gelasio", "curated", *builtin_face_bytes("Gelasio", FaceStyle::Italic));
   ASSERT_TRUE(italic);
   EXPECT_LT(italic->closeness, 1.0);
   EXPECT_EQ(italic->furthest, "slope");
   // A face far from the one in use has no score at all.
   FaceShape wide = *shape;
   wide.average_width += 0.6f;
-  EXPECT_FALSE(font_metric_match(wide, "Gelasio", "curated", *gelasio));
-  EXPECT_FALSE(font_metric_match(*shape, "Broken", "imported", "not a font"));
+  EXPECT_FALSE(face_similarity(wide, "Gelasio", "curated", *gelasio));
+  EXPECT_FALSE(face_similarity(*shape, "Broken", "imported", "not a font"));
 }
 
-// The resolver handed to the coverage answers what the resource lookup answers, error texts unchanged.
-TEST(GlyphCoverage, TheBuiltInFontPathResolverPassesTheLookupsAnswerOn) {
-  const BuiltinFontPathResolver resolve = builtin_font_path_resolver();
-  for (const char* path : {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
-                           "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
-    const auto expected = resolve_builtin_font_path(path);
-    const auto answered = resolve(path);
+// The reader handed to the coverage answers what the resource read answers, error texts unchanged.
+TEST(GlyphCoverage, TheResourceFontReaderPassesTheReadsAnswerOn) {
+  const ResourceFontReader read = resource_font_reader();
+  for (const char* path :
+       {"resources/fonts/curated/Lora-Regular.ttf", "resources/fonts/curated/Nothing-Regular.ttf",
+        "../outside/Lora-Regular.ttf", "/etc/passwd"}) {
+    const auto expected = read_resource_font_file(path);
+    const auto answered = read(path);
     ASSERT_EQ(answered.ok(), expected.ok()) << path;
     if (expected.ok()) {
-      EXPECT_TRUE(answered->is_absolute()) << path;
-      EXPECT_EQ(*answered, *expected) << path;
+      EXPECT_EQ(**answered, **expected) << path;
     } else {
       EXPECT_EQ(answered.error(), expected.error()) << path;
     }
   }
-  EXPECT_EQ(resolve("resources/fonts/curated/Nothing-Regular.ttf").error().rfind(
-                "Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
+  EXPECT_EQ(read("resources/fonts/curated/Nothing-Regular.ttf")
+                .error()
+                .rfind("Cannot read the bundled font \"resources/fonts/curated/Nothing-Regular.ttf\": ", 0),
             0u);
 }
 
 // Suggestions for a slot that misses characters: only candidates that cover every missing
 // character are scored, the closest to the face in use wins, and a curated winner carries its id.
-// The font path resolver decides which curated families can be read at all.
+// The resource reader decides which curated families can be read at all.
 TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   namespace fs = std::filesystem;
   const fs::path project = fs::temp_directory_path() / ("sorvel-suggestions-" + std::to_string(::getpid()));
@@ -244,15 +245,15 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   slot.slot = "ebook-body";  // no fallbacks: Gelasio alone misses the Cyrillic letters
   slot.family = "Gelasio";
 
-  // The program's own resolver for the listed files; any other path is one that cannot be
-  // resolved, and its error text is what the coverage sees.
+  // The program's own reader for the listed files; any other path is one that cannot be read,
+  // and its error text is what the coverage sees.
   std::vector<std::string> asked;
-  auto only = [&](std::vector<std::string> files) -> BuiltinFontPathResolver {
-    return [&asked, files](const std::string& file) -> Result<std::filesystem::path> {
+  auto only = [&](std::vector<std::string> files) -> ResourceFontReader {
+    return [&asked, files](const std::string& file) -> Result<FontBytes> {
       asked.push_back(file);
       if (std::find(files.begin(), files.end(), file) == files.end())
-        return builtin_font_path_resolver()("resources/fonts/curated/Unresolvable-Regular.ttf");
-      return builtin_font_path_resolver()(file);
+        return resource_font_reader()("resources/fonts/curated/Unreadable-Regular.ttf");
+      return resource_font_reader()(file);
     };
   };
   const std::string lora = "resources/fonts/curated/Lora-Regular.ttf";
@@ -269,10 +270,11 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   ASSERT_TRUE(shape);
   auto score = [&](const std::string& family, const std::string& file) {
     auto bytes = read_resource_font_file(file);
-    auto scored = bytes ? font_metric_match(*shape, family, "curated", **bytes) : std::nullopt;
+    auto scored = bytes ? face_similarity(*shape, family, "curated", **bytes) : std::nullopt;
     return scored ? scored->closeness : -1.0;
   };
-  const bool lora_wins = score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name
+  const bool lora_wins =
+      score("Lora", lora) > score("Bitter", bitter);  // a tie goes to Bitter, first by name
   EXPECT_EQ(rows[0].suggestion->family, lora_wins ? "Lora" : "Bitter");
   EXPECT_EQ(rows[0].suggestion_curated_id, std::optional<std::string>(lora_wins ? "lora" : "bitter"));
 

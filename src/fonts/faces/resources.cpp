@@ -73,10 +73,6 @@ Result<fs::path> resolve_builtin_font_path(std::string_view relative) {
   return make_error("Cannot read the bundled font \"" + std::string(relative) + "\": " + cause);
 }
 
-BuiltinFontPathResolver builtin_font_path_resolver() {
-  return [](const std::string& relative) { return resolve_builtin_font_path(relative); };
-}
-
 Result<FontBytes> read_resource_font_file_in(const std::vector<fs::path>& folders,
                                              std::string_view relative) {
   if (!stays_inside(relative))
@@ -104,6 +100,10 @@ Result<FontBytes> read_resource_font_file_in(const std::vector<fs::path>& folder
 
 Result<FontBytes> read_resource_font_file(std::string_view relative) {
   return read_resource_font_file_in(resource_folders(), relative);
+}
+
+ResourceFontReader resource_font_reader() {
+  return [](const std::string& relative) { return read_resource_font_file(relative); };
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/builtin_face_data.hpp"
@@ -293,6 +294,66 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].missing_count, 0u);
   EXPECT_TRUE(asked.empty());
+  fs::remove_all(project);
+}
+
+// A project's own font is a candidate only when it can be embedded and no curated family of the
+// same name stands for it; suggested, it is "imported" and carries no curated id.
+TEST(GlyphCoverage, ImportedFontsAreSuggestedOnlyWhenUsableAndNotCurated) {
+  namespace fs = std::filesystem;
+  const fs::path project = fs::temp_directory_path() / ("sorvel-imported-" + std::to_string(::getpid()));
+  fs::create_directories(project / "fonts");
+  model::Book book;
+  model::Chapter chapter;
+  chapter.id = "c1";
+  model::Paragraph paragraph;
+  paragraph.id = "p1";
+  paragraph.runs.emplace_back();
+  paragraph.runs.back().text = "Привет, мир";
+  chapter.nodes.emplace_back(paragraph);
+  book.sections.emplace_back(chapter);
+  model::CoverageSlot slot;
+  slot.slot = "ebook-body";
+  slot.family = "Gelasio";
+  auto pt_serif = read_resource_font_file("resources/fonts/curated/PTSerif-Regular.ttf");
+  ASSERT_TRUE(pt_serif.ok()) << pt_serif.error();
+  auto write_project_font = [&](std::string bytes) {
+    std::ofstream(project / "fonts" / "Imported.ttf", std::ios::binary) << bytes;
+  };
+  const ResourceFontReader nothing_curated = [](const std::string& file) -> Result<FontBytes> {
+    return make_error("Cannot read the bundled font \"" + file + "\": not found");
+  };
+
+  write_project_font(**pt_serif);
+  auto rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, nothing_curated);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0].suggestion);
+  EXPECT_EQ(rows[0].suggestion->family, "PT Serif");
+  EXPECT_EQ(rows[0].suggestion->source, "imported");
+  EXPECT_FALSE(rows[0].suggestion_curated_id);
+
+  // With the curated list readable, its PT Serif stands for the project's copy.
+  rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, resource_font_reader());
+  ASSERT_TRUE(rows[0].suggestion);
+  EXPECT_EQ(rows[0].suggestion->source, "curated");
+  EXPECT_TRUE(rows[0].suggestion_curated_id);
+
+  // The same face with a restricted licence (OS/2 embedding permission 0x0002) is never suggested.
+  std::string restricted = **pt_serif;
+  const std::size_t tables =
+      (static_cast<unsigned char>(restricted[4]) << 8) | static_cast<unsigned char>(restricted[5]);
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = 12 + 16 * i;
+    if (restricted.compare(record, 4, "OS/2") != 0) continue;
+    std::size_t offset = 0;
+    for (int k = 0; k < 4; ++k)
+      offset = (offset << 8) | static_cast<unsigned char>(restricted[record + 8 + k]);
+    restricted[offset + 8] = 0;
+    restricted[offset + 9] = 2;
+  }
+  write_project_font(restricted);
+  rows = glyph_coverage_with_suggestions(book, {}, project, {slot}, nothing_curated);
+  EXPECT_FALSE(rows[0].suggestion);
   fs::remove_all(project);
 }
 
